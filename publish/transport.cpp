@@ -191,13 +191,7 @@ bool dossierFtpAbsent(const Target& t) {
         const CURLcode rc = lister(parent, avecBarreFinale(buildUrl(parent, QString())), &names, errorBuffer, &reply);
         if (rc == CURLE_REMOTE_ACCESS_DENIED && reply == 550) continue;  // that one is missing or closed too
         if (rc != CURLE_OK) return false;
-        for (const QByteArray& line : names.split('\n')) {
-            QString name = QString::fromUtf8(line.trimmed());
-            const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-            if (slash >= 0) name = name.mid(slash + 1);
-            if (name == pieces.at(k)) return false;
-        }
-        return true;
+        return !namesInListing(names).contains(pieces.at(k));
     }
     return false;
 }
@@ -234,6 +228,17 @@ bool ouvrir(const Target& target, const char* sansSftp, Poignee& p, QString* err
 }
 
 }  // namespace
+
+QStringList namesInListing(const QByteArray& listing) {
+    QStringList out;
+    for (const QByteArray& line : listing.split('\n')) {
+        QString name = QString::fromUtf8(line.trimmed());
+        const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+        if (slash >= 0) name = name.mid(slash + 1).trimmed();
+        if (!name.isEmpty()) out << name;
+    }
+    return out;
+}
 
 QString knownHostsPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/publication/known_hosts");

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -53,6 +54,10 @@ QString escapePath(const QString& path);
 
 // The URL of `relativePath` (may be empty) on the target.
 QString buildUrl(const Target& target, const QString& relativePath);
+
+// The names of a server's name listing: one a line, a leading path
+// dropped, spaces around trimmed, empty lines skipped.
+QStringList namesInListing(const QByteArray& listing);
 
 // Logs in and lists the target's folder. True also when the folder does not
 // exist yet, with `information` set. `error` is written only on failure.

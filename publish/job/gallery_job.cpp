@@ -66,19 +66,21 @@ GalleryJob::~GalleryJob() {
 void GalleryJob::start(const QList<PhotoRecord>& photos, const Options& options) {
     bool attendu = false;
     if (!running_.compare_exchange_strong(attendu, true)) return;
-    {
-        // The previous run has sent its end and is about to return.
-        std::unique_lock<std::mutex> lock(mutex_);
-        ended_.wait(lock, [this] { return active_.load() == 0; });
-        active_.store(1);
-        rendered_.clear();
-    }
+    // The previous run has sent its end and is about to return.
+    std::unique_lock<std::mutex> lock(mutex_);
+    ended_.wait(lock, [this] { return active_.load() == 0; });
+    active_.store(1);
+    rendered_.clear();
     cancel_.reset();
-    // The copies move into the run, so that they are gone (their shared
-    // data released) before the end is told; the task keeps empty husks.
+    // Handed to the pool under the lock, which the run takes first: what this
+    // thread wrote before is ordered before the run for a thread checker too
+    // (the pool's own hand-off is inside Qt). The copies move into the run,
+    // so that they are gone (their shared data released) before the end is
+    // told; the task keeps empty husks.
     taches::lancer(taches::Pool::Exports, [this, photos, options]() mutable {
+        { const std::lock_guard<std::mutex> debut(mutex_); }
         run(std::move(photos), std::move(options));
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<std::mutex> fin(mutex_);
         active_.store(0);
         ended_.notify_all();
     });

@@ -1,7 +1,8 @@
 // Timed uploads over the loopback (run by hand, pinned with taskset): 300
-// files of 300 kB and one file of 1 GiB through the transport, then through
+// files of 300 kB and one file of 1 GiB through the transport and through
 // one `curl -T` command (one connection) of the same files, for FTPS and
-// SFTP; with the servers' login counts.
+// SFTP, in three rounds that alternate which goes first, with the medians;
+// and the servers' login counts.
 #include "publish/transport.h"
 #include "tests/publish/loopback_servers.h"
 
@@ -9,7 +10,10 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 using namespace vantorel;
 using namespace vantorel::publish::testing_servers;
@@ -56,6 +60,57 @@ double oursSeconds(const publish::Target& t, const QList<publish::FileToUpload>&
     return e.nsecsElapsed() / 1e9;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Figures {
+    std::vector<double> ours, curl, oursBig, curlBig;
+    bool failed = false;
+};
+
+// One round: both ways of sending each set, in the order asked.
+void round(Figures& f, bool oursFirst, const std::function<double()>& ours, const std::function<double()>& curl,
+           const std::function<double()>& oursBig, const std::function<double()>& curlBig) {
+    const auto run = [&f](std::vector<double>& into, const std::function<double()>& g) {
+        const double s = g();
+        if (s < 0) f.failed = true;
+        into.push_back(s);
+    };
+    if (oursFirst) {
+        run(f.ours, ours);
+        run(f.curl, curl);
+        run(f.curlBig, curlBig);
+        run(f.oursBig, oursBig);
+    } else {
+        run(f.curl, curl);
+        run(f.ours, ours);
+        run(f.oursBig, oursBig);
+        run(f.curlBig, curlBig);
+    }
+}
+
+void print(const char* protocol, const Figures& f, int oursLogins, int curlLogins) {
+    if (f.failed) {
+        std::printf("%s: a transfer failed\n", protocol);
+        return;
+    }
+    std::printf("%s 300 x 300 kB: ours", protocol);
+    for (double v : f.ours) std::printf(" %.2f", v);
+    std::printf(" s, curl -T");
+    for (double v : f.curl) std::printf(" %.2f", v);
+    std::printf(" s; medians %.2f / %.2f s, ratio %.2f; logins per batch: ours %d, curl %d\n", median(f.ours),
+                median(f.curl), median(f.ours) / median(f.curl), oursLogins, curlLogins);
+    std::printf("%s 1 GiB: ours", protocol);
+    for (double v : f.oursBig) std::printf(" %.2f", v);
+    std::printf(" s, curl -T");
+    for (double v : f.curlBig) std::printf(" %.2f", v);
+    std::printf(" s; speed ratio of the medians %.2f\n", median(f.curlBig) / median(f.oursBig));
+}
+
+constexpr int kRounds = 3;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,16 +128,21 @@ int main(int argc, char** argv) {
         const QStringList auth = {QStringLiteral("--ssl-reqd"), QStringLiteral("--cacert"), caPath(), QStringLiteral("-u"),
                                   QStringLiteral("%1:%2").arg(QLatin1String(FtpsServer::kUser), QLatin1String(FtpsServer::kPassword))};
         const QString url = QStringLiteral("ftp://127.0.0.1:%1/charge/").arg(ftps.port());
-        const int l0 = ftps.logins();
-        const double ours = oursSeconds(t, small);
-        const int l1 = ftps.logins();
-        const double curl = curlSeconds(small, url, auth);
-        const int l2 = ftps.logins();
-        const double oursBig = oursSeconds(t, big);
-        const double curlBig = curlSeconds(big, url, auth);
-        std::printf("FTPS 300 x 300 kB: ours %.3f s (%d login), curl -T %.3f s (%d login); ratio %.2f\n", ours, l1 - l0,
-                    curl, l2 - l1, ours / curl);
-        std::printf("FTPS 1 GiB: ours %.3f s, curl -T %.3f s; speed ratio %.2f\n", oursBig, curlBig, curlBig / oursBig);
+        Figures f;
+        int oursLogins = 0, curlLogins = 0;
+        const auto counted = [&ftps](int& into, const std::function<double()>& g) {
+            return [&ftps, &into, g] {
+                const int before = ftps.logins();
+                const double s = g();
+                into = std::max(into, ftps.logins() - before);
+                return s;
+            };
+        };
+        for (int r = 0; r < kRounds; ++r)
+            round(f, r % 2 == 0, counted(oursLogins, [&] { return oursSeconds(t, small); }),
+                  counted(curlLogins, [&] { return curlSeconds(small, url, auth); }), [&] { return oursSeconds(t, big); },
+                  [&] { return curlSeconds(big, url, auth); });
+        print("FTPS", f, oursLogins, curlLogins);
     } else {
         std::printf("FTPS skipped: %s\n", qPrintable(ftps.skipReason));
     }
@@ -93,17 +153,32 @@ int main(int argc, char** argv) {
                                   sftp.keyFile() + QStringLiteral(".pub"), QStringLiteral("-u"), userName() + QLatin1Char(':'),
                                   QStringLiteral("--insecure")};
         const QString url = QStringLiteral("sftp://127.0.0.1:%1%2/charge/").arg(sftp.port()).arg(sftp.root());
-        const double ours = oursSeconds(t, small);
-        sftp.waitForLog("Disconnected from user", 1);
-        const int l1 = sftp.logins();
-        const double curl = curlSeconds(small, url, auth);
-        sftp.waitForLog("Disconnected from user", 2);
-        const int l2 = sftp.logins();
-        const double oursBig = oursSeconds(t, big);
-        const double curlBig = curlSeconds(big, url, auth);
-        std::printf("SFTP 300 x 300 kB: ours %.3f s (%d login), curl -T %.3f s (%d login); ratio %.2f\n", ours, l1, curl,
-                    l2 - l1, ours / curl);
-        std::printf("SFTP 1 GiB: ours %.3f s, curl -T %.3f s; speed ratio %.2f\n", oursBig, curlBig, curlBig / oursBig);
+        Figures f;
+        int oursLogins = 0, curlLogins = 0, sessions = 0;
+        // A login is counted once its session has ended in the log.
+        const auto counted = [&](int& into, const std::function<double()>& g) {
+            return [&, g] {
+                const int before = sftp.logins();
+                const double s = g();
+                sftp.waitForLog("Disconnected from user", ++sessions);
+                into = std::max(into, sftp.logins() - before);
+                return s;
+            };
+        };
+        const auto big1 = [&] {
+            const double s = oursSeconds(t, big);
+            sftp.waitForLog("Disconnected from user", ++sessions);
+            return s;
+        };
+        const auto bigCurl = [&] {
+            const double s = curlSeconds(big, url, auth);
+            sftp.waitForLog("Disconnected from user", ++sessions);
+            return s;
+        };
+        for (int r = 0; r < kRounds; ++r)
+            round(f, r % 2 == 0, counted(oursLogins, [&] { return oursSeconds(t, small); }),
+                  counted(curlLogins, [&] { return curlSeconds(small, url, auth); }), big1, bigCurl);
+        print("SFTP", f, oursLogins, curlLogins);
     } else {
         std::printf("SFTP skipped: %s\n", qPrintable(sftp.skipReason));
     }

@@ -237,15 +237,16 @@ protected:
 class SftpServer final : public Server {
 public:
     int logins() { return log().count("Accepted publickey for "); }
+    // The daemon's own lines, then the file server's (each file it opened).
     QByteArray log() override {
         if (process_) log_ += process_->readAll();
-        return log_;
+        return log_ + readFile(dir_.path() + QStringLiteral("/sftp.log"));
     }
     QString keyFile() const { return dir_.path() + QStringLiteral("/client_key"); }
     bool start() {
         const QString sshd = QStringLiteral("/usr/sbin/sshd");
-        if (!QFile::exists(sshd)) {
-            skipReason = QStringLiteral("sshd is not installed (Debian package openssh-server)");
+        if (!QFile::exists(sshd) || !QFile::exists(QString::fromLatin1(sftpServer()))) {
+            skipReason = QStringLiteral("sshd or its sftp-server is not installed (Debian package openssh-server)");
             return false;
         }
         // sshd started as root insists on its privilege separation folder,
@@ -270,7 +271,8 @@ public:
                                 + "/authorized_keys\nStrictModes no\nPasswordAuthentication no\n"
                                   "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
                                   "PermitRootLogin prohibit-password\nUsePAM no\nAllowUsers "
-                                + QFile::encodeName(userName()) + "\nSubsystem sftp internal-sftp -l INFO\nLogLevel VERBOSE\n";
+                                + QFile::encodeName(userName()) + "\nSubsystem sftp " + sftpServer() + " -e -l INFO 2>>" + dd
+                                + "/sftp.log\nLogLevel VERBOSE\n";
         writeFile(dir_.path() + QStringLiteral("/sshd_config"), conf);
         return launch();
     }
@@ -301,6 +303,9 @@ public:
     }
 
 protected:
+    // The file server as a program of its own (not sshd's internal one),
+    // which logs to a file through the login shell.
+    static const char* sftpServer() { return "/usr/lib/openssh/sftp-server"; }
     bool launch() override {
         return run(QStringLiteral("/usr/sbin/sshd"),
                    {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), dir_.path() + QStringLiteral("/sshd_config")});

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -89,6 +90,22 @@ TEST(Transport, ExactlyTheFifteenTransientCodesRetry) {
     for (int code = -1; code < 200; ++code) EXPECT_EQ(isTransientError(code), transient.count(code) == 1) << code;
 }
 
+TEST(Transport, AListingGivesItsNamesWithoutTheirPaths) {
+    struct Case {
+        const char* listing;
+        QStringList names;
+    } const cases[] = {
+        {"", {}},
+        {"a\r\nma galerie\r\n", {QStringLiteral("a"), QStringLiteral("ma galerie")}},
+        {"pub/nouvelle\n\n  /x/y/z \n/\n", {QStringLiteral("nouvelle"), QStringLiteral("z")}},
+        {"\xc3\xa9t\xc3\xa9\npub/ \n", {QStringLiteral("été")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listing);
+        EXPECT_EQ(namesInListing(QByteArray(c.listing)), c.names);
+    }
+}
+
 TEST(Transport, ThisLibcurlHasSftp) { EXPECT_TRUE(sftpSupported()); }
 
 TEST(Transport, AnEmptyListReportsOnceAndSucceeds) {
@@ -131,6 +148,7 @@ TEST(Transport, CancelDuringARetryWaitEndsWithinASlice) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, QStringLiteral("Publication annulée"));
     EXPECT_LE(end - cancelledAt, 150);
+    std::printf("cancel during a retry wait honoured in %lld ms\n", static_cast<long long>(end - cancelledAt));
 }
 
 TEST(Transport, RefusedConnectionsAfterRetriesCountTheAttempts) {
@@ -311,6 +329,7 @@ TEST_F(FtpsTransport, CancelDuringATransferEndsIt) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, QStringLiteral("Publication annulée"));
     EXPECT_LE(end - cancelledAt, 150);
+    std::printf("cancel during an upload honoured in %lld ms\n", static_cast<long long>(end - cancelledAt));
 }
 
 // HOME and the data folder in private folders, with a known-hosts file of

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 #include <memory>
@@ -78,6 +80,20 @@ QStringList inWriteOrder(const QString& root) {
     return out;
 }
 
+// The paths below `root` an SFTP server's log shows written and closed, in
+// order (an open refused before its folder is made has no close).
+QStringList writtenFiles(const QByteArray& log, const QString& root) {
+    QStringList out;
+    const QByteArray prefix = "close \"" + QFile::encodeName(root) + '/';
+    for (const QByteArray& line : log.split('\n')) {
+        const qsizetype at = line.indexOf(prefix);
+        if (at < 0) continue;
+        const qsizetype from = at + prefix.size();
+        out << QString::fromUtf8(line.mid(from, line.indexOf('"', from) - from));
+    }
+    return out;
+}
+
 // Mean absolute difference of the grey levels of two images of one size
 // inside a rectangle.
 double meanDifference(const QImage& a, const QImage& b, const QRect& r) {
@@ -87,18 +103,21 @@ double meanDifference(const QImage& a, const QImage& b, const QRect& r) {
     return sum / (r.width() * r.height());
 }
 
-// The watermark sits in the bottom-right corner (anchor 8): there, and not in
-// the top-left corner, the image differs from the unmarked original.
-void expectWatermarked(const QString& marked, const QString& original, bool watermarked) {
-    SCOPED_TRACE(qPrintable(marked));
-    const QImage m(marked);
-    ASSERT_FALSE(m.isNull());
-    const QImage o = QImage(original).scaled(m.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+// How much more an image differs from a reference (scaled to its size) in
+// the bottom-right corner, where the watermark sits (anchor 8), than in the
+// top-left one.
+double cornerExcess(const QString& image, const QString& reference) {
+    const auto upright = [](const QString& path) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        return reader.read();
+    };
+    const QImage m = upright(image);
+    const QImage o = upright(reference);
+    if (m.isNull() || o.isNull()) return std::nan("");
+    const QImage r = o.scaled(m.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const int w = m.width() / 4, h = m.height() / 4;
-    const double corner = meanDifference(m, o, QRect(m.width() - w, m.height() - h, w, h));
-    const double elsewhere = meanDifference(m, o, QRect(0, 0, w, h));
-    if (watermarked) EXPECT_GT(corner, elsewhere + 2.0) << corner << " against " << elsewhere;
-    else EXPECT_LT(corner, elsewhere + 2.0) << corner << " against " << elsewhere;
+    return meanDifference(m, r, QRect(m.width() - w, m.height() - h, w, h)) - meanDifference(m, r, QRect(0, 0, w, h));
 }
 
 struct JobRun {
@@ -110,8 +129,10 @@ struct JobRun {
     Clock::time_point finishedAt;  // on the job's thread, as it ended
 };
 
+// `beforeDelete` runs once the run ended, before the job is destroyed.
 JobRun runJob(const QList<PhotoRecord>& photos, const GalleryJob::Options& options,
-           const std::function<void(GalleryJob&, const QString&, int)>& onProgress = {}) {
+           const std::function<void(GalleryJob&, const QString&, int)>& onProgress = {},
+           const std::function<void()>& beforeDelete = {}) {
     JobRun r;
     // The end, written on the job's thread before `ended` is raised.
     std::atomic<int> ended{0};
@@ -138,6 +159,7 @@ JobRun runJob(const QList<PhotoRecord>& photos, const GalleryJob::Options& optio
     while (ended.load() == 0 && !deadline.hasExpired()) QTest::qWait(5);
     EXPECT_GT(ended.load(), 0);
     EXPECT_FALSE(job->running());
+    if (beforeDelete) beforeDelete();
     // The destructor waits for the thread: no second end may follow.
     job.reset();
     r.finishedCount = ended.load();
@@ -220,11 +242,26 @@ TEST_F(GalleryJobTest, AProtectedDeliveryIsPublishedOverSftpInItsOrder) {
     EXPECT_EQ(writes.back(), QStringLiteral("index.html"));
     ASSERT_TRUE(server.waitForLog("Disconnected from user", 1));
     EXPECT_EQ(server.logins(), 1);
+    // The server's own record of the files it opened for writing.
+    const QStringList written = writtenFiles(server.log(), remote);
+    EXPECT_EQ(written.size(), tree.size()) << server.log().constData();
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(written.front(), QStringLiteral(".htaccess"));
+    EXPECT_EQ(written.back(), QStringLiteral("index.html"));
 
     for (const QString& name : QDir(remote + QStringLiteral("/originals")).entryList(QDir::Files)) {
+        SCOPED_TRACE(qPrintable(name));
         const QString original = remote + QStringLiteral("/originals/") + name;
-        expectWatermarked(remote + QStringLiteral("/large/") + name, original, true);
-        expectWatermarked(remote + QStringLiteral("/thumbs/") + name, original, true);
+        const QString source = kPhotos + QLatin1Char('/') + QFileInfo(name).completeBaseName() + QStringLiteral(".JPG");
+        const double largeExcess = cornerExcess(remote + QStringLiteral("/large/") + name, original);
+        const double thumbExcess = cornerExcess(remote + QStringLiteral("/thumbs/") + name, original);
+        // The original against the camera file it was rendered from: what
+        // the render alone changes there.
+        const double unmarked = cornerExcess(original, source);
+        // A watermark would show there as strongly as in the large image.
+        EXPECT_LT(unmarked, largeExcess / 2) << largeExcess;
+        EXPECT_GT(largeExcess, 2.0);
+        EXPECT_GT(thumbExcess, 2.0);
         const QImage large(remote + QStringLiteral("/large/") + name);
         EXPECT_EQ(std::max(large.width(), large.height()), 800);
         EXPECT_GE(std::max(QImage(original).width(), QImage(original).height()), 1000);
@@ -312,16 +349,18 @@ TEST_F(GalleryJobTest, CancelDuringTheRenderEndsOnceWithItsMessage) {
             cancelledAt = now();
             job.cancel();
         });
+    }, [&] {
+        // The canceller holds the job: it ends before the job goes.
+        if (canceller.joinable()) canceller.join();
     });
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(r.finishedAt.time_since_epoch()).count() - cancelledAt;
-    if (canceller.joinable()) canceller.join();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.finishedCount, 1);
     EXPECT_EQ(r.messages, (QList<QString>{QStringLiteral("Création de la galerie annulée")}));
     // The camera JPEG's decode reads the token every few rows: the cancel
     // lands well before that decode's end (which alone took 265 ms on a
     // loaded machine), let alone the other four photos.
-    EXPECT_LE(ms, 200);
+    EXPECT_LE(ms, 150);
     std::printf("cancel during the render honoured in %lld ms\n", static_cast<long long>(ms));
 }
 
