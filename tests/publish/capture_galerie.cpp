@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
 
     MainWindow f(services);
     f.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 40, -40, -40));
+    f.appliquerApparence();
     f.show();
     if (!f.openCatalogPath(chemin)) return 1;
     if (!attendre([&] { return f.modele() != nullptr && f.modele()->rowCount() == photos; }, 60)) {
