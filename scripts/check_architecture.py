@@ -636,47 +636,9 @@ WAITS_ALLOW = {
         'not replaced yet by a wait for its signal or state',
     'tests/ai/simulations_test.cpp: sleep_for(std::chrono::milliseconds(pause_))':
         'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/calques_test.cpp: qWait(200)':
-        'not replaced yet by a wait for its signal or state',
     'tests/ui/develop/develop_view_designation_test.cpp: sleep_for(std::chrono::milliseconds(delaiMs.load()))':
         'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/diag_test.cpp: qWait(1300)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/diag_test.cpp: qWait(1200)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/diag_test.cpp: qWait(3300)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/entree_test.cpp: qWait(800)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/masques_ia_test.cpp: msleep(1300)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/modeles_ia_test.cpp: msleep(1100)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/modeles_ia_test.cpp: msleep(1100) #2':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/modeles_ia_test.cpp: msleep(500)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/modeles_ia_test.cpp: msleep(200)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/modeles_ia_test.cpp: msleep(1700)':
-        'not replaced yet by a wait for its signal or state',
     'tests/ui/develop/rendu_test_support.h: sleep_for(std::chrono::milliseconds(delaiDecodeMs.load()))':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/rendu_vue_test.cpp: qWait(150)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/rendu_vue_test.cpp: qWait(60)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/rendu_vue_test.cpp: qWait(60) #2':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/rendu_vue_test.cpp: qWait(60) #3':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/rendu_vue_test.cpp: qWait(60) #4':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/rendu_vue_test.cpp: qWait(400)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/rendu_vue_test.cpp: qWait(400) #2':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/develop/rendu_vue_test.cpp: qWait(200)':
         'not replaced yet by a wait for its signal or state',
     'tests/ui/develop/taches_auto_test.cpp: sleep_for(std::chrono::milliseconds(attenteMs))':
         'not replaced yet by a wait for its signal or state',
@@ -700,28 +662,6 @@ WAITS_ALLOW = {
         'not replaced yet by a wait for its signal or state',
     'tests/ui/print/print_dialog_test.cpp: sleep_for(std::chrono::milliseconds(300))':
         'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/auto_docks_test.cpp: qWait(100)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/auto_docks_test.cpp: qWait(100) #2':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/auto_docks_test.cpp: qWait(200)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/auto_mode_test.cpp: qWait(150)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/auto_mode_test.cpp: qWait(150) #2':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/barre_test.cpp: qWait(100)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/catalogue_commandes_test.cpp: qWait(300)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/catalogue_commandes_test.cpp: qWait(300) #2':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/catalogue_commandes_test.cpp: qWait(200)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/externe_test.cpp: qWait(1500)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/shell/main_window/externe_test.cpp: qWait(100)':
-        'not replaced yet by a wait for its signal or state',
     'tests/ui/tasks/taches_test.cpp: msleep(60)':
         'not replaced yet by a wait for its signal or state',
 }
@@ -736,7 +676,7 @@ DRIVERS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 32, "Test hooks": 67, "Proof drivers": 5,
-            "Fixed waits": 47}
+            "Fixed waits": 17}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),
