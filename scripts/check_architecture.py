@@ -630,40 +630,26 @@ HOOKS_ALLOW = {
     'vueProfondeurActivePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
-    'tests/ai/installateur_modele_test.cpp: sleep_for(std::chrono::milliseconds(100))':
-        'not replaced yet by a wait for its signal or state',
     'tests/ai/installation/transport_reseau_qt_test.cpp: sleep_for(std::chrono::milliseconds(200))':
-        'not replaced yet by a wait for its signal or state',
+        'a cancel while nothing arrives: the stall it interrupts signals nothing (file owned by the installation tests, not moved yet)',
     'tests/ai/simulations_test.cpp: sleep_for(std::chrono::milliseconds(pause_))':
-        'not replaced yet by a wait for its signal or state',
+        "a double's transfer lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/develop/develop_view_designation_test.cpp: sleep_for(std::chrono::milliseconds(delaiMs.load()))':
-        'not replaced yet by a wait for its signal or state',
+        "a double's segmentation lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/develop/rendu_test_support.h: sleep_for(std::chrono::milliseconds(delaiDecodeMs.load()))':
-        'not replaced yet by a wait for its signal or state',
+        "the render double's decode lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/develop/taches_auto_test.cpp: sleep_for(std::chrono::milliseconds(attenteMs))':
-        'not replaced yet by a wait for its signal or state',
+        "a double's computation lasting long enough for jobs to overlap, which the case counts",
     'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(100)':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/library/fin_des_taches_test.cpp: sleep_for(std::chrono::milliseconds(300))':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/library/thumbnail_generation_test.cpp: sleep_for(std::chrono::milliseconds(100))':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/library/thumbnail_loader_test.cpp: sleep_for(std::chrono::milliseconds(100))':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/library/views/map_dialog_test.cpp: qWait(int(MapDialog::kPremierDelaiMs) + 100)':
-        'not replaced yet by a wait for its signal or state',
+        'a joined thread leaves /proc/self/task a moment later and signals nothing; the count is read after it',
     'tests/ui/library/views/personnes_test_support.h: sleep_for(std::chrono::milliseconds(soi->dureeMs))':
-        'not replaced yet by a wait for its signal or state',
+        "a double's face search lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/library/views/sources_panel_test.cpp: qWait(300)':
-        'not replaced yet by a wait for its signal or state',
+        "the case's input: requests spread over the coalescing second, which is measured in wall time",
     'tests/ui/library/views/sources_panel_test.cpp: qWait(300) #2':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/library/views/sources_panel_test.cpp: qWait(200)':
-        'not replaced yet by a wait for its signal or state',
+        "the case's input: requests spread over the coalescing second, which is measured in wall time",
     'tests/ui/print/print_dialog_test.cpp: sleep_for(std::chrono::milliseconds(300))':
-        'not replaced yet by a wait for its signal or state',
-    'tests/ui/tasks/taches_test.cpp: msleep(60)':
-        'not replaced yet by a wait for its signal or state',
+        "the double's render lasting long enough for the dialog to be destroyed while it runs",
 }
 
 DRIVERS_ALLOW = {
@@ -676,7 +662,7 @@ DRIVERS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 32, "Test hooks": 67, "Proof drivers": 5,
-            "Fixed waits": 17}
+            "Fixed waits": 10}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),
