@@ -182,6 +182,8 @@ class FixedWaits(RuleCase):
             "QTest::qWait(kPause);",  # a constant of the file
             "QTest::qWait(delai());",  # a length the check cannot read
             "if (x) QTest::qWait(300);",
+            "for (int i = 0; i < 3; ++i) QTest::qWait(100);",  # a count of turns polls nothing
+            "for (bool b : {false, true}) { QTest::qWait(100); }",  # nor a loop over cases
         ]
         for code in cases:
             with self.subTest(code=code):
@@ -194,6 +196,7 @@ class FixedWaits(RuleCase):
                                    "  std::this_thread::sleep_for(std::chrono::microseconds(900));\n"
                                    "  while (!fini) QTest::qWait(100);\n"
                                    "  for (int i = 0; i < 50 && !fini; ++i) QThread::msleep(200);\n"
+                                   "  for (;;) { if (fini()) break; QTest::qWait(100); }\n"
                                    "  do { QTest::qWait(80); } while (!fini);\n"
                                    "  while (!fini) {\n    if (x) QThread::msleep(300);\n  }\n"
                                    "  // QTest::qWait(3000) was here\n  const char* s = \"qWait(3000)\";\n"
