@@ -150,13 +150,12 @@ TEST_F(Diag, TheGestureScenarioRunsOncePerViewAndOnlyWhenAsked) {
         vue_->diagLancerScenario();
         vue_->diagLancerScenario();
     }
-    const std::string pas = "geste : rotation à gauche (bouton Rotate)\n[diag-rendu]   révision demandée : ";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return erreur.jusquIci().find(pas) != std::string::npos; }, 15000))
-        << erreur.texte();
-    // A second run would have started its first step's timer before this one.
+    // The first step's timer, and a second run's, were started before this one.
     ASSERT_TRUE(arl_attente::apresMinuteur(3000));
     const std::string t = erreur.texte();
+    const std::string pas = "geste : rotation à gauche (bouton Rotate)\n[diag-rendu]   révision demandée : ";
     const size_t premier = t.find(pas);
+    ASSERT_NE(premier, std::string::npos) << t;
     EXPECT_EQ(t.find(pas, premier + 1), std::string::npos);
 }
 
