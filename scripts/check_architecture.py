@@ -13,6 +13,8 @@ problem (remove it), and a list longer than its ceiling is one too: lists
 only shrink. To add a rule, write its finder, add a `Rule` to RULES and its
 text to the document.
 
+One rule, fixed waits, looks at the tests instead of the product.
+
 Usage: check_architecture.py [source root]
 No build folder is needed."""
 import re
@@ -97,6 +99,13 @@ def product_sources(root: Path):
         yield Source(rel, path.read_text(errors="replace"))
 
 
+def test_sources(root: Path):
+    tests = root / "tests"
+    for path in sorted(tests.rglob("*")) if tests.is_dir() else []:
+        if path.suffix in SOURCE_SUFFIXES and path.is_file():
+            yield Source(path.relative_to(root).as_posix(), path.read_text(errors="replace"))
+
+
 def under(rel: str, *folders: str) -> bool:
     return any(rel.startswith(f.rstrip("/") + "/") for f in folders)
 
@@ -118,6 +127,7 @@ class Rule:
     ceiling: Optional[int] = None  # the allow-list's length may only go down; CEILINGS by default
     # Words of the rule (its allowed places) that its text in the document names.
     named: Tuple[str, ...] = ()
+    tests: bool = False  # looks at tests/ instead of product code
 
     def check(self, sources: List[Source]):
         """(problems, findings by key) over `sources`."""
@@ -300,6 +310,155 @@ def find_drivers(src: Source) -> List[Finding]:
     if not src.rel.endswith(".cpp") or src.rel in DRIVER_FILE_OK or not DRIVER_NAME.search(stem):
         return []
     return [(1, "a proof, scenario or audit driver in a product file; it goes to a program under tests/", src.rel)]
+
+
+# -- Fixed waits
+
+WAIT_CALL = re.compile(r"\b(qWait|sleep_for|msleep|usleep|sleep)\s*\(")
+CHRONO_UNIT = {"nanoseconds": 1e-6, "microseconds": 1e-3, "milliseconds": 1, "seconds": 1000, "minutes": 60000}
+CHRONO_SUFFIX = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1000, "min": 60000}
+# Unit of the plain calls, in milliseconds.
+CALL_UNIT = {"qWait": 1, "msleep": 1, "usleep": 1e-3, "sleep": 1000}
+LONGEST_FIXED_WAIT_MS = 50
+
+
+def _closing(text: str, open_at: int) -> int:
+    """Index of the parenthesis closing the one at `open_at` (-1: none)."""
+    depth = 0
+    for i in range(open_at, len(text)):
+        if text[i] == "(":
+            depth += 1
+        elif text[i] == ")":
+            depth -= 1
+            if depth == 0:
+                return i
+    return -1
+
+
+def _opening(text: str, close_at: int) -> int:
+    depth = 0
+    for i in range(close_at, -1, -1):
+        if text[i] == ")":
+            depth += 1
+        elif text[i] == "(":
+            depth -= 1
+            if depth == 0:
+                return i
+    return -1
+
+
+def _polls(keyword: str, header: str) -> bool:
+    """Whether a loop with this header waits for a state: `while`, or a
+    `for` whose condition tests more than a counter (a loop over cases, or
+    a count of turns, repeats a fixed wait)."""
+    if keyword == "while":
+        return True
+    parts = header.split(";")
+    if len(parts) != 3:
+        return False  # a range-for: over cases
+    cond = parts[1].strip()
+    return not cond or re.search(r"&&|\|\||!|\(", cond) is not None
+
+
+def _after_loop_header(text: str, at: int) -> bool:
+    """Whether text[:at] ends with the header of a loop that polls: `do`,
+    `while (...)`, or a `for (...)` testing a state."""
+    head = text[:at].rstrip()
+    if re.search(r"\bdo$", head):
+        return True
+    if head.endswith(")"):
+        o = _opening(text, len(head) - 1)
+        k = re.search(r"\b(while|for)\s*$", text[:o]) if o >= 0 else None
+        return k is not None and _polls(k.group(1), text[o + 1:len(head) - 1])
+    return False
+
+
+def in_loop(text: str, at: int, opened: List[int]) -> bool:
+    """Whether the statement at `at` is the body, braced or not, of a loop
+    that polls. `opened`: the braces open at `at`."""
+    i, depth = at - 1, 0
+    while i >= 0:
+        c = text[i]
+        if c == ")":
+            depth += 1
+        elif c == "(" and depth:
+            depth -= 1
+        elif not depth and c in ";{}":
+            break
+        i -= 1
+    stmt = text[i + 1:at]
+    k = re.match(r"\s*(while|for)\s*\(", stmt)
+    if k:
+        close = _closing(text, i + 1 + k.end() - 1)
+        return _polls(k.group(1), text[i + 1 + k.end():close])
+    if re.match(r"\s*do\b", stmt):
+        return True
+    return any(_after_loop_header(text, b) for b in opened)
+
+
+def wait_ms(call: str, arg: str, constants: Dict[str, float]) -> Optional[float]:
+    """The wait's length in milliseconds; None when it is not written out."""
+    def number(e):
+        e = e.strip()
+        if re.fullmatch(r"\d+[uUlL]*", e):
+            return float(re.sub(r"\D", "", e))
+        return constants.get(e)
+    a = " ".join(arg.split())
+    if call == "sleep_for":
+        m = re.fullmatch(r"(?:std::)?(?:chrono::)?(\w+)\s*\((.*)\)", a)
+        if m and m.group(1) in CHRONO_UNIT:
+            v = number(m.group(2))
+            return None if v is None else v * CHRONO_UNIT[m.group(1)]
+        m = re.fullmatch(r"(\d+)(ns|us|ms|s|min)", a)
+        return float(m.group(1)) * CHRONO_SUFFIX[m.group(2)] if m else None
+    v = number(a)
+    return None if v is None else v * CALL_UNIT[call]
+
+
+def fixed_waits(src: Source):
+    """(line, the call as written, milliseconds or None) of every wait of the
+    file that is not the body of a polling loop."""
+    if not WAIT_CALL.search(src.text):
+        return []
+    bare = "\n".join(src.bare())
+    code = "\n".join(src.code())
+    constants = {m.group(1): float(m.group(2)) for m in re.finditer(
+        r"\b(?:constexpr|const)\s+[\w:<>]+\s+(\w+)\s*(?:=|\{)\s*(\d+(?:\.\d+)?)\b", bare)}
+    out = []
+    braces = [(b.start(), b.group()) for b in re.finditer(r"[{}]", bare)]
+    opened, k = [], 0
+    for m in WAIT_CALL.finditer(bare):
+        at = m.start()
+        while k < len(braces) and braces[k][0] < at:
+            if braces[k][1] == "{":
+                opened.append(braces[k][0])
+            elif opened:
+                opened.pop()
+            k += 1
+        line_start = bare.rfind("\n", 0, at) + 1
+        before = bare[line_start:at]
+        if re.match(r"\s*#", before) or re.search(r"(\.|->)\s*$", before) or \
+                re.search(r"\b(void|bool|int|auto)\s+$", before):
+            continue  # a macro's body, a member of that name, a definition
+        end = _closing(bare, m.end() - 1)
+        if end < 0 or in_loop(bare, at, opened):
+            continue
+        arg = code[m.end():end]
+        text = " ".join(code[at:end + 1].split())
+        out.append((bare.count("\n", 0, at) + 1, text, wait_ms(m.group(1), arg, constants)))
+    return out
+
+
+def find_waits(src: Source) -> List[Finding]:
+    found, seen = [], {}
+    for n, text, ms in fixed_waits(src):
+        if ms is not None and ms <= LONGEST_FIXED_WAIT_MS:
+            continue
+        seen[text] = seen.get(text, 0) + 1
+        key = f"{src.rel}: {text}" + (f" #{seen[text]}" if seen[text] > 1 else "")
+        length = "of unwritten length" if ms is None else f"of {ms:g} ms"
+        found.append((n, f"fixed wait {text} {length}; wait for the signal or the state instead", key))
+    return found
 
 
 # ---- Allow-lists: what breaks a rule today, each with its reason. An entry
@@ -490,6 +649,39 @@ HOOKS_ALLOW = {
     'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'vueProfondeurActivePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
 }
+WAITS_ALLOW = {
+    'tests/ai/installation/transport_reseau_qt_test.cpp: sleep_for(std::chrono::milliseconds(150))':
+        "the test server's slow first answers, the case's input (file owned by the installation tests)",
+    'tests/ai/installation/transport_reseau_qt_test.cpp: sleep_for(std::chrono::milliseconds(200))':
+        'a cancel while nothing arrives: the stall it interrupts signals nothing (file owned by the installation tests, not moved yet)',
+    'tests/ai/runtime/graphes_test_support.h: sleep_for(std::chrono::duration<double>(delai))':
+        "a double model's run lasting the time its case asks for: the work under test, not the test waiting",
+    'tests/ai/simulations_test.cpp: sleep_for(std::chrono::milliseconds(pause_))':
+        "a double's transfer lasting the time its case asks for: the work under test, not the test waiting",
+    'tests/ui/develop/develop_view_designation_test.cpp: sleep_for(std::chrono::milliseconds(delaiMs.load()))':
+        "a double's segmentation lasting the time its case asks for: the work under test, not the test waiting",
+    'tests/ui/develop/rendu_test_support.h: sleep_for(std::chrono::milliseconds(delaiDecodeMs.load()))':
+        "the render double's decode lasting the time its case asks for: the work under test, not the test waiting",
+    'tests/ui/develop/taches_auto_test.cpp: sleep_for(std::chrono::milliseconds(attenteMs))':
+        "a double's computation lasting long enough for jobs to overlap, which the case counts",
+    'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(100)':
+        'a joined thread leaves /proc/self/task a moment later and signals nothing; the count is read after it',
+    'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(static_cast<unsigned long>(part * double(duree)))':
+        "the case's input: the dialog is closed at a share of the proof's measured time",
+    'tests/ui/library/views/map_dialog_test.cpp: qWait(pauseMs)':
+        "paints spaced by the caller's pause (10 ms unless asked), letting the network run between them",
+    'tests/ui/library/views/personnes_test_support.h: sleep_for(std::chrono::milliseconds(soi->dureeMs))':
+        "a double's face search lasting the time its case asks for: the work under test, not the test waiting",
+    'tests/ui/library/views/sources_panel_test.cpp: qWait(300)':
+        "the case's input: requests spread over the coalescing second, which is measured in wall time",
+    'tests/ui/library/views/sources_panel_test.cpp: qWait(300) #2':
+        "the case's input: requests spread over the coalescing second, which is measured in wall time",
+    'tests/ui/print/print_dialog_test.cpp: sleep_for(std::chrono::milliseconds(300))':
+        "the double's render lasting long enough for the dialog to be destroyed while it runs",
+    'tests/ui/shell/main_window/externe_test.cpp: qWait(300)':
+        "the case's input: three saves within a second, which the refresh delay is measured against",
+}
+
 DRIVERS_ALLOW = {
     'ui/develop/develop_view_audit_a.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
     'ui/develop/develop_view_diag.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
@@ -499,7 +691,8 @@ DRIVERS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 32, "Test hooks": 67, "Proof drivers": 5}
+CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 32, "Test hooks": 67, "Proof drivers": 5,
+            "Fixed waits": 15}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),
@@ -509,6 +702,8 @@ RULES = [
          named=tuple(sorted(SWITCH_READERS))),
     Rule("Test hooks", find_hooks, applies_to=lambda rel: rel.endswith((".h", ".hpp")), allow=HOOKS_ALLOW),
     Rule("Proof drivers", find_drivers, allow=DRIVERS_ALLOW, named=("tests/",)),
+    Rule("Fixed waits", find_waits, allow=WAITS_ALLOW, tests=True,
+         named=("tests/", "QSignalSpy::wait", "QTRY_VERIFY_WITH_TIMEOUT", "50 ms")),
 ]
 
 
@@ -533,9 +728,10 @@ def check(root: Path, rules: List[Rule] = None, out=print) -> int:
     doc = root / DOC
     texts = rule_texts(doc.read_text()) if doc.is_file() else {}
     sources = list(product_sources(root))
+    tests = list(test_sources(root)) if any(r.tests for r in rules) else []
     total = 0
     for rule in rules:
-        problems, seen = rule.check(sources)
+        problems, seen = rule.check(tests if rule.tests else sources)
         text = texts.get(rule.title)
         if text is None:
             problems.insert(0, f"{DOC}: no text for the rule \"{rule.title}\" under \"Rules the build checks\"")

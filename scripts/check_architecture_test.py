@@ -168,6 +168,51 @@ class ProofDrivers(RuleCase):
                                      "ui/develop/diagnostics_rendu.cpp": "int x;\n"})
 
 
+class FixedWaits(RuleCase):
+    def test_each_fixed_wait_over_fifty_milliseconds(self):
+        cases = [
+            "QTest::qWait(200);",
+            "QThread::msleep(51);",
+            "QThread::sleep(1);",
+            "std::this_thread::sleep_for(std::chrono::milliseconds(300));",
+            "std::this_thread::sleep_for(std::chrono::seconds(2));",
+            "std::this_thread::sleep_for(100ms);",
+            "::usleep(60000);",
+            "sleep(1);",
+            "QTest::qWait(kPause);",  # a constant of the file
+            "QTest::qWait(delai());",  # a length the check cannot read
+            "if (x) QTest::qWait(300);",
+            "for (int i = 0; i < 3; ++i) QTest::qWait(100);",  # a count of turns polls nothing
+            "for (bool b : {false, true}) { QTest::qWait(100); }",  # nor a loop over cases
+        ]
+        for code in cases:
+            with self.subTest(code=code):
+                self.caught("Fixed waits", {"tests/ui/x_test.cpp": "constexpr int kPause = 400;\nvoid f() {\n" + code +
+                                            "\n}\n"}, "tests/ui/x_test.cpp:3")
+
+    def test_polling_loops_short_waits_and_product_code_pass(self):
+        self.clean("Fixed waits", {
+            "tests/ui/a_test.cpp": "constexpr int kPas = 5;\nvoid f() {\n  QTest::qWait(50);\n  QTest::qWait(kPas);\n"
+                                   "  std::this_thread::sleep_for(std::chrono::microseconds(900));\n"
+                                   "  while (!fini) QTest::qWait(100);\n"
+                                   "  for (int i = 0; i < 50 && !fini; ++i) QThread::msleep(200);\n"
+                                   "  for (;;) { if (fini()) break; QTest::qWait(100); }\n"
+                                   "  do { QTest::qWait(80); } while (!fini);\n"
+                                   "  while (!fini) {\n    if (x) QThread::msleep(300);\n  }\n"
+                                   "  // QTest::qWait(3000) was here\n  const char* s = \"qWait(3000)\";\n"
+                                   "  QTRY_VERIFY_WITH_TIMEOUT(fini, 5000);\n  journal.sleep(9000);\n}\n",
+            "tests/support/b.h": "#define ATTENDRE(e) while (!(e)) QTest::qWait(500)\n",
+            "ui/develop/c.cpp": "void f() { QThread::msleep(1000); }\n",
+        })
+
+    def test_a_listed_wait_passes_and_the_same_wait_twice_needs_two_entries(self):
+        files = {"tests/ui/x_test.cpp": "void f() {\n  QTest::qWait(300);\n  g();\n  QTest::qWait(300);\n}\n"}
+        self.clean("Fixed waits", files, allow={"tests/ui/x_test.cpp: qWait(300)": "a reason",
+                                                "tests/ui/x_test.cpp: qWait(300) #2": "a reason"})
+        self.caught("Fixed waits", files, "tests/ui/x_test.cpp:4",
+                    allow={"tests/ui/x_test.cpp: qWait(300)": "a reason"})
+
+
 class AllowLists(unittest.TestCase):
     def problems(self, allow, ceiling=None, files=None):
         t = Tree(files or {"ui/x.cpp": "std::thread t(f);\n"})

@@ -73,6 +73,10 @@ public:
             f << p.octets;
         }
         if (progression) progression(depuis + static_cast<long long>(p.octets.size()), -1);
+        struct Fin {
+            std::atomic<int>& finis;
+            ~Fin() { ++finis; }
+        } fin{finis};
         for (int t = 0; t < p.pauseMs; t += 10) {
             if (annuler && annuler()) return {EtatTransfert::Annule, {}};
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -81,6 +85,7 @@ public:
     }
     std::vector<std::pair<std::string, long long>> appels;
     std::atomic<int> nombre{0};
+    std::atomic<int> finis{0};  // transfers returned
 
 private:
     std::vector<Pas> pas_;
@@ -352,8 +357,10 @@ TEST_F(Installateur, ACancelBetweenRoundsIsSeenWithinAStep) {
     std::atomic<bool> arret{false};
     std::atomic<long long> vu{0};
     std::thread arreteur([&] {
-        while (t.nombre < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The second round has returned: the installer waits for the next.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (t.finis < 2 && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         vu = std::chrono::steady_clock::now().time_since_epoch().count();
         arret = true;
     });

@@ -184,7 +184,8 @@ TEST_F(Calques, UnResultatDeDefautsNulGardeLImagePrecedente) {
     vue_->calques().lancerDefauts(uni(10, 10, qRgb(9, 9, 9)));
     vue_->calques().poserDefautsActifs(false);
     vue_->calques().poserCleDefautsDemandes(13);
-    QTest::qWait(200);
+    ASSERT_TRUE(attendre([&] { return !vue_->scheduler().defauts().enCours(); }, 5000));
+    QCoreApplication::processEvents();  // its delivery, queued before the work ended
     EXPECT_EQ(vue_->calques().cleDefautsAffiches(), 12);
     EXPECT_EQ(vue_->canvas().masqueDefauts().cacheKey(), cle);
 }

@@ -5,6 +5,7 @@
 #include "ui/tasks/taches.h"
 #include "tests/ui/develop/environnement_support.h"
 #include "tests/ui/develop/rendu_test_support.h"
+#include "tests/support/apres_minuteur.h"
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/diagnostics_rendu.h"
@@ -85,21 +86,25 @@ TEST_F(Diag, AnEmptyValueTurnsTracesOnAndPaintsAreCountedPerSecond) {
     // second may pass without one, so the lines are read until one counts.
     const auto peinte = [&] {
         vue_->update();
-        QRegularExpressionMatchIterator it = ligne.globalMatch(QString::fromStdString(erreur.texte()));
+        QRegularExpressionMatchIterator it = ligne.globalMatch(QString::fromStdString(erreur.jusquIci()));
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             if (m.captured(2).toInt() >= 1) return m.captured(1).toLongLong() >= 900;
         }
         return false;
     };
-    QTest::qWait(1300);
     EXPECT_TRUE(QTest::qWaitFor(peinte, 15000)) << erreur.texte();
 
-    // Without the variable the view traces nothing.
+    // Without the variable the view traces nothing: the instruments are off
+    // and keep no clock that would print the paint rate.
     CaptureErreur rien;
     vue_ = std::make_unique<DevelopView>();
     vue_->show();
-    QTest::qWait(1200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vue_.get()));
+    vue_->update();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_FALSE(vue_->diagnostics().actif());
+    EXPECT_TRUE(vue_->diagnostics().findChildren<QTimer*>().isEmpty());
     EXPECT_EQ(rien.texte().find("[diag-"), std::string::npos);
 }
 
@@ -145,7 +150,8 @@ TEST_F(Diag, TheGestureScenarioRunsOncePerViewAndOnlyWhenAsked) {
         vue_->diagLancerScenario();
         vue_->diagLancerScenario();
     }
-    QTest::qWait(3300);
+    // The first step's timer, and a second run's, were started before this one.
+    ASSERT_TRUE(arl_attente::apresMinuteur(3000));
     const std::string t = erreur.texte();
     const std::string pas = "geste : rotation à gauche (bouton Rotate)\n[diag-rendu]   révision demandée : ";
     const size_t premier = t.find(pas);

@@ -480,7 +480,7 @@ TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) 
     EXPECT_NEAR(vue->recadrage().brouillon().angleDeg, 2.45, 1e-9);
     for (int i = 0; i < 200; ++i) molette(120);
     EXPECT_DOUBLE_EQ(vue->recadrage().brouillon().angleDeg, 45.0);
-    QTest::qWait(800);
+    ASSERT_TRUE(attendre([&] { return c->developHistory(r.id, 100).size() >= avant + 2; }, 3000));
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), avant + 2);
 }

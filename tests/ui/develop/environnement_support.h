@@ -46,6 +46,17 @@ public:
         dup2(fileno(fichier_), 2);
     }
     ~CaptureErreur() { rendre(); }
+    // What was written so far; the capture goes on (read at an offset, which
+    // leaves the one standard error writes at alone).
+    std::string jusquIci() const {
+        std::fflush(stderr);
+        std::string t;
+        char tampon[4096];
+        for (ssize_t n; (n = pread(fileno(fichier_), tampon, sizeof tampon, off_t(t.size()))) > 0;)
+            t.append(tampon, size_t(n));
+        return t;
+    }
+    // What was written; the capture ends.
     std::string texte() {
         rendre();
         std::string t;

@@ -4,6 +4,7 @@
 // map, the atmosphere's map reference).
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/support/apres_minuteur.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -527,8 +528,8 @@ TEST_F(MasquesIA, TheWaitingRowShowsAfterASecondOnlyWhileTheSegmenterLoads) {
     ouvrirBase();
     w<QAbstractButton>("maskSegBtn")->click();
     ASSERT_TRUE(d().occupee);
-    QThread::msleep(1300);
-    QCoreApplication::processEvents();
+    // The row would come a second after the click.
+    ASSERT_TRUE(arl_attente::apresMinuteur(1000));
     EXPECT_FALSE(montre("maskEnCours"));
 }
 

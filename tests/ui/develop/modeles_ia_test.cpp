@@ -121,6 +121,10 @@ protected:
         vues.back()->resize(900, 600);
         return *vues.back();
     }
+    // The time since the last inference reaches the idle threshold.
+    static bool passeLeSeuil() {
+        return arl_dev::attendre([] { return ai::secondesDepuisActiviteIA() >= seuilInactiviteIA(); }, 5000);
+    }
     static bool tenu(ai::OutilIA outil) {
         return ai::ReserveModeles::instance()->pret(outil, ai::ModelStore::racineParDefaut());
     }
@@ -163,7 +167,7 @@ TEST_F(ModelesIA, IdleCheckReleasesOnlyWhatIsThereAfterTheThreshold) {
     // Below the threshold: kept.
     v.libererModelesInactifs();
     EXPECT_TRUE(tenu(ai::OutilIA::Debruitage));
-    QThread::msleep(1100);
+    ASSERT_TRUE(passeLeSeuil());
     // Past it with nothing held anywhere: no release, no line, no count.
     ai::ReserveModeles::instance()->liberer();
     testing::internal::CaptureStderr();
@@ -197,7 +201,7 @@ TEST_F(ModelesIA, ReleaseDropsTheViewsHandlesButNotATasksOwn) {
     ai::ReserveModeles::instance()->liberer();
     qputenv("ARL_IA_INACTIVITE_S", "1");
     ai::signalerActiviteIA();
-    QThread::msleep(1100);
+    ASSERT_TRUE(passeLeSeuil());
     v.libererModelesInactifs();
     EXPECT_EQ(v.modelesIA().liberationsInactivite, 1);
     EXPECT_FALSE(v.etatProfondeur().estimateur);
@@ -245,14 +249,19 @@ TEST_F(ModelesIA, OnePreloadOneAndAHalfSecondsAfterTheSecondShowAtLowPriority) {
     DevelopView& v = vue();
     v.show();
     QCoreApplication::processEvents();
-    QThread::msleep(500);
+    // A third of the delay gone, the view is shown again: the delay starts over.
+    QTimer* delai = v.modelesIA().minuteurPrechargement;
+    ASSERT_NE(delai, nullptr);
+    ASSERT_TRUE(delai->isActive());
+    ASSERT_TRUE(arl_dev::attendre([&] { return delai->remainingTime() <= 1000; }, 5000));
     v.hide();
     v.show();
     const qint64 secondAffichage = fabrique.horloge.elapsed();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.nombre() >= ai::outilsDeRetouche().size(); }));
     ASSERT_TRUE(arl_dev::attendre([&] { return !v.modelesIA().prechargement->isRunning(); }));
-    QThread::msleep(200);
+    // Nothing left to start another: the delay is spent and no preload runs.
     QCoreApplication::processEvents();
+    EXPECT_FALSE(delai->isActive());
     // Every editing tool once: one preload, after the delay from the second show.
     ASSERT_EQ(fabrique.nombre(), ai::outilsDeRetouche().size());
     EXPECT_GE(fabrique.appels.front().ms - secondAffichage, 1400);
@@ -267,9 +276,13 @@ TEST_F(ModelesIA, NoPreloadWhenHiddenDuringTheDelayOrNotAsked) {
     DevelopView& v = vue();
     v.show();
     QCoreApplication::processEvents();
+    ASSERT_NE(v.modelesIA().minuteurPrechargement, nullptr);
+    ASSERT_TRUE(v.modelesIA().minuteurPrechargement->isActive());
     v.hide();
-    QThread::msleep(1700);
+    // Hidden: the delay is stopped, so no preload can follow.
+    EXPECT_FALSE(v.modelesIA().minuteurPrechargement->isActive());
     QCoreApplication::processEvents();
+    EXPECT_EQ(v.modelesIA().prechargement, nullptr);
     EXPECT_EQ(fabrique.nombre(), 0u);
     // Visible, but the variable is not exactly "1".
     qputenv("ARL_PRECHARGEMENT", "yes");

@@ -85,6 +85,20 @@ protected:
         return !vue_->scheduler().apercuEnCours() && !vue_->scheduler().gesteEnCours() && !vue_->scheduler().pleineResEnCours() &&
                !vue_->scheduler().maitreEnCours();
     }
+    // Calm, and no render waiting for its delay either.
+    bool auRepos() const {
+        return calme() && !vue_->scheduler().apercuEnAttente() && !vue_->scheduler().pleineResEnAttente();
+    }
+    // The pause after which the next gesture starts at the top of the ladder.
+    bool pauseDeGeste() {
+        constexpr qint64 kPauseEchelleMs = 300;
+        return attendreRendu([&] { return vue_->scheduler().etatGeste().chrono.elapsed() >= kPauseEchelleMs; });
+    }
+    // The paints asked for so far, made now.
+    static void peindreLesDemandes() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    }
 
     static int gris(const QImage& i) { return qGray(i.pixel(i.width() / 2, i.height() / 2)); }
 
@@ -218,9 +232,7 @@ TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
         vue_->scheduleDragPreview();
         QTest::qWait(10);
     }
-    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->scheduler().image().isNull() && moteur_.rendus.load() > 0; }));
-    QTest::qWait(150);
-    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return auRepos() && !vue_->scheduler().image().isNull() && moteur_.rendus.load() > 0; }));
     EXPECT_EQ(moteur_.maxGestesEnCours.load(), 1) << "never two gesture jobs together";
     // One job, then one replay per completion: far fewer jobs than steps.
     EXPECT_GE(moteur_.rendusCache.load(), 2);
@@ -296,7 +308,7 @@ TEST_F(RenduVue, AStoppedHalfSizeRenderDoesNotRepaintThePicture) {
     vue_->installEventFilter(&peintures);
     vue_->scheduler().apercu().interrompre();
     ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().apercuEnCours(); }));
-    QTest::qWait(60);
+    peindreLesDemandes();
     EXPECT_TRUE(peintures.peinte.subtracted(toile::barreStatut(vue_->imageZone())).isEmpty())
         << "only the status bar, at most";
     EXPECT_EQ(vue_->scheduler().image().cacheKey(), cle);
@@ -305,9 +317,9 @@ TEST_F(RenduVue, AStoppedHalfSizeRenderDoesNotRepaintThePicture) {
     moteur_.delaiMs = 0;
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return calme() && vue_->scheduler().revisions().affichee > affichee; }));
-    QTest::qWait(60);
-    EXPECT_TRUE(peintures.peinte.contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre())))
-        << "a render that lands is painted";
+    EXPECT_TRUE(attendreRendu([&] {
+        return peintures.peinte.contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre()));
+    })) << "a render that lands is painted";
     vue_->removeEventFilter(&peintures);
 }
 
@@ -340,9 +352,10 @@ TEST_F(RenduVue, AGesturePreviewRepaintsTheCanvasAlone) {
     ASSERT_FALSE(dehors.empty()) << "panels beside the canvas";
     vue_->installEventFilter(&peintures);
     ASSERT_TRUE(montrerApercuGeste(0.5));
-    QTest::qWait(60);
-    EXPECT_TRUE(peintures.peinte[vue_.get()].contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre())))
-        << "the preview is painted";
+    EXPECT_TRUE(attendreRendu([&] {
+        return peintures.peinte[vue_.get()].contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre()));
+    })) << "the preview is painted";
+    peindreLesDemandes();
     EXPECT_TRUE(peintures.peinte[vue_.get()].subtracted(z).isEmpty()) << "nothing of the view beside the canvas";
     for (QWidget* w : dehors) {
         EXPECT_TRUE(peintures.peinte[w].isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
@@ -362,7 +375,7 @@ TEST_F(RenduVue, AHalfSizeRenderLandsWithTheCopyTheCanvasPaints) {
     const int avant = vue_->canvas().miniaturesCalculees();
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->scheduler().image().isNull(); }));
-    QTest::qWait(60);
+    peindreLesDemandes();
     const QImage image = vue_->scheduler().image();
     const QSize cible = DevelopCanvas::tailleMiniature(image.size(), vue_->zoneLibre(), vue_->devicePixelRatioF());
     ASSERT_LT(cible.width(), image.width()) << "painted smaller than rendered";
@@ -479,7 +492,7 @@ TEST_F(RenduVue, AGestureWalkingDownTheLadderReusesTheRungBasesOfTheGestureBefor
         if (b->width == 1440) garde = b;
     ASSERT_TRUE(garde) << "the 1440-pixel rung's base is kept";
     ASSERT_TRUE(attendreRendu([&] { return calme(); }));
-    QTest::qWait(400);  // a pause: the next gesture starts at the top
+    ASSERT_TRUE(pauseDeGeste());
     {
         std::lock_guard<std::mutex> l(moteur_.verrou);
         moteur_.basesGestes.clear();
@@ -537,7 +550,7 @@ TEST_F(RenduVue, EachRungKeepsItsRenderCacheAcrossGesturesUntilTheBaseChanges) {
     };
     const auto pause = [&] {
         ASSERT_TRUE(attendreRendu([&] { return calme(); }));
-        QTest::qWait(400);  // the next gesture starts at the top
+        ASSERT_TRUE(pauseDeGeste());
     };
     ASSERT_TRUE(geste(1080)) << "the first gesture walks down to the last rung";
     std::map<int, uint64_t> servis;  // per rung, the renders its cache served
@@ -614,8 +627,12 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
     // the gesture road settles instead of asking for a refinement forever.
     const int avant = moteur_.rendusCache.load();
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
-    QTest::qWait(200);
+    // A road that asked for refinements forever would start one more job on
+    // each delivery (the 1:1 render waits for its long delay here).
+    const auto pose = [&] { return calme() && !vue_->scheduler().apercuEnAttente(); };
+    ASSERT_TRUE(attendreRendu(pose));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pose());
     EXPECT_LE(moteur_.rendusCache.load() - avant, 3);
     EXPECT_EQ(moteur_.tuiles.load(), 0);
 

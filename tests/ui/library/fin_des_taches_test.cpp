@@ -18,9 +18,13 @@ namespace {
 // reading freed memory, and says so by aborting the program.
 struct TemoinStatique {
     std::atomic<bool> detruit{false};
+    std::atomic<bool> tacheEnCours{false};
     ~TemoinStatique() {
         detruit = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // room for a late task to look
+        // A task still running looks within its next step, and aborts.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (tacheEnCours.load() && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 };
 
@@ -35,7 +39,12 @@ TEST(FinDesTaches, ATaskStillRunningWhenTheTestsEndFinishesBeforeStaticsGo) {
     static char* argv[] = {nom, nullptr};
     if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);  // kept, as test programs do
     TemoinStatique& t = temoin();
+    t.tacheEnCours = true;
     QThreadPool::globalInstance()->start([&t] {
+        struct Fin {
+            TemoinStatique& t;
+            ~Fin() { t.tacheEnCours = false; }
+        } fin_{t};
         const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
         while (std::chrono::steady_clock::now() < fin) {
             if (t.detruit.load()) {

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "catalog/photo_record.h"
+#include "ui/tasks/taches.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/looks/look_store.h"
 #include "engine/proxy/develop_loading.h"
@@ -320,7 +321,7 @@ TEST_F(ThumbnailGenerationTest, FastPreviewsOfFilesNotStoredLocallyComeOnlyFromR
     const QString nuage = photos.fichier(QStringLiteral("nuage.jpg"));
     ASSERT_TRUE(ecrirePlaceholder(nuage, 3 << 20));
     chargeur->demanderApercuRapide(2, nuage, 200, 7, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(taches::attendreTout(5000)) << "the request's work ended";
     vider();
     EXPECT_EQ(apercus.size(), 1);
     ASSERT_TRUE(imagePhoto(300, 200).save(chargeur->cheminVignetteRendue(nuage, 7, 200), "JPG"));

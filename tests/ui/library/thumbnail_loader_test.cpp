@@ -18,6 +18,7 @@
 #include "engine/preview/faithful_preview.h"
 #include "tests/ui/library/vignettes_test_support.h"
 #include "ui/library/thumbnail_loader_p.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 namespace {
@@ -294,8 +295,7 @@ TEST_F(ThumbnailLoaderTest, FastPreviewOfAFormerCatalogueIsDropped) {
 
     chargeur->demanderApercuRapide(1, photo, 32, 0, false);
     chargeur->oublierCatalogue();
-    vider();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(taches::attendreTout(5000)) << "the request's work ended";
     vider();
     EXPECT_EQ(apercus.size(), 1);
 }

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "tests/support/attente_gtest.h"
+#include "tests/support/application_essai.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,15 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString kNbsp = QStringLiteral("\u00a0");
-
-void application() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_merge_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
 
 struct DossierDialogues {
     fs::path chemin;
@@ -80,7 +72,7 @@ T* enfant(QWidget* w, const char* nom) {
 }
 
 TEST(HdrBatchDialog, NoSeriesInNinePhotos) {
-    application();
+    arl_essai::application();
     QList<PhotoRecord> photos;
     for (int i = 0; i < 9; ++i)
         photos << vue("/p", ("IMG_" + std::to_string(i) + ".CR3").c_str(),
@@ -102,7 +94,7 @@ QList<PhotoRecord> deuxSeries() {
 }
 
 TEST(HdrBatchDialog, ASecondSeriesFailingLeavesItToMergeAgain) {
-    application();
+    arl_essai::application();
     HdrBatchDialog d(deuxSeries());
     EXPECT_EQ(QStringLiteral("2 séries détectées dans ces 5 photos. Chacune devient un DNG HDR, empilé avec ses sources."),
               enfant<QLabel>(&d, "hdrLotResume")->text());
@@ -177,7 +169,7 @@ std::vector<merge::DecodedExposure> crochets(int w, int h) {
 // The fusion's first progress report holds the worker until the stop is
 // raised, so that the stop always lands inside the fusion.
 TEST(HdrBatchDialog, ClosingDuringAFusionReturnsQuickly) {
-    application();
+    arl_essai::application();
     auto images = std::make_shared<std::vector<merge::DecodedExposure>>(crochets(3000, 2000));
     auto dedans = std::make_shared<std::atomic<bool>>(false);
     auto fin = std::make_shared<std::string>();
@@ -209,7 +201,7 @@ TEST(HdrBatchDialog, ClosingDuringAFusionReturnsQuickly) {
 }
 
 TEST(FocusStackDialog, ThirtyOneViewsAreRefused) {
-    application();
+    arl_essai::application();
     QList<PhotoRecord> v;
     for (int i = 0; i < 31; ++i) v << vue("/p", ("F_" + std::to_string(100 + i) + ".NEF").c_str(), "2024-05-01T10:00:00", 1);
     FocusStackDialog d(v);
@@ -229,7 +221,7 @@ TEST(FocusStackDialog, ThirtyOneViewsAreRefused) {
 }
 
 TEST(FocusStackDialog, ViewsAreOrderedByTimeThenName) {
-    application();
+    arl_essai::application();
     FocusStackDialog d({vue("/p", "C.NEF", "2024-05-01T10:00:01", 1), vue("/p", "B.NEF", "2024-05-01T10:00:00", 1),
                         vue("/p", "A.NEF", "2024-05-01T10:00:00", 1)});
     ASSERT_EQ(3, d.vues().size());
@@ -259,7 +251,7 @@ TEST(FocusStackDialog, StepTexts) {
 }
 
 TEST(FocusStackDialog, AFailureWithoutMessageAndAStop) {
-    application();
+    arl_essai::application();
     FocusStackDialog d({vue("/p", "A.NEF", "2024-05-01T10:00:00", 1), vue("/p", "B.NEF", "2024-05-01T10:00:01", 1)});
     d.etapeFusion = [](const std::vector<std::string>&, std::string*, bool, const stacking::ProgressionEmpilement&,
                        const CancelToken*, std::string*) { return false; };
@@ -302,7 +294,7 @@ merge::MergeImage bruitDialogue(int w, int h, unsigned graine) {
 }
 
 TEST(FocusStackDialog, ARealStackWritesItsDngAndAnnouncesIt) {
-    application();
+    arl_essai::application();
     DossierDialogues dossier;
     const std::string racine = dossier.chemin.string();
     QList<PhotoRecord> vues;
@@ -328,7 +320,7 @@ TEST(FocusStackDialog, ARealStackWritesItsDngAndAnnouncesIt) {
 }
 
 TEST(FocusStackDialog, ClosingDuringAStackReturnsQuickly) {
-    application();
+    arl_essai::application();
     auto image = std::make_shared<merge::MergeImage>(bruitDialogue(3000, 2000, 3));
     auto dedans = std::make_shared<std::atomic<bool>>(false);
     auto annule = std::make_shared<std::atomic<bool>>(false);

@@ -16,6 +16,7 @@
 #include <QThreadPool>
 
 #include "tests/support/attente_gtest.h"
+#include "tests/support/application_essai.h"
 
 #include <cmath>
 #include <filesystem>
@@ -32,15 +33,6 @@ namespace vantorel {
 namespace merge_dialog_test {
 
 namespace fs = std::filesystem;
-
-void application() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_merge_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
 
 template <class T>
 T* enfant(QWidget* w, const char* nom) {
@@ -101,7 +93,7 @@ void bracket(const fs::path& dossier, int w, int h) {
 }
 
 TEST(MergeDialog, TextsAndDefaults) {
-    application();
+    arl_essai::application();
     MergeDialog d(photos(3), merge::MergeMode::Hdr);
     EXPECT_EQ(QStringLiteral("Fusionner les photos"), d.windowTitle());
     QLabel* entete = enfant<QLabel>(&d, "fusionEntete");
@@ -127,7 +119,7 @@ TEST(MergeDialog, TextsAndDefaults) {
 }
 
 TEST(MergeDialog, DemoIsAnHdrDialogOnFivePlaceholders) {
-    application();
+    arl_essai::application();
     std::unique_ptr<MergeDialog> d(MergeDialog::demo());
     EXPECT_EQ(nullptr, d->parent());
     EXPECT_EQ(merge::MergeMode::Hdr, d->mode());
@@ -138,7 +130,7 @@ TEST(MergeDialog, DemoIsAnHdrDialogOnFivePlaceholders) {
 }
 
 TEST(MergeDialog, OptionsFollowTheMode) {
-    application();
+    arl_essai::application();
     struct Cas {
         merge::MergeMode mode;
         bool poses, options, pano;
@@ -163,7 +155,7 @@ TEST(MergeDialog, OptionsFollowTheMode) {
 }
 
 TEST(MergeDialog, RequestsGroupTheHdrPanoramaByPosition) {
-    application();
+    arl_essai::application();
     struct Cas {
         int photos;
         int parPosition;
@@ -238,7 +230,7 @@ TEST(MergePreviewWorker, SummaryPerMode) {
 }
 
 TEST(MergeDialog, ARealHdrPreviewShowsItsPictureAndRange) {
-    application();
+    arl_essai::application();
     Dossier dossier;
     bracket(dossier.chemin, 240, 160);
     MergeDialog d(photos(3, dossier.chemin.string()), merge::MergeMode::Hdr);
@@ -261,7 +253,7 @@ TEST(MergeDialog, ARealHdrPreviewShowsItsPictureAndRange) {
 }
 
 TEST(MergeDialog, AFailedPreviewShowsTheReason) {
-    application();
+    arl_essai::application();
     MergeDialog d(photos(2, "/nonexistent-dir"), merge::MergeMode::Hdr);
     d.startPreview();
     QTRY_VERIFY_WITH_TIMEOUT(!d.previewRunning(), 20000);
@@ -271,7 +263,7 @@ TEST(MergeDialog, AFailedPreviewShowsTheReason) {
 }
 
 TEST(MergeDialog, CancellingAPreviewSaysSo) {
-    application();
+    arl_essai::application();
     Dossier dossier;
     bracket(dossier.chemin, 240, 160);
     MergeDialog d(photos(3, dossier.chemin.string()), merge::MergeMode::Hdr);
@@ -289,7 +281,7 @@ TEST(MergeDialog, CancellingAPreviewSaysSo) {
 }
 
 TEST(MergeDialog, ASupersededPreviewIsNeverShown) {
-    application();
+    arl_essai::application();
     Dossier dossier;
     bracket(dossier.chemin, 240, 160);
     MergeDialog d(photos(3, dossier.chemin.string()), merge::MergeMode::Hdr);
@@ -306,7 +298,7 @@ TEST(MergeDialog, ASupersededPreviewIsNeverShown) {
 }
 
 TEST(MergeDialog, APreviewOfTheModeLeftIsNeverShown) {
-    application();
+    arl_essai::application();
     Dossier dossier;
     bracket(dossier.chemin, 240, 160);
     MergeDialog d(photos(3, dossier.chemin.string()), merge::MergeMode::Hdr);
@@ -323,7 +315,7 @@ TEST(MergeDialog, APreviewOfTheModeLeftIsNeverShown) {
 }
 
 TEST(MergeDialog, ClosingDuringAPreviewWaitsForItsMerge) {
-    application();
+    arl_essai::application();
     Dossier dossier;
     bracket(dossier.chemin, 480, 320);
     QThreadPool& pool = taches::pool(taches::Pool::RendusInteractifs);

@@ -1,4 +1,5 @@
 #include "ui/presets/bouton_plus_presets.h"
+#include "tests/support/application_essai.h"
 
 #include <QApplication>
 #include <QToolButton>
@@ -10,18 +11,8 @@
 namespace vantorel::plus_test {
 namespace {
 
-QApplication& application() {
-    if (auto* deja = qobject_cast<QApplication*>(QCoreApplication::instance())) return *deja;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_presets_tests";
-    static char* argv[] = {nom, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
 TEST(BoutonPlusPresets, IsASquareButtonWithAPlusIconAndTheClassicStyle) {
-    application();
+    arl_essai::application();
     theme::detail::gTheme = 0;
     theme::detail::gVerre = false;
     theme::detail::gJetons = theme::jetonsClassiques();

@@ -2,6 +2,7 @@
 // folder, and a destruction during a stalled download that returns at once.
 
 #include "ui/presets/film_sim_installer.h"
+#include "tests/support/application_essai.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -17,19 +18,10 @@
 namespace vantorel::installateur_films_test {
 namespace {
 
-void application() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_presets_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
-
 class InstallateurFilms : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        arl_essai::application();
         ASSERT_TRUE(maison_.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(maison_.path()));
     }

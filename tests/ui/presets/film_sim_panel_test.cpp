@@ -1,4 +1,5 @@
 #include "ui/presets/film_sim_panel.h"
+#include "tests/support/application_essai.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -31,19 +32,6 @@ namespace {
 
 const QString kHald = QStringLiteral(ARL_TESTDATA_DIR "/luts/haldclut");
 
-QApplication& application() {
-    if (auto* deja = qobject_cast<QApplication*>(QCoreApplication::instance())) return *deja;
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char nom[] = "vt_ui_presets_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        return a;
-    }();
-    return *app;
-}
-
 // The served collection: every curated table (one picture under each name).
 std::string archiveCollection() {
     QFile f(kHald + QStringLiteral("/Fuji_Provia_100_Generic.png"));
@@ -67,7 +55,7 @@ simulations::CollectionInfo collectionEssai(const std::string& adresse, const st
 class FilmSimPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        arl_essai::application();
         ASSERT_TRUE(maison_.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(maison_.path() + QStringLiteral("/data")));
         QCoreApplication::setOrganizationName(QStringLiteral("ArdeluneTests"));

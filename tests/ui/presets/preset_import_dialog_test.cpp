@@ -1,4 +1,5 @@
 #include "ui/presets/preset_import_dialog.h"
+#include "tests/support/application_essai.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,18 +28,6 @@ namespace {
 const QString kNbsp = QStringLiteral("\u00a0");
 const QString kXmp = QStringLiteral(ARL_TESTDATA_DIR "/presets/xmp");
 
-QApplication& application() {
-    if (auto* deja = qobject_cast<QApplication*>(QCoreApplication::instance())) return *deja;
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char nom[] = "vt_ui_presets_tests";
-        static char* argv[] = {nom, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 // A Camera Raw preset whose only content is a look profile this program
 // cannot apply: it converts to a preset without effect.
 const char kProfilSeul[] =
@@ -52,7 +41,7 @@ const char kProfilSeul[] =
 class PresetImportDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        arl_essai::application();
         ASSERT_TRUE(maison_.isValid());
         ancienHome_ = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(maison_.path() + QStringLiteral("/home")));

@@ -1,4 +1,5 @@
 #include "ui/presets/preset_panel.h"
+#include "tests/support/application_essai.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,18 +39,6 @@ namespace vantorel::panneau_presets_test {
 namespace {
 
 const QString kNbsp = QStringLiteral("\u00a0");
-
-QApplication& application() {
-    if (auto* deja = qobject_cast<QApplication*>(QCoreApplication::instance())) return *deja;
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char nom[] = "vt_ui_presets_tests";
-        static char* argv[] = {nom, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // Plays the user: each pop-up menu or modal dialog that appears goes to the
 // next answer, in order.
@@ -99,7 +88,7 @@ presets::LightroomPreset preset(const std::string& groupe, const std::string& no
 class PresetPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        arl_essai::application();
         ASSERT_TRUE(maison_.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(maison_.path() + QStringLiteral("/data")));
         QCoreApplication::setOrganizationName(QStringLiteral("ArdeluneTests"));

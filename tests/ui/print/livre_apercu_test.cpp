@@ -1,4 +1,5 @@
 #include "ui/print/livre_apercu.h"
+#include "tests/support/application_essai.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,6 @@
 
 namespace vantorel {
 namespace {
-
-void applicationApercuLivre() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_print_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
 
 // A preview of one page (or the flat cover) at 2 px/mm.
 struct ApercuLivreTest {
@@ -67,7 +59,7 @@ bool rouge(const QColor& c) { return c.red() > c.green() + 30; }
 class LivreApercuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        applicationApercuLivre();
+        arl_essai::application();
         theme::poserTheme(0);
     }
 };

@@ -1,4 +1,5 @@
 #include "ui/print/livre_dialog.h"
+#include "tests/support/application_essai.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +39,6 @@
 namespace vantorel {
 namespace {
 
-void applicationLivre() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_print_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
-
 PhotoRecord photoLivre(qint64 id, const QString& chemin, qint64 taille = 1000) {
     PhotoRecord p;
     p.id = id;
@@ -69,7 +61,7 @@ QList<PhotoRecord> photosLivre(int n) {
 class LivreDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        applicationLivre();
+        arl_essai::application();
         ASSERT_TRUE(dossier.isValid());
         qputenv("ARL_CACHE_APERCUS", QDir(dossier.path()).filePath(QStringLiteral("cache")).toUtf8());
         QSettings::setDefaultFormat(QSettings::IniFormat);

@@ -2,6 +2,7 @@
 // saved and deleted, the selected cell's caption and fit, alignment, the
 // check text and its colours, and the free-mode thumbnails.
 #include "ui/print/print_dialog.h"
+#include "tests/support/application_essai.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,6 @@
 namespace vantorel {
 namespace {
 
-void applicationLibre() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_print_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
-
 QList<PhotoRecord> photosLibres(int n) {
     QList<PhotoRecord> liste;
     for (int i = 0; i < n; ++i) {
@@ -61,7 +53,7 @@ print::FreeCell celluleLibre(double x, double y, double w, double h, int photo) 
 class PanneauLibre : public ::testing::Test {
 protected:
     void SetUp() override {
-        applicationLibre();
+        arl_essai::application();
         ASSERT_TRUE(dossier.isValid());
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier.path());

@@ -4,6 +4,7 @@
 // printed; the guards are wide, the machines being shared.
 
 #include "ui/print/print_dialog.h"
+#include "tests/support/application_essai.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +40,6 @@
 
 namespace vantorel {
 namespace {
-
-void applicationMesures() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_print_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
 
 // The camera JPEGs of the test data (not the HEIC file).
 QStringList jpegsAppareilsMesures() {
@@ -89,7 +81,7 @@ struct SondeInterfaceMesures {
 class MesuresImpression : public ::testing::Test {
 protected:
     void SetUp() override {
-        applicationMesures();
+        arl_essai::application();
         jpegs = jpegsAppareilsMesures();
         if (jpegs.size() < 2) GTEST_SKIP() << "photos de test absentes";
         ASSERT_TRUE(dossier.isValid());

@@ -1,4 +1,5 @@
 #include "ui/print/print_dialog.h"
+#include "tests/support/application_essai.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,6 @@
 namespace vantorel {
 namespace {
 
-void application() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_print_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
-
 // The dialog's switches for the scope of a test.
 struct Options {
     explicit Options(const OptionsImpression& o) { poserOptionsImpression(o); }
@@ -59,7 +51,7 @@ struct Options {
 class DialogueImpression : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        arl_essai::application();
         ASSERT_TRUE(dossier.isValid());
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier.path());

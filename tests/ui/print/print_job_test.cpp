@@ -1,4 +1,5 @@
 #include "ui/print/print_dialog.h"
+#include "tests/support/application_essai.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,6 @@
 
 namespace vantorel {
 namespace {
-
-void applicationTravail() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_print_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
 
 const char* const kPhotos[] = {"Nikon_D90_DSC_0010.JPG", "Olympus_C-5050_PB180005.JPG",
                                "Pentax_xist_DL_IMGP6675.JPG"};
@@ -72,7 +64,7 @@ struct MessageVu {
 class TravailImpression : public ::testing::Test {
 protected:
     void SetUp() override {
-        applicationTravail();
+        arl_essai::application();
         if (!QFileInfo::exists(QStringLiteral(ARL_TESTDATA_DIR "/jpeg/") + QLatin1String(kPhotos[0])))
             GTEST_SKIP() << "photos de test absentes";
         ASSERT_TRUE(dossier.isValid());

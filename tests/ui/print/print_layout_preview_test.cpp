@@ -1,4 +1,5 @@
 #include "ui/print/print_layout_preview.h"
+#include "tests/support/application_essai.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 
 namespace vantorel {
 namespace {
-
-void apercuApplication() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char nom[] = "vt_ui_print_tests";
-    static char* argv[] = {nom, nullptr};
-    new QApplication(argc, argv);
-}
 
 print::PrintSettings papier100x150() {
     print::PrintSettings s;
@@ -56,7 +48,7 @@ void expectRect(const QRectF& r, double x, double y, double w, double h, double 
 
 class PreviewTest : public ::testing::Test {
 protected:
-    void SetUp() override { apercuApplication(); }
+    void SetUp() override { arl_essai::application(); }
 };
 
 TEST_F(PreviewTest, ScreenMappingAndAddCell) {

@@ -2,6 +2,7 @@
 // receiver's thread while it and the task live, destructors wait, the
 // compressor runs its action once.
 #include "ui/tasks/taches.h"
+#include "tests/support/apres_minuteur.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -425,8 +426,8 @@ TEST(Taches, TheCompressorRunsOnceAfterTheLastRequest) {
     EXPECT_FALSE(c.enAttente());
     c.demander();
     c.abandonner();
-    QThread::msleep(60);
-    QCoreApplication::processEvents();
+    EXPECT_FALSE(c.enAttente());
+    ASSERT_TRUE(arl_attente::apresMinuteur(30, Qt::CoarseTimer)) << "the dropped action would have run by now";
     EXPECT_EQ(executions, 2);
 }
 

@@ -146,7 +146,7 @@ TEST_F(CarteTest, AFailedTileIsAskedAgainOnlyAfterADelay) {
     const int premiers = int(serveur.chemins.size());
     peindre(carte, 30);
     EXPECT_EQ(serveur.chemins.size(), premiers) << "paints within the delay ask nothing";
-    QTest::qWait(int(MapDialog::kPremierDelaiMs) + 100);
+    // Past the delay, the next paint asks again.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         carte.grab();
         return serveur.chemins.size() >= 2 * premiers && carte.enVol() == 0;

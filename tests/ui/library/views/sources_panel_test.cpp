@@ -325,7 +325,9 @@ TEST_F(SourcesTest, CountingThresholdAndCoalescedPasses) {
     ASSERT_TRUE(termines.wait(3000));
     EXPECT_GE(montre.elapsed(), 950);
     EXPECT_EQ(termines.count(), 2);
-    QTest::qWait(200);
+    // Nothing asked since: the count ends and no other follows.
+    ASSERT_TRUE(attendre([&] { return !panneau->decompteEnCours(); }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(termines.count(), 2);
 }
 

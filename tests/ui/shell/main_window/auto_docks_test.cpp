@@ -196,7 +196,9 @@ TEST_F(AutoDocksTest, ReviewShowsItsPhotosThenRestoresTheLibraryOnce) {
     // Ending again, or without a start, changes nothing.
     choisir({7});
     double_->reponses.revueQuittee();
-    QTest::qWait(100);
+    // No review to end: nothing queued, no listing started.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->listeur()->enCours(), 0);
     EXPECT_EQ(idsChoisis(), idsLignes({7}));
 }
 
@@ -210,7 +212,8 @@ TEST_F(AutoDocksTest, EndingAReviewAfterACatalogueSwitchChangesNothing) {
     EXPECT_FALSE(f->revueAutoEnCours()) << "a catalogue switch drops the review";
     choisir({2});
     double_->reponses.revueQuittee();
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->listeur()->enCours(), 0) << "no listing started";
     EXPECT_EQ(f->modele()->rowCount(), 3);
     EXPECT_EQ(idsChoisis(), idsLignes({2}));
 }
@@ -229,7 +232,8 @@ TEST_F(AutoDocksTest, PeoplePageOfACatalogueWithoutFacesIsGrabbed) {
     ASSERT_NE(sources, nullptr);
     f->demandeBibliotheque(QStringLiteral("personnes"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sources->personnesOuvertes(); }, 3000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->listeur()->enCours() == 0; }, 5000));
+    QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral("/tmp/i57shots"));
     EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/i57shots/personnes_etat_vide.png")));
 }

@@ -619,13 +619,13 @@ TEST(ModeAutoCaptures, MenuAutoOuvertEtSaListeDePresets) {
     QMenu* m = w.f.menuAuto();
     m->popup(w.f.mapToGlobal(QPoint(40, 60)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
-    QTest::qWait(150);
+    QCoreApplication::processEvents();  // its layout, posted
     EXPECT_TRUE(m->grab().save(QDir(sortie).filePath(QStringLiteral("menu-auto.png"))));
     QMenu* liste = m->findChild<QMenu*>(QStringLiteral("autoMenuPresetListe"));
     ASSERT_NE(liste, nullptr);
     liste->popup(m->mapToGlobal(m->actionGeometry(liste->menuAction()).topRight()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(liste));
-    QTest::qWait(150);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(liste->grab().save(QDir(sortie).filePath(QStringLiteral("menu-auto-presets.png"))));
     liste->hide();
     m->hide();

@@ -67,7 +67,7 @@ TEST(BarreCaptures, FilmstripBarInEachAppearanceAndTheCopyDialog) {
         verre::detail::gOpaque = false;
         theme::enregistrerModeApparence(theme::modeDepuisNom(QString::fromLatin1(m.nom)));
         f.appliquerApparence();
-        QTest::qWait(100);
+        QCoreApplication::processEvents();  // the style and palette changes it posted
         BarreFilmstrip* b = f.barreFilmstrip();
         const QPoint coin = b->mapTo(&f, QPoint(0, 0));
         const QRect zone(0, std::max(coin.y() - 40, 0), f.width(), b->height() + 40);
@@ -78,7 +78,7 @@ TEST(BarreCaptures, FilmstripBarInEachAppearanceAndTheCopyDialog) {
     f.appliquerApparence();
     CopieReglagesDialog d(QStringLiteral("IMG_2041.CR3"), [] { return 0u; }, 3967, &f);
     d.show();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     EXPECT_TRUE(d.grab().save(QDir(sortie).filePath(QStringLiteral("dialogue-copie.png"))));
 }
 

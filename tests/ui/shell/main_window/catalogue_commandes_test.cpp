@@ -9,6 +9,7 @@
 
 #include "catalog/backup_records.h"
 #include "catalog/catalog.h"
+#include "tests/support/apres_minuteur.h"
 #include "tests/support/catalog_generator.h"
 #include "ui/shell/progression_annulable.h"
 #include "ui/shell/surveillance_dossiers.h"
@@ -68,6 +69,9 @@ public:
 };
 
 namespace {
+
+// The window runs a deferred synchronous step this long after it is asked.
+constexpr int kDelaiEtapeMs = 120;
 
 using CA = CatalogueCommandesTestAccess;
 
@@ -571,7 +575,7 @@ TEST_F(CatalogueCommandesTest, CleanupAsksFirstReportsItsCountAndIsDroppedBySwit
         u.boite(QMessageBox::No);
         f.vacuumParamBlobsInteractive();
         u.boite(); // a result box would be answered here
-        QTest::qWait(300);
+        ASSERT_TRUE(arl_attente::apresMinuteur(kDelaiEtapeMs)) << "a step would have run by now";
         EXPECT_EQ(u.boites.size(), 1);
     }
     {
@@ -590,7 +594,7 @@ TEST_F(CatalogueCommandesTest, CleanupAsksFirstReportsItsCountAndIsDroppedBySwit
         u.boite();
         f.vacuumParamBlobsInteractive();
         ASSERT_TRUE(f.openCatalogPath(b));
-        QTest::qWait(300);
+        ASSERT_TRUE(arl_attente::apresMinuteur(kDelaiEtapeMs)) << "the step has run by now";
         EXPECT_EQ(u.boites.size(), 1);
     }
 }
@@ -870,7 +874,7 @@ TEST_F(CatalogueCommandesTest, StartupReopensTheLastCatalogueElseCreatesTheDefau
     MainWindow f;
     ASSERT_TRUE(f.openCatalogPath(autre));
     f.ouvrirCatalogueDeDemarrage(true);
-    QTest::qWait(200);
+    ASSERT_TRUE(arl_attente::apresMinuteur(kDelaiEtapeMs)) << "a deferred opening would have run by now";
     EXPECT_EQ(f.catalogue()->catalogPath(), autre.toStdString());
     if (ancien.isNull())
         qunsetenv("XDG_CONFIG_HOME");

@@ -5,6 +5,7 @@
 #include "tests/ui/shell/main_window/import_present.h"
 #include "tests/ui/shell/main_window/lots_support.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
+#include "tests/ui/shell/main_window/services_support.h"
 
 #include <QInputDialog>
 #include <QMessageBox>
@@ -343,8 +344,12 @@ TEST_F(EntreesTest, AutomaticSidecarsOfTheSelectionOnlyWhenAskedFor) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Sidecars XMP\u00a0: 2 écrits")); },
                                         5000))
                 << w.etat().toStdString();
-        else
-            QTest::qWait(100);
+        else {
+            // Off: no sidecar job queued or running, so none can write later.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ServicesTestAccess::tachesEnAttente(w.f), 0);
+            EXPECT_EQ(ServicesTestAccess::sidecarsOccupes(w.f), 0);
+        }
         EXPECT_EQ(QFileInfo::exists(sidecar(0)), auto_);
         EXPECT_FALSE(QFileInfo::exists(sidecar(1)));
         EXPECT_EQ(QFileInfo::exists(sidecar(2)), auto_);

@@ -124,13 +124,16 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnce) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return rechargements > 0; }, 5000));
     EXPECT_GE(montre.elapsed(), 1100);
-    QTest::qWait(1500);
+    // The refresh came its delay after the last save seen: none is left to come.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ServicesTestAccess::retourEnAttente(w.f));
     EXPECT_EQ(rechargements, 1);
     EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Retour d'édition\u00a0: vrai-modif.tif actualisé au catalogue")));
 
     // A save that replaces the file: the path is watched again.
     ASSERT_TRUE(QFile::remove(tiff));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServicesTestAccess::fichiersSurveilles(w.f).isEmpty(); }, 5000))
+        << "the removal is seen";
     ASSERT_TRUE(QFile::copy(dossier.filePath(QStringLiteral("vrai.jpg")), tiff));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rechargements == 2; }, 5000));
     EXPECT_EQ(ServicesTestAccess::fichiersSurveilles(w.f), QStringList{tiff});

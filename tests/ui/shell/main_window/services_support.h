@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,11 @@ public:
     static QStringList fichiersSurveilles(const MainWindow& f) {
         const QFileSystemWatcher* veille = prive(f).sorties.externalEditWatcher;
         return veille != nullptr ? veille->files() : QStringList();
+    }
+    // An external editor's save is waiting for its refresh.
+    static bool retourEnAttente(const MainWindow& f) {
+        const QTimer* t = prive(f).sorties.externalEditTimer;
+        return t != nullptr && t->isActive();
     }
     static bool importLightroom(const MainWindow& f) { return prive(f).lrcatThread_.thread != nullptr; }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
