@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -45,7 +47,7 @@ public:
         if (!*premier) texte.append(',');
         *premier = false;
     }
-    void chaine(const QString& s) {
+    void chaine(QStringView s) {
         const QByteArray u = s.toUtf8();
         texte.append('"');
         const char* debut = u.constData();
@@ -89,21 +91,140 @@ void idsEnJson(EcrivainJson* j, const QList<qint64>& ids) {
     j->brut("]");
 }
 
-void ecrituresEnJson(EcrivainJson* j, QSet<qint64>* vus, const QList<EcritureAuto>& ecritures) {
+// A settings text is written as the changes from another one: both are cut
+// after each comma, and [base, rank, piece, rank, piece, ...] is the base
+// text with the pieces of those ranks (increasing) replaced. Base 0 is, for
+// "avant", the "ecrit" of the same photo in the writes of the pass just
+// before (for "ecritures" the last of "precedents", for an earlier pass the
+// one before it) and, for "ecrit", the write's own "avant"; base 1 is the
+// same key of the write just before in the same list. A string is the text
+// itself, as journals written before this form hold every text.
+
+// The pieces of a text, each ending after its comma.
+class Morceaux {
+public:
+    explicit Morceaux(QStringView texte) : texte_(texte) {}
+    bool suivant(QStringView* morceau) {
+        if (debut_ >= texte_.size()) return false;
+        const qsizetype virgule = texte_.indexOf(u',', debut_);
+        const qsizetype fin = virgule < 0 ? texte_.size() : virgule + 1;
+        *morceau = texte_.sliced(debut_, fin - debut_);
+        debut_ = fin;
+        return true;
+    }
+
+private:
+    QStringView texte_;
+    qsizetype debut_ = 0;
+};
+
+// Writes the changes from `base` to `texte`; false, with nothing written,
+// when the two have not the same number of pieces.
+bool ecrireChangements(EcrivainJson* j, int choix, const QString& base, const QString& texte) {
+    const qsizetype debut = j->texte.size();
     j->brut("[");
-    bool premier = true;
-    for (const EcritureAuto& w : ecritures) {
-        vus->insert(w.id);
-        j->virgule(&premier);
-        j->brut("{\"id\":\"");
-        j->nombre(w.id);
-        j->brut("\",\"avant\":");
-        j->chaine(w.avant);
-        j->brut(",\"ecrit\":");
-        j->chaine(w.ecrit);
-        j->brut("}");
+    j->nombre(choix);
+    if (base.constData() != texte.constData() || base.size() != texte.size()) {
+        Morceaux a(base), b(texte);
+        QStringView ma, mb;
+        for (int rang = 0;; ++rang) {
+            const bool da = a.suivant(&ma), db = b.suivant(&mb);
+            if (da != db) {
+                j->texte.truncate(debut);
+                return false;
+            }
+            if (!da) break;
+            if (ma == mb) continue;
+            j->brut(",");
+            j->nombre(rang);
+            j->brut(",");
+            j->chaine(mb);
+        }
     }
     j->brut("]");
+    return true;
+}
+
+// The shortest of the changes from either base and the text itself.
+void ecrireTexte(EcrivainJson* j, const QString& texte, const QString* base0, const QString* base1) {
+    const qsizetype debut = j->texte.size();
+    qsizetype meilleur = -1;
+    if (base0 != nullptr && ecrireChangements(j, 0, *base0, texte)) meilleur = j->texte.size() - debut;
+    const qsizetype second = j->texte.size();
+    if (base1 != nullptr && (meilleur < 0 || meilleur > 4) && ecrireChangements(j, 1, *base1, texte)) {
+        const qsizetype n = j->texte.size() - second;
+        if (meilleur < 0 || n < meilleur) {
+            std::memmove(j->texte.data() + debut, j->texte.constData() + second, std::size_t(n));
+            meilleur = n;
+        }
+        j->texte.truncate(debut + meilleur);
+    }
+    // Its UTF-8 takes at least as many bytes as the text has UTF-16 units.
+    if (meilleur >= 0 && meilleur <= texte.size() + 2) return;
+    j->texte.truncate(debut);
+    j->chaine(texte);
+}
+
+// The writes of one list, each text as the changes from one the reader
+// already has; `avant` is the list of the pass just before, if any.
+QByteArray ecrituresEnTexte(const QList<EcritureAuto>& ecritures, const QList<EcritureAuto>* avant) {
+    QHash<qint64, const QString*> ecritsAvant;
+    if (avant != nullptr) {
+        ecritsAvant.reserve(avant->size());
+        for (const EcritureAuto& w : *avant) ecritsAvant.insert(w.id, &w.ecrit);
+    }
+    EcrivainJson j;
+    j.brut("[");
+    bool premier = true;
+    const EcritureAuto* precedente = nullptr;
+    for (const EcritureAuto& w : ecritures) {
+        j.virgule(&premier);
+        j.brut("{\"id\":\"");
+        j.nombre(w.id);
+        j.brut("\",\"avant\":");
+        ecrireTexte(&j, w.avant, ecritsAvant.value(w.id, nullptr), precedente ? &precedente->avant : nullptr);
+        j.brut(",\"ecrit\":");
+        ecrireTexte(&j, w.ecrit, &w.avant, precedente ? &precedente->ecrit : nullptr);
+        j.brut("}");
+        precedente = &w;
+    }
+    j.brut("]");
+    return std::move(j.texte);
+}
+
+// The text a value stands for; false when its changes cannot be applied. A
+// value that is neither a string nor an array reads as empty text.
+bool texteDepuisJson(const QJsonValue& v, const QString* base0, const QString* base1, QString* texte) {
+    if (!v.isArray()) {
+        *texte = v.toString();
+        return true;
+    }
+    const QJsonArray a = v.toArray();
+    if (a.size() % 2 != 1 || !a[0].isDouble()) return false;
+    const double choix = a[0].toDouble();
+    const QString* base = choix == 0 ? base0 : choix == 1 ? base1 : nullptr;
+    if (base == nullptr) return false;
+    if (a.size() == 1) {
+        *texte = *base;
+        return true;
+    }
+    QString r;
+    r.reserve(base->size() + 64);
+    Morceaux m(*base);
+    QStringView morceau;
+    qsizetype k = 1;
+    for (int rang = 0; m.suivant(&morceau); ++rang) {
+        if (k < a.size() && a[k].isDouble() && a[k].toDouble() == rang) {
+            if (!a[k + 1].isString()) return false;
+            r += a[k + 1].toString();
+            k += 2;
+        } else {
+            r += morceau;
+        }
+    }
+    if (k != a.size()) return false;
+    *texte = std::move(r);
+    return true;
 }
 
 // A decimal id string; false for anything else.
@@ -113,19 +234,34 @@ bool idDepuisTexte(const QJsonValue& v, qint64* id) {
     return ok;
 }
 
-// Every write whose id reads as a decimal string, in file order; which of
-// them are kept is decided once the ids and texts are checked.
-QList<EcritureAuto> ecrituresDepuisJson(const QJsonValue& valeur) {
+// Every write whose id reads as a decimal string and whose texts can be
+// made, in file order; which of them are kept is decided once the ids and
+// texts are checked. `ecritsAvant` holds the "ecrit" of each photo in the
+// list of the pass just before; `ecrits` receives those of this list.
+QList<EcritureAuto> ecrituresDepuisJson(const QJsonValue& valeur, const QHash<qint64, QString>& ecritsAvant,
+                                        QHash<qint64, QString>* ecrits) {
     QList<EcritureAuto> ecritures;
     const QJsonArray tableau = valeur.toArray();
     ecritures.reserve(tableau.size());
+    // The texts of the element just before, when they could be made.
+    QString avantPrecedent, ecritPrecedent;
+    bool avantConnu = false, ecritConnu = false;
     for (const QJsonValue& v : tableau) {
         const QJsonObject o = v.toObject();
         EcritureAuto w;
-        if (!idDepuisTexte(o.value(QStringLiteral("id")), &w.id)) continue;
-        w.avant = o.value(QStringLiteral("avant")).toString();
-        w.ecrit = o.value(QStringLiteral("ecrit")).toString();
-        ecritures.append(std::move(w));
+        const bool idLu = idDepuisTexte(o.value(QStringLiteral("id")), &w.id);
+        const auto avantPhoto = idLu ? ecritsAvant.constFind(w.id) : ecritsAvant.cend();
+        const bool avantLu =
+            texteDepuisJson(o.value(QStringLiteral("avant")), avantPhoto != ecritsAvant.cend() ? &*avantPhoto : nullptr,
+                            avantConnu ? &avantPrecedent : nullptr, &w.avant);
+        const bool ecritLu = texteDepuisJson(o.value(QStringLiteral("ecrit")), avantLu ? &w.avant : nullptr,
+                                             ecritConnu ? &ecritPrecedent : nullptr, &w.ecrit);
+        avantConnu = avantLu;
+        ecritConnu = ecritLu;
+        if (avantLu) avantPrecedent = w.avant;
+        if (ecritLu) ecritPrecedent = w.ecrit;
+        if (idLu && ecritLu && ecrits != nullptr) ecrits->insert(w.id, w.ecrit);
+        if (idLu && avantLu && ecritLu) ecritures.append(std::move(w));
     }
     return ecritures;
 }
@@ -197,6 +333,44 @@ int borne(int v, int bas, int haut) { return std::clamp(v, bas, haut); }
 
 }  // namespace
 
+// The lists of writes the saves wrote, kept between them: an earlier pass
+// does not change once made, so it is written once, with the list it was
+// written from. Each list is held, so its data cannot be reused by another.
+class MemoireParcours {
+public:
+    std::mutex verrou;
+
+    // The text of `liste` written from `avant`; the lock held.
+    QByteArray texte(const QList<EcritureAuto>& liste, const QList<EcritureAuto>* avant) {
+        for (Ecrite& e : ecrites_)
+            if (meme(e.liste, liste) && (avant == nullptr ? !e.avecAvant : e.avecAvant && meme(e.avant, *avant))) {
+                e.servie = true;
+                return e.texte;
+            }
+        Ecrite e{liste, avant != nullptr ? *avant : QList<EcritureAuto>(), avant != nullptr,
+                 ecrituresEnTexte(liste, avant), true};
+        ecrites_.push_back(e);
+        return ecrites_.back().texte;
+    }
+    // Lets go of the lists the last save did not write; the lock held.
+    void oublierLesAutres() {
+        std::erase_if(ecrites_, [](const Ecrite& e) { return !e.servie; });
+        for (Ecrite& e : ecrites_) e.servie = false;
+    }
+
+private:
+    struct Ecrite {
+        QList<EcritureAuto> liste, avant;
+        bool avecAvant = false;
+        QByteArray texte;
+        bool servie = false;
+    };
+    static bool meme(const QList<EcritureAuto>& a, const QList<EcritureAuto>& b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    }
+    std::vector<Ecrite> ecrites_;
+};
+
 // What a save writes: copies of the run state (shared, not deep), so that
 // the text can be made on another thread.
 struct InstantaneParcours {
@@ -218,6 +392,7 @@ struct InstantaneParcours {
     QMap<qint32, QList<qint64>> groupes;
     QMap<qint64, qint32> drapeaux;
     std::vector<Ligne> raisons;
+    std::shared_ptr<MemoireParcours> memoire;
 };
 
 namespace {
@@ -258,17 +433,34 @@ QByteArray texteParcours(const InstantaneParcours& e) {
     j.cle("aVerifier", &premier);
     idsEnJson(&j, e.aVerifier);
     QSet<qint64> nommes(e.photos.cbegin(), e.photos.cend());
+    for (const EcritureAuto& w : e.ecritures) nommes.insert(w.id);
+    for (const PassagePrecedent& p : e.precedents)
+        for (const EcritureAuto& w : p.ecritures) nommes.insert(w.id);
+    // Each list as the changes from the pass before it, oldest first; the
+    // lists a former save wrote are taken as it wrote them.
+    std::vector<QByteArray> textesListes;
+    textesListes.reserve(std::size_t(e.precedents.size()) + 1);
+    {
+        std::lock_guard<std::mutex> v(e.memoire->verrou);
+        const QList<EcritureAuto>* avant = nullptr;
+        for (const PassagePrecedent& p : e.precedents) {
+            textesListes.push_back(e.memoire->texte(p.ecritures, avant));
+            avant = &p.ecritures;
+        }
+        textesListes.push_back(e.memoire->texte(e.ecritures, avant));
+        e.memoire->oublierLesAutres();
+    }
     j.cle("ecritures", &premier);
-    ecrituresEnJson(&j, &nommes, e.ecritures);
+    j.texte.append(textesListes.back());
     j.cle("precedents", &premier);
     j.brut("[");
     bool premierPassage = true;
-    for (const PassagePrecedent& p : e.precedents) {
+    for (qsizetype i = 0; i < e.precedents.size(); ++i) {
         j.virgule(&premierPassage);
         j.brut("{\"mode\":");
-        j.nombre(p.mode);
+        j.nombre(e.precedents[i].mode);
         j.brut(",\"ecritures\":");
-        ecrituresEnJson(&j, &nommes, p.ecritures);
+        j.texte.append(textesListes[std::size_t(i)]);
         j.brut("}");
     }
     j.brut("]");
@@ -370,6 +562,8 @@ std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interro
     e->aVerifier = aVerifier;
     e->ecritures = ecritures;
     e->precedents = passages;
+    if (!memoireParcours) memoireParcours = std::make_shared<MemoireParcours>();
+    e->memoire = memoireParcours;
     // Each photo with its path: what a load checks the photos against. The
     // paths the run already read are taken as they were; the others in one query.
     std::vector<std::int64_t> inconnus;
@@ -461,38 +655,39 @@ struct LectureParcours {
     // Only the writes whose texts read as develop settings.
     QList<EcritureAuto> ecritures;
     QList<PassagePrecedent> passages;
-    // Each list's ids, each once, in order.
-    QList<qint64> photos, resultats, modifiees, echecs, aVerifier;
+    // Each list's ids, each once, in order; in containers of their own, not
+    // shared with the interface thread's lists, which are made from them.
+    std::vector<qint64> photos, resultats, modifiees, echecs, aVerifier;
     int mode = 0, dernierMode = 0, modePassage = 0;
     bool dernierEstLot = false, validationTri = false, issuTri = false, interrompu = false;
     QString bilan;
-    QList<std::pair<qint32, QList<qint64>>> groupes;
-    QList<std::pair<qint64, qint32>> drapeaux;
+    std::vector<std::pair<qint32, std::vector<qint64>>> groupes;
+    std::vector<std::pair<qint64, qint32>> drapeaux;
     std::vector<Ligne> raisons;
 };
 
 namespace {
 
 // Every id that reads as a decimal string, each once, in file order.
-QList<qint64> idsBruts(const QJsonValue& valeur) {
-    QList<qint64> ids;
+std::vector<qint64> idsBruts(const QJsonValue& valeur) {
+    std::vector<qint64> ids;
     const QJsonArray tableau = valeur.toArray();
-    ids.reserve(tableau.size());
+    ids.reserve(std::size_t(tableau.size()));
     QSet<qint64> vus;
     vus.reserve(tableau.size());
     for (const QJsonValue& v : tableau) {
         qint64 id = 0;
         if (!idDepuisTexte(v, &id) || vus.contains(id)) continue;
         vus.insert(id);
-        ids.append(id);
+        ids.push_back(id);
     }
     return ids;
 }
 
 // The valid ids of a list that holds each once, in order.
-QList<qint64> idsValides(const QList<qint64>& uniques, const QSet<qint64>& valides) {
+QList<qint64> idsValides(const std::vector<qint64>& uniques, const QSet<qint64>& valides) {
     QList<qint64> ids;
-    ids.reserve(uniques.size());
+    ids.reserve(qsizetype(uniques.size()));
     for (qint64 id : uniques)
         if (valides.contains(id)) ids.append(id);
     return ids;
@@ -524,13 +719,19 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
         l.annonces.push_back({id, chemin, chemin.toStdString()});
         l.demandes.push_back(id);
     }
-    l.ecritures = ecrituresDepuisJson(o.value(QStringLiteral("ecritures")));
+    // Oldest first: each list's texts may be the changes from the one before.
+    QHash<qint64, QString> ecritsAvant;
     for (const QJsonValue& v : o.value(QStringLiteral("precedents")).toArray()) {
         const QJsonObject p = v.toObject();
         const int m = p.value(QStringLiteral("mode")).toInt(0);
+        QHash<qint64, QString> ecrits;
+        QList<EcritureAuto> liste = ecrituresDepuisJson(p.value(QStringLiteral("ecritures")), ecritsAvant, &ecrits);
+        ecritsAvant = std::move(ecrits);
         if (m == PanneauAuto::Editing || m == PanneauAuto::Retouching)
-            l.passages.append(PassagePrecedent{m, ecrituresDepuisJson(p.value(QStringLiteral("ecritures")))});
+            l.passages.append(PassagePrecedent{m, std::move(liste)});
     }
+    l.ecritures = ecrituresDepuisJson(o.value(QStringLiteral("ecritures")), ecritsAvant, nullptr);
+    ecritsAvant = {};
     std::vector<QList<EcritureAuto>*> listes{&l.ecritures};
     for (PassagePrecedent& p : l.passages) listes.push_back(&p.ecritures);
     {
@@ -542,7 +743,7 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
         garderLisibles(listes, textes);
     }
 
-    const std::pair<const char*, QList<qint64>*> listesIds[] = {{"photos", &l.photos},
+    const std::pair<const char*, std::vector<qint64>*> listesIds[] = {{"photos", &l.photos},
                                                                 {"resultats", &l.resultats},
                                                                 {"modifiees", &l.modifiees},
                                                                 {"echecs", &l.echecs},
@@ -562,13 +763,13 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
     for (auto it = groupes.begin(); it != groupes.end(); ++it) {
         bool ok = false;
         const qint32 numero = it.key().toInt(&ok, 10);
-        l.groupes.append({ok ? numero : 0, idsBruts(it.value())});
+        l.groupes.emplace_back(ok ? numero : 0, idsBruts(it.value()));
     }
     const QJsonObject drapeaux = o.value(QStringLiteral("drapeaux")).toObject();
     for (auto it = drapeaux.begin(); it != drapeaux.end(); ++it) {
         bool ok = false;
         const qint64 id = it.key().toLongLong(&ok, 10);
-        if (ok) l.drapeaux.append({id, it.value().toInt(0)});
+        if (ok) l.drapeaux.emplace_back(id, it.value().toInt(0));
     }
     for (const QJsonValue& v : o.value(QStringLiteral("raisons")).toArray()) {
         const QJsonObject r = v.toObject();
@@ -687,9 +888,9 @@ void PanneauAuto::appliquerLectureParcours(LectureParcours& l) {
     revueDuTri = l.issuTri;
 
     groupesRafales.clear();
-    for (const auto& [numero, ids] : std::as_const(l.groupes)) groupesRafales.insert(numero, idsValides(ids, valides));
+    for (const auto& [numero, ids] : l.groupes) groupesRafales.insert(numero, idsValides(ids, valides));
     drapeauxPoses.clear();
-    for (const auto& [id, drapeau] : std::as_const(l.drapeaux))
+    for (const auto& [id, drapeau] : l.drapeaux)
         if (valides.contains(id)) drapeauxPoses.insert(id, drapeau);
     QList<QTreeWidgetItem*> lignes;
     lignes.reserve(qsizetype(l.raisons.size()));
