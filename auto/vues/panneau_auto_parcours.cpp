@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -79,7 +78,8 @@ public:
     void booleen(bool b) { texte.append(b ? "true" : "false"); }
 };
 
-void idsEnJson(EcrivainJson* j, const QList<qint64>& ids) {
+template <class Ids>
+void idsEnJson(EcrivainJson* j, const Ids& ids) {
     j->brut("[");
     bool premier = true;
     for (qint64 id : ids) {
@@ -167,17 +167,20 @@ void ecrireTexte(EcrivainJson* j, const QString& texte, const QString* base0, co
 
 // The writes of one list, each text as the changes from one the reader
 // already has; `avant` is the list of the pass just before, if any.
-QByteArray ecrituresEnTexte(const QList<EcritureAuto>& ecritures, const QList<EcritureAuto>* avant) {
+QByteArray ecrituresEnTexte(const std::vector<EcritureAuto>& ecritures, const std::vector<EcritureAuto>* avant,
+                            std::vector<qint64>* ids) {
     QHash<qint64, const QString*> ecritsAvant;
     if (avant != nullptr) {
-        ecritsAvant.reserve(avant->size());
+        ecritsAvant.reserve(qsizetype(avant->size()));
         for (const EcritureAuto& w : *avant) ecritsAvant.insert(w.id, &w.ecrit);
     }
     EcrivainJson j;
     j.brut("[");
     bool premier = true;
     const EcritureAuto* precedente = nullptr;
+    ids->reserve(ecritures.size());
     for (const EcritureAuto& w : ecritures) {
+        ids->push_back(w.id);
         j.virgule(&premier);
         j.brut("{\"id\":\"");
         j.nombre(w.id);
@@ -208,21 +211,29 @@ bool texteDepuisJson(const QJsonValue& v, const QString* base0, const QString* b
         *texte = *base;
         return true;
     }
+    // The base's runs between changed pieces are copied whole.
+    const QStringView b(*base);
     QString r;
-    r.reserve(base->size() + 64);
-    Morceaux m(*base);
-    QStringView morceau;
-    qsizetype k = 1;
-    for (int rang = 0; m.suivant(&morceau); ++rang) {
-        if (k < a.size() && a[k].isDouble() && a[k].toDouble() == rang) {
-            if (!a[k + 1].isString()) return false;
-            r += a[k + 1].toString();
-            k += 2;
-        } else {
-            r += morceau;
+    r.reserve(b.size() + 64);
+    qsizetype debut = 0, copie = 0;
+    double rang = 0;
+    for (qsizetype k = 1; k < a.size(); k += 2) {
+        const QJsonValue voulu = a[k], morceau = a[k + 1];
+        if (!voulu.isDouble() || !morceau.isString() || voulu.toDouble() < rang) return false;
+        for (; rang < voulu.toDouble(); ++rang) {
+            if (debut >= b.size()) return false;
+            const qsizetype virgule = b.indexOf(u',', debut);
+            debut = virgule < 0 ? b.size() : virgule + 1;
         }
+        if (rang != voulu.toDouble() || debut >= b.size()) return false;
+        const qsizetype virgule = b.indexOf(u',', debut);
+        const qsizetype fin = virgule < 0 ? b.size() : virgule + 1;
+        r += b.sliced(copie, debut - copie);
+        r += morceau.toString();
+        copie = debut = fin;
+        ++rang;
     }
-    if (k != a.size()) return false;
+    r += b.sliced(copie);
     *texte = std::move(r);
     return true;
 }
@@ -333,51 +344,56 @@ int borne(int v, int bas, int haut) { return std::clamp(v, bas, haut); }
 
 }  // namespace
 
-// The lists of writes the saves wrote, kept between them: an earlier pass
-// does not change once made, so it is written once, with the list it was
-// written from. Each list is held, so its data cannot be reused by another.
+// A list of writes as a save writes it, made on the writes' pool: ready
+// once `pret` is set, and never changed after.
+struct ListeEcrite {
+    std::atomic<bool> pret{false};
+    QByteArray texte;
+    std::vector<qint64> ids;
+};
+
+// What the journal's saves wrote of each list of writes, kept on the
+// interface thread between saves: an earlier pass does not change once
+// made, so it is written once, with the list it was written from. Each list
+// is held, so that its data cannot be taken by another list.
 class MemoireParcours {
 public:
-    std::mutex verrou;
-
-    // The text of `liste` written from `avant`; the lock held.
-    QByteArray texte(const QList<EcritureAuto>& liste, const QList<EcritureAuto>* avant) {
-        for (Ecrite& e : ecrites_)
-            if (meme(e.liste, liste) && (avant == nullptr ? !e.avecAvant : e.avecAvant && meme(e.avant, *avant))) {
-                e.servie = true;
-                return e.texte;
-            }
-        Ecrite e{liste, avant != nullptr ? *avant : QList<EcritureAuto>(), avant != nullptr,
-                 ecrituresEnTexte(liste, avant), true};
-        ecrites_.push_back(e);
-        return ecrites_.back().texte;
-    }
-    // Lets go of the lists the last save did not write; the lock held.
-    void oublierLesAutres() {
-        std::erase_if(ecrites_, [](const Ecrite& e) { return !e.servie; });
-        for (Ecrite& e : ecrites_) e.servie = false;
-    }
-
-private:
     struct Ecrite {
         QList<EcritureAuto> liste, avant;
         bool avecAvant = false;
-        QByteArray texte;
-        bool servie = false;
+        std::shared_ptr<ListeEcrite> ecrite;
     };
-    static bool meme(const QList<EcritureAuto>& a, const QList<EcritureAuto>& b) {
-        return a.constData() == b.constData() && a.size() == b.size();
-    }
-    std::vector<Ecrite> ecrites_;
+    std::vector<Ecrite> ecrites;
 };
 
-// What a save writes: copies of the run state (shared, not deep), so that
-// the text can be made on another thread.
+namespace {
+
+bool memeListe(const QList<EcritureAuto>& a, const QList<EcritureAuto>& b) {
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+// An independent copy: the text the save reads is never one the interface
+// thread may change in place.
+QString copieProfonde(const QString& s) { return QString(s.constData(), s.size()); }
+
+}  // namespace
+
+// What a save writes: copies of the run state in containers of their own,
+// so that the text can be made on another thread while the interface thread
+// changes its lists.
 struct InstantaneParcours {
     struct Ligne {
         qint64 id = 0;
         int groupe = 0;
         QString photo, avis, motif;
+    };
+    // A list of writes: written already, or to be written from its writes
+    // and those of the pass before it.
+    struct Liste {
+        int mode = 0;
+        std::shared_ptr<ListeEcrite> ecrite;
+        std::vector<EcritureAuto> ecritures, avant;
+        bool avecAvant = false;
     };
     QString fichier;
     QString catalogue;
@@ -385,14 +401,13 @@ struct InstantaneParcours {
     QString bilan;
     bool validationTri = false, issuTri = false, dernierEstLot = false;
     int mode = 0, dernierMode = 0, modePassage = 0;
-    QList<qint64> photos, resultats, modifiees, echecs, aVerifier;
-    QList<EcritureAuto> ecritures;
-    QList<PassagePrecedent> precedents;
-    QHash<qint64, QString> chemins;
-    QMap<qint32, QList<qint64>> groupes;
-    QMap<qint64, qint32> drapeaux;
+    std::vector<qint64> photos, resultats, modifiees, echecs, aVerifier;
+    // The earlier passes, oldest first, then the last writes.
+    std::vector<Liste> listes;
+    std::vector<std::pair<qint64, QString>> chemins;
+    std::vector<std::pair<qint32, std::vector<qint64>>> groupes;
+    std::vector<std::pair<qint64, qint32>> drapeaux;
     std::vector<Ligne> raisons;
-    std::shared_ptr<MemoireParcours> memoire;
 };
 
 namespace {
@@ -420,7 +435,7 @@ QByteArray texteParcours(const InstantaneParcours& e) {
     j.nombre(e.dernierMode);
     j.cle("dernierEstLot", &premier);
     j.booleen(e.dernierEstLot);
-    const std::pair<const char*, const QList<qint64>*> listes[] = {
+    const std::pair<const char*, const std::vector<qint64>*> listes[] = {
         {"photos", &e.photos}, {"resultats", &e.resultats}, {"modifiees", &e.modifiees}};
     for (const auto& [nom, liste] : listes) {
         j.cle(nom, &premier);
@@ -432,70 +447,64 @@ QByteArray texteParcours(const InstantaneParcours& e) {
     idsEnJson(&j, e.echecs);
     j.cle("aVerifier", &premier);
     idsEnJson(&j, e.aVerifier);
-    QSet<qint64> nommes(e.photos.cbegin(), e.photos.cend());
-    for (const EcritureAuto& w : e.ecritures) nommes.insert(w.id);
-    for (const PassagePrecedent& p : e.precedents)
-        for (const EcritureAuto& w : p.ecritures) nommes.insert(w.id);
-    // Each list as the changes from the pass before it, oldest first; the
-    // lists a former save wrote are taken as it wrote them.
-    std::vector<QByteArray> textesListes;
-    textesListes.reserve(std::size_t(e.precedents.size()) + 1);
-    {
-        std::lock_guard<std::mutex> v(e.memoire->verrou);
-        const QList<EcritureAuto>* avant = nullptr;
-        for (const PassagePrecedent& p : e.precedents) {
-            textesListes.push_back(e.memoire->texte(p.ecritures, avant));
-            avant = &p.ecritures;
+    // Each list as the changes from the pass before it; those a former
+    // save wrote are taken as it wrote them.
+    for (const InstantaneParcours::Liste& l : e.listes)
+        if (!l.ecrite->pret.load(std::memory_order_acquire)) {
+            l.ecrite->texte = ecrituresEnTexte(l.ecritures, l.avecAvant ? &l.avant : nullptr, &l.ecrite->ids);
+            l.ecrite->pret.store(true, std::memory_order_release);
         }
-        textesListes.push_back(e.memoire->texte(e.ecritures, avant));
-        e.memoire->oublierLesAutres();
-    }
+    QSet<qint64> nommes(e.photos.cbegin(), e.photos.cend());
+    for (const InstantaneParcours::Liste& l : e.listes) nommes.unite(QSet<qint64>(l.ecrite->ids.cbegin(), l.ecrite->ids.cend()));
     j.cle("ecritures", &premier);
-    j.texte.append(textesListes.back());
+    j.texte.append(e.listes.back().ecrite->texte);
     j.cle("precedents", &premier);
     j.brut("[");
     bool premierPassage = true;
-    for (qsizetype i = 0; i < e.precedents.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < e.listes.size(); ++i) {
         j.virgule(&premierPassage);
         j.brut("{\"mode\":");
-        j.nombre(e.precedents[i].mode);
+        j.nombre(e.listes[i].mode);
         j.brut(",\"ecritures\":");
-        j.texte.append(textesListes[std::size_t(i)]);
+        j.texte.append(e.listes[i].ecrite->texte);
         j.brut("}");
     }
     j.brut("]");
+    QHash<qint64, const QString*> chemins;
+    chemins.reserve(qsizetype(e.chemins.size()));
+    for (const auto& [id, chemin] : e.chemins) chemins.insert(id, &chemin);
     j.cle("identites", &premier);
     j.brut("[");
     bool premiereIdentite = true;
     for (qint64 id : std::as_const(nommes)) {
-        const auto it = e.chemins.constFind(id);
-        if (it == e.chemins.cend()) continue;
+        const auto it = chemins.constFind(id);
+        if (it == chemins.cend()) continue;
         j.virgule(&premiereIdentite);
         j.brut("{\"id\":\"");
         j.nombre(id);
         j.brut("\",\"chemin\":");
-        j.chaine(*it);
+        j.chaine(**it);
         j.brut("}");
     }
     j.brut("]");
     j.cle("groupes", &premier);
     j.brut("{");
     bool premierGroupe = true;
-    for (auto it = e.groupes.cbegin(); it != e.groupes.cend(); ++it) {
+    for (const auto& [numero, ids] : e.groupes) {
         j.virgule(&premierGroupe);
-        j.chaine(QString::number(it.key()));
+        j.chaine(QString::number(numero));
         j.brut(":");
-        idsEnJson(&j, it.value());
+        idsEnJson(&j, ids);
     }
     j.brut("}");
     j.cle("drapeaux", &premier);
     j.brut("{");
     bool premierDrapeau = true;
-    for (auto it = e.drapeaux.cbegin(); it != e.drapeaux.cend(); ++it) {
+    for (const auto& [id, drapeau] : e.drapeaux) {
         j.virgule(&premierDrapeau);
-        j.chaine(QString::number(it.key()));
+        j.chaine(QString::number(id));
         j.brut(":");
-        j.nombre(it.value());
+        j.nombre(drapeau);
     }
     j.brut("}");
     j.cle("raisons", &premier);
@@ -539,9 +548,9 @@ std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interro
         return nullptr;
     auto e = std::make_shared<InstantaneParcours>();
     e->fichier = cataloguePassage + kSuffixeParcours;
-    e->catalogue = cataloguePassage;
+    e->catalogue = copieProfonde(cataloguePassage);
     e->interrompu = interrompu;
-    e->bilan = libellePassage;
+    e->bilan = copieProfonde(libellePassage);
     const QString tetes[] = {tr("Tri à relire. Validez vos choix."), tr("Parcours Auto repris.")};
     const qsizetype saut = e->bilan.indexOf(QLatin1Char('\n'));
     for (const QString& tete : tetes)
@@ -555,15 +564,39 @@ std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interro
     e->dernierMode = int(modeDernierPassage);
     e->dernierEstLot = dernierPassageValide;
     e->modePassage = int(modePassage);
-    e->photos = photosDernierPassage;
-    e->resultats = resultats;
-    e->modifiees = modifiees;
-    e->echecs = echecs;
-    e->aVerifier = aVerifier;
-    e->ecritures = ecritures;
-    e->precedents = passages;
+    e->photos.assign(photosDernierPassage.cbegin(), photosDernierPassage.cend());
+    e->resultats.assign(resultats.cbegin(), resultats.cend());
+    e->modifiees.assign(modifiees.cbegin(), modifiees.cend());
+    e->echecs.assign(echecs.cbegin(), echecs.cend());
+    e->aVerifier.assign(aVerifier.cbegin(), aVerifier.cend());
+    // A list a former save wrote, from the same list before it, is taken as
+    // written; the others are copied for the save to write.
     if (!memoireParcours) memoireParcours = std::make_shared<MemoireParcours>();
-    e->memoire = memoireParcours;
+    std::vector<MemoireParcours::Ecrite> gardees;
+    const QList<EcritureAuto>* avant = nullptr;
+    auto ajouter = [&](int m, const QList<EcritureAuto>& liste) {
+        InstantaneParcours::Liste l;
+        l.mode = m;
+        for (const MemoireParcours::Ecrite& x : memoireParcours->ecrites)
+            if (memeListe(x.liste, liste) && (avant == nullptr ? !x.avecAvant : x.avecAvant && memeListe(x.avant, *avant)) &&
+                x.ecrite->pret.load(std::memory_order_acquire)) {
+                l.ecrite = x.ecrite;
+                gardees.push_back(x);
+                break;
+            }
+        if (!l.ecrite) {
+            l.ecrite = std::make_shared<ListeEcrite>();
+            l.ecritures.assign(liste.cbegin(), liste.cend());
+            if (avant != nullptr) l.avant.assign(avant->cbegin(), avant->cend());
+            l.avecAvant = avant != nullptr;
+            gardees.push_back({liste, avant != nullptr ? *avant : QList<EcritureAuto>(), avant != nullptr, l.ecrite});
+        }
+        e->listes.push_back(std::move(l));
+        avant = &liste;
+    };
+    for (const PassagePrecedent& p : std::as_const(passages)) ajouter(p.mode, p.ecritures);
+    ajouter(0, ecritures);
+    memoireParcours->ecrites = std::move(gardees);
     // Each photo with its path: what a load checks the photos against. The
     // paths the run already read are taken as they were; the others in one query.
     std::vector<std::int64_t> inconnus;
@@ -580,9 +613,11 @@ std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interro
         for (const PhotoRecord& r : c->photosByIds(inconnus))
             cheminsPassage.insert(r.id, QString::fromStdString(r.file_path.str()));
     }
-    e->chemins = cheminsPassage;
-    e->groupes = groupesRafales;
-    e->drapeaux = drapeauxPoses;
+    e->chemins.reserve(std::size_t(cheminsPassage.size()));
+    for (auto it = cheminsPassage.cbegin(); it != cheminsPassage.cend(); ++it) e->chemins.emplace_back(it.key(), it.value());
+    for (auto it = groupesRafales.cbegin(); it != groupesRafales.cend(); ++it)
+        e->groupes.emplace_back(it.key(), std::vector<qint64>(it.value().cbegin(), it.value().cend()));
+    for (auto it = drapeauxPoses.cbegin(); it != drapeauxPoses.cend(); ++it) e->drapeaux.emplace_back(it.key(), it.value());
     for (int i = 0; arbreRaisons != nullptr && i < arbreRaisons->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* l = arbreRaisons->topLevelItem(i);
         e->raisons.push_back({l->data(0, Qt::UserRole).toLongLong(), l->data(0, Qt::UserRole + 1).toInt(),
