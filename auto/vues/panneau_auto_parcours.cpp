@@ -196,8 +196,12 @@ QByteArray ecrituresEnTexte(const std::vector<EcritureAuto>& ecritures, const st
 }
 
 // The text a value stands for; false when its changes cannot be applied. A
-// value that is neither a string nor an array reads as empty text.
-bool texteDepuisJson(const QJsonValue& v, const QString* base0, const QString* base1, QString* texte) {
+// value that is neither a string nor an array reads as empty text. The
+// texts changes make are counted against `reste` characters: a chain of
+// changes of a long text cannot make more than a journal of whole texts
+// at the read bound would hold.
+bool texteDepuisJson(const QJsonValue& v, const QString* base0, const QString* base1, qint64* reste,
+                     QString* texte) {
     if (!v.isArray()) {
         *texte = v.toString();
         return true;
@@ -213,6 +217,7 @@ bool texteDepuisJson(const QJsonValue& v, const QString* base0, const QString* b
     }
     // The base's runs between changed pieces are copied whole.
     const QStringView b(*base);
+    if (*reste < b.size()) return false;
     QString r;
     r.reserve(b.size() + 64);
     qsizetype debut = 0, copie = 0;
@@ -234,6 +239,8 @@ bool texteDepuisJson(const QJsonValue& v, const QString* base0, const QString* b
         ++rang;
     }
     r += b.sliced(copie);
+    *reste -= r.size();
+    if (*reste < 0) return false;
     *texte = std::move(r);
     return true;
 }
@@ -250,7 +257,7 @@ bool idDepuisTexte(const QJsonValue& v, qint64* id) {
 // texts are checked. `ecritsAvant` holds the "ecrit" of each photo in the
 // list of the pass just before; `ecrits` receives those of this list.
 QList<EcritureAuto> ecrituresDepuisJson(const QJsonValue& valeur, const QHash<qint64, QString>& ecritsAvant,
-                                        QHash<qint64, QString>* ecrits) {
+                                        qint64* reste, QHash<qint64, QString>* ecrits) {
     QList<EcritureAuto> ecritures;
     const QJsonArray tableau = valeur.toArray();
     ecritures.reserve(tableau.size());
@@ -264,9 +271,9 @@ QList<EcritureAuto> ecrituresDepuisJson(const QJsonValue& valeur, const QHash<qi
         const auto avantPhoto = idLu ? ecritsAvant.constFind(w.id) : ecritsAvant.cend();
         const bool avantLu =
             texteDepuisJson(o.value(QStringLiteral("avant")), avantPhoto != ecritsAvant.cend() ? &*avantPhoto : nullptr,
-                            avantConnu ? &avantPrecedent : nullptr, &w.avant);
+                            avantConnu ? &avantPrecedent : nullptr, reste, &w.avant);
         const bool ecritLu = texteDepuisJson(o.value(QStringLiteral("ecrit")), avantLu ? &w.avant : nullptr,
-                                             ecritConnu ? &ecritPrecedent : nullptr, &w.ecrit);
+                                             ecritConnu ? &ecritPrecedent : nullptr, reste, &w.ecrit);
         avantConnu = avantLu;
         ecritConnu = ecritLu;
         if (avantLu) avantPrecedent = w.avant;
@@ -756,16 +763,17 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
     }
     // Oldest first: each list's texts may be the changes from the one before.
     QHash<qint64, QString> ecritsAvant;
+    qint64 reste = kTailleMaxParcours;
     for (const QJsonValue& v : o.value(QStringLiteral("precedents")).toArray()) {
         const QJsonObject p = v.toObject();
         const int m = p.value(QStringLiteral("mode")).toInt(0);
         QHash<qint64, QString> ecrits;
-        QList<EcritureAuto> liste = ecrituresDepuisJson(p.value(QStringLiteral("ecritures")), ecritsAvant, &ecrits);
+        QList<EcritureAuto> liste = ecrituresDepuisJson(p.value(QStringLiteral("ecritures")), ecritsAvant, &reste, &ecrits);
         ecritsAvant = std::move(ecrits);
         if (m == PanneauAuto::Editing || m == PanneauAuto::Retouching)
             l.passages.append(PassagePrecedent{m, std::move(liste)});
     }
-    l.ecritures = ecrituresDepuisJson(o.value(QStringLiteral("ecritures")), ecritsAvant, nullptr);
+    l.ecritures = ecrituresDepuisJson(o.value(QStringLiteral("ecritures")), ecritsAvant, &reste, nullptr);
     ecritsAvant = {};
     std::vector<QList<EcritureAuto>*> listes{&l.ecritures};
     for (PassagePrecedent& p : l.passages) listes.push_back(&p.ecritures);

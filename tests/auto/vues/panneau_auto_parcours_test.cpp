@@ -526,6 +526,46 @@ TEST_F(ParcoursTest, CompactTextsComeBackByteForByte) {
     }
 }
 
+// Changes copy their base: a chain of changes of a long text stops making
+// texts past what a journal of whole texts at the read bound would hold.
+TEST_F(ParcoursTest, AChainOfChangesOfALongTextIsBounded) {
+    essaisvues::CatalogueEssai ce({"a.jpg"});
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    ASSERT_NO_FATAL_FAILURE(passerLot(c, {ce.ids[0]}));
+    const QJsonObject bon = lireParcours(ce.cheminCatalogue());
+    // Settings with a 4 M-character member, cut in two pieces; each change
+    // below copies the second whole.
+    const QString longue = "{\"v\":1,\"note\":\"" + QString(4 << 20, QLatin1Char('a')) + "\"}";
+    {
+        engine::DevelopParams d;
+        ASSERT_TRUE(engine::fromJson(longue.toStdString(), &d, nullptr));
+    }
+    const QJsonArray change{1, 0, QString("{\"v\":1,")};
+    for (const int copies : {10, 130}) {
+        SCOPED_TRACE(copies);
+        QJsonArray w;
+        w.append(QJsonObject{{"id", "x"}, {"avant", "{}"}, {"ecrit", longue}});
+        for (int i = 0; i < copies; ++i) w.append(QJsonObject{{"id", "x"}, {"avant", "{}"}, {"ecrit", change}});
+        w.append(QJsonObject{{"id", QString::number(ce.ids[0])}, {"avant", "{}"}, {"ecrit", change}});
+        QJsonObject o = bon;
+        o["ecritures"] = w;
+        o["precedents"] = QJsonArray();
+        ecrireParcours(ce.cheminCatalogue(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+        Contexte c2;
+        c2.catalogue = ce.catalogue;
+        auto q = relire(c2);
+        EXPECT_NE(q->libelleDuPassage(), kIllisible);
+        // 130 copies of 4 M characters pass the bound of 512 M: the last is dropped.
+        if (copies == 10) {
+            ASSERT_EQ(q->ecrituresPassage().size(), 1);
+            EXPECT_EQ(q->ecrituresPassage()[0].ecrit, longue);
+        } else {
+            EXPECT_TRUE(q->ecrituresPassage().isEmpty());
+        }
+    }
+}
+
 TEST_F(ParcoursTest, FailedSavesSayItOnceAndOtherCataloguesAreNotWritten) {
     essaisvues::CatalogueEssai ce({"a.jpg"});
     essaisvues::CatalogueEssai autre({"a.jpg"}, "autre.vtcat");
