@@ -79,8 +79,10 @@ ARL_FUZZ_SEEDS({
     // before text and from the write just before.
     arl_fuzz::seed("changes", R"({"version":1,"catalogue":"","mode":2,"dernierMode":2,"dernierEstLot":true,)"
                               R"("photos":["1","2"],"precedents":[{"mode":2,"ecritures":[)"
-                              R"({"id":"1","avant":"{}","ecrit":"{\"a\":1,\"b\":2}"},{"id":"2","avant":[1],"ecrit":[1,1,"\"b\":3}"]}]}],)"
-                              R"("ecritures":[{"id":"1","avant":[0],"ecrit":[0,0,"{\"a\":2,"]},{"id":"2","avant":[0],"ecrit":[1]}],)"
+                              R"({"id":"1","avant":"{}","ecrit":"{\"a\":1,\"b\":2}"},)"
+                              R"({"id":"2","avant":[1],"ecrit":[1,1,"\"b\":3}"]}]}],)"
+                              R"("ecritures":[{"id":"1","avant":[0],"ecrit":[0,0,"{\"a\":2,"]},)"
+                              R"({"id":"2","avant":[0],"ecrit":[1]}],)"
                               R"("identites":[{"id":"1","chemin":"a.jpg"},{"id":"2","chemin":"b.jpg"}]})");
     arl_fuzz::seed("vide", "{}");
 })

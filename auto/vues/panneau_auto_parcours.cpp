@@ -462,7 +462,8 @@ QByteArray texteParcours(const InstantaneParcours& e) {
             l.ecrite->pret.store(true, std::memory_order_release);
         }
     QSet<qint64> nommes(e.photos.cbegin(), e.photos.cend());
-    for (const InstantaneParcours::Liste& l : e.listes) nommes.unite(QSet<qint64>(l.ecrite->ids.cbegin(), l.ecrite->ids.cend()));
+    for (const InstantaneParcours::Liste& l : e.listes)
+        for (qint64 id : l.ecrite->ids) nommes.insert(id);
     j.cle("ecritures", &premier);
     j.texte.append(e.listes.back().ecrite->texte);
     j.cle("precedents", &premier);
@@ -585,7 +586,8 @@ std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interro
         InstantaneParcours::Liste l;
         l.mode = m;
         for (const MemoireParcours::Ecrite& x : memoireParcours->ecrites)
-            if (memeListe(x.liste, liste) && (avant == nullptr ? !x.avecAvant : x.avecAvant && memeListe(x.avant, *avant)) &&
+            if (memeListe(x.liste, liste) &&
+                (avant == nullptr ? !x.avecAvant : x.avecAvant && memeListe(x.avant, *avant)) &&
                 x.ecrite->pret.load(std::memory_order_acquire)) {
                 l.ecrite = x.ecrite;
                 gardees.push_back(x);
@@ -621,10 +623,12 @@ std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interro
             cheminsPassage.insert(r.id, QString::fromStdString(r.file_path.str()));
     }
     e->chemins.reserve(std::size_t(cheminsPassage.size()));
-    for (auto it = cheminsPassage.cbegin(); it != cheminsPassage.cend(); ++it) e->chemins.emplace_back(it.key(), it.value());
+    for (auto it = cheminsPassage.cbegin(); it != cheminsPassage.cend(); ++it)
+        e->chemins.emplace_back(it.key(), it.value());
     for (auto it = groupesRafales.cbegin(); it != groupesRafales.cend(); ++it)
         e->groupes.emplace_back(it.key(), std::vector<qint64>(it.value().cbegin(), it.value().cend()));
-    for (auto it = drapeauxPoses.cbegin(); it != drapeauxPoses.cend(); ++it) e->drapeaux.emplace_back(it.key(), it.value());
+    for (auto it = drapeauxPoses.cbegin(); it != drapeauxPoses.cend(); ++it)
+        e->drapeaux.emplace_back(it.key(), it.value());
     for (int i = 0; arbreRaisons != nullptr && i < arbreRaisons->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* l = arbreRaisons->topLevelItem(i);
         e->raisons.push_back({l->data(0, Qt::UserRole).toLongLong(), l->data(0, Qt::UserRole + 1).toInt(),
@@ -768,7 +772,8 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
         const QJsonObject p = v.toObject();
         const int m = p.value(QStringLiteral("mode")).toInt(0);
         QHash<qint64, QString> ecrits;
-        QList<EcritureAuto> liste = ecrituresDepuisJson(p.value(QStringLiteral("ecritures")), ecritsAvant, &reste, &ecrits);
+        QList<EcritureAuto> liste =
+            ecrituresDepuisJson(p.value(QStringLiteral("ecritures")), ecritsAvant, &reste, &ecrits);
         ecritsAvant = std::move(ecrits);
         if (m == PanneauAuto::Editing || m == PanneauAuto::Retouching)
             l.passages.append(PassagePrecedent{m, std::move(liste)});

@@ -516,7 +516,8 @@ TEST_F(ParcoursTest, CompactTextsComeBackByteForByte) {
         EXPECT_LT(q->ecrituresPassage().size(), derniers.size());
         for (const EcritureAuto& r : q->ecrituresPassage()) {
             EXPECT_NE(QString::number(r.id), premier);
-            const auto d = std::find_if(derniers.cbegin(), derniers.cend(), [&](const EcritureAuto& x) { return x.id == r.id; });
+            const auto d = std::find_if(derniers.cbegin(), derniers.cend(),
+                                        [&](const EcritureAuto& x) { return x.id == r.id; });
             ASSERT_NE(d, derniers.cend());
             EXPECT_EQ(r.avant, d->avant);
             EXPECT_EQ(r.ecrit, d->ecrit);
