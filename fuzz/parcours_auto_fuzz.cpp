@@ -75,6 +75,15 @@ ARL_FUZZ_SEEDS({
                           R"("mode":2,"dernierMode":2,"dernierEstLot":true,"photos":["1","1",2],"modifiees":["1"],)"
                           R"("ecritures":[{"id":"1","avant":"{}","ecrit":"{}"}],"precedents":[{"mode":7}],)"
                           R"("identites":[{"id":"1","chemin":"a.jpg"}],"groupes":{"x":["1"]},"drapeaux":{"1":-1}})");
+    // Texts as changes: from the earlier pass's text, from the write's own
+    // before text and from the write just before.
+    arl_fuzz::seed("changes", R"({"version":1,"catalogue":"","mode":2,"dernierMode":2,"dernierEstLot":true,)"
+                              R"("photos":["1","2"],"precedents":[{"mode":2,"ecritures":[)"
+                              R"({"id":"1","avant":"{}","ecrit":"{\"a\":1,\"b\":2}"},)"
+                              R"({"id":"2","avant":[1],"ecrit":[1,1,"\"b\":3}"]}]}],)"
+                              R"("ecritures":[{"id":"1","avant":[0],"ecrit":[0,0,"{\"a\":2,"]},)"
+                              R"({"id":"2","avant":[0],"ecrit":[1]}],)"
+                              R"("identites":[{"id":"1","chemin":"a.jpg"},{"id":"2","chemin":"b.jpg"}]})");
     arl_fuzz::seed("vide", "{}");
 })
 

@@ -49,6 +49,7 @@ struct PhotoRecord;
 struct TravailLot;
 struct InstantaneParcours;
 struct LectureParcours;
+class MemoireParcours;
 namespace engine {
 struct DevelopParams;
 }
@@ -544,6 +545,8 @@ private:
     // The file path of each photo of the run and its undo records, as read
     // when its pass started: the journal's identities.
     QHash<qint64, QString> cheminsPassage;
+    // What the journal's saves keep of the lists of writes they wrote.
+    std::shared_ptr<MemoireParcours> memoireParcours;
 
     mutable Lectures lectures_;
     mutable CompteRetenues retenues_;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -45,7 +46,7 @@ public:
         if (!*premier) texte.append(',');
         *premier = false;
     }
-    void chaine(const QString& s) {
+    void chaine(QStringView s) {
         const QByteArray u = s.toUtf8();
         texte.append('"');
         const char* debut = u.constData();
@@ -77,7 +78,8 @@ public:
     void booleen(bool b) { texte.append(b ? "true" : "false"); }
 };
 
-void idsEnJson(EcrivainJson* j, const QList<qint64>& ids) {
+template <class Ids>
+void idsEnJson(EcrivainJson* j, const Ids& ids) {
     j->brut("[");
     bool premier = true;
     for (qint64 id : ids) {
@@ -89,21 +91,158 @@ void idsEnJson(EcrivainJson* j, const QList<qint64>& ids) {
     j->brut("]");
 }
 
-void ecrituresEnJson(EcrivainJson* j, QSet<qint64>* vus, const QList<EcritureAuto>& ecritures) {
+// A settings text is written as the changes from another one: both are cut
+// after each comma, and [base, rank, piece, rank, piece, ...] is the base
+// text with the pieces of those ranks (increasing) replaced. Base 0 is, for
+// "avant", the "ecrit" of the same photo in the writes of the pass just
+// before (for "ecritures" the last of "precedents", for an earlier pass the
+// one before it) and, for "ecrit", the write's own "avant"; base 1 is the
+// same key of the write just before in the same list. A string is the text
+// itself, as journals written before this form hold every text.
+
+// The pieces of a text, each ending after its comma.
+class Morceaux {
+public:
+    explicit Morceaux(QStringView texte) : texte_(texte) {}
+    bool suivant(QStringView* morceau) {
+        if (debut_ >= texte_.size()) return false;
+        const qsizetype virgule = texte_.indexOf(u',', debut_);
+        const qsizetype fin = virgule < 0 ? texte_.size() : virgule + 1;
+        *morceau = texte_.sliced(debut_, fin - debut_);
+        debut_ = fin;
+        return true;
+    }
+
+private:
+    QStringView texte_;
+    qsizetype debut_ = 0;
+};
+
+// Writes the changes from `base` to `texte`; false, with nothing written,
+// when the two have not the same number of pieces.
+bool ecrireChangements(EcrivainJson* j, int choix, const QString& base, const QString& texte) {
+    const qsizetype debut = j->texte.size();
     j->brut("[");
-    bool premier = true;
-    for (const EcritureAuto& w : ecritures) {
-        vus->insert(w.id);
-        j->virgule(&premier);
-        j->brut("{\"id\":\"");
-        j->nombre(w.id);
-        j->brut("\",\"avant\":");
-        j->chaine(w.avant);
-        j->brut(",\"ecrit\":");
-        j->chaine(w.ecrit);
-        j->brut("}");
+    j->nombre(choix);
+    if (base.constData() != texte.constData() || base.size() != texte.size()) {
+        Morceaux a(base), b(texte);
+        QStringView ma, mb;
+        for (int rang = 0;; ++rang) {
+            const bool da = a.suivant(&ma), db = b.suivant(&mb);
+            if (da != db) {
+                j->texte.truncate(debut);
+                return false;
+            }
+            if (!da) break;
+            if (ma == mb) continue;
+            j->brut(",");
+            j->nombre(rang);
+            j->brut(",");
+            j->chaine(mb);
+        }
     }
     j->brut("]");
+    return true;
+}
+
+// The shortest of the changes from either base and the text itself.
+void ecrireTexte(EcrivainJson* j, const QString& texte, const QString* base0, const QString* base1) {
+    const qsizetype debut = j->texte.size();
+    qsizetype meilleur = -1;
+    if (base0 != nullptr && ecrireChangements(j, 0, *base0, texte)) meilleur = j->texte.size() - debut;
+    const qsizetype second = j->texte.size();
+    if (base1 != nullptr && (meilleur < 0 || meilleur > 4) && ecrireChangements(j, 1, *base1, texte)) {
+        const qsizetype n = j->texte.size() - second;
+        if (meilleur < 0 || n < meilleur) {
+            std::memmove(j->texte.data() + debut, j->texte.constData() + second, std::size_t(n));
+            meilleur = n;
+        }
+        j->texte.truncate(debut + meilleur);
+    }
+    // Its UTF-8 takes at least as many bytes as the text has UTF-16 units.
+    if (meilleur >= 0 && meilleur <= texte.size() + 2) return;
+    j->texte.truncate(debut);
+    j->chaine(texte);
+}
+
+// The writes of one list, each text as the changes from one the reader
+// already has; `avant` is the list of the pass just before, if any.
+QByteArray ecrituresEnTexte(const std::vector<EcritureAuto>& ecritures, const std::vector<EcritureAuto>* avant,
+                            std::vector<qint64>* ids) {
+    QHash<qint64, const QString*> ecritsAvant;
+    if (avant != nullptr) {
+        ecritsAvant.reserve(qsizetype(avant->size()));
+        for (const EcritureAuto& w : *avant) ecritsAvant.insert(w.id, &w.ecrit);
+    }
+    EcrivainJson j;
+    j.brut("[");
+    bool premier = true;
+    const EcritureAuto* precedente = nullptr;
+    ids->reserve(ecritures.size());
+    for (const EcritureAuto& w : ecritures) {
+        ids->push_back(w.id);
+        j.virgule(&premier);
+        j.brut("{\"id\":\"");
+        j.nombre(w.id);
+        j.brut("\",\"avant\":");
+        ecrireTexte(&j, w.avant, ecritsAvant.value(w.id, nullptr), precedente ? &precedente->avant : nullptr);
+        j.brut(",\"ecrit\":");
+        ecrireTexte(&j, w.ecrit, &w.avant, precedente ? &precedente->ecrit : nullptr);
+        j.brut("}");
+        precedente = &w;
+    }
+    j.brut("]");
+    return std::move(j.texte);
+}
+
+// The text a value stands for; false when its changes cannot be applied. A
+// value that is neither a string nor an array reads as empty text. The
+// texts changes make are counted against `reste` characters: a chain of
+// changes of a long text cannot make more than a journal of whole texts
+// at the read bound would hold.
+bool texteDepuisJson(const QJsonValue& v, const QString* base0, const QString* base1, qint64* reste,
+                     QString* texte) {
+    if (!v.isArray()) {
+        *texte = v.toString();
+        return true;
+    }
+    const QJsonArray a = v.toArray();
+    if (a.size() % 2 != 1 || !a[0].isDouble()) return false;
+    const double choix = a[0].toDouble();
+    const QString* base = choix == 0 ? base0 : choix == 1 ? base1 : nullptr;
+    if (base == nullptr) return false;
+    if (a.size() == 1) {
+        *texte = *base;
+        return true;
+    }
+    // The base's runs between changed pieces are copied whole.
+    const QStringView b(*base);
+    if (*reste < b.size()) return false;
+    QString r;
+    r.reserve(b.size() + 64);
+    qsizetype debut = 0, copie = 0;
+    double rang = 0;
+    for (qsizetype k = 1; k < a.size(); k += 2) {
+        const QJsonValue voulu = a[k], morceau = a[k + 1];
+        if (!voulu.isDouble() || !morceau.isString() || voulu.toDouble() < rang) return false;
+        for (; rang < voulu.toDouble(); ++rang) {
+            if (debut >= b.size()) return false;
+            const qsizetype virgule = b.indexOf(u',', debut);
+            debut = virgule < 0 ? b.size() : virgule + 1;
+        }
+        if (rang != voulu.toDouble() || debut >= b.size()) return false;
+        const qsizetype virgule = b.indexOf(u',', debut);
+        const qsizetype fin = virgule < 0 ? b.size() : virgule + 1;
+        r += b.sliced(copie, debut - copie);
+        r += morceau.toString();
+        copie = debut = fin;
+        ++rang;
+    }
+    r += b.sliced(copie);
+    *reste -= r.size();
+    if (*reste < 0) return false;
+    *texte = std::move(r);
+    return true;
 }
 
 // A decimal id string; false for anything else.
@@ -113,19 +252,34 @@ bool idDepuisTexte(const QJsonValue& v, qint64* id) {
     return ok;
 }
 
-// Every write whose id reads as a decimal string, in file order; which of
-// them are kept is decided once the ids and texts are checked.
-QList<EcritureAuto> ecrituresDepuisJson(const QJsonValue& valeur) {
+// Every write whose id reads as a decimal string and whose texts can be
+// made, in file order; which of them are kept is decided once the ids and
+// texts are checked. `ecritsAvant` holds the "ecrit" of each photo in the
+// list of the pass just before; `ecrits` receives those of this list.
+QList<EcritureAuto> ecrituresDepuisJson(const QJsonValue& valeur, const QHash<qint64, QString>& ecritsAvant,
+                                        qint64* reste, QHash<qint64, QString>* ecrits) {
     QList<EcritureAuto> ecritures;
     const QJsonArray tableau = valeur.toArray();
     ecritures.reserve(tableau.size());
+    // The texts of the element just before, when they could be made.
+    QString avantPrecedent, ecritPrecedent;
+    bool avantConnu = false, ecritConnu = false;
     for (const QJsonValue& v : tableau) {
         const QJsonObject o = v.toObject();
         EcritureAuto w;
-        if (!idDepuisTexte(o.value(QStringLiteral("id")), &w.id)) continue;
-        w.avant = o.value(QStringLiteral("avant")).toString();
-        w.ecrit = o.value(QStringLiteral("ecrit")).toString();
-        ecritures.append(std::move(w));
+        const bool idLu = idDepuisTexte(o.value(QStringLiteral("id")), &w.id);
+        const auto avantPhoto = idLu ? ecritsAvant.constFind(w.id) : ecritsAvant.cend();
+        const bool avantLu =
+            texteDepuisJson(o.value(QStringLiteral("avant")), avantPhoto != ecritsAvant.cend() ? &*avantPhoto : nullptr,
+                            avantConnu ? &avantPrecedent : nullptr, reste, &w.avant);
+        const bool ecritLu = texteDepuisJson(o.value(QStringLiteral("ecrit")), avantLu ? &w.avant : nullptr,
+                                             ecritConnu ? &ecritPrecedent : nullptr, reste, &w.ecrit);
+        avantConnu = avantLu;
+        ecritConnu = ecritLu;
+        if (avantLu) avantPrecedent = w.avant;
+        if (ecritLu) ecritPrecedent = w.ecrit;
+        if (idLu && ecritLu && ecrits != nullptr) ecrits->insert(w.id, w.ecrit);
+        if (idLu && avantLu && ecritLu) ecritures.append(std::move(w));
     }
     return ecritures;
 }
@@ -197,13 +351,56 @@ int borne(int v, int bas, int haut) { return std::clamp(v, bas, haut); }
 
 }  // namespace
 
-// What a save writes: copies of the run state (shared, not deep), so that
-// the text can be made on another thread.
+// A list of writes as a save writes it, made on the writes' pool: ready
+// once `pret` is set, and never changed after.
+struct ListeEcrite {
+    std::atomic<bool> pret{false};
+    QByteArray texte;
+    std::vector<qint64> ids;
+};
+
+// What the journal's saves wrote of each list of writes, kept on the
+// interface thread between saves: an earlier pass does not change once
+// made, so it is written once, with the list it was written from. Each list
+// is held, so that its data cannot be taken by another list.
+class MemoireParcours {
+public:
+    struct Ecrite {
+        QList<EcritureAuto> liste, avant;
+        bool avecAvant = false;
+        std::shared_ptr<ListeEcrite> ecrite;
+    };
+    std::vector<Ecrite> ecrites;
+};
+
+namespace {
+
+bool memeListe(const QList<EcritureAuto>& a, const QList<EcritureAuto>& b) {
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+// An independent copy: the text the save reads is never one the interface
+// thread may change in place.
+QString copieProfonde(const QString& s) { return QString(s.constData(), s.size()); }
+
+}  // namespace
+
+// What a save writes: copies of the run state in containers of their own,
+// so that the text can be made on another thread while the interface thread
+// changes its lists.
 struct InstantaneParcours {
     struct Ligne {
         qint64 id = 0;
         int groupe = 0;
         QString photo, avis, motif;
+    };
+    // A list of writes: written already, or to be written from its writes
+    // and those of the pass before it.
+    struct Liste {
+        int mode = 0;
+        std::shared_ptr<ListeEcrite> ecrite;
+        std::vector<EcritureAuto> ecritures, avant;
+        bool avecAvant = false;
     };
     QString fichier;
     QString catalogue;
@@ -211,12 +408,12 @@ struct InstantaneParcours {
     QString bilan;
     bool validationTri = false, issuTri = false, dernierEstLot = false;
     int mode = 0, dernierMode = 0, modePassage = 0;
-    QList<qint64> photos, resultats, modifiees, echecs, aVerifier;
-    QList<EcritureAuto> ecritures;
-    QList<PassagePrecedent> precedents;
-    QHash<qint64, QString> chemins;
-    QMap<qint32, QList<qint64>> groupes;
-    QMap<qint64, qint32> drapeaux;
+    std::vector<qint64> photos, resultats, modifiees, echecs, aVerifier;
+    // The earlier passes, oldest first, then the last writes.
+    std::vector<Liste> listes;
+    std::vector<std::pair<qint64, QString>> chemins;
+    std::vector<std::pair<qint32, std::vector<qint64>>> groupes;
+    std::vector<std::pair<qint64, qint32>> drapeaux;
     std::vector<Ligne> raisons;
 };
 
@@ -245,7 +442,7 @@ QByteArray texteParcours(const InstantaneParcours& e) {
     j.nombre(e.dernierMode);
     j.cle("dernierEstLot", &premier);
     j.booleen(e.dernierEstLot);
-    const std::pair<const char*, const QList<qint64>*> listes[] = {
+    const std::pair<const char*, const std::vector<qint64>*> listes[] = {
         {"photos", &e.photos}, {"resultats", &e.resultats}, {"modifiees", &e.modifiees}};
     for (const auto& [nom, liste] : listes) {
         j.cle(nom, &premier);
@@ -257,53 +454,65 @@ QByteArray texteParcours(const InstantaneParcours& e) {
     idsEnJson(&j, e.echecs);
     j.cle("aVerifier", &premier);
     idsEnJson(&j, e.aVerifier);
+    // Each list as the changes from the pass before it; those a former
+    // save wrote are taken as it wrote them.
+    for (const InstantaneParcours::Liste& l : e.listes)
+        if (!l.ecrite->pret.load(std::memory_order_acquire)) {
+            l.ecrite->texte = ecrituresEnTexte(l.ecritures, l.avecAvant ? &l.avant : nullptr, &l.ecrite->ids);
+            l.ecrite->pret.store(true, std::memory_order_release);
+        }
     QSet<qint64> nommes(e.photos.cbegin(), e.photos.cend());
+    for (const InstantaneParcours::Liste& l : e.listes)
+        for (qint64 id : l.ecrite->ids) nommes.insert(id);
     j.cle("ecritures", &premier);
-    ecrituresEnJson(&j, &nommes, e.ecritures);
+    j.texte.append(e.listes.back().ecrite->texte);
     j.cle("precedents", &premier);
     j.brut("[");
     bool premierPassage = true;
-    for (const PassagePrecedent& p : e.precedents) {
+    for (std::size_t i = 0; i + 1 < e.listes.size(); ++i) {
         j.virgule(&premierPassage);
         j.brut("{\"mode\":");
-        j.nombre(p.mode);
+        j.nombre(e.listes[i].mode);
         j.brut(",\"ecritures\":");
-        ecrituresEnJson(&j, &nommes, p.ecritures);
+        j.texte.append(e.listes[i].ecrite->texte);
         j.brut("}");
     }
     j.brut("]");
+    QHash<qint64, const QString*> chemins;
+    chemins.reserve(qsizetype(e.chemins.size()));
+    for (const auto& [id, chemin] : e.chemins) chemins.insert(id, &chemin);
     j.cle("identites", &premier);
     j.brut("[");
     bool premiereIdentite = true;
     for (qint64 id : std::as_const(nommes)) {
-        const auto it = e.chemins.constFind(id);
-        if (it == e.chemins.cend()) continue;
+        const auto it = chemins.constFind(id);
+        if (it == chemins.cend()) continue;
         j.virgule(&premiereIdentite);
         j.brut("{\"id\":\"");
         j.nombre(id);
         j.brut("\",\"chemin\":");
-        j.chaine(*it);
+        j.chaine(**it);
         j.brut("}");
     }
     j.brut("]");
     j.cle("groupes", &premier);
     j.brut("{");
     bool premierGroupe = true;
-    for (auto it = e.groupes.cbegin(); it != e.groupes.cend(); ++it) {
+    for (const auto& [numero, ids] : e.groupes) {
         j.virgule(&premierGroupe);
-        j.chaine(QString::number(it.key()));
+        j.chaine(QString::number(numero));
         j.brut(":");
-        idsEnJson(&j, it.value());
+        idsEnJson(&j, ids);
     }
     j.brut("}");
     j.cle("drapeaux", &premier);
     j.brut("{");
     bool premierDrapeau = true;
-    for (auto it = e.drapeaux.cbegin(); it != e.drapeaux.cend(); ++it) {
+    for (const auto& [id, drapeau] : e.drapeaux) {
         j.virgule(&premierDrapeau);
-        j.chaine(QString::number(it.key()));
+        j.chaine(QString::number(id));
         j.brut(":");
-        j.nombre(it.value());
+        j.nombre(drapeau);
     }
     j.brut("}");
     j.cle("raisons", &premier);
@@ -347,9 +556,9 @@ std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interro
         return nullptr;
     auto e = std::make_shared<InstantaneParcours>();
     e->fichier = cataloguePassage + kSuffixeParcours;
-    e->catalogue = cataloguePassage;
+    e->catalogue = copieProfonde(cataloguePassage);
     e->interrompu = interrompu;
-    e->bilan = libellePassage;
+    e->bilan = copieProfonde(libellePassage);
     const QString tetes[] = {tr("Tri à relire. Validez vos choix."), tr("Parcours Auto repris.")};
     const qsizetype saut = e->bilan.indexOf(QLatin1Char('\n'));
     for (const QString& tete : tetes)
@@ -363,13 +572,40 @@ std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interro
     e->dernierMode = int(modeDernierPassage);
     e->dernierEstLot = dernierPassageValide;
     e->modePassage = int(modePassage);
-    e->photos = photosDernierPassage;
-    e->resultats = resultats;
-    e->modifiees = modifiees;
-    e->echecs = echecs;
-    e->aVerifier = aVerifier;
-    e->ecritures = ecritures;
-    e->precedents = passages;
+    e->photos.assign(photosDernierPassage.cbegin(), photosDernierPassage.cend());
+    e->resultats.assign(resultats.cbegin(), resultats.cend());
+    e->modifiees.assign(modifiees.cbegin(), modifiees.cend());
+    e->echecs.assign(echecs.cbegin(), echecs.cend());
+    e->aVerifier.assign(aVerifier.cbegin(), aVerifier.cend());
+    // A list a former save wrote, from the same list before it, is taken as
+    // written; the others are copied for the save to write.
+    if (!memoireParcours) memoireParcours = std::make_shared<MemoireParcours>();
+    std::vector<MemoireParcours::Ecrite> gardees;
+    const QList<EcritureAuto>* avant = nullptr;
+    auto ajouter = [&](int m, const QList<EcritureAuto>& liste) {
+        InstantaneParcours::Liste l;
+        l.mode = m;
+        for (const MemoireParcours::Ecrite& x : memoireParcours->ecrites)
+            if (memeListe(x.liste, liste) &&
+                (avant == nullptr ? !x.avecAvant : x.avecAvant && memeListe(x.avant, *avant)) &&
+                x.ecrite->pret.load(std::memory_order_acquire)) {
+                l.ecrite = x.ecrite;
+                gardees.push_back(x);
+                break;
+            }
+        if (!l.ecrite) {
+            l.ecrite = std::make_shared<ListeEcrite>();
+            l.ecritures.assign(liste.cbegin(), liste.cend());
+            if (avant != nullptr) l.avant.assign(avant->cbegin(), avant->cend());
+            l.avecAvant = avant != nullptr;
+            gardees.push_back({liste, avant != nullptr ? *avant : QList<EcritureAuto>(), avant != nullptr, l.ecrite});
+        }
+        e->listes.push_back(std::move(l));
+        avant = &liste;
+    };
+    for (const PassagePrecedent& p : std::as_const(passages)) ajouter(p.mode, p.ecritures);
+    ajouter(0, ecritures);
+    memoireParcours->ecrites = std::move(gardees);
     // Each photo with its path: what a load checks the photos against. The
     // paths the run already read are taken as they were; the others in one query.
     std::vector<std::int64_t> inconnus;
@@ -386,9 +622,13 @@ std::shared_ptr<InstantaneParcours> PanneauAuto::instantaneParcours(bool interro
         for (const PhotoRecord& r : c->photosByIds(inconnus))
             cheminsPassage.insert(r.id, QString::fromStdString(r.file_path.str()));
     }
-    e->chemins = cheminsPassage;
-    e->groupes = groupesRafales;
-    e->drapeaux = drapeauxPoses;
+    e->chemins.reserve(std::size_t(cheminsPassage.size()));
+    for (auto it = cheminsPassage.cbegin(); it != cheminsPassage.cend(); ++it)
+        e->chemins.emplace_back(it.key(), it.value());
+    for (auto it = groupesRafales.cbegin(); it != groupesRafales.cend(); ++it)
+        e->groupes.emplace_back(it.key(), std::vector<qint64>(it.value().cbegin(), it.value().cend()));
+    for (auto it = drapeauxPoses.cbegin(); it != drapeauxPoses.cend(); ++it)
+        e->drapeaux.emplace_back(it.key(), it.value());
     for (int i = 0; arbreRaisons != nullptr && i < arbreRaisons->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* l = arbreRaisons->topLevelItem(i);
         e->raisons.push_back({l->data(0, Qt::UserRole).toLongLong(), l->data(0, Qt::UserRole + 1).toInt(),
@@ -461,38 +701,39 @@ struct LectureParcours {
     // Only the writes whose texts read as develop settings.
     QList<EcritureAuto> ecritures;
     QList<PassagePrecedent> passages;
-    // Each list's ids, each once, in order.
-    QList<qint64> photos, resultats, modifiees, echecs, aVerifier;
+    // Each list's ids, each once, in order; in containers of their own, not
+    // shared with the interface thread's lists, which are made from them.
+    std::vector<qint64> photos, resultats, modifiees, echecs, aVerifier;
     int mode = 0, dernierMode = 0, modePassage = 0;
     bool dernierEstLot = false, validationTri = false, issuTri = false, interrompu = false;
     QString bilan;
-    QList<std::pair<qint32, QList<qint64>>> groupes;
-    QList<std::pair<qint64, qint32>> drapeaux;
+    std::vector<std::pair<qint32, std::vector<qint64>>> groupes;
+    std::vector<std::pair<qint64, qint32>> drapeaux;
     std::vector<Ligne> raisons;
 };
 
 namespace {
 
 // Every id that reads as a decimal string, each once, in file order.
-QList<qint64> idsBruts(const QJsonValue& valeur) {
-    QList<qint64> ids;
+std::vector<qint64> idsBruts(const QJsonValue& valeur) {
+    std::vector<qint64> ids;
     const QJsonArray tableau = valeur.toArray();
-    ids.reserve(tableau.size());
+    ids.reserve(std::size_t(tableau.size()));
     QSet<qint64> vus;
     vus.reserve(tableau.size());
     for (const QJsonValue& v : tableau) {
         qint64 id = 0;
         if (!idDepuisTexte(v, &id) || vus.contains(id)) continue;
         vus.insert(id);
-        ids.append(id);
+        ids.push_back(id);
     }
     return ids;
 }
 
 // The valid ids of a list that holds each once, in order.
-QList<qint64> idsValides(const QList<qint64>& uniques, const QSet<qint64>& valides) {
+QList<qint64> idsValides(const std::vector<qint64>& uniques, const QSet<qint64>& valides) {
     QList<qint64> ids;
-    ids.reserve(uniques.size());
+    ids.reserve(qsizetype(uniques.size()));
     for (qint64 id : uniques)
         if (valides.contains(id)) ids.append(id);
     return ids;
@@ -524,13 +765,21 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
         l.annonces.push_back({id, chemin, chemin.toStdString()});
         l.demandes.push_back(id);
     }
-    l.ecritures = ecrituresDepuisJson(o.value(QStringLiteral("ecritures")));
+    // Oldest first: each list's texts may be the changes from the one before.
+    QHash<qint64, QString> ecritsAvant;
+    qint64 reste = kTailleMaxParcours;
     for (const QJsonValue& v : o.value(QStringLiteral("precedents")).toArray()) {
         const QJsonObject p = v.toObject();
         const int m = p.value(QStringLiteral("mode")).toInt(0);
+        QHash<qint64, QString> ecrits;
+        QList<EcritureAuto> liste =
+            ecrituresDepuisJson(p.value(QStringLiteral("ecritures")), ecritsAvant, &reste, &ecrits);
+        ecritsAvant = std::move(ecrits);
         if (m == PanneauAuto::Editing || m == PanneauAuto::Retouching)
-            l.passages.append(PassagePrecedent{m, ecrituresDepuisJson(p.value(QStringLiteral("ecritures")))});
+            l.passages.append(PassagePrecedent{m, std::move(liste)});
     }
+    l.ecritures = ecrituresDepuisJson(o.value(QStringLiteral("ecritures")), ecritsAvant, &reste, nullptr);
+    ecritsAvant = {};
     std::vector<QList<EcritureAuto>*> listes{&l.ecritures};
     for (PassagePrecedent& p : l.passages) listes.push_back(&p.ecritures);
     {
@@ -542,7 +791,7 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
         garderLisibles(listes, textes);
     }
 
-    const std::pair<const char*, QList<qint64>*> listesIds[] = {{"photos", &l.photos},
+    const std::pair<const char*, std::vector<qint64>*> listesIds[] = {{"photos", &l.photos},
                                                                 {"resultats", &l.resultats},
                                                                 {"modifiees", &l.modifiees},
                                                                 {"echecs", &l.echecs},
@@ -562,13 +811,13 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
     for (auto it = groupes.begin(); it != groupes.end(); ++it) {
         bool ok = false;
         const qint32 numero = it.key().toInt(&ok, 10);
-        l.groupes.append({ok ? numero : 0, idsBruts(it.value())});
+        l.groupes.emplace_back(ok ? numero : 0, idsBruts(it.value()));
     }
     const QJsonObject drapeaux = o.value(QStringLiteral("drapeaux")).toObject();
     for (auto it = drapeaux.begin(); it != drapeaux.end(); ++it) {
         bool ok = false;
         const qint64 id = it.key().toLongLong(&ok, 10);
-        if (ok) l.drapeaux.append({id, it.value().toInt(0)});
+        if (ok) l.drapeaux.emplace_back(id, it.value().toInt(0));
     }
     for (const QJsonValue& v : o.value(QStringLiteral("raisons")).toArray()) {
         const QJsonObject r = v.toObject();
@@ -687,9 +936,9 @@ void PanneauAuto::appliquerLectureParcours(LectureParcours& l) {
     revueDuTri = l.issuTri;
 
     groupesRafales.clear();
-    for (const auto& [numero, ids] : std::as_const(l.groupes)) groupesRafales.insert(numero, idsValides(ids, valides));
+    for (const auto& [numero, ids] : l.groupes) groupesRafales.insert(numero, idsValides(ids, valides));
     drapeauxPoses.clear();
-    for (const auto& [id, drapeau] : std::as_const(l.drapeaux))
+    for (const auto& [id, drapeau] : l.drapeaux)
         if (valides.contains(id)) drapeauxPoses.insert(id, drapeau);
     QList<QTreeWidgetItem*> lignes;
     lignes.reserve(qsizetype(l.raisons.size()));

@@ -115,7 +115,9 @@ protected:
         preparer();
         ouvrier = std::make_shared<OuvrierDouble>();
         installerOuvrierAuto(ouvrier);
-        PanneauAuto::imposerNombreFils(2);
+        // ARL_FILS_ESSAIS=4 runs the passes on four workers (the sanitizer's run).
+        const int fils = qEnvironmentVariableIntValue("ARL_FILS_ESSAIS");
+        PanneauAuto::imposerNombreFils(fils > 0 ? fils : 2);
     }
     void TearDown() override {
         ouvrier->lacher();

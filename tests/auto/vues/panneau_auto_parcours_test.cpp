@@ -7,14 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -329,11 +338,14 @@ TEST_F(ParcoursTest, EntriesThatNoLongerMatchAreDroppedAndTheRestRestored) {
     essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg", "c.jpg"});
     Contexte c;
     c.catalogue = ce.catalogue;
+    QList<EcritureAuto> ecrites;
     {
         auto p = panneau(c);
         ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
         attendreFin(*p);
+        ecrites = p->ecrituresPassage();
     }
+    ASSERT_EQ(ecrites.size(), 3);
     const QJsonObject bon = lireParcours(ce.cheminCatalogue());
     const QString a = QString::number(ce.ids[0]), b = QString::number(ce.ids[1]), cc = QString::number(ce.ids[2]);
     struct Cas {
@@ -392,7 +404,10 @@ TEST_F(ParcoursTest, EntriesThatNoLongerMatchAreDroppedAndTheRestRestored) {
          [](PanneauAuto& p) { EXPECT_EQ(p.libelleDuPassage(), kInterrompu); }},
         {"writes from {} kept, unreadable ones dropped",
          [&](QJsonObject& o) {
-             QJsonArray w = o["ecritures"].toArray();
+             // Every text whole, as journals written before the compact form hold them.
+             QJsonArray w;
+             for (const EcritureAuto& e : ecrites)
+                 w.append(QJsonObject{{"id", QString::number(e.id)}, {"avant", e.avant}, {"ecrit", e.ecrit}});
              QJsonObject premier = w[0].toObject(), second = w[1].toObject();
              premier["avant"] = "{}";
              second["ecrit"] = "pas des réglages";
@@ -400,9 +415,12 @@ TEST_F(ParcoursTest, EntriesThatNoLongerMatchAreDroppedAndTheRestRestored) {
              w[1] = second;
              o["ecritures"] = w;
          },
-         [](PanneauAuto& p) {
+         [&](PanneauAuto& p) {
              ASSERT_EQ(p.ecrituresPassage().size(), 2);
              EXPECT_EQ(p.ecrituresPassage()[0].avant, "{}");
+             EXPECT_EQ(p.ecrituresPassage()[0].ecrit, ecrites[0].ecrit);
+             EXPECT_EQ(p.ecrituresPassage()[1].avant, ecrites[2].avant);
+             EXPECT_EQ(p.ecrituresPassage()[1].ecrit, ecrites[2].ecrit);
          }},
     };
     for (const Cas& k : cas) {
@@ -415,6 +433,137 @@ TEST_F(ParcoursTest, EntriesThatNoLongerMatchAreDroppedAndTheRestRestored) {
         auto q = relire(c2);
         EXPECT_NE(q->libelleDuPassage(), kIllisible);
         k.verifier(*q);
+    }
+}
+
+// Each settings text is saved as the changes from one the reader has made
+// already; what is read back is every text byte for byte. Changes that
+// cannot be applied drop their write and those made from it, nothing else.
+TEST_F(ParcoursTest, CompactTextsComeBackByteForByte) {
+    essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    ouvrier->varie = true;
+    QList<EcritureAuto> derniers;
+    QList<PassagePrecedent> precedents;
+    {
+        auto p = panneau(c);
+        for (double pas : {0.5, 0.25, -0.125}) {
+            ouvrier->pas = pas;
+            ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+            attendreFin(*p);
+        }
+        p->attendreParcours();
+        derniers = p->ecrituresPassage();
+        precedents = p->passagesPrecedents();
+    }
+    ASSERT_EQ(derniers.size(), 4);
+    ASSERT_EQ(precedents.size(), 2);
+    const auto pareilles = [](const QList<EcritureAuto>& a, const QList<EcritureAuto>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].id, b[i].id);
+            EXPECT_EQ(a[i].avant, b[i].avant);
+            EXPECT_EQ(a[i].ecrit, b[i].ecrit);
+        }
+    };
+    const QJsonObject o = lireParcours(ce.cheminCatalogue());
+    qsizetype textes = 0;
+    for (const QList<EcritureAuto>* l : {&derniers, &precedents[0].ecritures, &precedents[1].ecritures})
+        for (const EcritureAuto& w : *l) textes += w.avant.size() + w.ecrit.size();
+    // Past the first pass, each text is changes: the file is a fraction of its texts.
+    for (const QJsonValue& w : o.value("ecritures").toArray()) {
+        EXPECT_TRUE(w.toObject().value("avant").isArray());
+        EXPECT_TRUE(w.toObject().value("ecrit").isArray());
+    }
+    EXPECT_LT(QFileInfo(fichierParcours(ce.cheminCatalogue())).size() * 3, textes);
+    {
+        Contexte c2;
+        c2.catalogue = ce.catalogue;
+        auto q = relire(c2);
+        pareilles(q->ecrituresPassage(), derniers);
+        ASSERT_EQ(q->passagesPrecedents().size(), 2);
+        for (int i = 0; i < 2; ++i) pareilles(q->passagesPrecedents()[i].ecritures, precedents[i].ecritures);
+    }
+
+    const QString premier = o.value("ecritures").toArray().at(0).toObject().value("id").toString();
+    const struct {
+        const char* nom;
+        QJsonValue ecrit;
+    } cas[] = {
+        {"base 2", QJsonArray{2}},
+        {"no piece after a rank", QJsonArray{0, 3}},
+        {"a rank past the end", QJsonArray{0, 100000, QString("x")}},
+        {"ranks out of order", QJsonArray{0, 5, QString("a,"), 2, QString("b,")}},
+        {"a rank twice", QJsonArray{0, 2, QString("a,"), 2, QString("b,")}},
+        {"a piece that is not text", QJsonArray{0, 1, 7}},
+        {"a rank as text", QJsonArray{0, QString("1"), QString("a,")}},
+        {"the write before the first", QJsonArray{1}},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.nom);
+        QJsonObject change = o;
+        QJsonArray w = change["ecritures"].toArray();
+        QJsonObject e = w[0].toObject();
+        e["ecrit"] = k.ecrit;
+        w[0] = e;
+        change["ecritures"] = w;
+        ecrireParcours(ce.cheminCatalogue(), QJsonDocument(change).toJson(QJsonDocument::Compact));
+        Contexte c2;
+        c2.catalogue = ce.catalogue;
+        auto q = relire(c2);
+        EXPECT_NE(q->libelleDuPassage(), kIllisible);
+        EXPECT_LT(q->ecrituresPassage().size(), derniers.size());
+        for (const EcritureAuto& r : q->ecrituresPassage()) {
+            EXPECT_NE(QString::number(r.id), premier);
+            const auto d = std::find_if(derniers.cbegin(), derniers.cend(),
+                                        [&](const EcritureAuto& x) { return x.id == r.id; });
+            ASSERT_NE(d, derniers.cend());
+            EXPECT_EQ(r.avant, d->avant);
+            EXPECT_EQ(r.ecrit, d->ecrit);
+        }
+        ASSERT_EQ(q->passagesPrecedents().size(), 2);
+        for (int i = 0; i < 2; ++i) pareilles(q->passagesPrecedents()[i].ecritures, precedents[i].ecritures);
+    }
+}
+
+// Changes copy their base: a chain of changes of a long text stops making
+// texts past what a journal of whole texts at the read bound would hold.
+TEST_F(ParcoursTest, AChainOfChangesOfALongTextIsBounded) {
+    essaisvues::CatalogueEssai ce({"a.jpg"});
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    ASSERT_NO_FATAL_FAILURE(passerLot(c, {ce.ids[0]}));
+    const QJsonObject bon = lireParcours(ce.cheminCatalogue());
+    // Settings with a 4 M-character member, cut in two pieces; each change
+    // below copies the second whole.
+    const QString longue = "{\"v\":1,\"note\":\"" + QString(4 << 20, QLatin1Char('a')) + "\"}";
+    {
+        engine::DevelopParams d;
+        ASSERT_TRUE(engine::fromJson(longue.toStdString(), &d, nullptr));
+    }
+    const QJsonArray change{1, 0, QString("{\"v\":1,")};
+    for (const int copies : {10, 130}) {
+        SCOPED_TRACE(copies);
+        QJsonArray w;
+        w.append(QJsonObject{{"id", "x"}, {"avant", "{}"}, {"ecrit", longue}});
+        for (int i = 0; i < copies; ++i) w.append(QJsonObject{{"id", "x"}, {"avant", "{}"}, {"ecrit", change}});
+        w.append(QJsonObject{{"id", QString::number(ce.ids[0])}, {"avant", "{}"}, {"ecrit", change}});
+        QJsonObject o = bon;
+        o["ecritures"] = w;
+        o["precedents"] = QJsonArray();
+        ecrireParcours(ce.cheminCatalogue(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+        Contexte c2;
+        c2.catalogue = ce.catalogue;
+        auto q = relire(c2);
+        EXPECT_NE(q->libelleDuPassage(), kIllisible);
+        // 130 copies of 4 M characters pass the bound of 512 M: the last is dropped.
+        if (copies == 10) {
+            ASSERT_EQ(q->ecrituresPassage().size(), 1);
+            EXPECT_EQ(q->ecrituresPassage()[0].ecrit, longue);
+        } else {
+            EXPECT_TRUE(q->ecrituresPassage().isEmpty());
+        }
     }
 }
 
@@ -532,20 +681,32 @@ TEST_F(ParcoursTest, APassKilledWhileWritingLeavesItsWritesUndoable) {
     std::string erreur;
     ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, 400, &erreur)) << erreur;
 
-    QProcess enfant;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ARL_PARCOURS_ENFANT", QString::fromStdString(chemin));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    enfant.setProcessEnvironment(env);
-    enfant.start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests", "--gtest_filter=ParcoursEnfant.DISABLED_PassageTue"});
-    ASSERT_TRUE(enfant.waitForStarted());
+    // The test program again, in its child mode, started by posix_spawn: a
+    // fork of this threaded process (QProcess's, which shares the memory
+    // until the exec) would leave ThreadSanitizer's state of this one broken.
+    std::vector<std::string> variables{"ARL_PARCOURS_ENFANT=" + chemin, "QT_QPA_PLATFORM=offscreen"};
+    for (char** v = environ; *v != nullptr; ++v)
+        if (std::strncmp(*v, "ARL_PARCOURS_ENFANT=", 20) != 0 && std::strncmp(*v, "QT_QPA_PLATFORM=", 16) != 0)
+            variables.emplace_back(*v);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const std::string programme = QCoreApplication::applicationFilePath().toStdString();
+    std::string tous = "--gtest_also_run_disabled_tests", filtre = "--gtest_filter=ParcoursEnfant.DISABLED_PassageTue";
+    char* argv[] = {const_cast<char*>(programme.c_str()), tous.data(), filtre.data(), nullptr};
+    pid_t enfant = -1;
+    ASSERT_EQ(posix_spawn(&enfant, programme.c_str(), nullptr, nullptr, argv, envp.data()), 0);
     // The journal saved during the pass holds the forty writes.
-    QTRY_VERIFY_WITH_TIMEOUT(lireParcours(chemin).value("ecritures").toArray().size() == 40, 60000);
-    EXPECT_TRUE(lireParcours(chemin).value("interrompu").toBool());
-    enfant.kill();
-    ASSERT_TRUE(enfant.waitForFinished());
-    EXPECT_EQ(enfant.exitStatus(), QProcess::CrashExit);
+    const bool quarante =
+        QTest::qWaitFor([&] { return lireParcours(chemin).value("ecritures").toArray().size() == 40; }, 60000);
+    const bool interrompu = lireParcours(chemin).value("interrompu").toBool();
+    ::kill(enfant, SIGKILL);
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(quarante);
+    EXPECT_TRUE(interrompu);
+    // Killed inside the pass, not ended by itself.
+    EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << statut;
 
     Contexte c;
     c.catalogue = std::shared_ptr<Catalog>(Catalog::open(chemin, &erreur));
