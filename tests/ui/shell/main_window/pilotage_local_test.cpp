@@ -45,13 +45,15 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1655,14 +1657,51 @@ TEST_F(PilotageTest, APythonClientExportsThreePhotos) {
                               {"arguments", QJsonObject{{"output_dir", sortie},
                                                         {"photo_ids", idsJson({ids[0], ids[1], ids[2]})},
                                                         {"wait_seconds", 60}}}};
-    QProcess p;
-    p.start("python3", {"-c", QString::fromUtf8(kClientPython), controle::cheminSocket(), controle::cheminJeton(),
-                        QString::fromUtf8(QJsonDocument(requete).toJson(QJsonDocument::Compact))});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    // The window answers from this thread's event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 90000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QJsonObject r = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    // Started by posix_spawn rather than QProcess, whose vfork-like clone
+    // leaves ThreadSanitizer unable to order the pool's later hand-offs.
+    const QString python = QStandardPaths::findExecutable("python3");
+    const QByteArray chemins[] = {QFile::encodeName(python), QByteArrayLiteral("-c"), QByteArray(kClientPython),
+                                  QFile::encodeName(controle::cheminSocket()), QFile::encodeName(controle::cheminJeton()),
+                                  QJsonDocument(requete).toJson(QJsonDocument::Compact)};
+    std::vector<char*> argv;
+    for (const QByteArray& a : chemins) argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+    int sortieTube[2], erreurTube[2];
+    ASSERT_EQ(::pipe2(sortieTube, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(erreurTube, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sortieTube[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, erreurTube[1], 2);
+    pid_t enfant = -1;
+    const int lance = ::posix_spawn(&enfant, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(sortieTube[1]);
+    ::close(erreurTube[1]);
+    ASSERT_EQ(lance, 0);
+    for (int fd : {sortieTube[0], erreurTube[0]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    QByteArray sortieLue, erreurLue;
+    const auto vider = [](int fd, QByteArray& dans) {
+        char tampon[4096];
+        for (ssize_t n; (n = ::read(fd, tampon, sizeof tampon)) > 0;) dans.append(tampon, n);
+    };
+    int statut = 0;
+    bool fini = false;
+    // The window answers from this thread's event loop; the pipes are read
+    // meanwhile so that a long answer never blocks the client.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        vider(sortieTube[0], sortieLue);
+        vider(erreurTube[0], erreurLue);
+        fini = ::waitpid(enfant, &statut, WNOHANG) == enfant;
+        return fini;
+    }, 90000));
+    vider(sortieTube[0], sortieLue);
+    vider(erreurTube[0], erreurLue);
+    ::close(sortieTube[0]);
+    ::close(erreurTube[0]);
+    ASSERT_TRUE(WIFEXITED(statut));
+    ASSERT_EQ(WEXITSTATUS(statut), 0) << erreurLue.toStdString();
+    const QJsonObject r = QJsonDocument::fromJson(sortieLue).object();
     EXPECT_EQ(r.value("id").toInt(), 7);
     ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
     const QJsonObject e = resultatDe(r);
