@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -392,6 +393,8 @@ TEST_F(Transport, ADripIsCutWithinFiveSecondsAndTheDownloadResumesFromItsPartial
     const auto debut = std::chrono::steady_clock::now();
     ai::RapportInstallation r = installateur.installer(ai::kModeleAgrandissement2x, {}, {});
     const auto duree = std::chrono::steady_clock::now() - debut;
+    std::printf("[figure] drip cut by the default minimum rate: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(duree).count()));
     EXPECT_EQ(r.etat, ai::EtatInstallation::SourceIndisponible);
     EXPECT_THAT(r.message, HasSubstr("débit trop faible (moins de 2 Ko/s pendant 4 s)"));
     EXPECT_THAT(r.message, HasSubstr("il reprendra là où il s'est arrêté"));
