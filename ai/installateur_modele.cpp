@@ -12,6 +12,7 @@
 #include "ai/journal_magasin.h"
 #include "ai/onnx_reecriture.h"
 #include "ai/zip_lecture.h"
+#include "engine/model/file_access.h"
 
 namespace vantorel::ai {
 
@@ -22,6 +23,8 @@ namespace {
 #define NB "\u00a0"
 
 constexpr size_t kBloc = 1 << 20;
+// The largest package read.
+constexpr std::uint64_t kPaquetMax = std::uint64_t(16) << 30;
 
 bool fichierRegulierNonVide(const fs::path& p) {
     std::error_code ec;
@@ -48,6 +51,15 @@ struct Fichier {
     }
     ~Fichier() { fermer(); }
 };
+
+// A package for reading, opened once without blocking: a FIFO or a device
+// at its name (or a link, where links are refused) gives null at once.
+std::FILE* ouvrirLecture(const std::string& chemin, engine::LiensSymboliques liens) {
+    engine::FichierRegulier ouvert = engine::ouvrirFichierRegulier(chemin, kPaquetMax, nullptr, nullptr, liens);
+    std::FILE* f = ouvert.ouvert() ? ::fdopen(ouvert.descripteur(), "rb") : nullptr;
+    if (f != nullptr) ouvert.liberer();
+    return f;
+}
 
 // The folder of the first ".onnx" entry, "" at the top level, "\x01" when none.
 std::string prefixeDuModeleDansPaquet(const std::vector<zip::Entree>& entrees) {
@@ -115,7 +127,7 @@ bool TransportEmbarque::transfererComplet(const std::string&, const std::string&
         if (message) *message = texte;
         return false;
     };
-    Fichier source{std::fopen(chemin_.c_str(), "rb")};
+    Fichier source{ouvrirLecture(chemin_, engine::LiensSymboliques::suivis)};
     if (!source.f) return dire("Le modèle fourni avec l'application est illisible.");
     Fichier cible{std::fopen(destination.c_str(), "wb")};
     if (!cible.f) return dire("Impossible d'écrire dans le dossier des modèles.");
@@ -425,7 +437,7 @@ RapportInstallation InstallateurModele::installerInterne(const ModelInfo& info,
     signaler(PhaseInstallation::Installation, 0, 0);
     std::vector<std::pair<std::string, std::uint64_t>> extraits;
     {
-        paquet.f = std::fopen(temporaire.c_str(), "rb");
+        paquet.f = ouvrirLecture(temporaire.string(), engine::LiensSymboliques::refuses);
         if (!paquet.f) return echec(E::PaquetInvalide, "Le paquet téléchargé est illisible.", essais);
         std::vector<zip::Entree> entrees;
         std::string erreur;

@@ -1,5 +1,7 @@
 #include "ai/onnx_reecriture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -555,8 +557,20 @@ bool deriverOnnxFp16(const std::string& source, const std::string& destination, 
     if (!lireFichier(source, &entree, erreur)) return false;
     if (!convertirOnnxEnFp16(entree, &sortie, erreur)) return false;
     Octets().swap(entree);
-    std::FILE* f = std::fopen(destination.c_str(), "wb");
-    if (f == nullptr) return onnxEchec(erreur, "impossible d'ecrire " + destination);
+    // A regular file only, never a link: a FIFO at the name would wait for a
+    // reader, a link would be written through.
+    const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          0644);
+    struct stat st {};
+    const int drapeaux = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+    std::FILE* f = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && drapeaux >= 0 &&
+                           ::fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK) == 0
+                       ? ::fdopen(fd, "wb")
+                       : nullptr;
+    if (f == nullptr) {
+        if (fd >= 0) ::close(fd);
+        return onnxEchec(erreur, "impossible d'ecrire " + destination);
+    }
     const bool ecrit = std::fwrite(sortie.data(), 1, sortie.size(), f) == sortie.size();
     if (std::fclose(f) != 0 || !ecrit) {
         std::error_code ec;

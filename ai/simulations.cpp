@@ -7,6 +7,7 @@
 #include "ai/empreintes.h"
 #include "ai/journal_magasin.h"
 #include "ai/zip_lecture.h"
+#include "engine/model/file_access.h"
 
 #ifndef ARL_URL_SIMULATIONS
 #define ARL_URL_SIMULATIONS "https://rawtherapee.com/shared/HaldCLUT.zip"
@@ -18,6 +19,9 @@
 namespace vantorel::simulations {
 
 namespace fs = std::filesystem;
+
+// The largest collection archive read.
+constexpr std::uint64_t kArchiveMax = std::uint64_t(4) << 30;
 
 const std::vector<CollectionInfo>& catalogue() {
     static const std::vector<CollectionInfo> c{{"rawtherapee-haldclut", ARL_URL_SIMULATIONS, "Simulations de films",
@@ -190,7 +194,12 @@ RapportInstallation InstallateurSimulations::installerCollection(
         return {E::Annule, {}, 0};
     }
 
-    std::FILE* f = std::fopen(archive.c_str(), "rb");
+    // Opened once without blocking nor following a link: a FIFO, a device or
+    // a link put at the name since its digest was taken is refused.
+    engine::FichierRegulier ouvert = engine::ouvrirFichierRegulier(archive.string(), kArchiveMax, nullptr, nullptr,
+                                                                   engine::LiensSymboliques::refuses);
+    std::FILE* f = ouvert.ouvert() ? ::fdopen(ouvert.descripteur(), "rb") : nullptr;
+    if (f != nullptr) ouvert.liberer();
     if (!f) {
         oterArchive();
         return {E::ArchiveInvalide, "L'archive téléchargée est illisible.", 0};

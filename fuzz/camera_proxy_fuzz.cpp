@@ -115,6 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::istringstream flux(std::string(reinterpret_cast<const char*>(data), size));
         const int mode = lireDroSony(flux, size);
         if (mode < -1 || mode > 23) std::abort();
+        // By name, through the descriptor the regular-file opener checked:
+        // the same answer as from memory (an empty file gives none).
+        static const std::filesystem::path fichier = arl_fuzz::scratchDir() / "dro.arw";
+        if (arl_fuzz::writeFile(fichier, data, size) && lireDroSony(fichier.string()) != (size == 0 ? -1 : mode))
+            std::abort();
     }
     {
         ProxyBoitier p;

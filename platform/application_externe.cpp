@@ -1,5 +1,9 @@
 #include "platform/application_externe.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -226,10 +230,23 @@ namespace {
 
 bool estEntreeBureau(const QString& chemin) { return chemin.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive); }
 
+// Opened once without blocking and checked on its descriptor: a FIFO, a
+// device or an oversized file at the name is refused at once.
 std::optional<QByteArray> lireEntree(const QString& chemin) {
-    QFile f(chemin);
-    if (!QFileInfo(chemin).isFile() || f.size() > kTailleMaxEntree || !f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return f.read(kTailleMaxEntree);
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    const int drapeaux = ::fcntl(fd, F_GETFL);
+    QFile f;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kTailleMaxEntree || drapeaux < 0 ||
+        ::fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK) != 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // One byte past the bound shows a file that grew since fstat.
+    QByteArray octets = f.read(kTailleMaxEntree + 1);
+    if (octets.size() > kTailleMaxEntree) return std::nullopt;
+    return octets;
 }
 
 } // namespace

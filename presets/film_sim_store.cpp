@@ -1,5 +1,7 @@
 #include "presets/film_sim_store.h"
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -263,11 +264,18 @@ QString FilmSimStore::importDir() {
 
 namespace {
 
+// Written whole or not at all through a new file renamed over the name: a
+// link planted there is replaced, never written through, and a failed
+// write leaves nothing behind.
+bool remplacerFilm(const QString& cible, const void* octets, std::size_t taille) {
+    return engine::remplacerFichier(QFile::encodeName(cible).toStdString(), octets, taille, nullptr) ==
+           engine::EcritureFichier::ok;
+}
+
 // The common steps of both imports: read, parse, check, name the target.
 // Returns the target path, or empty with the message set.
-QString preparerImport(const QString& source, bool cube, engine::Clut3D& table, QString* erreur) {
+QString preparerImport(const QString& source, bool cube, engine::Clut3D& table, QByteArray& contenu, QString* erreur) {
     const QFileInfo info(source);
-    QByteArray contenu;
     if (!lireToutFilm(source, contenu)) {
         poserErreurFilm(erreur, trFilmSim("Impossible de lire «\u00a0%1\u00a0».").arg(info.fileName()));
         return {};
@@ -287,7 +295,10 @@ QString preparerImport(const QString& source, bool cube, engine::Clut3D& table, 
         return {};
     }
     const QString cible = dossier + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cube");
-    if (QFileInfo::exists(cible) || QFileInfo(cible).isSymLink()) {
+    // A file or folder of ours at the name is an earlier import; anything
+    // else there (a link, a FIFO) is replaced, never followed.
+    struct ::stat st {};
+    if (::lstat(QFile::encodeName(cible).constData(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
         poserErreurFilm(erreur, trFilmSim("Une LUT nommée «\u00a0%1\u00a0» est déjà importée.").arg(info.completeBaseName()));
         return {};
     }
@@ -299,9 +310,11 @@ QString preparerImport(const QString& source, bool cube, engine::Clut3D& table, 
 QString FilmSimStore::importerCube(const QString& path, QString* error) {
     if (error != nullptr) error->clear();
     engine::Clut3D table;
-    const QString cible = preparerImport(path, true, table, error);
+    QByteArray contenu;
+    const QString cible = preparerImport(path, true, table, contenu, error);
     if (cible.isEmpty()) return {};
-    if (!QFile::copy(path, cible)) {
+    // The bytes checked, not the source read again by name.
+    if (!remplacerFilm(cible, contenu.constData(), std::size_t(contenu.size()))) {
         poserErreurFilm(error, trFilmSim("La copie de «\u00a0%1\u00a0» a échoué.").arg(QFileInfo(path).fileName()));
         return {};
     }
@@ -311,15 +324,11 @@ QString FilmSimStore::importerCube(const QString& path, QString* error) {
 QString FilmSimStore::importer3dl(const QString& path, QString* error) {
     if (error != nullptr) error->clear();
     engine::Clut3D table;
-    const QString cible = preparerImport(path, false, table, error);
+    QByteArray contenu;
+    const QString cible = preparerImport(path, false, table, contenu, error);
     if (cible.isEmpty()) return {};
-    // Written whole or not at all: a failed write leaves no file behind.
     const std::string texte = engine::ops::ecrireCubeLut(table);
-    QSaveFile fichier(cible);
-    const bool ecrit = fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                       fichier.write(texte.data(), qint64(texte.size())) == qint64(texte.size()) && fichier.commit();
-    if (!ecrit) {
-        fichier.cancelWriting();
+    if (!remplacerFilm(cible, texte.data(), texte.size())) {
         poserErreurFilm(error, trFilmSim("La conversion de «\u00a0%1\u00a0» a échoué.").arg(QFileInfo(path).fileName()));
         return {};
     }

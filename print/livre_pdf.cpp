@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/model/file_access.h"
 #include "print/print_render.h"
 
 namespace vantorel::print {
@@ -105,11 +106,18 @@ bool livrePhotoImprimable(const FreeCell& c, const QList<PhotoRecord>& photos) {
     return c.photo >= 0 && c.photo < photos.size() && photos[c.photo].id >= 0;
 }
 
+// The largest book PDF read back.
+constexpr std::uint64_t kTailleRelectureMax = std::uint64_t(64) << 30;
+
 }  // namespace
 
 bool livreRelirePdf(const QString& fichier, LivreRelecturePdf* lu, qint64 morceau) {
-    QFile f(fichier);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    // Opened without blocking: a FIFO or a device at the name is refused.
+    engine::FichierRegulier ouvert =
+        engine::ouvrirFichierRegulier(QFile::encodeName(fichier).toStdString(), kTailleRelectureMax);
+    QFile f;
+    if (!ouvert.ouvert() || !f.open(ouvert.liberer(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return false;
     morceau = std::max(morceau, kRecouvrementRelecture + 1);
     LivreRelecturePdf r;
     QString tampon;

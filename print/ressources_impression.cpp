@@ -11,6 +11,7 @@
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
+#include "engine/model/file_access.h"
 
 namespace vantorel::print {
 
@@ -25,6 +26,8 @@ QString ressourcesTexte(const std::string& texte) { return QString::fromStdStrin
 
 constexpr qint64 kTailleMorceau = qint64(1) << 20;
 constexpr qint64 kTailleQueue = 1024;
+// The largest PDF the writer may leave.
+constexpr std::uint64_t kTaillePdfMax = std::uint64_t(64) << 30;
 
 }  // namespace
 
@@ -92,15 +95,18 @@ bool publierPdfProtege(const QString& destination, const RessourcesImpression& r
     if (cancelRequested(annulation)) return ressourcesEchec(erreur, annule);
     if (!ressources.valider(erreur)) return false;
 
-    QFile lecture(chemin);
-    // The writer's file, read through a descriptor of its own: a FIFO or
-    // device put at its name is refused rather than waited on.
-    if (!lecture.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return ressourcesEchec(erreur, lecture.errorString());
-    const QFileInfo info(chemin);
-    if (!info.isFile()) return ressourcesEchec(erreur, QCoreApplication::translate("vantorel::print", "PDF écrit illisible."));
+    // The writer's file, opened once without blocking and without following
+    // a link: a FIFO, a device or a link put at its name is refused rather
+    // than waited on or read through.
+    engine::FichierRegulier ouvert = engine::ouvrirFichierRegulier(
+        QFile::encodeName(chemin).toStdString(), kTaillePdfMax, nullptr, nullptr, engine::LiensSymboliques::refuses);
     // The name goes now: whatever stops the process from here on (a crash
     // during the copy included) leaves no hidden file beside the destination.
     QFile::remove(chemin);
+    QFile lecture;
+    if (!ouvert.ouvert() ||
+        !lecture.open(ouvert.liberer(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return ressourcesEchec(erreur, QCoreApplication::translate("vantorel::print", "PDF écrit illisible."));
 
     const qint64 taille = lecture.size();
     const QByteArray tete = lecture.peek(8);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/model/file_access.h"
 #include "ui/tasks/fil_nomme.h"
 
 #ifndef ARL_VERSION_PROGRAMME
@@ -139,6 +140,8 @@ namespace {
 
 // The blocks read ahead of the hash: one being hashed, two being filled.
 constexpr int kBlocsEnAvance = 3;
+// The largest original sent.
+constexpr std::uint64_t kOriginalMax = std::uint64_t(16) << 30;
 
 // Anonymous pages given back to the system at the end, whatever malloc's
 // thresholds have become.
@@ -534,8 +537,12 @@ ResultatEnvoi executerEtapes(const EnvoiArdelune& envoi, const QString& jetonRep
     const auto progression = [&](qint64 a, qint64 b) {
         if (rappels.progression) rappels.progression(a, b);
     };
-    QFile fichier(envoi.cheminFichier);
-    if (!QFileInfo(envoi.cheminFichier).isFile() || !fichier.open(QIODevice::ReadOnly))
+    // Opened once without blocking and read from the descriptor checked: a
+    // FIFO or a device at the name is refused at once.
+    engine::FichierRegulier ouvert =
+        engine::ouvrirFichierRegulier(QFile::encodeName(envoi.cheminFichier).toStdString(), kOriginalMax);
+    QFile fichier;
+    if (!ouvert.ouvert() || !fichier.open(ouvert.liberer(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return echec(QStringLiteral("Impossible de lire le fichier original (disque débranché ou fichier déplacé%1?).")
                          .arg(kNbsp),
                      false, repris);

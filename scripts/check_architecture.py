@@ -550,7 +550,6 @@ SWITCHES_ALLOW = {
     'ai/dossier_cache.cpp': 'reads ARL_CACHE_MODELES where it stands: not moved to its options reader yet',
     'ai/empreintes.cpp': 'reads ARL_MODELES_EMBARQUES, ARL_MODELES_INTEGRES where it stands: not moved to its options reader yet',
     'ai/image_tools.cpp': 'reads ARL_MODELE_DEFLOU where it stands: not moved to its options reader yet',
-    'ai/installation/transport_reseau_qt.cpp': 'reads ARL_DELAI_INACTIVITE_MS where it stands: not moved to its options reader yet',
     'ai/model_catalogue.cpp': 'reads ARL_DELAIS_ESSAIS_MS, ARL_SOURCE_MODELES where it stands: not moved to its options reader yet',
     'ai/model_store.cpp': 'reads ARL_MODELE_NAFNET where it stands: not moved to its options reader yet',
     'ai/recherche_visuelle.cpp': 'reads ARL_VISUEL_MAGASIN where it stands: not moved to its options reader yet',

@@ -1,6 +1,7 @@
 #pragma once
-// The installation library's switches, read from the environment at each
-// call (tests and proofs change them while the program runs).
+// The installation library's switches. ARL_INSTALLATION_MODELES is read at
+// each call (tests and proofs change it while the program runs); the
+// transfer's inactivity delay is read once.
 
 #include <QByteArray>
 
@@ -12,5 +13,9 @@ struct OptionsInstallation {
 };
 
 OptionsInstallation lireOptionsInstallation();
+
+// Milliseconds without a byte before a transfer is given up: 60000, or
+// ARL_DELAI_INACTIVITE_MS when it is a positive number. Read at the first call.
+int delaiInactiviteTransfertMs();
 
 }  // namespace vantorel

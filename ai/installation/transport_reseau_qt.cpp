@@ -126,12 +126,6 @@ QString texteErreurReseau(int code, const QString& texte) {
 
 TransportReseauQt::~TransportReseauQt() = default;
 
-int TransportReseauQt::delaiInactivite() {
-    bool ok = false;
-    const int v = qEnvironmentVariableIntValue("ARL_DELAI_INACTIVITE_MS", &ok);
-    return ok && v > 0 ? v : 60000;
-}
-
 bool TransportReseauQt::transfererComplet(const std::string& url, const std::string& destination,
                                           const std::function<void(long long, long long)>& progression,
                                           const std::function<bool()>& annuler, std::string* erreur) {
@@ -184,7 +178,7 @@ ai::ResultatTransfert TransportReseauQt::transferer(const std::string& url, cons
     // Byte ranges count the stored bytes: no compressed answer.
     requete.setRawHeader("Accept-Encoding", "identity");
     if (decalage > 0) requete.setRawHeader("Range", "bytes=" + QByteArray::number(decalage) + "-");
-    requete.setTransferTimeout(delaiInactivite());
+    requete.setTransferTimeout(bornes_.delaiInactiviteMs);
 
     QNetworkReply* reponse = reseau.get(requete);
     reponse->setReadBufferSize(kTamponLecture);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "ai/installation/options_installation.h"
 #include "ai/transport_paquet.h"
 
 namespace vantorel {
@@ -25,9 +26,12 @@ namespace vantorel {
 // announced size of the package, and the free space less a margin).
 struct BornesTransfert {
     // The rate is measured over this span: less than debitMinimal bytes a
-    // second on average over it cuts the transfer.
-    int fenetreDebitMs = 20000;
+    // second on average over it cuts the transfer (which resumes from its
+    // partial file at the next try).
+    int fenetreDebitMs = 4000;
     qint64 debitMinimal = 2048;
+    // Milliseconds without a byte before the transfer is given up.
+    int delaiInactiviteMs = delaiInactiviteTransfertMs();
     // Left free on the disk of the destination.
     qint64 margeDisque = qint64(64) << 20;
 };
@@ -44,9 +48,6 @@ public:
     ai::ResultatTransfert transferer(const std::string& url, const std::string& destination, long long reprise,
                                      const std::function<void(long long, long long)>& progression,
                                      const std::function<bool()>& annuler) override;
-    // Milliseconds without a byte before a transfer is given up: 60000, or
-    // ARL_DELAI_INACTIVITE_MS.
-    static int delaiInactivite();
     // The announced size of the package the catalogue downloads from that
     // address (a record whose addresses include it); 0 when none does.
     static qint64 tailleAnnonceePour(const std::string& url);

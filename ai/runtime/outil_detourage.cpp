@@ -16,6 +16,7 @@
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
 #include "ai/segmenteur_semantique.h"
+#include "engine/model/file_access.h"
 
 namespace vantorel::ai {
 
@@ -24,6 +25,8 @@ namespace {
 using json = nlohmann::json;
 
 constexpr int kCoteTravail = 2048;
+// The largest contract file read.
+constexpr std::size_t kTailleConfigMax = std::size_t(1) << 20;
 
 bool arrete(const ArretDetourage* arret) { return arret && arret->demande.load(std::memory_order_acquire); }
 
@@ -67,14 +70,16 @@ int32_t coteDeForme(const json& v, int64_t canaux) {
 bool lireContratDetourage(const std::string& cheminConfig, ContratDetourage* contrat, std::string* erreur) {
     const std::string prefixe = "config.json du modèle de détourage : ";
     ContratDetourage c;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(cheminConfig, ec)) {
+    // Opened once without blocking: what is no regular file (absent, a
+    // folder, a FIFO or a device) gives the defaults at once; past the bound
+    // it is refused.
+    std::string octets;
+    const engine::LectureFichier lu = engine::lireFichierRegulier(cheminConfig, kTailleConfigMax, octets);
+    if (lu == engine::LectureFichier::illisible) {
         if (contrat) *contrat = c;
         return true;
     }
-    std::ifstream in(cheminConfig, std::ios::binary);
-    const std::string octets((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    if (lu != engine::LectureFichier::ok) {
         noter(erreur, prefixe + "illisible");
         return false;
     }

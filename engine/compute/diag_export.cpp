@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,9 +38,18 @@ std::mutex& diagJournalMutex() {
 FILE* diagStream() {
     static FILE* const f = [] {
         const std::string& path = engine::engineOptions().diagExportFile;
-        if (!path.empty()) {
-            if (FILE* file = std::fopen(path.c_str(), "a")) return file;
+        if (path.empty()) return stderr;
+        // A regular file only, never a link: a FIFO there would hold the
+        // first line until a reader came, a link would be written through.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                              0644);
+        if (fd < 0) return stderr;
+        struct stat st {};
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+            if (FILE* file = ::fdopen(fd, "a")) return file;
         }
+        ::close(fd);
         return stderr;
     }();
     return f;

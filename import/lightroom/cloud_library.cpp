@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -155,13 +156,24 @@ std::string empreinteXmpCloud(const json& contenu) {
 }
 
 std::string lireXmpCloud(const fs::path& chemin) {
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(chemin, ec);
-    if (ec || st.type() != fs::file_type::regular || fs::file_size(chemin, ec) > kDocumentCloudMax || ec)
-        echecCloud("XMP absent ou trop volumineux");
-    std::ifstream f(chemin, std::ios::binary);
-    if (!f) echecCloud("XMP illisible");
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    // Opened once without blocking nor following a link, read from the
+    // descriptor checked: a FIFO or a link there is refused at once.
+    const engine::FichierRegulier f = engine::ouvrirFichierRegulier(chemin.string(), kDocumentCloudMax, nullptr, nullptr,
+                                                                    engine::LiensSymboliques::refuses);
+    if (!f.ouvert()) echecCloud("XMP absent ou trop volumineux");
+    std::string octets(std::size_t(f.taille()) + 1, '\0');
+    std::size_t lus = 0;
+    while (lus < octets.size()) {
+        const ssize_t n = ::read(f.descripteur(), octets.data() + lus, octets.size() - lus);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) echecCloud("XMP illisible");
+        if (n == 0) break;
+        lus += std::size_t(n);
+    }
+    // A byte past the size checked: the file grew while read.
+    if (lus > f.taille()) echecCloud("XMP absent ou trop volumineux");
+    octets.resize(lus);
+    return octets;
 }
 
 void lirePhotoCloud(const json& c, bool conflit, const fs::path& reglages, CloudPhoto& p) {

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -519,6 +520,45 @@ TEST_F(Installateur, ProvidedPackageWinsOverTheTransport) {
 }
 
 // The default transferer of a transport that cannot resume.
+// A FIFO or a link put at the checked package's name before its extraction
+// is refused at once, never waited on nor read through; so is a FIFO named
+// as the package provided with the program.
+TEST_F(Installateur, APackageSwappedBeforeItsExtractionIsRefusedAtOnce) {
+    const fs::path leurre = d_ / "leurre.dtmodel";
+    deposer(leurre, paquet_);
+    for (const std::string quoi : {"fifo", "lien"}) {
+        SCOPED_TRACE(quoi);
+        TransportScripte t({{EtatTransfert::Termine, paquet_}});
+        const InstallateurModele inst(magasin(), &t);
+        bool echange = false;
+        const RapportInstallation r = inst.installerPaquet(
+            info_,
+            [&](PhaseInstallation p, long long, long long) {
+                if (p != PhaseInstallation::Installation || echange) return;
+                for (const auto& e : fs::directory_iterator(racine_)) {
+                    if (e.path().filename().string().rfind("essai-modele.dtmodel.part-", 0) != 0) continue;
+                    echange = true;
+                    fs::remove(e.path());
+                    if (quoi == "fifo") ASSERT_EQ(::mkfifo(e.path().c_str(), 0600), 0);
+                    else fs::create_symlink(leurre, e.path());
+                }
+            },
+            {});
+        EXPECT_TRUE(echange);
+        EXPECT_EQ(r.etat, EtatInstallation::PaquetInvalide);
+        EXPECT_EQ(r.message, "Le paquet téléchargé est illisible.");
+        EXPECT_FALSE(fs::exists(dossier() / "model.onnx"));
+    }
+    EXPECT_EQ(contenuDe(leurre), paquet_);
+
+    const fs::path fifo = d_ / "fourni.dtmodel";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TransportEmbarque fourni(fifo.string());
+    std::string message;
+    EXPECT_FALSE(fourni.transfererComplet("", (d_ / "copie").string(), {}, {}, &message));
+    EXPECT_EQ(message, "Le modèle fourni avec l'application est illisible.");
+}
+
 TEST(TransportParDefaut, CopiesWholeAndClassifies) {
     struct Copie : TransportPaquet {
         bool reussit;

@@ -242,6 +242,19 @@ TEST_F(GraphesOnnx, FileLevelMessages) {
         EXPECT_EQ(erreur, "impossible de lire " + p.string());
         EXPECT_FALSE(fs::exists(d_ / "x"));
     }
+    // A FIFO or a link at the destination is refused at once, never waited
+    // on nor written through; the decoy keeps its bytes.
+    const fs::path tubeSortie = d_ / "tube-sortie.onnx", lien = d_ / "lien.onnx", leurre = d_ / "leurre.onnx";
+    std::ofstream(leurre) << "leurre";
+    ASSERT_EQ(::mkfifo(tubeSortie.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(leurre.c_str(), lien.c_str()), 0);
+    for (const fs::path& p : {tubeSortie, lien}) {
+        SCOPED_TRACE(p.string());
+        EXPECT_FALSE(deriverOnnxFp16(source, p.string(), &erreur));
+        EXPECT_EQ(erreur, "impossible d'ecrire " + p.string());
+    }
+    std::ifstream lu(leurre);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lu), std::istreambuf_iterator<char>()), "leurre");
     // Only the pipe here: a regression reading the device would fill the memory.
     EXPECT_FALSE(deriverGrapheMoyennesGlobales(tube.string(), (d_ / "y").string(), &erreur));
     EXPECT_EQ(erreur, "impossible de lire " + tube.string());

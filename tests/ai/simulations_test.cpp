@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -181,6 +182,37 @@ TEST_F(Simulations, RefusalsMissingMembersAndCancels) {
     r = InstallateurSimulations(MagasinSimulations(dossier().string()), &t4).installerCollection(faux, {}, {});
     EXPECT_EQ(r.etat, EtatInstallation::EmpreinteInattendue);
     EXPECT_TRUE(sansTemporaires());
+}
+
+// A FIFO or a link put at the archive's name once its digest is checked is
+// refused at once, never waited on nor read through.
+TEST_F(Simulations, AnArchiveSwappedAfterItsDigestIsRefusedAtOnce) {
+    const fs::path leurre = d_ / "leurre.zip";
+    std::ofstream(leurre, std::ios::binary) << archive_;
+    for (const std::string quoi : {"fifo", "lien"}) {
+        SCOPED_TRACE(quoi);
+        TransportArchive t(archive_);
+        const fs::path archive = dossier() / ".collection-en-cours.zip";
+        bool echange = false;
+        const RapportInstallation r =
+            InstallateurSimulations(MagasinSimulations(dossier().string()), &t)
+                .installerCollection(
+                    info_,
+                    [&](PhaseInstallation p, long long a, long long) {
+                        if (p != PhaseInstallation::Verification || a != 1 || echange) return;
+                        echange = true;
+                        fs::remove(archive);
+                        if (quoi == "fifo") ASSERT_EQ(::mkfifo(archive.c_str(), 0600), 0);
+                        else fs::create_symlink(leurre, archive);
+                    },
+                    {});
+        EXPECT_TRUE(echange);
+        EXPECT_EQ(r.etat, EtatInstallation::ArchiveInvalide);
+        EXPECT_EQ(r.message, "L'archive téléchargée est illisible.");
+        EXPECT_FALSE(fs::exists(dossier() / "ATTRIBUTION.txt"));
+        EXPECT_TRUE(sansTemporaires());
+    }
+    EXPECT_EQ(octetsDe(leurre), archive_);
 }
 
 // Without the folder's lock, the second would download while the first

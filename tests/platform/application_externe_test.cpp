@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace vantorel::plateforme;
 
 namespace {
@@ -169,7 +171,10 @@ TEST(ApplicationExterne, LaunchStartsTheProgramWithTheFileAndNamesIt) {
         ASSERT_TRUE(e.open(QIODevice::WriteOnly));
         e.write("[Desktop Entry]\nExec=arl-programme-qui-n-existe-pas %f\n");
     }
-    for (const QString& application : {texte, absent, dossier.filePath(QStringLiteral("nulle-part.desktop"))}) {
+    // A FIFO named as an entry is refused at once, never waited on.
+    const QString fifo = dossier.filePath(QStringLiteral("fifo.desktop"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& application : {texte, absent, dossier.filePath(QStringLiteral("nulle-part.desktop")), fifo}) {
         QString erreur;
         EXPECT_FALSE(ouvrirAvecApplication(application, kFichierTiff, &erreur)) << application.toStdString();
         EXPECT_FALSE(erreur.isEmpty());

@@ -358,6 +358,36 @@ TEST_F(FilmSimStoreTest, FailedConversionIsReportedAndLeavesNoFile) {
     EXPECT_TRUE(QDir(dossier).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A link planted at an import's target name is replaced by the imported
+// table, never written through: the decoy it names keeps its bytes.
+TEST_F(FilmSimStoreTest, ALinkAtTheImportsNameIsReplacedNeverWrittenThrough) {
+    if (!QFileInfo::exists(kLuts)) GTEST_SKIP() << "test material absent: " << qPrintable(kLuts);
+    const QString dossier = FilmSimStore::importDir();
+    ASSERT_FALSE(dossier.isEmpty());
+    ecrire(QStringLiteral("leurre.cube"), "leurre");
+    const QString leurre = chemin(QStringLiteral("leurre.cube"));
+    const QString cube = chemin(QStringLiteral("sources/Cube lie.cube"));
+    QDir().mkpath(chemin(QStringLiteral("sources")));
+    struct Cas {
+        QString source, cible;
+        bool cube;
+    };
+    for (const Cas& c : {Cas{kLuts + QStringLiteral("/3dl/ocio_crosstalk.3dl"), dossier + QStringLiteral("/ocio_crosstalk.cube"), false},
+                         Cas{cube, dossier + QStringLiteral("/Cube lie.cube"), true}}) {
+        SCOPED_TRACE(c.cible.toStdString());
+        ASSERT_TRUE(QFile::link(leurre, c.cible));
+        // The .cube source: the table the .3dl import wrote.
+        if (c.cube) ASSERT_TRUE(QFile::copy(dossier + QStringLiteral("/ocio_crosstalk.cube"), cube));
+        QString erreur;
+        const QString id = c.cube ? FilmSimStore::importerCube(c.source, &erreur) : FilmSimStore::importer3dl(c.source, &erreur);
+        EXPECT_FALSE(id.isEmpty()) << erreur.toStdString();
+        EXPECT_FALSE(QFileInfo(c.cible).isSymLink());
+        EXPECT_NE(FilmSimStore::charger(c.cible), nullptr);
+        if (c.cube) EXPECT_EQ(lire(c.cible), lire(cube));
+        EXPECT_EQ(lire(leurre), QByteArray("leurre"));
+    }
+}
+
 TEST_F(FilmSimStoreTest, DeletionTouchesOnlyImportedLuts) {
     if (!QFileInfo::exists(kLuts)) GTEST_SKIP() << "test material absent: " << qPrintable(kLuts);
     QString erreur;

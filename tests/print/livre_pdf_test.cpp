@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -442,6 +444,10 @@ TEST(LivreRelecture, ChunksGiveTheWholeFileCounts) {
     EXPECT_EQ(lu.pages, 64);
     EXPECT_EQ(lu.boites, relectureEntiere(octets).boites);
     EXPECT_FALSE(livreRelirePdf(dir.filePath("absent.pdf"), &lu));
+    // A FIFO at the name is refused at once, never waited on.
+    const QString fifo = dir.filePath("fifo.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(livreRelirePdf(fifo, &lu));
 }
 
 }  // namespace

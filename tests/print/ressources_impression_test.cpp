@@ -14,6 +14,7 @@
 #include <csignal>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -114,6 +115,27 @@ TEST_F(PublicationTest, IncompleteOrForeignFilesAreRefused) {
         EXPECT_EQ(erreur, kIllisible);
         expectIntact();
     }
+    // A FIFO or a link put at the writer's name is refused at once, never
+    // waited on nor read through; the decoy behind the link stays.
+    const QString leurre = dossier.filePath("leurre.pdf");
+    ASSERT_TRUE(ecrireOctets(leurre, pdfRembourre(4000)));
+    for (const char* quoi : {"fifo", "lien"}) {
+        SCOPED_TRACE(quoi);
+        QString erreur;
+        EXPECT_FALSE(publierPdfProtege(destination, vide,
+                                       [&](const QString& t, QString*) {
+                                           const QByteArray nom = QFile::encodeName(t);
+                                           ::unlink(nom.constData());
+                                           return std::string(quoi) == "fifo"
+                                                      ? ::mkfifo(nom.constData(), 0600) == 0
+                                                      : ::symlink(QFile::encodeName(leurre).constData(),
+                                                                  nom.constData()) == 0;
+                                       },
+                                       &erreur, nullptr));
+        EXPECT_EQ(erreur, kIllisible);
+        expectIntact();
+    }
+    EXPECT_EQ(lireOctets(leurre), pdfRembourre(4000));
     // The same end 1,000 bytes before the end is accepted.
     QString erreur;
     const QByteArray proche = pdfRembourre(4000) + QByteArray(1000, ' ');

@@ -4,6 +4,8 @@
 #include "retour/envoi_etapes.h"
 #include "tests/retour/serveur_retour.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -301,6 +303,15 @@ TEST_F(EnvoiEtapesTest, LocalFailuresSendNothing) {
         EXPECT_EQ(r.message, nbsp(QString::fromUtf8(
                                  "Impossible de lire le fichier original (disque débranché ou fichier déplacé~?).")));
         EXPECT_FALSE(r.numeroUtile);
+    }
+    {
+        // A FIFO named as the original is refused at once, never waited on.
+        const QString fifo = dossier.filePath(QStringLiteral("fifo.dng"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Course run(serveur.adresse());
+        const ResultatEnvoi r = run.executer(description(fifo));
+        EXPECT_EQ(r.message, nbsp(QString::fromUtf8(
+                                 "Impossible de lire le fichier original (disque débranché ou fichier déplacé~?).")));
     }
     EXPECT_TRUE(serveur.requetes().isEmpty());
 }

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include "engine/decode/raw/raw_decoder.h"
+#include "engine/model/file_access.h"
 #include "import/develop_defaults.h"
 #include "import/import_formats.h"
 #include "import/import_request.h"
@@ -529,10 +530,13 @@ void DossiersSurveilles::sauverReglages() const {
 void DossiersSurveilles::chargerMemoire() {
     memoire_.clear();
     rangMemoire_ = 0;
-    QFile f(cheminMemoire());
-    const QFileInfo info(f);
-    if (!info.isFile() || info.size() > kTailleMemoireMax || !f.open(QIODevice::ReadOnly)) return;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kTailleMemoireMax));
+    // Opened once without blocking and read from the descriptor checked: a
+    // FIFO or an oversized file at the name reads as no memory at once.
+    std::string octets;
+    if (engine::lireFichierRegulier(QFile::encodeName(cheminMemoire()).toStdString(), std::size_t(kTailleMemoireMax),
+                                    octets) != engine::LectureFichier::ok)
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(octets.data(), qsizetype(octets.size())));
     if (!doc.isObject()) return;
     for (const QJsonValue& v : doc.object().value(QStringLiteral("fichiers")).toArray()) {
         const QJsonObject o = v.toObject();

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ext/stdio_filebuf.h>
 #include <fstream>
+#include <istream>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "engine/ops/camera/camera_profile_fit.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
+#include "engine/model/file_access.h"
 
 namespace vantorel::engine::ops {
 
@@ -438,15 +441,18 @@ int lireDroSony(std::istream& flux, std::uint64_t taille) {
     return static_cast<int>(dro->valeur);
 }
 
+// The largest raw file whose maker note is looked at.
+constexpr std::uint64_t kTailleBrutMax = std::uint64_t(4) << 30;
+
 int lireDroSony(const std::string& chemin) {
-    // A regular file only: opening a FIFO named like a photo would wait.
-    struct stat st {};
-    if (::stat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    std::ifstream f(chemin, std::ios::binary | std::ios::ate);
-    if (!f) return -1;
-    const std::streamoff taille = f.tellg();
-    if (taille <= 0) return -1;
-    return lireDroSony(f, static_cast<std::uint64_t>(taille));
+    // A regular file only, opened once without blocking: a FIFO named like a
+    // photo is refused at once, and the file read is the file checked.
+    FichierRegulier ouvert = ouvrirFichierRegulier(chemin, kTailleBrutMax);
+    if (!ouvert.ouvert() || ouvert.taille() == 0) return -1;
+    const std::uint64_t taille = ouvert.taille();
+    __gnu_cxx::stdio_filebuf<char> tampon(ouvert.liberer(), std::ios::in | std::ios::binary);
+    std::istream f(&tampon);
+    return lireDroSony(f, taille);
 }
 
 bool droSonyActif(int mode) {

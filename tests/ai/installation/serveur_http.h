@@ -18,6 +18,8 @@
 //   /sans-fin/... 200 without Content-Length and a body without end
 //   /trop-annonce/... 200 announcing 10^12 bytes, then a body without end
 //   /goutte    200 with the full Content-Length, then one byte every 2 s
+//   /goutte-moitie/... without a range, 200 with the full Content-Length,
+//              half the body, then one byte every 2 s; with one, as /f
 //   /absent 404, /parti 410, /interdit 403, /non-autorise 401, /panne 500
 
 #include <arpa/inet.h>
@@ -164,7 +166,8 @@ private:
         };
         const std::string plageJuste =
             "bytes " + std::to_string(depuis) + "-" + std::to_string(taille - 1) + "/" + std::to_string(taille);
-        if (chemin == "/f" || chemin == "/gzip" || chemin.rfind("/paquets/", 0) == 0) {
+        const bool goutteMoitie = chemin.rfind("/goutte-moitie/", 0) == 0;
+        if (chemin == "/f" || chemin == "/gzip" || chemin.rfind("/paquets/", 0) == 0 || (goutteMoitie && depuis > 0)) {
             const bool gz = chemin == "/gzip" && encodage.find("gzip") != std::string::npos;
             if (depuis >= taille) {
                 simple(416, "Content-Range: bytes */" + std::to_string(taille) + "\r\n");
@@ -217,9 +220,11 @@ private:
             envoyer(c, std::string("HTTP/1.1 200 OK\r\n") + (annonce ? "Content-Length: 1000000000000\r\n" : "") + fin);
             const std::string bloc(1 << 16, 'z');
             while (!arret_ && envoyer(c, bloc)) envoyes_ += static_cast<long long>(bloc.size());
-        } else if (chemin == "/goutte") {
+        } else if (chemin == "/goutte" || goutteMoitie) {
             envoyer(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(taille) + "\r\n" + fin);
-            for (size_t i = 0; i < corps_.size() && !arret_ && envoyer(c, corps_.substr(i, 1)); ++i) {
+            const size_t moitie = goutteMoitie ? corps_.size() / 2 : 0;
+            corpsEnvoye(c, corps_.substr(0, moitie));
+            for (size_t i = moitie; i < corps_.size() && !arret_ && envoyer(c, corps_.substr(i, 1)); ++i) {
                 ++envoyes_;
                 for (int k = 0; k < 200 && !arret_; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <random>
 
 #include "ai/empreintes.h"
+#include "ai/installateur_modele.h"
 #include "ai/model_catalogue.h"
 #include "tests/ai/installation/application_essai.h"
 #include "tests/ai/installation/serveur_http.h"
@@ -259,11 +261,11 @@ TEST_F(Transport, NetworkErrorsAndLocalFailures) {
 
 TEST_F(Transport, ASilentServerTimesOutAndACancelIsHonouredPromptly) {
     arl_test::ServeurHttp serveur(corpsDeTest());
-    TransportReseauQt t;
+    BornesTransfert bornes;
+    bornes.delaiInactiviteMs = 300;
+    TransportReseauQt t(bornes);
     const fs::path dest = d_ / "p";
-    ::setenv("ARL_DELAI_INACTIVITE_MS", "300", 1);
     ai::ResultatTransfert r = t.transferer(serveur.url("/bloque"), dest.string(), 0, {}, {});
-    ::unsetenv("ARL_DELAI_INACTIVITE_MS");
     EXPECT_EQ(r.etat, EtatTransfert::Coupure);
     EXPECT_EQ(r.message, "délai dépassé");
     EXPECT_TRUE(lire(dest) == serveur.corps().substr(0, 1000));
@@ -369,6 +371,49 @@ TEST_F(Transport, ADripIsCutByTheMinimumRate) {
     // A transfer at full speed is never cut by it.
     EXPECT_EQ(t.transferer(serveur.url("/f"), dest.string(), 0, {}, {}).etat, EtatTransfert::Termine);
     EXPECT_TRUE(lire(dest) == serveur.corps());
+}
+
+// With the program's own bounds, a drip is cut within 5 s; the installer
+// says the download will resume, and the next install resumes it from the
+// partial file with a byte range.
+TEST_F(Transport, ADripIsCutWithinFiveSecondsAndTheDownloadResumesFromItsPartialFile) {
+    const std::string paquet = arl_test::zipStocke({{"upscale-realplksr/model_x2.onnx", corpsDeTest()},
+                                                    {"upscale-realplksr/model_x4.onnx", "graphe x4"}});
+    arl_test::ServeurHttp serveur(paquet);
+    ecrire(d_ / "e", paquet);
+    ASSERT_TRUE(ai::poserEmpreintesDeReference({{"upscale-realplksr.dtmodel", ai::sha256DuFichier((d_ / "e").string())}}));
+    ::setenv("ARL_CACHE_MODELES", (d_ / "cache").c_str(), 1);
+    ::setenv("ARL_MODELES_EMBARQUES", "", 1);
+    ::setenv("ARL_SOURCE_MODELES", serveur.url("/goutte-moitie").c_str(), 1);
+    TransportReseauQt t;
+    ai::InstallateurModele installateur(ai::ModelStore((d_ / "magasin").string()), &t);
+    installateur.delais = {};  // one try
+    const fs::path partiel = d_ / "magasin" / "upscale-realplksr.dtmodel.partiel";
+
+    const auto debut = std::chrono::steady_clock::now();
+    ai::RapportInstallation r = installateur.installer(ai::kModeleAgrandissement2x, {}, {});
+    const auto duree = std::chrono::steady_clock::now() - debut;
+    std::printf("[figure] drip cut by the default minimum rate: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(duree).count()));
+    EXPECT_EQ(r.etat, ai::EtatInstallation::SourceIndisponible);
+    EXPECT_THAT(r.message, HasSubstr("débit trop faible (moins de 2 Ko/s pendant 4 s)"));
+    EXPECT_THAT(r.message, HasSubstr("il reprendra là où il s'est arrêté"));
+    EXPECT_LT(duree, std::chrono::seconds(5));
+    ASSERT_EQ(serveur.requetes().size(), 1u);
+    EXPECT_EQ(serveur.requetes()[0].plage, "");
+    const std::string garde = lire(partiel);
+    ASSERT_GE(garde.size(), paquet.size() / 2);
+    EXPECT_TRUE(garde == paquet.substr(0, garde.size()));
+
+    r = installateur.installer(ai::kModeleAgrandissement2x, {}, {});
+    EXPECT_EQ(r.etat, ai::EtatInstallation::Installe) << r.message;
+    ASSERT_EQ(serveur.requetes().size(), 2u);
+    EXPECT_EQ(serveur.requetes()[1].plage, "bytes=" + std::to_string(garde.size()) + "-");
+    EXPECT_EQ(serveur.octetsEnvoyes(), static_cast<long long>(paquet.size()));
+    EXPECT_EQ(lire(installateur.magasin.cheminAmont(ai::kModeleAgrandissement4x)), "graphe x4");
+    EXPECT_FALSE(fs::exists(partiel));
+    for (const char* v : {"ARL_CACHE_MODELES", "ARL_MODELES_EMBARQUES", "ARL_SOURCE_MODELES"}) ::unsetenv(v);
+    ai::poserEmpreintesDeReference({});
 }
 
 // A redirect to another port of the same host is refused unless the

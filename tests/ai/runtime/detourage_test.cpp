@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -59,8 +61,12 @@ TEST(ContratDetourage, ReadsTheFileOrRefusesItWithItsReason) {
         {"{\"input\": 3, \"autre\": true}", ""},
         {"{}", ""},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.texte);
+    // Past its 1 MiB bound, even a valid document is refused.
+    const std::string grand = std::string(std::size_t(1) << 20, ' ') + "{}";
+    std::vector<Cas> tous(std::begin(cas), std::end(cas));
+    tous.push_back({grand.c_str(), kPrefixe + "illisible"});
+    for (const Cas& c : tous) {
+        SCOPED_TRACE(std::string(c.texte).substr(0, 80));
         ecrire(d / "config.json", c.texte);
         ContratDetourage contrat;
         contrat.nomSortie = "intact";
@@ -92,6 +98,11 @@ TEST(ContratDetourage, FieldsAndDefaults) {
     EXPECT_FALSE(c.sortieProbabilite);
     EXPECT_FLOAT_EQ(c.moyenne[1], 0.456f);
     EXPECT_FLOAT_EQ(c.ecartType[2], 0.225f);
+    std::filesystem::remove(d / "config.json");
+    ASSERT_EQ(::mkfifo((d / "config.json").c_str(), 0600), 0);
+    c.tailleEntree = 3;
+    ASSERT_TRUE(lireContratDetourage(d / "config.json", &c, nullptr)) << "a FIFO is never waited on";
+    EXPECT_EQ(c.tailleEntree, 1024);
     std::filesystem::remove(d / "config.json");
     ecrire(d / "config.json",
            "{\"input\": {\"name\": \"img\", \"shape\": [1, 3, 320, 320], \"mean\": [0.5, 0.25, 0], \"std\": [2, 4, 8]},"

@@ -1,6 +1,7 @@
 #include "engine/compute/diag_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -56,6 +57,36 @@ TEST(DiagExportDeathTest, StageTimerWritesOneLinePerStageForTheCurrentPhoto) {
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\[diag-export\] t=[0-9.]+ fil=1 photo=IMG_0001\.CR3 valeur=42)")))
         << lines[1];
     std::remove(path.c_str());
+}
+
+// A FIFO or a link at the file's name is never waited on nor written
+// through: the lines go to standard error instead.
+TEST(DiagExportDeathTest, AFifoOrALinkAtTheFileNameSendsTheLinesToStandardError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string dir = testing::TempDir() + "diag-export-pieges-" + std::to_string(getpid());
+    ::mkdir(dir.c_str(), 0700);
+    const std::string decoy = dir + "/leurre.log";
+    std::ofstream(decoy) << "leurre\n";
+    const std::string fifo = dir + "/fifo.log", link = dir + "/lien.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(decoy.c_str(), link.c_str()), 0);
+    for (const std::string& path : {fifo, link}) {
+        SCOPED_TRACE(path);
+        EXPECT_EXIT(
+            {
+                const engine::testopt::Variables diag(
+                    {{"ARL_DIAG_EXPORT", "1"}, {"ARL_DIAG_EXPORT_FICHIER", path.c_str()}});
+                detail::photoCourante() = "IMG_0002.CR3";
+                tracerExport("valeur=%d", 7);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), R"(\[diag-export\] t=[0-9.]+ fil=1 photo=IMG_0002\.CR3 valeur=7)");
+    }
+    EXPECT_EQ(linesOf(decoy), std::vector<std::string>{"leurre"});
+    struct stat st {};
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    for (const std::string& p : {fifo, link, decoy}) std::remove(p.c_str());
+    ::rmdir(dir.c_str());
 }
 
 TEST(DiagExport, OnlyTheExactTextOneSwitchesItOn) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -148,6 +149,15 @@ TEST_F(BibliothequeCloud, ReadsPhotosVersionsAndAlbumsFromItsCopy) {
     EXPECT_EQ(albums[0].activeAssetIds, (std::vector<std::string>{"a-b"}));
     EXPECT_EQ(albums[0].conflictedAssetIds, (std::vector<std::string>{"a-c"}));
     EXPECT_EQ(albums[0].missingAssetIds, (std::vector<std::string>{"a-x"}));
+
+    // A FIFO put at a settings name of the copy is refused at once.
+    const fs::path xmpCopie = copie / "settings" / sha256(altere);
+    fs::remove(xmpCopie);
+    ASSERT_EQ(::mkfifo(xmpCopie.c_str(), 0600), 0);
+    const std::vector<CloudPhoto> relues = lecteur->readPhotos(&erreur);
+    ASSERT_EQ(relues.size(), 4u);
+    EXPECT_EQ(relues[3].id, "a-d");
+    EXPECT_EQ(relues[3].error, "XMP absent ou trop volumineux");
 
     lecteur.reset();
     EXPECT_FALSE(fs::exists(copie)) << "the copy goes with its reader";

@@ -3,6 +3,7 @@
 #include "ui/shell/widgets/theme.h"
 
 #include "engine/decode/png_writer.h"
+#include "engine/model/file_access.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -69,9 +70,13 @@ IndexDisque& indexDisque(const QString& dossier) {
     if (index.dossier != dossier) {
         index.dossier = dossier;
         index.accents.clear();
-        QFile fichier(cheminIndex(dossier));
-        if (!dossier.isEmpty() && fichier.open(QIODevice::ReadOnly) && fichier.size() < (1 << 20)) {
-            const QString texte = QString::fromUtf8(fichier.readAll());
+        // Read once without blocking, within its bound: a FIFO or a device
+        // at the name is passed over at once.
+        std::string octets;
+        if (!dossier.isEmpty() &&
+            vantorel::engine::lireFichierRegulier(QFile::encodeName(cheminIndex(dossier)).toStdString(), (1 << 20) - 1, octets) ==
+                vantorel::engine::LectureFichier::ok) {
+            const QString texte = QString::fromUtf8(octets.data(), qsizetype(octets.size()));
             for (const QString& ligne : texte.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const qsizetype tab = ligne.indexOf(QLatin1Char('\t'));
                 if (tab > 0) index.accents.insert(ligne.left(tab), ligne.mid(tab + 1));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <libraw/libraw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -670,6 +672,15 @@ TEST(CameraProxy, DroFromTheFile) {
     std::istringstream flux(faux);
     EXPECT_EQ(lireDroSony(flux, faux.size()), -1);
     EXPECT_EQ(lireDroSony(std::string("/nonexistent/arl.arw")), -1);
+    // By name: the file is read, a FIFO is refused at once.
+    const fs::path dossier = fs::path(::testing::TempDir()) / ("arl-dro-" + std::to_string(::getpid()));
+    fs::create_directories(dossier);
+    const fs::path fichier = dossier / "bon.arw", fifo = dossier / "fifo.arw";
+    std::ofstream(fichier, std::ios::binary) << bon;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(lireDroSony(fichier.string()), 8);
+    EXPECT_EQ(lireDroSony(fifo.string()), -1);
+    fs::remove_all(dossier);
 }
 
 TEST(CameraProxy, DroOfARealSonyFile) {

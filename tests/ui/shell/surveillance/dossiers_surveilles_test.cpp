@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -251,6 +254,21 @@ TEST(DossiersSurveilles, ABatchConfirmedInPartOffersTheRestAgain) {
     QTRY_VERIFY_WITH_TIMEOUT(b.lots.size() == 2, 10000);
     EXPECT_EQ(b.lots.at(1).files, QStringList{w + "/b.jpg"});
     EXPECT_EQ(b.service->etats().front().importes, 1);
+}
+
+// A FIFO at the memory's name reads as no memory at once, never waited on:
+// the folder's file is offered for import.
+TEST(DossiersSurveilles, AFifoAtTheMemorysNameIsNeverWaitedOn) {
+    Banc b;
+    const QString w = b.dossier("fifo");
+    ASSERT_TRUE(ecrire(w + "/a.jpg", jpeg()));
+    const QByteArray memoire = QFile::encodeName(b.catalogue + ".surveillance.json");
+    ::unlink(memoire.constData());
+    ASSERT_EQ(::mkfifo(memoire.constData(), 0600), 0);
+    b.demarrer();
+    b.surveiller(w);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.lots.isEmpty(), 10000);
+    EXPECT_EQ(b.lots.front().files, QStringList{w + "/a.jpg"});
 }
 
 TEST(DossiersSurveilles, OneScanResultOfALargeFolderIsHandledQuickly) {

@@ -120,6 +120,25 @@ TEST_F(ApparenceTest, ANewRunRepaintsOnlyWhatChangedOrWentMissing) {
     detail::poserDossierImagesPourTests(avant);
 }
 
+// A FIFO at the index's name is passed over at once, never waited on: the
+// image is painted and the index written anew as a regular file.
+TEST_F(ApparenceTest, AFifoAtTheIndexsNameIsNeverWaitedOn) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString avant = detail::dossierImagesPeintes();
+    detail::poserDossierImagesPourTests(base.path());
+    const QByteArray index = QFile::encodeName(base.filePath(QStringLiteral("arl-studio-index.txt")));
+    ASSERT_EQ(::mkfifo(index.constData(), 0600), 0);
+    detail::oublierImagesPeintesPourTests();
+    const QString chemin = studio::imageStudio(QStringLiteral("essai-fifo"), 4, 4,
+                                               [](QPainter& p, qreal s) { p.fillRect(QRectF(0, 0, 4 * s, 4 * s), Qt::red); });
+    EXPECT_EQ(pixelPeint(chemin, 1, 1), QColor(Qt::red));
+    struct stat st{};
+    EXPECT_TRUE(::lstat(index.constData(), &st) == 0 && S_ISREG(st.st_mode));
+    detail::oublierImagesPeintesPourTests();
+    detail::poserDossierImagesPourTests(avant);
+}
+
 // A start that paints every image of the studio sheets, in a fresh process
 // and a fresh folder, maps no image plug-in but the painted images' own.
 TEST_F(ApparenceTest, PaintingTheSheetsImagesLoadsNoImagePlugIn) {
