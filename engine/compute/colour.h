@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -326,6 +327,10 @@ namespace vantorel::engine {
 // Display bytes of linear 16-bit sRGB samples: 65,536 entries,
 // int(encodeSrgb(v / 65535) * 255 + 0.5), made once for the program.
 const uint8_t* tableSrgb8DepuisLineaire16();
+
+// Y[i] = couleur::lumaFma of the n interleaved RGB pixels at rgb, eight at a
+// time at the AVX2 level (the same bits). Any thread.
+void lumasFma(const float* rgb, std::size_t n, float* Y);
 
 // ---- RGB / HSL out of line (couleur::rgbToHsl and couleur::hslToRgb).
 
