@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/compute/rgb_lanes.h"
@@ -281,9 +282,13 @@ ARL_SIMD_INLINE V turns(V h) {
     using simd::select;
     constexpr int n = int(sizeof(V) / sizeof(float));
     const Masque<V> near = (h > -360.0f) & (h < 360.0f);
-    bool tous = true;
-    for (int i = 0; i < n; ++i) tous = tous && near[i] != 0;
-    if (!tous) {
+    // Every lane true (all its bits set) in one AND of the mask's words: a
+    // loop over the lanes is not vectorised and branched eight times.
+    std::uint64_t mots[sizeof(V) / 8];
+    std::memcpy(mots, &near, sizeof mots);
+    std::uint64_t tous = ~std::uint64_t{0};
+    for (const std::uint64_t m : mots) tous &= m;
+    if (tous != ~std::uint64_t{0}) {
         V r;
         for (int i = 0; i < n; ++i) r[i] = toursHsl(h[i]);
         return r;
