@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/compute/rgb_lanes.h"
@@ -280,9 +282,13 @@ ARL_SIMD_INLINE V turns(V h) {
     using simd::select;
     constexpr int n = int(sizeof(V) / sizeof(float));
     const Masque<V> near = (h > -360.0f) & (h < 360.0f);
-    bool tous = true;
-    for (int i = 0; i < n; ++i) tous = tous && near[i] != 0;
-    if (!tous) {
+    // Every lane true (all its bits set) in one AND of the mask's words: a
+    // loop over the lanes is not vectorised and branched eight times.
+    std::uint64_t mots[sizeof(V) / 8];
+    std::memcpy(mots, &near, sizeof mots);
+    std::uint64_t tous = ~std::uint64_t{0};
+    for (const std::uint64_t m : mots) tous &= m;
+    if (tous != ~std::uint64_t{0}) {
         V r;
         for (int i = 0; i < n; ++i) r[i] = toursHsl(h[i]);
         return r;
@@ -326,6 +332,10 @@ namespace vantorel::engine {
 // Display bytes of linear 16-bit sRGB samples: 65,536 entries,
 // int(encodeSrgb(v / 65535) * 255 + 0.5), made once for the program.
 const uint8_t* tableSrgb8DepuisLineaire16();
+
+// Y[i] = couleur::lumaFma of the n interleaved RGB pixels at rgb, eight at a
+// time at the AVX2 level (the same bits). Any thread.
+void lumasFma(const float* rgb, std::size_t n, float* Y);
 
 // ---- RGB / HSL out of line (couleur::rgbToHsl and couleur::hslToRgb).
 

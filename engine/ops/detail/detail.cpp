@@ -71,12 +71,6 @@ const NoiseProfile* detailFindProfile(std::string_view maker, std::string_view m
 // Rounding to nearest, halves away from zero.
 int detailRound(float v) { return static_cast<int>(std::lround(v)); }
 
-// Luma of n pixels; compiled per instruction set so that the fused
-// multiply-adds stay inline.
-ARL_KERNEL_CLONES void detailLumas(const float* rgb, std::size_t n, float* Y) {
-    for (std::size_t i = 0; i < n; ++i) Y[i] = couleur::lumaFma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-}
-
 // std::clamp(v, 0, 1) on lanes: v < 0 ? 0 : (1 < v ? 1 : v), NaN passing.
 template <class V>
 ARL_SIMD_INLINE V detailBorner(V v) {
@@ -543,7 +537,7 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     } else {
         parallelForRows(h, [&](int y0, int y1) {
             const std::size_t i = static_cast<std::size_t>(y0) * w;
-            detailLumas(rgb + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i);
+            lumasFma(rgb + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i);
         });
     }
     // Each step follows its vertical pass in the same sweep over the plane.

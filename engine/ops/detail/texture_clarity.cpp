@@ -30,12 +30,8 @@ void presenceBlur2(const PlanF32& y, PlanF32& tmp, PlanF32& out, int w, int h,
 
 float presenceRamp(float a) { return a * a * (3.0f - 2.0f * a); }
 
-// The two per-pixel passes, compiled per instruction set so that the fused
-// multiply-adds stay inline and the loops take the wide registers.
-ARL_KERNEL_CLONES void presenceLuma(const float* rgb, std::size_t n, float* Y) {
-    for (std::size_t i = 0; i < n; ++i, rgb += 3) Y[i] = couleur::lumaFma(rgb[0], rgb[1], rgb[2]);
-}
-
+// The per-pixel pass, compiled per instruction set so that the fused
+// multiply-adds stay inline and the loop takes the wide registers.
 ARL_KERNEL_CLONES void presenceAppliquerReste(float* rgb, std::size_t n, const float* Y, const float* bt,
                                               const float* bc, float tx, float cl) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -134,7 +130,7 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
     const float* const bc = bcp.data();
     parallelForRows(h, [&](int y0, int y1) {
         const std::size_t i = static_cast<std::size_t>(y0) * w;
-        presenceLuma(image.data.data() + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i);
+        lumasFma(image.data.data() + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i);
     });
     if (hasTexture) presenceBlur2(*Yp, *tmp, *btp, w, h, rt);
     if (hasClarity) presenceBlur2(*Yp, *tmp, *bcp, w, h, rc);

@@ -6,6 +6,7 @@
 
 #include "engine/compute/colour.h"
 #include "engine/compute/kernel_clones.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 
@@ -210,14 +211,79 @@ ARL_SIMD_INLINE void appliquer8(float* px, I prend, F d, const F* k) {
 }
 #endif
 
-// One row: weights per pixel, the noise of kVoies pixels at a time where any
-// of them takes grain, then the pixels.
-ARL_KERNEL_CLONES
-void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
+// The kVoies pixels from x0 (count of them, the others weighing 0) with
+// their weights w, some of them above 0: the noise, then the pixels.
+ARL_SIMD_INLINE void grainGroupe(float* row, int x0, int count, F w, float fy, float u, const Prepared& p,
+                                 bool relative) {
+    const bool colour = p.c > 0.0f;
+    const I prend = w > 0.0f;
+    F fx;
+    for (int i = 0; i < kVoies; ++i) fx[i] = static_cast<float>(x0 + i);
+    F n, k[3];
+    if (relative) {
+        const F t = fx / p.unit;
+        n = (p.m * p.a1 * noiseRelative8(p.rBase, t, u) + p.l * p.a2 * noiseRelative8(p.rFine, t, u)) /
+            (p.norm * 0.6785737f);
+        if (colour)
+            for (int c = 0; c < 3; ++c)
+                k[c] = clamp8(p.a1 * noiseRelative8(p.rColour[c], t, u) * 1.4736792f, -1.0f, 1.0f);
+    } else {
+        n = (p.m * noiseAbsolute8(p.base, 1.0f / p.h, fx, fy) + p.l * noiseAbsolute8(p.fine, 1.0f / p.o, fx, fy)) /
+            p.norm;
+        if (colour)
+            for (int c = 0; c < 3; ++c) k[c] = noiseAbsolute8(p.colour[c], 1.0f / p.h, fx, fy);
+    }
+    n = clamp8(n, -1.0f, 1.0f);
+    const F d = w * p.g * n;
+    if (colour) {
+        const F e = w * p.c;
+        for (int c = 0; c < 3; ++c) k[c] = e * k[c];
+    }
+#ifdef ARL_GRAIN_HUIT
+    if (count == 8) {
+        appliquer8(row + 3 * x0, prend, d, colour ? k : nullptr);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i) {
+        if (!prend[i]) continue;
+        float* px = row + 3 * (x0 + i);
+        if (colour) {
+            for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d[i] + k[c][i]);
+        } else {
+            for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d[i]);
+        }
+    }
+}
+
+#ifdef ARL_GRAIN_HUIT
+// The whole groups of eight of a row from x0, their lumas from the channels
+// split in registers (lumaFma lane for lane: the same bits); gives the
+// pixels done. The lanes built from scalar stores stalled the load that read
+// them back, a third of the row's time.
+ARL_SIMD_AVX2_FMA int grainGroupesHuit(float* row, int width, int y, const Prepared& p, bool relative) {
     const float fy = static_cast<float>(y);
     const float u = fy / p.unit;
-    const bool colour = p.c > 0.0f;
-    for (int x0 = 0; x0 < width; x0 += kVoies) {
+    int x0 = 0;
+    for (; x0 + 8 <= width; x0 += 8) {
+        F r, g, b;
+        simd::chargerRvb(row + 3 * x0, r, g, b);
+        const F lum =
+            simd::fmaAvx2(b, F{} + couleur::kLumaB, simd::fmaAvx2(r, F{} + couleur::kLumaR, g * couleur::kLumaG));
+        const F w = weight8(lum, p.v);
+        if (simd::bitsVoies(w > 0.0f) == 0) continue;
+        grainGroupe(row, x0, 8, w, fy, u, p, relative);
+    }
+    return x0;
+}
+#endif
+
+// One row from x0: weights per pixel, then the groups of kVoies pixels.
+ARL_KERNEL_CLONES
+void grainReste(float* row, int x0, int width, int y, const Prepared& p, bool relative) {
+    const float fy = static_cast<float>(y);
+    const float u = fy / p.unit;
+    for (; x0 < width; x0 += kVoies) {
         const int count = std::min(kVoies, width - x0);
         F lum{};  // lanes past the row's end weigh 0
         for (int i = 0; i < count; ++i) {
@@ -225,48 +291,19 @@ void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
             lum[i] = couleur::lumaFma(px[0], px[1], px[2]);
         }
         const F w = weight8(lum, p.v);
-        const I prend = w > 0.0f;
         bool any = false;
-        for (int i = 0; i < kVoies; ++i) any = any || prend[i] != 0;
-        if (!any) continue;
-        F fx;
-        for (int i = 0; i < kVoies; ++i) fx[i] = static_cast<float>(x0 + i);
-        F n, k[3];
-        if (relative) {
-            const F t = fx / p.unit;
-            n = (p.m * p.a1 * noiseRelative8(p.rBase, t, u) + p.l * p.a2 * noiseRelative8(p.rFine, t, u)) /
-                (p.norm * 0.6785737f);
-            if (colour)
-                for (int c = 0; c < 3; ++c)
-                    k[c] = clamp8(p.a1 * noiseRelative8(p.rColour[c], t, u) * 1.4736792f, -1.0f, 1.0f);
-        } else {
-            n = (p.m * noiseAbsolute8(p.base, 1.0f / p.h, fx, fy) + p.l * noiseAbsolute8(p.fine, 1.0f / p.o, fx, fy)) /
-                p.norm;
-            if (colour)
-                for (int c = 0; c < 3; ++c) k[c] = noiseAbsolute8(p.colour[c], 1.0f / p.h, fx, fy);
-        }
-        n = clamp8(n, -1.0f, 1.0f);
-        const F d = w * p.g * n;
-        if (colour) {
-            const F e = w * p.c;
-            for (int c = 0; c < 3; ++c) k[c] = e * k[c];
-        }
-#ifdef ARL_GRAIN_HUIT
-        if (count == 8) {
-            appliquer8(row + 3 * x0, prend, d, colour ? k : nullptr);
-            continue;
-        }
-#endif
-        for (int i = 0; i < count; ++i) {
-            if (!prend[i]) continue;
-            float* px = row + 3 * (x0 + i);
-            if (colour) {
-                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d[i] + k[c][i]);
-            } else {
-                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d[i]);
-            }
-        }
+        for (int i = 0; i < kVoies; ++i) any = any || w[i] > 0.0f;
+        if (any) grainGroupe(row, x0, count, w, fy, u, p, relative);
     }
+}
+
+// Whole groups of eight at the AVX2 level, the rest (or all) by the lanes.
+void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
+    int fait = 0;
+#ifdef ARL_GRAIN_HUIT
+    if (simd::niveau() >= simd::Niveau::avx2) fait = grainGroupesHuit(row, width, y, p, relative);
+#endif
+    grainReste(row, fait, width, y, p, relative);
 }
 
 }  // namespace grain_detail

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace vantorel::engine {
 namespace {
@@ -102,6 +104,30 @@ TEST(Colour, LumaForms) {
         EXPECT_TRUE(colourSameBits(y[j], plain)) << j;
         EXPECT_NEAR(couleur::lumaFma(p[0], p[1], p[2]), plain, 2.5e-7f * (1.0f + std::fabs(plain))) << j;
         EXPECT_NEAR(couleur::lumaD(p[0], p[1], p[2]), plain, 1e-6) << j;
+    }
+}
+
+// The row form gives lumaFma's bits in its groups of eight and in the tail,
+// for lengths around a group, values off [0, 1], infinities and NaN
+// included; nothing past n is written.
+TEST(Colour, LumasOfARowGiveTheFusedFormsBits) {
+    const float valeurs[] = {0.1f,  0.7f, 0.3f,   2.0f,   -0.5f, 0.25f, 1e-8f, 0.9f,  0.0f, 0.33f,    0.33f,
+                             0.34f, 1.0f, 1e-40f, -0.0f,  65.5f, 0.5f,  0.18f, 3e38f, 0.6f, 0.123456f};
+    const float infini = std::numeric_limits<float>::infinity();
+    for (const std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(9),
+                                std::size_t(23), std::size_t(64)}) {
+        SCOPED_TRACE(n);
+        std::vector<float> rgb(3 * n);
+        for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = valeurs[(i * 7) % std::size(valeurs)];
+        if (n > 10) {
+            rgb[3 * 9] = std::nanf("");
+            rgb[3 * 10 + 2] = infini;
+        }
+        std::vector<float> Y(n + 1, -7.0f);
+        lumasFma(rgb.data(), n, Y.data());
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(colourSameBits(Y[i], couleur::lumaFma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]))) << i;
+        EXPECT_EQ(Y[n], -7.0f);
     }
 }
 
