@@ -88,6 +88,13 @@ ARL_SIMD_AVX2_INLINE D4 absolu(D4 v) {
     return reinterpret_cast<D4>(reinterpret_cast<L4>(v) & (L4{1, 1, 1, 1} << 63 ^ L4{-1, -1, -1, -1}));
 }
 
+// Four doubles of a table (a merge source and mask spelled out: GCC's
+// gather leaves its source undefined).
+ARL_SIMD_AVX2_INLINE D4 lireQuatre(const double* table, __m128i i) {
+    const __m256d tout = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return reinterpret_cast<D4>(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, i, tout, 8));
+}
+
 // The four 64-bit mask lanes as 32-bit ones.
 ARL_SIMD_AVX2_INLINE __m128i etroit(L4 m) {
     const __m256i v = _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(m), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
@@ -123,9 +130,7 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
         decalages = _mm_add_epi32(decalages, pas4);
         const __m128i r = _mm_and_si128(v, octet), g = _mm_and_si128(_mm_srli_epi32(v, 8), octet),
                       b = _mm_and_si128(_mm_srli_epi32(v, 16), octet);
-        const D4 luma = reinterpret_cast<D4>(_mm256_i32gather_pd(t.r, r, 8)) +
-                        reinterpret_cast<D4>(_mm256_i32gather_pd(t.g, g, 8)) +
-                        reinterpret_cast<D4>(_mm256_i32gather_pd(t.b, b, 8));
+        const D4 luma = lireQuatre(t.r, r) + lireQuatre(t.g, g) + lireQuatre(t.b, b);
         const __m128i mx = _mm_max_epi32(r, _mm_max_epi32(g, b));
         const __m128i avecZero =
             _mm_or_si128(_mm_cmpeq_epi32(r, zero), _mm_or_si128(_mm_cmpeq_epi32(g, zero), _mm_cmpeq_epi32(b, zero)));
