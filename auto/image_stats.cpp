@@ -6,6 +6,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "engine/compute/echantillons_octets.h"
 #include "engine/compute/partage_distance.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/tone_color/white_balance.h"
@@ -87,26 +88,6 @@ int secteurChromatique(double cx, double cy) {
     return cy > 0 ? dessus : dessous;
 }
 
-namespace {
-
-// secteurChromatique with its common case free of branches: the formula only
-// near the circle or the three lines.
-inline int secteurSansBranche(double cx, double cy) {
-    constexpr double racine3 = 1.7320508075688772;
-    const double r2 = cx * cx + cy * cy;
-    const double a = racine3 * cx - cy, b = racine3 * cx + cy;
-    const double marge = 1e-9 * (std::fabs(cx) + std::fabs(cy));
-    const bool limite = !(std::fabs(r2 - 0.01) > 1e-9) ||
-                        (r2 >= 0.01 && !(std::fabs(cy) > marge && std::fabs(a) > marge && std::fabs(b) > marge));
-    if (limite) [[unlikely]]
-        return secteurChromatique(cx, cy);
-    const int dessus = 4 + (a <= 0 ? 1 : 0) + (b <= 0 ? 1 : 0);
-    const int dessous = 1 + (a >= 0 ? 1 : 0) + (b >= 0 ? 1 : 0);
-    const int signe = cy > 0 ? dessus : dessous;
-    return r2 < 0.01 ? 0 : signe;
-}
-
-}  // namespace
 
 std::array<double, 12> enTableau(const Features& f) {
     return {f.p5,         f.p25,        f.p50,      f.p75,           f.p95,           f.dynamicRange,
@@ -331,29 +312,24 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 const uint8_t* ligne = rgb + std::size_t(j) * std::size_t(pas) * stride;
                 const std::size_t base = std::size_t(j) * colonnes;
                 const std::size_t quartY = j * pas >= demiH ? 2 : 0;
-                for (std::size_t i = 0; i < colonnes; ++i) {
-                    const uint8_t* p = ligne + i * std::size_t(pas) * 3;
-                    const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
-                    const uint8_t octetMax = std::max({p[0], p[1], p[2]});
-                    const double mx = unites[octetMax];
-                    const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
-                    const float* const surVert = rapports.data() + std::size_t(p[1]) * 256;
-                    const float rg = surVert[p[0]], bg = surVert[p[2]];
-                    pts[base + i] = {rg, bg};
-                    garde[base + i] = luma >= 0.06 && mx <= 0.95 && sansZero ? 1 : 0;
-                    const int bin = std::clamp(int(luma * kBinsLumaCellules), 0, kBinsLumaCellules - 1);
-                    // The table's linear values are above 0 exactly for bytes above 0.
-                    const int secteur = sansZero ? secteurSansBranche(rg, bg) : 0;
-                    celluleDe[base + i] = uint16_t(bin * kSecteurs + secteur);
-                    ++histogramme[std::size_t(std::clamp(int(luma * kBinsHistogramme), 0, kBinsHistogramme - 1))];
-                    noirs += luma <= 2.0 / 255.0 ? 1 : 0;
-                    blancs += luma >= 250.0 / 255.0 ? 1 : 0;
-                    satures += mx > 0.04 ? 1 : 0;
-                    // 0.02 <= max / 255 <= 0.98 for the bytes 6 to 249.
-                    const std::size_t moyen = unsigned(octetMax) - 6u <= 243u ? 1 : 0;
-                    moyens += moyen;
-                    quartN[quartY + (i >= std::size_t(colonneDroite) ? 1 : 0)] += moyen;
-                }
+                engine::ComptesEchantillons c;
+                const std::size_t reprises =
+                    engine::echantillonnerLigne(ligne, std::size_t(pas) * 3, colonnes, std::size_t(colonneDroite),
+                                                rapports.data(), pts + base, garde + base, celluleDe + base,
+                                                histogramme.data(), c);
+                // Near the circle or a line the formula decides.
+                for (std::size_t i = 0, vus = 0; vus < reprises; ++i)
+                    if (celluleDe[base + i] & engine::kSecteurAReprendre) {
+                        celluleDe[base + i] = uint16_t((celluleDe[base + i] & ~engine::kSecteurAReprendre) +
+                                                       secteurChromatique(pts[base + i][0], pts[base + i][1]));
+                        ++vus;
+                    }
+                noirs += c.noirs;
+                blancs += c.blancs;
+                satures += c.satures;
+                moyens += c.moyens[0] + c.moyens[1];
+                quartN[quartY] += c.moyens[0];
+                quartN[quartY + 1] += c.moyens[1];
             }
             const std::lock_guard<std::mutex> tenu(verrouComptes);
             for (std::size_t b = 0; b < histogramme.size(); ++b) tons.histogramme[b] += histogramme[b];

@@ -1,0 +1,220 @@
+#include "engine/compute/echantillons_octets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/compute/simd.h"
+
+#if ARL_SIMD_X86
+#include <immintrin.h>
+#endif
+
+namespace vantorel::engine {
+
+namespace {
+
+constexpr int kSecteurs = 7;
+constexpr double kRacine3 = 1.7320508075688772;
+
+// The luma's three products by byte, as the sum takes them.
+struct Produits {
+    alignas(32) double r[256], g[256], b[256];
+    // The largest byte with byte / 255.0 <= 0.95, the smallest with > 0.04.
+    int max95 = 0, min04 = 256;
+};
+
+const Produits& produits() {
+    static const Produits t = [] {
+        Produits p;
+        for (int i = 0; i < 256; ++i) {
+            const double u = i / 255.0;
+            p.r[i] = 0.2126 * u;
+            p.g[i] = 0.7152 * u;
+            p.b[i] = 0.0722 * u;
+            if (u <= 0.95) p.max95 = i;
+            if (u > 0.04) p.min04 = std::min(p.min04, i);
+        }
+        return p;
+    }();
+    return t;
+}
+
+// The sector by signs, or -1 near the circle of 0.1 or the three lines.
+inline int secteurParSignes(double cx, double cy) {
+    const double r2 = cx * cx + cy * cy;
+    const double a = kRacine3 * cx - cy, b = kRacine3 * cx + cy;
+    const double marge = 1e-9 * (std::fabs(cx) + std::fabs(cy));
+    const bool limite = !(std::fabs(r2 - 0.01) > 1e-9) ||
+                        (r2 >= 0.01 && !(std::fabs(cy) > marge && std::fabs(a) > marge && std::fabs(b) > marge));
+    if (limite) return -1;
+    if (r2 < 0.01) return 0;
+    const int dessus = 4 + (a <= 0 ? 1 : 0) + (b <= 0 ? 1 : 0);
+    const int dessous = 1 + (a >= 0 ? 1 : 0) + (b >= 0 ? 1 : 0);
+    return cy > 0 ? dessus : dessous;
+}
+
+std::size_t ligneSimple(const uint8_t* ligne, std::size_t pasOctets, std::size_t debut, std::size_t colonnes,
+                        std::size_t colonneDroite, const float* rapports, std::array<float, 2>* points,
+                        uint8_t* garde, uint16_t* cellules, uint32_t* histogramme, ComptesEchantillons& c) {
+    const Produits& t = produits();
+    std::size_t reprises = 0;
+    for (std::size_t i = debut; i < colonnes; ++i) {
+        const uint8_t* p = ligne + i * pasOctets;
+        const double luma = t.r[p[0]] + t.g[p[1]] + t.b[p[2]];
+        const int octetMax = std::max({p[0], p[1], p[2]});
+        const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
+        const float* const surVert = rapports + std::size_t(p[1]) * 256;
+        const float rg = surVert[p[0]], bg = surVert[p[2]];
+        points[i] = {rg, bg};
+        garde[i] = luma >= 0.06 && octetMax <= t.max95 && sansZero ? 1 : 0;
+        const int bin = std::clamp(int(luma * 128), 0, 127);
+        const int secteur = sansZero ? secteurParSignes(rg, bg) : 0;
+        cellules[i] = secteur >= 0 ? uint16_t(bin * kSecteurs + secteur) : uint16_t(bin * kSecteurs | kSecteurAReprendre);
+        reprises += secteur < 0 ? 1 : 0;
+        ++histogramme[std::clamp(int(luma * 2048), 0, 2047)];
+        c.noirs += luma <= 2.0 / 255.0 ? 1 : 0;
+        c.blancs += luma >= 250.0 / 255.0 ? 1 : 0;
+        c.satures += octetMax >= t.min04 ? 1 : 0;
+        c.moyens[i >= colonneDroite ? 1 : 0] += unsigned(octetMax) - 6u <= 243u ? 1 : 0;
+    }
+    return reprises;
+}
+
+#if ARL_SIMD_X86
+using simd::D4;
+using simd::L4;
+
+ARL_SIMD_AVX2_INLINE D4 absolu(D4 v) {
+    return reinterpret_cast<D4>(reinterpret_cast<L4>(v) & (L4{1, 1, 1, 1} << 63 ^ L4{-1, -1, -1, -1}));
+}
+
+// Four doubles of a table (a merge source and mask spelled out: GCC's
+// gather leaves its source undefined).
+ARL_SIMD_AVX2_INLINE D4 lireQuatre(const double* table, __m128i i) {
+    const __m256d tout = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return reinterpret_cast<D4>(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, i, tout, 8));
+}
+
+// The four 64-bit mask lanes as 32-bit ones.
+ARL_SIMD_AVX2_INLINE __m128i etroit(L4 m) {
+    const __m256i v = _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(m), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    return _mm256_castsi256_si128(v);
+}
+
+// Four samples a step, up to the row's last one, whose gather would read a
+// byte past it.
+ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets, std::size_t colonnes,
+                                    std::size_t colonneDroite, const float* rapports, std::array<float, 2>* points,
+                                    uint8_t* garde, uint16_t* cellules, uint32_t* histogramme,
+                                    ComptesEchantillons& c, std::size_t* reprises) {
+    const std::size_t blocs = colonnes > 0 ? (colonnes - 1) / 4 * 4 : 0;
+    const Produits& t = produits();
+    const int pas = int(pasOctets);
+    const __m128i pas4 = _mm_set1_epi32(4 * pas);
+    __m128i decalages = _mm_setr_epi32(0, pas, 2 * pas, 3 * pas);
+    __m128i colonne = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i quatre = _mm_set1_epi32(4), octet = _mm_set1_epi32(0xff), zero = _mm_setzero_si128();
+    const __m128i droite = _mm_set1_epi32(int(std::min<std::size_t>(colonneDroite, 1u << 30)) - 1);
+    const __m128i max95 = _mm_set1_epi32(t.max95), min04 = _mm_set1_epi32(t.min04 - 1);
+    const __m128i cinq = _mm_set1_epi32(5), d250 = _mm_set1_epi32(250);
+    __m128i noirs = zero, blancs = zero, satures = zero, moyensG = zero, moyensD = zero, nReprises = zero;
+    const D4 v006 = {0.06, 0.06, 0.06, 0.06}, vNoir = {2.0 / 255.0, 2.0 / 255.0, 2.0 / 255.0, 2.0 / 255.0},
+             vBlanc = {250.0 / 255.0, 250.0 / 255.0, 250.0 / 255.0, 250.0 / 255.0};
+    const D4 v128 = {128, 128, 128, 128}, v2048 = {2048, 2048, 2048, 2048};
+    const D4 r3 = {kRacine3, kRacine3, kRacine3, kRacine3}, centieme = {0.01, 0.01, 0.01, 0.01};
+    const D4 eps = {1e-9, 1e-9, 1e-9, 1e-9}, nul = {0, 0, 0, 0};
+    const L4 un = {1, 1, 1, 1};
+    alignas(16) int32_t bins[4];
+    for (std::size_t i = 0; i < blocs; i += 4) {
+        const __m128i v = _mm_i32gather_epi32(reinterpret_cast<const int*>(ligne), decalages, 1);
+        decalages = _mm_add_epi32(decalages, pas4);
+        const __m128i r = _mm_and_si128(v, octet), g = _mm_and_si128(_mm_srli_epi32(v, 8), octet),
+                      b = _mm_and_si128(_mm_srli_epi32(v, 16), octet);
+        const D4 luma = lireQuatre(t.r, r) + lireQuatre(t.g, g) + lireQuatre(t.b, b);
+        const __m128i mx = _mm_max_epi32(r, _mm_max_epi32(g, b));
+        const __m128i avecZero =
+            _mm_or_si128(_mm_cmpeq_epi32(r, zero), _mm_or_si128(_mm_cmpeq_epi32(g, zero), _mm_cmpeq_epi32(b, zero)));
+        const __m128i ligneVert = _mm_slli_epi32(g, 8);
+        const __m128 rg = _mm_i32gather_ps(rapports, _mm_or_si128(ligneVert, r), 4);
+        const __m128 bg = _mm_i32gather_ps(rapports, _mm_or_si128(ligneVert, b), 4);
+        _mm_storeu_ps(&points[i][0], _mm_unpacklo_ps(rg, bg));
+        _mm_storeu_ps(&points[i + 2][0], _mm_unpackhi_ps(rg, bg));
+
+        // Kept: luma >= 0.06, max <= max95, no zero.
+        const __m128i lumaGarde = etroit(luma >= v006);
+        const __m128i gardeM = _mm_andnot_si128(_mm_or_si128(avecZero, _mm_cmpgt_epi32(mx, max95)), lumaGarde);
+        const __m128i garde1 = _mm_and_si128(gardeM, _mm_set1_epi32(1));
+        const __m128i garde8 = _mm_packus_epi16(_mm_packus_epi32(garde1, zero), zero);
+        const int g4 = _mm_cvtsi128_si32(garde8);
+        std::memcpy(garde + i, &g4, 4);
+
+        // The sector by signs, and where the formula decides.
+        const D4 cx = reinterpret_cast<D4>(_mm256_cvtps_pd(rg)), cy = reinterpret_cast<D4>(_mm256_cvtps_pd(bg));
+        const D4 r2 = cx * cx + cy * cy;
+        const D4 a = r3 * cx - cy, bb = r3 * cx + cy;
+        const D4 marge = eps * (absolu(cx) + absolu(cy));
+        const L4 loin = (absolu(cy) > marge) & (absolu(a) > marge) & (absolu(bb) > marge);
+        const L4 limite = ~(absolu(r2 - centieme) > eps) | ((r2 >= centieme) & ~loin);
+        const L4 dessus = un * 4 - (a <= nul) - (bb <= nul);
+        const L4 dessous = un - (a >= nul) - (bb >= nul);
+        const L4 signe = cy > nul ? dessus : dessous;
+        const L4 secteur64 = r2 < centieme ? L4{0, 0, 0, 0} : signe;
+        const __m128i secteur = _mm_andnot_si128(avecZero, etroit(secteur64));
+        const __m128i aReprendre = _mm_andnot_si128(avecZero, etroit(limite));
+        nReprises = _mm_sub_epi32(nReprises, aReprendre);
+        const __m128i bin = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v128)), zero),
+                                          _mm_set1_epi32(127));
+        const __m128i bin7 = _mm_mullo_epi32(bin, _mm_set1_epi32(kSecteurs));
+        const __m128i cellule = _mm_blendv_epi8(_mm_add_epi32(bin7, secteur),
+                                                _mm_or_si128(bin7, _mm_set1_epi32(kSecteurAReprendre)), aReprendre);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cellules + i), _mm_packus_epi32(cellule, zero));
+
+        const __m128i hb = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v2048)), zero),
+                                         _mm_set1_epi32(2047));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bins), hb);
+        ++histogramme[bins[0]];
+        ++histogramme[bins[1]];
+        ++histogramme[bins[2]];
+        ++histogramme[bins[3]];
+
+        noirs = _mm_sub_epi32(noirs, etroit(luma <= vNoir));
+        blancs = _mm_sub_epi32(blancs, etroit(luma >= vBlanc));
+        satures = _mm_sub_epi32(satures, _mm_cmpgt_epi32(mx, min04));
+        const __m128i moyen = _mm_and_si128(_mm_cmpgt_epi32(mx, cinq), _mm_cmpgt_epi32(d250, mx));
+        const __m128i aDroite = _mm_cmpgt_epi32(colonne, droite);
+        moyensG = _mm_sub_epi32(moyensG, _mm_andnot_si128(aDroite, moyen));
+        moyensD = _mm_sub_epi32(moyensD, _mm_and_si128(aDroite, moyen));
+        colonne = _mm_add_epi32(colonne, quatre);
+    }
+    const auto somme = [](__m128i v) {
+        alignas(16) int32_t x[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(x), v);
+        return std::size_t(uint32_t(x[0])) + uint32_t(x[1]) + uint32_t(x[2]) + uint32_t(x[3]);
+    };
+    c.noirs += somme(noirs);
+    c.blancs += somme(blancs);
+    c.satures += somme(satures);
+    c.moyens[0] += somme(moyensG);
+    c.moyens[1] += somme(moyensD);
+    *reprises = somme(nReprises);
+    return blocs;
+}
+#endif
+
+}  // namespace
+
+std::size_t echantillonnerLigne(const uint8_t* ligne, std::size_t pasOctets, std::size_t colonnes,
+                                std::size_t colonneDroite, const float* rapports, std::array<float, 2>* points,
+                                uint8_t* garde, uint16_t* cellules, uint32_t* histogramme, ComptesEchantillons& c) {
+    std::size_t debut = 0, reprises = 0;
+#if ARL_SIMD_X86
+    // Byte offsets of a row within 32-bit lanes.
+    if (simd::niveau() >= simd::Niveau::avx2 && colonnes * pasOctets < (std::size_t(1) << 31) / 2)
+        debut = ligneAvx2(ligne, pasOctets, colonnes, colonneDroite, rapports, points, garde, cellules, histogramme, c,
+                          &reprises);
+#endif
+    return reprises + ligneSimple(ligne, pasOctets, debut, colonnes, colonneDroite, rapports, points, garde, cellules,
+                                  histogramme, c);
+}
+
+}  // namespace vantorel::engine
