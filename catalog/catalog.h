@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <optional>
@@ -712,11 +713,42 @@ private:
     // may be waiting for another program's lock for seconds), a read-only
     // connection of its own on the same WAL file, which sees what was
     // committed; else the catalogue's own, waited for.
+    // Names the thread of a read on the catalogue's own connection while it
+    // lasts.
+    class MarqueLecteur {
+    public:
+        MarqueLecteur() = default;
+        explicit MarqueLecteur(std::atomic<std::thread::id>* lecteur) : lecteur_(lecteur) {
+            lecteur_->store(std::this_thread::get_id(), std::memory_order_release);
+        }
+        MarqueLecteur(MarqueLecteur&& o) noexcept : lecteur_(std::exchange(o.lecteur_, nullptr)) {}
+        MarqueLecteur& operator=(MarqueLecteur&& o) noexcept {
+            if (this != &o) {
+                effacer();
+                lecteur_ = std::exchange(o.lecteur_, nullptr);
+            }
+            return *this;
+        }
+        ~MarqueLecteur() { effacer(); }
+
+    private:
+        void effacer() {
+            if (lecteur_) lecteur_->store(std::thread::id(), std::memory_order_release);
+            lecteur_ = nullptr;
+        }
+        std::atomic<std::thread::id>* lecteur_ = nullptr;
+    };
     struct Lecture {
         std::unique_lock<std::mutex> verrou;
         sqlite3* db = nullptr;
+        // Cleared before the lock is let go.
+        MarqueLecteur marque;
     };
     Lecture lecture() const;
+    // A listing's read: as lecture(), but while another read (not a write)
+    // holds the catalogue's own connection it waits for it, so that the
+    // develop texts can stay in the file.
+    Lecture lectureDeListe() const;
 
     // Session check shared by the openers: reads PRAGMA user_version and, for
     // a session, switches session mode on; false with the message when a
@@ -729,6 +761,8 @@ private:
     std::uint64_t fileDevice = 0;
     std::uint64_t fileInode = 0;
     mutable std::mutex mutex;
+    // The thread of the read holding `mutex` through lecture(), if any.
+    mutable std::atomic<std::thread::id> lecteurPrincipal{};
     // The reads' own connection, opened at the first read that needs it;
     // never opened for a file that is not in WAL mode.
     mutable std::mutex mutexLecture;

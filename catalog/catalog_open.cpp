@@ -119,9 +119,20 @@ Catalog::~Catalog() {
     if (db) sqlite3_close(db);
 }
 
+Catalog::Lecture Catalog::lectureDeListe() const {
+    std::unique_lock<std::mutex> principal(mutex, std::try_to_lock);
+    if (!principal.owns_lock()) {
+        const std::thread::id lecteur = lecteurPrincipal.load(std::memory_order_acquire);
+        if (lecteur == std::thread::id() || lecteur == std::this_thread::get_id()) return lecture();
+        // A write may take the lock first: the listing waits for it then.
+        principal.lock();
+    }
+    return {std::move(principal), db, MarqueLecteur(&lecteurPrincipal)};
+}
+
 Catalog::Lecture Catalog::lecture() const {
     std::unique_lock<std::mutex> principal(mutex, std::try_to_lock);
-    if (principal.owns_lock()) return {std::move(principal), db};
+    if (principal.owns_lock()) return {std::move(principal), db, MarqueLecteur(&lecteurPrincipal)};
     std::unique_lock<std::mutex> seconde(mutexLecture);
     if (dbLecture == nullptr && !lectureSepareeImpossible) {
         // Only the very file this object opened, and only in WAL mode, where a
@@ -146,10 +157,10 @@ Catalog::Lecture Catalog::lecture() const {
             lectureSepareeImpossible = true;
         }
     }
-    if (dbLecture != nullptr) return {std::move(seconde), dbLecture};
+    if (dbLecture != nullptr) return {std::move(seconde), dbLecture, MarqueLecteur()};
     seconde.unlock();
     principal.lock();
-    return {std::move(principal), db};
+    return {std::move(principal), db, MarqueLecteur(&lecteurPrincipal)};
 }
 
 std::unique_ptr<Catalog> Catalog::open(const std::string& path, std::string* error, OpenError* code) {

@@ -604,8 +604,9 @@ bool Catalog::buildPhotoQuery(const PhotoFilter& filter, PhotoQuery& query) cons
 std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
     // While a write holds the catalogue (waiting, perhaps, for another
     // program's lock), the listing reads what was committed through the
-    // reads' own connection, in one statement: one snapshot.
-    const Lecture lecture = this->lecture();
+    // reads' own connection, in one statement: one snapshot. Behind another
+    // read it waits, and leaves the texts in the file.
+    const Lecture lecture = lectureDeListe();
     sqlite3* const db = lecture.db;
     const bool propre = db == this->db;
     PhotoQuery q;

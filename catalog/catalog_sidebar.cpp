@@ -76,8 +76,11 @@ bool Catalog::sourceCounts(const std::string& since, SourceCounts* out) {
         if (out) *out = SourceCounts{};
         return false;
     };
+    // Reads only: while a listing holds the catalogue, through the reads'
+    // connection.
     {
-        std::lock_guard lock(mutex);
+        const Lecture lecture = this->lecture();
+        sqlite3* const db = lecture.db;
         sqlite::Statement st(db, kSidebarFlagCounts);
         if (!st.ok()) return failed();
         st.bindText(1, since);
@@ -86,7 +89,8 @@ bool Catalog::sourceCounts(const std::string& since, SourceCounts* out) {
         counts.importedSince = st.columnInt64(1);
     }
     {
-        std::lock_guard lock(mutex);
+        const Lecture lecture = this->lecture();
+        sqlite3* const db = lecture.db;
         sqlite::Statement st(db, kSidebarCaptureMonths);
         if (!st.ok()) return failed();
         int rc;
@@ -94,7 +98,8 @@ bool Catalog::sourceCounts(const std::string& since, SourceCounts* out) {
         if (rc != SQLITE_DONE) return failed();
     }
     {
-        std::lock_guard lock(mutex);
+        const Lecture lecture = this->lecture();
+        sqlite3* const db = lecture.db;
         sqlite::Statement st(db, kSidebarEditedSince);
         if (!st.ok()) return failed();
         st.bindText(1, since);

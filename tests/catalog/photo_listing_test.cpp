@@ -338,6 +338,35 @@ TEST_F(PhotoListing, OwedTextsReadFromManyThreadsAtOnce) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// Other reads going on (the sources' counts, another listing) hold the
+// catalogue in turn: a listing waits for them rather than read every text.
+TEST_F(PhotoListing, ListingsBesideOtherReadsLeaveTheirTextsInTheFile) {
+    std::atomic<bool> fini{false};
+    std::atomic<int> tours{0};
+    std::thread autre([&] {
+        SourceCounts counts;
+        while (!fini.load()) {
+            cat->sourceCounts("2024-01-02", &counts);
+            (void)cat->listPhotos(PhotoFilter{});
+            ++tours;
+        }
+    });
+    while (tours.load() == 0) std::this_thread::yield();
+    int lus = 0;
+    std::size_t lignes = 0;
+    for (int i = 0; i < 20; ++i) {
+        const std::vector<PhotoRecord> rows = cat->listPhotos(PhotoFilter{});
+        lignes = rows.size();
+        lus += std::any_of(rows.begin(), rows.end(), [](const PhotoRecord& r) { return !r.develop_params.deferred(); });
+    }
+    fini = true;
+    autre.join();
+    EXPECT_GT(lignes, 1500u);
+    EXPECT_GT(tours.load(), 0);
+    // One at most: a read can hold the lock an instant before it says so.
+    EXPECT_LE(lus, 1) << "listings of 20 that read every text";
+}
+
 // A listing read in order takes its owed texts a few hundred per query, and
 // still gives the listing's moment: rows changed or removed after it, ahead
 // of the reader or behind it, read as they were.

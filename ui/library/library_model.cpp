@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QMimeData>
 
+#include <string_view>
+
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
@@ -25,11 +27,19 @@ double modeleRapport(const PhotoRecord& r) {
     return quart ? double(r.height) / double(r.width) : double(r.width) / double(r.height);
 }
 
+// False when the text holds no turn and no crop, escaped key names aside: the
+// file's own shape then, with no parse (a listing read while the catalogue
+// was busy brings every text, masks included, to the interface thread).
+bool peutFaconner(std::string_view t) {
+    return t.find("quarterTurns") != std::string_view::npos || t.find("crop") != std::string_view::npos ||
+           t.find("\\u") != std::string_view::npos;
+}
+
 }  // namespace
 
 double LibraryModel::rapportAvecReglages(const PhotoRecord& r, const std::string& reglages) {
     const double rapport = modeleRapport(r);
-    if (rapport <= 0.0) return rapport;
+    if (rapport <= 0.0 || !peutFaconner(reglages)) return rapport;
     engine::DevelopParams params;
     if (!engine::fromCatalogJson(reglages, &params, nullptr)) return rapport;
     const auto& g = params.geometry;
@@ -49,6 +59,10 @@ double LibraryModel::rapportAffiche(const PhotoRecord& r) const {
     if (r.develop_params.deferred()) {
         const auto it = formes_.constFind(r.id);
         return it != formes_.constEnd() ? it.value().second : modeleRapport(r);
+    }
+    if (!peutFaconner(r.develop_params.str())) {
+        formes_.remove(r.id);
+        return modeleRapport(r);
     }
     const quint64 h = cityHash64(r.develop_params);
     const auto it = formes_.constFind(r.id);

@@ -309,6 +309,9 @@ TEST(LibraryModelForme, TurnsAndCropShapeTheCell) {
         {"turn then crop", 1, geometrie(1, 0, 0, 0.5, 1), 1.0 / 3.0},
         {"crop inverted: ignored", 1, geometrie(0, 0.9, 0, 0.1, 1), 1.5},
         {"unreadable", 1, "not json", 1.5},
+        // Read without a parse: nothing in it turns or crops.
+        {"masks and curves only", 1, testsupport::syntheticDevelopText(7, 20000, true), 1.5},
+        {"a turn under an escaped name", 1, R"({"v":1,"geometry":{"quarterTurn\u0073":1}})", 4000.0 / 6000.0},
     };
     for (const auto& c : cas) {
         r.orientation = c.orientation;

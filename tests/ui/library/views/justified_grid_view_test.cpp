@@ -1,10 +1,12 @@
 #include "ui/library/views/justified_grid_view.h"
 
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include "catalog/catalog.h"
@@ -106,6 +108,51 @@ TEST_F(GrilleTest, ATurnedPhotoGetsAPortraitCell) {
     const QRect cellule = grille->visualRect(modele.index(0));
     EXPECT_LT(cellule.width(), cellule.height());
     modele.setCatalog(nullptr);
+}
+
+// A listing made while the catalogue was busy carries every text (masks
+// included): the shapes of its 20,000 cells come without the interface
+// thread stalling, and a turned photo still gets its portrait cell.
+TEST_F(GrilleTest, AListingWithEveryTextInHandKeepsTheInterfaceResponsive) {
+    testsupport::TempDir dir;
+    testsupport::SyntheticLibrary forme;
+    forme.photos = 20000;
+    forme.keywordLinks = 0;
+    std::string erreur;
+    ASSERT_TRUE(testsupport::generateCatalog(dir.file("c.vtcat"), forme, &erreur)) << erreur;
+    std::shared_ptr<Catalog> cat(Catalog::open(dir.file("c.vtcat"), &erreur).release());
+    ASSERT_TRUE(cat) << erreur;
+    std::vector<PhotoRecord> lignes = cat->listPhotos(PhotoFilter{});
+    ASSERT_EQ(lignes.size(), 20000u);
+    std::size_t edites = 0;
+    for (const PhotoRecord& r : lignes) edites += r.develop_params.str().size() > 2;  // read now
+    ASSERT_GT(edites, 5000u);
+    engine::DevelopParams tournee;
+    tournee.geometry.quarterTurns = 1;
+    lignes[7].develop_params = engine::toJson(tournee);
+    lignes[7].orientation = lignes[8].orientation = 1;
+
+    // The longest wait between two turns of the event loop.
+    QElapsedTimer depuis;
+    qint64 plusLongue = 0;
+    QTimer tic;
+    tic.setInterval(0);
+    QObject::connect(&tic, &QTimer::timeout, [&] {
+        plusLongue = std::max(plusLongue, depuis.restart());
+    });
+    depuis.start();
+    tic.start();
+    QTimer::singleShot(0, &modele, [&] { modele.setRows(PhotoFilter{}, lignes); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grille->ratios().size() == lignes.size(); }));
+    // Two more turns, so that the turn which installed the rows is measured.
+    int tours = 0;
+    QObject::connect(&tic, &QTimer::timeout, [&] { ++tours; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tours >= 2; }));
+    tic.stop();
+    // Parsing each text here took seconds.
+    EXPECT_LT(plusLongue, 500) << "longest block of the event loop, ms";
+    EXPECT_NEAR(grille->ratios()[7], double(lignes[7].height) / double(lignes[7].width), 1e-9);
+    EXPECT_NEAR(grille->ratios()[8], double(lignes[8].width) / double(lignes[8].height), 1e-9);
 }
 
 TEST_F(GrilleTest, TargetRowHeightAndItsLimits) {
