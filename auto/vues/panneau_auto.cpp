@@ -465,7 +465,13 @@ void PanneauAuto::choisirMode(int m) {
     if (lectureParcours) modeChoisiPendantLecture = true;
     m = std::clamp(m, 0, 2);
     mode = Mode(m);
-    QSettings().setValue(QStringLiteral("autoModes/mode"), m);
+    // Written only when it changes: each write rewrites the settings file on
+    // this thread, which a busy disk can hold for most of a second.
+    {
+        QSettings reglages;
+        if (reglages.value(QStringLiteral("autoModes/mode")) != QVariant(m))
+            reglages.setValue(QStringLiteral("autoModes/mode"), m);
+    }
     if (QAbstractButton* b = groupeModes->button(m)) b->setChecked(true);
     construirePageSiAbsente(m);
     pages->setCurrentIndex(m);

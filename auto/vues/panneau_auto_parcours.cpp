@@ -25,6 +25,7 @@
 #include "ui/tasks/taches.h"
 
 #include "catalog/catalog.h"
+#include "engine/compute/row_pool.h"
 #include "engine/model/develop_json.h"
 
 namespace vantorel {
@@ -299,13 +300,15 @@ public:
         lisibles_ = std::vector<char>(textes_.size(), 0);
     }
 
-    // Reads the texts not taken yet; any thread, several at once.
+    // Reads every text, spread over the engine's pool: each text is read
+    // once, on whichever thread takes its range.
     void verifier() {
-        for (std::size_t i = suivant_.fetch_add(1); i < textes_.size(); i = suivant_.fetch_add(1)) {
+        engine::parallelForRows(int(textes_.size()), [this](int debut, int fin) {
             engine::DevelopParams p;
             std::string erreur;
-            lisibles_[i] = engine::fromJson(textes_[i].toStdString(), &p, &erreur) ? 1 : 0;
-        }
+            for (std::size_t i = std::size_t(debut); i < std::size_t(fin); ++i)
+                lisibles_[i] = engine::fromJson(textes_[i].toStdString(), &p, &erreur) ? 1 : 0;
+        });
     }
 
     // Once every text is read: "ecrit" reads as develop settings, and
@@ -332,7 +335,6 @@ private:
     QHash<QString, std::size_t> index_;
     std::vector<QString> textes_;
     std::vector<char> lisibles_;
-    std::atomic<std::size_t> suivant_{0};
 };
 
 namespace {
@@ -786,8 +788,7 @@ void lireParcours(LectureParcours& l, const CancelToken& jeton) {
         // The texts are checked here, off the interface thread, which then
         // checks only the photos against the catalogue.
         TextesParcoursAVerifier textes(listes);
-        const int fils = std::clamp(QThread::idealThreadCount(), 1, 8);
-        taches::enParallele(taches::Pool::Requetes, fils, [&](int) { textes.verifier(); });
+        textes.verifier();
         garderLisibles(listes, textes);
     }
 

@@ -436,6 +436,94 @@ TEST_F(ParcoursTest, EntriesThatNoLongerMatchAreDroppedAndTheRestRestored) {
     }
 }
 
+// Many lists whose texts are checked on several threads at once: each write
+// keeps or loses its own verdict, the one engine::fromJson gives its texts.
+TEST_F(ParcoursTest, EachWriteGetsTheVerdictOfItsOwnTexts) {
+    essaisvues::CatalogueEssai ce({"a.jpg", "b.jpg", "c.jpg"});
+    Contexte c;
+    c.catalogue = ce.catalogue;
+    {
+        auto p = panneau(c);
+        ASSERT_TRUE(p->appliquerA(QList<qint64>(ce.ids.begin(), ce.ids.end())));
+        attendreFin(*p);
+    }
+    QJsonObject o = lireParcours(ce.cheminCatalogue());
+    ASSERT_FALSE(o.isEmpty());
+    auto valide = [](int n) {
+        engine::DevelopParams r;
+        r.exposure = double(n % 400) / 100.0 - 2.0;
+        r.contrast = double(n % 37);
+        return QString::fromStdString(engine::toJson(r));
+    };
+    const QString modele = valide(1);
+    // Texts the reader refuses: not JSON, not an object, another version,
+    // a field of the wrong type, a text cut short.
+    const QString refuses[] = {
+        QStringLiteral("pas des réglages"),
+        QStringLiteral("[]"),
+        QStringLiteral("{\"v\":2}"),
+        QString(modele).replace(QStringLiteral("\"v\":1"), QStringLiteral("\"v\":\"1\"")),
+        modele.left(modele.size() / 2),
+    };
+    for (const QString& t : refuses) {
+        engine::DevelopParams r;
+        std::string erreur;
+        ASSERT_FALSE(engine::fromJson(t.toStdString(), &r, &erreur)) << t.toStdString();
+    }
+    // Oldest first, as the file holds them; the last list is the current one.
+    std::vector<QList<EcritureAuto>> attendues;
+    QJsonArray precedents;
+    QJsonArray courantes;
+    int n = 0;
+    for (int liste = 0; liste <= kPassagesGardes; ++liste) {
+        QJsonArray w;
+        QList<EcritureAuto> gardees;
+        for (qint64 id : ce.ids) {
+            ++n;
+            EcritureAuto e;
+            e.id = id;
+            e.avant = n % 11 == 0 ? QStringLiteral("{}") : n % 7 == 3 ? refuses[n % 5] : valide(n);
+            e.ecrit = n % 5 == 1 ? refuses[(n / 5) % 5] : valide(n + 1000);
+            w.append(QJsonObject{{"id", QString::number(id)}, {"avant", e.avant}, {"ecrit", e.ecrit}});
+            engine::DevelopParams r;
+            std::string erreur;
+            const bool avantLu = e.avant == QLatin1String("{}") || engine::fromJson(e.avant.toStdString(), &r, &erreur);
+            if (avantLu && engine::fromJson(e.ecrit.toStdString(), &r, &erreur)) gardees.append(e);
+        }
+        attendues.push_back(gardees);
+        if (liste < kPassagesGardes)
+            precedents.append(QJsonObject{{"mode", PanneauAuto::Retouching}, {"ecritures", w}});
+        else
+            courantes = w;
+    }
+    o["precedents"] = precedents;
+    o["ecritures"] = courantes;
+    ecrireParcours(ce.cheminCatalogue(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+    Contexte c2;
+    c2.catalogue = ce.catalogue;
+    auto q = relire(c2);
+    EXPECT_NE(q->libelleDuPassage(), kIllisible);
+    ASSERT_EQ(q->passagesPrecedents().size(), kPassagesGardes);
+    std::size_t gardeesEnTout = 0, ecritesEnTout = 0;
+    for (int liste = 0; liste <= kPassagesGardes; ++liste) {
+        SCOPED_TRACE(liste);
+        const QList<EcritureAuto>& lues =
+            liste < kPassagesGardes ? q->passagesPrecedents()[liste].ecritures : q->ecrituresPassage();
+        const QList<EcritureAuto>& voulues = attendues[std::size_t(liste)];
+        ASSERT_EQ(lues.size(), voulues.size());
+        for (qsizetype i = 0; i < lues.size(); ++i) {
+            EXPECT_EQ(lues[i].id, voulues[i].id);
+            EXPECT_EQ(lues[i].avant, voulues[i].avant);
+            EXPECT_EQ(lues[i].ecrit, voulues[i].ecrit);
+        }
+        gardeesEnTout += std::size_t(voulues.size());
+        ecritesEnTout += ce.ids.size();
+    }
+    // Both verdicts occur, so the case proves something either way.
+    EXPECT_GT(gardeesEnTout, ecritesEnTout / 3);
+    EXPECT_LT(gardeesEnTout, ecritesEnTout);
+}
+
 // Each settings text is saved as the changes from one the reader has made
 // already; what is read back is every text byte for byte. Changes that
 // cannot be applied drop their write and those made from it, nothing else.

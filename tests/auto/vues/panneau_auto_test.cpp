@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <functional>
 
@@ -102,11 +104,24 @@ TEST_F(PanneauAutoTest, TheStoredModeIsClampedAndOnlyTheShownPageTakesHeight) {
             EXPECT_EQ(pages->widget(i)->sizePolicy().verticalPolicy(),
                       i == k.attendu ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
+    // A panel that opens on the stored mode leaves the settings file as it
+    // is: a rewrite would replace it by a new file.
+    QSettings().sync();
+    const QString fichier = QSettings().fileName();
+    struct stat avant {};
+    ASSERT_EQ(::stat(fichier.toLocal8Bit().constData(), &avant), 0);
     auto p = panneau();
+    QSettings().sync();
+    struct stat apres {};
+    ASSERT_EQ(::stat(fichier.toLocal8Bit().constData(), &apres), 0);
+    EXPECT_EQ(apres.st_ino, avant.st_ino);
     enfant<QToolButton>(*p, "autoModeRetouching")->click();
     EXPECT_EQ(p->modeCourant(), PanneauAuto::Retouching);
     EXPECT_FALSE(enfant<QToolButton>(*p, "autoModeCulling")->isChecked());
     EXPECT_EQ(QSettings().value("autoModes/mode").toInt(), 2);
+    QSettings().sync();
+    ASSERT_EQ(::stat(fichier.toLocal8Bit().constData(), &apres), 0);
+    EXPECT_NE(apres.st_ino, avant.st_ino);
 }
 
 TEST_F(PanneauAutoTest, ModeNamesAndWords) {
