@@ -519,6 +519,8 @@ bool parcoursDeveloppement(Tour& t) {
     if (!t.fenetre->openDetailOnFirstPhoto() || t.fenetre->vueDeveloppement() == nullptr) return true;
     const QPointer<DevelopView> vue = t.fenetre->vueDeveloppement();
     patienter(6000);
+    // The pages built one slice at a time and the photo shown.
+    attendreQue([&vue] { return !vue || (vue->constructionTerminee() && !vue->imageAffichee().isNull()); }, 6000);
     outil(vue, "edit");
     patienter(1500);
     cliquer(vue, "ongletEditionStandard");
@@ -562,6 +564,13 @@ bool parcoursDeveloppement(Tour& t) {
     t.etat.capturer(t.fenetre, QStringLiteral("recadrage"), QStringLiteral("Recadrage"), vue);
     outil(vue, "masks");
     patienter(1500);
+    // The creation buttons show once the list has been read (a photo without masks).
+    attendreQue(
+        [&vue] {
+            const auto* plage = vue ? vue->findChild<QPushButton*>(QStringLiteral("maskPlageBtn")) : nullptr;
+            return !vue || (plage != nullptr && plage->isVisibleTo(vue));
+        },
+        1500);
     t.etat.capturer(t.fenetre, QStringLiteral("masques"), QStringLiteral("Masques"), vue);
     if (t.l7 && vue) {
         QList<QPointer<QPushButton>> boutons;

@@ -281,6 +281,8 @@ TEST(RevueEcrans, ExtendedTourOnOnePhoto) {
     EXPECT_TRUE(ids.contains("l7-impression"));
     EXPECT_TRUE(ids.contains("l7-masque-radial-selectionne"));
     EXPECT_TRUE(ids.contains("masques"));
+    // Shown only once the mask list has been read.
+    EXPECT_TRUE(ids.contains("l7-masques-maskPlageBtn"));
 }
 
 // An empty library: both grid pictures, the export dialog for 0 photos, no
