@@ -29,6 +29,9 @@ struct OptionsProgramme {
     bool revueParcoursMasques = false;
     int delaiPretRevue = -1;
     int poseRevue = -1;
+    // ARL_SNAPSHOT_WIDGET_DELAI (ms, below 120000) shortens the 3 s a
+    // --snapshot-widget picture waits, -1 when unset or unusable.
+    int delaiInstantaneWidget = -1;
 };
 
 const OptionsProgramme& optionsProgramme();
