@@ -31,6 +31,7 @@
 #include <filesystem>
 
 #include "app/a_propos.h"
+#include "app/options_programme.h"
 #include "presets/preset_store.h"
 #include "ui/presets/bouton_plus_presets.h"
 #include "ui/presets/preset_panel.h"
@@ -301,7 +302,8 @@ int executerInstantaneWidget(const QString& nom, const QString& png, std::ostrea
     }
     widget->show();
     QWidget* cible = widget.get();
-    QTimer::singleShot(kAttenteInstantaneMs, Qt::CoarseTimer, cible, [cible, png, &err] {
+    const int delai = demarrage::optionsProgramme().delaiInstantaneWidget;
+    QTimer::singleShot(delai >= 0 ? delai : kAttenteInstantaneMs, Qt::CoarseTimer, cible, [cible, png, &err] {
         if (enregistrerInstantane(*cible, png)) {
             QCoreApplication::exit(0);
             return;

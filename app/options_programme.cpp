@@ -19,6 +19,10 @@ const OptionsProgramme& optionsProgramme() {
         bool ok = false;
         const int delai = qEnvironmentVariable("ARL_REVUE_DELAI_PRET").toInt(&ok);
         o.delaiPretRevue = ok && delai >= 0 && delai < 120000 ? delai : -1;
+        const int pose = qEnvironmentVariable("ARL_REVUE_POSE").toInt(&ok);
+        o.poseRevue = ok && pose >= 0 && pose < 120000 ? pose : -1;
+        const int widget = qEnvironmentVariable("ARL_SNAPSHOT_WIDGET_DELAI").toInt(&ok);
+        o.delaiInstantaneWidget = ok && widget >= 0 && widget < 120000 ? widget : -1;
         return o;
     }();
     return options;

@@ -17,7 +17,9 @@ struct OptionsProgramme {
     // folder), ARL_REVUE_PLANCHE, ARL_REVUE_L7, ARL_REVUE_SECTIONS and
     // ARL_REVUE_PARCOURS_MASQUES set, ARL_REVUE_COPIES (its value the copies
     // folder); ARL_REVUE_DELAI_PRET (ms, below 120000) shortens the
-    // waits for a listed library, -1 when unset or unusable.
+    // waits for a listed library, -1 when unset or unusable;
+    // ARL_REVUE_POSE (ms, below 120000) caps each settling pause and the
+    // start delay, -1 when unset or unusable.
     bool revueEcrans = false;
     QString dossierRevue;
     bool revuePlanche = false;
@@ -26,6 +28,10 @@ struct OptionsProgramme {
     bool revueSections = false;
     bool revueParcoursMasques = false;
     int delaiPretRevue = -1;
+    int poseRevue = -1;
+    // ARL_SNAPSHOT_WIDGET_DELAI (ms, below 120000) shortens the 3 s a
+    // --snapshot-widget picture waits, -1 when unset or unusable.
+    int delaiInstantaneWidget = -1;
 };
 
 const OptionsProgramme& optionsProgramme();

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 
@@ -467,7 +468,7 @@ bool parcoursMasque(Tour& t, const QPointer<DevelopView>& vue) {
         radial->click();
         if (vue) vue->tracerDegradePourTest(QPointF(0.5, 0.5), QPointF(0.8, 0.8), true);
     }
-    patienter(800);
+    attendreQue([&vue, depart] { return !vue || nombreMasques(vue) == depart + 1; }, 5000);
     if (!vue || nombreMasques(vue) != depart + 1) {
         entreeTour(t.etat, QStringLiteral("Parcours du masque sélectionné"),
                    QStringLiteral("Le bouton radial réel n'a pas créé le masque attendu."));
@@ -502,7 +503,7 @@ bool parcoursMasque(Tour& t, const QPointer<DevelopView>& vue) {
                         QStringLiteral("Nouveau masque, pile existante sur copie"), vue);
     }
     if (vue) vue->undo();
-    patienter(400);
+    attendreQue([&vue, depart] { return !vue || nombreMasques(vue) == depart; }, 5000);
     if (!vue || nombreMasques(vue) != depart) {
         ecrireErreur("ARL_REVUE_L7 : annulation du masque de démonstration refusée\n");
         QCoreApplication::exit(2);
@@ -518,6 +519,8 @@ bool parcoursDeveloppement(Tour& t) {
     if (!t.fenetre->openDetailOnFirstPhoto() || t.fenetre->vueDeveloppement() == nullptr) return true;
     const QPointer<DevelopView> vue = t.fenetre->vueDeveloppement();
     patienter(6000);
+    // The pages built one slice at a time and the photo shown.
+    attendreQue([&vue] { return !vue || (vue->constructionTerminee() && !vue->imageAffichee().isNull()); }, 6000);
     outil(vue, "edit");
     patienter(1500);
     cliquer(vue, "ongletEditionStandard");
@@ -561,6 +564,13 @@ bool parcoursDeveloppement(Tour& t) {
     t.etat.capturer(t.fenetre, QStringLiteral("recadrage"), QStringLiteral("Recadrage"), vue);
     outil(vue, "masks");
     patienter(1500);
+    // The creation buttons show once the list has been read (a photo without masks).
+    attendreQue(
+        [&vue] {
+            const auto* plage = vue ? vue->findChild<QPushButton*>(QStringLiteral("maskPlageBtn")) : nullptr;
+            return !vue || (plage != nullptr && plage->isVisibleTo(vue));
+        },
+        1500);
     t.etat.capturer(t.fenetre, QStringLiteral("masques"), QStringLiteral("Masques"), vue);
     if (t.l7 && vue) {
         QList<QPointer<QPushButton>> boutons;
@@ -668,7 +678,8 @@ int RevueEcrans::verifierDepart(MainWindow* fenetre, const QString& dossier) {
 
 void RevueEcrans::lancer(MainWindow* fenetre, const QString& dossier) {
     const QString copie = dossier;
-    QTimer::singleShot(1000, fenetre, [fenetre, copie] {
+    const int pose = demarrage::optionsProgramme().poseRevue;
+    QTimer::singleShot(pose >= 0 ? std::min(1000, pose) : 1000, fenetre, [fenetre, copie] {
         if (verifierDepart(fenetre, copie) != 0) {
             QCoreApplication::exit(2);
             return;

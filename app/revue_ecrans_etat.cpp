@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "app/options_programme.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
@@ -155,10 +156,17 @@ QString texteNettoye(const QString& texte) {
     return t.simplified();
 }
 
-void patienter(int ms) {
+namespace {
+void boucler(int ms) {
     QEventLoop boucle;
     QTimer::singleShot(ms, ms >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer, &boucle, &QEventLoop::quit);
     boucle.exec();
+}
+}  // namespace
+
+void patienter(int ms) {
+    const int pose = demarrage::optionsProgramme().poseRevue;
+    boucler(pose >= 0 ? std::min(ms, pose) : ms);
 }
 
 bool attendreQue(const std::function<bool()>& condition, int delai) {
@@ -166,7 +174,7 @@ bool attendreQue(const std::function<bool()>& condition, int delai) {
     ecoule.start();
     while (ecoule.elapsed() < delai) {
         if (condition()) return true;
-        patienter(100);
+        boucler(int(std::min<qint64>(20, std::max<qint64>(1, delai - ecoule.elapsed()))));
     }
     return condition();
 }
@@ -248,7 +256,7 @@ void EtatTour::capturer(QWidget* cibleDonnee, const QString& identifiant, const 
     const auto visible = [&cible] {
         return cible != nullptr && cible->isVisible() && cible->width() >= 2 && cible->height() >= 2;
     };
-    if (cible == nullptr || !attendreQue(visible, 3000)) {
+    if (cible == nullptr || !attendreQue(visible, delaiVisible)) {
         absente();
         return;
     }
@@ -289,7 +297,7 @@ void EtatTour::menuTexte(QMenu* menuDonne, const QString& identifiant, const QSt
     const QPointer<QMenu> menu(menuDonne);
     if (!menu->isVisible()) menu->popup(fenetre != nullptr ? fenetre->mapToGlobal(QPoint(40, 30)) : QPoint(40, 30));
     const bool montre =
-        attendreQue([&menu] { return menu != nullptr && menu->isVisible() && menu->width() >= 2; }, 3000);
+        attendreQue([&menu] { return menu != nullptr && menu->isVisible() && menu->width() >= 2; }, delaiVisible);
     if (!montre) {
         lignes << lignesPreuveAbsente(titre, QStringLiteral("Menu réel non visible."));
     } else {
@@ -308,7 +316,7 @@ void EtatTour::menuTexte(QMenu* menuDonne, const QString& identifiant, const QSt
             const QRect r = menu->actionGeometry(action);
             const QPoint point(std::max(0, menu->width() - 4), std::max(0, (r.top() + r.bottom()) / 2));
             sous->popup(menu->mapToGlobal(point));
-            if (attendreQue([&sous] { return sous != nullptr && sous->isVisible() && sous->width() >= 2; }, 3000)) {
+            if (attendreQue([&sous] { return sous != nullptr && sous->isVisible() && sous->width() >= 2; }, delaiVisible)) {
                 ++k;
                 const QString texte = action != nullptr ? texteNettoye(action->text()) : QString();
                 menuTexte(sous, identifiant + QStringLiteral("-sous-") + QString::number(k),

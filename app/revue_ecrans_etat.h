@@ -35,9 +35,9 @@ QString texteNettoye(const QString& texte);
 // "## titre : preuve absente" (no-break space before the colon) and `raison`.
 QStringList lignesPreuveAbsente(const QString& titre, const QString& raison);
 
-// Runs a local event loop for `ms` milliseconds.
+// Runs a local event loop for `ms` milliseconds (at most ARL_REVUE_POSE).
 void patienter(int ms);
-// Runs the event loop in steps of 100 ms until `condition` holds (true) or
+// Runs the event loop in steps of 20 ms until `condition` holds (true) or
 // `delai` milliseconds have passed (then one last evaluation decides).
 bool attendreQue(const std::function<bool()>& condition, int delai);
 
@@ -66,6 +66,7 @@ public:
     int numero = 0;             // number of the last picture tried
     QStringList lignes;         // the inventory, one line each
     bool arrete = false;        // a picture could not be written
+    int delaiVisible = 3000;    // ms a target or menu is given to show
 
     // Waits until `cible` shows, saves its picture "NN-identifiant.png",
     // appends its heading, link and the table of the controls of `portee`

@@ -69,6 +69,8 @@ void RevueEcrans::executerPlanche(MainWindow* fenetre, const QString& dossier) {
     if (fenetre->openDetailOnFirstPhoto() && fenetre->vueDeveloppement() != nullptr) {
         patienter(6000);
         QPointer<DevelopView> vue = fenetre->vueDeveloppement();
+        // The pages built one slice at a time and the photo shown.
+        attendreQue([&vue] { return !vue || (vue->constructionTerminee() && !vue->imageAffichee().isNull()); }, 6000);
         if (ToolRail* rail = vue ? vue->findChild<ToolRail*>() : nullptr) emit rail->toolSelected(QStringLiteral("edit"));
         patienter(1500);
         if (auto* onglet = vue ? vue->findChild<QAbstractButton*>(QStringLiteral("ongletEditionStandard")) : nullptr)

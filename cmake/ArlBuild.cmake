@@ -112,6 +112,19 @@ function(arl_chemin_relatif cible)
   endwhile()
 endfunction()
 
+# arl_qt_test_relatif(): Qt Test's two definitions naming the consumer's build
+# and source folders (read only by QFINDTESTDATA, which no test uses) written
+# relative to the top build and source folders, for the targets of this folder
+# and below: a clone in another folder then reuses the compiler cache.
+function(arl_qt_test_relatif)
+  find_package(Qt6 QUIET COMPONENTS Test)
+  if(TARGET Qt6::Test)
+    set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB
+      "QT_TESTCASE_BUILDDIR=\"$<PATH:RELATIVE_PATH,$<TARGET_PROPERTY:BINARY_DIR>,${CMAKE_BINARY_DIR}>\""
+      "QT_TESTCASE_SOURCEDIR=\"$<PATH:RELATIVE_PATH,$<TARGET_PROPERTY:SOURCE_DIR>,${CMAKE_SOURCE_DIR}>\"")
+  endif()
+endfunction()
+
 # Test files per unity unit of a test program.
 set(ARL_UNITY_LOT_TESTS 8 CACHE STRING "Test files per unity unit")
 

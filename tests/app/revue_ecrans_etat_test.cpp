@@ -258,6 +258,7 @@ TEST(RevueEcransEtat, AWidgetNullHiddenTinyOrGoneIsAMissingProofWithoutANumber) 
         EtatTour etat;
         etat.dossier = dossier.path();
         etat.numero = 4;
+        etat.delaiVisible = 400;  // past the deletion armed at 150 ms
         std::unique_ptr<QWidget> garde;
         const auto [cible, portee] = c.preparer(garde);
         etat.capturer(cible, QStringLiteral("x"), QStringLiteral("Écran"), portee);
@@ -564,6 +565,7 @@ TEST(RevueEcransEtat, AMenuAndItsFirstSubMenuAreEachPicturedAndListed) {
     EtatTour etat;
     etat.fenetre = fenetre.get();
     etat.dossier = dossier.path();
+    etat.delaiVisible = 400;  // the empty sub-menu never shows
     QSet<QMenu*> vus;
     etat.menuTexte(&menu, QStringLiteral("menu-fichier"), QStringLiteral("Menu « Fichier »"), &vus);
     const QStringList attendu{QString(),
@@ -626,6 +628,7 @@ TEST(RevueEcransEtat, AMenuThatNeverShowsIsAMissingProofAndIsClosed) {
     EtatTour etat;
     etat.fenetre = fenetre.get();
     etat.dossier = dossier.path();
+    etat.delaiVisible = 400;
     etat.menuTexte(&vide, QStringLiteral("m"), QStringLiteral("Menu vide"));
     EXPECT_EQ(etat.lignes, absente(QStringLiteral("Menu vide"), QStringLiteral("Menu réel non visible.")));
     EXPECT_EQ(etat.numero, 0);

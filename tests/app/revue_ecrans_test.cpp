@@ -51,6 +51,8 @@ QProcessEnvironment environnement(const TempFolder& dir, const QStringList& extr
                           "ARL_REVUE_PLANCHE", "ARL_REVUE_L7", "ARL_REVUE_COPIES", "ARL_REVUE_SECTIONS",
                           "ARL_REVUE_PARCOURS_MASQUES", "ARL_REVUE_DELAI_PRET"})
         env.remove(v);
+    // The settling pauses shortened: each screen still waits until it shows.
+    env.insert("ARL_REVUE_POSE", "0");
     for (const QString& e : extra) env.insert(e.section('=', 0, 0), e.section('=', 1));
     return env;
 }
@@ -279,6 +281,8 @@ TEST(RevueEcrans, ExtendedTourOnOnePhoto) {
     EXPECT_TRUE(ids.contains("l7-impression"));
     EXPECT_TRUE(ids.contains("l7-masque-radial-selectionne"));
     EXPECT_TRUE(ids.contains("masques"));
+    // Shown only once the mask list has been read.
+    EXPECT_TRUE(ids.contains("l7-masques-maskPlageBtn"));
 }
 
 // An empty library: both grid pictures, the export dialog for 0 photos, no
@@ -305,7 +309,9 @@ TEST(RevueEcrans, RefusedPictureStopsTheRecordingAndTheInventory) {
     const fs::path catalogue = catalogueDe(dir.path() / "bib", 1);
     const fs::path sortie = dir.path() / "r";
     QProcess p;
-    demarrer(p, dir, catalogue, {"ARL_REVUE_ECRANS=" + texte(sortie), "ARL_REVUE_DELAI_PRET=0"});
+    // Half a second left before the square grid's picture.
+    demarrer(p, dir, catalogue,
+             {"ARL_REVUE_ECRANS=" + texte(sortie), "ARL_REVUE_DELAI_PRET=0", "ARL_REVUE_POSE=500"});
     // The second picture's name taken while the tour waits for the square grid.
     const QDeadlineTimer fin(120000);
     while (!fs::exists(sortie / "01-bibliotheque-mosaique.png") && !fin.hasExpired() &&

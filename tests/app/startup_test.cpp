@@ -183,7 +183,7 @@ QProcessEnvironment startupEnvironment(const TempFolder& dir, const QStringList&
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/arl-bus");
     env.insert("ARL_FENETRE_FERMER", "1");  // the main window closes at once
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "ARL_PREFS_ISOLEES",
-                          "ARL_PREUVE_REGLAGES", "ARL_LANGUE", "ARL_DENSITY", "ARL_VERRE"})
+                          "ARL_PREUVE_REGLAGES", "ARL_LANGUE", "ARL_DENSITY", "ARL_VERRE", "ARL_SNAPSHOT_WIDGET_DELAI"})
         env.remove(v);
     for (const QString& e : extra) env.insert(e.section('=', 0, 0), e.section('=', 1));
     return env;
@@ -358,11 +358,15 @@ TEST(Startup, IsolatedSettingsFolderIsRemovedAtExit) {
         int code;
     } const cases[] = {
         {{"--selftest", QString::fromStdString(dir.file("absent.dng"))}, {}, 1},
-        {{"--snapshot-widget", "apropos", "--snapshot", QString::fromStdString(png)}, {}, 0},
+        {{"--snapshot-widget", "apropos", "--snapshot", QString::fromStdString(png)}, {"ARL_SNAPSHOT_WIDGET_DELAI=0"}, 0},
         {{}, {"ARL_PREFS_ISOLEES=1", "ARL_PREUVE_REGLAGES=apparence/mode=gris"}, 0},
         {{"--selftest"}, {}, 1},  // a missing value: the parser exits
-        {{"--snapshot-widget", "map", "--snapshot", QString::fromStdString(dir.file("map.png"))}, {}, 0},
-        {{"--snapshot-widget", "compare", "--snapshot", QString::fromStdString(dir.file("compare.png"))}, {}, 0},
+        {{"--snapshot-widget", "map", "--snapshot", QString::fromStdString(dir.file("map.png"))},
+         {"ARL_SNAPSHOT_WIDGET_DELAI=0"},
+         0},
+        {{"--snapshot-widget", "compare", "--snapshot", QString::fromStdString(dir.file("compare.png"))},
+         {"ARL_SNAPSHOT_WIDGET_DELAI=0"},
+         0},
         {{"--snapshot", QString::fromStdString(dir.file("fenetre.png"))}, {"ARL_SNAPSHOT_DELAI=0"}, 0},
     };
     for (const Case& c : cases) {
