@@ -1,6 +1,6 @@
 #include "ui/tasks/ecrivain_catalogue.h"
 
-#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <chrono>
 #include <exception>
@@ -22,14 +22,6 @@ public:
         ~Enfant() override {
             const std::lock_guard<std::mutex> g(garde_->verrou);
             garde_->cible = nullptr;
-        }
-        // A delivery, marked for ThreadSanitizer from its construction on
-        // the writer's thread to its run here.
-        bool event(QEvent* e) override {
-            if (e->type() != EvenementFonction::type()) return QObject::event(e);
-            passage::recu(e);
-            static_cast<EvenementFonction*>(e)->fonction();
-            return true;
         }
 
     private:
@@ -133,11 +125,18 @@ void EcrivainCatalogue::livrer(Demande& d, const std::string& refus) {
     const std::lock_guard<std::mutex> g(d.garde->verrou);
     Garde::Enfant* cible = d.garde->cible;
     if (cible == nullptr) return;
-    posterSurFil(cible, [cible, fin = std::move(d.fin), texte = QString::fromStdString(refus)]() mutable {
-        Fin f = std::move(fin);
-        cible->deleteLater();
-        if (f) f(texte);
-    });
+    auto remise = std::make_shared<std::pair<Fin, QString>>(std::move(d.fin), QString::fromStdString(refus));
+    passage::envoye(remise.get());
+    QMetaObject::invokeMethod(
+        cible,
+        [cible, remise] {
+            passage::recu(remise.get());
+            Fin fin = std::move(remise->first);
+            const QString texte = std::move(remise->second);
+            cible->deleteLater();
+            if (fin) fin(texte);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace vantorel::taches
