@@ -1595,7 +1595,10 @@ TEST_F(PilotageTest, FrenchCommandsWorkOnTheShownPhoto) {
     ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
     EXPECT_EQ(resultatDe(r).value("photo").toInteger(), ids[0]);
     EXPECT_NEAR(resultatDe(r).value("reglages").toObject().value("tone").toObject().value("exposure").toDouble(), 0.4, 1e-6);
-    EXPECT_NEAR(expositionDe(texte(ids[0])), 0.4, 1e-6);
+    // The view's commit lands through the catalogue's writer, after the reply.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::abs(expositionDe(texte(ids[0])) - 0.4) < 1e-6 && !f->catalogue()->developHistory(ids[0], 1).empty();
+    }, 10000));
     EXPECT_EQ(f->catalogue()->developHistory(ids[0], 1)[0].label, "Pilotage local");
     // The French commands push nothing to undo.
     EXPECT_TRUE(pilote().passages().isEmpty());
@@ -1611,7 +1614,8 @@ TEST_F(PilotageTest, FrenchCommandsWorkOnTheShownPhoto) {
     r = c.envoyer("appliquer_preset", {{"nom", preset}});
     ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
     EXPECT_EQ(resultatDe(r), (QJsonObject{{"preset", preset}, {"photo", ids[0]}}));
-    EXPECT_NEAR(expositionDe(texte(ids[0])), 0.7, 1e-6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(expositionDe(texte(ids[0])) - 0.7) < 1e-6; }, 10000))
+        << expositionDe(texte(ids[0]));
 
     EXPECT_EQ(erreurDe(c.envoyer("exporter", {})), QStringLiteral("Chemin absolu attendu : «  »."));
     EXPECT_TRUE(erreurDe(c.envoyer("exporter", {{"sortie", dossierPhotos("a_b") + "/fr"}, {"recette", "Inconnue"}}))
