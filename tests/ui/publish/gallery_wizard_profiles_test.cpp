@@ -338,7 +338,10 @@ TEST_F(WizardProfilesTest, ConnectionTestRunsOffTheInterfaceThreadAndKeepsItsPas
     sonde.stop();
     EXPECT_TRUE(w.testRunning());
     std::printf("widest gap of the 5 ms probe during the test: %lld ms over %d ticks\n", static_cast<long long>(pire), tops);
-    EXPECT_LE(pire, 16) << "the interface thread stalled " << pire << " ms";
+    // A connection test on the interface thread would hold it for the whole
+    // silence; 50 ms, the interface's budget, leaves room for preemption on
+    // a loaded machine.
+    EXPECT_LE(pire, 50) << "the interface thread stalled " << pire << " ms";
 
     muet.fermer();
     QTRY_VERIFY_WITH_TIMEOUT(!w.testRunning(), 20000);
