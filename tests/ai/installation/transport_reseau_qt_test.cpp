@@ -412,7 +412,10 @@ TEST_F(Transport, ADripIsCutWithinFiveSecondsAndTheDownloadResumesFromItsPartial
     EXPECT_EQ(r.etat, ai::EtatInstallation::Installe) << r.message;
     ASSERT_EQ(serveur.requetes().size(), 2u);
     EXPECT_EQ(serveur.requetes()[1].plage, "bytes=" + std::to_string(garde.size()) + "-");
-    EXPECT_EQ(serveur.octetsEnvoyes(), static_cast<long long>(paquet.size()));
+    // Nothing kept is sent again; a drip byte the server wrote just before
+    // the cut may never have been read.
+    EXPECT_GE(serveur.octetsEnvoyes(), static_cast<long long>(paquet.size()));
+    EXPECT_LE(serveur.octetsEnvoyes(), static_cast<long long>(paquet.size()) + 16);
     EXPECT_EQ(lire(installateur.magasin.cheminAmont(ai::kModeleAgrandissement4x)), "graphe x4");
     EXPECT_FALSE(fs::exists(partiel));
     for (const char* v : {"ARL_CACHE_MODELES", "ARL_MODELES_EMBARQUES", "ARL_SOURCE_MODELES"}) ::unsetenv(v);
