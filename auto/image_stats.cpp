@@ -128,12 +128,6 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
     // The indices are most often every point in order: one copy.
     bool tous = n <= points.size();
     for (std::size_t i = 0; i < n && tous; ++i) tous = ix[i] == uint32_t(i);
-    if (tous) {
-        ensemble.assign(points.begin(), points.begin() + std::ptrdiff_t(n));
-    } else {
-        ensemble.resize(n);
-        for (std::size_t i = 0; i < n; ++i) ensemble[i] = points[ix[i]];
-    }
     double cx = depart[0], cy = depart[1];
     double basAnneau = 0, hautAnneau = infini;
     // Each cut of the working set: its centre c, the k-th distance r there
@@ -154,6 +148,7 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
         }
         nCoupes = 0;
     };
+    toutReprendre();
     for (int passe = 0; passe < 6; ++passe) {
         for (std::size_t c = 0; c < nCoupes; ++c)
             if (!((coupes[c].r + 2 * std::hypot(cx - coupes[c].cx, cy - coupes[c].cy)) * (1 + 1e-6) + 1e-12 <=
@@ -242,8 +237,7 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
     if (tous) {
         proches = engine::compterDansRayon(points.data(), n, cx, cy, kRayonDensite * kRayonDensite);
     } else {
-        ensemble.resize(n);
-        for (std::size_t i = 0; i < n; ++i) ensemble[i] = points[ix[i]];
+        toutReprendre();
         proches = engine::compterDansRayon(ensemble.data(), n, cx, cy, kRayonDensite * kRayonDensite);
     }
     r.x = cx;
