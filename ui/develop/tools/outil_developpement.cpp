@@ -1,0 +1,63 @@
+#include "ui/develop/tools/outil_developpement.h"
+
+#include <algorithm>
+
+namespace vantorel {
+
+OutilDeveloppement::OutilDeveloppement(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {}
+
+OutilDeveloppement::~OutilDeveloppement() = default;
+
+bool OutilDeveloppement::appuyerToile(const GesteToile&) { return false; }
+bool OutilDeveloppement::deplacerToile(const GesteToile&) { return false; }
+bool OutilDeveloppement::relacherToile(const GesteToile&) { return false; }
+bool OutilDeveloppement::toucheToile(int, Qt::KeyboardModifiers) { return false; }
+void OutilDeveloppement::peindreSurcouche(QPainter&) const {}
+void OutilDeveloppement::oublierGestes() {}
+
+void RegistreOutils::ajouter(OutilDeveloppement* outil) {
+    if (outil != nullptr && std::find(outils_.begin(), outils_.end(), outil) == outils_.end()) outils_.push_back(outil);
+}
+
+OutilDeveloppement* RegistreOutils::trouver(const QString& identifiant) const {
+    for (OutilDeveloppement* o : outils_)
+        if (o->identifiant() == identifiant) return o;
+    return nullptr;
+}
+
+namespace {
+
+template <typename Offre>
+OutilDeveloppement* premierQuiPrend(const std::vector<OutilDeveloppement*>& outils, Offre offre) {
+    for (OutilDeveloppement* o : outils)
+        if (offre(*o)) return o;
+    return nullptr;
+}
+
+}  // namespace
+
+OutilDeveloppement* RegistreOutils::appuyer(const GesteToile& g) const {
+    return premierQuiPrend(outils_, [&](OutilDeveloppement& o) { return o.appuyerToile(g); });
+}
+
+OutilDeveloppement* RegistreOutils::deplacer(const GesteToile& g) const {
+    return premierQuiPrend(outils_, [&](OutilDeveloppement& o) { return o.deplacerToile(g); });
+}
+
+OutilDeveloppement* RegistreOutils::relacher(const GesteToile& g) const {
+    return premierQuiPrend(outils_, [&](OutilDeveloppement& o) { return o.relacherToile(g); });
+}
+
+OutilDeveloppement* RegistreOutils::touche(int t, Qt::KeyboardModifiers m) const {
+    return premierQuiPrend(outils_, [&](OutilDeveloppement& o) { return o.toucheToile(t, m); });
+}
+
+void RegistreOutils::peindreSurcouches(QPainter& peintre) const {
+    for (const OutilDeveloppement* o : outils_) o->peindreSurcouche(peintre);
+}
+
+void RegistreOutils::oublierGestes() const {
+    for (OutilDeveloppement* o : outils_) o->oublierGestes();
+}
+
+}  // namespace vantorel

@@ -1,0 +1,86 @@
+#pragma once
+// What a develop tool is to the view: a unit bound to the develop session
+// that owns its state, its page or section, its canvas gestures and overlay,
+// and its background jobs (through ui/tasks/). The view keeps its tools in a
+// registry (RegistreOutils), in the order the canvas offers them input; a
+// tool reaches the photo through the session, never through the view.
+// UI thread.
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+
+namespace vantorel {
+
+class DevelopSession;
+
+// One pointer event on the canvas, in widget coordinates.
+struct GesteToile {
+    QPointF position;
+    Qt::MouseButton bouton = Qt::NoButton;  // the button pressed or released
+    Qt::MouseButtons boutons;               // the buttons held
+    Qt::KeyboardModifiers modificateurs;
+};
+
+class OutilDeveloppement : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OutilDeveloppement(DevelopSession& session, QObject* parent = nullptr);
+    ~OutilDeveloppement() override;
+
+    DevelopSession& session() const { return session_; }
+
+    // The tool's stable name ("crop", "heal", "masks"...).
+    virtual QString identifiant() const = 0;
+
+    // Canvas input offered to the tool: true when it took the event (the
+    // tools after it are not offered it).
+    virtual bool appuyerToile(const GesteToile& geste);
+    virtual bool deplacerToile(const GesteToile& geste);
+    virtual bool relacherToile(const GesteToile& geste);
+    // A key on the canvas (`touche` a Qt::Key).
+    virtual bool toucheToile(int touche, Qt::KeyboardModifiers modificateurs);
+    // Paints the tool's overlay over the canvas, in widget coordinates.
+    virtual void peindreSurcouche(QPainter& peintre) const;
+    // Drops a press, drag or stroke in progress (a photo opens, the page
+    // changes).
+    virtual void oublierGestes();
+
+private:
+    DevelopSession& session_;
+};
+
+// The develop page's tools, in the order the canvas offers them input. It
+// does not own them (their parent does).
+class RegistreOutils {
+public:
+    void ajouter(OutilDeveloppement* outil);
+    const std::vector<OutilDeveloppement*>& outils() const { return outils_; }
+    // The tool of that name, null when none.
+    OutilDeveloppement* trouver(const QString& identifiant) const;
+    template <typename T>
+    T* trouver() const {
+        for (OutilDeveloppement* o : outils_)
+            if (auto* t = dynamic_cast<T*>(o)) return t;
+        return nullptr;
+    }
+
+    // Offers the event to each tool in turn; the one that took it, or null.
+    OutilDeveloppement* appuyer(const GesteToile& geste) const;
+    OutilDeveloppement* deplacer(const GesteToile& geste) const;
+    OutilDeveloppement* relacher(const GesteToile& geste) const;
+    OutilDeveloppement* touche(int touche, Qt::KeyboardModifiers modificateurs) const;
+    // Every tool's overlay, first tool lowest.
+    void peindreSurcouches(QPainter& peintre) const;
+    void oublierGestes() const;
+
+private:
+    std::vector<OutilDeveloppement*> outils_;
+};
+
+}  // namespace vantorel
