@@ -6,6 +6,9 @@ namespace vantorel {
 
 OutilDeveloppement::OutilDeveloppement(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {}
 
+OutilDeveloppement::OutilDeveloppement(const ContexteOutil& contexte, QObject* parent)
+    : QObject(parent), session_(contexte.session), rendus_(contexte.rendus), toile_(contexte.toile) {}
+
 OutilDeveloppement::~OutilDeveloppement() = default;
 
 bool OutilDeveloppement::appuyerToile(const GesteToile&) { return false; }

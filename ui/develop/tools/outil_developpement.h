@@ -16,7 +16,17 @@ class QPainter;
 
 namespace vantorel {
 
+class DevelopCanvas;
 class DevelopSession;
+class RenderScheduler;
+
+// What a tool talks to: the session (always), the view's render scheduler
+// and canvas (null when a tool runs without a view, as in its own tests).
+struct ContexteOutil {
+    DevelopSession& session;
+    RenderScheduler* rendus = nullptr;
+    DevelopCanvas* toile = nullptr;
+};
 
 // One pointer event on the canvas, in widget coordinates.
 struct GesteToile {
@@ -31,9 +41,12 @@ class OutilDeveloppement : public QObject {
 
 public:
     explicit OutilDeveloppement(DevelopSession& session, QObject* parent = nullptr);
+    explicit OutilDeveloppement(const ContexteOutil& contexte, QObject* parent = nullptr);
     ~OutilDeveloppement() override;
 
     DevelopSession& session() const { return session_; }
+    RenderScheduler* rendus() const { return rendus_; }
+    DevelopCanvas* toile() const { return toile_; }
 
     // The tool's stable name ("crop", "heal", "masks"...).
     virtual QString identifiant() const = 0;
@@ -53,6 +66,8 @@ public:
 
 private:
     DevelopSession& session_;
+    RenderScheduler* rendus_ = nullptr;
+    DevelopCanvas* toile_ = nullptr;
 };
 
 // The develop page's tools, in the order the canvas offers them input. It
