@@ -2,11 +2,12 @@
 #include <filesystem>
 
 #include "ai/empreintes.h"
+#include "ai/options_ia.h"
 
 namespace vantorel::ai {
 
 std::string dossierCacheModeles() {
-    if (const char* v = std::getenv("ARL_CACHE_MODELES")) return v;
+    if (auto v = lireOptionsIA().cacheModeles) return *v;
     std::filesystem::path base;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] != '\0')
         base = xdg;

@@ -1,4 +1,5 @@
 #include "ai/empreintes.h"
+#include "ai/options_ia.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -281,12 +282,12 @@ ManifesteIntegre lireManifesteIntegre(const std::string& texte) {
 }
 
 std::string dossierModelesEmbarques() {
-    if (const char* v = std::getenv("ARL_MODELES_EMBARQUES")) return v;
+    if (auto v = lireOptionsIA().modelesEmbarques) return *v;
     return modelesEmbarquesParDefaut();
 }
 
 std::string dossierModelesIntegres() {
-    if (const char* v = std::getenv("ARL_MODELES_INTEGRES")) return v;
+    if (auto v = lireOptionsIA().modelesIntegres) return *v;
     return modelesIntegresParDefaut();
 }
 

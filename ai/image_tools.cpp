@@ -1,4 +1,5 @@
 #include "ai/image_tools.h"
+#include "ai/options_ia.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -21,10 +22,10 @@ bool outilsEchec(std::string* error, const std::string& message) {
 }
 
 std::string outilsSurcoutDeflou() {
-    const char* v = std::getenv("ARL_MODELE_DEFLOU");
-    if (v == nullptr || v[0] == '\0') return {};
+    const std::string v = lireOptionsIA().modeleDeflou;
+    if (v.empty()) return {};
     std::error_code ec;
-    return std::filesystem::is_regular_file(v, ec) ? std::string(v) : std::string();
+    return std::filesystem::is_regular_file(v, ec) ? v : std::string();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ai/model_catalogue.h"
+#include "ai/options_ia.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -236,8 +237,7 @@ std::string urlAmontDuPaquet(const ModelInfo& info) {
 
 std::vector<std::string> adressesAmontDuPaquet(const ModelInfo& info) {
     if (!info.adresses.empty()) return info.adresses;
-    if (const char* base = std::getenv("ARL_SOURCE_MODELES"); base != nullptr && base[0] != '\0') {
-        std::string b = base;
+    if (std::string b = lireOptionsIA().sourceModeles; !b.empty()) {
         while (!b.empty() && b.back() == '/') b.pop_back();
         return {b + "/" + info.paquet};
     }
@@ -247,11 +247,11 @@ std::vector<std::string> adressesAmontDuPaquet(const ModelInfo& info) {
 }
 
 std::vector<int> delaisEntreEssaisParDefaut() {
-    const char* v = std::getenv("ARL_DELAIS_ESSAIS_MS");
-    if (v == nullptr) return {2000, 8000, 30000};
+    const std::optional<std::string> v = lireOptionsIA().delaisEssaisMs;
+    if (!v) return {2000, 8000, 30000};
     std::vector<int> d;
     std::string item;
-    std::istringstream in(v);
+    std::istringstream in(*v);
     while (std::getline(in, item, ',')) {
         if (item.empty()) continue;
         const int ms = std::atoi(item.c_str());

@@ -1,4 +1,5 @@
 #include "ai/model_store.h"
+#include "ai/options_ia.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,8 +52,8 @@ bool fichierRegulier(const std::string& p) {
 // ARL_MODELE_NAFNET for the denoise model, when it names a regular file.
 std::string remplacementNafnet(ModelId id) {
     if (id != kModeleDebruitage) return {};
-    const char* v = std::getenv("ARL_MODELE_NAFNET");
-    return v != nullptr && v[0] != '\0' && fichierRegulier(v) ? std::string(v) : std::string();
+    const std::string v = lireOptionsIA().modeleNafnet;
+    return !v.empty() && fichierRegulier(v) ? v : std::string();
 }
 
 bool magasinEchec(std::string* erreur, const std::string& m) {

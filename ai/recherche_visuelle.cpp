@@ -1,4 +1,5 @@
 #include "ai/recherche_visuelle.h"
+#include "ai/options_ia.h"
 
 #include <cstdlib>
 
@@ -7,7 +8,7 @@
 namespace vantorel::ai {
 
 std::string racineMagasinVisuel() {
-    if (const char* v = std::getenv("ARL_VISUEL_MAGASIN"); v != nullptr && v[0] != '\0') return v;
+    if (std::string v = lireOptionsIA().visuelMagasin; !v.empty()) return v;
     return ModelStore::racineParDefaut();
 }
 

@@ -547,15 +547,6 @@ BACKGROUND_ALLOW = {
     'ui/shell/main_window_synchro.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
 }
 SWITCHES_ALLOW = {
-    'ai/dossier_cache.cpp': 'reads ARL_CACHE_MODELES where it stands: not moved to its options reader yet',
-    'ai/empreintes.cpp': 'reads ARL_MODELES_EMBARQUES, ARL_MODELES_INTEGRES where it stands: not moved to its options reader yet',
-    'ai/image_tools.cpp': 'reads ARL_MODELE_DEFLOU where it stands: not moved to its options reader yet',
-    'ai/model_catalogue.cpp': 'reads ARL_DELAIS_ESSAIS_MS, ARL_SOURCE_MODELES where it stands: not moved to its options reader yet',
-    'ai/model_store.cpp': 'reads ARL_MODELE_NAFNET where it stands: not moved to its options reader yet',
-    'ai/recherche_visuelle.cpp': 'reads ARL_VISUEL_MAGASIN where it stands: not moved to its options reader yet',
-    'ai/runtime/outil_deflou.cpp': 'reads ARL_DEFLOU_PROCESSEUR where it stands: not moved to its options reader yet',
-    'ai/runtime/outil_visage_identite.cpp': 'reads ARL_PERSONNES_MODELE where it stands: not moved to its options reader yet',
-    'ai/runtime/session.cpp': 'reads ARL_CACHE_COREML, ARL_COREML_ACCU_FP16, ARL_COREML_PLAN, ARL_COREML_UNITS, ARL_ORT_VERBOSE where it stands: not moved to its options reader yet',
     'app/ab_bench.cpp': 'reads ARL_PRESETS_DIR where it stands: not moved to its options reader yet',
     'app/bench.cpp': 'reads ARL_BENCH_VERSION where it stands: not moved to its options reader yet',
     'app/instantane_widget.cpp': 'reads ARL_DENSITY where it stands: not moved to its options reader yet',
@@ -690,7 +681,7 @@ DRIVERS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 32, "Test hooks": 67, "Proof drivers": 5,
+CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 22, "Test hooks": 67, "Proof drivers": 5,
             "Fixed waits": 15}
 
 RULES = [

@@ -1,4 +1,5 @@
 #include "ai/runtime/outil_deflou.h"
+#include "ai/options_ia.h"
 
 #include <onnxruntime_c_api.h>
 #include <signal.h>
@@ -184,8 +185,7 @@ bool fournisseurCoreMlDisponible() {
 std::string cheminModeleDeflouServi(const ModelStore& store, ParametresRestauration* parametres) {
     const std::string source = cheminModeleDeflou(store);
     if (source.empty()) return {};
-    const char* v = std::getenv("ARL_DEFLOU_PROCESSEUR");
-    const std::string choix = v != nullptr ? v : "";
+    const std::string choix = lireOptionsIA().deflouProcesseur.value_or(std::string());
     // Without a CoreML provider the derived graph gains nothing on the
     // processor; "0" asks for it all the same.
     const bool essayer = choix != "1" && (choix == "0" || fournisseurCoreMlDisponible());

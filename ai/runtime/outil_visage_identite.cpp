@@ -1,4 +1,5 @@
 #include "ai/runtime/outil_visage_identite.h"
+#include "ai/options_ia.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -80,8 +81,7 @@ std::unique_ptr<EncodeurIdentiteOnnx> EncodeurIdentiteOnnx::creerDepuisFichier(c
 }
 
 std::unique_ptr<EncodeurIdentiteOnnx> EncodeurIdentiteOnnx::creer(const ModelStore& store, std::string* erreur) {
-    const char* force = std::getenv("ARL_PERSONNES_MODELE");
-    if (force != nullptr && *force != '\0') return creerDepuisFichier(force, erreur);
+    if (const std::string force = lireOptionsIA().personnesModele; !force.empty()) return creerDepuisFichier(force, erreur);
     if (!store.present(kModeleIdentite)) {
         const FichierFourni f = paquetEmbarque(kModeleIdentite);
         echecIdentite(erreur, !f.message.empty() ? f.message

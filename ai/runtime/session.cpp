@@ -1,4 +1,5 @@
 #include "ai/runtime/session.h"
+#include "ai/options_ia.h"
 
 #include "ai/empreintes.h"
 
@@ -51,7 +52,7 @@ OrtEnv* environnementOrt() {
                                                        " est absente de la bibliotheque");
         OrtEnv* e = nullptr;
         const OrtLoggingLevel niveau =
-            std::getenv("ARL_ORT_VERBOSE") != nullptr ? ORT_LOGGING_LEVEL_VERBOSE : ORT_LOGGING_LEVEL_WARNING;
+            lireOptionsIA().ortVerbeux ? ORT_LOGGING_LEVEL_VERBOSE : ORT_LOGGING_LEVEL_WARNING;
         verifier(api()->CreateEnv(niveau, "ardelune", &e));
         return e;  // never released: sessions may outlive static destruction
     }();
@@ -269,17 +270,18 @@ bool creerSessionOrt(EtatSession& etat, const std::string& chemin, bool coreMl, 
         for (const DimensionLibre& d : options.dimensionsLibres)
             verifier(api()->AddFreeDimensionOverrideByName(o, d.nom.c_str(), d.valeur));
         if (options.sansQdq) verifier(api()->AddSessionConfigEntry(o, "session.disable_quant_qdq", "1"));
-        if (std::getenv("ARL_ORT_VERBOSE") != nullptr) verifier(api()->SetSessionLogSeverityLevel(o, 0));
+        const OptionsIA interrupteurs = lireOptionsIA();
+        if (interrupteurs.ortVerbeux) verifier(api()->SetSessionLogSeverityLevel(o, 0));
         if (coreMl) {
             std::vector<std::pair<std::string, std::string>> po;
             po.emplace_back("ModelFormat", mlProgram ? "MLProgram" : "NeuralNetwork");
             std::string u = mlProgram ? (unites.empty() ? "ALL" : unites) : "ALL";
-            if (const char* v = std::getenv("ARL_COREML_UNITS"); v != nullptr && v[0] != '\0') u = v;
+            if (!interrupteurs.coremlUnites.empty()) u = interrupteurs.coremlUnites;
             po.emplace_back("MLComputeUnits", u);
             if (!dossier.empty()) po.emplace_back("ModelCacheDirectory", dossier);
             if (mlProgram && rapide) po.emplace_back("SpecializationStrategy", "FastPrediction");
-            if (mlProgram && std::getenv("ARL_COREML_PLAN") != nullptr) po.emplace_back("ProfileComputePlan", "1");
-            if (mlProgram && std::getenv("ARL_COREML_ACCU_FP16") != nullptr)
+            if (mlProgram && interrupteurs.coremlPlan) po.emplace_back("ProfileComputePlan", "1");
+            if (mlProgram && interrupteurs.coremlAccuFp16)
                 po.emplace_back("AllowLowPrecisionAccumulationOnGPU", "1");
             std::vector<const char*> cles, valeurs;
             for (const auto& [k, v] : po) {
@@ -664,7 +666,7 @@ std::string dossierCacheCompilationCoreMl(const std::string& graphe, const std::
     if (etat.taille == 0) return {};
     const fs::path g(graphe);
     fs::path base;
-    if (const char* v = std::getenv("ARL_CACHE_COREML"); v != nullptr && v[0] != '\0')
+    if (const std::string v = lireOptionsIA().cacheCoreml; !v.empty())
         base = v;
     else if (const std::string m = dossierCacheModeles(); !m.empty())
         base = fs::path(m) / "coreml";
