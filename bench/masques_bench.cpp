@@ -19,10 +19,10 @@
 
 #include "ui/shell/widgets/calque_bandes.h"
 #include "ui/develop/calques_developpement.h"
-#include "ui/develop/champ_masque.h"
+#include "ui/develop/tools/masques/champ_masque.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/trait_pinceau.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/trait_pinceau.h"
 
 namespace {
 

@@ -51,7 +51,7 @@
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/epreuvage.h"
 #include "ui/develop/develop_view_calques.h"
-#include "ui/develop/develop_view_masques.h"
+#include "ui/develop/tools/masques/etat_masques.h"
 #include "ui/shell/widgets/ecretage.h"
 #include "ui/develop/rendu_avant.h"
 #include "ui/develop/tools/outil_epreuvage.h"

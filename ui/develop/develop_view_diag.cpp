@@ -11,7 +11,7 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

@@ -9,7 +9,7 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/tools/outil_historique.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 

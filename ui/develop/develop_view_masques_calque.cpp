@@ -10,9 +10,9 @@
 
 #include "ui/shell/widgets/calque_bandes.h"
 #include "ui/develop/calques_developpement.h"
-#include "ui/develop/champ_masque.h"
+#include "ui/develop/tools/masques/champ_masque.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {
 

@@ -8,11 +8,11 @@
 
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/calques_developpement.h"
-#include "ui/develop/champ_masque.h"
+#include "ui/develop/tools/masques/champ_masque.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {
 

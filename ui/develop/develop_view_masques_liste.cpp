@@ -15,10 +15,10 @@
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/outil_selections_ia.h"
-#include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/shell/widgets/slider_row.h"
 

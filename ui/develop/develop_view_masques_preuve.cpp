@@ -20,8 +20,8 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/mask_layers_panel.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 

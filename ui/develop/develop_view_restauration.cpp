@@ -2,7 +2,7 @@
 // tools, and restoring a step of the photo's history.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_masques.h"
+#include "ui/develop/tools/masques/etat_masques.h"
 #include "ui/develop/pages_outils.h"
 
 #include <cstdlib>

@@ -12,7 +12,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 
 #include "ui/shell/widgets/theme.h"

@@ -18,7 +18,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {
 

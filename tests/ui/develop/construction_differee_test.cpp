@@ -35,7 +35,7 @@
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/curve_plot.h"
-#include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"

@@ -22,7 +22,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/shell/widgets/preuve.h"
 #include "tests/support/ecart_images.h"

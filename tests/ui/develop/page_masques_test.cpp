@@ -19,7 +19,7 @@
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"

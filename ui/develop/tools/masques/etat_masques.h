@@ -16,7 +16,7 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/shell/widgets/calque_bandes.h"
-#include "ui/develop/trait_pinceau.h"
+#include "ui/develop/tools/masques/trait_pinceau.h"
 
 class QAbstractButton;
 class QComboBox;

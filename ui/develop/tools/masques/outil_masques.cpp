@@ -1,6 +1,6 @@
 // The local masks' mode, selection and presses.
 
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 #include "ui/develop/develop_session.h"
 
