@@ -514,7 +514,7 @@ void DevelopView::annulerMasqueDecrit() {
 }
 
 void DevelopView::poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster) {
-    ajouterMasqueRaster(libelle, raster, false);
+    masques_->ajouterMasqueRaster(libelle, raster, false);
 }
 
 // ---- People

@@ -43,7 +43,7 @@ void DevelopView::poserSujetDetoure(const engine::ops::RasterMaskData& masque, d
                         : objet     ? tr("Objet")
                                     : tr("Sujet détouré");
     if (!objet) session_.params().detourage.sujet = masque;
-    ajouterMasqueRaster(nom, masque, arrierePlan);
+    masques_->ajouterMasqueRaster(nom, masque, arrierePlan);
     poserMessageDetourage(texteSujetDetoure(part, dureeMs, objet));
     majEtatDetourage();
 }

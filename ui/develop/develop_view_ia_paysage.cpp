@@ -364,7 +364,7 @@ void DevelopView::onSelectionSemantiquePrete() {
     } else if (!res.info.isEmpty()) {
         message = res.info;
     } else if (res.mask.width >= 1 && res.mask.height >= 1 && !res.mask.weights.empty()) {
-        ajouterMasqueRaster(res.label, res.mask, false);
+        masques_->ajouterMasqueRaster(res.label, res.mask, false);
         const QString part = QString::number(res.coverage * 100, 'f', 1);
         message = res.analysisReused
                       ? tr("%1%2: %3%2% de l'image, analyse déjà faite.").arg(res.label, theme::kNbsp, part)

@@ -200,7 +200,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     session_.paramsApercu().reset();
 
     masques_->oublierPhoto();
-    oublierMasquesPhoto();
+    masques_->oublierMasquesPhoto();
     oublierMasqueVisagePhoto();
     correcteur_->oublierPhoto();
     remplissage_->oublierPhoto();

@@ -175,16 +175,16 @@ void DevelopView::construireBoutonPaysage(QWidget* parent, QBoxLayout* layout) {
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
 
 EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
-    ControlesMasque& cm = controlesMasque();
+    ControlesMasque& cm = masques_->controlesMasque();
     const auto trVue = [](const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); };
     const auto trListe = [](const char* texte) {
         return QCoreApplication::translate("vantorel::MaskLayersPanel", texte);
     };
     const auto nombreMasques = [this] { return int(session_.params().masks.size()); };
-    const auto selectionValide = [this, nombreMasques] { return maskSel() >= 0 && maskSel() < nombreMasques(); };
+    const auto selectionValide = [this, nombreMasques] { return masques_->selectionne() >= 0 && masques_->selectionne() < nombreMasques(); };
     // The selected mask's shape type: its selected component's, else its own.
     const auto typeForme = [this](const engine::LocalMask& m) {
-        const int c = maskCompSel();
+        const int c = masques_->composantSelectionne();
         return c >= 0 && c < int(m.components.size()) ? m.components[std::size_t(c)].type : m.type;
     };
     const auto commitMasqueLibelle = [this] { onParamsCommitted(tr("Masque")); };
@@ -283,9 +283,9 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
             if (objet)
                 armerObjetAuPinceau();
             else if (type == Type::Linear || type == Type::Radial)
-                armerDegrade(type, -1, Op::Add);
+                masques_->armerDegrade(type, -1, Op::Add);
             else
-                addMask(type);
+                masques_->addMask(type);
         });
     }
 
@@ -420,7 +420,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
         QAction* a = menuPlage->addAction(iconeOutilRail(e.icone), trVue(e.libelle));
         a->setToolTip(trVue(e.infobulle));
         const Type type = e.type;
-        connect(a, &QAction::triggered, this, [this, type] { addMask(type); });
+        connect(a, &QAction::triggered, this, [this, type] { masques_->addMask(type); });
     }
     plage->setMenu(menuPlage);
     lCreation->addWidget(plage);
@@ -492,11 +492,11 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     connect(superposition, &QCheckBox::toggled, this, [this, nombreMasques, reflet](bool on) {
         const int n = nombreMasques();
         if (n > 0) {
-            int cible = maskSel();
+            int cible = masques_->selectionne();
             if (cible < 0 || cible >= n) cible = n - 1;
-            if (on != maskOverlayShown()) basculerAffichageMasque(cible);
+            if (on != masques_->superposition()) masques_->basculerAffichageMasque(cible);
         }
-        reflet(maskOverlayShown());
+        reflet(masques_->superposition());
     });
     lSel->addWidget(superposition);
 
@@ -516,12 +516,12 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     lSel->addWidget(entete);
     connect(inverser, &QCheckBox::clicked, this, [this, selectionValide](bool coche) {
         if (!selectionValide()) return;
-        const engine::LocalMask& m = session_.params().masks[std::size_t(maskSel())];
-        const int c = maskCompSel();
+        const engine::LocalMask& m = session_.params().masks[std::size_t(masques_->selectionne())];
+        const int c = masques_->composantSelectionne();
         if (!m.components.empty() && c >= 0 && c < int(m.components.size()))
-            setComponentInverted(maskSel(), c, coche);
+            masques_->setComponentInverted(masques_->selectionne(), c, coche);
         else
-            setMaskInverted(maskSel(), coche);
+            masques_->setMaskInverted(masques_->selectionne(), coche);
     });
 
     const auto marges = [](QWidget* w) {
@@ -555,8 +555,8 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
         ligne->hide();
         connect(ligne, &SliderRow::valueChanged, this, [this] {
             editionEnDirect();
-            actualiserVignettesMasques();
-            pulseMaskField();
+            masques_->actualiserVignettesMasques();
+            masques_->pulseMaskField();
         });
         connect(ligne, &SliderRow::editingFinished, this, commitMasqueLibelle);
         lSel->addWidget(ligne);
@@ -579,11 +579,11 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     lSel->addWidget(rangeeOperation);
     connect(operation, &QComboBox::activated, this, [this, selectionValide, commitMasqueLibelle](int i) {
         if (synchronisationControles_ || !selectionValide()) return;
-        engine::LocalMask& m = session_.params().masks[std::size_t(maskSel())];
-        const int c = maskCompSel();
+        engine::LocalMask& m = session_.params().masks[std::size_t(masques_->selectionne())];
+        const int c = masques_->composantSelectionne();
         if (m.components.empty() || c < 0 || c >= int(m.components.size())) return;
         m.components[std::size_t(c)].op = i == 1 ? Op::Sub : i == 2 ? Op::Inter : Op::Add;
-        reloadMaskList();
+        masques_->reloadMaskList();
         editionEnDirect();
         commitMasqueLibelle();
         update();
@@ -616,7 +616,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
         lSel->addWidget(ligne);
     }
     for (SliderRow* ligne : {cm.feather, cm.profondeurMin, cm.profondeurMax, cm.profondeurFondu})
-        connect(ligne, &SliderRow::valueChanged, this, [this] { pulseMaskField(); });
+        connect(ligne, &SliderRow::valueChanged, this, [this] { masques_->pulseMaskField(); });
     // The depth feather joins the depth-light block's advanced area when it exists.
     if (QWidget* avances = findChild<QWidget*>(QStringLiteral("lumiereAvances"));
         avances != nullptr && qobject_cast<QVBoxLayout*>(avances->layout()) != nullptr) {
@@ -860,22 +860,22 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
                 creation->setProperty("dernierCompte", n);
                 creation->setProperty("derniereSelection", selection);
                 superposition->hide();
-                reflet(n >= 1 && maskOverlayShown());
+                reflet(n >= 1 && masques_->superposition());
 
-                actualiserVignettesMasques();
+                masques_->actualiserVignettesMasques();
 
                 // Header and title of the selected mask.
                 const bool valide = selectionValide();
-                entete->setVisible(maskSel() >= 0 && valide);
+                entete->setVisible(masques_->selectionne() >= 0 && valide);
                 titreReglages->setVisible(valide);
                 if (valide) {
-                    const engine::LocalMask& m = session_.params().masks[std::size_t(maskSel())];
-                    const int c = maskCompSel();
+                    const engine::LocalMask& m = session_.params().masks[std::size_t(masques_->selectionne())];
+                    const int c = masques_->composantSelectionne();
                     const bool composante = c >= 0 && c < int(m.components.size());
                     titreForme->setText(MaskLayersPanel::libelleType(int(typeForme(m))));
                     const QSignalBlocker bloque(inverser);
                     inverser->setChecked(composante ? m.components[std::size_t(c)].invert : m.inverted);
-                    titreReglages->setText(m.name.empty() ? trListe("Masque %1").arg(maskSel() + 1)
+                    titreReglages->setText(m.name.empty() ? trListe("Masque %1").arg(masques_->selectionne() + 1)
                                                           : QString::fromStdString(m.name));
                 }
 
@@ -883,10 +883,10 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
                 // hidden once the sync that showed them has run.
                 QTimer::singleShot(0, this, [this, selectionValide, typeForme] {
                     if (!selectionValide()) return;
-                    const engine::LocalMask& m = session_.params().masks[std::size_t(maskSel())];
+                    const engine::LocalMask& m = session_.params().masks[std::size_t(masques_->selectionne())];
                     const Type t = typeForme(m);
                     if (t != Type::Linear && t != Type::Radial && m.type != Type::Depth) return;
-                    const ControlesMasque& c = controlesMasque();
+                    const ControlesMasque& c = masques_->controlesMasque();
                     for (QWidget* w : {c.teteForme, static_cast<QWidget*>(c.feather),
                                        static_cast<QWidget*>(c.featherRadius), static_cast<QWidget*>(c.edgeAmount)})
                         if (w != nullptr) w->hide();
@@ -895,39 +895,39 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
 
     // ---- The list's other signals
     connect(panneau, &MaskLayersPanel::layerSelected, this, [this, creation, reflet](int i) {
-        basculerAffichageMasque(i);
+        masques_->basculerAffichageMasque(i);
         creation->setProperty("creationDemandee", false);
         creation->hide();
-        reflet(maskOverlayShown());
+        reflet(masques_->superposition());
     });
-    connect(panneau, &MaskLayersPanel::visibilityToggled, this, &DevelopView::setMaskVisible);
-    connect(panneau, &MaskLayersPanel::nameEdited, this, &DevelopView::renameMask);
-    connect(panneau, &MaskLayersPanel::duplicateRequested, this, &DevelopView::duplicateMask);
+    connect(panneau, &MaskLayersPanel::visibilityToggled, masques_, &OutilMasques::setMaskVisible);
+    connect(panneau, &MaskLayersPanel::nameEdited, masques_, &OutilMasques::renameMask);
+    connect(panneau, &MaskLayersPanel::duplicateRequested, masques_, &OutilMasques::duplicateMask);
     connect(panneau, &MaskLayersPanel::deleteRequested, this, [this, nombreMasques](int i) {
-        if (i >= 0 && i < nombreMasques()) deleteMaskAt(i);
+        if (i >= 0 && i < nombreMasques()) masques_->deleteMaskAt(i);
     });
-    connect(panneau, &MaskLayersPanel::reordered, this, [this](const QList<int>& ordre) { reorderMasks(ordre); });
-    connect(panneau, &MaskLayersPanel::invertToggled, this, &DevelopView::setMaskInverted);
+    connect(panneau, &MaskLayersPanel::reordered, this, [this](const QList<int>& ordre) { masques_->reorderMasks(ordre); });
+    connect(panneau, &MaskLayersPanel::invertToggled, masques_, &OutilMasques::setMaskInverted);
     connect(panneau, &MaskLayersPanel::componentSelected, this, [this, nombreMasques](int i, int c) {
         if (i < 0 || i >= nombreMasques()) return;
-        if (i != maskSel()) selectMask(i);
+        if (i != masques_->selectionne()) masques_->selectMask(i);
         const int composantes = int(session_.params().masks[std::size_t(i)].components.size());
         masques().selectionnerComposant(c >= 0 && c < composantes ? c : -1);
-        syncMaskControls();
+        masques_->syncMaskControls();
         update();
     });
-    connect(panneau, &MaskLayersPanel::componentInvertToggled, this, &DevelopView::setComponentInverted);
-    connect(panneau, &MaskLayersPanel::componentDeleteRequested, this, &DevelopView::deleteComponentAt);
+    connect(panneau, &MaskLayersPanel::componentInvertToggled, masques_, &OutilMasques::setComponentInverted);
+    connect(panneau, &MaskLayersPanel::componentDeleteRequested, masques_, &OutilMasques::deleteComponentAt);
     connect(panneau, &MaskLayersPanel::componentAddRequested, this, [this, nombreMasques](int i, int type, int op) {
         if (i < 0 || type < 0 || type > 4 || i >= nombreMasques()) return;
-        if (i != maskSel()) selectMask(i);
+        if (i != masques_->selectionne()) masques_->selectMask(i);
         const Op operationComposante = op == 1 ? Op::Sub : Op::Add;
         if (type > 1)
-            addMaskComponent(Type(type), operationComposante);
+            masques_->addMaskComponent(Type(type), operationComposante);
         else
-            armerDegrade(Type(type), i, operationComposante);
+            masques_->armerDegrade(Type(type), i, operationComposante);
     });
-    connect(panneau, &MaskLayersPanel::expansionToggled, this, &DevelopView::noterRepliMasque);
+    connect(panneau, &MaskLayersPanel::expansionToggled, masques_, &OutilMasques::noterRepliMasque);
 
     co_await etapeSuivante();
 
@@ -1050,7 +1050,7 @@ void DevelopView::ouvrirAnalyseMasque(const QString& idSection, bool profondeur)
         creation->hide();
     }
     if (profondeur) {
-        addMask(Type::Depth);
+        masques_->addMask(Type::Depth);
         for (const char* nom : {"maskStandardSection", "maskEffetsSection", "edition-flou-objectif", "profondeur-flou",
                                 "profondeur-lumiere", "profondeur-atmosphere"})
             if (auto* s = findChild<CollapsibleSection*>(QLatin1String(nom))) s->setExpanded(false);
@@ -1075,7 +1075,7 @@ void DevelopView::ouvrirAnalyseMasque(const QString& idSection, bool profondeur)
 }
 
 void DevelopView::majAideAtmosphereMasque(bool carteDisponible) {
-    const ControlesMasque& cm = controlesMasque();
+    const ControlesMasque& cm = masques_->controlesMasque();
     if (cm.atmosphereDensite == nullptr || cm.atmosphereEtendue == nullptr) return;
     if (carteDisponible) {
         cm.atmosphereDensite->setToolTip(
@@ -1097,9 +1097,9 @@ namespace vantorel {
 
 void DevelopView::collecterMasqueSelectionne() {
     engine::DevelopParams& p = session_.params();
-    const int sel = maskSel();
+    const int sel = masques_->selectionne();
     if (sel < 0 || sel >= int(p.masks.size())) return;
-    const ControlesMasque& cm = controlesMasque();
+    const ControlesMasque& cm = masques_->controlesMasque();
     engine::LocalMask& m = p.masks[std::size_t(sel)];
     const auto lire = [](const SliderRow* ligne, double& champ, double echelle = 1.0) {
         if (ligne != nullptr) champ = ligne->value() / echelle;
@@ -1140,7 +1140,7 @@ void DevelopView::collecterMasqueSelectionne() {
     }
 
     // Shape settings go to the selected component, else to the mask.
-    const int c = maskCompSel();
+    const int c = masques_->composantSelectionne();
     engine::LocalMask::Component* composante =
         c >= 0 && c < int(m.components.size()) ? &m.components[std::size_t(c)] : nullptr;
     const Type type = composante != nullptr ? composante->type : m.type;

@@ -231,7 +231,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     desarmerToutesPipettes();
     if (selectionsIA_->designationArmee()) desarmerSegDesignation();
     if (designationDetourageActive()) sortirDesignationDetourage();
-    annulerTirageDegrade(false);
+    masques_->annulerTirageDegrade(false);
     masques_->armerPointage(genre);
     cocherPointageMasque();
     setCursor(Qt::CrossCursor);

@@ -6,6 +6,7 @@
 // slices after it, or at once by whatever needs them.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -462,10 +463,10 @@ TEST_F(DevTest, MasksSetBeforeThePageExistsShowInItOnceMade) {
     m.adjust.clarity = -30;
     vue.session().params().masks = {m, m};
     vue.session().params().masks[1].name = "Sol";
-    vue.selectMask(1);
-    vue.reloadMaskList();
-    vue.syncMaskControls();
-    ASSERT_EQ(vue.maskSel(), 1);
+    vue.masques().selectMask(1);
+    vue.masques().reloadMaskList();
+    vue.masques().syncMaskControls();
+    ASSERT_EQ(vue.masques().selectionne(), 1);
     ASSERT_FALSE(vue.constructionTerminee());
 
     vue.resize(1600, 1000);

@@ -290,7 +290,7 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     vue_->session().params().masks.resize(1);
     QTest::keyClick(vue_.get(), Qt::Key_K);
     EXPECT_TRUE(vue_->masques().modeActif());
-    EXPECT_EQ(vue_->maskSel(), 0);
+    EXPECT_EQ(vue_->masques().selectionne(), 0);
     // With no tool remembered, the heal key opens the generative fill.
     QTest::keyClick(vue_.get(), Qt::Key_H);
     EXPECT_TRUE(vue_->remplissageGeneratif().actif());

@@ -9,9 +9,10 @@
 #include <cmath>
 
 #include "ui/shell/widgets/calque_bandes.h"
-#include "ui/develop/calques_developpement.h"
+#include "ui/shell/widgets/fondu_surface.h"
 #include "ui/develop/tools/masques/champ_masque.h"
-#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/develop_canvas.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {
@@ -96,17 +97,17 @@ QPen stylo(const QColor& c, double largeur, bool tirets) {
 
 }  // namespace
 
-void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
-    if (!maskSelValid() || r.width() < 1 || r.height() < 1) return;
-    const engine::LocalMask& m = session_.params().masks[size_t(maskSel())];
-    EtatMasquesVue& e = *masquesVue_;
-    FonduSuperposition& fondu = calques_->fonduMaskField();
+void OutilMasques::paintMaskOverlay(QPainter& p, const QRect& r) {
+    if (!selectionValide() || r.width() < 1 || r.height() < 1 || !fondu()) return;
+    const engine::LocalMask& m = session().params().masks[size_t(selectionne())];
+    EtatMasques& e = etat_;
+    FonduSuperposition& fondu = *this->fondu();
     e.pixelsAplats = 0;
     e.parCouverture = false;
 
     if (m.type != Type::Depth) {
         bool dessiner = true;
-        if (maskOverlayShown() || maskPulse() || maskDragHandle() != 0) {
+        if (superposition() || etat_.pulse || partie() != 0) {
             if (fondu.cible() != 1.0) fondu.animerVers(120, 1.0);
         } else if (fondu.valeur() > 0.004) {
             if (fondu.cible() != 0.0) fondu.animerVers(350, 0.0);
@@ -183,9 +184,9 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
         }
     }
 
-    const int handle = maskDragHandle();
-    const QPointF dernier = toile_.dernierPointeur();
-    const bool pointeurValide = toile_.pointeurDansZone();
+    const int handle = partie();
+    const QPointF dernier = toile()->dernierPointeur();
+    const bool pointeurValide = toile()->pointeurDansZone();
     const int chaud = handle != 0 ? handle : pointeurValide ? hitTestMask(dernier) : 0;
     const QPointF pointeur = versRepereMasques(dernier);
 
@@ -308,24 +309,20 @@ void DevelopView::paintMaskOverlay(QPainter& p, const QRect& r) {
     p.setBrush(Qt::NoBrush);
 }
 
-std::int64_t DevelopView::pixelsLignesMasquePourTest() const {
-    const bandes::CalqueBandes& l = masquesVue_->lignes;
+std::int64_t OutilMasques::pixelsLignesMasquePourTest() const {
+    const bandes::CalqueBandes& l = etat_.lignes;
     return l.peintAuDernier() ? l.pixelsGardes() : 0;
 }
 
-std::int64_t DevelopView::pixelsAplatsMasquePourTest() const { return masquesVue_->pixelsAplats; }
 
-void DevelopView::poserAplatsMasquePourTest(bool oui) { masquesVue_->aplats = oui; }
 
-void DevelopView::poserCouvertureMasquePourTest(bool oui) { masquesVue_->couverture = oui; }
 
-bool DevelopView::couvertureMasqueAuDernierPourTest() const { return masquesVue_->parCouverture; }
 
-int DevelopView::hitTestMask(const QPointF& point) const {
+int OutilMasques::hitTestMask(const QPointF& point) const {
     const QPointF q = versRepereMasques(point);
-    if (!maskSelValid()) return 0;
+    if (!selectionValide()) return 0;
     const QRect r = maskTargetRect();
-    const engine::LocalMask& m = session_.params().masks[size_t(maskSel())];
+    const engine::LocalMask& m = session().params().masks[size_t(selectionne())];
     const engine::LocalMask::Component* k = activeComponent();
     const Forme s = k ? formeDe(*k) : formeDe(m);
     switch (s.type) {
@@ -353,7 +350,7 @@ int DevelopView::hitTestMask(const QPointF& point) const {
     }
 }
 
-void DevelopView::paintAimCircle(QPainter& p, const QPointF& c, double rayon, double interieur) const {
+void OutilMasques::paintAimCircle(QPainter& p, const QPointF& c, double rayon, double interieur) const {
     if (rayon < 1) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
