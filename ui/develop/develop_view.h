@@ -352,12 +352,12 @@ public:
     QWidget* buildEditPanel();
     // Builds the masks page into `hote`, the masks page's layout, in steps.
     EtapesConstruction buildMasksPanel(QVBoxLayout* hote);
-    // The atmosphere rows' help of the masks page: what they do, or that
-    // the photo has no depth map yet.
-    void majAideAtmosphereMasque(bool carteDisponible);
-    // Copies the masks page's controls into the selected mask (part of
-    // collectParamsFromSliders); nothing without a selected mask.
-    void collecterMasqueSelectionne();
+    // The view's rows between the masks tool page's steps: the AI masks'
+    // assisted block, pointing hint and installer; their in-progress row;
+    // the depth feather moved into the depth-light block.
+    void construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCreation);
+    void construireAttenteMasque(QWidget* page, QVBoxLayout* lPage);
+    void joindreFonduProfondeur(QVBoxLayout* lSel);
     // The edit panel's state: its sections, groups and controls.
     PanneauEdition& panneauEdition() const { return *panneau_; }
     // The widget of the first registered section with that id, or null.

@@ -532,13 +532,13 @@ TEST_F(PageMasques, AtmosphereHelpFollowsTheDepthMap) {
     SliderRow* portee = w<SliderRow>("maskEffetAtmospherePorteeRow");
     // The photo has no map yet.
     EXPECT_TRUE(densite->toolTip().startsWith(QStringLiteral("Cette photo n'a pas encore de carte de profondeur")));
-    vue->majAideAtmosphereMasque(true);
+    vue->masques().majAideAtmosphereMasque(true);
     const QString specifique = densite->toolTip();
     EXPECT_TRUE(specifique.contains(QStringLiteral("carte de profondeur de la photo")));
-    vue->majAideAtmosphereMasque(false);
+    vue->masques().majAideAtmosphereMasque(false);
     EXPECT_TRUE(densite->toolTip().startsWith(QStringLiteral("Cette photo n'a pas encore de carte de profondeur")));
     EXPECT_EQ(portee->toolTip(), densite->toolTip());
-    vue->majAideAtmosphereMasque(true);
+    vue->masques().majAideAtmosphereMasque(true);
     EXPECT_EQ(densite->toolTip(), specifique);
     EXPECT_NE(portee->toolTip(), specifique);
 }

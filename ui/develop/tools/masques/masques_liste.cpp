@@ -476,6 +476,95 @@ void OutilMasques::syncMaskControls() {
     reloadMaskList();
 }
 
+// ---- The page's controls into the selected mask
+
+void OutilMasques::majAideAtmosphereMasque(bool carteDisponible) {
+    const ControlesMasque& cm = etat_.controles;
+    if (cm.atmosphereDensite == nullptr || cm.atmosphereEtendue == nullptr) return;
+    if (carteDisponible) {
+        cm.atmosphereDensite->setToolTip(
+            tr("Brouillard des plans lointains, dans la zone du masque. Il suit la carte de profondeur de la photo."));
+        cm.atmosphereEtendue->setToolTip(
+            tr("Jusqu'où le brouillard du masque s'étend, de l'horizon vers le premier plan."));
+        return;
+    }
+    const QString sansCarte =
+        tr("Cette photo n'a pas encore de carte de profondeur. L'atmosphère du masque reste sans effet tant que la "
+           "profondeur n'est pas estimée, dans l'onglet Effets ou dans un masque Profondeur.");
+    cm.atmosphereDensite->setToolTip(sansCarte);
+    cm.atmosphereEtendue->setToolTip(sansCarte);
+}
+
+void OutilMasques::collecterMasqueSelectionne() {
+    engine::DevelopParams& p = session().params();
+    const int sel = selectionne_;
+    if (sel < 0 || sel >= int(p.masks.size())) return;
+    const ControlesMasque& cm = etat_.controles;
+    engine::LocalMask& m = p.masks[std::size_t(sel)];
+    const auto lire = [](const SliderRow* ligne, double& champ, double echelle = 1.0) {
+        if (ligne != nullptr) champ = ligne->value() / echelle;
+    };
+    lire(cm.opacite, m.opacity);
+    lire(cm.featherRadius, m.featherRadius);
+    lire(cm.edgeAmount, m.edgeAmount);
+    engine::LocalMask::Adjust& a = m.adjust;
+    lire(cm.exposure, a.exposure);
+    lire(cm.contrast, a.contrast);
+    lire(cm.highlights, a.highlights);
+    lire(cm.shadows, a.shadows);
+    lire(cm.saturation, a.saturation);
+    lire(cm.temperature, a.temperature);
+    lire(cm.clarity, a.clarity);
+    if (cm.courbe != nullptr) {
+        const std::vector<engine::CurvePoint>& points = cm.courbe->points();
+        const bool identite = points.size() == 2 && points[0] == engine::CurvePoint{0, 0} &&
+                              points[1] == engine::CurvePoint{255, 255};
+        a.curve = identite ? std::vector<engine::CurvePoint>{} : points;
+    }
+    lire(cm.tcHue, a.tcHue);
+    lire(cm.tcRange, a.tcRange);
+    lire(cm.tcHueShift, a.tcHueShift);
+    lire(cm.tcSatShift, a.tcSatShift);
+    lire(cm.tcLumShift, a.tcLumShift);
+    engine::LocalMask::Effets& e = m.effets;
+    lire(cm.grainAmount, e.grain.amount);
+    lire(cm.grainSize, e.grain.size);
+    lire(cm.halation, e.halation.amount);
+    lire(cm.diffusion, e.diffusion.amount);
+    lire(cm.atmosphereDensite, e.atmosphere.densite);
+    lire(cm.atmosphereEtendue, e.atmosphere.etendue);
+    if (cm.deflou != nullptr) {
+        const double v = cm.deflou->value();
+        e.deflou.actif = v > 0;
+        e.deflou.force = v > 0 ? v : 100;
+    }
+
+    // Shape settings go to the selected component, else to the mask.
+    const int c = composantSelectionne_;
+    engine::LocalMask::Component* composante =
+        c >= 0 && c < int(m.components.size()) ? &m.components[std::size_t(c)] : nullptr;
+    const Type type = composante != nullptr ? composante->type : m.type;
+    double& feather = composante != nullptr ? composante->feather : m.feather;
+    if (type == Type::Radial && cm.feather != nullptr &&
+        std::lround(feather * 100) != std::lround(cm.feather->value()))
+        feather = std::clamp(cm.feather->value() / 100.0, 0.0, 1.0);
+    if (type == Type::Luminance) {
+        lire(cm.lumMin, composante != nullptr ? composante->lumMin : m.lumMin, 100);
+        lire(cm.lumMax, composante != nullptr ? composante->lumMax : m.lumMax, 100);
+        lire(cm.lumFeather, composante != nullptr ? composante->lumFeather : m.lumFeather, 100);
+    }
+    if (type == Type::Color) {
+        lire(cm.hueDeg, composante != nullptr ? composante->hueDeg : m.hueDeg);
+        lire(cm.hueRange, composante != nullptr ? composante->hueRange : m.hueRange);
+        lire(cm.satMin, composante != nullptr ? composante->satMin : m.satMin, 100);
+    }
+    if (type == Type::Depth && composante == nullptr) lire(cm.profondeurFondu, m.depth.feather, 100);
+    if (composante == nullptr && type != Type::Luminance && type != Type::Color && type != Type::Depth) {
+        lire(cm.rangeLumMin, m.rangeLumMin, 100);
+        lire(cm.rangeLumMax, m.rangeLumMax, 100);
+    }
+}
+
 // ---- Folds
 
 void OutilMasques::chargerReplisMasques() {

@@ -178,6 +178,14 @@ public:
     void reloadComponentList();
     void reloadMaskList();
     void syncMaskControls();
+    // Copies the masks page's controls into the selected mask (part of the
+    // owner's collect of its controls); nothing without a selected mask.
+    void collecterMasqueSelectionne();
+    // The atmosphere rows' help: what they do, or that the photo has no
+    // depth map yet.
+    void majAideAtmosphereMasque(bool carteDisponible);
+    // Raised while the owner or the tool fills controls from the settings.
+    bool enSynchronisation() const { return drapeauSync(); }
     // The masks page's controls (the page sets them as it builds them).
     ControlesMasque& controlesMasque() { return etat_.controles; }
     // The whole editing state (the page, the proof scenarios, the canvas).
