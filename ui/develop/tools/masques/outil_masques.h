@@ -281,6 +281,7 @@ private:
     QWidget* widget(const QString& nom) const;
     double ratioPixels() const;
     FonduSuperposition* fondu() const;
+    void peindreChamp(QPainter& p, const QRect& r);
 
     Liens liens_;
     EtatMasques etat_;
