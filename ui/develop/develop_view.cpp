@@ -23,7 +23,7 @@
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
@@ -140,8 +140,8 @@ DevelopView::~DevelopView() {
 // ---- construction steps
 
 void DevelopView::construireOutils() {
-    masques_ = new OutilMasques(session_, this);
-    masquesVue_ = std::make_unique<EtatMasquesVue>();
+    masques_ = new OutilMasques(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    lierMasques();
     connect(masques_, &OutilMasques::pageDemandee, this, &DevelopView::selectToolUi);
     connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
     connect(masques_, &OutilMasques::modeOuvert, this, [this] {
@@ -357,8 +357,8 @@ void DevelopView::buildUi() {
     const bool bandeau = QSettings().value(QStringLiteral("develop/filmstripVisible"), true).toBool();
     dispo.filmstrip->setVisible(bandeau);
     poserFlecheBandeau(bandeau);
-    reloadMaskList();
-    syncMaskControls();
+    masques_->reloadMaskList();
+    masques_->syncMaskControls();
     reloadHealList();
     syncHealControls();
     replierSectionsSansEtat(this);

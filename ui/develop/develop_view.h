@@ -51,7 +51,6 @@
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/epreuvage.h"
 #include "ui/develop/develop_view_calques.h"
-#include "ui/develop/develop_view_masques.h"
 #include "ui/shell/widgets/ecretage.h"
 #include "ui/develop/rendu_avant.h"
 #include "ui/develop/tools/outil_epreuvage.h"
@@ -353,12 +352,12 @@ public:
     QWidget* buildEditPanel();
     // Builds the masks page into `hote`, the masks page's layout, in steps.
     EtapesConstruction buildMasksPanel(QVBoxLayout* hote);
-    // The atmosphere rows' help of the masks page: what they do, or that
-    // the photo has no depth map yet.
-    void majAideAtmosphereMasque(bool carteDisponible);
-    // Copies the masks page's controls into the selected mask (part of
-    // collectParamsFromSliders); nothing without a selected mask.
-    void collecterMasqueSelectionne();
+    // The view's rows between the masks tool page's steps: the AI masks'
+    // assisted block, pointing hint and installer; their in-progress row;
+    // the depth feather moved into the depth-light block.
+    void construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCreation);
+    void construireAttenteMasque(QWidget* page, QVBoxLayout* lPage);
+    void joindreFonduProfondeur(QVBoxLayout* lSel);
     // The edit panel's state: its sections, groups and controls.
     PanneauEdition& panneauEdition() const { return *panneau_; }
     // The widget of the first registered section with that id, or null.
@@ -533,8 +532,6 @@ public:
     void reloadSnapshotList();
     void loadAnnotations();
     void syncAnnotToolButtons();
-    void reloadMaskList();
-    void syncMaskControls();
     void reloadHealList();
     void syncHealControls();
     void oublierDosagePreset();
@@ -552,7 +549,6 @@ public:
     void sortirDesignationDetourage();
     void annulerPointageMasque();
     void majPointageMasque();
-    void annulerTirageDegrade(bool garder);
     void terminerTransitionGeometrieSiPrete();
     void majRatioActuelLabel();
     void launchDefectsView();
@@ -737,16 +733,6 @@ public:
     void recalculerUprightGuide(bool relancer);
     void pointerMasque(const QPointF& p);
     void clicDesignation(const QPointF& p, bool ajout);
-    bool degradeArmeEffectif() const;
-    bool commencerTirageDegrade(const QPointF& p);
-    void tirerDegradeVers(const QPointF& p);
-    void terminerTirageDegrade(const QPointF& p);
-    int hitTestMask(const QPointF& p) const;
-    void dragMaskTo(const QPointF& p);
-    bool commencerPoseLineaire(const QPointF& p);
-    void annulerPoseLineaire();
-    void terminerTraitMasque();
-    void pulseMaskField();
     void toggleMaskMode();
     void cocherPointageMasque();
     void pickTargetedColorAt(const QPointF& p);
@@ -1277,8 +1263,8 @@ private:
     void oublierGestesEnCours();
 
 
-    // ==== Local masks: frame, list, folds, components, brush, field,
-    // overlay and gradients (develop_view_masques*.cpp)
+    // ==== Local masks: the masks tool (masques()) keeps them; the mask
+    // frame is forwarded for the view's other tools (develop_view_masques.cpp)
 public:
     using LocalMask = engine::LocalMask;
 
@@ -1287,74 +1273,10 @@ public:
     // that a transform T puts on the photo on screen.
     QRect afficheMasques() const;
     QTransform repereMasquesVersEcran(const QRect& affiche, QRect* cible) const;
-    QRect repereMasquesSur(const QRect& affiche) const;
     QRect maskTargetRect() const;
-    QTransform maskTransform() const;
     QPointF versRepereMasques(const QPointF& p) const;
     QPointF depuisRepereMasques(const QPointF& p) const;
-    // A widget point as clamped normalised mask coordinates; false when R is empty.
-    bool pointMasqueNormalise(const QPointF& p, QPointF* uv, bool* dansR = nullptr) const;
 
-    // Selection and mode (positions in the settings' mask list, -1 none).
-    int maskSel() const;
-    int maskCompSel() const;
-    bool maskMode() const;
-    bool maskOverlayShown() const;
-    bool maskPulse() const;
-    int maskDragHandle() const;
-    bool maskSelValid() const;
-    LocalMask::Component* activeComponent();
-    const LocalMask::Component* activeComponent() const;
-    void reloadComponentList();
-    void selectMask(int index);
-    // List operations, each one history step; an invalid index does nothing.
-    void addMask(LocalMask::Type type);
-    void duplicateMask(int index);
-    void deleteSelectedMask();
-    void deleteMaskAt(int index);
-    void renameMask(int index, const QString& name);
-    // order[i]: the old index of the mask that goes to position i; refused
-    // (false) unless it names every index exactly once.
-    bool reorderMasks(const QList<int>& order);
-    void setMaskVisible(int index, bool visible);
-    void setMaskInverted(int index, bool inverted);
-    void basculerAffichageMasque(int index);
-    // Folds of the open photo ("masques/replies/<photo id>").
-    void chargerReplisMasques();
-    void enregistrerReplisMasques();
-    void remapperReplisMasques(const QList<int>& ancienVersNouveau);
-    void noterRepliMasque(int index, bool deplie);
-    void deplierMasque(int index);
-    void majRepliReglagesMasque();
-    const QSet<int>& masquesReplies();
-    // The masks page's controls (the page sets them as it builds them).
-    ControlesMasque& controlesMasque();
-
-    // Components.
-    void addMaskComponent(LocalMask::Type type, LocalMask::ComponentOp op);
-    void ajouterComposanteAuMasque(int maskIndex, int type, int op);
-    void selectMaskComponent(int maskIndex, int componentIndex);
-    void setComponentInverted(int maskIndex, int componentIndex, bool inverted);
-    void deleteComponentAt(int maskIndex, int componentIndex);
-    void deleteSelectedComponent();
-
-    // The brush stroke being painted.
-    const TraitPinceau& traitPinceau() const;
-
-    // Field, thumbnails and overlay.
-    QImage rasterizeMaskField(const QSize& taille) const;
-    quint64 maskFieldFingerprint() const;
-    bool maskFieldVisible() const;
-    QList<QImage> vignettesMasques();
-    void actualiserVignettesMasques();
-    void paintMaskOverlay(QPainter& p, const QRect& cible);
-    void paintAimCircle(QPainter& p, const QPointF& c, double rayon, double interieur) const;
-
-    // Gradient tool.
-    void armerDegrade(LocalMask::Type type, int maskIndex, LocalMask::ComponentOp op);
-    void desarmerDegrade();
-    bool degradeArme() const;
-    bool tirageDegradeEnCours() const;
     // Replays a drag between two normalised points with synthetic mouse events.
     bool tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher);
     // Proof scenarios of ARL_PREUVE_DEGRADE_TIRAGE (state lines on standard error).
@@ -1366,15 +1288,8 @@ public:
     void lancerPreuveDegrade();
 
 private:
-    // Canvas events handed to the masks: true when taken.
-    bool appuyerMasque(const QPointF& p);
-    bool deplacerMasque(const QPointF& p);
-    bool relacherMasque(const QPointF& p);
-    void commitMasque(const QString& libelle);
-    LocalMask* masqueSelectionne();
-    // A new photo: no armed gradient, drag, re-placing, stroke or field.
-    void oublierMasquesPhoto();
-    std::unique_ptr<EtatMasquesVue> masquesVue_;
+    // Binds the masks tool to the view's other tools, page and canvas.
+    void lierMasques();
 
     // ---- Colour and tone tools, undo state and history restore
     // The normalised point of the base image (before geometry) under the
@@ -1879,8 +1794,6 @@ public:
     std::int64_t pixelsCadreRecadragePourTest() const {
         return cadreRecadrage_.peintAuDernier() ? cadreRecadrage_.pixelsGardes() : 0;
     }
-    // The same for a linear gradient's lines over the photo.
-    std::int64_t pixelsLignesMasquePourTest() const;
 
 private:
     bandes::CalqueBandes cadreRecadrage_;
@@ -1894,13 +1807,6 @@ public:
 private:
     void repeindreRecadrage();
     void peindreFondSousVue(QPainter& p, const QRegion& zone) const;
-
-    // ---- Mask overlay fills: the field's runs of one tint (develop_view_masques_calque.cpp)
-public:
-    // Device pixels the last kept field paint filled rather than blended.
-    std::int64_t pixelsAplatsMasquePourTest() const;
-    // False: those runs are blended like the rest (the reference road).
-    void poserAplatsMasquePourTest(bool oui);
 
     // ---- Deferred build: the colour panel's and the curve editor's contents,
     // the crop, heal, history and export pages and the masks page are made
@@ -1983,13 +1889,6 @@ private:
     bool constructionEnCours_ = false;
     bool trancheProgrammee_ = false;
     std::vector<int> tranchesConstruction_;
-
-    // ---- Mask overlay coverage blend: the kept field blended one byte a pixel (develop_view_masques_calque.cpp)
-public:
-    // False: the kept field's blends go through Qt (the reference road).
-    void poserCouvertureMasquePourTest(bool oui);
-    // True when the last paint blended the kept field by its coverage.
-    bool couvertureMasqueAuDernierPourTest() const;
 };
 
 }  // namespace vantorel

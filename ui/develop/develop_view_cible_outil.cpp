@@ -2,6 +2,7 @@
 // the pressed colour) and the HSL tool's hint beside the pointer.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -57,7 +58,7 @@ void DevelopView::targetToolRelease() {
 }
 
 QString DevelopView::etatCibleTslTexte() const {
-    if (pipettes_->outilCible() != 2 || recadrage_->actif() || maskMode() || correcteur_->actif() || montreAvant() ||
+    if (pipettes_->outilCible() != 2 || recadrage_->actif() || masques_->modeActif() || correcteur_->actif() || montreAvant() ||
         !session_.photo())
         return QString();
     const int bande = pipettes_->bandeCible();

@@ -6,6 +6,7 @@
 // once by any entry point that needs them first.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -400,8 +401,8 @@ void DevelopView::apresConstructionPages() {
 // card marked as the others.
 void DevelopView::apresConstructionMasques() {
     commeAuConstructeur(disposition_->pilesModules->widget(3));
-    reloadMaskList();
-    syncMaskControls();
+    masques_->reloadMaskList();
+    masques_->syncMaskControls();
     majPointageMasque();
     majEtatProfondeurCreative();
     updateSectionActivity();

@@ -14,7 +14,7 @@
 #include "engine/ops/geometry/geometry.h"
 #include "engine/ops/retouch/heal.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -161,7 +161,7 @@ double DevelopView::healToolRadius() const {
 }
 
 double DevelopView::brushToolRadius() const {
-    const SliderRow* taille = masquesVue_->controles.taillePinceau;
+    const SliderRow* taille = masques_->etat().controles.taillePinceau;
     return taille != nullptr ? taille->value() / 100.0 : 0.05;
 }
 
@@ -203,19 +203,19 @@ void DevelopView::paintToolAim(QPainter& p, const QRect& zone) const {
         if (exterieur <= 0.0) return;
         const double bord = pages_->contourRetouche != nullptr ? pages_->contourRetouche->value() / 100.0 : 0.5;
         interieur = exterieur * (1.0 - std::clamp(bord, 0.0, 1.0));
-    } else if (masques_->modeActif() && maskSelValid()) {
-        const engine::LocalMask& m = session_.params().masks[size_t(maskSel())];
-        const engine::LocalMask::Component* k = activeComponent();
+    } else if (masques_->modeActif() && masques_->selectionValide()) {
+        const engine::LocalMask& m = session_.params().masks[size_t(masques_->selectionne())];
+        const engine::LocalMask::Component* k = masques_->activeComponent();
         if ((k != nullptr ? k->type : m.type) != engine::LocalMask::Type::Brush) return;
         const QPointF bord = depuisRepereMasques(versRepereMasques(ptr.position) +
                                                  QPointF(brushToolRadius() * maskTargetRect().width(), 0.0));
         exterieur = distanceCorrecteur(ptr.position, bord);
-        const SliderRow* durete = masquesVue_->controles.duretePinceau;
+        const SliderRow* durete = masques_->etat().controles.duretePinceau;
         interieur = exterieur * std::clamp(durete != nullptr ? durete->value() / 100.0 : 0.5, 0.0, 1.0);
     } else {
         return;
     }
-    paintAimCircle(p, ptr.position, exterieur, interieur);
+    masques_->paintAimCircle(p, ptr.position, exterieur, interieur);
 }
 
 // ---- Spots and strokes

@@ -41,7 +41,7 @@
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -514,7 +514,7 @@ void DevelopView::annulerMasqueDecrit() {
 }
 
 void DevelopView::poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster) {
-    ajouterMasqueRaster(libelle, raster, false);
+    masques_->ajouterMasqueRaster(libelle, raster, false);
 }
 
 // ---- People

@@ -82,7 +82,7 @@ void DevelopView::armerObjetAuPinceau() {
         return;
     }
     annulerPointageMasque();
-    annulerTirageDegrade(false);
+    masques_->annulerTirageDegrade(false);
     EtatMasquesIA& e = masquesIA();
     e.attentePointageModele = true;
     e.detourageInverse = e.detouragePersonne = false;

@@ -13,7 +13,7 @@
 #include "ui/develop/develop_view_detourage_section.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {
 engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopParams& reglages) {
@@ -43,7 +43,7 @@ void DevelopView::poserSujetDetoure(const engine::ops::RasterMaskData& masque, d
                         : objet     ? tr("Objet")
                                     : tr("Sujet détouré");
     if (!objet) session_.params().detourage.sujet = masque;
-    ajouterMasqueRaster(nom, masque, arrierePlan);
+    masques_->ajouterMasqueRaster(nom, masque, arrierePlan);
     poserMessageDetourage(texteSujetDetoure(part, dureeMs, objet));
     majEtatDetourage();
 }

@@ -11,7 +11,7 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -110,8 +110,8 @@ void DevelopView::diagLancerScenario() {
              m.type = engine::LocalMask::Type::Radial;
              session_.params().masks.push_back(m);
              masques_->selectionner(int(session_.params().masks.size()) - 1);
-             reloadMaskList();
-             syncMaskControls();
+             masques_->reloadMaskList();
+             masques_->syncMaskControls();
              scheduleRender();
          }},
         {35000, "œil du masque (masquer)",

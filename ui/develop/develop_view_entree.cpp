@@ -32,7 +32,7 @@
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
@@ -95,7 +95,7 @@ void DevelopView::oublierGestesEnCours() {
 
 void DevelopView::mousePressEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    masquesVue_->modificateurs = e->modifiers();
+    masques_->etat().modificateurs = e->modifiers();
     const bool gauche = e->button() == Qt::LeftButton;
     if (appuiSurSurcouche(p)) {
         toile_.poserAppuiSurcouche(true);
@@ -153,7 +153,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
             return;
         }
     }
-    if (gauche && degradeArmeEffectif() && commencerTirageDegrade(p)) return;
+    if (gauche && masques_->degradeArmeEffectif() && masques_->commencerTirageDegrade(p)) return;
     if (pipettes_->outilCible() != 0 && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
         gauche) {
         if (targetToolPressAt(p)) return;  // the tool's drag starts
@@ -164,7 +164,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         versAnnotation = true;
     }
     if (!versAnnotation) {
-        if (gauche && appuyerMasque(p)) return;
+        if (gauche && masques_->appuyerMasque(p)) return;
         if (zoomActive() && e->button() == Qt::MiddleButton) {
             commencerPan(p);
             return;
@@ -185,7 +185,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
 
 void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    masquesVue_->modificateurs = e->modifiers();
+    masques_->etat().modificateurs = e->modifiers();
     const bool bouton = e->buttons() != Qt::NoButton;
     if (!bouton) toile_.poserAppuiSurcouche(false);
     if ((toile_.appuiSurcouche() && bouton) || (!bouton && appuiSurSurcouche(p))) {
@@ -211,17 +211,17 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     }
     if (recadrage_->actif()) {
         if (recadrage_->deplacer(p, bouton)) return;
-        if (tirageDegradeEnCours()) {
-            tirerDegradeVers(p);
+        if (masques_->tirageDegradeEnCours()) {
+            masques_->tirerDegradeVers(p);
             update();
             return;
         }
     } else {
         bool traite = true;
-        if (tirageDegradeEnCours()) {
-            tirerDegradeVers(p);
+        if (masques_->tirageDegradeEnCours()) {
+            masques_->tirerDegradeVers(p);
         } else if (masques_->appuiEnCours()) {
-            deplacerMasque(p);
+            masques_->deplacerMasque(p);
         } else if (correcteur_->actif() && correcteur_->traitEnCours()) {
             if (!correcteur_->prolongerTrait(p)) return;
         } else if (correcteur_->actif() && correcteur_->partie() != 0 && !remplissage_->actif()) {
@@ -246,7 +246,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
 
 void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
     const QPointF p = e->position();
-    masquesVue_->modificateurs = e->modifiers();
+    masques_->etat().modificateurs = e->modifiers();
     const bool gauche = e->button() == Qt::LeftButton;
     if (toile_.appuiSurcouche()) {
         if (e->buttons() == Qt::NoButton) toile_.poserAppuiSurcouche(false);
@@ -258,13 +258,13 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     if (recadrage_->actif() && recadrage_->relacher(gauche)) return;
-    if (gauche && tirageDegradeEnCours()) {
-        terminerTirageDegrade(p);
+    if (gauche && masques_->tirageDegradeEnCours()) {
+        masques_->terminerTirageDegrade(p);
         return;
     }
     if (!recadrage_->actif()) {
         bool traite = false;
-        if (gauche && relacherMasque(p)) {
+        if (gauche && masques_->relacherMasque(p)) {
             traite = true;
         } else if (remplissage_->relacher()) {
             traite = true;
@@ -620,8 +620,8 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         }
         break;
     case Qt::Key_Escape:
-        if (tirageDegradeEnCours() || degradeArmeEffectif()) {
-            annulerTirageDegrade(false);
+        if (masques_->tirageDegradeEnCours() || masques_->degradeArmeEffectif()) {
+            masques_->annulerTirageDegrade(false);
             announceCursorTool();
         } else if (pipettes_->outilCible() != 0) {
             armTargetTool(pipettes_->outilCible());

@@ -27,8 +27,8 @@ void DevelopView::clearPhoto() {
     annotations_->poserCalque({});
     if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(QImage());
 
-    reloadMaskList();
-    syncMaskControls();
+    masques_->reloadMaskList();
+    masques_->syncMaskControls();
     reloadHealList();
     syncHealControls();
     selectToolUi(QStringLiteral("edit"));
@@ -42,7 +42,7 @@ void DevelopView::apresRelecture() {
     updateSectionActivity();
     reloadHealList();
     syncHealControls();
-    reloadMaskList();
+    masques_->reloadMaskList();
     scheduleRender();
     update();
 }

@@ -9,7 +9,7 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/tools/outil_historique.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 
@@ -60,7 +60,7 @@ void DevelopView::confierRaccourcisAnnulerALaFenetre() {
 void DevelopView::recordUndoPoint(const std::string& json) { session_.recordUndoPoint(json); }
 
 void DevelopView::undo() {
-    if (tirageDegradeEnCours() || degradeArme()) annulerTirageDegrade(false);
+    if (masques_->tirageDegradeEnCours() || masques_->degradeArme()) masques_->annulerTirageDegrade(false);
     if (recadrage_->annulerBrouillon()) return;
     if (session_.annulations().isEmpty()) return;
     if (session_.undo()) update();
@@ -68,7 +68,7 @@ void DevelopView::undo() {
 
 void DevelopView::redo() {
     if (session_.retablissements().isEmpty()) return;
-    if (tirageDegradeEnCours() || degradeArme()) annulerTirageDegrade(false);
+    if (masques_->tirageDegradeEnCours() || masques_->degradeArme()) masques_->annulerTirageDegrade(false);
     if (session_.redo()) update();
 }
 

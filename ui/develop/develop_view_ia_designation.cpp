@@ -20,7 +20,7 @@
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -86,7 +86,7 @@ void DevelopView::toggleSegDesignation() {
     desarmerToutesPipettes();
     leaveCropMode(true);
     if (correcteur_->actif()) leaveHealMode();
-    annulerTirageDegrade(false);
+    masques_->annulerTirageDegrade(false);
     annulerPointageMasque();
     selectionsIA_->armerDesignation();
     if (bouton != nullptr && !bouton->isChecked()) bouton->setChecked(true);
@@ -282,13 +282,13 @@ void DevelopView::onSegDecodeReady() {
         masques_->selectionner(d.masque);
         masques_->poserModeActif(true);
         correcteur_->poserActif(false);
-        deplierMasque(d.masque);
+        masques_->deplierMasque(d.masque);
     }
-    reloadMaskList();
-    syncMaskControls();
+    masques_->reloadMaskList();
+    masques_->syncMaskControls();
     scheduleRender();
-    commitMasque(tr("Sélection automatique"));
-    pulseMaskField();
+    masques_->commitMasque(tr("Sélection automatique"));
+    masques_->pulseMaskField();
     update();
     if (d.decodageEnAttente) lancerDecodageSeg();
 }

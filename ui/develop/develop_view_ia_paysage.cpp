@@ -27,7 +27,7 @@
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/theme.h"
@@ -364,7 +364,7 @@ void DevelopView::onSelectionSemantiquePrete() {
     } else if (!res.info.isEmpty()) {
         message = res.info;
     } else if (res.mask.width >= 1 && res.mask.height >= 1 && !res.mask.weights.empty()) {
-        ajouterMasqueRaster(res.label, res.mask, false);
+        masques_->ajouterMasqueRaster(res.label, res.mask, false);
         const QString part = QString::number(res.coverage * 100, 'f', 1);
         message = res.analysisReused
                       ? tr("%1%2: %3%2% de l'image, analyse déjà faite.").arg(res.label, theme::kNbsp, part)

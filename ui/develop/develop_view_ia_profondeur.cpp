@@ -12,12 +12,12 @@
 #include "ai/model_store.h"
 #include "engine/model/depth_map.h"
 #include "ui/develop/develop_view_ia.h"
-#include "ui/develop/develop_view_masques.h"
+#include "ui/develop/tools/masques/etat_masques.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/pave_lumiere.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -68,7 +68,7 @@ engine::ops::RasterMaskData rasterPlanProfondeur(const float* valeurs, int large
 }
 
 void DevelopView::lireVolumeDepth() {
-    const LocalMask* m = maskSelValid() ? &session_.params().masks[size_t(maskSel())] : nullptr;
+    const LocalMask* m = masques_->selectionValide() ? &session_.params().masks[size_t(masques_->selectionne())] : nullptr;
     if (m == nullptr || m->type != LocalMask::Type::Depth || !(m->depth.volume.radius > 0)) return;
     engine::DevelopParams::LumiereProfondeur& l = session_.params().lumiereProfondeur;
     l.sourceX = m->depth.volume.x;
@@ -108,13 +108,13 @@ void DevelopView::ajouterMasqueProfondeur(int plan) {
         masques_->selectionner(index);
         masques_->poserModeActif(true);
         correcteur_->poserActif(false);
-        deplierMasque(index);
-        majRepliReglagesMasque();
-        reloadMaskList();
-        syncMaskControls();
+        masques_->deplierMasque(index);
+        masques_->majRepliReglagesMasque();
+        masques_->reloadMaskList();
+        masques_->syncMaskControls();
         scheduleRender();
-        commitMasque(tr(kPlans[p].nom));
-        pulseMaskField();
+        masques_->commitMasque(tr(kPlans[p].nom));
+        masques_->pulseMaskField();
         update();
         return;
     }

@@ -16,6 +16,7 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/barre_onglets.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/pave_lumiere.h"
 #include "ui/develop/rangee_ia.h"
@@ -145,7 +146,7 @@ QWidget* DevelopView::construireBlocLumiere(QWidget* parent) {
     });
     connect(e.pave, &PaveLumiere::sourceValidee, this, [this] {
         if (synchronisationControles_ || !session_.photo()) return;
-        const engine::LocalMask* m = masqueSelectionne();
+        const engine::LocalMask* m = masques_->masqueSelectionne();
         onParamsCommitted(m && m->type == engine::LocalMask::Type::Depth
                               ? tr("Masque Depth · position dans la scène")
                               : tr("Lumière en profondeur · position de la lumière"));
@@ -231,7 +232,7 @@ void DevelopView::ouvrirAvancesLumiere(bool ouvert) {
 
 void DevelopView::couplerMasqueProfondeurLumiere() {
     if (synchronisationControles_) return;
-    engine::LocalMask* m = masqueSelectionne();
+    engine::LocalMask* m = masques_->masqueSelectionne();
     if (!m || m->type != engine::LocalMask::Type::Depth) return;
     const Lumiere& l = session_.params().lumiereProfondeur;
     const double p = std::clamp(l.porteeProfondeur, 1.0, 100.0);
@@ -241,7 +242,7 @@ void DevelopView::couplerMasqueProfondeurLumiere() {
     m->depth.volume.x = l.sourceX;
     m->depth.volume.y = l.sourceY;
     m->depth.volume.radius = r / 100.0;
-    pulseMaskField();
+    masques_->pulseMaskField();
 }
 
 void DevelopView::normaliserLumiere() {

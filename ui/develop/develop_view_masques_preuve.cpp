@@ -20,8 +20,8 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/mask_layers_panel.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 
@@ -62,7 +62,7 @@ double projection(double ax, double ay, double bx, double by, double px, double 
 }  // namespace
 
 void DevelopView::lancerPreuveDegrade() {
-    EtatMasquesVue& e = *masquesVue_;
+    EtatMasques& e = masques_->etat();
     if (e.preuveLancee || !session_.photo()) return;
     const QByteArray scenario = qgetenv(kVar);
     if (scenario.isEmpty()) return;
@@ -105,8 +105,8 @@ void DevelopView::preuveTirageDegrade(const QString& scenario) {
                    .arg(int(session_.params().masks.size()))
                    .arg(h.nombre)
                    .arg(h.derniere)
-                   .arg(degradeArmeEffectif() ? 1 : 0)
-                   .arg(tirageDegradeEnCours() ? 1 : 0)
+                   .arg(masques_->degradeArmeEffectif() ? 1 : 0)
+                   .arg(masques_->tirageDegradeEnCours() ? 1 : 0)
                    .arg(aideCanevas()));
     };
     etat(QStringLiteral("avant"));
@@ -165,7 +165,7 @@ void DevelopView::preuveTirageDegrade(const QString& scenario) {
         preuveReposeLineaire(scenario.toUtf8(), QPointF(0.5, 0.5), etape == QLatin1String("repose-40px") ? 40 : 0);
         return;
     }
-    engine::LocalMask* m = masqueSelectionne();
+    engine::LocalMask* m = masques_->masqueSelectionne();
     if (!m) return;
     if (m->type == engine::LocalMask::Type::Radial) {
         ecrire(QStringLiteral("%1 %2 : radial centre=(%3 ; %4) rx=%5 ry=%6 contour=%7\n")
@@ -195,7 +195,7 @@ void DevelopView::preuveComposanteDegrade(const QString& scenario) {
         const auto [nombre, derniere] = etapesStockees(session_);
         QString composantes;
         int n = 0;
-        if (const engine::LocalMask* m = masqueSelectionne()) {
+        if (const engine::LocalMask* m = masques_->masqueSelectionne()) {
             n = int(m->components.size());
             for (const auto& k : m->components) {
                 composantes += k.op == engine::LocalMask::ComponentOp::Add   ? QStringLiteral("+")
@@ -212,12 +212,12 @@ void DevelopView::preuveComposanteDegrade(const QString& scenario) {
                    .arg(int(session_.params().masks.size()))
                    .arg(nombre)
                    .arg(derniere)
-                   .arg(degradeArmeEffectif() ? 1 : 0)
-                   .arg(tirageDegradeEnCours() ? 1 : 0)
+                   .arg(masques_->degradeArmeEffectif() ? 1 : 0)
+                   .arg(masques_->tirageDegradeEnCours() ? 1 : 0)
                    .arg(aideCanevas()) +
                QStringLiteral(" composantes=%1 [%2]\n").arg(n).arg(composantes));
     };
-    addMask(engine::LocalMask::Type::Radial);
+    masques_->addMask(engine::LocalMask::Type::Radial);
     etat(QStringLiteral("apres le masque de base"));
     const QString nomBouton = soustraire ? QStringLiteral("maskSubCompBtn") : QStringLiteral("maskAddCompBtn");
     const QString libelle = MaskLayersPanel::libelleType(radial ? 1 : 0);
@@ -261,38 +261,38 @@ void DevelopView::preuveComposanteDegrade(const QString& scenario) {
         etat(QStringLiteral("apres Echap pendant le tirage, puis relache"));
         return;
     }
-    const engine::LocalMask::Component* k = activeComponent();
+    const engine::LocalMask::Component* k = masques_->activeComponent();
     if (!k) return;
     if (k->type == engine::LocalMask::Type::Radial)
         ecrire(QStringLiteral("%1 %2 : composante radiale centre=(%3 ; %4) rx=%5 ry=%6 contour=%7 selection=%8/%9\n")
                    .arg(QLatin1String(kVar), scenario, nombre(k->cx, 3), nombre(k->cy, 3), nombre(k->rx, 3),
                         nombre(k->ry, 3), nombre(k->feather * 100, 0))
-                   .arg(maskSel())
-                   .arg(maskCompSel()));
+                   .arg(masques_->selectionne())
+                   .arg(masques_->composantSelectionne()));
     else
         ecrire(QStringLiteral("%1 %2 : composante lineaire plein (x2,y2)=(%3 ; %4) nul (x1,y1)=(%5 ; %6) "
                               "selection=%7/%8\n")
                    .arg(QLatin1String(kVar), scenario, nombre(k->x2, 3), nombre(k->y2, 3), nombre(k->x1, 3),
                         nombre(k->y1, 3))
-                   .arg(maskSel())
-                   .arg(maskCompSel()));
+                   .arg(masques_->selectionne())
+                   .arg(masques_->composantSelectionne()));
     if (relache) {
-        masqueSelectionne()->adjust.exposure = 2.4;
+        masques_->masqueSelectionne()->adjust.exposure = 2.4;
         scheduleRender();
     }
 }
 
 void DevelopView::preuveReposeLineaire(const QByteArray& etiquette, const QPointF& point, double deplacement) {
     const QString tag = QString::fromUtf8(etiquette);
-    engine::LocalMask* m = masqueSelectionne();
-    const engine::LocalMask::Component* k0 = activeComponent();
+    engine::LocalMask* m = masques_->masqueSelectionne();
+    const engine::LocalMask::Component* k0 = masques_->activeComponent();
     if (!m || (k0 ? k0->type : m->type) != engine::LocalMask::Type::Linear) {
         ecrire(QStringLiteral("%1 %2 : pas de lineaire actif\n").arg(QLatin1String(kVar), tag));
         return;
     }
     const auto geometrie = [this] {
-        const engine::LocalMask* mm = masqueSelectionne();
-        const engine::LocalMask::Component* k = activeComponent();
+        const engine::LocalMask* mm = masques_->masqueSelectionne();
+        const engine::LocalMask::Component* k = masques_->activeComponent();
         if (!mm) return std::array<double, 4>{0, 0, 0, 0};
         return k ? std::array<double, 4>{k->x1, k->y1, k->x2, k->y2}
                  : std::array<double, 4>{mm->x1, mm->y1, mm->x2, mm->y2};
@@ -310,9 +310,9 @@ void DevelopView::preuveReposeLineaire(const QByteArray& etiquette, const QPoint
         QMouseEvent ev(type, p, mapToGlobal(p), b, bs, Qt::NoModifier, souris);
         QApplication::sendEvent(this, &ev);
     };
-    const bool touchee = hitTestMask(a) != 0;
+    const bool touchee = masques_->hitTestMask(a) != 0;
     envoyer(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
-    const bool engagee = masquesVue_->poseSauvegarde.has_value();
+    const bool engagee = masques_->etat().poseSauvegarde.has_value();
     QPointF fin = a;
     if (deplacement > 0) {
         envoyer(QEvent::MouseMove, a + QPointF(deplacement / 2, 0), Qt::NoButton, Qt::LeftButton);
@@ -331,8 +331,8 @@ void DevelopView::preuveReposeLineaire(const QByteArray& etiquette, const QPoint
                .arg(QLatin1String(kVar), tag, nombre(deplacement, 0))
                .arg(touchee ? 1 : 0)
                .arg(engagee ? 1 : 0)
-               .arg(maskSel())
-               .arg(maskCompSel()));
+               .arg(masques_->selectionne())
+               .arg(masques_->composantSelectionne()));
     ecrire(QStringLiteral("%1 %2 : avant %3 historique=%4 derniere=\"%5\"\n")
                .arg(QLatin1String(kVar), tag, texteG(avantG))
                .arg(avantH.first)
@@ -348,7 +348,7 @@ void DevelopView::preuveReposeLineaire(const QByteArray& etiquette, const QPoint
                .arg(inchangee ? 1 : 0)
                .arg(nombre(std::hypot(apresG[2] - apresG[0], apresG[3] - apresG[1]), 4))
                .arg(apresH.first - avantH.first)
-               .arg(maskDragHandle() != 0 ? 1 : 0));
+               .arg(masques_->partie() != 0 ? 1 : 0));
 }
 
 }  // namespace vantorel

@@ -34,7 +34,7 @@
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 

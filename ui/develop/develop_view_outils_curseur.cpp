@@ -10,7 +10,7 @@
 
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
@@ -196,10 +196,10 @@ bool DevelopView::outilsArmesSansPipette() const {
 
 void DevelopView::annulerPointageMasque() { masques_->annulerPointage(); }
 void DevelopView::leaveMaskMode() {
-    annulerTirageDegrade(false);
-    annulerPoseLineaire();
-    masquesVue_->trait.enCours = false;
-    masquesVue_->pulse = false;
+    masques_->annulerTirageDegrade(false);
+    masques_->annulerPoseLineaire();
+    masques_->etat().trait.enCours = false;
+    masques_->etat().pulse = false;
     masques_->quitterMode();
 }
 

@@ -19,7 +19,7 @@
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"

@@ -14,7 +14,7 @@
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
@@ -200,7 +200,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     session_.paramsApercu().reset();
 
     masques_->oublierPhoto();
-    oublierMasquesPhoto();
+    masques_->oublierMasquesPhoto();
     oublierMasqueVisagePhoto();
     correcteur_->oublierPhoto();
     remplissage_->oublierPhoto();

@@ -26,7 +26,7 @@
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/slider_row.h"

@@ -25,7 +25,7 @@
 #include "ui/develop/develop_view_detourage_section.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/theme.h"
@@ -231,7 +231,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     desarmerToutesPipettes();
     if (selectionsIA_->designationArmee()) desarmerSegDesignation();
     if (designationDetourageActive()) sortirDesignationDetourage();
-    annulerTirageDegrade(false);
+    masques_->annulerTirageDegrade(false);
     masques_->armerPointage(genre);
     cocherPointageMasque();
     setCursor(Qt::CrossCursor);

@@ -25,6 +25,7 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/pave_lumiere.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -316,7 +317,7 @@ void DevelopView::majEtatProfondeurCreative() {
     for (QWidget* w : widgets)
         if (w) w->setEnabled(actifs);
 
-    majAideAtmosphereMasque(!photo || prete);
+    masques_->majAideAtmosphereMasque(!photo || prete);
     majOutilsLumiere();
     majVueProfondeur();
     majZonesCurseurs();

@@ -25,7 +25,7 @@
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/shell/widgets/theme.h"

@@ -4,6 +4,7 @@
 // (pages not built, rows of later panels) are skipped both ways.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/carte_ia.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/curve_editor.h"
@@ -254,7 +255,7 @@ void DevelopView::collectParamsFromSliders() {
     collectTargetedFromControls();
     if (pe.courbes != nullptr) pe.courbes->applyTo(&p);
     if (pe.couleurs != nullptr) pe.couleurs->applyTo(&p);
-    collecterMasqueSelectionne();
+    masques_->collecterMasqueSelectionne();
     assurerCarteAtmosphereMasques();
 }
 

@@ -2,7 +2,8 @@
 // tools, and restoring a step of the photo's history.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/etat_masques.h"
 #include "ui/develop/pages_outils.h"
 
 #include <cstdlib>
@@ -18,9 +19,9 @@
 namespace vantorel {
 
 void DevelopView::avantEtatAnnulation(const engine::DevelopParams& restaure) {
-    if (tirageDegradeEnCours()) annulerTirageDegrade(true);
+    if (masques_->tirageDegradeEnCours()) masques_->annulerTirageDegrade(true);
     // A re-placing gradient's saved mask belongs to the settings being replaced.
-    masquesVue_->poseSauvegarde.reset();
+    masques_->etat().poseSauvegarde.reset();
     if (recadrage_->actif()) {
         PagesOutils& p = *pages_;
         const int ecart = recadrage_->brouillon().quarterTurns - restaure.geometry.quarterTurns;

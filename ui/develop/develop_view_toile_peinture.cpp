@@ -12,7 +12,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 
 #include "ui/shell/widgets/theme.h"
@@ -540,14 +540,14 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     }
 
     // The selected mask over the photo, drawn in the mask frame.
-    if (maskMode() && !recadrage_->actif() && !avant && session_.photo()) {
+    if (masques_->modeActif() && !recadrage_->actif() && !avant && session_.photo()) {
         const QRect d = afficheMasques();
         p.save();
         p.setClipRect(zoome ? zoomDisplayRect().intersected(QRectF(zoneZoom())) : QRectF(d), Qt::IntersectClip);
         QRect r;
         const QTransform t = repereMasquesVersEcran(d, &r);
         p.setTransform(t, true);
-        paintMaskOverlay(p, r);
+        masques_->paintMaskOverlay(p, r);
         p.restore();
     }
 

@@ -402,7 +402,7 @@ void DevelopView::onMasqueVisagePret(const FaceResult& res) {
     } else if (res.noFace) {
         message = tr("Aucun visage trouvé sur cette photo.");
     } else if (res.mask.width >= 1 && res.mask.height >= 1 && !res.mask.weights.empty()) {
-        ajouterMasqueRaster(res.label, res.mask, false);
+        masques_->ajouterMasqueRaster(res.label, res.mask, false);
         majEtatMasqueVisage();
         message = tr("%1 en %2 s.").arg(res.label, QString::number(res.elapsedMs / 1000, 'f', 1));
         if (res.hairScore > 0) message += tr(" Détourage noté %1.").arg(QString::number(res.hairScore, 'f', 2));

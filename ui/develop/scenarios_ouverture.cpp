@@ -18,7 +18,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {
 
@@ -71,8 +71,8 @@ void ScenariosOuverture::lancer(const OptionsDeveloppement& options) {
 void ScenariosOuverture::masquesPrets(bool sansCorrecteur) {
     vue_.masques().poserModeActif(true);
     if (sansCorrecteur && vue_.correcteur().actif()) vue_.leaveHealMode();
-    vue_.reloadMaskList();
-    vue_.syncMaskControls();
+    vue_.masques().reloadMaskList();
+    vue_.masques().syncMaskControls();
     vue_.selectToolUi(QStringLiteral("masks"));
     vue_.scheduleRender();
 }
@@ -278,12 +278,12 @@ void ScenariosOuverture::degrade(const OptionsDeveloppement& options) {
             minuteur->stop();
             minuteur->deleteLater();
             const double cx = r.left() + r.width() / 2.0;
-            if (!vue->commencerPoseLineaire(QPointF(cx, r.top() + 0.1 * r.height()))) {
+            if (!vue->masques().commencerPoseLineaire(QPointF(cx, r.top() + 0.1 * r.height()))) {
                 std::fprintf(stderr, "ARL_DEVELOP_GRAD_DEMO=tirer : pose refusee\n");
                 return;
             }
-            vue->dragMaskTo(QPointF(cx, r.top() + 0.4 * r.height()));
-            vue->dragMaskTo(QPointF(cx, r.top() + 0.66 * r.height()));
+            vue->masques().dragMaskTo(QPointF(cx, r.top() + 0.4 * r.height()));
+            vue->masques().dragMaskTo(QPointF(cx, r.top() + 0.66 * r.height()));
             vue->masques().poserGlissement(0);
             vue->onParamsCommitted(DevelopView::tr("Masque"));
             const engine::DevelopParams& p = vue->session().params();
@@ -300,7 +300,7 @@ void ScenariosOuverture::degrade(const OptionsDeveloppement& options) {
     } else if (v != "apres") {
         QTimer::singleShot(200, vue, [vue] {
             vue->masques().poserGlissement(2);
-            vue->pulseMaskField();
+            vue->masques().pulseMaskField();
         });
     }
 }
@@ -339,7 +339,7 @@ void ScenariosOuverture::masqueRadial(const OptionsDeveloppement& options) {
                                       ? centre + QPointF(m.rx * r.width() / 3.0, 0.0)
                                       : centre - QPointF(0.0, m.ry * r.height() / 3.0);
             vue->masques().poserGlissement(9);
-            vue->dragMaskTo(cible);
+            vue->masques().dragMaskTo(cible);
         });
     }
 }

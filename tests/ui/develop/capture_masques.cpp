@@ -17,6 +17,7 @@
 #include "catalog/catalog.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 using namespace vantorel;
 
@@ -98,8 +99,8 @@ int main(int argc, char** argv) {
     radial.cx = 0.55, radial.cy = 0.5, radial.rx = 0.22, radial.ry = 0.3, radial.feather = 0.45;
     radial.adjust.exposure = 0.8;
     vue.session().params().masks = {radial};
-    vue.selectMask(0);
-    vue.basculerAffichageMasque(0);
+    vue.masques().selectMask(0);
+    vue.masques().basculerAffichageMasque(0);
     vue.calques().fonduMaskField().poser(1.0);
     nouveauRendu(vue);
     const QPointF bord = ecran(vue, 0.55 + 0.22, 0.5);
@@ -107,8 +108,8 @@ int main(int argc, char** argv) {
     enregistrer(vue, dossier + QStringLiteral("/masque-radial-poignees.png"));
 
     // A brush stroke painted with pointer events, its field shown.
-    vue.addMask(Type::Brush);
-    vue.basculerAffichageMasque(1);
+    vue.masques().addMask(Type::Brush);
+    vue.masques().basculerAffichageMasque(1);
     vue.calques().fonduMaskField().poser(1.0);
     souris(vue, QEvent::MouseButtonPress, ecran(vue, 0.15, 0.7));
     for (int i = 1; i <= 40; ++i) {
@@ -130,8 +131,8 @@ int main(int argc, char** argv) {
     lineaire.x1 = 0.2, lineaire.y1 = 0.25, lineaire.x2 = 0.6, lineaire.y2 = 0.55;
     lineaire.adjust.exposure = -1.2;
     vue.session().params().masks = {lineaire};
-    vue.basculerAffichageMasque(-1);
-    vue.basculerAffichageMasque(0);
+    vue.masques().basculerAffichageMasque(-1);
+    vue.masques().basculerAffichageMasque(0);
     vue.calques().fonduMaskField().poser(1.0);
     nouveauRendu(vue);
     souris(vue, QEvent::MouseMove, QPointF(5, 5));

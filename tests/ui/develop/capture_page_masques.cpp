@@ -16,6 +16,7 @@
 
 #include "tests/ui/develop/capture_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     vue.onToolRailSelected(QStringLiteral("masks"));
-    vue.basculerAffichageMasque(1);
+    vue.masques().basculerAffichageMasque(1);
     for (const char* nom : {"maskStandardSection", "maskLightSection"})
         if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QLatin1String(nom))) s->setExpandedSansPersister(true);
     const QDir sortie(QString::fromLocal8Bit(argv[2]));

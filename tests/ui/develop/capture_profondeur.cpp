@@ -21,6 +21,7 @@
 #include "ai/reserve_modeles.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
         e.message.clear();
         vue.session().params().flouObjectif.actif = true;
         vue.session().params().flouObjectif.intensite = 80;
-        vue.reloadMaskList();
+        vue.masques().reloadMaskList();
         vue.majEtatFlouObjectif();
         vue.scheduleRender();
         for (CollapsibleSection* s : vue.findChildren<CollapsibleSection*>())

@@ -27,6 +27,7 @@
 #include "ai/runtime/restauration.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "platform/apparence_systeme.h"
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
         if (code == 0) {
             vue.session().params().flouObjectif.actif = true;
             vue.session().params().flouObjectif.intensite = 80;
-            vue.reloadMaskList();
+            vue.masques().reloadMaskList();
             vue.majEtatFlouObjectif();
             vue.scheduleRender();
             deplierFlou(vue);

@@ -6,6 +6,7 @@
 // slices after it, or at once by whatever needs them.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -35,7 +36,7 @@
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/curve_plot.h"
-#include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
@@ -462,10 +463,10 @@ TEST_F(DevTest, MasksSetBeforeThePageExistsShowInItOnceMade) {
     m.adjust.clarity = -30;
     vue.session().params().masks = {m, m};
     vue.session().params().masks[1].name = "Sol";
-    vue.selectMask(1);
-    vue.reloadMaskList();
-    vue.syncMaskControls();
-    ASSERT_EQ(vue.maskSel(), 1);
+    vue.masques().selectMask(1);
+    vue.masques().reloadMaskList();
+    vue.masques().syncMaskControls();
+    ASSERT_EQ(vue.masques().selectionne(), 1);
     ASSERT_FALSE(vue.constructionTerminee());
 
     vue.resize(1600, 1000);

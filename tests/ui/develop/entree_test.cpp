@@ -6,7 +6,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
@@ -290,7 +290,7 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     vue_->session().params().masks.resize(1);
     QTest::keyClick(vue_.get(), Qt::Key_K);
     EXPECT_TRUE(vue_->masques().modeActif());
-    EXPECT_EQ(vue_->maskSel(), 0);
+    EXPECT_EQ(vue_->masques().selectionne(), 0);
     // With no tool remembered, the heal key opens the generative fill.
     QTest::keyClick(vue_.get(), Qt::Key_H);
     EXPECT_TRUE(vue_->remplissageGeneratif().actif());

@@ -16,6 +16,7 @@
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/rangee_ia.h"
 
 namespace vantorel::creatif {
@@ -43,7 +44,7 @@ protected:
         m.type = LocalMask::Type::Depth;
         m.name = "Depth";
         vue->session().params().masks.push_back(m);
-        vue->selectMask(int(vue->session().params().masks.size()) - 1);
+        vue->masques().selectMask(int(vue->session().params().masks.size()) - 1);
     }
     LocalMask& masque() { return vue->session().params().masks.back(); }
 };
@@ -120,7 +121,7 @@ TEST_F(Lumieres, SelectedDepthMaskFollowsTheReachesAndThePad) {
     }
 
     // Without a depth mask selected the pad only moves the light.
-    vue->selectMask(-1);
+    vue->masques().selectMask(-1);
     const LocalMask avant = masque();
     emit el().pave->sourceDeplacee(0.7, 0.6, 0.1);
     emit el().pave->sourceValidee();
@@ -131,7 +132,7 @@ TEST_F(Lumieres, SelectedDepthMaskFollowsTheReachesAndThePad) {
     masque().depth.min = 0.2;
     masque().depth.max = 0.6;
     masque().depth.volume.radius = 0.3;
-    vue->selectMask(int(vue->session().params().masks.size()) - 1);
+    vue->masques().selectMask(int(vue->session().params().masks.size()) - 1);
     EXPECT_DOUBLE_EQ(el().porteeImage->value(), 30);
     EXPECT_DOUBLE_EQ(el().porteeProfondeur->value(), 40);
 }

@@ -24,6 +24,7 @@
 #include "engine/model/depth_map.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_selections_ia.h"
@@ -479,7 +480,7 @@ TEST_F(MasquesIA, QuickClicksDuringTheEncodingMakeOneDecodeAndOneStep) {
     EXPECT_GT(m.raster.width, 0);
     EXPECT_EQ(m.raster.weights.size(), size_t(m.raster.width) * size_t(m.raster.height));
     EXPECT_EQ(etapes("Sélection automatique"), 1);
-    EXPECT_EQ(vue->maskSel(), 0);
+    EXPECT_EQ(vue->masques().selectionne(), 0);
     EXPECT_TRUE(vue->scheduler().messageRendu().isEmpty());
 
     // Disarming and arming again starts a new mask without a new encoding.
@@ -579,16 +580,16 @@ TEST_F(MasquesIA, TheDesignatedMaskFollowsTheListAndTheContent) {
     EXPECT_NEAR(seg().prompts[0][0].y, 341, 1.5);
     const engine::ops::RasterMaskData premier = params().masks[1].raster;
     // The mask before it goes: the designation now writes index 0.
-    vue->deleteMaskAt(0);
+    vue->masques().deleteMaskAt(0);
     EXPECT_EQ(d().masque, 0);
     vue->clicDesignation(ecran(0.75, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 2 && !d().occupee; }));
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_FALSE(params().masks[0].raster == premier);
     // Its own mask deleted: the next decode makes a new one.
-    vue->deleteMaskAt(0);
+    vue->masques().deleteMaskAt(0);
     EXPECT_EQ(d().masque, -1);
-    vue->addMask(Type::Brush);
+    vue->masques().addMask(Type::Brush);
     vue->clicDesignation(ecran(0.5, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 3 && !d().occupee; }));
     ASSERT_EQ(params().masks.size(), 2u);
@@ -690,7 +691,7 @@ TEST_F(MasquesIA, DepthMaskTakesTheDepthLightAndGivesItBack) {
     ouvrir();
     auto& l = params().lumiereProfondeur;
     l.porteeProfondeur = 30, l.sourceProfondeur = 0.6, l.sourceX = 0.25, l.sourceY = 0.75, l.porteeImage = 45;
-    vue->addMask(Type::Depth);
+    vue->masques().addMask(Type::Depth);
     ASSERT_EQ(params().masks.size(), 1u);
     const engine::LocalMask& m = params().masks[0];
     EXPECT_NEAR(m.depth.min, 0.45, 1e-12);
@@ -702,7 +703,7 @@ TEST_F(MasquesIA, DepthMaskTakesTheDepthLightAndGivesItBack) {
     EXPECT_TRUE(m.depth.map.empty());  // no map yet
 
     l = engine::DevelopParams::LumiereProfondeur{};
-    vue->selectMask(0);
+    vue->masques().selectMask(0);
     EXPECT_DOUBLE_EQ(l.sourceProfondeur, 0.6);
     EXPECT_DOUBLE_EQ(l.porteeProfondeur, 30);
     EXPECT_DOUBLE_EQ(l.porteeImage, 45);
@@ -741,7 +742,7 @@ TEST_F(MasquesIA, DepthPlanesOfTheStoredMap) {
         EXPECT_EQ(m.components[0].raster.width, 4);
         // The 16-bit map rounds 0.33 to 21627 / 65535: within one level.
         for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(int(m.components[0].raster.weights[i]), int(k.poids[i]), 1) << i;
-        EXPECT_EQ(vue->maskSel(), int(avant));
+        EXPECT_EQ(vue->masques().selectionne(), int(avant));
         EXPECT_EQ(derniere(), k.nom);
     }
 }

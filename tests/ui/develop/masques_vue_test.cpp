@@ -22,7 +22,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/shell/widgets/preuve.h"
 #include "tests/support/ecart_images.h"
@@ -147,7 +147,7 @@ TEST_F(MasquesVue, FrameFollowsCropTurnsFlipsAndStraightening) {
     vue->session().params().geometry.quarterTurns = 1;
     vue->enterCropMode();
     ASSERT_TRUE(vue->recadrage().actif());
-    EXPECT_TRUE(vue->maskTransform().isIdentity());
+    EXPECT_TRUE(vue->masques().maskTransform().isIdentity());
     EXPECT_EQ(vue->maskTargetRect(), vue->afficheMasques());
 }
 
@@ -159,63 +159,63 @@ TEST_F(MasquesVue, FrameBeforeTheFirstRenderAndOnThePhotosEdge) {
     vue->poserImageAfficheePourTest(uni(1500, 1000, qRgb(9, 9, 9)));
     // A press on R's last column counts as on the photo, one pixel past it not.
     vue->session().params().masks = {};
-    vue->addMask(Type::Brush);
+    vue->masques().addMask(Type::Brush);
     const QRect rr = vue->maskTargetRect();
-    EXPECT_EQ(vue->hitTestMask(QPointF(rr.right(), rr.center().y())), 8);
-    EXPECT_EQ(vue->hitTestMask(QPointF(rr.right() + 1, rr.center().y())), 0);
+    EXPECT_EQ(vue->masques().hitTestMask(QPointF(rr.right(), rr.center().y())), 8);
+    EXPECT_EQ(vue->masques().hitTestMask(QPointF(rr.right() + 1, rr.center().y())), 0);
 }
 
 // ---- List
 
 TEST_F(MasquesVue, EachListOperationIsOneHistoryStep) {
     const size_t h0 = historique();
-    vue->addMask(Type::Linear);
+    vue->masques().addMask(Type::Linear);
     ASSERT_EQ(masks().size(), 1u);
     EXPECT_EQ(historique(), h0 + 1);
     EXPECT_EQ(derniere(), "Masque ajouté");
-    EXPECT_EQ(vue->maskSel(), 0);
-    EXPECT_TRUE(vue->maskMode());
+    EXPECT_EQ(vue->masques().selectionne(), 0);
+    EXPECT_TRUE(vue->masques().modeActif());
     EXPECT_DOUBLE_EQ(masks()[0].y1, 0.2);
     EXPECT_DOUBLE_EQ(masks()[0].y2, 0.8);
 
-    vue->addMask(Type::Luminance);
+    vue->masques().addMask(Type::Luminance);
     EXPECT_DOUBLE_EQ(masks()[1].lumMin, 0.4);
-    vue->renameMask(1, QStringLiteral("Ciel <b>clair</b>"));
+    vue->masques().renameMask(1, QStringLiteral("Ciel <b>clair</b>"));
     EXPECT_EQ(masks()[1].name, "Ciel <b>clair</b>");
     EXPECT_EQ(derniere(), "Masque renommé");
     const size_t h1 = historique();
-    vue->renameMask(1, QStringLiteral("Ciel <b>clair</b>"));  // same text: nothing
-    vue->setMaskVisible(1, true);                             // already visible: nothing
-    vue->renameMask(7, QStringLiteral("x"));                  // out of range
+    vue->masques().renameMask(1, QStringLiteral("Ciel <b>clair</b>"));  // same text: nothing
+    vue->masques().setMaskVisible(1, true);                             // already visible: nothing
+    vue->masques().renameMask(7, QStringLiteral("x"));                  // out of range
     EXPECT_EQ(historique(), h1);
 
-    vue->setMaskVisible(1, false);
+    vue->masques().setMaskVisible(1, false);
     EXPECT_EQ(derniere(), "Masque masqué");
-    vue->setMaskVisible(1, true);
+    vue->masques().setMaskVisible(1, true);
     EXPECT_EQ(derniere(), "Masque affiché");
-    vue->setMaskInverted(0, true);
+    vue->masques().setMaskInverted(0, true);
     EXPECT_TRUE(masks()[0].inverted);
-    EXPECT_EQ(vue->maskSel(), 0);
+    EXPECT_EQ(vue->masques().selectionne(), 0);
     EXPECT_EQ(derniere(), "Masque");
 
-    vue->duplicateMask(1);
+    vue->masques().duplicateMask(1);
     ASSERT_EQ(masks().size(), 3u);
     EXPECT_EQ(masks()[2].name, masks()[1].name);
-    EXPECT_EQ(vue->maskSel(), 2);
+    EXPECT_EQ(vue->masques().selectionne(), 2);
     EXPECT_EQ(derniere(), "Masque dupliqué");
 
     const size_t h2 = historique();
-    vue->deleteSelectedMask();
+    vue->masques().deleteSelectedMask();
     EXPECT_EQ(masks().size(), 2u);
-    EXPECT_EQ(vue->maskSel(), 1);  // clamped to the new last
+    EXPECT_EQ(vue->masques().selectionne(), 1);  // clamped to the new last
     EXPECT_EQ(derniere(), "Masque supprimé");
-    vue->deleteMaskAt(0);
-    vue->deleteMaskAt(0);
+    vue->masques().deleteMaskAt(0);
+    vue->masques().deleteMaskAt(0);
     EXPECT_TRUE(masks().empty());
-    EXPECT_EQ(vue->maskSel(), -1);
-    EXPECT_FALSE(vue->maskMode());
+    EXPECT_EQ(vue->masques().selectionne(), -1);
+    EXPECT_FALSE(vue->masques().modeActif());
     EXPECT_EQ(historique(), h2 + 3);
-    vue->deleteSelectedMask();
+    vue->masques().deleteSelectedMask();
     EXPECT_EQ(historique(), h2 + 3);
 
     // Undo brings the list back.
@@ -225,10 +225,10 @@ TEST_F(MasquesVue, EachListOperationIsOneHistoryStep) {
 
 TEST_F(MasquesVue, ReorderTakesOnlyAPermutation) {
     for (double x : {0.1, 0.2, 0.3}) {
-        vue->addMask(Type::Radial);
+        vue->masques().addMask(Type::Radial);
         masks().back().cx = x;
     }
-    vue->selectMask(0);
+    vue->masques().selectMask(0);
     const size_t h = historique();
     const auto ordre = [&] {
         std::vector<double> v;
@@ -237,36 +237,36 @@ TEST_F(MasquesVue, ReorderTakesOnlyAPermutation) {
     };
     for (const QList<int>& refuse : {QList<int>{0, 1}, QList<int>{0, 1, 2, 0}, QList<int>{0, 0, 1},
                                      QList<int>{2, 2, 2}, QList<int>{0, 1, 3}, QList<int>{-1, 0, 1}}) {
-        EXPECT_FALSE(vue->reorderMasks(refuse)) << refuse.size();
+        EXPECT_FALSE(vue->masques().reorderMasks(refuse)) << refuse.size();
         EXPECT_EQ(ordre(), (std::vector<double>{0.1, 0.2, 0.3}));
     }
     EXPECT_EQ(historique(), h);
     // Folds and the selection follow the masks.
-    vue->noterRepliMasque(0, false);
-    vue->noterRepliMasque(2, false);
-    EXPECT_TRUE(vue->reorderMasks({2, 0, 1}));
+    vue->masques().noterRepliMasque(0, false);
+    vue->masques().noterRepliMasque(2, false);
+    EXPECT_TRUE(vue->masques().reorderMasks({2, 0, 1}));
     EXPECT_EQ(ordre(), (std::vector<double>{0.3, 0.1, 0.2}));
-    EXPECT_EQ(vue->maskSel(), 1);
+    EXPECT_EQ(vue->masques().selectionne(), 1);
     EXPECT_EQ(replisStockes(), QStringLiteral("0,1"));
     EXPECT_EQ(historique(), h + 1);
     EXPECT_EQ(derniere(), "Masques réordonnés");
 }
 
 TEST_F(MasquesVue, FoldsFollowDeletesAndCopiesAndReadLeniently) {
-    for (int i = 0; i < 4; ++i) vue->addMask(Type::Linear);
-    vue->noterRepliMasque(1, false);
-    vue->noterRepliMasque(3, false);
+    for (int i = 0; i < 4; ++i) vue->masques().addMask(Type::Linear);
+    vue->masques().noterRepliMasque(1, false);
+    vue->masques().noterRepliMasque(3, false);
     EXPECT_EQ(replisStockes(), QStringLiteral("1,3"));
-    vue->deleteMaskAt(1);
+    vue->masques().deleteMaskAt(1);
     EXPECT_EQ(replisStockes(), QStringLiteral("2"));
-    vue->deleteMaskAt(2);
+    vue->masques().deleteMaskAt(2);
     EXPECT_FALSE(QSettings().contains(QStringLiteral("masques/replies/%1").arg(r.id)));
 
     masks().resize(2);
-    vue->noterRepliMasque(1, false);
-    vue->duplicateMask(0);
+    vue->masques().noterRepliMasque(1, false);
+    vue->masques().duplicateMask(0);
     EXPECT_EQ(replisStockes(), QStringLiteral("2"));
-    vue->noterRepliMasque(2, true);
+    vue->masques().noterRepliMasque(2, true);
     EXPECT_FALSE(QSettings().contains(QStringLiteral("masques/replies/%1").arg(r.id)));
 
     // Another view reading a hand-edited value keeps only the sound parts.
@@ -274,45 +274,45 @@ TEST_F(MasquesVue, FoldsFollowDeletesAndCopiesAndReadLeniently) {
     DevelopView autre;
     autre.setCatalog(c);
     autre.setPhoto(r);
-    EXPECT_EQ(autre.masquesReplies(), (QSet<int>{1, 4}));
+    EXPECT_EQ(autre.masques().masquesReplies(), (QSet<int>{1, 4}));
 }
 
 TEST_F(MasquesVue, SelectionAndOverlaySwitch) {
-    vue->addMask(Type::Linear);
-    vue->addMask(Type::Radial);
-    vue->selectMask(5);
-    EXPECT_EQ(vue->maskSel(), -1);
-    EXPECT_FALSE(vue->maskMode());
-    vue->basculerAffichageMasque(1);
-    EXPECT_EQ(vue->maskSel(), 1);
-    EXPECT_TRUE(vue->maskOverlayShown());
-    vue->basculerAffichageMasque(1);
-    EXPECT_FALSE(vue->maskOverlayShown());
-    vue->basculerAffichageMasque(0);
-    EXPECT_EQ(vue->maskSel(), 0);
-    EXPECT_TRUE(vue->maskOverlayShown());
-    vue->basculerAffichageMasque(-1);
-    EXPECT_EQ(vue->maskSel(), -1);
-    EXPECT_FALSE(vue->maskOverlayShown());
+    vue->masques().addMask(Type::Linear);
+    vue->masques().addMask(Type::Radial);
+    vue->masques().selectMask(5);
+    EXPECT_EQ(vue->masques().selectionne(), -1);
+    EXPECT_FALSE(vue->masques().modeActif());
+    vue->masques().basculerAffichageMasque(1);
+    EXPECT_EQ(vue->masques().selectionne(), 1);
+    EXPECT_TRUE(vue->masques().superposition());
+    vue->masques().basculerAffichageMasque(1);
+    EXPECT_FALSE(vue->masques().superposition());
+    vue->masques().basculerAffichageMasque(0);
+    EXPECT_EQ(vue->masques().selectionne(), 0);
+    EXPECT_TRUE(vue->masques().superposition());
+    vue->masques().basculerAffichageMasque(-1);
+    EXPECT_EQ(vue->masques().selectionne(), -1);
+    EXPECT_FALSE(vue->masques().superposition());
     // K on a list without selection selects the first mask.
     vue->toggleMaskMode();
-    EXPECT_TRUE(vue->maskMode());
-    EXPECT_EQ(vue->maskSel(), 0);
+    EXPECT_TRUE(vue->masques().modeActif());
+    EXPECT_EQ(vue->masques().selectionne(), 0);
     vue->toggleMaskMode();
-    EXPECT_FALSE(vue->maskMode());
+    EXPECT_FALSE(vue->masques().modeActif());
 }
 
 // ---- Components
 
 TEST_F(MasquesVue, ComponentsCarryTheShapeOverAndKeepTheirSelectionInRange) {
-    vue->addMaskComponent(Type::Color, Op::Add);  // no selection: a new mask
+    vue->masques().addMaskComponent(Type::Color, Op::Add);  // no selection: a new mask
     ASSERT_EQ(masks().size(), 1u);
     EXPECT_EQ(derniere(), "Masque ajouté");
     EXPECT_TRUE(masks()[0].components.empty());
 
     masks()[0] = radial(0.3, 0.6, 0.2, 0.1, 0.4);
-    vue->selectMask(0);
-    vue->addMaskComponent(Type::Luminance, Op::Sub);
+    vue->masques().selectMask(0);
+    vue->masques().addMaskComponent(Type::Luminance, Op::Sub);
     const auto& k = masks()[0].components;
     ASSERT_EQ(k.size(), 2u);
     EXPECT_EQ(k[0].type, Type::Radial);
@@ -322,34 +322,34 @@ TEST_F(MasquesVue, ComponentsCarryTheShapeOverAndKeepTheirSelectionInRange) {
     EXPECT_EQ(k[1].type, Type::Luminance);
     EXPECT_EQ(k[1].op, Op::Sub);
     EXPECT_DOUBLE_EQ(k[1].lumMin, 0.4);
-    EXPECT_EQ(vue->maskCompSel(), 1);
+    EXPECT_EQ(vue->masques().composantSelectionne(), 1);
     EXPECT_EQ(derniere(), "Composante ajoutée");
 
     const size_t h = historique();
-    vue->ajouterComposanteAuMasque(0, 5, 0);   // not a component type
-    vue->ajouterComposanteAuMasque(3, 2, 0);   // no such mask
+    vue->masques().ajouterComposanteAuMasque(0, 5, 0);   // not a component type
+    vue->masques().ajouterComposanteAuMasque(3, 2, 0);   // no such mask
     EXPECT_EQ(historique(), h);
-    vue->ajouterComposanteAuMasque(0, 2, 2);   // intersect is chosen later: add
+    vue->masques().ajouterComposanteAuMasque(0, 2, 2);   // intersect is chosen later: add
     EXPECT_EQ(masks()[0].components.back().op, Op::Add);
-    vue->ajouterComposanteAuMasque(0, 1, 1);   // a gradient is drawn on the canvas
+    vue->masques().ajouterComposanteAuMasque(0, 1, 1);   // a gradient is drawn on the canvas
     EXPECT_EQ(masks()[0].components.size(), 3u);
-    EXPECT_TRUE(vue->degradeArmeEffectif());
-    vue->annulerTirageDegrade(false);
+    EXPECT_TRUE(vue->masques().degradeArmeEffectif());
+    vue->masques().annulerTirageDegrade(false);
 
-    vue->selectMaskComponent(0, 99);
-    EXPECT_EQ(vue->maskCompSel(), 2);
-    vue->setComponentInverted(0, 1, true);
+    vue->masques().selectMaskComponent(0, 99);
+    EXPECT_EQ(vue->masques().composantSelectionne(), 2);
+    vue->masques().setComponentInverted(0, 1, true);
     EXPECT_TRUE(masks()[0].components[1].invert);
-    EXPECT_EQ(vue->maskCompSel(), 1);
+    EXPECT_EQ(vue->masques().composantSelectionne(), 1);
     EXPECT_EQ(derniere(), "Masque");
-    vue->deleteComponentAt(0, 0);
+    vue->masques().deleteComponentAt(0, 0);
     EXPECT_EQ(masks()[0].components.size(), 2u);
-    EXPECT_EQ(vue->maskCompSel(), 0);
+    EXPECT_EQ(vue->masques().composantSelectionne(), 0);
     EXPECT_EQ(derniere(), "Composante supprimée");
-    vue->deleteSelectedComponent();
-    vue->deleteSelectedComponent();
+    vue->masques().deleteSelectedComponent();
+    vue->masques().deleteSelectedComponent();
     EXPECT_TRUE(masks()[0].components.empty());
-    EXPECT_EQ(vue->maskCompSel(), -1);
+    EXPECT_EQ(vue->masques().composantSelectionne(), -1);
     EXPECT_EQ(masks()[0].type, Type::Radial);  // its own shape defines it again
 }
 
@@ -357,7 +357,7 @@ TEST_F(MasquesVue, ComponentsCarryTheShapeOverAndKeepTheirSelectionInRange) {
 
 TEST_F(MasquesVue, HitTestPrecedence) {
     masks() = {radial(0.5, 0.5, 0.2, 0.1, 0.5)};
-    vue->selectMask(0);
+    vue->masques().selectMask(0);
     const QRect rr = vue->maskTargetRect();
     const QPointF c(rr.left() + 0.5 * rr.width(), rr.top() + 0.5 * rr.height());
     const double a = 0.2 * rr.width();
@@ -374,34 +374,34 @@ TEST_F(MasquesVue, HitTestPrecedence) {
         {c + QPointF(0.5 * a + 20, 2), 3},     // inside the ellipse, away from every handle
         {c + QPointF(a + 30, 0), 0},
     };
-    for (const Cas& k : cas) EXPECT_EQ(vue->hitTestMask(vue->depuisRepereMasques(k.p)), k.attendu) << k.p.x();
+    for (const Cas& k : cas) EXPECT_EQ(vue->masques().hitTestMask(vue->depuisRepereMasques(k.p)), k.attendu) << k.p.x();
     // Feather point and an edge both within 9 px: the feather wins.
     masks()[0].feather = 0.02;
-    EXPECT_EQ(vue->hitTestMask(vue->depuisRepereMasques(c + QPointF(a - 4, 0))), 9);
+    EXPECT_EQ(vue->masques().hitTestMask(vue->depuisRepereMasques(c + QPointF(a - 4, 0))), 9);
     // A taller radial has its feather point above the centre.
     masks()[0] = radial(0.5, 0.5, 0.05, 0.4, 0.5);
-    EXPECT_EQ(vue->hitTestMask(vue->depuisRepereMasques(c - QPointF(0, 0.2 * rr.height()))), 9);
+    EXPECT_EQ(vue->masques().hitTestMask(vue->depuisRepereMasques(c - QPointF(0, 0.2 * rr.height()))), 9);
     // Linear: both ends within 9 px gives the start.
     engine::LocalMask l;
     l.type = Type::Linear;
     l.x1 = 0.5, l.y1 = 0.5, l.x2 = 0.502, l.y2 = 0.5;
     masks() = {l};
-    EXPECT_EQ(vue->hitTestMask(vue->depuisRepereMasques(c)), 1);
+    EXPECT_EQ(vue->masques().hitTestMask(vue->depuisRepereMasques(c)), 1);
     // Luminance: no handle.
     masks()[0].type = Type::Luminance;
-    EXPECT_EQ(vue->hitTestMask(vue->depuisRepereMasques(c)), 0);
+    EXPECT_EQ(vue->masques().hitTestMask(vue->depuisRepereMasques(c)), 0);
 }
 
 TEST_F(MasquesVue, HandleDragsSetShapeValuesWithTheirLimits) {
     masks() = {radial(0.5, 0.5, 0.2, 0.1, 0.5)};
-    vue->selectMask(0);
+    vue->masques().selectMask(0);
     const size_t h = historique();
     // An edge dragged to the centre stops at the least radius.
     glisser(ecran(0.7, 0.5), ecran(0.5, 0.5));
     EXPECT_DOUBLE_EQ(masks()[0].rx, 0.02);
     EXPECT_EQ(historique(), h + 1);
     EXPECT_EQ(derniere(), "Masque");
-    EXPECT_EQ(vue->maskDragHandle(), 0);
+    EXPECT_EQ(vue->masques().partie(), 0);
     // The feather ring: beyond the centre 1, on the edge 0, halfway 0.5.
     masks()[0] = radial(0.5, 0.5, 0.3, 0.1, 0.5);
     struct Cas {
@@ -429,7 +429,7 @@ TEST_F(MasquesVue, LinearReplacingAndItsShortClick) {
     l.type = Type::Linear;
     l.x1 = 0.5, l.y1 = 0.2, l.x2 = 0.5, l.y2 = 0.8;
     masks() = {l};
-    vue->selectMask(0);
+    vue->masques().selectMask(0);
     const size_t h = historique();
     // A click off the handles restores the gradient and commits nothing.
     souris(QEvent::MouseButtonPress, ecran(0.2, 0.5));
@@ -449,46 +449,46 @@ TEST_F(MasquesVue, LinearReplacingAndItsShortClick) {
 
 TEST_F(MasquesVue, GradientToolStatesWithClicksAndCancels) {
     const size_t h = historique();
-    vue->armerDegrade(Type::Linear, -1, Op::Add);
-    EXPECT_TRUE(vue->degradeArmeEffectif());
-    EXPECT_TRUE(vue->maskMode());
+    vue->masques().armerDegrade(Type::Linear, -1, Op::Add);
+    EXPECT_TRUE(vue->masques().degradeArmeEffectif());
+    EXPECT_TRUE(vue->masques().modeActif());
     // A click under 4 px adds nothing and keeps the tool armed.
     souris(QEvent::MouseButtonPress, ecran(0.3, 0.3));
-    EXPECT_TRUE(vue->tirageDegradeEnCours());
+    EXPECT_TRUE(vue->masques().tirageDegradeEnCours());
     EXPECT_EQ(masks().size(), 1u);
     souris(QEvent::MouseButtonRelease, ecran(0.3, 0.3) + QPointF(3, 0));
     EXPECT_TRUE(masks().empty());
-    EXPECT_TRUE(vue->degradeArmeEffectif());
+    EXPECT_TRUE(vue->masques().degradeArmeEffectif());
     EXPECT_EQ(historique(), h);
     // A press outside the photo is left to the other tools.
-    EXPECT_FALSE(vue->commencerTirageDegrade(QPointF(2, 2)));
+    EXPECT_FALSE(vue->masques().commencerTirageDegrade(QPointF(2, 2)));
     // A drag makes the mask, disarms and commits once.
     glisser(ecran(0.3, 0.2), ecran(0.7, 0.8));
     ASSERT_EQ(masks().size(), 1u);
     EXPECT_NEAR(masks()[0].x2, 0.3, 0.002);
     EXPECT_NEAR(masks()[0].y1, 0.8, 0.002);
-    EXPECT_FALSE(vue->degradeArme());
+    EXPECT_FALSE(vue->masques().degradeArme());
     EXPECT_EQ(historique(), h + 1);
     EXPECT_EQ(derniere(), "Masque ajouté");
 
     // Escape during a drag that adds a component restores the mask exactly.
     masks()[0] = radial(0.5, 0.5, 0.2, 0.2, 0.5);
-    vue->selectMask(0);
+    vue->masques().selectMask(0);
     const engine::LocalMask avant = masks()[0];
-    vue->armerDegrade(Type::Radial, 0, Op::Sub);
+    vue->masques().armerDegrade(Type::Radial, 0, Op::Sub);
     souris(QEvent::MouseButtonPress, ecran(0.3, 0.3));
     souris(QEvent::MouseMove, ecran(0.4, 0.4));
     EXPECT_EQ(masks()[0].components.size(), 2u);
-    EXPECT_EQ(vue->maskCompSel(), 1);
+    EXPECT_EQ(vue->masques().composantSelectionne(), 1);
     QTest::keyClick(vue.get(), Qt::Key_Escape);
     souris(QEvent::MouseButtonRelease, ecran(0.4, 0.4));
     EXPECT_EQ(masks()[0], avant);
-    EXPECT_EQ(vue->maskCompSel(), -1);
-    EXPECT_FALSE(vue->degradeArme());
+    EXPECT_EQ(vue->masques().composantSelectionne(), -1);
+    EXPECT_FALSE(vue->masques().degradeArme());
     EXPECT_EQ(historique(), h + 1);
 
     // Shift: a circle on screen, equal radii in target pixels.
-    vue->armerDegrade(Type::Radial, -1, Op::Add);
+    vue->masques().armerDegrade(Type::Radial, -1, Op::Add);
     glisser(ecran(0.5, 0.5), ecran(0.6, 0.55), Qt::ShiftModifier);
     ASSERT_EQ(masks().size(), 2u);
     const QRect rr = vue->maskTargetRect();
@@ -497,15 +497,15 @@ TEST_F(MasquesVue, GradientToolStatesWithClicksAndCancels) {
 
     // A component tool armed for mask 1 goes dead once the list changes.
     masks().push_back(radial(0.2, 0.2, 0.1, 0.1, 0.5));
-    vue->selectMask(2);
-    vue->armerDegrade(Type::Linear, 2, Op::Add);
-    EXPECT_TRUE(vue->degradeArmeEffectif());
+    vue->masques().selectMask(2);
+    vue->masques().armerDegrade(Type::Linear, 2, Op::Add);
+    EXPECT_TRUE(vue->masques().degradeArmeEffectif());
     masks().erase(masks().begin());
-    vue->selectMask(1);
-    EXPECT_FALSE(vue->degradeArmeEffectif());
+    vue->masques().selectMask(1);
+    EXPECT_FALSE(vue->masques().degradeArmeEffectif());
     const size_t n = masks().size();
     souris(QEvent::MouseButtonPress, ecran(0.5, 0.5));
-    EXPECT_FALSE(vue->tirageDegradeEnCours());
+    EXPECT_FALSE(vue->masques().tirageDegradeEnCours());
     souris(QEvent::MouseButtonRelease, ecran(0.5, 0.5));
     EXPECT_EQ(masks().size(), n);
 }
@@ -513,7 +513,7 @@ TEST_F(MasquesVue, GradientToolStatesWithClicksAndCancels) {
 // ---- Brush on the canvas
 
 TEST_F(MasquesVue, BrushStrokeIsOneHistoryStepWithEvenDabs) {
-    vue->addMask(Type::Brush);
+    vue->masques().addMask(Type::Brush);
     const size_t h = historique();
     glisser(ecran(0.2, 0.5), ecran(0.6, 0.5));
     const auto& dabs = masks()[0].dabs;
@@ -522,7 +522,7 @@ TEST_F(MasquesVue, BrushStrokeIsOneHistoryStepWithEvenDabs) {
     EXPECT_NEAR(dabs.back().x, 0.6, 0.002);
     EXPECT_DOUBLE_EQ(dabs[0].radius, 0.05);
     EXPECT_FALSE(dabs[0].erase);
-    EXPECT_FALSE(vue->traitPinceau().enCours);
+    EXPECT_FALSE(vue->masques().traitPinceau().enCours);
     EXPECT_EQ(historique(), h + 1);
     EXPECT_EQ(derniere(), "Masque");
     // Alt erases.
@@ -533,9 +533,9 @@ TEST_F(MasquesVue, BrushStrokeIsOneHistoryStepWithEvenDabs) {
 // ---- Field and thumbnails
 
 TEST_F(MasquesVue, FieldSizesAndTheEmptySelection) {
-    EXPECT_TRUE(vue->rasterizeMaskField(QSize(100, 100)).isNull());
-    EXPECT_EQ(vue->maskFieldFingerprint(), 1469598103934665603ull);
-    vue->addMask(Type::Linear);
+    EXPECT_TRUE(vue->masques().rasterizeMaskField(QSize(100, 100)).isNull());
+    EXPECT_EQ(vue->masques().maskFieldFingerprint(), 1469598103934665603ull);
+    vue->masques().addMask(Type::Linear);
     struct Cas {
         QSize demande;
         QSize champ;
@@ -544,13 +544,13 @@ TEST_F(MasquesVue, FieldSizesAndTheEmptySelection) {
     ASSERT_EQ(dpr, 1.0);
     for (const Cas& k : {Cas{{4000, 1000}, {1536, 384}}, Cas{{1, 1}, {2, 2}}, Cas{{300, 200}, {300, 200}},
                          Cas{{0, 10}, {0, 0}}}) {
-        const QImage f = vue->rasterizeMaskField(k.demande);
+        const QImage f = vue->masques().rasterizeMaskField(k.demande);
         EXPECT_EQ(f.size(), k.champ) << k.demande.width();
         if (!f.isNull()) EXPECT_EQ(f.format(), QImage::Format_ARGB32_Premultiplied);
     }
     // Opacity 0: a transparent image, not a null one.
     masks()[0].opacity = 0;
-    const QImage vide = vue->rasterizeMaskField(QSize(20, 20));
+    const QImage vide = vue->masques().rasterizeMaskField(QSize(20, 20));
     ASSERT_FALSE(vide.isNull());
     EXPECT_EQ(qAlpha(vide.pixel(10, 19)), 0);
 }
@@ -560,9 +560,9 @@ TEST_F(MasquesVue, ImageFieldsSampleThePictureWhereItIsShown) {
     lum.type = Type::Luminance;
     lum.lumMin = 0.4, lum.lumMax = 1.0, lum.lumFeather = 0;
     masks() = {lum};
-    vue->selectMask(0);
+    vue->masques().selectMask(0);
     const auto alpha = [&](double u) {
-        const QImage f = vue->rasterizeMaskField(QSize(200, 100));
+        const QImage f = vue->masques().rasterizeMaskField(QSize(200, 100));
         return qAlpha(f.pixel(int(u * 200), 50));
     };
     // Cropped to the left half, all light: only that half of the frame is lit.
@@ -575,9 +575,9 @@ TEST_F(MasquesVue, ImageFieldsSampleThePictureWhereItIsShown) {
     vue->session().params().geometry.flipH = true;
     QImage moitie = uni(1500, 1000, qRgb(0, 0, 0));
     QPainter(&moitie).fillRect(750, 0, 750, 1000, QColor(200, 200, 200));
-    const quint64 avant = vue->maskFieldFingerprint();
+    const quint64 avant = vue->masques().maskFieldFingerprint();
     vue->poserImageAfficheePourTest(moitie);
-    EXPECT_NE(vue->maskFieldFingerprint(), avant);  // a new picture, a new key
+    EXPECT_NE(vue->masques().maskFieldFingerprint(), avant);  // a new picture, a new key
     EXPECT_EQ(alpha(0.1), 80);
     EXPECT_EQ(alpha(0.9), 0);
 }
@@ -585,17 +585,17 @@ TEST_F(MasquesVue, ImageFieldsSampleThePictureWhereItIsShown) {
 TEST_F(MasquesVue, ThumbnailsAreCachedByField) {
     masks() = {radial(0.5, 0.5, 0.3, 0.3, 0), radial(0.2, 0.2, 0.1, 0.1, 0.5)};
     masks()[0].opacity = 50;  // field alpha 40
-    vue->selectMask(1);
-    const QList<QImage> a = vue->vignettesMasques();
+    vue->masques().selectMask(1);
+    const QList<QImage> a = vue->masques().vignettesMasques();
     ASSERT_EQ(a.size(), 2);
-    EXPECT_EQ(vue->maskSel(), 1);
+    EXPECT_EQ(vue->masques().selectionne(), 1);
     EXPECT_EQ(a[0].format(), QImage::Format_ARGB32);
     const QRgb centre = a[0].pixel(a[0].width() / 2, a[0].height() / 2);
     EXPECT_EQ(qAlpha(centre), 127);
     EXPECT_EQ(qRed(centre), 244);
     // Unchanged masks keep their images; a changed one alone is rebuilt.
     masks()[1].cx = 0.6;
-    const QList<QImage> b = vue->vignettesMasques();
+    const QList<QImage> b = vue->masques().vignettesMasques();
     EXPECT_EQ(b[0].cacheKey(), a[0].cacheKey());
     EXPECT_NE(b[1].cacheKey(), a[1].cacheKey());
 }
@@ -604,15 +604,15 @@ TEST_F(MasquesVue, ThumbnailsAreCachedByField) {
 
 TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
     masks() = {radial(0.5, 0.5, 0.25, 0.25, 0)};
-    vue->selectMask(0);
-    vue->basculerAffichageMasque(0);
+    vue->masques().selectMask(0);
+    vue->masques().basculerAffichageMasque(0);
     vue->calques().fonduMaskField().poser(1.0);
-    ASSERT_TRUE(vue->maskFieldVisible());
+    ASSERT_TRUE(vue->masques().maskFieldVisible());
     QImage toile(400, 300, QImage::Format_ARGB32_Premultiplied);
     toile.fill(Qt::black);
     {
         QPainter p(&toile);
-        vue->paintMaskOverlay(p, QRect(0, 0, 400, 300));
+        vue->masques().paintMaskOverlay(p, QRect(0, 0, 400, 300));
     }
     // Tint inside the ellipse, nothing far outside it, a white handle at the centre.
     const QRgb dedans = toile.pixel(200, 200);
@@ -626,7 +626,7 @@ TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
         QImage i(400, 300, QImage::Format_ARGB32_Premultiplied);
         i.fill(Qt::black);
         QPainter p(&i);
-        vue->paintMaskOverlay(p, QRect(0, 0, 400, 300));
+        vue->masques().paintMaskOverlay(p, QRect(0, 0, 400, 300));
         return i;
     };
     const auto ecart = tests::ecartCanaux;
@@ -646,14 +646,14 @@ TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
     masks()[0].feather = 0;
     // A depth mask shows no field.
     masks()[0].type = Type::Depth;
-    EXPECT_FALSE(vue->maskFieldVisible());
+    EXPECT_FALSE(vue->masques().maskFieldVisible());
 
     // The aim circle: nothing under a radius of 1, the dotted ring only well inside.
     const auto viser = [&](double r, double interieur) {
         QImage i(100, 100, QImage::Format_ARGB32_Premultiplied);
         i.fill(Qt::transparent);
         QPainter p(&i);
-        vue->paintAimCircle(p, QPointF(50, 50), r, interieur);
+        vue->masques().paintAimCircle(p, QPointF(50, 50), r, interieur);
         return i;
     };
     const QImage rien = viser(0.9, 0);
@@ -697,8 +697,8 @@ TEST_F(MasquesVue, KeptLinearLinesPaintTheFrameDrawnStraight) {
         m.type = Type::Linear;
         m.x1 = k.x1, m.y1 = k.y1, m.x2 = k.x2, m.y2 = k.y2;
         masks() = {m};
-        vue->selectMask(0);
-        vue->basculerAffichageMasque(0);
+        vue->masques().selectMask(0);
+        vue->masques().basculerAffichageMasque(0);
         vue->calques().fonduMaskField().poser(k.fondu);
         const QSize taille(900, 600);
         const QRect r(0, 0, int(taille.width() / k.echelle), int(taille.height() / k.echelle));
@@ -711,21 +711,21 @@ TEST_F(MasquesVue, KeptLinearLinesPaintTheFrameDrawnStraight) {
             }
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
-            vue->paintMaskOverlay(p, r);
+            vue->masques().paintMaskOverlay(p, r);
             return i;
         };
         const QImage droite = peindre();
-        EXPECT_EQ(vue->pixelsLignesMasquePourTest(), 0) << "new lines are drawn straight";
+        EXPECT_EQ(vue->masques().pixelsLignesMasquePourTest(), 0) << "new lines are drawn straight";
         QImage gardee = peindre();
         if (k.fondu > 0) gardee = peindre();  // the field is kept from its third paint
-        const std::int64_t gardes = vue->pixelsLignesMasquePourTest();
+        const std::int64_t gardes = vue->masques().pixelsLignesMasquePourTest();
         EXPECT_GT(gardes, 0) << k.x1 << " " << k.echelle << " " << k.dpr;
         EXPECT_LT(double(gardes), 0.25 * droite.width() * droite.height()) << k.x1 << " " << k.echelle;
         EXPECT_LE(ecart(gardee, droite), 1) << k.x1 << " " << k.y2 << " " << k.echelle << " " << k.dpr;
         // A moved handle draws the lines straight again, where they now are.
         masks()[0].x2 += 0.05;
         const QImage deplacee = peindre();
-        EXPECT_EQ(vue->pixelsLignesMasquePourTest(), 0);
+        EXPECT_EQ(vue->masques().pixelsLignesMasquePourTest(), 0);
         EXPECT_GT(ecart(deplacee, droite), 100);
     }
 }
@@ -763,8 +763,8 @@ TEST_F(MasquesVue, KeptLinearFieldFilledWhereUniformPaintsTheBlendedFrame) {
         g = {};
         k.poser(m, g);
         masks() = {m};
-        vue->selectMask(0);
-        vue->basculerAffichageMasque(0);
+        vue->masques().selectMask(0);
+        vue->masques().basculerAffichageMasque(0);
         vue->calques().fonduMaskField().poser(1.0);
         const QSize taille(1400, 900);
         const auto peindre = [&] {
@@ -775,22 +775,22 @@ TEST_F(MasquesVue, KeptLinearFieldFilledWhereUniformPaintsTheBlendedFrame) {
             }
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
-            p.setTransform(vue->maskTransform(), true);
-            vue->paintMaskOverlay(p, vue->maskTargetRect());
+            p.setTransform(vue->masques().maskTransform(), true);
+            vue->masques().paintMaskOverlay(p, vue->maskTargetRect());
             return i;
         };
-        vue->poserAplatsMasquePourTest(false);
+        vue->masques().poserAplatsMasquePourTest(false);
         const QImage droite = peindre();
         peindre();
         const QImage melangee = peindre();  // the field is kept from its third paint
-        EXPECT_EQ(vue->pixelsAplatsMasquePourTest(), 0);
-        vue->poserAplatsMasquePourTest(true);
+        EXPECT_EQ(vue->masques().pixelsAplatsMasquePourTest(), 0);
+        vue->masques().poserAplatsMasquePourTest(true);
         const QImage remplie = peindre();
         EXPECT_EQ(ecart(remplie, melangee), 0);
         if (k.aplats) {
-            EXPECT_GT(vue->pixelsAplatsMasquePourTest(), 0);
+            EXPECT_GT(vue->masques().pixelsAplatsMasquePourTest(), 0);
         } else {
-            EXPECT_EQ(vue->pixelsAplatsMasquePourTest(), 0);
+            EXPECT_EQ(vue->masques().pixelsAplatsMasquePourTest(), 0);
         }
         // Unzoomed, the kept field lies where the one drawn straight does
         // (flipped with the photo); where a hard edge of the field runs
@@ -834,8 +834,8 @@ TEST_F(MasquesVue, KeptFieldBlendedByCoveragePaintsWhatQtPaints) {
         g = {};
         k.poser(m, g);
         masks() = {m};
-        vue->selectMask(0);
-        vue->basculerAffichageMasque(0);
+        vue->masques().selectMask(0);
+        vue->masques().basculerAffichageMasque(0);
         vue->calques().fonduMaskField().poser(k.fondu);
         const auto peindre = [&] {
             QImage i(QSize(1400, 900), k.format);
@@ -845,22 +845,22 @@ TEST_F(MasquesVue, KeptFieldBlendedByCoveragePaintsWhatQtPaints) {
             }
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
-            p.setTransform(vue->maskTransform(), true);
-            vue->paintMaskOverlay(p, vue->maskTargetRect());
+            p.setTransform(vue->masques().maskTransform(), true);
+            vue->masques().paintMaskOverlay(p, vue->maskTargetRect());
             return i;
         };
-        vue->poserCouvertureMasquePourTest(false);
+        vue->masques().poserCouvertureMasquePourTest(false);
         const QImage droite = peindre();
         peindre();
         const QImage qt = peindre();  // kept from the third paint
-        vue->poserCouvertureMasquePourTest(true);
+        vue->masques().poserCouvertureMasquePourTest(true);
         const QImage nous = peindre();
         ASSERT_EQ(qt.size(), nous.size());
         bool memes = true;
         for (int y = 0; y < qt.height() && memes; ++y)
             memes = std::memcmp(qt.constScanLine(y), nous.constScanLine(y), size_t(qt.width()) * 4) == 0;
         EXPECT_TRUE(memes);
-        EXPECT_EQ(vue->couvertureMasqueAuDernierPourTest(), k.parCouverture);
+        EXPECT_EQ(vue->masques().couvertureMasqueAuDernierPourTest(), k.parCouverture);
         if (k.echelle == 1) EXPECT_LE(tests::ecartCanaux(nous, droite), 2);
     }
 }
@@ -883,7 +883,7 @@ TEST_F(MasquesVue, ProofScenarioActsOnlyWhereWriteHooksMay) {
     autoriserCrochetsEcriture(true);
     auto* bouton = new QPushButton(vue.get());
     bouton->setAccessibleName(QStringLiteral("Dégradé linéaire"));
-    QObject::connect(bouton, &QPushButton::clicked, vue.get(), [this] { vue->armerDegrade(Type::Linear, -1, Op::Add); });
+    QObject::connect(bouton, &QPushButton::clicked, vue.get(), [this] { vue->masques().armerDegrade(Type::Linear, -1, Op::Add); });
     testing::internal::CaptureStderr();
     vue->preuveTirageDegrade(QStringLiteral("tirer"));
     const std::string lignes = testing::internal::GetCapturedStderr();

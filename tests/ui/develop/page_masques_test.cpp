@@ -19,7 +19,8 @@
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
@@ -61,7 +62,7 @@ protected:
     // Visible on the page as far as the page itself decides.
     bool montre(const QWidget* x) const { return x != nullptr && x->isVisibleTo(page()); }
     QWidget* creation() const { return w("maskCreation"); }
-    MaskLayersPanel* panneau() const { return vue->controlesMasque().panneau; }
+    MaskLayersPanel* panneau() const { return vue->masques().controlesMasque().panneau; }
     const std::vector<engine::LocalMask>& masques() const { return vue->session().params().masks; }
     std::vector<std::string> etapes() {
         std::vector<std::string> libelles;
@@ -83,7 +84,7 @@ protected:
     }
     // Selects mask i as the list would, then lets the event loop turn once.
     void choisir(int i) {
-        vue->selectMask(i);
+        vue->masques().selectMask(i);
         QCoreApplication::processEvents();
     }
 
@@ -200,8 +201,8 @@ TEST_F(PageMasques, CreationButtonsAndWhatTheyStart) {
         b->click();
         if (k.effet == Degrade) {
             EXPECT_EQ(masques().size(), avant);
-            EXPECT_TRUE(vue->degradeArme());
-            vue->desarmerDegrade();
+            EXPECT_TRUE(vue->masques().degradeArme());
+            vue->masques().desarmerDegrade();
         } else if (k.effet == Objet) {
             // No model here: the brush says so and no mask is made.
             EXPECT_EQ(masques().size(), avant);
@@ -247,28 +248,28 @@ TEST_F(PageMasques, CreationAreaOpensEmptyClosesOnEditAndStaysOpenOnlyWhenAsked)
     EXPECT_TRUE(montre(creation()));
     boutonCreation(QStringLiteral("Pinceau"))->click();
     EXPECT_FALSE(montre(creation()));
-    vue->deleteSelectedMask();
+    vue->masques().deleteSelectedMask();
     EXPECT_TRUE(masques().empty());
     EXPECT_TRUE(montre(creation()));
 
-    vue->addMask(Type::Brush);
-    vue->addMask(Type::Radial);
+    vue->masques().addMask(Type::Brush);
+    vue->masques().addMask(Type::Radial);
     EXPECT_FALSE(montre(creation()));
     auto* creer = w<QPushButton>("maskCreateNewBtn");
     creer->click();
     EXPECT_TRUE(montre(creation()));
     EXPECT_TRUE(creation()->property("creationDemandee").toBool());
     // An update that neither adds nor changes the selection keeps it open.
-    vue->reloadMaskList();
+    vue->masques().reloadMaskList();
     EXPECT_TRUE(montre(creation()));
     // Selection -1 with no new mask: left as the user left it.
     emit panneau()->layersUpdated(2, -1, -1);
     EXPECT_TRUE(montre(creation()));
     // Another mask selected: closed, and the request forgotten.
-    vue->selectMask(0);
+    vue->masques().selectMask(0);
     EXPECT_FALSE(montre(creation()));
     EXPECT_FALSE(creation()->property("creationDemandee").toBool());
-    vue->reloadMaskList();
+    vue->masques().reloadMaskList();
     EXPECT_FALSE(montre(creation()));
     // The button toggles.
     creer->click();
@@ -279,7 +280,7 @@ TEST_F(PageMasques, CreationAreaOpensEmptyClosesOnEditAndStaysOpenOnlyWhenAsked)
     creer->click();
     emit panneau()->layerSelected(1);
     EXPECT_FALSE(montre(creation()));
-    EXPECT_EQ(vue->maskSel(), 1);
+    EXPECT_EQ(vue->masques().selectionne(), 1);
 }
 
 TEST_F(PageMasques, ListSignalsReachTheOperationsAndOutOfRangeOnesAreIgnored) {
@@ -295,9 +296,9 @@ TEST_F(PageMasques, ListSignalsReachTheOperationsAndOutOfRangeOnesAreIgnored) {
     EXPECT_TRUE(etapes().empty());
 
     // A subtracted brush component on a mask not selected: selected first.
-    vue->selectMask(2);
+    vue->masques().selectMask(2);
     emit panneau()->componentAddRequested(0, 2, 1);
-    EXPECT_EQ(vue->maskSel(), 0);
+    EXPECT_EQ(vue->masques().selectionne(), 0);
     // The mask's own shape is carried over as the first component.
     ASSERT_EQ(masques()[0].components.size(), 2u);
     EXPECT_EQ(masques()[0].components[0].type, Type::Luminance);
@@ -306,21 +307,21 @@ TEST_F(PageMasques, ListSignalsReachTheOperationsAndOutOfRangeOnesAreIgnored) {
     EXPECT_EQ(etapes().back(), "Composante ajoutée");
 
     // A gradient type arms the gradient for that mask instead.
-    vue->selectMask(2);
+    vue->masques().selectMask(2);
     emit panneau()->componentAddRequested(1, 1, 1);
-    EXPECT_EQ(vue->maskSel(), 1);
-    EXPECT_TRUE(vue->degradeArme());
+    EXPECT_EQ(vue->masques().selectionne(), 1);
+    EXPECT_TRUE(vue->masques().degradeArme());
     EXPECT_TRUE(masques()[1].components.empty());
-    vue->desarmerDegrade();
+    vue->masques().desarmerDegrade();
 
     // A component chosen on another mask selects that mask first.
     emit panneau()->componentSelected(0, 0);
-    EXPECT_EQ(vue->maskSel(), 0);
-    EXPECT_EQ(vue->maskCompSel(), 0);
-    vue->selectMask(2);
+    EXPECT_EQ(vue->masques().selectionne(), 0);
+    EXPECT_EQ(vue->masques().composantSelectionne(), 0);
+    vue->masques().selectMask(2);
     emit panneau()->componentSelected(0, 1);
-    EXPECT_EQ(vue->maskSel(), 0);
-    EXPECT_EQ(vue->maskCompSel(), 1);
+    EXPECT_EQ(vue->masques().selectionne(), 0);
+    EXPECT_EQ(vue->masques().composantSelectionne(), 1);
 
     // Deleting a row deletes that mask.
     emit panneau()->deleteRequested(1);
@@ -353,7 +354,7 @@ TEST_F(PageMasques, ControlsShownPerMaskTypeOnceTheEventLoopTurned) {
         EXPECT_EQ(montre(w("maskFeatherRow")), k.affinage);
         EXPECT_EQ(montre(w("maskEdgeRow")), k.affinage);
         EXPECT_EQ(montre(w("maskLuminanceMinRow")), k.plageLum);
-        EXPECT_EQ(montre(vue->controlesMasque().hueDeg), k.plageCouleur);
+        EXPECT_EQ(montre(vue->masques().controlesMasque().hueDeg), k.plageCouleur);
         EXPECT_EQ(montre(w("maskBrushBlock")), k.pinceau);
         EXPECT_EQ(!w("maskDepthFeatherRow")->isHidden(), k.profondeur);  // in the depth light's advanced area
         EXPECT_EQ(montre(w("maskAdvancedLuminanceSection")), k.lumAvancee);
@@ -364,9 +365,9 @@ TEST_F(PageMasques, ControlsShownPerMaskTypeOnceTheEventLoopTurned) {
         EXPECT_TRUE(montre(w("maskStandardSection")));
         for (const char* sous : {"maskLightSection", "maskColorSection", "maskCurveSection", "maskTargetedSection"})
             EXPECT_FALSE(w(sous)->isHidden()) << sous;
-        EXPECT_FALSE(montre(vue->controlesMasque().aucunMasque));
+        EXPECT_FALSE(montre(vue->masques().controlesMasque().aucunMasque));
     }
-    vue->selectMask(-1);
+    vue->masques().selectMask(-1);
     QCoreApplication::processEvents();
     EXPECT_FALSE(montre(w("maskShapeHeader")));
     EXPECT_FALSE(montre(w("maskAdjustmentTitle")));
@@ -380,7 +381,7 @@ TEST_F(PageMasques, HeaderFollowsTheSelectedComponentThenHidesForAGradient) {
     lineaire.invert = true;
     lum.components.push_back(lineaire);
     ouvrir({lum});
-    vue->selectMask(0);
+    vue->masques().selectMask(0);
     emit panneau()->componentSelected(0, 0);
     EXPECT_TRUE(montre(w("maskShapeHeader")));
     EXPECT_EQ(w<QLabel>("maskShapeTitle")->text(), QStringLiteral("Dégradé linéaire"));
@@ -425,7 +426,7 @@ TEST_F(PageMasques, TitleShowsTheNameAsPlainTextOrTheDefaultLabel) {
     choisir(2);
     EXPECT_TRUE(montre(titre));
     EXPECT_EQ(titre->text(), QStringLiteral("Masque 3"));
-    vue->renameMask(2, QStringLiteral("Horizon"));
+    vue->masques().renameMask(2, QStringLiteral("Horizon"));
     EXPECT_EQ(titre->text(), QStringLiteral("Horizon"));
     choisir(1);
     EXPECT_EQ(titre->text(), QStringLiteral("<b>Ciel</b> & co"));
@@ -438,7 +439,7 @@ TEST_F(PageMasques, BrushEraseButtonDrivesTheEraserBox) {
     choisir(0);
     auto* ajouter = w<QPushButton>("brushAddBtn");
     auto* supprimer = w<QPushButton>("brushSubBtn");
-    auto* gomme = qobject_cast<QCheckBox*>(vue->controlesMasque().gommePinceau);
+    auto* gomme = qobject_cast<QCheckBox*>(vue->masques().controlesMasque().gommePinceau);
     ASSERT_NE(gomme, nullptr);
     EXPECT_TRUE(ajouter->isChecked());
     EXPECT_FALSE(gomme->isChecked());
@@ -460,7 +461,7 @@ TEST_F(PageMasques, ControlsAreReadBackIntoTheSelectedMask) {
     lineaire.type = Type::Linear;
     lum.components.push_back(lineaire);
     ouvrir({radial, lum, masque(Type::Brush)});
-    ControlesMasque& cm = vue->controlesMasque();
+    ControlesMasque& cm = vue->masques().controlesMasque();
 
     // A feather the row shows rounded survives a commit; a real change is taken.
     choisir(0);
@@ -519,9 +520,9 @@ TEST_F(PageMasques, RefinementRowWithoutPhotoOnlyRefreshesTheField) {
     ouvrir({masque(Type::Brush)});
     choisir(0);
     vue->clearPhoto();
-    SliderRow* contour = vue->controlesMasque().featherRadius;
+    SliderRow* contour = vue->masques().controlesMasque().featherRadius;
     emit contour->valueChanged(40);
-    EXPECT_TRUE(vue->maskPulse());
+    EXPECT_TRUE(vue->masques().pulsation());
     EXPECT_TRUE(etapes().empty());
 }
 
@@ -531,13 +532,13 @@ TEST_F(PageMasques, AtmosphereHelpFollowsTheDepthMap) {
     SliderRow* portee = w<SliderRow>("maskEffetAtmospherePorteeRow");
     // The photo has no map yet.
     EXPECT_TRUE(densite->toolTip().startsWith(QStringLiteral("Cette photo n'a pas encore de carte de profondeur")));
-    vue->majAideAtmosphereMasque(true);
+    vue->masques().majAideAtmosphereMasque(true);
     const QString specifique = densite->toolTip();
     EXPECT_TRUE(specifique.contains(QStringLiteral("carte de profondeur de la photo")));
-    vue->majAideAtmosphereMasque(false);
+    vue->masques().majAideAtmosphereMasque(false);
     EXPECT_TRUE(densite->toolTip().startsWith(QStringLiteral("Cette photo n'a pas encore de carte de profondeur")));
     EXPECT_EQ(portee->toolTip(), densite->toolTip());
-    vue->majAideAtmosphereMasque(true);
+    vue->masques().majAideAtmosphereMasque(true);
     EXPECT_EQ(densite->toolTip(), specifique);
     EXPECT_NE(portee->toolTip(), specifique);
 }
@@ -547,14 +548,14 @@ TEST_F(PageMasques, OverlaySwitchMirrorsTheOverlay) {
     auto* bascule = w<QCheckBox>("maskOverlayToggle");
     bascule->setChecked(true);
     EXPECT_FALSE(bascule->isChecked());
-    EXPECT_FALSE(vue->maskOverlayShown());
+    EXPECT_FALSE(vue->masques().superposition());
 
-    vue->addMask(Type::Brush);
-    vue->addMask(Type::Brush);
-    vue->selectMask(-1);
+    vue->masques().addMask(Type::Brush);
+    vue->masques().addMask(Type::Brush);
+    vue->masques().selectMask(-1);
     bascule->setChecked(true);
-    EXPECT_EQ(vue->maskOverlayShown(), bascule->isChecked());
-    EXPECT_EQ(vue->maskSel(), 1);
+    EXPECT_EQ(vue->masques().superposition(), bascule->isChecked());
+    EXPECT_EQ(vue->masques().selectionne(), 1);
     EXPECT_FALSE(montre(bascule));
 }
 

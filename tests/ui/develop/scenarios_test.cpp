@@ -6,7 +6,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QPointer>
 #include <QTest>

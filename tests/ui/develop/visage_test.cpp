@@ -22,7 +22,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 

@@ -1,12 +1,17 @@
-// The local masks' mode, selection and presses.
+// The local masks' mode, selection and presses, and the links to the owner.
 
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 #include "ui/develop/develop_session.h"
+#include "ui/shell/widgets/fondu_surface.h"
+
+#include <QWidget>
 
 namespace vantorel {
 
-OutilMasques::OutilMasques(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {}
+OutilMasques::OutilMasques(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {}
+
+OutilMasques::OutilMasques(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {}
 
 OutilMasques::~OutilMasques() = default;
 
@@ -31,7 +36,7 @@ void OutilMasques::quitterMode() {
 }
 
 bool OutilMasques::masqueValideSelectionne() const {
-    return modeActif_ && selectionne_ >= 0 && selectionne_ < int(session_.params().masks.size());
+    return modeActif_ && selectionne_ >= 0 && selectionne_ < int(session().params().masks.size());
 }
 
 bool OutilMasques::basculerSuperposition() {
@@ -52,6 +57,20 @@ void OutilMasques::annulerPointage() {
 }
 
 void OutilMasques::oublierGeste() { partie_ = Aucune; }
+
+void OutilMasques::rendre() const {
+    if (liens_.rendre) liens_.rendre();
+}
+
+void OutilMasques::valider(const QString& libelle) const {
+    if (liens_.valider) liens_.valider(libelle);
+}
+
+QWidget* OutilMasques::widget(const QString& nom) const { return liens_.widget ? liens_.widget(nom) : nullptr; }
+
+double OutilMasques::ratioPixels() const { return liens_.ratioPixels ? liens_.ratioPixels() : 1.0; }
+
+FonduSuperposition* OutilMasques::fondu() const { return liens_.fondu ? liens_.fondu() : nullptr; }
 
 void OutilMasques::oublierPhoto() {
     selectionne_ = -1;

@@ -1,7 +1,7 @@
 // The mask field's weights at chosen pixels, its tint, and the key under
 // which the overlay keeps it.
 
-#include "ui/develop/champ_masque.h"
+#include "ui/develop/tools/masques/champ_masque.h"
 
 #include <gtest/gtest.h>
 

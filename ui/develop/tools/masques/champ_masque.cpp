@@ -1,6 +1,6 @@
 // Weights and tint of the mask field shown over the photo.
 
-#include "ui/develop/champ_masque.h"
+#include "ui/develop/tools/masques/champ_masque.h"
 
 #include <algorithm>
 #include <array>

@@ -5,31 +5,30 @@
 #include <cmath>
 
 #include "engine/ops/geometry/geometry.h"
-#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {
 
-QRect DevelopView::afficheMasques() const {
-    if (!zoomActive() || recadrage_->actif()) return rectAjusteApercu();
-    return zoomDisplayRect().toRect();
+QRect OutilMasques::afficheMasques() const {
+    return liens_.affiche ? liens_.affiche() : QRect();
 }
 
-QTransform DevelopView::repereMasquesVersEcran(const QRect& affiche, QRect* cible) const {
+QTransform OutilMasques::repereMasquesVersEcran(const QRect& affiche, QRect* cible) const {
     if (cible) *cible = affiche;
-    if (recadrage_->actif() || affiche.width() < 1 || affiche.height() < 1) return {};
+    if ((liens_.recadrageActif && liens_.recadrageActif()) || affiche.width() < 1 || affiche.height() < 1) return {};
     int w = 3;
     int h = 2;
-    if (!rendus_->image().isNull()) {
-        w = rendus_->image().width();
-        h = rendus_->image().height();
+    if (rendus() && !rendus()->image().isNull()) {
+        w = rendus()->image().width();
+        h = rendus()->image().height();
     }
-    if (const auto& base = rendus_->base(); base && base->width >= 2 && base->height >= 2) {
+    if (const auto* base = rendus() ? rendus()->base().get() : nullptr; base && base->width >= 2 && base->height >= 2) {
         w = base->width;
         h = base->height;
     }
-    const auto& g = session_.params().geometry;
+    const auto& g = session().params().geometry;
     static constexpr double kCoins[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     QPointF coins[4];
     for (int i = 0; i < 4; ++i) {
@@ -62,25 +61,25 @@ QTransform DevelopView::repereMasquesVersEcran(const QRect& affiche, QRect* cibl
     return t;
 }
 
-QRect DevelopView::repereMasquesSur(const QRect& affiche) const {
+QRect OutilMasques::repereMasquesSur(const QRect& affiche) const {
     QRect r;
     repereMasquesVersEcran(affiche, &r);
     return r;
 }
 
-QRect DevelopView::maskTargetRect() const { return repereMasquesSur(afficheMasques()); }
+QRect OutilMasques::maskTargetRect() const { return repereMasquesSur(afficheMasques()); }
 
-QTransform DevelopView::maskTransform() const { return repereMasquesVersEcran(afficheMasques(), nullptr); }
+QTransform OutilMasques::maskTransform() const { return repereMasquesVersEcran(afficheMasques(), nullptr); }
 
-QPointF DevelopView::versRepereMasques(const QPointF& p) const {
+QPointF OutilMasques::versRepereMasques(const QPointF& p) const {
     const QTransform t = maskTransform();
     if (t.isIdentity() || !t.isInvertible()) return p;
     return t.inverted().map(p);
 }
 
-QPointF DevelopView::depuisRepereMasques(const QPointF& p) const { return maskTransform().map(p); }
+QPointF OutilMasques::depuisRepereMasques(const QPointF& p) const { return maskTransform().map(p); }
 
-bool DevelopView::pointMasqueNormalise(const QPointF& p, QPointF* uv, bool* dansR) const {
+bool OutilMasques::pointMasqueNormalise(const QPointF& p, QPointF* uv, bool* dansR) const {
     QRect r;
     const QTransform t = repereMasquesVersEcran(afficheMasques(), &r);
     if (r.width() < 1 || r.height() < 1) return false;

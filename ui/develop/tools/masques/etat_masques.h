@@ -1,8 +1,8 @@
 #pragma once
-// State of the develop view's local-mask editing that the mask list, the
-// gradients, the brush and the overlay share, and the controls of the masks
-// page they fill. The page builds the controls and sets the pointers; any
-// pointer may stay null (that control is then skipped). UI thread.
+// State of the masks tool's editing that the mask list, the gradients, the
+// brush and the overlay share, and the controls of the masks page they fill.
+// The page builds the controls and sets the pointers; any pointer may stay
+// null (that control is then skipped). UI thread.
 
 #include <QImage>
 #include <QList>
@@ -16,7 +16,7 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/shell/widgets/calque_bandes.h"
-#include "ui/develop/trait_pinceau.h"
+#include "ui/develop/tools/masques/trait_pinceau.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -92,13 +92,13 @@ struct ControlesMasque {
     SliderRow* deflou = nullptr;
 };
 
-// The view's mask editing state beyond the selection the masks tool keeps.
-struct EtatMasquesVue {
+// The masks tool's editing state beyond its selection and mode.
+struct EtatMasques {
     ControlesMasque controles;
 
     // Highlight after an edit.
     bool pulse = false;
-    QTimer* minuteurPulse = nullptr;  // child of the view, made on first use
+    QTimer* minuteurPulse = nullptr;  // child of the tool, made on first use
 
     // Folds of the open photo.
     QSet<int> replies;

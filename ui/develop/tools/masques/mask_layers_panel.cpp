@@ -1,4 +1,4 @@
-#include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 
 #include <QAbstractButton>
 #include <QApplication>

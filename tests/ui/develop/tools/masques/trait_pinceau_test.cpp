@@ -2,7 +2,7 @@
 // events, the first and last dab, the aspect of the target, clamping, and
 // the straight interpolation with its cap.
 
-#include "ui/develop/trait_pinceau.h"
+#include "ui/develop/tools/masques/trait_pinceau.h"
 
 #include <gtest/gtest.h>
 

@@ -7,19 +7,19 @@
 #include <cmath>
 
 #include "engine/ops/geometry/geometry.h"
-#include "ui/develop/calques_developpement.h"
-#include "ui/develop/champ_masque.h"
-#include "ui/develop/develop_view.h"
-#include "ui/develop/mask_layers_panel.h"
+#include "ui/shell/widgets/fondu_surface.h"
+#include "ui/develop/tools/masques/champ_masque.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {
 
-QImage DevelopView::rasterizeMaskField(const QSize& taille) const {
-    if (!maskSelValid() || taille.width() < 1 || taille.height() < 1) return {};
-    const engine::LocalMask& m = session_.params().masks[size_t(maskSel())];
-    const double dpr = devicePixelRatioF();
+QImage OutilMasques::rasterizeMaskField(const QSize& taille) const {
+    if (!selectionValide() || taille.width() < 1 || taille.height() < 1) return {};
+    const engine::LocalMask& m = session().params().masks[size_t(selectionne())];
+    const double dpr = ratioPixels();
     const int w0 = std::max(1, int(std::lround(taille.width() * dpr)));
     const int h0 = std::max(1, int(std::lround(taille.height() * dpr)));
     const double s = std::min(1536.0 / std::max(w0, h0), 1.0);
@@ -32,19 +32,19 @@ QImage DevelopView::rasterizeMaskField(const QSize& taille) const {
     e.px.clear();
     e.dedans.clear();
     const bool besoin = champ::besoinEchantillons(m);
-    if (besoin && !rendus_->image().isNull()) {
-        int sw = rendus_->image().width();
-        int sh = rendus_->image().height();
-        if (const auto& base = rendus_->base(); base && base->width >= 2 && base->height >= 2) {
+    if (besoin && rendus() && !rendus()->image().isNull()) {
+        int sw = rendus()->image().width();
+        int sh = rendus()->image().height();
+        if (const auto& base = rendus()->base(); base && base->width >= 2 && base->height >= 2) {
             sw = base->width;
             sh = base->height;
         }
-        const QImage& affichee = rendus_->image();
+        const QImage& affichee = rendus()->image();
         const QImage img = (affichee.format() == QImage::Format_RGB32 || affichee.format() == QImage::Format_ARGB32)
                                ? affichee
                                : affichee.convertToFormat(QImage::Format_RGB32);
         // pointRenduDepuisTrameLibre with its matrix and crop prepared once.
-        const engine::ops::TrameVersRendu versRendu(session_.params().geometry, sw, sh);
+        const engine::ops::TrameVersRendu versRendu(session().params().geometry, sw, sh);
         champ::echantillonner(reinterpret_cast<const std::uint32_t*>(img.constBits()), img.width(), img.height(),
                               int(img.bytesPerLine() / 4), w, h,
                               [&versRendu](double u, double v, double* x, double* y) {
@@ -58,14 +58,14 @@ QImage DevelopView::rasterizeMaskField(const QSize& taille) const {
     return image;
 }
 
-quint64 DevelopView::maskFieldFingerprint() const {
-    if (!maskSelValid()) return champ::kGraine;
-    const engine::LocalMask& m = session_.params().masks[size_t(maskSel())];
-    std::uint64_t h = champ::empreinteMasque(m, maskSel());
-    if (champ::besoinEchantillons(m)) {
+quint64 OutilMasques::maskFieldFingerprint() const {
+    if (!selectionValide()) return champ::kGraine;
+    const engine::LocalMask& m = session().params().masks[size_t(selectionne())];
+    std::uint64_t h = champ::empreinteMasque(m, selectionne());
+    if (champ::besoinEchantillons(m) && rendus()) {
         // The samples follow the picture on screen and its geometry.
-        h = champ::plier(h, double(quint64(rendus_->image().cacheKey()) >> 11));
-        const auto& g = session_.params().geometry;
+        h = champ::plier(h, double(quint64(rendus()->image().cacheKey()) >> 11));
+        const auto& g = session().params().geometry;
         for (double v : {double(g.quarterTurns), g.flipH ? 1.0 : 0.0, g.flipV ? 1.0 : 0.0, g.angleDeg, g.cropLeft,
                          g.cropTop, g.cropRight, g.cropBottom, g.perspVert, g.perspHorz, double(g.upright), g.rotation,
                          g.aspect, g.echelle, g.decalageX, g.decalageY})
@@ -75,28 +75,28 @@ quint64 DevelopView::maskFieldFingerprint() const {
     return h;
 }
 
-bool DevelopView::maskFieldVisible() const {
-    if (!maskSelValid()) return false;
-    if (session_.params().masks[size_t(maskSel())].type == engine::LocalMask::Type::Depth) return false;
-    return maskOverlayShown() || maskPulse() || maskDragHandle() != 0 || calques_->fonduMaskField().valeur() > 0.004;
+bool OutilMasques::maskFieldVisible() const {
+    if (!selectionValide()) return false;
+    if (session().params().masks[size_t(selectionne())].type == engine::LocalMask::Type::Depth) return false;
+    return superposition() || etat_.pulse || partie() != 0 || (fondu() && fondu()->valeur() > 0.004);
 }
 
-QList<QImage> DevelopView::vignettesMasques() {
+QList<QImage> OutilMasques::vignettesMasques() {
     QList<QImage> sortie;
-    const int sauvee = masques_->selectionne();
-    const auto& masks = session_.params().masks;
-    QList<EtatMasquesVue::Vignette> cache;
+    const int sauvee = selectionne();
+    const auto& masks = session().params().masks;
+    QList<EtatMasques::Vignette> cache;
     for (int i = 0; i < int(masks.size()); ++i) {
-        masques_->selectionner(i);
+        selectionner(i);
         std::uint64_t cle = maskFieldFingerprint();
-        cle = champ::plier(cle, devicePixelRatioF());
+        cle = champ::plier(cle, ratioPixels());
         if (masks[size_t(i)].type == engine::LocalMask::Type::Depth) {
             cle = champ::plier(cle, double(qHash(QByteArray::fromStdString(masks[size_t(i)].depth.map))));
             cle = champ::plier(cle, double(qHash(QByteArray::fromStdString(masks[size_t(i)].depth.mapHash))));
         }
         QImage vignette;
         bool trouvee = false;
-        for (const auto& v : masquesVue_->vignettes)
+        for (const auto& v : etat_.vignettes)
             if (v.empreinte == cle) {
                 vignette = v.image;
                 trouvee = true;
@@ -119,13 +119,13 @@ QList<QImage> DevelopView::vignettesMasques() {
         cache.append({cle, vignette});
         sortie.append(vignette);
     }
-    masques_->selectionner(sauvee);
-    masquesVue_->vignettes = cache;
+    selectionner(sauvee);
+    etat_.vignettes = cache;
     return sortie;
 }
 
-void DevelopView::actualiserVignettesMasques() {
-    if (MaskLayersPanel* panneau = masquesVue_->controles.panneau) panneau->setThumbnails(vignettesMasques());
+void OutilMasques::actualiserVignettesMasques() {
+    if (MaskLayersPanel* panneau = etat_.controles.panneau) panneau->setThumbnails(vignettesMasques());
 }
 
 }  // namespace vantorel

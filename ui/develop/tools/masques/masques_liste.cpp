@@ -11,15 +11,11 @@
 
 #include <algorithm>
 
-#include "ui/develop/calques_developpement.h"
 #include "ui/develop/curve_plot.h"
-#include "ui/develop/develop_view.h"
-#include "ui/develop/tools/outil_selections_ia.h"
-#include "ui/develop/mask_layers_panel.h"
-#include "ui/develop/panneau_edition.h"
-#include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/shell/widgets/fondu_surface.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
@@ -44,38 +40,29 @@ QString cleReplis(qint64 photo) { return QStringLiteral("masques/replies/%1").ar
 
 // ---- State
 
-int DevelopView::maskSel() const { return masques_->selectionne(); }
-int DevelopView::maskCompSel() const { return masques_->composantSelectionne(); }
-bool DevelopView::maskMode() const { return masques_->modeActif(); }
-bool DevelopView::maskOverlayShown() const { return masques_->superposition(); }
-bool DevelopView::maskPulse() const { return masquesVue_->pulse; }
-int DevelopView::maskDragHandle() const { return masques_->partie(); }
-ControlesMasque& DevelopView::controlesMasque() { return masquesVue_->controles; }
-const TraitPinceau& DevelopView::traitPinceau() const { return masquesVue_->trait; }
-
-bool DevelopView::maskSelValid() const {
-    const int i = maskSel();
-    return i >= 0 && i < int(session_.params().masks.size());
+bool OutilMasques::selectionValide() const {
+    const int i = selectionne();
+    return i >= 0 && i < int(session().params().masks.size());
 }
 
-engine::LocalMask* DevelopView::masqueSelectionne() {
-    return maskSelValid() ? &session_.params().masks[size_t(maskSel())] : nullptr;
+engine::LocalMask* OutilMasques::masqueSelectionne() {
+    return selectionValide() ? &session().params().masks[size_t(selectionne())] : nullptr;
 }
 
-engine::LocalMask::Component* DevelopView::activeComponent() {
+engine::LocalMask::Component* OutilMasques::activeComponent() {
     engine::LocalMask* m = masqueSelectionne();
-    const int k = maskCompSel();
+    const int k = composantSelectionne();
     if (!m || k < 0 || k >= int(m->components.size())) return nullptr;
     return &m->components[size_t(k)];
 }
 
-const engine::LocalMask::Component* DevelopView::activeComponent() const {
-    return const_cast<DevelopView*>(this)->activeComponent();
+const engine::LocalMask::Component* OutilMasques::activeComponent() const {
+    return const_cast<OutilMasques*>(this)->activeComponent();
 }
 
-void DevelopView::commitMasque(const QString& libelle) { onParamsCommitted(libelle); }
+void OutilMasques::commitMasque(const QString& libelle) { valider(libelle); }
 
-int DevelopView::ajouterMasqueRaster(const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
+int OutilMasques::ajouterMasqueRaster(const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
     engine::LocalMask m;
     m.type = engine::LocalMask::Type::Raster;
     m.name = nom.toStdString();
@@ -85,24 +72,24 @@ int DevelopView::ajouterMasqueRaster(const QString& nom, const engine::ops::Rast
     c.op = engine::LocalMask::ComponentOp::Add;
     c.raster = raster;
     m.components.push_back(std::move(c));
-    auto& masks = session_.params().masks;
+    auto& masks = session().params().masks;
     masks.push_back(std::move(m));
     const int index = int(masks.size()) - 1;
-    masques_->selectionner(index);
-    masques_->selectionnerComposant(0);
-    masques_->poserModeActif(true);
-    correcteur_->poserActif(false);
+    selectionner(index);
+    selectionnerComposant(0);
+    poserModeActif(true);
+    if (liens_.couperCorrecteur) liens_.couperCorrecteur();
     deplierMasque(index);
     reloadMaskList();
     syncMaskControls();
-    scheduleRender();
-    onParamsCommitted(nom);
+    rendre();
+    valider(nom);
     pulseMaskField();
     return index;
 }
 
-void DevelopView::oublierMasquesPhoto() {
-    EtatMasquesVue& e = *masquesVue_;
+void OutilMasques::oublierMasquesPhoto() {
+    EtatMasques& e = etat_;
     e.degradeArme = false;
     e.degradeCible = -1;
     e.tirage = false;
@@ -120,91 +107,67 @@ void DevelopView::oublierMasquesPhoto() {
 
 // ---- Selection
 
-void DevelopView::selectMask(int index) {
-    if (synchronisationControles_) return;
-    if (index < 0 || index >= int(session_.params().masks.size())) index = -1;
-    const EtatMasquesVue& e = *masquesVue_;
+void OutilMasques::selectMask(int index) {
+    if (drapeauSync()) return;
+    if (index < 0 || index >= int(session().params().masks.size())) index = -1;
+    const EtatMasques& e = etat_;
     if (e.degradeArme && e.degradeCible >= 0 && !e.tirage && index != e.degradeCible) desarmerDegrade();
-    masques_->selectionner(index);
-    masques_->poserModeActif(index >= 0);
-    masques_->poserPartie(0);
-    masques_->selectionnerComposant(-1);
+    selectionner(index);
+    poserModeActif(index >= 0);
+    poserPartie(0);
+    selectionnerComposant(-1);
     if (index >= 0) {
-        correcteur_->poserActif(false);
+        if (liens_.couperCorrecteur) liens_.couperCorrecteur();
         syncMaskControls();
         pulseMaskField();
     } else {
         syncMaskControls();
     }
-    update();
+    emit repeindre();
 }
 
-void DevelopView::toggleMaskMode() {
-    if (maskMode()) {
-        leaveMaskMode();
-        return;
-    }
-    leaveCropMode(true);
-    if (pipettes_->blancs()) toggleWbPicker();
-    if (session_.params().masks.empty()) {
-        if (correcteur_->actif()) leaveHealMode();
-        selectToolUi(QStringLiteral("masks"));
-        announceCursorTool();
-        update();
-        return;
-    }
-    if (!maskSelValid()) {
-        masques_->selectionner(0);
-        syncMaskControls();
-    }
-    masques_->poserModeActif(true);
-    correcteur_->poserActif(false);
-    selectToolUi(QStringLiteral("masks"));
-    update();
-}
-
-void DevelopView::basculerAffichageMasque(int index) {
-    QTimer::singleShot(0, this, &DevelopView::majRepliReglagesMasque);
-    if (synchronisationControles_) return;
+void OutilMasques::basculerAffichageMasque(int index) {
+    QTimer::singleShot(0, this, &OutilMasques::majRepliReglagesMasque);
+    if (drapeauSync()) return;
     bool etat = true;
     if (index < 0)
         etat = false;
-    else if (index == maskSel() && maskMode())
-        etat = !maskOverlayShown();
+    else if (index == selectionne() && modeActif())
+        etat = !superposition();
     selectMask(index);
-    masques_->poserSuperposition(etat);
+    poserSuperposition(etat);
     if (!etat) {
-        masquesVue_->pulse = false;
-        if (masquesVue_->minuteurPulse) masquesVue_->minuteurPulse->stop();
+        etat_.pulse = false;
+        if (etat_.minuteurPulse) etat_.minuteurPulse->stop();
     }
-    if (auto* c = findChild<QCheckBox*>(QStringLiteral("maskOverlayToggle"))) {
+    if (auto* c = qobject_cast<QCheckBox*>(widget(QStringLiteral("maskOverlayToggle")))) {
         const QSignalBlocker b(c);
         c->setChecked(etat);
     }
-    update();
+    emit repeindre();
 }
 
-void DevelopView::pulseMaskField() {
-    EtatMasquesVue& e = *masquesVue_;
+void OutilMasques::pulseMaskField() {
+    EtatMasques& e = etat_;
     e.pulse = true;
-    calques_->fonduMaskField().animerVers(120, 1.0);
+    if (FonduSuperposition* f = fondu()) f->animerVers(120, 1.0);
     if (!e.minuteurPulse) {
         e.minuteurPulse = new QTimer(this);
         e.minuteurPulse->setSingleShot(true);
         e.minuteurPulse->setInterval(1400);
         connect(e.minuteurPulse, &QTimer::timeout, this, [this] {
-            masquesVue_->pulse = false;
-            update();
+            etat_.pulse = false;
+            emit repeindre();
         });
     }
     e.minuteurPulse->start();
-    update();
+    emit repeindre();
 }
 
 // ---- List operations
 
-void DevelopView::addMask(Type type) {
-    if (!session_.photo()) return;
+void OutilMasques::addMask(Type type) {
+    if (!session().photo()) return;
     annulerTirageDegrade(false);
     engine::LocalMask m;
     m.type = type;
@@ -223,7 +186,7 @@ void DevelopView::addMask(Type type) {
         break;
     case Type::Depth: {
         // The band and volume of the depth light, on the photo's map.
-        const engine::DevelopParams::LumiereProfondeur& l = session_.params().lumiereProfondeur;
+        const engine::DevelopParams::LumiereProfondeur& l = session().params().lumiereProfondeur;
         m.name = tr("Depth").toStdString();
         m.depth.feather = 0.1;
         const double b = std::clamp(l.porteeProfondeur, 1.0, 100.0);
@@ -232,81 +195,80 @@ void DevelopView::addMask(Type type) {
         m.depth.volume.x = l.sourceX;
         m.depth.volume.y = l.sourceY;
         m.depth.volume.radius = std::clamp(l.porteeImage, 1.0, 100.0) / 100;
-        poserCarteProfondeur(&m.depth.map, &m.depth.mapHash);
+        if (liens_.carteProfondeur) liens_.carteProfondeur(&m.depth.map, &m.depth.mapHash);
         break;
     }
     default: break;
     }
-    auto& masks = session_.params().masks;
+    auto& masks = session().params().masks;
     masks.push_back(std::move(m));
     const int index = int(masks.size()) - 1;
-    masques_->selectionner(index);
-    masques_->selectionnerComposant(-1);
-    masques_->poserModeActif(true);
-    masques_->poserSuperposition(false);
-    correcteur_->poserActif(false);
-    leaveCropMode(true);
+    selectionner(index);
+    selectionnerComposant(-1);
+    poserModeActif(true);
+    poserSuperposition(false);
+    if (liens_.quitterPourMasque) liens_.quitterPourMasque();
     chargerReplisMasques();
-    if (masquesVue_->replies.remove(index)) enregistrerReplisMasques();
+    if (etat_.replies.remove(index)) enregistrerReplisMasques();
     majRepliReglagesMasque();
     reloadMaskList();
     syncMaskControls();
-    selectToolUi(QStringLiteral("masks"));
-    scheduleRender();
+    emit pageDemandee(QStringLiteral("masks"));
+    rendre();
     commitMasque(tr("Masque ajouté"));
     pulseMaskField();
-    update();
+    emit repeindre();
 }
 
-void DevelopView::deleteSelectedMask() {
-    if (!maskSelValid()) return;
-    if (masquesVue_->tirage || masquesVue_->degradeArme) annulerTirageDegrade(false);
-    auto& masks = session_.params().masks;
-    const int sel = maskSel();
+void OutilMasques::deleteSelectedMask() {
+    if (!selectionValide()) return;
+    if (etat_.tirage || etat_.degradeArme) annulerTirageDegrade(false);
+    auto& masks = session().params().masks;
+    const int sel = selectionne();
     QList<int> table;
     for (int i = 0; i < int(masks.size()); ++i) table.append(i < sel ? i : i == sel ? -1 : i - 1);
     remapperReplisMasques(table);
     masks.erase(masks.begin() + sel);
     if (masks.empty()) {
-        masques_->selectionner(-1);
-        masques_->poserModeActif(false);
+        selectionner(-1);
+        poserModeActif(false);
     } else {
-        masques_->selectionner(std::min(sel, int(masks.size()) - 1));
+        selectionner(std::min(sel, int(masks.size()) - 1));
     }
-    masques_->poserPartie(0);
+    poserPartie(0);
     reloadMaskList();
     syncMaskControls();
-    scheduleRender();
+    rendre();
     commitMasque(tr("Masque supprimé"));
-    update();
+    emit repeindre();
 }
 
-void DevelopView::deleteMaskAt(int index) {
-    if (index < 0 || index >= int(session_.params().masks.size())) return;
-    masques_->selectionner(index);
+void OutilMasques::deleteMaskAt(int index) {
+    if (index < 0 || index >= int(session().params().masks.size())) return;
+    selectionner(index);
     deleteSelectedMask();
 }
 
-void DevelopView::duplicateMask(int index) {
-    auto& masks = session_.params().masks;
+void OutilMasques::duplicateMask(int index) {
+    auto& masks = session().params().masks;
     if (index < 0 || index >= int(masks.size())) return;
-    if (masquesVue_->tirage || masquesVue_->degradeArme) annulerTirageDegrade(false);
+    if (etat_.tirage || etat_.degradeArme) annulerTirageDegrade(false);
     QList<int> table;
     for (int i = 0; i < int(masks.size()); ++i) table.append(i <= index ? i : i + 1);
     remapperReplisMasques(table);
     const engine::LocalMask copie = masks[size_t(index)];
     masks.insert(masks.begin() + index + 1, copie);
-    masques_->selectionner(index + 1);
-    masques_->poserModeActif(true);
+    selectionner(index + 1);
+    poserModeActif(true);
     reloadMaskList();
     syncMaskControls();
-    scheduleRender();
+    rendre();
     commitMasque(tr("Masque dupliqué"));
-    update();
+    emit repeindre();
 }
 
-void DevelopView::renameMask(int index, const QString& name) {
-    auto& masks = session_.params().masks;
+void OutilMasques::renameMask(int index, const QString& name) {
+    auto& masks = session().params().masks;
     if (index < 0 || index >= int(masks.size())) return;
     const std::string texte = name.toStdString();
     if (texte == masks[size_t(index)].name) return;
@@ -315,8 +277,8 @@ void DevelopView::renameMask(int index, const QString& name) {
     commitMasque(tr("Masque renommé"));
 }
 
-bool DevelopView::reorderMasks(const QList<int>& order) {
-    auto& masks = session_.params().masks;
+bool OutilMasques::reorderMasks(const QList<int>& order) {
+    auto& masks = session().params().masks;
     const int n = int(masks.size());
     if (order.size() != n) return false;
     // A permutation only: a repeated index would copy one mask over another.
@@ -325,7 +287,7 @@ bool DevelopView::reorderMasks(const QList<int>& order) {
         if (o < 0 || o >= n || vu[size_t(o)]) return false;
         vu[size_t(o)] = 1;
     }
-    if (masquesVue_->tirage || masquesVue_->degradeArme) annulerTirageDegrade(false);
+    if (etat_.tirage || etat_.degradeArme) annulerTirageDegrade(false);
     std::vector<engine::LocalMask> liste;
     liste.reserve(size_t(n));
     QList<int> table(n, -1);
@@ -334,54 +296,54 @@ bool DevelopView::reorderMasks(const QList<int>& order) {
         table[order[i]] = i;
     }
     remapperReplisMasques(table);
-    const int sel = maskSel();
+    const int sel = selectionne();
     masks = std::move(liste);
-    masques_->selectionner(sel >= 0 && sel < n ? table[sel] : -1);
-    masques_->poserModeActif(maskSel() >= 0);
+    selectionner(sel >= 0 && sel < n ? table[sel] : -1);
+    poserModeActif(selectionne() >= 0);
     reloadMaskList();
     syncMaskControls();
-    scheduleRender();
+    rendre();
     commitMasque(tr("Masques réordonnés"));
-    update();
+    emit repeindre();
     return true;
 }
 
-void DevelopView::setMaskVisible(int index, bool visible) {
-    auto& masks = session_.params().masks;
+void OutilMasques::setMaskVisible(int index, bool visible) {
+    auto& masks = session().params().masks;
     if (index < 0 || index >= int(masks.size()) || masks[size_t(index)].visible == visible) return;
     masks[size_t(index)].visible = visible;
-    scheduleRender();
-    scheduleDragPreview();
+    rendre();
+    if (liens_.apercuGeste) liens_.apercuGeste();
     reloadMaskList();
     commitMasque(visible ? tr("Masque affiché") : tr("Masque masqué"));
-    update();
+    emit repeindre();
 }
 
-void DevelopView::setMaskInverted(int index, bool inverted) {
-    if (!session_.photo()) return;
-    auto& masks = session_.params().masks;
+void OutilMasques::setMaskInverted(int index, bool inverted) {
+    if (!session().photo()) return;
+    auto& masks = session().params().masks;
     if (index < 0 || index >= int(masks.size())) return;
-    if (index != maskSel()) selectMask(index);
+    if (index != selectionne()) selectMask(index);
     if (masks[size_t(index)].inverted == inverted) return;
     masks[size_t(index)].inverted = inverted;
     reloadMaskList();
-    if (!synchronisationControles_) onParamsEdited();
+    if (!drapeauSync() && liens_.editer) liens_.editer();
     commitMasque(tr("Masque"));
-    update();
+    emit repeindre();
 }
 
 // ---- Panel and controls
 
-void DevelopView::reloadComponentList() { reloadMaskList(); }
+void OutilMasques::reloadComponentList() { reloadMaskList(); }
 
-void DevelopView::reloadMaskList() {
-    if (maskSel() >= int(session_.params().masks.size())) masques_->selectionner(-1);
-    ControlesMasque& c = masquesVue_->controles;
+void OutilMasques::reloadMaskList() {
+    if (selectionne() >= int(session().params().masks.size())) selectionner(-1);
+    ControlesMasque& c = etat_.controles;
     if (!c.panneau) return;
     chargerReplisMasques();
     QList<MaskLayersPanel::Layer> couches;
-    for (int i = 0; i < int(session_.params().masks.size()); ++i) {
-        const engine::LocalMask& m = session_.params().masks[size_t(i)];
+    for (int i = 0; i < int(session().params().masks.size()); ++i) {
+        const engine::LocalMask& m = session().params().masks[size_t(i)];
         MaskLayersPanel::Layer l;
         l.type = int(m.type);
         l.name = QString::fromStdString(m.name);
@@ -389,20 +351,20 @@ void DevelopView::reloadMaskList() {
         l.opacity = m.opacity;
         l.inverted = m.inverted;
         for (const auto& k : m.components) l.components.append({int(k.type), int(k.op), k.invert});
-        l.expanded = !masquesVue_->replies.contains(i);
+        l.expanded = !etat_.replies.contains(i);
         couches.append(l);
     }
-    const bool valide = maskSelValid();
-    c.panneau->setLayers(couches, valide ? maskSel() : -1, valide ? maskCompSel() : -1);
+    const bool valide = selectionValide();
+    c.panneau->setLayers(couches, valide ? selectionne() : -1, valide ? composantSelectionne() : -1);
     c.panneau->setVisible(!couches.isEmpty());
     montrer(c.legendeListe, true);
 }
 
-void DevelopView::syncMaskControls() {
-    const bool avant = synchronisationControles_;
-    synchronisationControles_ = true;
-    ControlesMasque& c = masquesVue_->controles;
-    const bool choisi = maskSelValid();
+void OutilMasques::syncMaskControls() {
+    const bool avant = drapeauSync();
+    drapeauSync() = true;
+    ControlesMasque& c = etat_.controles;
+    const bool choisi = selectionValide();
     engine::LocalMask* m = masqueSelectionne();
 
     montrer(c.aucunMasque, !choisi);
@@ -410,7 +372,7 @@ void DevelopView::syncMaskControls() {
     activer(c.blocSelection, choisi);
     for (const char* nom : {"maskStandardSection", "maskEffetsSection", "maskColorSection", "maskCurveSection",
                             "maskTargetedSection"}) {
-        if (QWidget* s = findChild<QWidget*>(QLatin1String(nom))) {
+        if (QWidget* s = widget(QLatin1String(nom))) {
             s->setVisible(choisi);
             if (qstrcmp(nom, "maskStandardSection") != 0) s->setEnabled(choisi);
         }
@@ -426,9 +388,9 @@ void DevelopView::syncMaskControls() {
     // Component selection.
     const int nk = m ? int(m->components.size()) : 0;
     if (choisi && nk > 0) {
-        if (maskCompSel() < 0 || maskCompSel() >= nk) masques_->selectionnerComposant(nk - 1);
+        if (composantSelectionne() < 0 || composantSelectionne() >= nk) selectionnerComposant(nk - 1);
     } else {
-        masques_->selectionnerComposant(-1);
+        selectionnerComposant(-1);
     }
     activer(c.operationComposante, nk > 0);
     montrer(c.blocComposante, nk > 0);
@@ -449,11 +411,11 @@ void DevelopView::syncMaskControls() {
     montrer(c.profondeurFondu, profondeur);
     if (profondeur) montrer(c.teteForme, false);
     montrer(c.teteProfondeur, profondeur);
-    montrer(sectionWidget(QStringLiteral("edition-flou-objectif")), profondeur);
+    montrer(liens_.section ? liens_.section(QStringLiteral("edition-flou-objectif")) : nullptr, profondeur);
     montrer(c.opacite, !profondeur);
 
     const bool avancee = choisi && !profondeur && nk == 0 && effectif != Type::Luminance && effectif != Type::Color;
-    if (QWidget* s = findChild<QWidget*>(QStringLiteral("maskAdvancedLuminanceSection"))) {
+    if (QWidget* s = widget(QStringLiteral("maskAdvancedLuminanceSection"))) {
         s->setVisible(avancee);
         s->setEnabled(avancee);
     }
@@ -509,16 +471,105 @@ void DevelopView::syncMaskControls() {
         poser(c.rangeLumMin, m->rangeLumMin * 100);
         poser(c.rangeLumMax, m->rangeLumMax * 100);
     }
-    synchronisationControles_ = avant;
-    if (profondeur) lireVolumeDepth();
+    drapeauSync() = avant;
+    if (profondeur && liens_.lireVolumeProfondeur) liens_.lireVolumeProfondeur();
     reloadMaskList();
+}
+
+// ---- The page's controls into the selected mask
+
+void OutilMasques::majAideAtmosphereMasque(bool carteDisponible) {
+    const ControlesMasque& cm = etat_.controles;
+    if (cm.atmosphereDensite == nullptr || cm.atmosphereEtendue == nullptr) return;
+    if (carteDisponible) {
+        cm.atmosphereDensite->setToolTip(
+            tr("Brouillard des plans lointains, dans la zone du masque. Il suit la carte de profondeur de la photo."));
+        cm.atmosphereEtendue->setToolTip(
+            tr("Jusqu'où le brouillard du masque s'étend, de l'horizon vers le premier plan."));
+        return;
+    }
+    const QString sansCarte =
+        tr("Cette photo n'a pas encore de carte de profondeur. L'atmosphère du masque reste sans effet tant que la "
+           "profondeur n'est pas estimée, dans l'onglet Effets ou dans un masque Profondeur.");
+    cm.atmosphereDensite->setToolTip(sansCarte);
+    cm.atmosphereEtendue->setToolTip(sansCarte);
+}
+
+void OutilMasques::collecterMasqueSelectionne() {
+    engine::DevelopParams& p = session().params();
+    const int sel = selectionne_;
+    if (sel < 0 || sel >= int(p.masks.size())) return;
+    const ControlesMasque& cm = etat_.controles;
+    engine::LocalMask& m = p.masks[std::size_t(sel)];
+    const auto lire = [](const SliderRow* ligne, double& champ, double echelle = 1.0) {
+        if (ligne != nullptr) champ = ligne->value() / echelle;
+    };
+    lire(cm.opacite, m.opacity);
+    lire(cm.featherRadius, m.featherRadius);
+    lire(cm.edgeAmount, m.edgeAmount);
+    engine::LocalMask::Adjust& a = m.adjust;
+    lire(cm.exposure, a.exposure);
+    lire(cm.contrast, a.contrast);
+    lire(cm.highlights, a.highlights);
+    lire(cm.shadows, a.shadows);
+    lire(cm.saturation, a.saturation);
+    lire(cm.temperature, a.temperature);
+    lire(cm.clarity, a.clarity);
+    if (cm.courbe != nullptr) {
+        const std::vector<engine::CurvePoint>& points = cm.courbe->points();
+        const bool identite = points.size() == 2 && points[0] == engine::CurvePoint{0, 0} &&
+                              points[1] == engine::CurvePoint{255, 255};
+        a.curve = identite ? std::vector<engine::CurvePoint>{} : points;
+    }
+    lire(cm.tcHue, a.tcHue);
+    lire(cm.tcRange, a.tcRange);
+    lire(cm.tcHueShift, a.tcHueShift);
+    lire(cm.tcSatShift, a.tcSatShift);
+    lire(cm.tcLumShift, a.tcLumShift);
+    engine::LocalMask::Effets& e = m.effets;
+    lire(cm.grainAmount, e.grain.amount);
+    lire(cm.grainSize, e.grain.size);
+    lire(cm.halation, e.halation.amount);
+    lire(cm.diffusion, e.diffusion.amount);
+    lire(cm.atmosphereDensite, e.atmosphere.densite);
+    lire(cm.atmosphereEtendue, e.atmosphere.etendue);
+    if (cm.deflou != nullptr) {
+        const double v = cm.deflou->value();
+        e.deflou.actif = v > 0;
+        e.deflou.force = v > 0 ? v : 100;
+    }
+
+    // Shape settings go to the selected component, else to the mask.
+    const int c = composantSelectionne_;
+    engine::LocalMask::Component* composante =
+        c >= 0 && c < int(m.components.size()) ? &m.components[std::size_t(c)] : nullptr;
+    const Type type = composante != nullptr ? composante->type : m.type;
+    double& feather = composante != nullptr ? composante->feather : m.feather;
+    if (type == Type::Radial && cm.feather != nullptr &&
+        std::lround(feather * 100) != std::lround(cm.feather->value()))
+        feather = std::clamp(cm.feather->value() / 100.0, 0.0, 1.0);
+    if (type == Type::Luminance) {
+        lire(cm.lumMin, composante != nullptr ? composante->lumMin : m.lumMin, 100);
+        lire(cm.lumMax, composante != nullptr ? composante->lumMax : m.lumMax, 100);
+        lire(cm.lumFeather, composante != nullptr ? composante->lumFeather : m.lumFeather, 100);
+    }
+    if (type == Type::Color) {
+        lire(cm.hueDeg, composante != nullptr ? composante->hueDeg : m.hueDeg);
+        lire(cm.hueRange, composante != nullptr ? composante->hueRange : m.hueRange);
+        lire(cm.satMin, composante != nullptr ? composante->satMin : m.satMin, 100);
+    }
+    if (type == Type::Depth && composante == nullptr) lire(cm.profondeurFondu, m.depth.feather, 100);
+    if (composante == nullptr && type != Type::Luminance && type != Type::Color && type != Type::Depth) {
+        lire(cm.rangeLumMin, m.rangeLumMin, 100);
+        lire(cm.rangeLumMax, m.rangeLumMax, 100);
+    }
 }
 
 // ---- Folds
 
-void DevelopView::chargerReplisMasques() {
-    EtatMasquesVue& e = *masquesVue_;
-    const qint64 photo = session_.photo() ? session_.photo()->id : -1;
+void OutilMasques::chargerReplisMasques() {
+    EtatMasques& e = etat_;
+    const qint64 photo = session().photo() ? session().photo()->id : -1;
     if (photo == e.repliesPhoto) return;
     e.repliesPhoto = photo;
     e.replies.clear();
@@ -531,8 +582,8 @@ void DevelopView::chargerReplisMasques() {
     }
 }
 
-void DevelopView::enregistrerReplisMasques() {
-    const EtatMasquesVue& e = *masquesVue_;
+void OutilMasques::enregistrerReplisMasques() {
+    const EtatMasques& e = etat_;
     if (e.repliesPhoto < 0) return;
     QSettings s;
     if (e.replies.isEmpty()) {
@@ -546,42 +597,42 @@ void DevelopView::enregistrerReplisMasques() {
     s.setValue(cleReplis(e.repliesPhoto), parts.join(QLatin1Char(',')));
 }
 
-const QSet<int>& DevelopView::masquesReplies() {
+const QSet<int>& OutilMasques::masquesReplies() {
     chargerReplisMasques();
-    return masquesVue_->replies;
+    return etat_.replies;
 }
 
-void DevelopView::remapperReplisMasques(const QList<int>& table) {
+void OutilMasques::remapperReplisMasques(const QList<int>& table) {
     // The mask a click designation writes follows the list like the folds.
-    selectionsIA_->remapperCible(table);
+    if (liens_.remapper) liens_.remapper(table);
     chargerReplisMasques();
     QSet<int> nouveau;
-    for (int i : std::as_const(masquesVue_->replies))
+    for (int i : std::as_const(etat_.replies))
         if (i >= 0 && i < table.size() && table[i] >= 0) nouveau.insert(table[i]);
-    if (nouveau == masquesVue_->replies) return;
-    masquesVue_->replies = nouveau;
+    if (nouveau == etat_.replies) return;
+    etat_.replies = nouveau;
     enregistrerReplisMasques();
 }
 
-void DevelopView::noterRepliMasque(int index, bool deplie) {
+void OutilMasques::noterRepliMasque(int index, bool deplie) {
     chargerReplisMasques();
-    const bool change = deplie ? masquesVue_->replies.remove(index) : !masquesVue_->replies.contains(index);
-    if (!deplie && change) masquesVue_->replies.insert(index);
+    const bool change = deplie ? etat_.replies.remove(index) : !etat_.replies.contains(index);
+    if (!deplie && change) etat_.replies.insert(index);
     if (change) enregistrerReplisMasques();
     majRepliReglagesMasque();
 }
 
-void DevelopView::deplierMasque(int index) {
+void OutilMasques::deplierMasque(int index) {
     chargerReplisMasques();
-    if (masquesVue_->replies.remove(index)) enregistrerReplisMasques();
+    if (etat_.replies.remove(index)) enregistrerReplisMasques();
     majRepliReglagesMasque();
 }
 
-void DevelopView::majRepliReglagesMasque() {
-    QWidget* conteneur = masquesVue_->controles.conteneurReplie;
+void OutilMasques::majRepliReglagesMasque() {
+    QWidget* conteneur = etat_.controles.conteneurReplie;
     if (!conteneur) return;
     chargerReplisMasques();
-    conteneur->setVisible(!(maskSelValid() && masquesVue_->replies.contains(maskSel())));
+    conteneur->setVisible(!(selectionValide() && etat_.replies.contains(selectionne())));
 }
 
 }  // namespace vantorel

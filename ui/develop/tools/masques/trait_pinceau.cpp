@@ -1,6 +1,6 @@
 // Brush strokes as evenly spaced dabs along a smoothed path.
 
-#include "ui/develop/trait_pinceau.h"
+#include "ui/develop/tools/masques/trait_pinceau.h"
 
 #include <algorithm>
 #include <cmath>

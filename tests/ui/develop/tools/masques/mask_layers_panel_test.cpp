@@ -21,7 +21,7 @@
 
 #include "tests/ui/develop/core_support.h"
 #include "tests/ui/develop/volets_support.h"
-#include "ui/develop/mask_layers_panel.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/shell/widgets/theme.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

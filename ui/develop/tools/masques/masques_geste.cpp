@@ -2,20 +2,12 @@
 // canvas, and the canvas events handed to them.
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPointingDevice>
 
 #include <algorithm>
 #include <cmath>
 
-#include "ui/develop/develop_view.h"
-#include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_recadrage.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
-#include "ui/develop/tools/outil_selections_ia.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
@@ -49,10 +41,10 @@ double ligne(const SliderRow* r, double defaut) { return r ? r->value() / 100.0 
 
 // ---- Components
 
-void DevelopView::addMaskComponent(Type type, Op op) {
-    if (!session_.photo()) return;
+void OutilMasques::addMaskComponent(Type type, Op op) {
+    if (!session().photo()) return;
     annulerTirageDegrade(false);
-    if (!maskSelValid()) {
+    if (!selectionValide()) {
         addMask(type);
         return;
     }
@@ -68,20 +60,20 @@ void DevelopView::addMaskComponent(Type type, Op op) {
     default: break;
     }
     m.components.push_back(std::move(k));
-    masques_->selectionnerComposant(int(m.components.size()) - 1);
-    masques_->poserModeActif(true);
-    correcteur_->poserActif(false);
-    deplierMasque(maskSel());
+    selectionnerComposant(int(m.components.size()) - 1);
+    poserModeActif(true);
+    if (liens_.couperCorrecteur) liens_.couperCorrecteur();
+    deplierMasque(selectionne());
     reloadMaskList();
     syncMaskControls();
-    scheduleRender();
+    rendre();
     commitMasque(tr("Composante ajoutée"));
-    update();
+    emit repeindre();
 }
 
-void DevelopView::ajouterComposanteAuMasque(int maskIndex, int type, int op) {
-    if (maskIndex < 0 || maskIndex >= int(session_.params().masks.size()) || type < 0 || type > 4) return;
-    if (maskIndex != maskSel()) selectMask(maskIndex);
+void OutilMasques::ajouterComposanteAuMasque(int maskIndex, int type, int op) {
+    if (maskIndex < 0 || maskIndex >= int(session().params().masks.size()) || type < 0 || type > 4) return;
+    if (maskIndex != selectionne()) selectMask(maskIndex);
     const Op operation = op == 1 ? Op::Sub : Op::Add;
     if (type >= 2)
         addMaskComponent(Type(type), operation);
@@ -89,130 +81,114 @@ void DevelopView::ajouterComposanteAuMasque(int maskIndex, int type, int op) {
         armerDegrade(Type(type), maskIndex, operation);
 }
 
-void DevelopView::selectMaskComponent(int maskIndex, int componentIndex) {
-    auto& masks = session_.params().masks;
+void OutilMasques::selectMaskComponent(int maskIndex, int componentIndex) {
+    auto& masks = session().params().masks;
     if (maskIndex < 0 || maskIndex >= int(masks.size())) return;
-    if (maskIndex != maskSel()) selectMask(maskIndex);
+    if (maskIndex != selectionne()) selectMask(maskIndex);
     const int n = int(masks[size_t(maskIndex)].components.size());
-    masques_->selectionnerComposant(componentIndex >= 0 && componentIndex < n ? componentIndex : -1);
+    selectionnerComposant(componentIndex >= 0 && componentIndex < n ? componentIndex : -1);
     syncMaskControls();
-    update();
+    emit repeindre();
 }
 
-void DevelopView::setComponentInverted(int maskIndex, int componentIndex, bool inverted) {
-    auto& masks = session_.params().masks;
-    if (!session_.photo() || maskIndex < 0 || maskIndex >= int(masks.size())) return;
+void OutilMasques::setComponentInverted(int maskIndex, int componentIndex, bool inverted) {
+    auto& masks = session().params().masks;
+    if (!session().photo() || maskIndex < 0 || maskIndex >= int(masks.size())) return;
     if (componentIndex < 0 || componentIndex >= int(masks[size_t(maskIndex)].components.size())) return;
-    if (maskIndex != maskSel() || componentIndex != maskCompSel()) {
-        if (maskIndex != maskSel()) selectMask(maskIndex);
-        masques_->selectionnerComposant(componentIndex);
+    if (maskIndex != selectionne() || componentIndex != composantSelectionne()) {
+        if (maskIndex != selectionne()) selectMask(maskIndex);
+        selectionnerComposant(componentIndex);
         syncMaskControls();
-        update();
+        emit repeindre();
     }
     engine::LocalMask::Component* k = activeComponent();
     if (!k || k->invert == inverted) return;
     k->invert = inverted;
     reloadMaskList();
-    if (!synchronisationControles_) onParamsEdited();
+    if (!drapeauSync() && liens_.editer) liens_.editer();
     commitMasque(tr("Masque"));
-    update();
+    emit repeindre();
 }
 
-void DevelopView::deleteComponentAt(int maskIndex, int componentIndex) {
-    auto& masks = session_.params().masks;
+void OutilMasques::deleteComponentAt(int maskIndex, int componentIndex) {
+    auto& masks = session().params().masks;
     if (maskIndex < 0 || maskIndex >= int(masks.size())) return;
     if (componentIndex < 0 || componentIndex >= int(masks[size_t(maskIndex)].components.size())) return;
-    if (maskIndex != maskSel()) selectMask(maskIndex);
-    masques_->selectionnerComposant(componentIndex);
+    if (maskIndex != selectionne()) selectMask(maskIndex);
+    selectionnerComposant(componentIndex);
     syncMaskControls();
-    update();
+    emit repeindre();
     deleteSelectedComponent();
 }
 
-void DevelopView::deleteSelectedComponent() {
+void OutilMasques::deleteSelectedComponent() {
     engine::LocalMask* m = masqueSelectionne();
     if (!m || m->components.empty()) return;
-    const int k = maskCompSel();
+    const int k = composantSelectionne();
     if (k < 0 || k >= int(m->components.size())) return;
     m->components.erase(m->components.begin() + k);
     const int n = int(m->components.size());
-    masques_->selectionnerComposant(n == 0 ? -1 : std::min(k, n - 1));
-    masques_->poserPartie(0);
+    selectionnerComposant(n == 0 ? -1 : std::min(k, n - 1));
+    poserPartie(0);
     syncMaskControls();
-    scheduleRender();
+    rendre();
     commitMasque(tr("Composante supprimée"));
-    update();
+    emit repeindre();
 }
 
 // ---- Gradient tool
 
-bool DevelopView::degradeArme() const { return masquesVue_->degradeArme; }
-bool DevelopView::tirageDegradeEnCours() const { return masquesVue_->tirage; }
 
-void DevelopView::armerDegrade(Type type, int maskIndex, Op op) {
-    EtatMasquesVue& e = *masquesVue_;
-    if (!session_.photo() || (type != Type::Linear && type != Type::Radial) || e.tirage ||
-        maskIndex >= int(session_.params().masks.size()))
+void OutilMasques::armerDegrade(Type type, int maskIndex, Op op) {
+    EtatMasques& e = etat_;
+    if (!session().photo() || (type != Type::Linear && type != Type::Radial) || e.tirage ||
+        maskIndex >= int(session().params().masks.size()))
         return;
-    annulerPointageMasque();
-    if (toile_.outilMain()) {
-        toile_.poserOutilMain(false);
-        curseurRepos();
-    }
-    desarmerToutesPipettes();
-    if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-    if (designationDetourageActive()) sortirDesignationDetourage();
-    leaveCropMode(true);
-    correcteur_->poserActif(false);
-    masques_->poserModeActif(true);
-    masques_->poserSuperposition(false);
-    selectToolUi(QStringLiteral("masks"));
+    if (liens_.quitterPourDegrade) liens_.quitterPourDegrade();
+    poserModeActif(true);
+    poserSuperposition(false);
+    emit pageDemandee(QStringLiteral("masks"));
     e.degradeType = type;
     e.degradeArme = true;
     e.degradeCible = maskIndex;
     e.degradeOperation = op;
-    e.masquesALArmement = int(session_.params().masks.size());
-    if (maskIndex >= 0 && maskIndex != maskSel()) selectMask(maskIndex);
-    setCursor(Qt::CrossCursor);
-    setFocus(Qt::OtherFocusReason);
-    announceCursorTool();
-    update();
+    e.masquesALArmement = int(session().params().masks.size());
+    if (maskIndex >= 0 && maskIndex != selectionne()) selectMask(maskIndex);
+    if (liens_.curseurCroix) liens_.curseurCroix();
+    if (liens_.annoncerCurseur) liens_.annoncerCurseur();
+    emit repeindre();
 }
 
-void DevelopView::desarmerDegrade() {
-    EtatMasquesVue& e = *masquesVue_;
+void OutilMasques::desarmerDegrade() {
+    EtatMasques& e = etat_;
     if (!e.degradeArme) return;
     e.degradeArme = false;
     e.degradeCible = -1;
-    const bool autre = recadrage_->actif() || correcteur_->actif() || pipettes_->uneArmee() ||
-                       pipettes_->outilCible() != 0 || selectionsIA_->designationArmee() ||
-                       selectionsIA_->designationDetourage() || masques_->pointageActif();
-    if (!autre) curseurRepos();
-    update();
+    const bool autre = (liens_.autreCurseurArme && liens_.autreCurseurArme()) || pointageActif();
+    if (!autre && liens_.curseurRepos) liens_.curseurRepos();
+    emit repeindre();
 }
 
-bool DevelopView::degradeArmeEffectif() const {
-    const EtatMasquesVue& e = *masquesVue_;
-    if (!e.degradeArme || !session_.photo() || !maskMode()) return false;
-    if (recadrage_->actif() || correcteur_->actif() || remplissage_->actif() || selectionsIA_->designationArmee() ||
-        masques_->pointageActif() || selectionsIA_->designationDetourage())
-        return false;
+bool OutilMasques::degradeArmeEffectif() const {
+    const EtatMasques& e = etat_;
+    if (!e.degradeArme || !session().photo() || !modeActif()) return false;
+    if ((liens_.autreOutilBloque && liens_.autreOutilBloque()) || pointageActif()) return false;
     if (e.degradeCible >= 0) {
-        if (e.degradeCible >= int(session_.params().masks.size()) || e.degradeCible != maskSel()) return false;
-        if (!e.tirage && int(session_.params().masks.size()) != e.masquesALArmement) return false;
+        if (e.degradeCible >= int(session().params().masks.size()) || e.degradeCible != selectionne()) return false;
+        if (!e.tirage && int(session().params().masks.size()) != e.masquesALArmement) return false;
     }
     return true;
 }
 
-bool DevelopView::commencerTirageDegrade(const QPointF& p) {
-    EtatMasquesVue& e = *masquesVue_;
+bool OutilMasques::commencerTirageDegrade(const QPointF& p) {
+    EtatMasques& e = etat_;
     if (!degradeArmeEffectif() || e.tirage) return false;
     QPointF uv;
     bool dans = false;
     if (!pointMasqueNormalise(p, &uv, &dans) || !dans) return false;
-    e.selectionAvantTirage = maskSel();
-    e.composanteAvantTirage = maskCompSel();
-    auto& masks = session_.params().masks;
+    e.selectionAvantTirage = selectionne();
+    e.composanteAvantTirage = composantSelectionne();
+    auto& masks = session().params().masks;
     const bool radial = e.degradeType == Type::Radial;
     if (e.degradeCible < 0) {
         engine::LocalMask m;
@@ -224,8 +200,8 @@ bool DevelopView::commencerTirageDegrade(const QPointF& p) {
             m.y1 = m.y2 = uv.y();
         }
         masks.push_back(std::move(m));
-        masques_->selectionnerComposant(-1);
-        masques_->selectionner(int(masks.size()) - 1);
+        selectionnerComposant(-1);
+        selectionner(int(masks.size()) - 1);
     } else {
         engine::LocalMask& m = masks[size_t(e.degradeCible)];
         e.masqueAvantTirage = m;
@@ -240,20 +216,20 @@ bool DevelopView::commencerTirageDegrade(const QPointF& p) {
             k.y1 = k.y2 = uv.y();
         }
         m.components.push_back(std::move(k));
-        masques_->selectionner(e.degradeCible);
-        masques_->selectionnerComposant(int(m.components.size()) - 1);
+        selectionner(e.degradeCible);
+        selectionnerComposant(int(m.components.size()) - 1);
     }
     e.tirage = true;
     e.tirageDepart = p;
-    masques_->poserPartie(radial ? 5 : 1);
-    scheduleRender();
+    poserPartie(radial ? 5 : 1);
+    rendre();
     pulseMaskField();
-    update();
+    emit repeindre();
     return true;
 }
 
-void DevelopView::tirerDegradeVers(const QPointF& p) {
-    if (!masquesVue_->tirage || !maskSelValid()) return;
+void OutilMasques::tirerDegradeVers(const QPointF& p) {
+    if (!etat_.tirage || !selectionValide()) return;
     engine::LocalMask& m = *masqueSelectionne();
     engine::LocalMask::Component* k = activeComponent();
     const Type type = k ? k->type : m.type;
@@ -269,15 +245,15 @@ void DevelopView::tirerDegradeVers(const QPointF& p) {
     double& cy = k ? k->cy : m.cy;
     double dx = std::abs(q.x() - (cx * r.width() + r.left()));
     double dy = std::abs(q.y() - (cy * r.height() + r.top()));
-    if (masquesVue_->modificateurs & Qt::ShiftModifier) dx = dy = std::max(dx, dy);
+    if (etat_.modificateurs & Qt::ShiftModifier) dx = dy = std::max(dx, dy);
     (k ? k->rx : m.rx) = std::max(dx / r.width(), 0.02);
     (k ? k->ry : m.ry) = std::max(dy / r.height(), 0.02);
-    scheduleRender();
-    update();
+    rendre();
+    emit repeindre();
 }
 
-void DevelopView::terminerTirageDegrade(const QPointF& p) {
-    EtatMasquesVue& e = *masquesVue_;
+void OutilMasques::terminerTirageDegrade(const QPointF& p) {
+    EtatMasques& e = etat_;
     if (!e.tirage) return;
     tirerDegradeVers(p);
     if (std::hypot(p.x() - e.tirageDepart.x(), p.y() - e.tirageDepart.y()) < 4) {
@@ -287,82 +263,82 @@ void DevelopView::terminerTirageDegrade(const QPointF& p) {
     const bool composante = e.degradeCible >= 0;
     e.tirage = false;
     e.masqueAvantTirage.reset();
-    masques_->poserPartie(0);
+    poserPartie(0);
     desarmerDegrade();
-    deplierMasque(maskSel());
+    deplierMasque(selectionne());
     reloadMaskList();
     syncMaskControls();
-    scheduleRender();
+    rendre();
     commitMasque(composante ? tr("Composante ajoutée") : tr("Masque ajouté"));
     pulseMaskField();
-    announceCursorTool();
-    update();
+    if (liens_.annoncerCurseur) liens_.annoncerCurseur();
+    emit repeindre();
 }
 
-void DevelopView::annulerTirageDegrade(bool garderArme) {
-    EtatMasquesVue& e = *masquesVue_;
+void OutilMasques::annulerTirageDegrade(bool garderArme) {
+    EtatMasques& e = etat_;
     if (e.tirage) {
-        auto& masks = session_.params().masks;
+        auto& masks = session().params().masks;
         if (e.degradeCible < 0) {
-            if (!masks.empty() && int(masks.size()) == maskSel() + 1) masks.pop_back();
+            if (!masks.empty() && int(masks.size()) == selectionne() + 1) masks.pop_back();
             const int sel = e.selectionAvantTirage < int(masks.size()) ? e.selectionAvantTirage : -1;
-            masques_->selectionner(sel);
-            masques_->selectionnerComposant(sel >= 0 ? e.composanteAvantTirage : -1);
+            selectionner(sel);
+            selectionnerComposant(sel >= 0 ? e.composanteAvantTirage : -1);
         } else {
             const bool valide = e.degradeCible < int(masks.size());
             if (e.masqueAvantTirage && valide) masks[size_t(e.degradeCible)] = *e.masqueAvantTirage;
             e.masqueAvantTirage.reset();
-            masques_->selectionner(valide ? e.degradeCible : -1);
+            selectionner(valide ? e.degradeCible : -1);
             const int n = valide ? int(masks[size_t(e.degradeCible)].components.size()) : 0;
-            masques_->selectionnerComposant(e.composanteAvantTirage < n ? e.composanteAvantTirage : -1);
+            selectionnerComposant(e.composanteAvantTirage < n ? e.composanteAvantTirage : -1);
         }
         e.tirage = false;
-        masques_->poserPartie(0);
+        poserPartie(0);
         syncMaskControls();
-        scheduleRender();
+        rendre();
     }
     if (!garderArme) desarmerDegrade();
-    update();
+    emit repeindre();
 }
 
 // ---- Re-placing a linear gradient, handle drags
 
-bool DevelopView::commencerPoseLineaire(const QPointF& p) {
+bool OutilMasques::commencerPoseLineaire(const QPointF& p) {
     engine::LocalMask* m = masqueSelectionne();
     QPointF uv;
     bool dans = false;
     if (!m || !pointMasqueNormalise(p, &uv, &dans) || !dans) return false;
     engine::LocalMask::Component* k = activeComponent();
     if ((k ? k->type : m->type) != Type::Linear) return false;
-    EtatMasquesVue& e = *masquesVue_;
+    EtatMasques& e = etat_;
     e.poseSauvegarde = *m;
     double* cible[4] = {k ? &k->x1 : &m->x1, k ? &k->y1 : &m->y1, k ? &k->x2 : &m->x2, k ? &k->y2 : &m->y2};
     *cible[0] = *cible[2] = uv.x();
     *cible[1] = *cible[3] = uv.y();
-    e.poseMasque = maskSel();
+    e.poseMasque = selectionne();
     e.poseDepart = p;
     e.poseDeplacee = false;
-    masques_->poserPartie(1);
+    poserPartie(1);
     pulseMaskField();
-    update();
+    emit repeindre();
     return true;
 }
 
-void DevelopView::annulerPoseLineaire() {
-    EtatMasquesVue& e = *masquesVue_;
+void OutilMasques::annulerPoseLineaire() {
+    EtatMasques& e = etat_;
     if (!e.poseSauvegarde) return;
-    if (e.poseMasque >= 0 && e.poseMasque == maskSel() && maskSelValid()) *masqueSelectionne() = *e.poseSauvegarde;
+    if (e.poseMasque >= 0 && e.poseMasque == selectionne() && selectionValide()) *masqueSelectionne() = *e.poseSauvegarde;
     e.poseSauvegarde.reset();
     e.poseMasque = -1;
     const bool bouge = e.poseDeplacee;
     e.poseDeplacee = false;
-    masques_->poserPartie(0);
-    if (bouge) scheduleRender();
-    update();
+    poserPartie(0);
+    if (bouge) rendre();
+    emit repeindre();
 }
 
-void DevelopView::dragMaskTo(const QPointF& p) {
-    const int h = maskDragHandle();
+void OutilMasques::dragMaskTo(const QPointF& p) {
+    const int h = partie();
     engine::LocalMask* m = masqueSelectionne();
     if (!m || h == 0) return;
     QRect r;
@@ -374,16 +350,16 @@ void DevelopView::dragMaskTo(const QPointF& p) {
     engine::LocalMask::Component* k = activeComponent();
     if (h == 8) {
         std::vector<engine::LocalMask::BrushDab>& dabs = k ? k->dabs : m->dabs;
-        TraitPinceau& trait = masquesVue_->trait;
+        TraitPinceau& trait = etat_.trait;
         if (!trait.enCours) {
-            const ControlesMasque& c = masquesVue_->controles;
+            const ControlesMasque& c = etat_.controles;
             engine::LocalMask::BrushDab modele;
             modele.radius = ligne(c.taillePinceau, 0.05);
             modele.hardness = ligne(c.duretePinceau, 0.5);
             modele.flow = ligne(c.fluxPinceau, 1.0);
             modele.density = ligne(c.densitePinceau, 1.0);
             modele.erase = (c.gommePinceau && c.gommePinceau->isChecked()) ||
-                           (masquesVue_->modificateurs & Qt::AltModifier);
+                           (etat_.modificateurs & Qt::AltModifier);
             debuterTraitPinceau(trait, dabs, modele, u, v, std::clamp(modele.radius * 0.25, 0.002, 0.05),
                                 double(r.height()) / r.width());
         } else {
@@ -411,25 +387,25 @@ void DevelopView::dragMaskTo(const QPointF& p) {
             const double d = rx * r.width() >= ry * r.height() ? (u - cx) / std::max(rx, 0.0001)
                                                                 : (cy - v) / std::max(ry, 0.0001);
             feather = d < 0 ? 1.0 : arrondi2(1.0 - std::min(d, 1.0));
-            if (SliderRow* row = masquesVue_->controles.feather) {
-                const bool avant = synchronisationControles_;
-                synchronisationControles_ = true;
+            if (SliderRow* row = etat_.controles.feather) {
+                const bool avant = drapeauSync();
+                drapeauSync() = true;
                 row->setValue(feather * 100);
-                synchronisationControles_ = avant;
+                drapeauSync() = avant;
             }
             break;
         }
         default: return;
         }
     }
-    scheduleRender();
-    scheduleDragPreview();
+    rendre();
+    if (liens_.apercuGeste) liens_.apercuGeste();
     pulseMaskField();
-    update();
+    emit repeindre();
 }
 
-void DevelopView::terminerTraitMasque() {
-    TraitPinceau& trait = masquesVue_->trait;
+void OutilMasques::terminerTraitMasque() {
+    TraitPinceau& trait = etat_.trait;
     if (!trait.enCours) return;
     engine::LocalMask* m = masqueSelectionne();
     if (!m) {
@@ -438,18 +414,18 @@ void DevelopView::terminerTraitMasque() {
     }
     engine::LocalMask::Component* k = activeComponent();
     terminerTraitPinceau(trait, k ? k->dabs : m->dabs);
-    scheduleRender();
-    update();
+    rendre();
+    emit repeindre();
 }
 
 // ---- Canvas events
 
-bool DevelopView::appuyerMasque(const QPointF& p) {
-    if (!maskMode() || !maskSelValid()) return false;
+bool OutilMasques::appuyerMasque(const QPointF& p) {
+    if (!modeActif() || !selectionValide()) return false;
     const int h = hitTestMask(p);
-    masques_->poserPartie(h);
-    masquesVue_->trait.enCours = false;
-    masquesVue_->poseSauvegarde.reset();
+    poserPartie(h);
+    etat_.trait.enCours = false;
+    etat_.poseSauvegarde.reset();
     if (h == 8) {
         dragMaskTo(p);
         return true;
@@ -458,54 +434,33 @@ bool DevelopView::appuyerMasque(const QPointF& p) {
     return commencerPoseLineaire(p);
 }
 
-bool DevelopView::deplacerMasque(const QPointF& p) {
-    if (!maskMode() || maskDragHandle() == 0) return false;
-    if (masquesVue_->poseSauvegarde) masquesVue_->poseDeplacee = true;
+bool OutilMasques::deplacerMasque(const QPointF& p) {
+    if (!modeActif() || partie() == 0) return false;
+    if (etat_.poseSauvegarde) etat_.poseDeplacee = true;
     dragMaskTo(p);
     return true;
 }
 
-bool DevelopView::relacherMasque(const QPointF& p) {
-    if (!maskMode()) return false;
-    EtatMasquesVue& e = *masquesVue_;
-    if (e.poseSauvegarde && maskDragHandle() == 1) {
+bool OutilMasques::relacherMasque(const QPointF& p) {
+    if (!modeActif()) return false;
+    EtatMasques& e = etat_;
+    if (e.poseSauvegarde && partie() == 1) {
         if (std::hypot(p.x() - e.poseDepart.x(), p.y() - e.poseDepart.y()) < 4) {
             annulerPoseLineaire();
             return true;
         }
         e.poseSauvegarde.reset();
     }
-    const int h = maskDragHandle();
+    const int h = partie();
     if (h == 0) return false;
     if (h == 8) {
         dragMaskTo(p);
         terminerTraitMasque();
     }
-    masques_->poserPartie(0);
+    poserPartie(0);
     commitMasque(tr("Masque"));
     pulseMaskField();
-    update();
-    return true;
-}
-
-bool DevelopView::tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher) {
-    QRect r;
-    const QTransform t = repereMasquesVersEcran(afficheMasques(), &r);
-    const auto ecran = [&](const QPointF& n) {
-        return t.map(QPointF(r.left() + n.x() * r.width(), r.top() + n.y() * r.height()));
-    };
-    const QPointF pa = ecran(a);
-    const QPointF pb = ecran(b);
-    const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
-    const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton bouton, Qt::MouseButtons boutons) {
-        QMouseEvent ev(type, p, mapToGlobal(p), bouton, boutons, Qt::NoModifier, souris);
-        QApplication::sendEvent(this, &ev);
-    };
-    envoyer(QEvent::MouseButtonPress, pa, Qt::LeftButton, Qt::LeftButton);
-    if (!masquesVue_->tirage) return false;
-    envoyer(QEvent::MouseMove, (pa + pb) / 2, Qt::NoButton, Qt::LeftButton);
-    envoyer(QEvent::MouseMove, pb, Qt::NoButton, Qt::LeftButton);
-    if (relacher) envoyer(QEvent::MouseButtonRelease, pb, Qt::LeftButton, Qt::NoButton);
+    emit repeindre();
     return true;
 }
 

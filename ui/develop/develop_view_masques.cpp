@@ -1,0 +1,137 @@
+// The view's side of the masks tool: its links to the other tools, the page
+// and the canvas; the mask frame for the view's other tools; the mode switch
+// that leaves the other modes; a gradient drag replayed by mouse events.
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
+
+namespace vantorel {
+
+void DevelopView::lierMasques() {
+    OutilMasques::Liens l;
+    l.editer = [this] { onParamsEdited(); };
+    l.valider = [this](const QString& libelle) { onParamsCommitted(libelle); };
+    l.rendre = [this] { scheduleRender(); };
+    l.apercuGeste = [this] { scheduleDragPreview(); };
+    l.synchronisation = &synchronisationControles_;
+    l.affiche = [this] {
+        if (!zoomActive() || recadrage_->actif()) return rectAjusteApercu();
+        return zoomDisplayRect().toRect();
+    };
+    l.recadrageActif = [this] { return recadrage_->actif(); };
+    l.ratioPixels = [this] { return devicePixelRatioF(); };
+    l.fondu = [this] { return &calques_->fonduMaskField(); };
+    l.widget = [this](const QString& nom) { return findChild<QWidget*>(nom); };
+    l.section = [this](const QString& id) { return sectionWidget(id); };
+    l.quitterPourMasque = [this] {
+        correcteur_->poserActif(false);
+        leaveCropMode(true);
+    };
+    l.quitterPourDegrade = [this] {
+        annulerPointageMasque();
+        if (toile_.outilMain()) {
+            toile_.poserOutilMain(false);
+            curseurRepos();
+        }
+        desarmerToutesPipettes();
+        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+        if (designationDetourageActive()) sortirDesignationDetourage();
+        leaveCropMode(true);
+        correcteur_->poserActif(false);
+    };
+    l.couperCorrecteur = [this] { correcteur_->poserActif(false); };
+    l.autreOutilBloque = [this] {
+        return recadrage_->actif() || correcteur_->actif() || remplissage_->actif() ||
+               selectionsIA_->designationArmee() || selectionsIA_->designationDetourage();
+    };
+    l.autreCurseurArme = [this] {
+        return recadrage_->actif() || correcteur_->actif() || pipettes_->uneArmee() || pipettes_->outilCible() != 0 ||
+               selectionsIA_->designationArmee() || selectionsIA_->designationDetourage();
+    };
+    l.curseurCroix = [this] {
+        setCursor(Qt::CrossCursor);
+        setFocus(Qt::OtherFocusReason);
+    };
+    l.curseurRepos = [this] { curseurRepos(); };
+    l.annoncerCurseur = [this] { announceCursorTool(); };
+    l.carteProfondeur = [this](std::string* chemin, std::string* empreinte) {
+        return poserCarteProfondeur(chemin, empreinte);
+    };
+    l.lireVolumeProfondeur = [this] { lireVolumeDepth(); };
+    // The mask a click designation writes follows the list like the folds.
+    l.remapper = [this](const QList<int>& table) { selectionsIA_->remapperCible(table); };
+    masques_->poserLiens(std::move(l));
+}
+
+// ---- The mask frame
+
+QRect DevelopView::afficheMasques() const { return masques_->afficheMasques(); }
+
+QTransform DevelopView::repereMasquesVersEcran(const QRect& affiche, QRect* cible) const {
+    return masques_->repereMasquesVersEcran(affiche, cible);
+}
+
+QRect DevelopView::maskTargetRect() const { return masques_->maskTargetRect(); }
+
+QPointF DevelopView::versRepereMasques(const QPointF& p) const { return masques_->versRepereMasques(p); }
+
+QPointF DevelopView::depuisRepereMasques(const QPointF& p) const { return masques_->depuisRepereMasques(p); }
+
+// ---- Mode
+
+void DevelopView::toggleMaskMode() {
+    if (masques_->modeActif()) {
+        leaveMaskMode();
+        return;
+    }
+    leaveCropMode(true);
+    if (pipettes_->blancs()) toggleWbPicker();
+    if (session_.params().masks.empty()) {
+        if (correcteur_->actif()) leaveHealMode();
+        selectToolUi(QStringLiteral("masks"));
+        announceCursorTool();
+        update();
+        return;
+    }
+    if (!masques_->selectionValide()) {
+        masques_->selectionner(0);
+        masques_->syncMaskControls();
+    }
+    masques_->poserModeActif(true);
+    correcteur_->poserActif(false);
+    selectToolUi(QStringLiteral("masks"));
+    update();
+}
+
+bool DevelopView::tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher) {
+    QRect r;
+    const QTransform t = masques_->repereMasquesVersEcran(masques_->afficheMasques(), &r);
+    const auto ecran = [&](const QPointF& n) {
+        return t.map(QPointF(r.left() + n.x() * r.width(), r.top() + n.y() * r.height()));
+    };
+    const QPointF pa = ecran(a);
+    const QPointF pb = ecran(b);
+    const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
+    const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton bouton, Qt::MouseButtons boutons) {
+        QMouseEvent ev(type, p, mapToGlobal(p), bouton, boutons, Qt::NoModifier, souris);
+        QApplication::sendEvent(this, &ev);
+    };
+    envoyer(QEvent::MouseButtonPress, pa, Qt::LeftButton, Qt::LeftButton);
+    if (!masques_->tirageDegradeEnCours()) return false;
+    envoyer(QEvent::MouseMove, (pa + pb) / 2, Qt::NoButton, Qt::LeftButton);
+    envoyer(QEvent::MouseMove, pb, Qt::NoButton, Qt::LeftButton);
+    if (relacher) envoyer(QEvent::MouseButtonRelease, pb, Qt::LeftButton, Qt::NoButton);
+    return true;
+}
+
+}  // namespace vantorel
