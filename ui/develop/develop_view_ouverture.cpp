@@ -7,7 +7,6 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
-#include "ui/develop/etat_geste.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
@@ -45,12 +44,12 @@ namespace vantorel {
 namespace {
 
 // The base load job: works only on its captured copies and shared state.
-std::shared_ptr<ImageBuffer> chargerBase(const QString& chemin, const std::shared_ptr<DevelopView::MasterPrefetch>& etat,
+std::shared_ptr<ImageBuffer> chargerBase(const QString& chemin, const std::shared_ptr<rendu::MagasinMaitres>& etat,
                                          const std::shared_ptr<std::atomic<qint64>>& jeton, qint64 valeurJeton,
                                          const std::shared_ptr<DevelopView::EtatChargement>& chargement) {
     const bool existe = QFileInfo::exists(chemin);
     if (existe) {
-        if (std::shared_ptr<ImageBuffer> stocke = DevelopView::prefetchLire(etat, chemin)) return stocke;
+        if (std::shared_ptr<ImageBuffer> stocke = rendu::MagasinMaitres::lire(etat, chemin)) return stocke;
     }
     const QByteArray local = QFile::encodeName(chemin);
     struct stat st {};
@@ -71,7 +70,7 @@ std::shared_ptr<ImageBuffer> chargerBase(const QString& chemin, const std::share
                                                             DecodeOptions::Demosaic(0), false, nullptr);
     if (!image) return nullptr;
     auto base = std::make_shared<ImageBuffer>(std::move(*image));
-    if (existe) DevelopView::prefetchInserer(etat, chemin, base);
+    if (existe) rendu::MagasinMaitres::inserer(etat, chemin, base);
     return base;
 }
 
@@ -86,7 +85,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     flushPendingCommits();
     oublierDosagePreset();
     if (recadrage_->actif()) leaveCropMode(true);
-    flushPreviewStore();
+    rendus_->viderStockage();
     rendus_->nouvellePhoto();
 
     toile_.poserChargement(std::make_shared<EtatChargement>());
@@ -120,7 +119,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
                                               effectiveRenderParams(), photo.iso, rendu::MoteurRendu::courant());
     }
     if (rendus_->apercuRapide().isNull())
-        launchPreview();
+        rendus_->lancerApercuInitial(std::max({width(), height(), 1024}));
     else
         majZoneChargement();
     update();
@@ -151,12 +150,7 @@ void DevelopView::reinitialiserEtatPhoto() {
         etatProfondeur_->cle.clear();
         etatProfondeur_->traitEnCours = false;
     }
-    rendus_->etatGeste().dragSource.reset();
-    rendus_->etatGeste().basePremierNiveau.reset();
-    rendus_->etatGeste().basesEchelons.clear();
-    rendus_->etatGeste().cachesRendu.reset();
-    rendus_->geste().oublierRejeu();
-    rendus_->etatGeste().renduApresApercu = false;
+    rendus_->oublierGestes();
     toile_.oublierMiniatures();
     toile_.oublierTuile();
     rendus_->maitre().image.reset();
@@ -226,12 +220,7 @@ void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {
     majEtatDeflou();
     majEtatPoussieres();
     avantApres_->poserImage(QImage());
-    scheduleRender();
-    rendus_->lancerApercuEnAttente();
-    if (rendus_->apercuEnCours())
-        rendus_->prefetch().apresPremierRendu = true;
-    else
-        lancerPrefetchVoisins();
+    rendus_->demanderRendu(session_.params(), RaisonRendu::Ouverture);
     lancerEtapesPreuve();
 }
 

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -35,10 +36,13 @@ class QThreadPool;
 
 namespace vantorel {
 
+class DevelopCanvas;
+class DevelopSession;
 class PreviewPyramid;
 struct EtatGeste;
 struct PhotoRecord;
 struct PrefetchVoisins;
+struct ResultatImageLook;
 struct SortiesEdr;
 
 namespace resources {
@@ -191,6 +195,61 @@ private:
     bool rejouer_ = false;
 };
 
+// Why the view asks for a render.
+enum class RaisonRendu {
+    Reglage,  // the settings changed: a preview, the 1:1 render when zoomed,
+              // and a zoom tile at once when one can be cut
+    Geste,    // a control moves: a reduced preview or a zoom tile now
+    PleineRes,  // the zoom changed: the 1:1 render, the master loaded first
+    Maitre,     // the zoom needs the full-resolution master
+    Ouverture,  // the opened photo's base is there: its preview starts now
+    Prefetch,   // the photos around the open one (setNeighbors)
+};
+
+// What became of a preview or 1:1 render that came back.
+struct VerdictApercu {
+    QImage image;    // the render (null when stopped or refused)
+    QImage reduite;  // its copy at the canvas's size, when made
+    std::string erreur;
+    bool perime = false;       // stale: nothing of it is shown
+    bool rendu = false;        // a picture without error, not stale
+    bool parDefaut = false;    // it drew the default settings
+    bool affiche = false;      // it is now image()
+    bool renduMontre = false;  // image() is the render itself (no stand-in)
+};
+
+// What the scheduler asks of the view when it decides or starts a job, set
+// once by the view. Unset members answer "no".
+struct LiensRendu {
+    // The settings every render draws now: the live settings with the
+    // tools' previews and crop mode applied.
+    std::function<engine::DevelopParams()> reglages;
+    // Crop mode (its renders show the whole frame: no tile, no 1:1).
+    std::function<bool()> recadrage;
+    // A zoom level is shown.
+    std::function<bool()> zoom;
+    // A zoom tile can be cut from the master at the canvas's zoom.
+    std::function<bool()> tuilePossible;
+    // The long side in pixels a gesture preview of `geometrie` is worth.
+    std::function<int(const engine::DevelopParams::Geometry&)> plafondGeste;
+    // The displayed part of the image and the image zone, in view pixels.
+    std::function<QRectF()> zoneAffichee;
+    std::function<QRectF()> zoneImage;
+    // The render traces are on (stderr).
+    std::function<bool()> diagnostic;
+    // The catalogue resources the renders are bound to.
+    std::function<std::shared_ptr<const resources::CatalogResources>()> ressources;
+    // The EDR switch and its headroom in stops.
+    std::function<bool()> edrActif;
+    std::function<double()> margeEdr;
+    // The canvas's free area (view pixels) and device pixel ratio.
+    std::function<QRect()> zoneLibre;
+    std::function<double()> echelleEcran;
+    // A picture to show in place of a finished preview render (the AI
+    // denoise preview made for it), or null.
+    std::function<const QImage*()> substitutApercu;
+};
+
 class RenderScheduler : public QObject {
     Q_OBJECT
 
@@ -203,6 +262,41 @@ public:
 
     explicit RenderScheduler(QObject* parent = nullptr);
     ~RenderScheduler() override;
+
+    // The open photo, the canvas whose tile the results are checked against
+    // and the view's answers; kept for the scheduler's life. Until then
+    // demanderRendu() does nothing.
+    void relier(const DevelopSession* session, const DevelopCanvas* toile, LiensRendu liens);
+
+    // ---- Requests
+    // The view asks for the renders `raison` needs of `reglages` (the live
+    // settings); the results come by the signals below. Only the newest
+    // request's results reach the screen.
+    void demanderRendu(const engine::DevelopParams& reglages, RaisonRendu raison);
+    // The warm-up after a render: a reduced preview of the settings on
+    // screen, so that the next gesture finds its bases made.
+    void prechaufferGeste();
+    // Another photo: the gesture previews' bases, caches and replay go.
+    void oublierGestes();
+    // The quick first preview of the open photo from the preview cache, at
+    // `cote` pixels on its long side (apercuRapidePret when it is there).
+    void lancerApercuInitial(int cote);
+    // Its result: shown while no render is (photo, refusal epoch and
+    // resources still those it was asked under).
+    void prendreApercuInitial(const ResultatImageLook& r);
+    // Writes the displayed preview waiting for its store now (none when the
+    // renders are bound to catalogue resources).
+    void viderStockage();
+    // A preview render came back (apercuFini): the revisions say whether it
+    // reaches the screen; image(), the EDR outputs and the store follow.
+    // Then poursuivreApercu(): the replay, the prefetch waiting for the first
+    // render and the warm-up; true when a newer render started.
+    VerdictApercu prendreApercu(SortieRendu sortie, bool perimeVoie);
+    bool poursuivreApercu(const VerdictApercu& v);
+    // A 1:1 render came back (pleineResFinie); then poursuivrePleineRes()
+    // replays the request made meanwhile and says whether one runs.
+    VerdictApercu prendrePleineRes(SortieRendu sortie, bool perimeVoie);
+    bool poursuivrePleineRes();
 
     // ---- Stamps and staleness
     // The refusal epoch: raised when a render is refused, so that every
@@ -299,8 +393,7 @@ public:
     taches::DerniereTache& chargementMaitre() { return chargementMaitre_; }
 
     // ---- State kept between jobs
-    // Gesture previews and zoom tiles.
-    EtatGeste& etatGeste() { return *etatGeste_; }
+    // Gesture previews and zoom tiles (read by tests).
     const EtatGeste& etatGeste() const { return *etatGeste_; }
     // EDR outputs of the preview and 1:1 renders.
     SortiesEdr& edr() { return *edr_; }
@@ -347,8 +440,60 @@ signals:
     void apercuLivre();
     // A watched resource file or folder changed.
     void ressourceModifiee();
+    // A request for new settings was taken (the render traces).
+    void renduDemande();
+    // The engine refused a render the screen waits for.
+    void renduRefuse(const std::string& erreur);
+    // A zoom tile to show at `rect` (fractions of the image), for request
+    // `revision`; `fidele`: the exact render.
+    void tuileGestePrete(const QImage& image, const std::array<double, 4>& rect, quint64 revision, bool fidele);
+    // A gesture preview is now image().
+    void apercuGesteAffiche();
+    // The 1:1 render on the canvas no longer matches the settings.
+    void pleineResInvalidee();
+    // A preview render or the master load started (the loading indicator).
+    void renduLance();
+    // A preview or 1:1 render came back, to be taken by prendreApercu() or
+    // prendrePleineRes().
+    void apercuFini(const SortieRendu& sortie, bool perime);
+    void pleineResFinie(const SortieRendu& sortie, bool perime);
+    // The quick first preview is apercuRapide().
+    void apercuRapidePret();
+    // The master was dropped (another demosaic): the tile and 1:1 render go.
+    void maitreOublie();
+    // The master load ended: the master could not be decoded, and in any case.
+    void maitreIllisible();
+    void maitreCharge();
+    // A 1:1 render came due out of zoom: none will run.
+    void pleineResInutile();
 
 private:
+    void lancerApercu();
+    void lancerPrefetchOuverte();
+    void assurerMaitre(const engine::DevelopParams& reglages);
+    void prendreMaitre(std::shared_ptr<ImageBuffer> maitre);
+    void demanderPleineResOuMaitre(const engine::DevelopParams& reglages);
+    void lancerPleineRes();
+    std::shared_ptr<const resources::CatalogResources> ressources() const;
+    bool edrActif() const;
+    bool pleineResVoulue() const;
+    bool tuilePossible() const { return liens_.tuilePossible && liens_.tuilePossible(); }
+    bool recadrage() const { return liens_.recadrage && liens_.recadrage(); }
+    float isoPhoto() const;
+    quint64 photoGen() const;
+    // Gesture previews and zoom tiles: a request, the start of one job (a
+    // tile when one can be cut, else a reduced preview) and its result.
+    void demanderGeste();
+    void lancerGeste(bool basesAvance = false);
+    bool lancerTuileGeste(const engine::DevelopParams& s, const ResultatGeste& modele, bool affiner);
+    void lancerApercuReduit(const engine::DevelopParams& s, const ResultatGeste& modele, bool basesAvance);
+    void terminerGeste(const ResultatGeste& r);
+    void garderBasesReduites(const ResultatGeste& r);
+    bool affinageUtile() const;
+
+    const DevelopSession* session_ = nullptr;
+    const DevelopCanvas* toile_ = nullptr;
+    LiensRendu liens_;
     std::shared_ptr<ImageBuffer> base_;
     bool chargementBaseEnCours_ = false;
     QImage image_;
