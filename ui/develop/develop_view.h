@@ -1134,7 +1134,7 @@ private:
     void surveillerRessources();
     void onRessourceModifiee();
     std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;
-    void onBaseLoaded(std::shared_ptr<ImageBuffer> base);
+    void onBaseLoaded();
     void reinitialiserEtatPhoto();
 
     // ---- Renders: the scheduler's answers shown on the canvas

@@ -100,6 +100,10 @@ void DevelopView::relierRendus() {
         majZoneChargement();
     });
     connect(r, &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
+    connect(r, &RenderScheduler::baseChargee, this, [this] {
+        onBaseLoaded();
+        publierEtapeBase();
+    });
 }
 
 void DevelopView::scheduleRender() { rendus_->demanderRendu(session_.params(), RaisonRendu::Reglage); }

@@ -87,6 +87,10 @@ void RenderScheduler::demanderRendu(const engine::DevelopParams& reglages, Raiso
         case RaisonRendu::Prefetch:
             lancerPrefetchOuverte();
             return;
+        case RaisonRendu::UnPourUn:
+            assurerMaitre(reglages);
+            demanderPleineResOuMaitre(reglages);
+            return;
     }
 }
 
@@ -100,6 +104,8 @@ void RenderScheduler::chargerBase(std::function<std::shared_ptr<ImageBuffer>(con
         livrer(std::move(base));
     });
 }
+
+void RenderScheduler::oublierEdr() { edr_->oublier(); }
 
 void RenderScheduler::effacerMessageFini() {
     if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
@@ -192,6 +198,11 @@ void RenderScheduler::refuser() {
     apercu_.interrompre();
     pleineRes_.interrompre();
     geste_.interrompre();
+    image_ = QImage();
+    apercuRapide_ = QImage();
+    edr_->effacerImages();
+    stockage_ = StockageApercu();
+    compStockage_.abandonner();
 }
 
 void RenderScheduler::nouvellePhoto() {

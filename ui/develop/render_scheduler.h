@@ -204,6 +204,7 @@ enum class RaisonRendu {
     Maitre,     // the zoom needs the full-resolution master
     Ouverture,  // the opened photo's base is there: its preview starts now
     Prefetch,   // the photos around the open one (setNeighbors)
+    UnPourUn,   // the 1:1 render, whatever the zoom (the master loaded first)
 };
 
 // What became of a preview or 1:1 render that came back.
@@ -278,6 +279,26 @@ public:
     void prechaufferGeste();
     // Another photo: the gesture previews' bases, caches and replay go.
     void oublierGestes();
+    // Another photo (or none): its base, master, gesture state, the picture
+    // on display, the quick preview and the EDR pictures go. Then, for a
+    // photo, marquerPhoto() ends the jobs of the photo left (prefetch,
+    // loads) and chargerBaseOuverte() loads its base (baseChargee).
+    void oublierPhoto();
+    void marquerPhoto();
+    void chargerBaseOuverte();
+    // The render kept for the open photo with `reglages` (a neighbour the
+    // prefetch rendered, a photo seen a moment ago) as the quick preview;
+    // false when none is kept.
+    bool prendreRenduGarde(const engine::DevelopParams& reglages);
+    // The EDR pictures and headroom on screen go (the switch toggled).
+    void oublierEdr();
+    // The picture on screen is a gesture preview newer than the last preview
+    // render.
+    bool affichageProvisoire() const { return revisions_.rendue < revisions_.affichee; }
+    // Tests: `image` on screen, drawn for revision `affichee`, the last
+    // preview render being `rendue` (by default: `image` is that render).
+    void poserAffichagePourTest(const QImage& image, quint64 rendue, quint64 affichee);
+    void poserAffichagePourTest(const QImage& image);
     // The quick first preview of the open photo from the preview cache, at
     // `cote` pixels on its long side (apercuRapidePret when it is there).
     void lancerApercuInitial(int cote);
@@ -302,7 +323,9 @@ public:
     // The refusal epoch: raised when a render is refused, so that every
     // result started before is dropped.
     quint64 epoqueRefus() const { return epoqueRefus_; }
-    // A render was refused: a new epoch, and the running renders stop.
+    // A render was refused: a new epoch, the running renders stop, and the
+    // picture on display, the quick preview, the EDR pictures and the store
+    // waiting go.
     void refuser();
     // A photo is opened or closed: pending requests are dropped and the
     // running renders' results will be stale.
@@ -466,6 +489,9 @@ signals:
     void maitreCharge();
     // A 1:1 render came due out of zoom: none will run.
     void pleineResInutile();
+    // The base load of the opening ended; base() is null when the photo
+    // could not be decoded (or was closed meanwhile).
+    void baseChargee();
 
 private:
     void lancerApercu();
