@@ -188,7 +188,7 @@ void DevelopView::publierEtapeBase() {
 }
 
 void DevelopView::publierEtapeMaster() {
-    if (session_.photo() && toile_.chargement() && rendus_->maitre().photoGen == session_.photoGen()) {
+    if (session_.photo() && toile_.chargement() && rendus_->maitreDeLaPhoto()) {
         if (!rendus_->maitre().image) {
             toile_.chargement()->publier(1, toile::EtapePleinImpossible);
             majZoneChargement();

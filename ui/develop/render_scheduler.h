@@ -336,23 +336,24 @@ public:
     static bool ressourcesPerimees(const std::shared_ptr<const resources::CatalogResources>& r, quint64 generation);
 
     // ---- Revisions of the requests and of what is on screen
-    RevisionsRendu& revisions() { return revisions_; }
     const RevisionsRendu& revisions() const { return revisions_; }
+    // Written by tests and by the undo list's minimum (to go: a request of
+    // its own).
+    RevisionsRendu& revisions() { return revisions_; }
 
-    // ---- Debounced requests
+    // ---- Debounced requests (the lanes' tests; the view asks demanderRendu)
     void demanderApercu() { compApercu_.demander(); }
-    // Starts the pending preview now: an opened photo has no edits to gather.
-    void lancerApercuEnAttente() { compApercu_.vider(); }
     void demanderPleineRes() { compPleineRes_.demander(); }
-    void demanderStockage() { compStockage_.demander(); }
-    void abandonnerStockage() { compStockage_.abandonner(); }
+    // Starts the pending preview now (to go: the white-balance file's one
+    // discrete change, a reason of demanderRendu).
+    void lancerApercuEnAttente() { compApercu_.vider(); }
     bool apercuEnAttente() const { return compApercu_.enAttente(); }
     bool pleineResEnAttente() const { return compPleineRes_.enAttente(); }
     int delaiApercu() const { return delaiApercu_; }
     int delaiPleineRes() const { return delaiPleineRes_; }
     void changerDelais(int apercuMs, int pleineResMs);
 
-    // ---- Render kinds
+    // ---- Render kinds, driven directly by tests and the view's test hooks
     // The preview of the half-size base and the 1:1 render of the master.
     VoieRendu<SortieRendu>& apercu() { return apercu_; }
     VoieRendu<SortieRendu>& pleineRes() { return pleineRes_; }
@@ -362,11 +363,11 @@ public:
     // replayed after; only a tile's exact refinement is cancellable.
     VoieRendu<ResultatGeste>& geste() { return geste_; }
     bool gesteEnCours() const { return geste_.enCours(); }
-    // The stamps of the running preview and 1:1 render.
-    TamponRendu tamponApercu;
+    // The stamp of the running 1:1 render (set by a test hook).
     TamponRendu tamponPleineRes;
 
-    // The quick first preview read from the preview cache: latest wins.
+    // The quick first preview read from the preview cache: latest wins
+    // (driven by a test hook).
     taches::DerniereTache& apercuInitial() { return apercuInitial_; }
 
     // The overlays computed from the displayed render (clipping, focus
@@ -382,7 +383,8 @@ public:
     QThreadPool& poolDecodage();
 
     // ---- The open photo's base and what is on display
-    // The half-size base the previews render; null until its load ends.
+    // The half-size base the previews render; null until its load ends
+    // (set by tests).
     std::shared_ptr<ImageBuffer>& base() { return base_; }
     const std::shared_ptr<ImageBuffer>& base() const { return base_; }
     // Starts the base load of an opening on the decode pool: only the newest
@@ -393,7 +395,8 @@ public:
     // A base load was started and its result not delivered yet.
     bool chargementBaseEnCours() const { return chargementBaseEnCours_; }
     // The render on display (what displayImageChanged last carried), and the
-    // quick first preview shown until there is one.
+    // quick first preview shown until there is one. Written by the AI
+    // previews, crop mode and tests (to go: results of their own).
     QImage& image() { return image_; }
     const QImage& image() const { return image_; }
     QImage& apercuRapide() { return apercuRapide_; }
@@ -404,36 +407,32 @@ public:
     const QString& messageRendu() const { return messageRendu_; }
     // Clears the render status, unless it tells of work still running.
     void effacerMessageFini();
-    // The running preview draws the default settings, and preview settings
-    // or crop mode (a render that is never stored).
-    bool renduParDefaut = false;
-    bool renduApercuOuRecadrage = false;
-
-    // The master and its load on the decode pool (latest wins).
-    MaitrePlein& maitre() { return maitre_; }
+    // The master and its load on the decode pool (latest wins). Written by
+    // the colour profiles' file, which drops it (to go: a request).
     const MaitrePlein& maitre() const { return maitre_; }
+    MaitrePlein& maitre() { return maitre_; }
     bool maitreEnCours() const { return maitre_.enCours; }
-    taches::DerniereTache& chargementMaitre() { return chargementMaitre_; }
+    // The last master load was asked for the open photo.
+    bool maitreDeLaPhoto() const { return maitre_.photoGen == photoGen(); }
 
     // ---- State kept between jobs
     // Gesture previews and zoom tiles (read by tests).
     const EtatGeste& etatGeste() const { return *etatGeste_; }
     // EDR outputs of the preview and 1:1 renders.
-    SortiesEdr& edr() { return *edr_; }
     const SortiesEdr& edr() const { return *edr_; }
 
     // ---- Preview store and writes of preview levels
     // The preview cache the quick preview reads and the stores write.
     std::shared_ptr<PreviewPyramid>& pyramide() { return pyramide_; }
     const std::shared_ptr<PreviewPyramid>& pyramide() const { return pyramide_; }
-    // The displayed preview waiting for its store (demanderStockage).
-    StockageApercu& stockage() { return stockage_; }
+    // The displayed preview waiting for its store.
     const StockageApercu& stockage() const { return stockage_; }
     // Writes `image` as the preview levels of `chemin`, after the writes
     // queued before.
     void stockerApercu(const QString& chemin, const QImage& image);
 
-    // ---- Neighbour prefetch
+    // ---- Neighbour prefetch (its store and token are shared with tests and
+    // the view's end)
     PrefetchVoisins& prefetch() { return *prefetch_; }
     const PrefetchVoisins& prefetch() const { return *prefetch_; }
     void poserVoisins(const QList<PhotoRecord>& voisins);
@@ -502,6 +501,13 @@ private:
     void lancerPleineRes();
     std::shared_ptr<const resources::CatalogResources> ressources() const;
     bool edrActif() const;
+    void demanderStockage() { compStockage_.demander(); }
+
+    // The stamp of the running preview; it draws the default settings, and
+    // preview settings or crop mode (a render that is never stored).
+    TamponRendu tamponApercu_;
+    bool renduParDefaut_ = false;
+    bool renduApercuOuRecadrage_ = false;
     bool pleineResVoulue() const;
     bool tuilePossible() const { return liens_.tuilePossible && liens_.tuilePossible(); }
     bool recadrage() const { return liens_.recadrage && liens_.recadrage(); }

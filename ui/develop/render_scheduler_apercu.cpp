@@ -109,10 +109,10 @@ void RenderScheduler::lancerApercu() {
     geste.renduApresApercu = false;
     // One render at a time: a request meanwhile stops it and follows it.
     if (apercu_.differer(true)) return;
-    tamponApercu = tampon(ressources());
+    tamponApercu_ = tampon(ressources());
     revisions_.enCours = revisions_.demandee;
-    renduParDefaut = !session_->paramsApercu() && engine::isDefaultParams(session_->params()) && !recadrage();
-    renduApercuOuRecadrage = session_->paramsApercu().has_value() || recadrage();
+    renduParDefaut_ = !session_->paramsApercu() && engine::isDefaultParams(session_->params()) && !recadrage();
+    renduApercuOuRecadrage_ = session_->paramsApercu().has_value() || recadrage();
 
     EntreeApercu e;
     e.base = base_;
@@ -134,8 +134,8 @@ void RenderScheduler::lancerApercu() {
     // takes the one kept with exactly these inputs instead of rendering.
     const QString chemin = session_->photo() ? QString::fromStdString(session_->photo()->file_path.str()) : QString();
     const auto magasin = prefetch_->magasin;
-    const quint64 generation = e.reglages.catalogResources == tamponApercu.ressources
-                                   ? tamponApercu.generationRessources
+    const quint64 generation = e.reglages.catalogResources == tamponApercu_.ressources
+                                   ? tamponApercu_.generationRessources
                                    : rendu::generationRessources(e.reglages);
     rendu::RenduGarde garde{QImage(), base_, e.reglages, e.iso, generation, e.moteur};
     if (!e.hdr && image_.isNull())
@@ -152,7 +152,7 @@ void RenderScheduler::lancerApercu() {
             return rendu::sansEpuisement([&] { return executerApercu(e, jeton); }, SortieRendu());
         },
         [this, hdr, chemin, magasin, garde = std::move(garde)](SortieRendu sortie, bool perimeVoie) mutable {
-            if (!hdr && !perimeVoie && !perime(tamponApercu) && sortie.erreur.empty()) {
+            if (!hdr && !perimeVoie && !perime(tamponApercu_) && sortie.erreur.empty()) {
                 garde.image = sortie.image;
                 rendu::MagasinMaitres::garderRendu(magasin, chemin, std::move(garde));
             }
@@ -166,14 +166,14 @@ VerdictApercu RenderScheduler::prendreApercu(SortieRendu sortie, bool perimeVoie
     v.image = std::move(sortie.image);
     v.reduite = std::move(sortie.reduite);
     v.erreur = std::move(sortie.erreur);
-    v.perime = perimeVoie || perime(tamponApercu);
+    v.perime = perimeVoie || perime(tamponApercu_);
     if (!v.perime) {
         if (revisions_.enCours >= revisions_.demandee && (v.image.isNull() || !v.erreur.empty()))
             revisions_.refusee = revisions_.enCours;
         if (!v.erreur.empty() && revisions_.enCours >= revisions_.affichee) emit renduRefuse(v.erreur);
     }
     v.rendu = !v.perime && !v.image.isNull() && v.erreur.empty();
-    v.parDefaut = renduParDefaut;
+    v.parDefaut = renduParDefaut_;
     if (!v.rendu) return v;
     revisions_.rendue = revisions_.enCours;
     if (!rendu::revisionAffichable(revisions_.enCours, revisions_.affichee, revisions_.minimale)) return v;
@@ -196,7 +196,7 @@ VerdictApercu RenderScheduler::prendreApercu(SortieRendu sortie, bool perimeVoie
         edr_->imageSecondaire = QImage();
     }
     apercuRapide_ = QImage();
-    if (!renduApercuOuRecadrage && session_->photo()) {
+    if (!renduApercuOuRecadrage_ && session_->photo()) {
         stockage_.chemin = QString::fromStdString(session_->photo()->file_path.str());
         stockage_.image = image_;
         demanderStockage();
