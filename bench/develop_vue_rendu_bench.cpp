@@ -268,7 +268,7 @@ void BM_PasVersVoisinPrecharge(benchmark::State& state) {
         attendreQue([&] { return !vue.scheduler().image().isNull(); });
         vue.setNeighbors({enregistrement(voisin, 2)});
         const QString cle = QString::fromStdString(voisin);
-        attendreQue([&] { return DevelopView::prefetchLire(vue.scheduler().prefetch().magasin, cle) != nullptr; });
+        attendreQue([&] { return rendu::MagasinMaitres::lire(vue.scheduler().prefetch().magasin, cle) != nullptr; });
         // The user looks at the photo: its levels and the neighbour's are
         // written meanwhile.
         QElapsedTimer regard;

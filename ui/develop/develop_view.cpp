@@ -94,10 +94,7 @@ DevelopView::DevelopView(QWidget* parent)
     installerResolveurProfilsLook();
 
     // Timers and connections, in order.
-    connect(rendus_.get(), &RenderScheduler::stockageDu, this, &DevelopView::flushPreviewStore);
-    connect(rendus_.get(), &RenderScheduler::apercuDu, this, &DevelopView::startRender);
-    connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
-    connect(rendus_.get(), &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
+    relierRendus();
     auto garderStatut = [this](const QString& m) {
         if (!m.isEmpty()) toile_.poserDernierStatutRelaye(m);
     };
@@ -125,7 +122,7 @@ DevelopView::~DevelopView() {
     arreterApercusDynamiques();
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
     if (disposition_->panneauFilmSim != nullptr) disconnect(disposition_->panneauFilmSim, nullptr, this, nullptr);
-    flushPreviewStore();
+    rendus_->viderStockage();
     apercusIA_->arreter();
     remplissage_->arreter();
     rendus_->prefetch().jeton->store(0, std::memory_order_release);

@@ -127,7 +127,7 @@ class OutilSelectionsIA;
 class HistogramPanel;
 class IndicateurChargement;
 class RenderScheduler;
-struct ResultatGeste;
+struct VerdictApercu;
 struct SortieRendu;
 class SliderRow;
 class ToolRail;
@@ -163,15 +163,8 @@ public:
     // Loading stages of one opened photo, shared with its background jobs.
     using EtatChargement = vantorel::EtatChargement;
 
-    // Neighbour prefetch store: decoded half-size masters by file path, at
-    // most 3, least recently used first in `ordre`.
-    using MasterPrefetch = rendu::MagasinMaitres;
-
     // Result of the quick preview and of the before and reference renders.
     using ResultatImageLook = vantorel::ResultatImageLook;
-
-    // Result of a gesture preview or a zoom tile.
-    using DragPreviewResult = ResultatGeste;
 
     // One state of the undo lists (the session's).
     using EntreeAnnulation = DevelopSession::EntreeAnnulation;
@@ -260,13 +253,8 @@ public:
     void scheduleFullRender();
     void setNeighbors(const QList<PhotoRecord>& voisins);
     void lancerPrefetchVoisins();
-    static std::shared_ptr<ImageBuffer> prefetchLire(const std::shared_ptr<MasterPrefetch>& etat,
-                                                     const QString& chemin);
-    static void prefetchInserer(const std::shared_ptr<MasterPrefetch>& etat, const QString& chemin,
-                                std::shared_ptr<ImageBuffer> image);
     bool tuileZoomPossible() const;
     bool tileCompatibleGeometry() const;
-    bool affinageTuileUtile() const;
     int plafondGestePx(const engine::DevelopParams::Geometry& geometrie) const;
 
     // ---- Zoom, pan and canvas coordinates
@@ -1132,23 +1120,14 @@ private:
     void surveillerRessources();
     void onRessourceModifiee();
     std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;
-    void onBaseLoaded(std::shared_ptr<ImageBuffer> base);
+    void onBaseLoaded();
     void reinitialiserEtatPhoto();
 
-    // ---- Renders
-    void startRender();
-    void onRenderFinished(SortieRendu r, bool perime);
-    void launchPreview();
-    void onPreviewReady(const ResultatImageLook& r);
-    void flushPreviewStore();
-    // basesAvance: the warm-up after a render, which also makes the bases of
-    // the rungs a slow gesture walks down to.
-    void startDragPreview(bool basesAvance = false);
-    void onDragPreviewFinished(const ResultatGeste& r);
-    void prechaufferApercuRapide();
-    void onMasterLoaded(std::shared_ptr<ImageBuffer> maitre);
-    void startFullRender();
-    void onFullRenderFinished(SortieRendu r, bool perime);
+    // ---- Renders: the scheduler's answers shown on the canvas
+    void relierRendus();
+    void onRenderFinished(const SortieRendu& sortie, bool perime);
+    void montrerApercu(const VerdictApercu& verdict);
+    void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
     // ---- Loading stages wired by the constructor
     void demanderArretChargement();

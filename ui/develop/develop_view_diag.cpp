@@ -262,7 +262,7 @@ void DevelopView::retourApercuInitialPourTest(const QImage& image, quint64 etiqu
     r.photoGen = session_.photoGen();
     r.epoqueRefus = etiquette;
     rendus_->apercuInitial().lancer([r](const CancelToken&) { return r; },
-                                    [this](const ResultatImageLook& livre) { onPreviewReady(livre); });
+                                    [this](const ResultatImageLook& livre) { rendus_->prendreApercuInitial(livre); });
 }
 
 void DevelopView::retourPleinPourTest(const QImage& image, quint64 etiquette) {

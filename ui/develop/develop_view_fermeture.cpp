@@ -17,7 +17,7 @@ namespace vantorel {
 
 void DevelopView::clearPhoto() {
     if (recadrage_->actif()) leaveCropMode(true);
-    flushPreviewStore();
+    rendus_->viderStockage();
     rendus_->nouvellePhoto();
     session_.clearPhoto();
     reinitialiserEtatPhoto();

@@ -50,10 +50,7 @@ void DevelopView::updateEdrControls() { edr_->mettreAJour(); }
 void DevelopView::basculerEdr(bool actif) {
     if (synchronisationControles_) return;
     edr_->poserActif(actif);
-    rendus_->edr().image = QImage();
-    rendus_->edr().imageSecondaire = QImage();
-    rendus_->edr().imagePleineRes = QImage();
-    rendus_->edr().margeAffichee = -1.0f;
+    rendus_->oublierEdr();
     if (actif) activerAffichageEdrNatif();
     updateEdrControls();
     scheduleRender();

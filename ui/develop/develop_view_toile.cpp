@@ -128,13 +128,7 @@ void DevelopView::placerFocusAncre(const std::array<double, 4>& a, const QPointF
 }
 
 void DevelopView::demanderPleineResolution() {
-    ensureFullMaster();
-    toile_.invaliderPleineRes();
-    if (rendus_->maitre().image) {
-        rendus_->demanderPleineRes();
-    } else {
-        ensureFullMaster();
-    }
+    rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn);
 }
 
 void DevelopView::setZoom(int niveau, const QPointF* ancre) {
@@ -335,14 +329,11 @@ void DevelopView::relayerZoneImage() {
 namespace vantorel {
 
 void DevelopView::poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee) {
-    rendus_->image() = image;
-    rendus_->revisions().rendue = revisionRendue;
-    rendus_->revisions().affichee = revisionAffichee;
+    rendus_->poserAffichagePourTest(image, revisionRendue, revisionAffichee);
 }
 
 void DevelopView::poserImageAfficheePourTest(const QImage& image) {
-    rendus_->image() = image;
-    rendus_->revisions().affichee = rendus_->revisions().rendue;
+    rendus_->poserAffichagePourTest(image);
     update();
 }
 

@@ -134,19 +134,11 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     rendus_->refuser();
     apercusIA_->annulerApercus();
 
-    rendus_->image() = QImage();
     avantApres_->poserImage(QImage());
     toile_.effacerPleineRes();
     toile_.effacerTuile();
-    rendus_->apercuRapide() = QImage();
-    rendus_->edr().image = QImage();
-    rendus_->edr().imageSecondaire = QImage();
-    rendus_->edr().imagePleineRes = QImage();
-    rendus_->stockage().image = QImage();
     toile_.invaliderPleineRes();
     avantApres_->poserActif(false);
-    rendus_->stockage().chemin.clear();
-    rendus_->abandonnerStockage();
 
     rendus_->messageRendu() = tr("Rendu indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(raison)));
     emit displayImageChanged(QImage());
@@ -196,7 +188,7 @@ void DevelopView::publierEtapeBase() {
 }
 
 void DevelopView::publierEtapeMaster() {
-    if (session_.photo() && toile_.chargement() && rendus_->maitre().photoGen == session_.photoGen()) {
+    if (session_.photo() && toile_.chargement() && rendus_->maitreDeLaPhoto()) {
         if (!rendus_->maitre().image) {
             toile_.chargement()->publier(1, toile::EtapePleinImpossible);
             majZoneChargement();

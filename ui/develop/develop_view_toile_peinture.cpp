@@ -417,7 +417,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     // A gesture preview is drawn unsmoothed over the whole of its rectangle:
     // opaque, it leaves nothing of the background under it.
     const bool apercuOpaque = !zoome && !coteACote && !recadrage_->actif() && !vueDefauts && !ecran.isNull() &&
-                              !ecran.hasAlphaChannel() && rendus_->revisions().rendue < rendus_->revisions().affichee;
+                              !ecran.hasAlphaChannel() && rendus_->affichageProvisoire();
 
     if (th == 2) {
         if (!peindreFondFenetre(p, this)) p.fillRect(rect(), j.fond);
@@ -460,7 +460,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         const QRect d = r;
         // The background was left out under the render's own size.
         if (recadrage_->actif() && th != 2 && ecran.size() != rendus_->image().size()) p.fillRect(d, j.fondalt);
-        if (rendus_->revisions().rendue < rendus_->revisions().affichee) {
+        if (rendus_->affichageProvisoire()) {
             p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
         } else {
             // The size the render's job reduced its picture to.

@@ -5,8 +5,9 @@
 #include <QThreadPool>
 
 #include "catalog/resources/catalog_resources.h"
+#include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/develop_view_rendu_prefetch.h"
+#include "ui/develop/render_scheduler_prefetch.h"
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/sorties_edr.h"
@@ -36,6 +37,63 @@ RenderScheduler::RenderScheduler(QObject* parent)
 
 RenderScheduler::~RenderScheduler() { arreter(); }
 
+void RenderScheduler::relier(const DevelopSession* session, const DevelopCanvas* toile, LiensRendu liens) {
+    session_ = session;
+    toile_ = toile;
+    liens_ = std::move(liens);
+    connect(this, &RenderScheduler::apercuDu, this, &RenderScheduler::lancerApercu);
+    connect(this, &RenderScheduler::pleineResDue, this, &RenderScheduler::lancerPleineRes);
+    connect(this, &RenderScheduler::stockageDu, this, &RenderScheduler::viderStockage);
+}
+
+float RenderScheduler::isoPhoto() const {
+    return session_ && session_->photo() ? session_->photo()->iso : 0.0f;
+}
+
+quint64 RenderScheduler::photoGen() const { return session_ ? session_->photoGen() : 0; }
+
+bool RenderScheduler::pleineResVoulue() const { return liens_.zoom && liens_.zoom() && !recadrage(); }
+
+void RenderScheduler::demanderRendu(const engine::DevelopParams& reglages, RaisonRendu raison) {
+    if (session_ == nullptr || !liens_.reglages) return;
+    switch (raison) {
+        case RaisonRendu::Reglage:
+            if (!base_) return;
+            revisions_.refusee = 0;
+            ++revisions_.demandee;
+            emit renduDemande();
+            compApercu_.demander();
+            if (pleineResVoulue()) demanderPleineResOuMaitre(reglages);
+            if (tuilePossible()) demanderGeste();
+            return;
+        case RaisonRendu::Geste:
+            demanderGeste();
+            return;
+        case RaisonRendu::PleineRes:
+            if (pleineResVoulue()) demanderPleineResOuMaitre(reglages);
+            return;
+        case RaisonRendu::Maitre:
+            assurerMaitre(reglages);
+            return;
+        case RaisonRendu::Ouverture:
+            demanderRendu(reglages, RaisonRendu::Reglage);
+            compApercu_.vider();
+            // The neighbours wait for the first render.
+            if (apercu_.enCours())
+                prefetch_->apresPremierRendu = true;
+            else
+                lancerPrefetchOuverte();
+            return;
+        case RaisonRendu::Prefetch:
+            lancerPrefetchOuverte();
+            return;
+        case RaisonRendu::UnPourUn:
+            assurerMaitre(reglages);
+            demanderPleineResOuMaitre(reglages);
+            return;
+    }
+}
+
 QThreadPool& RenderScheduler::poolDecodage() { return taches::pool(taches::Pool::Decodages); }
 
 void RenderScheduler::chargerBase(std::function<std::shared_ptr<ImageBuffer>(const CancelToken&)> travail,
@@ -46,6 +104,8 @@ void RenderScheduler::chargerBase(std::function<std::shared_ptr<ImageBuffer>(con
         livrer(std::move(base));
     });
 }
+
+void RenderScheduler::oublierEdr() { edr_->oublier(); }
 
 void RenderScheduler::effacerMessageFini() {
     if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
@@ -138,6 +198,11 @@ void RenderScheduler::refuser() {
     apercu_.interrompre();
     pleineRes_.interrompre();
     geste_.interrompre();
+    image_ = QImage();
+    apercuRapide_ = QImage();
+    edr_->effacerImages();
+    stockage_ = StockageApercu();
+    compStockage_.abandonner();
 }
 
 void RenderScheduler::nouvellePhoto() {

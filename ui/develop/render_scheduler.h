@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -35,10 +36,13 @@ class QThreadPool;
 
 namespace vantorel {
 
+class DevelopCanvas;
+class DevelopSession;
 class PreviewPyramid;
 struct EtatGeste;
 struct PhotoRecord;
 struct PrefetchVoisins;
+struct ResultatImageLook;
 struct SortiesEdr;
 
 namespace resources {
@@ -191,6 +195,62 @@ private:
     bool rejouer_ = false;
 };
 
+// Why the view asks for a render.
+enum class RaisonRendu {
+    Reglage,  // the settings changed: a preview, the 1:1 render when zoomed,
+              // and a zoom tile at once when one can be cut
+    Geste,    // a control moves: a reduced preview or a zoom tile now
+    PleineRes,  // the zoom changed: the 1:1 render, the master loaded first
+    Maitre,     // the zoom needs the full-resolution master
+    Ouverture,  // the opened photo's base is there: its preview starts now
+    Prefetch,   // the photos around the open one (setNeighbors)
+    UnPourUn,   // the 1:1 render, whatever the zoom (the master loaded first)
+};
+
+// What became of a preview or 1:1 render that came back.
+struct VerdictApercu {
+    QImage image;    // the render (null when stopped or refused)
+    QImage reduite;  // its copy at the canvas's size, when made
+    std::string erreur;
+    bool perime = false;       // stale: nothing of it is shown
+    bool rendu = false;        // a picture without error, not stale
+    bool parDefaut = false;    // it drew the default settings
+    bool affiche = false;      // it is now image()
+    bool renduMontre = false;  // image() is the render itself (no stand-in)
+};
+
+// What the scheduler asks of the view when it decides or starts a job, set
+// once by the view. Unset members answer "no".
+struct LiensRendu {
+    // The settings every render draws now: the live settings with the
+    // tools' previews and crop mode applied.
+    std::function<engine::DevelopParams()> reglages;
+    // Crop mode (its renders show the whole frame: no tile, no 1:1).
+    std::function<bool()> recadrage;
+    // A zoom level is shown.
+    std::function<bool()> zoom;
+    // A zoom tile can be cut from the master at the canvas's zoom.
+    std::function<bool()> tuilePossible;
+    // The long side in pixels a gesture preview of `geometrie` is worth.
+    std::function<int(const engine::DevelopParams::Geometry&)> plafondGeste;
+    // The displayed part of the image and the image zone, in view pixels.
+    std::function<QRectF()> zoneAffichee;
+    std::function<QRectF()> zoneImage;
+    // The render traces are on (stderr).
+    std::function<bool()> diagnostic;
+    // The catalogue resources the renders are bound to.
+    std::function<std::shared_ptr<const resources::CatalogResources>()> ressources;
+    // The EDR switch and its headroom in stops.
+    std::function<bool()> edrActif;
+    std::function<double()> margeEdr;
+    // The canvas's free area (view pixels) and device pixel ratio.
+    std::function<QRect()> zoneLibre;
+    std::function<double()> echelleEcran;
+    // A picture to show in place of a finished preview render (the AI
+    // denoise preview made for it), or null.
+    std::function<const QImage*()> substitutApercu;
+};
+
 class RenderScheduler : public QObject {
     Q_OBJECT
 
@@ -204,11 +264,68 @@ public:
     explicit RenderScheduler(QObject* parent = nullptr);
     ~RenderScheduler() override;
 
+    // The open photo, the canvas whose tile the results are checked against
+    // and the view's answers; kept for the scheduler's life. Until then
+    // demanderRendu() does nothing.
+    void relier(const DevelopSession* session, const DevelopCanvas* toile, LiensRendu liens);
+
+    // ---- Requests
+    // The view asks for the renders `raison` needs of `reglages` (the live
+    // settings); the results come by the signals below. Only the newest
+    // request's results reach the screen.
+    void demanderRendu(const engine::DevelopParams& reglages, RaisonRendu raison);
+    // The warm-up after a render: a reduced preview of the settings on
+    // screen, so that the next gesture finds its bases made.
+    void prechaufferGeste();
+    // Another photo: the gesture previews' bases, caches and replay go.
+    void oublierGestes();
+    // Another photo (or none): its base, master, gesture state, the picture
+    // on display, the quick preview and the EDR pictures go. Then, for a
+    // photo, marquerPhoto() ends the jobs of the photo left (prefetch,
+    // loads) and chargerBaseOuverte() loads its base (baseChargee).
+    void oublierPhoto();
+    void marquerPhoto();
+    void chargerBaseOuverte();
+    // The render kept for the open photo with `reglages` (a neighbour the
+    // prefetch rendered, a photo seen a moment ago) as the quick preview;
+    // false when none is kept.
+    bool prendreRenduGarde(const engine::DevelopParams& reglages);
+    // The EDR pictures and headroom on screen go (the switch toggled).
+    void oublierEdr();
+    // The picture on screen is a gesture preview newer than the last preview
+    // render.
+    bool affichageProvisoire() const { return revisions_.rendue < revisions_.affichee; }
+    // Tests: `image` on screen, drawn for revision `affichee`, the last
+    // preview render being `rendue` (by default: `image` is that render).
+    void poserAffichagePourTest(const QImage& image, quint64 rendue, quint64 affichee);
+    void poserAffichagePourTest(const QImage& image);
+    // The quick first preview of the open photo from the preview cache, at
+    // `cote` pixels on its long side (apercuRapidePret when it is there).
+    void lancerApercuInitial(int cote);
+    // Its result: shown while no render is (photo, refusal epoch and
+    // resources still those it was asked under).
+    void prendreApercuInitial(const ResultatImageLook& r);
+    // Writes the displayed preview waiting for its store now (none when the
+    // renders are bound to catalogue resources).
+    void viderStockage();
+    // A preview render came back (apercuFini): the revisions say whether it
+    // reaches the screen; image(), the EDR outputs and the store follow.
+    // Then poursuivreApercu(): the replay, the prefetch waiting for the first
+    // render and the warm-up; true when a newer render started.
+    VerdictApercu prendreApercu(SortieRendu sortie, bool perimeVoie);
+    bool poursuivreApercu(const VerdictApercu& v);
+    // A 1:1 render came back (pleineResFinie); then poursuivrePleineRes()
+    // replays the request made meanwhile and says whether one runs.
+    VerdictApercu prendrePleineRes(SortieRendu sortie, bool perimeVoie);
+    bool poursuivrePleineRes();
+
     // ---- Stamps and staleness
     // The refusal epoch: raised when a render is refused, so that every
     // result started before is dropped.
     quint64 epoqueRefus() const { return epoqueRefus_; }
-    // A render was refused: a new epoch, and the running renders stop.
+    // A render was refused: a new epoch, the running renders stop, and the
+    // picture on display, the quick preview, the EDR pictures and the store
+    // waiting go.
     void refuser();
     // A photo is opened or closed: pending requests are dropped and the
     // running renders' results will be stale.
@@ -219,23 +336,24 @@ public:
     static bool ressourcesPerimees(const std::shared_ptr<const resources::CatalogResources>& r, quint64 generation);
 
     // ---- Revisions of the requests and of what is on screen
-    RevisionsRendu& revisions() { return revisions_; }
     const RevisionsRendu& revisions() const { return revisions_; }
+    // Written by tests and by the undo list's minimum (to go: a request of
+    // its own).
+    RevisionsRendu& revisions() { return revisions_; }
 
-    // ---- Debounced requests
+    // ---- Debounced requests (the lanes' tests; the view asks demanderRendu)
     void demanderApercu() { compApercu_.demander(); }
-    // Starts the pending preview now: an opened photo has no edits to gather.
-    void lancerApercuEnAttente() { compApercu_.vider(); }
     void demanderPleineRes() { compPleineRes_.demander(); }
-    void demanderStockage() { compStockage_.demander(); }
-    void abandonnerStockage() { compStockage_.abandonner(); }
+    // Starts the pending preview now (to go: the white-balance file's one
+    // discrete change, a reason of demanderRendu).
+    void lancerApercuEnAttente() { compApercu_.vider(); }
     bool apercuEnAttente() const { return compApercu_.enAttente(); }
     bool pleineResEnAttente() const { return compPleineRes_.enAttente(); }
     int delaiApercu() const { return delaiApercu_; }
     int delaiPleineRes() const { return delaiPleineRes_; }
     void changerDelais(int apercuMs, int pleineResMs);
 
-    // ---- Render kinds
+    // ---- Render kinds, driven directly by tests and the view's test hooks
     // The preview of the half-size base and the 1:1 render of the master.
     VoieRendu<SortieRendu>& apercu() { return apercu_; }
     VoieRendu<SortieRendu>& pleineRes() { return pleineRes_; }
@@ -245,11 +363,11 @@ public:
     // replayed after; only a tile's exact refinement is cancellable.
     VoieRendu<ResultatGeste>& geste() { return geste_; }
     bool gesteEnCours() const { return geste_.enCours(); }
-    // The stamps of the running preview and 1:1 render.
-    TamponRendu tamponApercu;
+    // The stamp of the running 1:1 render (set by a test hook).
     TamponRendu tamponPleineRes;
 
-    // The quick first preview read from the preview cache: latest wins.
+    // The quick first preview read from the preview cache: latest wins
+    // (driven by a test hook).
     taches::DerniereTache& apercuInitial() { return apercuInitial_; }
 
     // The overlays computed from the displayed render (clipping, focus
@@ -265,7 +383,8 @@ public:
     QThreadPool& poolDecodage();
 
     // ---- The open photo's base and what is on display
-    // The half-size base the previews render; null until its load ends.
+    // The half-size base the previews render; null until its load ends
+    // (set by tests).
     std::shared_ptr<ImageBuffer>& base() { return base_; }
     const std::shared_ptr<ImageBuffer>& base() const { return base_; }
     // Starts the base load of an opening on the decode pool: only the newest
@@ -276,7 +395,8 @@ public:
     // A base load was started and its result not delivered yet.
     bool chargementBaseEnCours() const { return chargementBaseEnCours_; }
     // The render on display (what displayImageChanged last carried), and the
-    // quick first preview shown until there is one.
+    // quick first preview shown until there is one. Written by the AI
+    // previews, crop mode and tests (to go: results of their own).
     QImage& image() { return image_; }
     const QImage& image() const { return image_; }
     QImage& apercuRapide() { return apercuRapide_; }
@@ -287,37 +407,32 @@ public:
     const QString& messageRendu() const { return messageRendu_; }
     // Clears the render status, unless it tells of work still running.
     void effacerMessageFini();
-    // The running preview draws the default settings, and preview settings
-    // or crop mode (a render that is never stored).
-    bool renduParDefaut = false;
-    bool renduApercuOuRecadrage = false;
-
-    // The master and its load on the decode pool (latest wins).
-    MaitrePlein& maitre() { return maitre_; }
+    // The master and its load on the decode pool (latest wins). Written by
+    // the colour profiles' file, which drops it (to go: a request).
     const MaitrePlein& maitre() const { return maitre_; }
+    MaitrePlein& maitre() { return maitre_; }
     bool maitreEnCours() const { return maitre_.enCours; }
-    taches::DerniereTache& chargementMaitre() { return chargementMaitre_; }
+    // The last master load was asked for the open photo.
+    bool maitreDeLaPhoto() const { return maitre_.photoGen == photoGen(); }
 
     // ---- State kept between jobs
-    // Gesture previews and zoom tiles.
-    EtatGeste& etatGeste() { return *etatGeste_; }
+    // Gesture previews and zoom tiles (read by tests).
     const EtatGeste& etatGeste() const { return *etatGeste_; }
     // EDR outputs of the preview and 1:1 renders.
-    SortiesEdr& edr() { return *edr_; }
     const SortiesEdr& edr() const { return *edr_; }
 
     // ---- Preview store and writes of preview levels
     // The preview cache the quick preview reads and the stores write.
     std::shared_ptr<PreviewPyramid>& pyramide() { return pyramide_; }
     const std::shared_ptr<PreviewPyramid>& pyramide() const { return pyramide_; }
-    // The displayed preview waiting for its store (demanderStockage).
-    StockageApercu& stockage() { return stockage_; }
+    // The displayed preview waiting for its store.
     const StockageApercu& stockage() const { return stockage_; }
     // Writes `image` as the preview levels of `chemin`, after the writes
     // queued before.
     void stockerApercu(const QString& chemin, const QImage& image);
 
-    // ---- Neighbour prefetch
+    // ---- Neighbour prefetch (its store and token are shared with tests and
+    // the view's end)
     PrefetchVoisins& prefetch() { return *prefetch_; }
     const PrefetchVoisins& prefetch() const { return *prefetch_; }
     void poserVoisins(const QList<PhotoRecord>& voisins);
@@ -347,8 +462,70 @@ signals:
     void apercuLivre();
     // A watched resource file or folder changed.
     void ressourceModifiee();
+    // A request for new settings was taken (the render traces).
+    void renduDemande();
+    // The engine refused a render the screen waits for.
+    void renduRefuse(const std::string& erreur);
+    // A zoom tile to show at `rect` (fractions of the image), for request
+    // `revision`; `fidele`: the exact render.
+    void tuileGestePrete(const QImage& image, const std::array<double, 4>& rect, quint64 revision, bool fidele);
+    // A gesture preview is now image().
+    void apercuGesteAffiche();
+    // The 1:1 render on the canvas no longer matches the settings.
+    void pleineResInvalidee();
+    // A preview render or the master load started (the loading indicator).
+    void renduLance();
+    // A preview or 1:1 render came back, to be taken by prendreApercu() or
+    // prendrePleineRes().
+    void apercuFini(const SortieRendu& sortie, bool perime);
+    void pleineResFinie(const SortieRendu& sortie, bool perime);
+    // The quick first preview is apercuRapide().
+    void apercuRapidePret();
+    // The master was dropped (another demosaic): the tile and 1:1 render go.
+    void maitreOublie();
+    // The master load ended: the master could not be decoded, and in any case.
+    void maitreIllisible();
+    void maitreCharge();
+    // A 1:1 render came due out of zoom: none will run.
+    void pleineResInutile();
+    // The base load of the opening ended; base() is null when the photo
+    // could not be decoded (or was closed meanwhile).
+    void baseChargee();
 
 private:
+    void lancerApercu();
+    void lancerPrefetchOuverte();
+    void assurerMaitre(const engine::DevelopParams& reglages);
+    void prendreMaitre(std::shared_ptr<ImageBuffer> maitre);
+    void demanderPleineResOuMaitre(const engine::DevelopParams& reglages);
+    void lancerPleineRes();
+    std::shared_ptr<const resources::CatalogResources> ressources() const;
+    bool edrActif() const;
+    void demanderStockage() { compStockage_.demander(); }
+
+    // The stamp of the running preview; it draws the default settings, and
+    // preview settings or crop mode (a render that is never stored).
+    TamponRendu tamponApercu_;
+    bool renduParDefaut_ = false;
+    bool renduApercuOuRecadrage_ = false;
+    bool pleineResVoulue() const;
+    bool tuilePossible() const { return liens_.tuilePossible && liens_.tuilePossible(); }
+    bool recadrage() const { return liens_.recadrage && liens_.recadrage(); }
+    float isoPhoto() const;
+    quint64 photoGen() const;
+    // Gesture previews and zoom tiles: a request, the start of one job (a
+    // tile when one can be cut, else a reduced preview) and its result.
+    void demanderGeste();
+    void lancerGeste(bool basesAvance = false);
+    bool lancerTuileGeste(const engine::DevelopParams& s, const ResultatGeste& modele, bool affiner);
+    void lancerApercuReduit(const engine::DevelopParams& s, const ResultatGeste& modele, bool basesAvance);
+    void terminerGeste(const ResultatGeste& r);
+    void garderBasesReduites(const ResultatGeste& r);
+    bool affinageUtile() const;
+
+    const DevelopSession* session_ = nullptr;
+    const DevelopCanvas* toile_ = nullptr;
+    LiensRendu liens_;
     std::shared_ptr<ImageBuffer> base_;
     bool chargementBaseEnCours_ = false;
     QImage image_;

@@ -26,6 +26,18 @@ struct SortiesEdr {
     // display image of the 1:1 render on screen.
     std::shared_ptr<QImage> sortiePleine;
     QImage imagePleineRes;
+
+    // Drops the EDR pictures on screen (a refusal); oublier() also the
+    // headroom shown (another photo, the switch toggled).
+    void effacerImages() {
+        image = QImage();
+        imageSecondaire = QImage();
+        imagePleineRes = QImage();
+    }
+    void oublier() {
+        effacerImages();
+        margeAffichee = -1.0f;
+    }
 };
 
 }  // namespace vantorel

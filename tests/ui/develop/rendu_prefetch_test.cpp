@@ -1,4 +1,4 @@
-#include "ui/develop/develop_view_rendu_prefetch.h"
+#include "ui/develop/render_scheduler_prefetch.h"
 
 #include <QDir>
 #include <QFile>

@@ -710,7 +710,7 @@ TEST_F(RenduVue, NeighboursArePrefetchedWithTheirOwnStoredSettings) {
     const QString pb = QString::fromStdString(apres.file_path.str());
     PreviewPyramid pyramide;
     ASSERT_TRUE(attendreRendu([&] {
-        return DevelopView::prefetchLire(etat, pa) && DevelopView::prefetchLire(etat, pb) &&
+        return rendu::MagasinMaitres::lire(etat, pa) && rendu::MagasinMaitres::lire(etat, pb) &&
                pyramide.isCached(pb, PreviewPyramid::Eighth);
     }));
     EXPECT_EQ(moteur_.decodes.load(), 2) << "the open photo is not prefetched";
@@ -756,7 +756,7 @@ TEST_F(RenduVue, AStepToAPrefetchedNeighbourShowsItsRenderAtOnceWithoutDecodingO
         vue_->setPhoto(voisin);
         EXPECT_EQ(!vue_->scheduler().apercuRapide().isNull(), c.reutilise) << "on screen before any event";
         ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
-        EXPECT_EQ(vue_->scheduler().base(), DevelopView::prefetchLire(magasin, chemin));
+        EXPECT_EQ(vue_->scheduler().base(), rendu::MagasinMaitres::lire(magasin, chemin));
         EXPECT_EQ(moteur_.decodes.load(), decodes) << "the prefetched decode is the base";
         EXPECT_EQ(moteur_.rendus.load() - rendus, c.reutilise ? 0 : 1);
         EXPECT_EQ(moteur_.apercus.load() - apercus, c.reutilise ? 0 : 1) << "the preview store is read only without";
@@ -794,7 +794,7 @@ TEST_F(RenduVue, OpeningAnotherPhotoBeforeTheBaseCameDropsTheFirstBase) {
     // once; the second one's file cannot be decoded.
     const PhotoRecord a = photo("a.dng");
     const PhotoRecord b = photo("b.dng", "{}", 2);
-    DevelopView::prefetchInserer(vue_->scheduler().prefetch().magasin, QString::fromStdString(a.file_path.str()),
+    rendu::MagasinMaitres::inserer(vue_->scheduler().prefetch().magasin, QString::fromStdString(a.file_path.str()),
                                  std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
     vue_->setPhoto(a);
     vue_->setPhoto(b);
