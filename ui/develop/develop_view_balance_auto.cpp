@@ -93,7 +93,7 @@ void DevelopView::updateKelvinDisplay() {
         champ->setSpecialValueText(QString());
         champ->setRange(std::floor(engine::wb::kelvinsMinForAnchor(ancre)),
                         std::ceil(engine::wb::kelvinsMaxForAnchor(ancre)));
-        const double t = panneau_->temperature != nullptr ? panneau_->temperature->value()
+        const double t = panneau_->ligne("temperature") != nullptr ? panneau_->ligne("temperature")->value()
                                                           : session_.params().temperature;
         champ->setValue(std::round(engine::wb::kelvinsForSlider(ancre, t)));
         champ->setPrefix(ancre.estimated ? QStringLiteral("≈ ") : QString());

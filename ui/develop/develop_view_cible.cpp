@@ -212,7 +212,8 @@ void DevelopView::applyMatchToCurrent() {
         if (revision != e.revisionModele || !statsLookUtilisables(r) || r.stats.count == 0) return;
         engine::MatchLook& m = session_.params().matchLook;
         m.enabled = true;
-        m.strength = panneau_->intensiteAccord != nullptr ? panneau_->intensiteAccord->value() : 100.0;
+        const SliderRow* intensite = panneau_->ligne("matchLook.strength");
+        m.strength = intensite != nullptr ? intensite->value() : 100.0;
         m.srcMean = {r.stats.meanL, r.stats.meanA, r.stats.meanB};
         m.srcStd = {r.stats.sdL, r.stats.sdA, r.stats.sdB};
         m.refMean = {e.modele.meanL, e.modele.meanA, e.modele.meanB};

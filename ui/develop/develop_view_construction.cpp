@@ -314,9 +314,10 @@ void DevelopView::apresConstructionCourbe() {
     const engine::DevelopParams& p = session_.params();
     const bool avant = std::exchange(synchronisationControles_, true);
     pe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
-    pe.contrasteSigmoide->setValue(p.sigmoidContrast);
-    pe.asymetrie->setValue(p.sigmoidSkew);
-    for (SliderRow* r : {pe.contrasteSigmoide, pe.asymetrie}) r->setEnabled(p.renderCurveMode == 1);
+    pe.ligne("renderCurve.sigmoidContrast")->setValue(p.sigmoidContrast);
+    pe.ligne("renderCurve.sigmoidSkew")->setValue(p.sigmoidSkew);
+    for (const char* id : {"renderCurve.sigmoidContrast", "renderCurve.sigmoidSkew"})
+        pe.ligne(id)->setEnabled(p.renderCurveMode == 1);
     synchronisationControles_ = avant;
 }
 

@@ -88,7 +88,8 @@ void DevelopView::updateNegativeInfo() {
         pe.pipetteNegatif->setVisible(actif);
     }
     if (pe.rangeeFilmNegatif != nullptr) pe.rangeeFilmNegatif->setVisible(actif);
-    for (SliderRow* r : {pe.cyanNegatif, pe.magentaNegatif, pe.jauneNegatif})
+    for (SliderRow* r :
+         {pe.ligne("negative.trimCyan"), pe.ligne("negative.trimMagenta"), pe.ligne("negative.trimYellow")})
         if (r != nullptr) {
             r->setVisible(actif);
             r->setEnabled(actif);
@@ -121,7 +122,7 @@ void DevelopView::updateHarmonizeInfo() {
         pe.infoAccord->setText(texte);
     }
     if (pe.accorder != nullptr) pe.accorder->setEnabled(h.modeleMemorise && photo);
-    if (pe.intensiteAccord != nullptr) pe.intensiteAccord->setEnabled(accord.enabled);
+    if (pe.ligne("matchLook.strength") != nullptr) pe.ligne("matchLook.strength")->setEnabled(accord.enabled);
     if (pe.retirerAccord != nullptr) pe.retirerAccord->setEnabled(accord.enabled);
 }
 

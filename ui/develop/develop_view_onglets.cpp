@@ -175,7 +175,8 @@ QList<CarteEmpruntee> cartesEmpruntees(const PanneauEdition& pe) {
         {"grain", "edition-grain", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Grain argentique")),
          trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
                                  "Le grain de pellicule de Ardelune, réglé à l'aperçu et à l'export.")),
-         {pe.presetGrain, pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur}},
+         {pe.presetGrain, pe.ligne("grain.amount"), pe.ligne("grain.size"), pe.ligne("grain.frequency"),
+          pe.ligne("grain.tonal"), pe.ligne("grain.chroma")}},
         {"diffusion", "edition-diffusion", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Diffusion")),
          trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
                                  "Diffuse les hautes lumières, comme un filtre de diffusion devant l'objectif.")),
@@ -185,7 +186,8 @@ QList<CarteEmpruntee> cartesEmpruntees(const PanneauEdition& pe) {
          {}},
         {"vignettage", "edition-vignettage", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Vignettage")),
          trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Assombrit ou éclaircit les bords de l'image.")),
-         {pe.vignetteIntensite, pe.vignetteMilieu, pe.vignetteFondu, pe.vignetteRondeur, pe.vignetteHautesLumieres}},
+         {pe.ligne("vignette.amount"), pe.ligne("vignette.midpoint"), pe.ligne("vignette.feather"),
+          pe.ligne("vignette.roundness"), pe.ligne("vignette.highlightContrast")}},
     };
 }
 
@@ -206,9 +208,9 @@ void DevelopView::construireOngletIA(QWidget* racine) {
     pe.ongletIA = new OngletIA(racine);
     pe.ongletIA->setObjectName(QStringLiteral("ongletIA"));
     pe.ongletIA->hide();
-    if (pe.accent != nullptr && pe.reserveIA != nullptr && pe.reserveIA->layout() != nullptr) {
-        pe.accent->setParent(pe.reserveIA);
-        pe.reserveIA->layout()->addWidget(pe.accent);
+    if (pe.ligne("accent.intensite") != nullptr && pe.reserveIA != nullptr && pe.reserveIA->layout() != nullptr) {
+        pe.ligne("accent.intensite")->setParent(pe.reserveIA);
+        pe.reserveIA->layout()->addWidget(pe.ligne("accent.intensite"));
     }
 
     const QList<CarteEmpruntee> cartes = cartesEmpruntees(pe);

@@ -50,9 +50,10 @@ QList<std::pair<double, QColor>> rampeTeinte() {
 
 // ---- Factories
 
-SliderRow* DevelopView::creerLigneEdition(const QString& label, double min, double max, double defaut, double pas) {
+SliderRow* DevelopView::creerLigneEdition(const char* id) {
     PanneauEdition& pe = *panneau_;
-    auto* ligne = new SliderRow(label, min, max, defaut, pas, pe.parentLignes());
+    auto* ligne = creerLigneReglage(id, pe.parentLignes());
+    pe.lignes.insert(QLatin1String(id), ligne);
     connect(ligne, &SliderRow::valueChanged, this, [this] { editionEnDirect(); });
     const QString titre = pe.titreEnCours;
     connect(ligne, &SliderRow::editingFinished, this, [this, titre] { onParamsCommitted(titre); });
@@ -189,9 +190,9 @@ QWidget* DevelopView::buildEditPanel() {
     pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
     pe.ligneProfil = construireSectionProfil(pe.parentLignes());
     if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.ligneProfil->layout())) lProfil->setSpacing(6);
-    pe.intensiteProfil = creerLigneEdition(tr("Intensité"), 0, 200, 100, 1);
-    pe.intensiteProfil->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
-    ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.ligneProfil, pe.intensiteProfil});
+    SliderRow* dose = creerLigneEdition("profilLook.intensite");
+    dose->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
+    ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.ligneProfil, dose});
     majIntensiteProfil();
 
     // White balance
@@ -230,13 +231,13 @@ QWidget* DevelopView::buildEditPanel() {
     lRangee->addStretch(1);
     lRangee->addWidget(pe.champKelvins);
     updateKelvinDisplay();
-    pe.temperature = creerLigneEdition(tr("Température"), -250, 250, 0, 1);
-    pe.temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
-    connect(pe.temperature, &SliderRow::valueChanged, this, [this] { updateKelvinDisplay(); });
-    pe.teinte = creerLigneEdition(tr("Teinte"), -100, 100, 0, 1);
-    pe.teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
+    SliderRow* temperature = creerLigneEdition("temperature");
+    temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
+    connect(temperature, &SliderRow::valueChanged, this, [this] { updateKelvinDisplay(); });
+    SliderRow* teinte = creerLigneEdition("tint");
+    teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
     ajouterSectionEdition(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
-                          {rangee, pe.temperature, pe.teinte});
+                          {rangee, temperature, teinte});
     // The negative's rows follow the white balance's in the tab order; its
     // section is registered last.
     if (constructionDiffereeActive())
@@ -246,8 +247,7 @@ QWidget* DevelopView::buildEditPanel() {
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
-    pe.accent = creerLigneEdition(tr("Amélioration globale"), 0, 100, 0, 1);
-    configurerCurseurAccent(pe.accent);
+    configurerCurseurAccent(creerLigneEdition("accent.intensite"));
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
@@ -309,34 +309,28 @@ QWidget* DevelopView::buildEditPanel() {
 // Tones, with the clipping preview of the marked rows while dragged.
 QList<QWidget*> DevelopView::construireLignesTons() {
     PanneauEdition& pe = *panneau_;
-    pe.exposition = creerLigneEdition(tr("Exposition"), -5, 5, 0, 0.05);
-    pe.contraste = creerLigneEdition(tr("Contraste"), -100, 100, 0, 1);
-    pe.hautesLumieres = creerLigneEdition(tr("Hautes lumières"), -100, 100, 0, 1);
-    pe.ombres = creerLigneEdition(tr("Ombres"), -100, 100, 0, 1);
-    pe.blancs = creerLigneEdition(tr("Blancs"), -100, 100, 0, 1);
-    pe.noirs = creerLigneEdition(tr("Noirs"), -100, 100, 0, 1);
+    QList<QWidget*> lignes;
+    for (const char* id : {"exposure", "contrast", "highlights", "shadows", "whites", "blacks"})
+        lignes << creerLigneEdition(id);
     const std::pair<SliderRow*, ecretage::Cote> ecretages[] = {
-        {pe.exposition, ecretage::HautesLumieres}, {pe.hautesLumieres, ecretage::HautesLumieres},
-        {pe.ombres, ecretage::BassesLumieres},     {pe.blancs, ecretage::HautesLumieres},
-        {pe.noirs, ecretage::BassesLumieres}};
+        {pe.ligne("exposure"), ecretage::HautesLumieres}, {pe.ligne("highlights"), ecretage::HautesLumieres},
+        {pe.ligne("shadows"), ecretage::BassesLumieres},     {pe.ligne("whites"), ecretage::HautesLumieres},
+        {pe.ligne("blacks"), ecretage::BassesLumieres}};
     for (const auto& [ligne, cote] : ecretages) {
         ligne->setEcretageAuGeste(cote);
         connect(ligne, &SliderRow::apercuEcretageGeste, this, &DevelopView::majApercuEcretageGeste);
     }
-    return {pe.exposition, pe.contraste, pe.hautesLumieres, pe.ombres, pe.blancs, pe.noirs};
+    return lignes;
 }
 
 // Presence, saturation first.
 QList<QWidget*> DevelopView::construireLignesPresence() {
     PanneauEdition& pe = *panneau_;
-    pe.saturation = creerLigneEdition(tr("Saturation"), -100, 100, 0, 1);
-    pe.vibrance = creerLigneEdition(tr("Vibrance"), -100, 100, 0, 1);
-    pe.saturation->setTrackGradient(rampeTeinte());
-    pe.vibrance->setTrackGradient(rampeTeinte());
-    pe.texture = creerLigneEdition(tr("Texture"), -100, 100, 0, 1);
-    pe.clarte = creerLigneEdition(tr("Clarté"), -100, 100, 0, 1);
-    pe.voile = creerLigneEdition(tr("Corr. du voile"), -100, 100, 0, 1);
-    return {pe.saturation, pe.vibrance, pe.texture, pe.clarte, pe.voile};
+    QList<QWidget*> lignes;
+    for (const char* id : {"saturation", "vibrance", "texture", "clarity", "dehaze"}) lignes << creerLigneEdition(id);
+    pe.ligne("saturation")->setTrackGradient(rampeTeinte());
+    pe.ligne("vibrance")->setTrackGradient(rampeTeinte());
+    return lignes;
 }
 
 // ---- Busy compute buttons

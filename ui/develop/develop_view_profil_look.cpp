@@ -75,14 +75,14 @@ void DevelopView::synchroniserProfilLook() {
         combo->setPlaceholderText(QString());
     }
     combo->setCurrentIndex(index);
-    if (SliderRow* intensite = panneau_->intensiteProfil) {
+    if (SliderRow* intensite = panneau_->ligne("profilLook.intensite")) {
         intensite->setValue(p.profilLookIntensite);
         majIntensiteProfil();
     }
 }
 
 void DevelopView::majIntensiteProfil() {
-    if (SliderRow* intensite = panneau_->intensiteProfil)
+    if (SliderRow* intensite = panneau_->ligne("profilLook.intensite"))
         intensite->setEnabled(intensiteReglable(session_.params().profilLookId));
 }
 

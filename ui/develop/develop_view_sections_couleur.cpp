@@ -30,24 +30,25 @@ namespace vantorel {
 
 namespace {
 
-// The sliders of the selected correction and their field.
+// The sliders of the selected correction, in the panel's order: their
+// settings field and the element's member.
 struct LigneCiblee {
-    SliderRow* PanneauEdition::*ligne;
+    const char* id;
     double engine::TargetedColor::*champ;
 };
 
 constexpr LigneCiblee kLignesCiblees[] = {
-    {&PanneauEdition::cibleeTeinte, &engine::TargetedColor::hueShift},
-    {&PanneauEdition::cibleeSaturation, &engine::TargetedColor::satShift},
-    {&PanneauEdition::cibleeLuminosite, &engine::TargetedColor::lumShift},
-    {&PanneauEdition::uniTeinte, &engine::TargetedColor::uniHue},
-    {&PanneauEdition::uniChroma, &engine::TargetedColor::uniChroma},
-    {&PanneauEdition::uniLuminosite, &engine::TargetedColor::uniLum},
-    {&PanneauEdition::etendueTeinte, &engine::TargetedColor::hueRange},
-    {&PanneauEdition::etendueSaturation, &engine::TargetedColor::satRange},
-    {&PanneauEdition::etendueLuminosite, &engine::TargetedColor::lumRange},
-    {&PanneauEdition::adoucissement, &engine::TargetedColor::softness},
-    {&PanneauEdition::variance, &engine::TargetedColor::variance},
+    {"targetedColor.hueShift", &engine::TargetedColor::hueShift},
+    {"targetedColor.satShift", &engine::TargetedColor::satShift},
+    {"targetedColor.lumShift", &engine::TargetedColor::lumShift},
+    {"targetedColor.uniHue", &engine::TargetedColor::uniHue},
+    {"targetedColor.uniChroma", &engine::TargetedColor::uniChroma},
+    {"targetedColor.uniLum", &engine::TargetedColor::uniLum},
+    {"targetedColor.hueRange", &engine::TargetedColor::hueRange},
+    {"targetedColor.satRange", &engine::TargetedColor::satRange},
+    {"targetedColor.lumRange", &engine::TargetedColor::lumRange},
+    {"targetedColor.softness", &engine::TargetedColor::softness},
+    {"targetedColor.variance", &engine::TargetedColor::variance},
 };
 
 QWidget* rangee(QWidget* parent, const QList<std::pair<QWidget*, int>>& widgets) {
@@ -191,24 +192,15 @@ QList<QWidget*> DevelopView::construireLignesCiblees() {
         onParamsCommitted(tr("Couleur ciblée"));
         syncTargetedControls();
     });
-    pe.cibleeTeinte = creerLigneEdition(tr("Teinte"), -100, 100, 0, 1);
-    pe.cibleeSaturation = creerLigneEdition(tr("Saturation"), -100, 100, 0, 1);
-    pe.cibleeLuminosite = creerLigneEdition(tr("Luminosité"), -100, 100, 0, 1);
-    pe.uniTeinte = creerLigneEdition(tr("Uniformité teinte"), 0, 100, 0, 1);
-    pe.uniChroma = creerLigneEdition(tr("Uniformité chroma"), 0, 100, 0, 1);
-    pe.uniLuminosite = creerLigneEdition(tr("Uniformité luminosité"), 0, 100, 0, 1);
-    pe.etendueTeinte = creerLigneEdition(tr("Étendue teinte"), 1, 180, 30, 1);
-    pe.etendueSaturation = creerLigneEdition(tr("Étendue saturation"), 0, 100, 30, 1);
-    pe.etendueLuminosite = creerLigneEdition(tr("Étendue luminosité"), 0, 100, 30, 1);
-    pe.adoucissement = creerLigneEdition(tr("Adoucissement"), 0, 100, 50, 1);
-    pe.adoucissement->setToolTip(
+    for (const LigneCiblee& l : kLignesCiblees) creerLigneEdition(l.id);
+    pe.ligne("targetedColor.softness")->setToolTip(
         tr("Adoucit les bords de la plage, de 0 (sélection nette) à 100 (fondu progressif)."));
-    pe.variance = creerLigneEdition(tr("Variance"), 0, 100, 50, 1);
-    pe.variance->setToolTip(tr("Resserre la sélection sur la couleur exacte ou l'élargit aux nuances voisines."));
+    pe.ligne("targetedColor.variance")
+        ->setToolTip(tr("Resserre la sélection sur la couleur exacte ou l'élargit aux nuances voisines."));
     pe.aideCiblee = hintLabel(tr("Aucune correction ciblée."), pe.parentLignes());
     pe.aideCiblee->setObjectName(QStringLiteral("tcHint"));
     QList<QWidget*> widgets = {boutons, pe.listeCiblees, pastilles, pe.tonsChair};
-    for (const LigneCiblee& l : kLignesCiblees) widgets << pe.*l.ligne;
+    for (const LigneCiblee& l : kLignesCiblees) widgets << pe.ligne(l.id);
     widgets << pe.aideCiblee;
     return widgets;
 }
@@ -258,22 +250,22 @@ QList<QWidget*> DevelopView::construireLignesHarmonisation() {
     pe.definirAccord = definir;
     pe.accorder = accorder;
     pe.titreEnCours = tr("Harmonisation");
-    pe.intensiteAccord = creerLigneEdition(tr("Intensité"), 0, 100, 100, 1);
-    pe.intensiteAccord->setToolTip(tr("Dose l'accord%1: 100 = statistiques du modèle, 0 = rendu d'origine").arg(nbsp));
+    SliderRow* intensite = creerLigneEdition("matchLook.strength");
+    intensite->setToolTip(tr("Dose l'accord%1: 100 = statistiques du modèle, 0 = rendu d'origine").arg(nbsp));
     QPushButton* retirer = bouton22(tr("Retirer l'accord"), QString());
     connect(retirer, &QPushButton::clicked, this, &DevelopView::clearMatchLook);
     pe.retirerAccord = retirer;
     pe.infoAccord = hintLabel(QString(), nullptr);
     ajouterPageEmpilee(pe.pagesHarmonisation,
-                       {legendeAccord, rangeeAccord, pe.intensiteAccord, retirer, pe.infoAccord});
+                       {legendeAccord, rangeeAccord, intensite, retirer, pe.infoAccord});
     return {pe.modeHarmonisation, pe.pagesHarmonisation};
 }
 
 void DevelopView::apresLignesHarmonisation() {
     PanneauEdition& pe = *panneau_;
-    if (pe.intensiteAccord != nullptr) {
+    if (SliderRow* intensite = pe.ligne("matchLook.strength")) {
         const bool avant = std::exchange(synchronisationControles_, true);
-        pe.intensiteAccord->setValue(session_.params().matchLook.strength);
+        intensite->setValue(session_.params().matchLook.strength);
         synchronisationControles_ = avant;
     }
     updateHarmonizeInfo();
@@ -313,7 +305,7 @@ void DevelopView::syncTargetedControls() {
     const engine::TargetedColor defaut;
     const engine::TargetedColor& t = valide ? liste[std::size_t(sel)] : defaut;
     for (const LigneCiblee& l : kLignesCiblees) {
-        SliderRow* ligne = pe.*l.ligne;
+        SliderRow* ligne = pe.ligne(l.id);
         ligne->setValue(t.*l.champ);
         ligne->setEnabled(valide);
     }
@@ -321,8 +313,10 @@ void DevelopView::syncTargetedControls() {
     pe.tonsChair->setEnabled(valide);
     pe.supprimerCiblee->setEnabled(valide);
     // Skin tones are evened out, other colours shifted.
-    for (SliderRow* r : {pe.cibleeTeinte, pe.cibleeSaturation, pe.cibleeLuminosite}) r->setVisible(!t.skin);
-    for (SliderRow* r : {pe.uniTeinte, pe.uniChroma, pe.uniLuminosite}) r->setVisible(t.skin);
+    for (const char* id : {"targetedColor.hueShift", "targetedColor.satShift", "targetedColor.lumShift"})
+        pe.ligne(id)->setVisible(!t.skin);
+    for (const char* id : {"targetedColor.uniHue", "targetedColor.uniChroma", "targetedColor.uniLum"})
+        pe.ligne(id)->setVisible(t.skin);
     if (pe.isolerPlage != nullptr) {
         pe.isolerPlage->setEnabled(valide);
         pe.isolerPlage->setChecked(valide && session_.params().targetedIsolation == sel);
@@ -369,7 +363,7 @@ void DevelopView::collectTargetedFromControls() {
     session_.params().targetedIsolation = valide && pe.isolerPlage->isChecked() ? sel : -1;
     if (!valide) return;
     engine::TargetedColor& t = liste[std::size_t(sel)];
-    for (const LigneCiblee& l : kLignesCiblees) t.*l.champ = (pe.*l.ligne)->value();
+    for (const LigneCiblee& l : kLignesCiblees) t.*l.champ = pe.ligne(l.id)->value();
     t.skin = pe.tonsChair->isChecked();
 }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "ai/installation/model_installer.h"
@@ -43,6 +44,12 @@ QWidget* rangeeCombo(const QString& libelle, QComboBox* combo, QWidget* parent) 
     combo->setParent(rangee);
     l->addWidget(combo, 1);
     return rangee;
+}
+
+// The negative section's widgets, in order.
+QList<QWidget*> widgetsNegatif(const PanneauEdition& pe) {
+    return {pe.rangeeModeNegatif, pe.pipetteNegatif, pe.rangeeFilmNegatif, pe.ligne("negative.trimCyan"),
+            pe.ligne("negative.trimMagenta"), pe.ligne("negative.trimYellow"), pe.infoNegatif};
 }
 
 // A hidden push button of a section's compute row.
@@ -97,19 +104,18 @@ QList<QWidget*> DevelopView::construireLignesNegatif() {
     });
     pe.rangeeFilmNegatif = rangeeCombo(tr("Film\u00a0:"), pe.filmNegatif, pe.parentLignes());
 
-    pe.cyanNegatif = creerLigneEdition(tr("Cyan"), -100, 100, 0, 1);
-    pe.cyanNegatif->setToolTip(tr("+cyan retire du rouge au positif"));
-    pe.cyanNegatif->setTrackGradient(degradeSaturationTeinte(180));
-    pe.magentaNegatif = creerLigneEdition(tr("Magenta"), -100, 100, 0, 1);
-    pe.magentaNegatif->setToolTip(tr("+magenta retire du vert au positif"));
-    pe.magentaNegatif->setTrackGradient(degradeSaturationTeinte(300));
-    pe.jauneNegatif = creerLigneEdition(tr("Jaune"), -100, 100, 0, 1);
-    pe.jauneNegatif->setToolTip(tr("+jaune retire du bleu au positif"));
-    pe.jauneNegatif->setTrackGradient(degradeSaturationTeinte(60));
+    const std::tuple<const char*, QString, int> trims[] = {
+        {"negative.trimCyan", tr("+cyan retire du rouge au positif"), 180},
+        {"negative.trimMagenta", tr("+magenta retire du vert au positif"), 300},
+        {"negative.trimYellow", tr("+jaune retire du bleu au positif"), 60}};
+    for (const auto& [id, aide, teinte] : trims) {
+        SliderRow* ligne = creerLigneEdition(id);
+        ligne->setToolTip(aide);
+        ligne->setTrackGradient(degradeSaturationTeinte(teinte));
+    }
     pe.infoNegatif = hintLabel(QString(), pe.parentLignes());
     pe.titreEnCours = titre;
-    return {pe.rangeeModeNegatif, pe.pipetteNegatif, pe.rangeeFilmNegatif, pe.cyanNegatif,
-            pe.magentaNegatif, pe.jauneNegatif, pe.infoNegatif};
+    return widgetsNegatif(pe);
 }
 
 // Built at once, its rows were made after the white balance's; otherwise
@@ -118,8 +124,7 @@ void DevelopView::enregistrerSectionNegatif() {
     PanneauEdition& pe = *panneau_;
     if (pe.infoNegatif != nullptr) {
         ajouterSectionEdition(QStringLiteral("edition-negatif"), tr("Négatif"),
-                              {pe.rangeeModeNegatif, pe.pipetteNegatif, pe.rangeeFilmNegatif, pe.cyanNegatif,
-                               pe.magentaNegatif, pe.jauneNegatif, pe.infoNegatif});
+                              widgetsNegatif(pe));
         return;
     }
     pe.titreEnCours = tr("Négatif");
@@ -162,22 +167,22 @@ void DevelopView::construireSectionDetail() {
 QList<QWidget*> DevelopView::construireLignesDetail() {
     PanneauEdition& pe = *panneau_;
     const QLocale l;
-    pe.netteteCapture = creerLigneEdition(tr("Netteté de capture"), 0, 100, 0, 1);
-    pe.netteteCapture->setObjectName(QStringLiteral("netteteCaptureRow"));
-    pe.netteteCapture->setToolTip(
+    SliderRow* capture = creerLigneEdition("captureSharpen.amount");
+    capture->setObjectName(QStringLiteral("netteteCaptureRow"));
+    capture->setToolTip(
         tr("Accentuation appliquée juste après le dématriçage. Un RAW neuf la reçoit à %1 jusqu'à %2 ISO et à %3 "
            "au-delà, pour se rapprocher de l'accentuation par défaut de Lightroom\u00a0; un JPEG, un TIFF ou un HEIC la "
            "reçoit à 0. À 0, elle est coupée. Elle s'ajoute au curseur Netteté, qui reste à 0 par défaut.")
             .arg(l.toString(100), l.toString(250), l.toString(50)));
-    pe.rayonCapture = creerLigneEdition(tr("Rayon de capture"), 0.5, 1.5, 1, 0.05);
-    pe.rayonCapture->hide();
-    pe.nettete = creerLigneEdition(tr("Netteté"), 0, 150, 0, 1);
-    pe.rayon = creerLigneEdition(tr("Rayon"), 0.5, 3, 1, 0.1);
-    pe.detail = creerLigneEdition(tr("Détail"), 0, 100, 25, 1);
-    pe.microContraste = creerLigneEdition(tr("Micro-contraste"), -100, 100, 0, 1);
-    pe.microContraste->setObjectName(QStringLiteral("reliefRow"));
-    pe.microContraste->setToolTip(tr("Renforce le micro-contraste sans halo autour des contours nets."));
-    connect(pe.microContraste, &SliderRow::valueChanged, this, [this] {
+    QList<QWidget*> lignes = {capture};
+    for (const char* id :
+         {"captureSharpen.radius", "detail.sharpenAmount", "detail.sharpenRadius", "detail.sharpenDetail"})
+        lignes << creerLigneEdition(id);
+    pe.ligne("captureSharpen.radius")->hide();
+    SliderRow* relief = creerLigneEdition("relief.force");
+    relief->setObjectName(QStringLiteral("reliefRow"));
+    relief->setToolTip(tr("Renforce le micro-contraste sans halo autour des contours nets."));
+    connect(relief, &SliderRow::valueChanged, this, [this] {
         if (synchronisationControles_) return;
         QTimer::singleShot(0, this, [this] {
             assurerVisagesPourRelief();
@@ -198,8 +203,8 @@ QList<QWidget*> DevelopView::construireLignesDetail() {
     pe.infoRelief = hintLabel(QString(), pe.parentLignes());
     pe.infoRelief->setObjectName(QStringLiteral("reliefInfo"));
     pe.infoRelief->hide();
-    pe.bruitLuminance = creerLigneEdition(tr("Bruit luminance"), 0, 100, 0, 1);
-    pe.bruitCouleur = creerLigneEdition(tr("Bruit couleur"), 0, 100, 0, 1);
+    lignes << relief << pe.epargnerVisages << pe.infoRelief;
+    for (const char* id : {"detail.luminanceNoise", "detail.colorNoise"}) lignes << creerLigneEdition(id);
     pe.modeBruit = new QComboBox;
     pe.modeBruit->setObjectName(QStringLiteral("noiseModeCombo"));
     pe.modeBruit->addItems({tr("Manuel"), tr("Auto ISO"), tr("Auto profil (boîtier)")});
@@ -217,8 +222,7 @@ QList<QWidget*> DevelopView::construireLignesDetail() {
     });
     // The capture radius stays hidden in its section, made after the first
     // frame or not.
-    return {pe.netteteCapture, pe.rayonCapture, pe.nettete, pe.rayon, pe.detail, pe.microContraste,
-            pe.epargnerVisages, pe.infoRelief, pe.bruitLuminance, pe.bruitCouleur, rangeeBruit, pe.caCapteur};
+    return lignes << rangeeBruit << pe.caCapteur;
 }
 
 void DevelopView::choisirModeBruit(int index) {
@@ -282,10 +286,10 @@ void DevelopView::construireSectionsIA() {
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Débruitage IA"));
     });
-    pe.forceDebruitage = creerLigneEdition(tr("Force du débruitage"), 0, 100, 100, 1);
-    pe.forceDebruitage->setObjectName(QStringLiteral("neuralStrengthRow"));
-    pe.forceDebruitage->setToolTip(tr("Dose le débruitage, de 0 (image d'origine) à 100 (débruitage complet)."));
-    connect(pe.forceDebruitage, &SliderRow::editingFinished, this, [this] {
+    SliderRow* forceDebruitage = creerLigneEdition("detail.neuralStrength");
+    forceDebruitage->setObjectName(QStringLiteral("neuralStrengthRow"));
+    forceDebruitage->setToolTip(tr("Dose le débruitage, de 0 (image d'origine) à 100 (débruitage complet)."));
+    connect(forceDebruitage, &SliderRow::editingFinished, this, [this] {
         if (synchronisationControles_ || !session_.params().detail.neuralNoise) return;
         if (apercusIA_->photoGenApercuDebruitage() == session_.photoGen() && !apercusIA_->apercuDebruitage().isNull())
             appliquerDebruitageIa();
@@ -326,7 +330,7 @@ void DevelopView::construireSectionsIA() {
         p.infoDebruitage->setText(tr("Débruitage IA en cours… %1 s").arg(p.secondesDebruitage));
     });
     ajouterSectionEdition(QStringLiteral("edition-debruitage-ia"), pe.titreEnCours,
-                          {pe.debruitage, pe.forceDebruitage, pe.calculDebruitage, pe.comparerDebruitage,
+                          {pe.debruitage, forceDebruitage, pe.calculDebruitage, pe.comparerDebruitage,
                            pe.annulerDebruitage, pe.installerDebruitage, pe.barreInstallDebruitage,
                            pe.annulerInstallDebruitage, pe.infoDebruitage});
 
@@ -342,10 +346,10 @@ void DevelopView::construireSectionsIA() {
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Défloutage IA"));
     });
-    pe.forceDeflou = creerLigneEdition(tr("Force du défloutage"), 0, 100, 100, 1);
-    pe.forceDeflou->setObjectName(QStringLiteral("deflouForceRow"));
-    pe.forceDeflou->setToolTip(tr("Dose le défloutage, de 0 (image d'origine) à 100 (sortie du modèle)."));
-    connect(pe.forceDeflou, &SliderRow::editingFinished, this, [this] {
+    SliderRow* forceDeflou = creerLigneEdition("detail.neuralDeblurStrength");
+    forceDeflou->setObjectName(QStringLiteral("deflouForceRow"));
+    forceDeflou->setToolTip(tr("Dose le défloutage, de 0 (image d'origine) à 100 (sortie du modèle)."));
+    connect(forceDeflou, &SliderRow::editingFinished, this, [this] {
         if (synchronisationControles_ || !session_.params().detail.neuralDeblur) return;
         if (apercusIA_->photoGenApercuDebruitage() == session_.photoGen() && !apercusIA_->apercuDebruitage().isNull())
             appliquerDeflou();
@@ -386,7 +390,7 @@ void DevelopView::construireSectionsIA() {
     pe.minuteurDeflou->setInterval(250);
     connect(pe.minuteurDeflou, &QTimer::timeout, this, &DevelopView::majProgressionDeflou);
     ajouterSectionEdition(QStringLiteral("edition-deflou"), pe.titreEnCours,
-                          {pe.deflou, pe.forceDeflou, pe.modeDeflou, pe.calculDeflou, pe.comparerDeflou,
+                          {pe.deflou, forceDeflou, pe.modeDeflou, pe.calculDeflou, pe.comparerDeflou,
                            pe.annulerDeflou, pe.installerDeflou, pe.barreInstallDeflou, pe.infoDeflou,
                            pe.barreDeflou});
 }

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <array>
+#include <iterator>
+
 #include "catalog/catalog.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -23,6 +26,9 @@
 namespace vantorel {
 
 namespace {
+
+// The grain rows, in the order of a grain preset's values.
+constexpr const char* kLignesGrain[] = {"grain.amount", "grain.size", "grain.frequency", "grain.tonal", "grain.chroma"};
 
 QString nomPreset(int i) {
     return QCoreApplication::translate("vantorel::DevelopView", presetsGrain()[std::size_t(i)].nom);
@@ -44,9 +50,9 @@ void DevelopView::construireSectionsFilm() {
     lHote->setContentsMargins(0, 0, 0, 0);
     pe.films = new FilmSimPanel(hote);
     disposition_->panneauFilmSim = pe.films;
-    pe.intensiteFilm = creerLigneEdition(tr("Intensité"), 0, 100, 100, 1);
-    pe.intensiteFilm->setParent(hote);
-    pe.intensiteFilm->hide();
+    creerLigneEdition("filmSim.strength");
+    pe.ligne("filmSim.strength")->setParent(hote);
+    pe.ligne("filmSim.strength")->hide();
     pe.suggestionGrain = new QPushButton(hote);
     lHote->addWidget(pe.films);
     lHote->addWidget(pe.suggestionGrain);
@@ -136,26 +142,21 @@ QList<QWidget*> DevelopView::construireLignesGrain() {
     connect(pe.presetGrain, &QComboBox::activated, this, [this](int index) {
         if (index >= 1 && !synchronisationControles_) applyGrainPreset(index - 1);
     });
-    pe.grainIntensite = creerLigneEdition(tr("Intensité"), 0, 100, 0, 1);
-    pe.grainTaille = creerLigneEdition(tr("Taille"), 0, 100, 25, 1);
-    pe.grainRugosite = creerLigneEdition(tr("Rugosité"), 0, 100, 50, 1);
-    pe.grainTons = creerLigneEdition(tr("Tons moyens"), 0, 100, 0, 1);
-    pe.grainTons->setToolTip(tr("Concentre le grain dans les tons moyens, comme sur film."));
-    pe.grainCouleur = creerLigneEdition(tr("Couleur"), 0, 100, 0, 1);
-    pe.grainCouleur->setToolTip(tr("Colore légèrement le grain (0 = grain de luminance seule)."));
-    for (SliderRow* r : {pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur})
-        connect(r, &SliderRow::valueChanged, this, &DevelopView::syncGrainPresetCombo);
-    return {pe.presetGrain, pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur};
+    QList<QWidget*> lignes = {pe.presetGrain};
+    for (const char* id : kLignesGrain) lignes << creerLigneEdition(id);
+    pe.ligne("grain.tonal")->setToolTip(tr("Concentre le grain dans les tons moyens, comme sur film."));
+    pe.ligne("grain.chroma")->setToolTip(tr("Colore légèrement le grain (0 = grain de luminance seule)."));
+    for (const char* id : kLignesGrain)
+        connect(pe.ligne(id), &SliderRow::valueChanged, this, &DevelopView::syncGrainPresetCombo);
+    return lignes;
 }
 
 QList<QWidget*> DevelopView::construireLignesVignettage() {
-    PanneauEdition& pe = *panneau_;
-    pe.vignetteIntensite = creerLigneEdition(tr("Intensité"), -100, 100, 0, 1);
-    pe.vignetteMilieu = creerLigneEdition(tr("Milieu"), 0, 100, 50, 1);
-    pe.vignetteFondu = creerLigneEdition(tr("Fondu"), 0, 100, 50, 1);
-    pe.vignetteRondeur = creerLigneEdition(tr("Rondeur"), -100, 100, 0, 1);
-    pe.vignetteHautesLumieres = creerLigneEdition(tr("Hautes lumières"), 0, 100, 0, 1);
-    return {pe.vignetteIntensite, pe.vignetteMilieu, pe.vignetteFondu, pe.vignetteRondeur, pe.vignetteHautesLumieres};
+    QList<QWidget*> lignes;
+    for (const char* id : {"vignette.amount", "vignette.midpoint", "vignette.feather", "vignette.roundness",
+                           "vignette.highlightContrast"})
+        lignes << creerLigneEdition(id);
+    return lignes;
 }
 
 void DevelopView::choisirFilm(const QString& id) {
@@ -164,7 +165,7 @@ void DevelopView::choisirFilm(const QString& id) {
     engine::FilmSimulation& f = session_.params().filmSim;
     f.clut = id.toUtf8().toStdString();
     f.strength = 100;
-    if (pe.intensiteFilm != nullptr) pe.intensiteFilm->setValue(100);
+    if (pe.ligne("filmSim.strength") != nullptr) pe.ligne("filmSim.strength")->setValue(100);
     // A film chosen ends the dose of the last preset.
     if (!id.isEmpty()) session_.oublierDosagePreset();
     if (session_.photo()) onParamsEdited();
@@ -183,10 +184,10 @@ void DevelopView::previewParams(const std::optional<engine::DevelopParams>& para
 
 void DevelopView::syncGrainPresetCombo() {
     const PanneauEdition& pe = *panneau_;
-    if (pe.presetGrain == nullptr || pe.grainCouleur == nullptr) return;
-    const int rang = presetGrainDesValeurs({pe.grainIntensite->value(), pe.grainTaille->value(),
-                                            pe.grainRugosite->value(), pe.grainTons->value(),
-                                            pe.grainCouleur->value()});
+    if (pe.presetGrain == nullptr || pe.ligne("grain.chroma") == nullptr) return;
+    std::array<double, 5> valeurs{};
+    for (std::size_t i = 0; i < valeurs.size(); ++i) valeurs[i] = pe.ligne(kLignesGrain[i])->value();
+    const int rang = presetGrainDesValeurs(valeurs);
     const bool bloque = pe.presetGrain->blockSignals(true);
     pe.presetGrain->setCurrentIndex(rang + 1);
     pe.presetGrain->blockSignals(bloque);
@@ -195,10 +196,9 @@ void DevelopView::syncGrainPresetCombo() {
 void DevelopView::applyGrainPreset(int index) {
     terminerLignesDifferees(QStringLiteral("edition-grain"));
     PanneauEdition& pe = *panneau_;
-    if (index < 0 || index >= int(presetsGrain().size()) || pe.grainCouleur == nullptr) return;
+    if (index < 0 || index >= int(presetsGrain().size()) || pe.ligne("grain.chroma") == nullptr) return;
     const auto& v = presetsGrain()[std::size_t(index)].valeurs;
-    SliderRow* lignes[] = {pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur};
-    for (std::size_t i = 0; i < 5; ++i) lignes[i]->setValue(v[i]);
+    for (std::size_t i = 0; i < std::size(kLignesGrain); ++i) pe.ligne(kLignesGrain[i])->setValue(v[i]);
     syncGrainPresetCombo();
     onParamsEdited();
     onParamsCommitted(tr("Grain"));

@@ -69,16 +69,16 @@ void DevelopView::construireSectionOptique() {
         const QColor c = t == 0 ? QColor(131, 134, 142) : t == 2 ? QColor(90, 90, 90) : QColor(153, 153, 153);
         return theme::feuilleStyleTexte(QStringLiteral("QLabel"), c, 11, QStringLiteral("margin-top:4px;"));
     });
-    pe.forceFranges = creerLigneEdition(tr("Force"), 0, 100, 0, 1);
-    pe.forceFranges->setToolTip(tr("Désature les franges colorées le long des bords contrastés."));
-    pe.teinteFranges = creerLigneEdition(tr("Teinte cible"), 0, 360, 300, 1);
-    pe.teinteFranges->setToolTip(tr("Règle la teinte des franges à ôter, 300 pour le pourpre, 120 pour le vert."));
+    SliderRow* force = creerLigneEdition("defringe.amount");
+    force->setToolTip(tr("Désature les franges colorées le long des bords contrastés."));
+    SliderRow* teinte = creerLigneEdition("defringe.hueDeg");
+    teinte->setToolTip(tr("Règle la teinte des franges à ôter, 300 pour le pourpre, 120 pour le vert."));
     QList<std::pair<double, QColor>> arrets;
     for (int j = 0; j <= 12; ++j) arrets.append({j / 12.0, QColor::fromHsl((360 * j / 12) % 360, 170, 118)});
-    pe.teinteFranges->setTrackGradient(arrets);
+    teinte->setTrackGradient(arrets);
     ajouterSectionEdition(QStringLiteral("edition-optique"), pe.titreEnCours,
                           {pe.objectif, pe.distorsion, pe.vignettageObjectif, pe.aberrations, pe.infoOptique, legende,
-                           pe.forceFranges, pe.teinteFranges});
+                           force, teinte});
     buildLccDialog();
 }
 
@@ -163,14 +163,14 @@ QList<QWidget*> DevelopView::construireReglagesRenduCourbe() {
     pe.rendu->addItems({tr("Standard"), tr("Sigmoïde")});
     pe.rendu->setToolTip(tr("Donne aux tons une montée douce, comme un rendu argentique."));
     QWidget* rangeeRendu = rangeeLibelleCombo(tr("Rendu\u00a0:"), pe.rendu, pe.page);
-    pe.contrasteSigmoide = creerLigneEdition(tr("Contraste sigmoïde"), 0.5, 2.5, 1.5, 0.05);
-    pe.contrasteSigmoide->setEnabled(false);
-    pe.asymetrie = creerLigneEdition(tr("Asymétrie"), -1, 1, 0, 0.05);
-    pe.asymetrie->setEnabled(false);
+    SliderRow* contraste = creerLigneEdition("renderCurve.sigmoidContrast");
+    contraste->setEnabled(false);
+    SliderRow* asymetrie = creerLigneEdition("renderCurve.sigmoidSkew");
+    asymetrie->setEnabled(false);
     connect(pe.rendu, &QComboBox::activated, this, [this](int index) {
         if (synchronisationControles_) return;
-        panneau_->contrasteSigmoide->setEnabled(index == 1);
-        panneau_->asymetrie->setEnabled(index == 1);
+        panneau_->ligne("renderCurve.sigmoidContrast")->setEnabled(index == 1);
+        panneau_->ligne("renderCurve.sigmoidSkew")->setEnabled(index == 1);
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Courbe de rendu"));
     });
@@ -180,7 +180,7 @@ QList<QWidget*> DevelopView::construireReglagesRenduCourbe() {
     pe.ajusterSurImage->setToolTip(
         tr("Glissez verticalement sur l'image pour ajuster la courbe à ce ton (Échap pour quitter)."));
     connect(pe.ajusterSurImage, &QPushButton::clicked, this, [this] { armTargetTool(1); });
-    return {rangeeRendu, pe.contrasteSigmoide, pe.asymetrie, pe.ajusterSurImage};
+    return {rangeeRendu, contraste, asymetrie, pe.ajusterSurImage};
 }
 
 void DevelopView::construireSectionVersionRendu() {

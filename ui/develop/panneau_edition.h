@@ -74,32 +74,22 @@ struct PanneauEdition {
     QWidget* parentLignes() const { return contenuOuvert != nullptr ? contenuOuvert : page; }
     void ouvrirSection(const QString& id, const QString& titre);
 
+    // The slider rows made from the settings table, by field id
+    // ("exposure", "grain.amount"); a row not made yet is absent.
+    QHash<QString, SliderRow*> lignes;
+    SliderRow* ligne(const char* id) const { return lignes.value(QLatin1String(id)); }
+
     // Profile
     QWidget* ligneProfil = nullptr;
     // Its look combo; null once the row is gone.
     QPointer<QComboBox> comboProfil;
-    SliderRow* intensiteProfil = nullptr;
     // White balance
     QPushButton* autoBlancs = nullptr;
     QPushButton* pipetteBlancs = nullptr;
     QDoubleSpinBox* champKelvins = nullptr;
-    SliderRow* temperature = nullptr;
-    SliderRow* teinte = nullptr;
     // One-gesture accent, tones
-    SliderRow* accent = nullptr;
-    SliderRow* exposition = nullptr;
-    SliderRow* contraste = nullptr;
-    SliderRow* hautesLumieres = nullptr;
-    SliderRow* ombres = nullptr;
-    SliderRow* blancs = nullptr;
-    SliderRow* noirs = nullptr;
     CollapsibleSection* sectionTons = nullptr;
     // Presence
-    SliderRow* saturation = nullptr;
-    SliderRow* vibrance = nullptr;
-    SliderRow* texture = nullptr;
-    SliderRow* clarte = nullptr;
-    SliderRow* voile = nullptr;
     // The black-and-white toggle "traitementNoirEtBlanc" (null until made).
     QAbstractButton* noirEtBlanc = nullptr;
 
@@ -110,29 +100,17 @@ struct PanneauEdition {
     QPushButton* pipetteNegatif = nullptr;
     QWidget* rangeeFilmNegatif = nullptr;
     QComboBox* filmNegatif = nullptr;
-    SliderRow* cyanNegatif = nullptr;
-    SliderRow* magentaNegatif = nullptr;
-    SliderRow* jauneNegatif = nullptr;
     QLabel* infoNegatif = nullptr;
     // The widget its rows follow in the tab order: they are made, at once,
     // just after the white balance's.
     QPointer<QWidget> avantLignesNegatif;
     // Detail
-    SliderRow* netteteCapture = nullptr;
-    SliderRow* rayonCapture = nullptr;  // hidden, carries its setting only
-    SliderRow* nettete = nullptr;
-    SliderRow* rayon = nullptr;
-    SliderRow* detail = nullptr;
-    SliderRow* microContraste = nullptr;
     QCheckBox* epargnerVisages = nullptr;
     QLabel* infoRelief = nullptr;
-    SliderRow* bruitLuminance = nullptr;
-    SliderRow* bruitCouleur = nullptr;
     QComboBox* modeBruit = nullptr;
     QCheckBox* caCapteur = nullptr;
     // AI denoise and deblur
     QCheckBox* debruitage = nullptr;
-    SliderRow* forceDebruitage = nullptr;
     QPushButton* calculDebruitage = nullptr;
     QPushButton* comparerDebruitage = nullptr;
     QPushButton* annulerDebruitage = nullptr;
@@ -144,7 +122,6 @@ struct PanneauEdition {
     ModelInstaller* installationDebruitage = nullptr;  // the running install, once started
     int secondesDebruitage = 0;
     QCheckBox* deflou = nullptr;
-    SliderRow* forceDeflou = nullptr;
     QLabel* modeDeflou = nullptr;
     QPushButton* calculDeflou = nullptr;
     QPushButton* comparerDeflou = nullptr;
@@ -160,14 +137,10 @@ struct PanneauEdition {
     QCheckBox* vignettageObjectif = nullptr;
     QCheckBox* aberrations = nullptr;
     QLabel* infoOptique = nullptr;
-    SliderRow* forceFranges = nullptr;
-    SliderRow* teinteFranges = nullptr;
     // Curve
     CurveEditor* courbes = nullptr;
     CollapsibleSection* sectionCourbe = nullptr;
     QComboBox* rendu = nullptr;
-    SliderRow* contrasteSigmoide = nullptr;
-    SliderRow* asymetrie = nullptr;
     QPushButton* ajusterSurImage = nullptr;
     // Camera profile and HDR preview
     QPushButton* profilDcp = nullptr;
@@ -185,24 +158,12 @@ struct PanneauEdition {
     QLabel* pastilleCiblee = nullptr;
     QCheckBox* isolerPlage = nullptr;
     QCheckBox* tonsChair = nullptr;
-    SliderRow* cibleeTeinte = nullptr;
-    SliderRow* cibleeSaturation = nullptr;
-    SliderRow* cibleeLuminosite = nullptr;
-    SliderRow* uniTeinte = nullptr;
-    SliderRow* uniChroma = nullptr;
-    SliderRow* uniLuminosite = nullptr;
-    SliderRow* etendueTeinte = nullptr;
-    SliderRow* etendueSaturation = nullptr;
-    SliderRow* etendueLuminosite = nullptr;
-    SliderRow* adoucissement = nullptr;
-    SliderRow* variance = nullptr;
     QLabel* aideCiblee = nullptr;
     int cibleeSelection = -1;
     QComboBox* modeHarmonisation = nullptr;
     PileReglages* pagesHarmonisation = nullptr;
     QPushButton* pipetteNormalisation = nullptr;
     QLabel* infoNormalisation = nullptr;
-    SliderRow* intensiteAccord = nullptr;
     QPushButton* definirAccord = nullptr;
     QPushButton* accorder = nullptr;
     QPushButton* normaliser = nullptr;
@@ -210,20 +171,9 @@ struct PanneauEdition {
     QLabel* infoAccord = nullptr;
     // Film simulation, grain, vignette, diffusion, halation
     FilmSimPanel* films = nullptr;
-    SliderRow* intensiteFilm = nullptr;  // hidden
     QPushButton* suggestionGrain = nullptr;
     int suggestionGrainIndex = -1;
     QComboBox* presetGrain = nullptr;
-    SliderRow* grainIntensite = nullptr;
-    SliderRow* grainTaille = nullptr;
-    SliderRow* grainRugosite = nullptr;
-    SliderRow* grainTons = nullptr;
-    SliderRow* grainCouleur = nullptr;
-    SliderRow* vignetteIntensite = nullptr;
-    SliderRow* vignetteMilieu = nullptr;
-    SliderRow* vignetteFondu = nullptr;
-    SliderRow* vignetteRondeur = nullptr;
-    SliderRow* vignetteHautesLumieres = nullptr;
     ModuleFilmLook* diffusion = nullptr;
     ModuleFilmLook* halation = nullptr;
     // Depth, portrait, landscape

@@ -83,12 +83,12 @@ struct LignesAttendues {
 const LignesAttendues kLignesDifferees[] = {
     {"edition-couleur-ciblee", [](const PanneauEdition& pe) -> QWidget* { return pe.ajouterCiblee; }},
     {"edition-harmonisation", [](const PanneauEdition& pe) -> QWidget* { return pe.modeHarmonisation; }},
-    {"edition-tons", [](const PanneauEdition& pe) -> QWidget* { return pe.noirs; }},
-    {"edition-presence", [](const PanneauEdition& pe) -> QWidget* { return pe.voile; }},
+    {"edition-tons", [](const PanneauEdition& pe) -> QWidget* { return pe.ligne("blacks"); }},
+    {"edition-presence", [](const PanneauEdition& pe) -> QWidget* { return pe.ligne("dehaze"); }},
     {"edition-detail", [](const PanneauEdition& pe) -> QWidget* { return pe.modeBruit; }},
-    {"edition-negatif", [](const PanneauEdition& pe) -> QWidget* { return pe.jauneNegatif; }},
-    {"edition-grain", [](const PanneauEdition& pe) -> QWidget* { return pe.grainCouleur; }},
-    {"edition-vignettage", [](const PanneauEdition& pe) -> QWidget* { return pe.vignetteHautesLumieres; }},
+    {"edition-negatif", [](const PanneauEdition& pe) -> QWidget* { return pe.ligne("negative.trimYellow"); }},
+    {"edition-grain", [](const PanneauEdition& pe) -> QWidget* { return pe.ligne("grain.chroma"); }},
+    {"edition-vignettage", [](const PanneauEdition& pe) -> QWidget* { return pe.ligne("vignette.highlightContrast"); }},
 };
 
 // Whether the rows of edit section `id` stand in its content (or in the
@@ -199,7 +199,7 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     EXPECT_TRUE(vue.panneauEdition().courbes->contenusConstruits());
     for (const char* nom : {"courbePreCourbe", "courbeCanalB", "courbeSplitTeinte"})
         EXPECT_TRUE(vue.panneauEdition().courbes->isAncestorOf(vue.findChild<QWidget*>(QLatin1String(nom)))) << nom;
-    EXPECT_TRUE(vue.panneauEdition().courbes->isAncestorOf(vue.panneauEdition().contrasteSigmoide));
+    EXPECT_TRUE(vue.panneauEdition().courbes->isAncestorOf(vue.panneauEdition().ligne("renderCurve.sigmoidContrast")));
     for (const auto& [id, nom] : kLignesDifferees) EXPECT_TRUE(lignesFaites(vue, id)) << id;
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("cropAngleSlider")), nullptr);
@@ -663,7 +663,8 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
          [](DevelopView& v) { v.panneauEdition().courbes->setReglagesAvancesDeplies(true); },
          [](DevelopView& v) {
              const PanneauEdition& pe = v.panneauEdition();
-             return pe.courbes->reglagesAvancesDeplies() && pe.courbes->isAncestorOf(pe.asymetrie) &&
+             return pe.courbes->reglagesAvancesDeplies() &&
+                    pe.courbes->isAncestorOf(pe.ligne("renderCurve.sigmoidSkew")) &&
                     QSettings().value(QStringLiteral("sections/courbe-avance")).toBool();
          }},
         {"changement d'apparence",
@@ -734,9 +735,9 @@ TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
     EXPECT_EQ(pe.courbes->plot()->points(), maitre);
     EXPECT_FALSE(pe.courbes->plot()->histogramme().empty());
     EXPECT_EQ(pe.rendu->currentIndex(), 1);
-    EXPECT_DOUBLE_EQ(pe.contrasteSigmoide->value(), 2.0);
-    EXPECT_DOUBLE_EQ(pe.asymetrie->value(), -0.4);
-    EXPECT_TRUE(pe.contrasteSigmoide->isEnabled());
+    EXPECT_DOUBLE_EQ(pe.ligne("renderCurve.sigmoidContrast")->value(), 2.0);
+    EXPECT_DOUBLE_EQ(pe.ligne("renderCurve.sigmoidSkew")->value(), -0.4);
+    EXPECT_TRUE(pe.ligne("renderCurve.sigmoidContrast")->isEnabled());
     cliquer(vue.findChild<QToolButton*>(QStringLiteral("courbeCanalR")));
     EXPECT_EQ(pe.courbes->plot()->points(), rouge);
     p = engine::DevelopParams();
@@ -787,8 +788,8 @@ TEST_F(DevTest, AViewOpenedOnTheEffectsTabFinishesItsBuildInSlices) {
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
     // The grain and vignetting cards hold their rows from the first frame.
     const PanneauEdition& pe = vue.panneauEdition();
-    for (const auto& [carte, ligne] : {std::pair<const char*, QWidget*>{"grain", pe.grainCouleur},
-                                       {"vignettage", pe.vignetteHautesLumieres}}) {
+    for (const auto& [carte, ligne] : {std::pair<const char*, QWidget*>{"grain", pe.ligne("grain.chroma")},
+                                       {"vignettage", pe.ligne("vignette.highlightContrast")}}) {
         ASSERT_NE(pe.ongletIA->carte(QLatin1String(carte)), nullptr) << carte;
         EXPECT_TRUE(pe.ongletIA->carte(QLatin1String(carte))->isAncestorOf(ligne)) << carte;
     }
@@ -846,7 +847,8 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              v.nudgeParam(QStringLiteral("exposure"), 0.5, false);
          },
          [](DevelopView& v) {
-             return v.panneauEdition().exposition != nullptr && v.panneauEdition().exposition->value() == 0.5 &&
+             const SliderRow* exposition = v.panneauEdition().ligne("exposure");
+             return exposition != nullptr && exposition->value() == 0.5 &&
                     v.session().params().exposure == 0.5;
          }},
         {"choix du dématriçage", "edition-detail",
@@ -863,8 +865,8 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
          }},
         {"preset de grain", "edition-grain", [](DevelopView& v) { v.applyGrainPreset(1); },
          [](DevelopView& v) {
-             return v.panneauEdition().grainTaille != nullptr &&
-                    v.panneauEdition().grainTaille->value() == presetsGrain()[1].valeurs[1] &&
+             return v.panneauEdition().ligne("grain.size") != nullptr &&
+                    v.panneauEdition().ligne("grain.size")->value() == presetsGrain()[1].valeurs[1] &&
                     v.panneauEdition().ongletIA->carte(QStringLiteral("grain")) != nullptr;
          }},
         {"ouverte par le code, à l'écran", "edition-harmonisation",
@@ -900,7 +902,7 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
     DevelopView vue;
     PanneauEdition& pe = vue.panneauEdition();
     ASSERT_EQ(pe.listeCiblees, nullptr);
-    ASSERT_EQ(pe.intensiteAccord, nullptr);
+    ASSERT_EQ(pe.ligne("matchLook.strength"), nullptr);
     engine::DevelopParams& p = vue.session().params();
     p.targetedColors.resize(2);
     p.targetedColors[1].name = "Ciel";
@@ -926,12 +928,12 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
     ASSERT_EQ(pe.listeCiblees->count(), 2);
     EXPECT_EQ(pe.listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
     EXPECT_EQ(pe.listeCiblees->currentRow(), 1);
-    EXPECT_DOUBLE_EQ(pe.cibleeSaturation->value(), -25);
-    EXPECT_DOUBLE_EQ(pe.etendueTeinte->value(), 50);
+    EXPECT_DOUBLE_EQ(pe.ligne("targetedColor.satShift")->value(), -25);
+    EXPECT_DOUBLE_EQ(pe.ligne("targetedColor.hueRange")->value(), 50);
     EXPECT_TRUE(pe.isolerPlage->isChecked());
     EXPECT_EQ(pe.aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
-    EXPECT_DOUBLE_EQ(pe.intensiteAccord->value(), 40);
-    EXPECT_TRUE(pe.intensiteAccord->isEnabled());
+    EXPECT_DOUBLE_EQ(pe.ligne("matchLook.strength")->value(), 40);
+    EXPECT_TRUE(pe.ligne("matchLook.strength")->isEnabled());
     vue.collectParamsFromSliders();
     EXPECT_TRUE(memes(p));
 }
@@ -942,8 +944,8 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
 TEST_F(DevTest, EditRowSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     DevelopView vue;
     PanneauEdition& pe = vue.panneauEdition();
-    ASSERT_EQ(pe.exposition, nullptr);
-    ASSERT_EQ(pe.cyanNegatif, nullptr);
+    ASSERT_EQ(pe.ligne("exposure"), nullptr);
+    ASSERT_EQ(pe.ligne("negative.trimCyan"), nullptr);
     engine::DevelopParams& p = vue.session().params();
     p.exposure = 1.25;
     p.vibrance = -30;
@@ -968,15 +970,15 @@ TEST_F(DevTest, EditRowSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     vue.resize(1600, 1000);
     vue.show();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    EXPECT_DOUBLE_EQ(pe.exposition->value(), 1.25);
-    EXPECT_DOUBLE_EQ(pe.vibrance->value(), -30);
-    EXPECT_DOUBLE_EQ(pe.nettete->value(), 80);
-    EXPECT_DOUBLE_EQ(pe.detail->value(), 60);
+    EXPECT_DOUBLE_EQ(pe.ligne("exposure")->value(), 1.25);
+    EXPECT_DOUBLE_EQ(pe.ligne("vibrance")->value(), -30);
+    EXPECT_DOUBLE_EQ(pe.ligne("detail.sharpenAmount")->value(), 80);
+    EXPECT_DOUBLE_EQ(pe.ligne("detail.sharpenDetail")->value(), 60);
     EXPECT_EQ(pe.modeBruit->currentIndex(), 1);
     EXPECT_TRUE(pe.epargnerVisages->isChecked());
     EXPECT_EQ(pe.modeNegatif->currentIndex(), 1);
-    EXPECT_DOUBLE_EQ(pe.cyanNegatif->value(), 15);
-    EXPECT_FALSE(pe.cyanNegatif->isHidden());
+    EXPECT_DOUBLE_EQ(pe.ligne("negative.trimCyan")->value(), 15);
+    EXPECT_FALSE(pe.ligne("negative.trimCyan")->isHidden());
     EXPECT_FALSE(pe.rangeeFilmNegatif->isHidden());
     vue.collectParamsFromSliders();
     EXPECT_TRUE(memes(p));

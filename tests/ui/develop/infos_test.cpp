@@ -201,7 +201,7 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
         vue->updateNegativeInfo();
         EXPECT_EQ(pe().infoNegatif->text(), QString::fromUtf8(c.attendu));
         EXPECT_EQ(pe().pipetteNegatif->isHidden(), c.mode == 0);
-        EXPECT_EQ(pe().cyanNegatif->isEnabled(), c.mode != 0);
+        EXPECT_EQ(pe().ligne("negative.trimCyan")->isEnabled(), c.mode != 0);
     }
     QLocale::setDefault(avant);
 

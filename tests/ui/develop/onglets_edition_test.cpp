@@ -79,7 +79,7 @@ TEST_F(OngletsTest, CardsInTheFixedOrderComingSoonLast) {
     EXPECT_EQ(onglet->carte(QStringLiteral("grain"))->titre(), QStringLiteral("Grain argentique"));
     EXPECT_EQ(onglet->carte(QStringLiteral("grain"))->icone(), ToolRail::Icon(42));
     // The accent row moved into the reserve.
-    EXPECT_EQ(pe().accent->parentWidget(), pe().reserveIA);
+    EXPECT_EQ(pe().ligne("accent.intensite")->parentWidget(), pe().reserveIA);
 
     // Under a root without the diffusion and halation sections those cards
     // are skipped; the others keep their order, grain on its fallback rows.
@@ -90,7 +90,7 @@ TEST_F(OngletsTest, CardsInTheFixedOrderComingSoonLast) {
 }
 
 TEST_F(OngletsTest, RowsAreBorrowedWhileTheEffectsTabIsShown) {
-    SliderRow* intensite = pe().grainIntensite;
+    SliderRow* intensite = pe().ligne("grain.amount");
     ASSERT_TRUE(contenuGrain()->isAncestorOf(intensite));
     vue->choisirOngletEdition(true);
     EXPECT_TRUE(pe().ongletIA->actif());

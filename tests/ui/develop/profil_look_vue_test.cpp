@@ -39,7 +39,7 @@ protected:
     void SetUp() override { DevTest::SetUp(); }
     void TearDown() override { vue.reset(); }
     QComboBox* combo() { return vue->findChild<QComboBox*>(QStringLiteral("profilLookCombo")); }
-    SliderRow* intensite() { return pe().intensiteProfil; }
+    SliderRow* intensite() { return pe().ligne("profilLook.intensite"); }
 
     std::string id_;
     int ouvertures_ = 0;

@@ -103,7 +103,7 @@ TEST_F(PanneauTest, SyncThenCollectGivesBackTheLaterSectionsSettings) {
     p.diffusion.amount = 22;
     vue->session().params() = p;
     vue->syncSlidersFromParams();
-    EXPECT_TRUE(pe().contrasteSigmoide->isEnabled());
+    EXPECT_TRUE(pe().ligne("renderCurve.sigmoidContrast")->isEnabled());
     EXPECT_EQ(pe().modeBruit->currentIndex(), 1);
     vue->session().params() = engine::DevelopParams();
     vue->collectParamsFromSliders();
@@ -284,31 +284,31 @@ TEST_F(PanneauTest, BlackAndWhiteCommitsOnlyOnUserClicks) {
     vue->session().params() = p;
     vue->syncSlidersFromParams();
     EXPECT_TRUE(nb->isChecked());
-    EXPECT_FALSE(pe().saturation->isEnabled());
-    EXPECT_FALSE(pe().vibrance->isEnabled());
+    EXPECT_FALSE(pe().ligne("saturation")->isEnabled());
+    EXPECT_FALSE(pe().ligne("vibrance")->isEnabled());
     EXPECT_TRUE(etapes().empty());
     nb->click();
-    EXPECT_TRUE(pe().saturation->isEnabled());
+    EXPECT_TRUE(pe().ligne("saturation")->isEnabled());
     EXPECT_FALSE(stockes().bwEnabled);
     nb->click();
     EXPECT_TRUE(stockes().bwEnabled);
-    EXPECT_FALSE(pe().vibrance->isEnabled());
+    EXPECT_FALSE(pe().ligne("vibrance")->isEnabled());
     EXPECT_EQ(etapes(), std::vector<std::string>({"Noir et blanc", "Noir et blanc"}));
 }
 
 TEST_F(PanneauTest, TheRenderCurveEnablesItsSigmoidRows) {
     pe().courbes->terminerContenus();
-    EXPECT_FALSE(pe().contrasteSigmoide->isEnabled());
-    EXPECT_FALSE(pe().asymetrie->isEnabled());
-    EXPECT_EQ(pe().contrasteSigmoide->value(), 1.5);
+    EXPECT_FALSE(pe().ligne("renderCurve.sigmoidContrast")->isEnabled());
+    EXPECT_FALSE(pe().ligne("renderCurve.sigmoidSkew")->isEnabled());
+    EXPECT_EQ(pe().ligne("renderCurve.sigmoidContrast")->value(), 1.5);
     pe().rendu->setCurrentIndex(1);
     emit pe().rendu->activated(1);
-    EXPECT_TRUE(pe().contrasteSigmoide->isEnabled());
-    EXPECT_TRUE(pe().asymetrie->isEnabled());
+    EXPECT_TRUE(pe().ligne("renderCurve.sigmoidContrast")->isEnabled());
+    EXPECT_TRUE(pe().ligne("renderCurve.sigmoidSkew")->isEnabled());
     EXPECT_EQ(stockes().renderCurveMode, 1);
     pe().rendu->setCurrentIndex(0);
     emit pe().rendu->activated(0);
-    EXPECT_FALSE(pe().asymetrie->isEnabled());
+    EXPECT_FALSE(pe().ligne("renderCurve.sigmoidSkew")->isEnabled());
     EXPECT_EQ(stockes().renderCurveMode, 0);
     EXPECT_EQ(etapes(), std::vector<std::string>({"Courbe de rendu", "Courbe de rendu"}));
 
@@ -339,8 +339,8 @@ TEST_F(PanneauTest, GrainPresetsComboAndFilmSuggestion) {
     EXPECT_EQ(pe().presetGrain->itemText(7), QStringLiteral("Grain marqué, TMAX 3200"));
 
     // Rows set by hand show the preset they match.
-    SliderRow* lignes[] = {pe().grainIntensite, pe().grainTaille, pe().grainRugosite, pe().grainTons,
-                           pe().grainCouleur};
+    SliderRow* lignes[] = {pe().ligne("grain.amount"), pe().ligne("grain.size"), pe().ligne("grain.frequency"),
+                           pe().ligne("grain.tonal"), pe().ligne("grain.chroma")};
     for (int i = 0; i < 5; ++i) {
         lignes[i]->setValue(table[3].valeurs[std::size_t(i)]);
         emit lignes[i]->valueChanged(lignes[i]->value());
@@ -381,7 +381,7 @@ TEST_F(PanneauTest, AChosenFilmIsStoredAtFullStrength) {
     p.filmSim.strength = 40;
     vue->session().params() = p;
     vue->syncSlidersFromParams();
-    EXPECT_TRUE(pe().intensiteFilm->isHidden());
+    EXPECT_TRUE(pe().ligne("filmSim.strength")->isHidden());
     emit pe().films->lookChosen(QStringLiteral("couleur/portra-400"), QStringLiteral("Portra 400"));
     EXPECT_EQ(stockes().filmSim.clut, "couleur/portra-400");
     EXPECT_EQ(stockes().filmSim.strength, 100);
@@ -397,12 +397,12 @@ TEST_F(PanneauTest, AChosenFilmIsStoredAtFullStrength) {
 TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     vue->terminerLignesDifferees(QStringLiteral("edition-couleur-ciblee"));  // made after the first frame
     EXPECT_EQ(pe().aideCiblee->text(), QStringLiteral("Aucune correction ciblée."));
-    pe().cibleeTeinte->setValue(40);
+    pe().ligne("targetedColor.hueShift")->setValue(40);
     vue->collectParamsFromSliders();
     EXPECT_TRUE(vue->session().params().targetedColors.empty());
-    EXPECT_EQ(pe().etendueTeinte->value(), 30);
-    pe().etendueTeinte->setValue(-5);
-    EXPECT_EQ(pe().etendueTeinte->value(), 1);  // never below 1
+    EXPECT_EQ(pe().ligne("targetedColor.hueRange")->value(), 30);
+    pe().ligne("targetedColor.hueRange")->setValue(-5);
+    EXPECT_EQ(pe().ligne("targetedColor.hueRange")->value(), 1);  // never below 1
 
     engine::DevelopParams p;
     p.targetedColors.resize(2);
@@ -415,14 +415,14 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     EXPECT_EQ(pe().listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
     EXPECT_FALSE(pe().isolerPlage->isEnabled()) << "nothing selected";
     pe().listeCiblees->setCurrentRow(0);
-    EXPECT_TRUE(pe().cibleeTeinte->isHidden()) << "skin tones are evened out, not shifted";
-    EXPECT_FALSE(pe().uniTeinte->isHidden());
+    EXPECT_TRUE(pe().ligne("targetedColor.hueShift")->isHidden()) << "skin tones are evened out, not shifted";
+    EXPECT_FALSE(pe().ligne("targetedColor.uniHue")->isHidden());
     pe().listeCiblees->setCurrentRow(1);
     EXPECT_EQ(vue->cibleeSelectionnee(), 1);
     EXPECT_EQ(pe().aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
-    EXPECT_FALSE(pe().cibleeTeinte->isHidden());
-    EXPECT_TRUE(pe().uniTeinte->isHidden());
-    pe().cibleeSaturation->setValue(-25);
+    EXPECT_FALSE(pe().ligne("targetedColor.hueShift")->isHidden());
+    EXPECT_TRUE(pe().ligne("targetedColor.uniHue")->isHidden());
+    pe().ligne("targetedColor.satShift")->setValue(-25);
     vue->collectParamsFromSliders();
     EXPECT_EQ(vue->session().params().targetedColors[1].satShift, -25);
     EXPECT_EQ(vue->session().params().targetedColors[0].satShift, 0);

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         return ecrite ? 0 : 1;
     }
     if (quoi == QLatin1String("glisser")) {
-        vantorel::SliderRow* ligne = vue->panneauEdition().exposition;
+        vantorel::SliderRow* ligne = vue->panneauEdition().ligne("exposure");
         ligne->poserLecteurModificateurs([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
         auto* piste = ligne->findChild<QSlider*>();
         QStyleOptionSlider opt;
