@@ -67,15 +67,15 @@ void poserLignes(const PanneauEdition& pe, const engine::DevelopParams& p,
 
 // The lens checks and their flag.
 struct CaseObjectif {
-    QCheckBox* PanneauEdition::*coche;
+    QCheckBox* LignesOptique::*coche;
     bool engine::LensCorrection::*champ;
 };
 
 constexpr CaseObjectif kCasesObjectif[] = {
-    {&PanneauEdition::objectif, &engine::LensCorrection::enabled},
-    {&PanneauEdition::distorsion, &engine::LensCorrection::distortion},
-    {&PanneauEdition::vignettageObjectif, &engine::LensCorrection::vignetting},
-    {&PanneauEdition::aberrations, &engine::LensCorrection::chromaticAberration},
+    {&LignesOptique::objectif, &engine::LensCorrection::enabled},
+    {&LignesOptique::distorsion, &engine::LensCorrection::distortion},
+    {&LignesOptique::vignettageObjectif, &engine::LensCorrection::vignetting},
+    {&LignesOptique::aberrations, &engine::LensCorrection::chromaticAberration},
 };
 
 void cocher(QAbstractButton* b, bool coche) {
@@ -110,22 +110,22 @@ bool courbeAuRepos(const std::vector<engine::CurvePoint>& points) {
 // The noise mode and the sensor CA box from the settings, those `prendre` accepts.
 void poserBruitEtCa(PanneauEdition& pe, const engine::DevelopParams& p,
                     const std::function<bool(const QWidget*)>& prendre) {
-    if (prendre(pe.modeBruit))
-        pe.modeBruit->setCurrentIndex(p.detail.profiledNoise ? 2 : p.detail.autoNoise ? 1 : 0);
-    if (prendre(pe.caCapteur)) {
-        pe.caCapteur->setChecked(engine::demosaicLateralCa(p.demosaic));
-        pe.caCapteur->setEnabled(engine::demosaicFromString(p.demosaic) == DecodeOptions::Menon);
+    if (prendre(pe.reglagesDetail.modeBruit))
+        pe.reglagesDetail.modeBruit->setCurrentIndex(p.detail.profiledNoise ? 2 : p.detail.autoNoise ? 1 : 0);
+    if (prendre(pe.reglagesDetail.caCapteur)) {
+        pe.reglagesDetail.caCapteur->setChecked(engine::demosaicLateralCa(p.demosaic));
+        pe.reglagesDetail.caCapteur->setEnabled(engine::demosaicFromString(p.demosaic) == DecodeOptions::Menon);
     }
 }
 
 // The negative's mode and film from the settings, those `prendre` accepts.
 void poserNegatif(PanneauEdition& pe, const engine::DevelopParams& p,
                   const std::function<bool(const QWidget*)>& prendre) {
-    if (prendre(pe.modeNegatif))
-        pe.modeNegatif->setCurrentIndex(p.negative.mode == 1 || p.negative.mode == 2 ? p.negative.mode : 0);
-    if (prendre(pe.filmNegatif))
-        pe.filmNegatif->setCurrentIndex(
-            std::max(0, pe.filmNegatif->findData(QString::fromStdString(p.negative.filmType), Qt::UserRole,
+    if (prendre(pe.negatif.modeNegatif))
+        pe.negatif.modeNegatif->setCurrentIndex(p.negative.mode == 1 || p.negative.mode == 2 ? p.negative.mode : 0);
+    if (prendre(pe.negatif.filmNegatif))
+        pe.negatif.filmNegatif->setCurrentIndex(
+            std::max(0, pe.negatif.filmNegatif->findData(QString::fromStdString(p.negative.filmType), Qt::UserRole,
                                                  Qt::MatchExactly | Qt::MatchCaseSensitive)));
 }
 
@@ -141,7 +141,7 @@ void DevelopView::syncSlidersFromParams() {
     synchronisationControles_ = true;
     synchroniserProfilLook();
     poserLignes(pe, p, existe);
-    cocher(pe.epargnerVisages, p.relief.epargnerVisages);
+    cocher(pe.reglagesDetail.epargnerVisages, p.relief.epargnerVisages);
     cocher(pe.noirEtBlanc, p.bwEnabled);
     majEtatNoirEtBlanc();
 
@@ -151,25 +151,25 @@ void DevelopView::syncSlidersFromParams() {
     majEtatDebruitageIa();
     cocher(pe.deflou, p.detail.neuralDeblur);
     majEtatDeflou();
-    if (pe.rendu != nullptr) pe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
+    if (pe.courbe.rendu != nullptr) pe.courbe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
     for (SliderRow* r : {pe.ligne("renderCurve.sigmoidContrast"), pe.ligne("renderCurve.sigmoidSkew")})
         if (r != nullptr) r->setEnabled(p.renderCurveMode == 1);
     updateEdrControls();
     syncGrainPresetCombo();
-    if (pe.films != nullptr) pe.films->setCurrentId(QString::fromStdString(p.filmSim.clut));
+    if (pe.film.films != nullptr) pe.film.films->setCurrentId(QString::fromStdString(p.filmSim.clut));
     updateGrainSuggestion();
-    for (ModuleFilmLook* m : {pe.diffusion, pe.halation})
+    for (ModuleFilmLook* m : {pe.film.diffusion, pe.film.halation})
         if (m != nullptr) m->poserDepuis(p);
-    for (const CaseObjectif& c : kCasesObjectif) cocher(pe.*c.coche, p.lens.*c.champ);
+    for (const CaseObjectif& c : kCasesObjectif) cocher(pe.optique.*c.coche, p.lens.*c.champ);
     majInfoOptique();
     poserNegatif(pe, p, existe);
 
     const int n = int(p.targetedColors.size());
-    if (pe.cibleeSelection >= n) pe.cibleeSelection = n - 1;
+    if (pe.ciblee.cibleeSelection >= n) pe.ciblee.cibleeSelection = n - 1;
     reloadTargetedList();
     syncTargetedControls();
-    if (pe.courbes != nullptr) pe.courbes->setParams(p);
-    if (pe.couleurs != nullptr) pe.couleurs->setParams(p);
+    if (pe.courbe.courbes != nullptr) pe.courbe.courbes->setParams(p);
+    if (pe.couleur.couleurs != nullptr) pe.couleur.couleurs->setParams(p);
     synchronisationControles_ = false;
 
     updateNegativeInfo();
@@ -191,28 +191,28 @@ void DevelopView::collectParamsFromSliders() {
     for (auto it = pe.lignes.cbegin(); it != pe.lignes.cend(); ++it)
         if (const engine::SettingField* f = champCopie(it.key(), true)) f->ref(p) = it.value()->value();
     if (pe.noirEtBlanc != nullptr) p.bwEnabled = pe.noirEtBlanc->isChecked();
-    if (pe.modeBruit != nullptr) {
-        p.detail.autoNoise = pe.modeBruit->currentIndex() == 1;
-        p.detail.profiledNoise = pe.modeBruit->currentIndex() == 2;
+    if (pe.reglagesDetail.modeBruit != nullptr) {
+        p.detail.autoNoise = pe.reglagesDetail.modeBruit->currentIndex() == 1;
+        p.detail.profiledNoise = pe.reglagesDetail.modeBruit->currentIndex() == 2;
     }
-    if (pe.rendu != nullptr) p.renderCurveMode = pe.rendu->currentIndex() == 1 ? 1 : 0;
+    if (pe.courbe.rendu != nullptr) p.renderCurveMode = pe.courbe.rendu->currentIndex() == 1 ? 1 : 0;
     p.filmSim.strength = 100;
-    for (const ModuleFilmLook* m : {pe.diffusion, pe.halation})
+    for (const ModuleFilmLook* m : {pe.film.diffusion, pe.film.halation})
         if (m != nullptr) m->lireDans(&p);
     // A lens correction switched on for a RAW file also reads what the
     // camera recorded, once.
-    if (pe.objectif != nullptr && pe.objectif->isChecked() && !p.lens.enabled && session_.photo() &&
+    if (pe.optique.objectif != nullptr && pe.optique.objectif->isChecked() && !p.lens.enabled && session_.photo() &&
         !p.lens.embarquee.avecDistorsion && !p.lens.embarquee.avecVignetage) {
         const std::string chemin = session_.photo()->file_path.str();
         if (RawDecoder::isRawFile(chemin)) p.lens.embarquee = engine::ops::lireCorrectionObjectifEmbarquee(chemin, nullptr);
     }
     for (const CaseObjectif& c : kCasesObjectif)
-        if (const QCheckBox* coche = pe.*c.coche; coche != nullptr) p.lens.*c.champ = coche->isChecked();
+        if (const QCheckBox* coche = pe.optique.*c.coche; coche != nullptr) p.lens.*c.champ = coche->isChecked();
     if (const SliderRow* accord = pe.ligne("matchLook.strength"); accord != nullptr && p.matchLook.enabled)
         p.matchLook.strength = accord->value();
     collectTargetedFromControls();
-    if (pe.courbes != nullptr) pe.courbes->applyTo(&p);
-    if (pe.couleurs != nullptr) pe.couleurs->applyTo(&p);
+    if (pe.courbe.courbes != nullptr) pe.courbe.courbes->applyTo(&p);
+    if (pe.couleur.couleurs != nullptr) pe.couleur.couleurs->applyTo(&p);
     collecterMasqueSelectionne();
     assurerCarteAtmosphereMasques();
 }
@@ -228,7 +228,7 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     const bool avant = std::exchange(synchronisationControles_, true);
     const auto dedans = [contenu](const QWidget* w) { return w != nullptr && contenu->isAncestorOf(w); };
     poserLignes(pe, p, dedans);
-    if (dedans(pe.epargnerVisages)) cocher(pe.epargnerVisages, p.relief.epargnerVisages);
+    if (dedans(pe.reglagesDetail.epargnerVisages)) cocher(pe.reglagesDetail.epargnerVisages, p.relief.epargnerVisages);
     poserBruitEtCa(pe, p, dedans);
     poserNegatif(pe, p, dedans);
     synchronisationControles_ = avant;
@@ -250,7 +250,7 @@ void DevelopView::updateSectionActivity() {
                            courbeAuRepos(p.red) && courbeAuRepos(p.green) && courbeAuRepos(p.blue);
         courbe->setHasActivity(!repos);
     }
-    if (const OngletIA* onglet = panneau_->ongletIA) {
+    if (const OngletIA* onglet = panneau_->onglets.ongletIA) {
         const std::pair<const char*, bool> cartes[] = {{"grain", p.grain.amount > 0},
                                                        {"diffusion", p.diffusion.amount > 0},
                                                        {"halation", p.halation.amount > 0},
@@ -266,9 +266,9 @@ void DevelopView::majEtatNoirEtBlanc() {
     const bool nb = pe.noirEtBlanc != nullptr && pe.noirEtBlanc->isChecked();
     if (pe.ligne("saturation") != nullptr) pe.ligne("saturation")->setEnabled(!nb);
     if (pe.ligne("vibrance") != nullptr) pe.ligne("vibrance")->setEnabled(!nb);
-    if (pe.autoBlancs == nullptr || boutonCalculOccupe(pe.autoBlancs)) return;
-    pe.autoBlancs->setEnabled(!nb);
-    pe.autoBlancs->setToolTip(nb ? tr("Sans effet en noir et blanc.")
+    if (pe.balance.autoBlancs == nullptr || boutonCalculOccupe(pe.balance.autoBlancs)) return;
+    pe.balance.autoBlancs->setEnabled(!nb);
+    pe.balance.autoBlancs->setToolTip(nb ? tr("Sans effet en noir et blanc.")
                                  : tr("Neutralise automatiquement la dominante et règle température et teinte."));
 }
 
@@ -290,16 +290,16 @@ void DevelopView::nudgeParam(const QString& id, double delta, bool commit) {
     if (n != nullptr) terminerLignesDifferees(QLatin1String(n->section));
     SliderRow* ligne = n != nullptr ? pe.ligne(n->id) : nullptr;
     if (!session_.photo() || ligne == nullptr) return;
-    if (!pe.nudgeActif || pe.nudgeId != id) {
-        pe.nudgeActif = true;
-        pe.nudgeId = id;
-        pe.nudgeBase = ligne->value();
+    if (!pe.nudge.nudgeActif || pe.nudge.nudgeId != id) {
+        pe.nudge.nudgeActif = true;
+        pe.nudge.nudgeId = id;
+        pe.nudge.nudgeBase = ligne->value();
     }
-    ligne->setValue(pe.nudgeBase + delta);
+    ligne->setValue(pe.nudge.nudgeBase + delta);
     editionEnDirect();
     if (!commit) return;
-    pe.nudgeActif = false;
-    pe.nudgeId.clear();
+    pe.nudge.nudgeActif = false;
+    pe.nudge.nudgeId.clear();
     onParamsCommitted(tr(engine::champLignePanneau(n->id).libelle));
 }
 

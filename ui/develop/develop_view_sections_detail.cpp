@@ -48,8 +48,8 @@ QWidget* rangeeCombo(const QString& libelle, QComboBox* combo, QWidget* parent) 
 
 // The negative section's widgets, in order.
 QList<QWidget*> widgetsNegatif(const PanneauEdition& pe) {
-    return {pe.rangeeModeNegatif, pe.pipetteNegatif, pe.rangeeFilmNegatif, pe.ligne("negative.trimCyan"),
-            pe.ligne("negative.trimMagenta"), pe.ligne("negative.trimYellow"), pe.infoNegatif};
+    return {pe.negatif.rangeeModeNegatif, pe.negatif.pipetteNegatif, pe.negatif.rangeeFilmNegatif, pe.ligne("negative.trimCyan"),
+            pe.ligne("negative.trimMagenta"), pe.ligne("negative.trimYellow"), pe.negatif.infoNegatif};
 }
 
 // A hidden push button of a section's compute row.
@@ -78,31 +78,31 @@ QLabel* etiquetteInfo(const char* nom, QWidget* parent) {
 QList<QWidget*> DevelopView::construireLignesNegatif() {
     PanneauEdition& pe = *panneau_;
     const QString titre = std::exchange(pe.titreEnCours, tr("Négatif"));
-    pe.modeNegatif = new QComboBox;
-    pe.modeNegatif->addItems({tr("Positif"), tr("Négatif couleur"), tr("Négatif N&B")});
-    pe.modeNegatif->setToolTip(
+    pe.negatif.modeNegatif = new QComboBox;
+    pe.negatif.modeNegatif->addItems({tr("Positif"), tr("Négatif couleur"), tr("Négatif N&B")});
+    pe.negatif.modeNegatif->setToolTip(
         tr("Choisissez le type de négatif, puis prélevez à la pipette une zone de film non exposée."));
-    connect(pe.modeNegatif, &QComboBox::activated, this, &DevelopView::choisirModeNegatif);
-    pe.rangeeModeNegatif = rangeeCombo(tr("Mode\u00a0:"), pe.modeNegatif, pe.parentLignes());
+    connect(pe.negatif.modeNegatif, &QComboBox::activated, this, &DevelopView::choisirModeNegatif);
+    pe.negatif.rangeeModeNegatif = rangeeCombo(tr("Mode\u00a0:"), pe.negatif.modeNegatif, pe.parentLignes());
 
-    pe.pipetteNegatif = new QPushButton(tr("Point de film"), pe.parentLignes());
-    pe.pipetteNegatif->setCheckable(true);
-    poserIconeBouton(pe.pipetteNegatif, ToolRail::Eyedropper);
-    pe.pipetteNegatif->setToolTip(
+    pe.negatif.pipetteNegatif = new QPushButton(tr("Point de film"), pe.parentLignes());
+    pe.negatif.pipetteNegatif->setCheckable(true);
+    poserIconeBouton(pe.negatif.pipetteNegatif, ToolRail::Eyedropper);
+    pe.negatif.pipetteNegatif->setToolTip(
         tr("Cliquez une zone de film non exposée, entre deux vues par exemple. Échap pour sortir."));
-    connect(pe.pipetteNegatif, &QPushButton::clicked, this, &DevelopView::toggleNegativePicker);
+    connect(pe.negatif.pipetteNegatif, &QPushButton::clicked, this, &DevelopView::toggleNegativePicker);
 
-    pe.filmNegatif = new QComboBox;
+    pe.negatif.filmNegatif = new QComboBox;
     for (const engine::ops::NegativeFilmPreset* f = engine::ops::negativeFilmPresets(); f->id != nullptr; ++f)
-        pe.filmNegatif->addItem(tr(f->label), QString::fromLatin1(f->id));
-    pe.filmNegatif->setToolTip(tr("Pose une courbe de base selon la famille de film, à affiner aux curseurs."));
-    connect(pe.filmNegatif, &QComboBox::activated, this, [this](int index) {
+        pe.negatif.filmNegatif->addItem(tr(f->label), QString::fromLatin1(f->id));
+    pe.negatif.filmNegatif->setToolTip(tr("Pose une courbe de base selon la famille de film, à affiner aux curseurs."));
+    connect(pe.negatif.filmNegatif, &QComboBox::activated, this, [this](int index) {
         if (synchronisationControles_ || !session_.photo()) return;
-        session_.params().negative.filmType = panneau_->filmNegatif->itemData(index).toString().toStdString();
+        session_.params().negative.filmType = panneau_->negatif.filmNegatif->itemData(index).toString().toStdString();
         onParamsEdited();
         onParamsCommitted(tr("Négatif"));
     });
-    pe.rangeeFilmNegatif = rangeeCombo(tr("Film\u00a0:"), pe.filmNegatif, pe.parentLignes());
+    pe.negatif.rangeeFilmNegatif = rangeeCombo(tr("Film\u00a0:"), pe.negatif.filmNegatif, pe.parentLignes());
 
     const std::tuple<const char*, QString, int> trims[] = {
         {"negative.trimCyan", tr("+cyan retire du rouge au positif"), 180},
@@ -113,7 +113,7 @@ QList<QWidget*> DevelopView::construireLignesNegatif() {
         ligne->setToolTip(aide);
         ligne->setTrackGradient(degradeSaturationTeinte(teinte));
     }
-    pe.infoNegatif = hintLabel(QString(), pe.parentLignes());
+    pe.negatif.infoNegatif = hintLabel(QString(), pe.parentLignes());
     pe.titreEnCours = titre;
     return widgetsNegatif(pe);
 }
@@ -122,7 +122,7 @@ QList<QWidget*> DevelopView::construireLignesNegatif() {
 // they wait for the first frame while the section is closed.
 void DevelopView::enregistrerSectionNegatif() {
     PanneauEdition& pe = *panneau_;
-    if (pe.infoNegatif != nullptr) {
+    if (pe.negatif.infoNegatif != nullptr) {
         ajouterSectionEdition(QStringLiteral("edition-negatif"), tr("Négatif"),
                               widgetsNegatif(pe));
         return;
@@ -130,7 +130,7 @@ void DevelopView::enregistrerSectionNegatif() {
     pe.titreEnCours = tr("Négatif");
     sectionAuxLignesDifferees(QStringLiteral("edition-negatif"), &DevelopView::construireLignesNegatif,
                               [this] { synchroniserLignesSection(QStringLiteral("edition-negatif")); },
-                              pe.avantLignesNegatif.data());
+                              pe.negatif.avantLignesNegatif.data());
 }
 
 void DevelopView::choisirModeNegatif(int index) {
@@ -189,10 +189,10 @@ QList<QWidget*> DevelopView::construireLignesDetail() {
             majEtatRelief();
         });
     });
-    pe.epargnerVisages = new QCheckBox(tr("Épargner les visages"), pe.parentLignes());
-    pe.epargnerVisages->setObjectName(QStringLiteral("reliefVisagesCheck"));
-    pe.epargnerVisages->setToolTip(tr("Laisse hors du relief les visages analysés par le module Portrait."));
-    connect(pe.epargnerVisages, &QCheckBox::toggled, this, [this](bool coche) {
+    pe.reglagesDetail.epargnerVisages = new QCheckBox(tr("Épargner les visages"), pe.parentLignes());
+    pe.reglagesDetail.epargnerVisages->setObjectName(QStringLiteral("reliefVisagesCheck"));
+    pe.reglagesDetail.epargnerVisages->setToolTip(tr("Laisse hors du relief les visages analysés par le module Portrait."));
+    connect(pe.reglagesDetail.epargnerVisages, &QCheckBox::toggled, this, [this](bool coche) {
         if (synchronisationControles_) return;
         session_.params().relief.epargnerVisages = coche;
         if (session_.photo()) onParamsEdited();
@@ -200,29 +200,29 @@ QList<QWidget*> DevelopView::construireLignesDetail() {
         assurerVisagesPourRelief();
         majEtatRelief();
     });
-    pe.infoRelief = hintLabel(QString(), pe.parentLignes());
-    pe.infoRelief->setObjectName(QStringLiteral("reliefInfo"));
-    pe.infoRelief->hide();
-    lignes << relief << pe.epargnerVisages << pe.infoRelief;
+    pe.reglagesDetail.infoRelief = hintLabel(QString(), pe.parentLignes());
+    pe.reglagesDetail.infoRelief->setObjectName(QStringLiteral("reliefInfo"));
+    pe.reglagesDetail.infoRelief->hide();
+    lignes << relief << pe.reglagesDetail.epargnerVisages << pe.reglagesDetail.infoRelief;
     for (const char* id : {"detail.luminanceNoise", "detail.colorNoise"}) lignes << creerLigneEdition(id);
-    pe.modeBruit = new QComboBox;
-    pe.modeBruit->setObjectName(QStringLiteral("noiseModeCombo"));
-    pe.modeBruit->addItems({tr("Manuel"), tr("Auto ISO"), tr("Auto profil (boîtier)")});
-    pe.modeBruit->setToolTip(
+    pe.reglagesDetail.modeBruit = new QComboBox;
+    pe.reglagesDetail.modeBruit->setObjectName(QStringLiteral("noiseModeCombo"));
+    pe.reglagesDetail.modeBruit->addItems({tr("Manuel"), tr("Auto ISO"), tr("Auto profil (boîtier)")});
+    pe.reglagesDetail.modeBruit->setToolTip(
         tr("«\u00a0Manuel\u00a0» applique vos curseurs, «\u00a0" "Auto ISO\u00a0» adapte la réduction à la sensibilité du fichier."));
-    connect(pe.modeBruit, &QComboBox::activated, this, &DevelopView::choisirModeBruit);
-    QWidget* rangeeBruit = rangeeCombo(tr("Bruit\u00a0:"), pe.modeBruit, pe.parentLignes());
-    pe.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.parentLignes());
-    pe.caCapteur->setObjectName(QStringLiteral("bayerCaCheck"));
-    pe.caCapteur->setToolTip(
+    connect(pe.reglagesDetail.modeBruit, &QComboBox::activated, this, &DevelopView::choisirModeBruit);
+    QWidget* rangeeBruit = rangeeCombo(tr("Bruit\u00a0:"), pe.reglagesDetail.modeBruit, pe.parentLignes());
+    pe.reglagesDetail.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.parentLignes());
+    pe.reglagesDetail.caCapteur->setObjectName(QStringLiteral("bayerCaCheck"));
+    pe.reglagesDetail.caCapteur->setToolTip(
         tr("Recale le rouge et le bleu sur le vert pour ôter les franges colorées (dématriçage Menon requis)."));
-    connect(pe.caCapteur, &QCheckBox::toggled, this, [this] {
+    connect(pe.reglagesDetail.caCapteur, &QCheckBox::toggled, this, [this] {
         if (synchronisationControles_ || !session_.photo()) return;
         applyDemosaicChoice(tr("Correction AC du capteur"));
     });
     // The capture radius stays hidden in its section, made after the first
     // frame or not.
-    return lignes << rangeeBruit << pe.caCapteur;
+    return lignes << rangeeBruit << pe.reglagesDetail.caCapteur;
 }
 
 void DevelopView::choisirModeBruit(int index) {
@@ -247,7 +247,7 @@ void DevelopView::choisirModeBruit(int index) {
 }
 
 void DevelopView::majEtatModeProfil() {
-    QComboBox* combo = panneau_->modeBruit;
+    QComboBox* combo = panneau_->reglagesDetail.modeBruit;
     if (combo == nullptr) return;
     const std::optional<PhotoRecord>& photo = session_.photo();
     const bool disponible = photo && engine::ops::hasNoiseProfile(photo->camera_make.str(), photo->camera_model.str());

@@ -48,18 +48,18 @@ void DevelopView::construireSectionsFilm() {
     hote->hide();
     auto* lHote = new QVBoxLayout(hote);
     lHote->setContentsMargins(0, 0, 0, 0);
-    pe.films = new FilmSimPanel(hote);
-    disposition_->panneauFilmSim = pe.films;
+    pe.film.films = new FilmSimPanel(hote);
+    disposition_->panneauFilmSim = pe.film.films;
     creerLigneEdition("filmSim.strength");
     pe.ligne("filmSim.strength")->setParent(hote);
     pe.ligne("filmSim.strength")->hide();
-    pe.suggestionGrain = new QPushButton(hote);
-    lHote->addWidget(pe.films);
-    lHote->addWidget(pe.suggestionGrain);
-    pe.suggestionGrain->setMinimumHeight(22);
-    pe.suggestionGrain->setCursor(Qt::PointingHandCursor);
-    pe.suggestionGrain->hide();
-    theme::reappliquerApparence(pe.suggestionGrain, [] {
+    pe.film.suggestionGrain = new QPushButton(hote);
+    lHote->addWidget(pe.film.films);
+    lHote->addWidget(pe.film.suggestionGrain);
+    pe.film.suggestionGrain->setMinimumHeight(22);
+    pe.film.suggestionGrain->setCursor(Qt::PointingHandCursor);
+    pe.film.suggestionGrain->hide();
+    theme::reappliquerApparence(pe.film.suggestionGrain, [] {
         const int t = theme::detail::gTheme;
         if (t == 0)
             return QStringLiteral("QPushButton{background:transparent;border:1px solid #33333b;border-radius:5px;"
@@ -72,8 +72,8 @@ void DevelopView::construireSectionsFilm() {
             .arg(6)
             .arg(j.acc.name());
     });
-    connect(pe.suggestionGrain, &QPushButton::clicked, this, [this] {
-        if (panneau_->suggestionGrainIndex >= 0) applyGrainPreset(panneau_->suggestionGrainIndex);
+    connect(pe.film.suggestionGrain, &QPushButton::clicked, this, [this] {
+        if (panneau_->film.suggestionGrainIndex >= 0) applyGrainPreset(panneau_->film.suggestionGrainIndex);
     });
     const auto lier = [this](engine::DevelopParams& p) {
         std::shared_ptr<const resources::CatalogResources> ressources =
@@ -81,7 +81,7 @@ void DevelopView::construireSectionsFilm() {
         engine::lierRessourcesCatalogue(&p, std::move(ressources), session_.photo()->id,
                                         session_.photo()->file_path.str());
     };
-    connect(pe.films, &FilmSimPanel::lookHovered, this, [this, lier](const QString& id) {
+    connect(pe.film.films, &FilmSimPanel::lookHovered, this, [this, lier](const QString& id) {
         if (!session_.photo()) return;
         engine::DevelopParams copie = session_.params();
         copie.filmSim.strength = 100;
@@ -89,11 +89,11 @@ void DevelopView::construireSectionsFilm() {
         copie.filmSim.clut = id.toStdString();
         previewParams(copie);
     });
-    connect(pe.films, &FilmSimPanel::hoverEnded, this, [this] { previewParams(std::nullopt); });
-    connect(pe.films, &FilmSimPanel::lookChosen, this, [this](const QString& id) { choisirFilm(id); });
-    connect(this, &DevelopView::displayImageChanged, pe.films, &FilmSimPanel::signalerPhoto);
-    connect(this, &DevelopView::paramsCommitted, pe.films, &FilmSimPanel::signalerValidation);
-    pe.films->setFournisseurApercu([this, lier] {
+    connect(pe.film.films, &FilmSimPanel::hoverEnded, this, [this] { previewParams(std::nullopt); });
+    connect(pe.film.films, &FilmSimPanel::lookChosen, this, [this](const QString& id) { choisirFilm(id); });
+    connect(this, &DevelopView::displayImageChanged, pe.film.films, &FilmSimPanel::signalerPhoto);
+    connect(this, &DevelopView::paramsCommitted, pe.film.films, &FilmSimPanel::signalerValidation);
+    pe.film.films->setFournisseurApercu([this, lier] {
         SourceApercuFilms source;
         if (!session_.photo() || !rendus_->base()) return source;
         source.image = rendus_->base();
@@ -114,9 +114,9 @@ void DevelopView::construireSectionsFilm() {
                               [this] { synchroniserLignesSection(QStringLiteral("edition-vignettage")); });
 
     // Diffusion and halation, their own sections.
-    const std::pair<ModuleFilmLook::Effet, ModuleFilmLook* PanneauEdition::*> modules[] = {
-        {ModuleFilmLook::EffetDiffusion, &PanneauEdition::diffusion},
-        {ModuleFilmLook::EffetHalation, &PanneauEdition::halation}};
+    const std::pair<ModuleFilmLook::Effet, ModuleFilmLook* LignesFilm::*> modules[] = {
+        {ModuleFilmLook::EffetDiffusion, &LignesFilm::diffusion},
+        {ModuleFilmLook::EffetHalation, &LignesFilm::halation}};
     for (const auto& [effet, membre] : modules) {
         const bool diffusion = effet == ModuleFilmLook::EffetDiffusion;
         const QString id = diffusion ? QStringLiteral("edition-diffusion") : QStringLiteral("edition-halation");
@@ -127,22 +127,22 @@ void DevelopView::construireSectionsFilm() {
         pe.sections.append({id, diffusion ? tr("Diffusion") : tr("Halation"), module});
         connect(module, &ModuleFilmLook::reglageModifie, this, &DevelopView::onParamsEdited);
         connect(module, &ModuleFilmLook::reglageValide, this, &DevelopView::onParamsCommitted);
-        pe.*membre = module;
+        pe.film.*membre = module;
     }
 }
 
 // Grain, its presets first.
 QList<QWidget*> DevelopView::construireLignesGrain() {
     PanneauEdition& pe = *panneau_;
-    pe.presetGrain = new QComboBox(pe.parentLignes());
-    pe.presetGrain->setMinimumHeight(22);
-    pe.presetGrain->setToolTip(tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
-    pe.presetGrain->addItem(tr("Personnalisé"));
-    for (int i = 0; i < int(presetsGrain().size()); ++i) pe.presetGrain->addItem(nomPreset(i));
-    connect(pe.presetGrain, &QComboBox::activated, this, [this](int index) {
+    pe.film.presetGrain = new QComboBox(pe.parentLignes());
+    pe.film.presetGrain->setMinimumHeight(22);
+    pe.film.presetGrain->setToolTip(tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
+    pe.film.presetGrain->addItem(tr("Personnalisé"));
+    for (int i = 0; i < int(presetsGrain().size()); ++i) pe.film.presetGrain->addItem(nomPreset(i));
+    connect(pe.film.presetGrain, &QComboBox::activated, this, [this](int index) {
         if (index >= 1 && !synchronisationControles_) applyGrainPreset(index - 1);
     });
-    QList<QWidget*> lignes = {pe.presetGrain};
+    QList<QWidget*> lignes = {pe.film.presetGrain};
     for (const char* id : kLignesGrain) lignes << creerLigneEdition(id);
     pe.ligne("grain.tonal")->setToolTip(tr("Concentre le grain dans les tons moyens, comme sur film."));
     pe.ligne("grain.chroma")->setToolTip(tr("Colore légèrement le grain (0 = grain de luminance seule)."));
@@ -175,7 +175,7 @@ void DevelopView::choisirFilm(const QString& id) {
 
 void DevelopView::previewParams(const std::optional<engine::DevelopParams>& params) {
     session_.paramsApercu() = params;
-    if (panneau_->films != nullptr) panneau_->films->differerVignettes(1500);
+    if (panneau_->film.films != nullptr) panneau_->film.films->differerVignettes(1500);
     scheduleRender();
     scheduleDragPreview();
 }
@@ -184,13 +184,13 @@ void DevelopView::previewParams(const std::optional<engine::DevelopParams>& para
 
 void DevelopView::syncGrainPresetCombo() {
     const PanneauEdition& pe = *panneau_;
-    if (pe.presetGrain == nullptr || pe.ligne("grain.chroma") == nullptr) return;
+    if (pe.film.presetGrain == nullptr || pe.ligne("grain.chroma") == nullptr) return;
     std::array<double, 5> valeurs{};
     for (std::size_t i = 0; i < valeurs.size(); ++i) valeurs[i] = pe.ligne(kLignesGrain[i])->value();
     const int rang = presetGrainDesValeurs(valeurs);
-    const bool bloque = pe.presetGrain->blockSignals(true);
-    pe.presetGrain->setCurrentIndex(rang + 1);
-    pe.presetGrain->blockSignals(bloque);
+    const bool bloque = pe.film.presetGrain->blockSignals(true);
+    pe.film.presetGrain->setCurrentIndex(rang + 1);
+    pe.film.presetGrain->blockSignals(bloque);
 }
 
 void DevelopView::applyGrainPreset(int index) {
@@ -207,24 +207,24 @@ void DevelopView::applyGrainPreset(int index) {
 
 void DevelopView::updateGrainSuggestion() {
     PanneauEdition& pe = *panneau_;
-    if (pe.suggestionGrain == nullptr) return;
-    pe.suggestionGrainIndex = -1;
+    if (pe.film.suggestionGrain == nullptr) return;
+    pe.film.suggestionGrainIndex = -1;
     const engine::DevelopParams& p = session_.params();
     const QString film = QString::fromStdString(p.filmSim.clut);
-    if (!film.isEmpty() && pe.films != nullptr && pe.films->lookIsBlackAndWhite(film)) {
-        const int rang = presetGrainPourFilm(pe.films->lookName(film));
+    if (!film.isEmpty() && pe.film.films != nullptr && pe.film.films->lookIsBlackAndWhite(film)) {
+        const int rang = presetGrainPourFilm(pe.film.films->lookName(film));
         const std::array<double, 5> actuel = {p.grain.amount, p.grain.size, p.grain.frequency, p.grain.tonal,
                                               p.grain.chroma};
         if (actuel != presetsGrain()[std::size_t(rang)].valeurs) {
-            pe.suggestionGrainIndex = rang;
+            pe.film.suggestionGrainIndex = rang;
             const QString nom = nomPreset(rang);
             const qsizetype virgule = nom.indexOf(QStringLiteral(", "));
-            pe.suggestionGrain->setText(
+            pe.film.suggestionGrain->setText(
                 tr("Appliquer le grain assorti (%1)").arg(virgule >= 0 ? nom.mid(virgule + 2) : nom));
-            pe.suggestionGrain->setToolTip(tr("Pose les curseurs de grain assortis au preset %1.").arg(nom));
+            pe.film.suggestionGrain->setToolTip(tr("Pose les curseurs de grain assortis au preset %1.").arg(nom));
         }
     }
-    pe.suggestionGrain->setVisible(pe.suggestionGrainIndex >= 0);
+    pe.film.suggestionGrain->setVisible(pe.film.suggestionGrainIndex >= 0);
 }
 
 }  // namespace vantorel

@@ -325,14 +325,14 @@ TEST_F(PanneauTest, TheToneSectionShowsActivityAndItsResetIsAStep) {
 TEST_F(PanneauTest, BlackAndWhiteStatesAndBusyButtons) {
     vue->majEtatNoirEtBlanc();
     EXPECT_TRUE(pe().ligne("saturation")->isEnabled());
-    EXPECT_TRUE(pe().autoBlancs->isEnabled());
-    EXPECT_EQ(pe().autoBlancs->toolTip(),
+    EXPECT_TRUE(pe().balance.autoBlancs->isEnabled());
+    EXPECT_EQ(pe().balance.autoBlancs->toolTip(),
               QStringLiteral("Neutralise automatiquement la dominante et règle température et teinte."));
 
-    QPushButton* b = pe().autoBlancs;
+    QPushButton* b = pe().balance.autoBlancs;
     vue->marquerBoutonCalcul(b, true);
     vue->marquerBoutonCalcul(b, true);
-    EXPECT_EQ(pe().boutonsOccupes.size(), 1);
+    EXPECT_EQ(pe().occupes.boutonsOccupes.size(), 1);
     EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(b->icon().isNull());
     vue->majEtatNoirEtBlanc();
@@ -341,16 +341,16 @@ TEST_F(PanneauTest, BlackAndWhiteStatesAndBusyButtons) {
     vue->marquerBoutonCalcul(b, false);
     EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(b->icon().isNull());
-    EXPECT_TRUE(pe().boutonsOccupes.isEmpty());
+    EXPECT_TRUE(pe().occupes.boutonsOccupes.isEmpty());
 
     // A destroyed busy button drops out; the spinner stops at the next tick.
     auto* ephemere = new QPushButton(vue.get());
     vue->marquerBoutonCalcul(ephemere, true);
-    ASSERT_NE(pe().minuteurRond, nullptr);
-    const bool tourne = pe().minuteurRond->isActive();
+    ASSERT_NE(pe().occupes.minuteurRond, nullptr);
+    const bool tourne = pe().occupes.minuteurRond->isActive();
     delete ephemere;
     if (tourne) {
-        EXPECT_TRUE(arl_dev::attendre([&] { return !pe().minuteurRond->isActive(); }));
+        EXPECT_TRUE(arl_dev::attendre([&] { return !pe().occupes.minuteurRond->isActive(); }));
     }
     EXPECT_FALSE(vue->boutonCalculOccupe(ephemere));
 }

@@ -175,9 +175,9 @@ TEST_F(ProfilLookVue, NewViewsOpenTheirPhotoOverARegistryOfTwoHundredProfiles) {
 TEST_F(ProfilLookVue, AComboThatIsGoneIsNoLongerReached) {
     ouvrirAvec("ardelune-rgb");
     ASSERT_NE(combo(), nullptr);
-    EXPECT_EQ(pe().comboProfil, combo());
+    EXPECT_EQ(pe().profil.comboProfil, combo());
     delete combo();
-    EXPECT_EQ(pe().comboProfil, nullptr);
+    EXPECT_EQ(pe().profil.comboProfil, nullptr);
     vue->setPhoto(r);
     vue->syncSlidersFromParams();
     EXPECT_EQ(vue->session().params().profilLookId, "ardelune-rgb");
