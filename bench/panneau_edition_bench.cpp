@@ -403,7 +403,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
     vue.ouvrirReglage(QStringLiteral("tons-ombres"));
     for (auto* s : vue.findChildren<vantorel::CollapsibleSection*>()) s->poserContenuImmediatement();
     QCoreApplication::processEvents();
-    QSlider* piste = vue.panneauEdition().exposition->findChild<QSlider*>();
+    QSlider* piste = vue.panneauEdition().ligne("exposure")->findChild<QSlider*>();
     std::vector<double> pas, pasCpu, pasFil, relache;
     arlbench::BlocageRoute blocage;
     for (auto _ : state) {

@@ -312,6 +312,35 @@ def find_drivers(src: Source) -> List[Finding]:
     return [(1, "a proof, scenario or audit driver in a product file; it goes to a program under tests/", src.rel)]
 
 
+# -- Panel rows
+
+PANEL_ROW_CALL = re.compile(r"\b(creerLigneEdition|creerLigneReglage)\s*\(")
+NUMBER = re.compile(r"(?<![\w.])[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?[fF]?(?![\w.])")
+
+
+def find_panel_rows(src: Source) -> List[Finding]:
+    """Edit-panel rows given numbers of their own instead of a settings id."""
+    text = "\n".join(src.bare())
+    found = []
+    for m in PANEL_ROW_CALL.finditer(text):
+        close = _closing(text, m.end() - 1)
+        args = text[m.end():close] if close > 0 else text[m.end():]
+        if NUMBER.search(args):
+            line = text.count("\n", 0, m.start()) + 1
+            found.append((line, f"{m.group(1)} given literal numbers; name the row's settings id", src.rel))
+    return found
+
+
+# -- Tool files
+
+VIEW_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]ui/develop/develop_view\.h[>"]')
+
+
+def find_view_includes(src: Source) -> List[Finding]:
+    return [(n, "a develop tool's file includes ui/develop/develop_view.h", src.rel)
+            for n, line in enumerate(src.code(), 1) if VIEW_INCLUDE.match(line)]
+
+
 # -- Fixed waits
 
 WAIT_CALL = re.compile(r"\b(qWait|sleep_for|msleep|usleep|sleep)\s*\(")
@@ -682,7 +711,7 @@ DRIVERS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 22, "Test hooks": 67, "Proof drivers": 5,
-            "Fixed waits": 15}
+            "Fixed waits": 15, "Panel rows": 0, "Tool files": 0}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),
@@ -692,6 +721,9 @@ RULES = [
          named=tuple(sorted(SWITCH_READERS))),
     Rule("Test hooks", find_hooks, applies_to=lambda rel: rel.endswith((".h", ".hpp")), allow=HOOKS_ALLOW),
     Rule("Proof drivers", find_drivers, allow=DRIVERS_ALLOW, named=("tests/",)),
+    Rule("Panel rows", find_panel_rows, named=("engine/model/setting_fields.h", "creerLigneEdition")),
+    Rule("Tool files", find_view_includes, applies_to=lambda rel: under(rel, "ui/develop/tools"),
+         named=("ui/develop/tools/", "develop_view.h")),
     Rule("Fixed waits", find_waits, allow=WAITS_ALLOW, tests=True,
          named=("tests/", "QSignalSpy::wait", "QTRY_VERIFY_WITH_TIMEOUT", "50 ms")),
 ]

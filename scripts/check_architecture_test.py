@@ -213,6 +213,54 @@ class FixedWaits(RuleCase):
                     allow={"tests/ui/x_test.cpp: qWait(300)": "a reason"})
 
 
+class PanelRows(RuleCase):
+    def test_rows_given_numbers_of_their_own(self):
+        cases = [
+            ('pe.exposition = creerLigneEdition(tr("Exposition"), -5, 5, 0, 0.05);', 2),
+            ('auto* r = creerLigneEdition(tr("Rayon"), 0.5, 3, 1, .1);', 2),
+            ('auto* r = creerLigneReglage("grain.size", parent, 25);', 2),
+            ('auto* r = creerLigneEdition(\n    tr("Intensité"),\n    0, 100, 100, 1);', 2),
+            ('creerLigneEdition(QString(), -1e2, 1e2, 0, 1);', 2),
+        ]
+        for code, line in cases:
+            with self.subTest(code=code):
+                self.caught("Panel rows", {"ui/develop/develop_view_sections_x.cpp": "void f() {\n" + code + "\n}\n"},
+                            f"ui/develop/develop_view_sections_x.cpp:{line}")
+
+    def test_rows_named_by_their_settings_id_pass(self):
+        self.clean("Panel rows", {
+            "ui/develop/develop_view_panneau.cpp": 'void f() {\n  creerLigneEdition("exposure");\n'
+                                                  '  for (const char* id : kIds) lignes << creerLigneEdition(id);\n'
+                                                  '  creerLigneReglage("detail.sharpenRadius", pe.page);\n'
+                                                  '  // creerLigneEdition(tr("X"), -5, 5, 0, 0.05) is the old form\n'
+                                                  '  creerLigneEdition("vignette.amount")->setValue(0);\n}\n',
+            "ui/develop/develop_view.h": "SliderRow* creerLigneEdition(const char* id);\n",
+            "ui/develop/x.cpp": 'auto* r = new SliderRow(tr("Taille"), 1, 40, 5, 0.5);\n',
+            "tests/ui/develop/x_test.cpp": 'creerLigneEdition(tr("X"), 0, 1, 0, 1);\n',
+        })
+
+
+class ToolFiles(RuleCase):
+    def test_a_tool_including_the_view(self):
+        cases = [
+            ("ui/develop/tools/outil_x.cpp", '#include "ui/develop/develop_view.h"\n', 1),
+            ("ui/develop/tools/crop/outil_recadrage.h", '#pragma once\n#include <ui/develop/develop_view.h>\n', 2),
+            ("ui/develop/tools/masques/page.cpp", 'int a;\n  #  include "ui/develop/develop_view.h"\n', 2),
+        ]
+        for rel, text, line in cases:
+            with self.subTest(rel=rel):
+                self.caught("Tool files", {rel: text}, f"{rel}:{line}")
+
+    def test_the_session_other_folders_and_comments_pass(self):
+        self.clean("Tool files", {
+            "ui/develop/tools/crop/outil_recadrage.cpp": '#include "ui/develop/develop_session.h"\n'
+                                                        '#include "ui/develop/develop_view_layout.h"\n'
+                                                        '// never #include "ui/develop/develop_view.h"\n',
+            "ui/develop/develop_view_panneau.cpp": '#include "ui/develop/develop_view.h"\n',
+            "tests/ui/develop/tools/crop/outil_test.cpp": '#include "ui/develop/develop_view.h"\n',
+        })
+
+
 class AllowLists(unittest.TestCase):
     def problems(self, allow, ceiling=None, files=None):
         t = Tree(files or {"ui/x.cpp": "std::thread t(f);\n"})

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "engine/model/json_fields.h"
 
@@ -11,7 +13,17 @@ const SettingField* trouverChampReglage(std::string_view id) {
     for (const SettingFieldGroup& g : kGroupesChamps)
         for (const SettingField& f : g.fields)
             if (std::string_view(f.id) == id) return &f;
+    for (const SettingField& f : kChampsCouleurCiblee)
+        if (std::string_view(f.id) == id) return &f;
     return nullptr;
+}
+
+const SettingField& champLignePanneau(std::string_view id) {
+    const SettingField* f = trouverChampReglage(id);
+    if (f == nullptr) throw std::invalid_argument("aucun réglage nommé « " + std::string(id) + " »");
+    if (f->libelle == nullptr)
+        throw std::invalid_argument("le réglage « " + std::string(id) + " » n'a pas de ligne au panneau");
+    return *f;
 }
 
 bool champsDifferent(std::span<const SettingField> fields, const DevelopParams& a, const DevelopParams& b) {

@@ -27,6 +27,10 @@ enum class LectureChamp : unsigned char {
     Bornee,   // a finite number clamped into [minimum, maximum]; anything else leaves the default
 };
 
+// Marks the French text of an edit-panel row for the translation catalogue,
+// which gathers it as a QT_TRANSLATE_NOOP of that context.
+#define VANTOREL_LIBELLE(contexte, texte) texte
+
 // The member a row reaches, through a chain of member pointers from the
 // record (&DevelopParams::grain, &Grain::amount).
 template <auto... Membres>
@@ -48,6 +52,9 @@ struct SettingField {
     double neutral;       // the value at which the setting alone changes nothing
     GroupeReglages group; // its copy-and-paste group (kAucunGroupe for the AI effects)
     const char* label;    // English source text, translated by the interface
+    // The French text of its edit-panel row, in the develop view's
+    // translation context; null for a setting the panel shows no row of.
+    const char* libelle = nullptr;
     EcritureChamp ecriture = EcritureChamp::Toujours;
     LectureChamp lecture = LectureChamp::Stricte;
     const char* sousObjet = nullptr;  // object inside the group that holds the key, or null
@@ -65,30 +72,39 @@ struct SettingFieldGroup {
 // "wb"
 inline constexpr SettingField kChampsBalanceBlancs[] = {
     {"temperature", "temperature", kMembre<&DevelopParams::temperature>, 0, -250, 250, 1, "", 0,
-     GroupeBalanceBlancs, "Temperature"},
-    {"tint", "tint", kMembre<&DevelopParams::tint>, 0, -100, 100, 1, "", 0, GroupeBalanceBlancs, "Tint"},
+     GroupeBalanceBlancs, "Temperature", VANTOREL_LIBELLE("vantorel::DevelopView", "Température")},
+    {"tint", "tint", kMembre<&DevelopParams::tint>, 0, -100, 100, 1, "", 0, GroupeBalanceBlancs, "Tint",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Teinte")},
 };
 
 // "tone"
 inline constexpr SettingField kChampsTons[] = {
-    {"exposure", "exposure", kMembre<&DevelopParams::exposure>, 0, -5, 5, 0.05, "EV", 0, GroupeTons, "Exposure"},
-    {"contrast", "contrast", kMembre<&DevelopParams::contrast>, 0, -100, 100, 1, "", 0, GroupeTons, "Contrast"},
+    {"exposure", "exposure", kMembre<&DevelopParams::exposure>, 0, -5, 5, 0.05, "EV", 0, GroupeTons, "Exposure",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Exposition")},
+    {"contrast", "contrast", kMembre<&DevelopParams::contrast>, 0, -100, 100, 1, "", 0, GroupeTons, "Contrast",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Contraste")},
     {"highlights", "highlights", kMembre<&DevelopParams::highlights>, 0, -100, 100, 1, "", 0, GroupeTons,
-     "Highlights"},
-    {"shadows", "shadows", kMembre<&DevelopParams::shadows>, 0, -100, 100, 1, "", 0, GroupeTons, "Shadows"},
-    {"whites", "whites", kMembre<&DevelopParams::whites>, 0, -100, 100, 1, "", 0, GroupeTons, "Whites"},
-    {"blacks", "blacks", kMembre<&DevelopParams::blacks>, 0, -100, 100, 1, "", 0, GroupeTons, "Blacks"},
+     "Highlights", VANTOREL_LIBELLE("vantorel::DevelopView", "Hautes lumières")},
+    {"shadows", "shadows", kMembre<&DevelopParams::shadows>, 0, -100, 100, 1, "", 0, GroupeTons, "Shadows",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Ombres")},
+    {"whites", "whites", kMembre<&DevelopParams::whites>, 0, -100, 100, 1, "", 0, GroupeTons, "Whites",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Blancs")},
+    {"blacks", "blacks", kMembre<&DevelopParams::blacks>, 0, -100, 100, 1, "", 0, GroupeTons, "Blacks",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Noirs")},
 };
 
 // "presence"
 inline constexpr SettingField kChampsPresence[] = {
-    {"texture", "texture", kMembre<&DevelopParams::texture>, 0, -100, 100, 1, "", 0, GroupePresence, "Texture"},
-    {"clarity", "clarity", kMembre<&DevelopParams::clarity>, 0, -100, 100, 1, "", 0, GroupePresence, "Clarity"},
-    {"dehaze", "dehaze", kMembre<&DevelopParams::dehaze>, 0, -100, 100, 1, "", 0, GroupePresence, "Dehaze"},
+    {"texture", "texture", kMembre<&DevelopParams::texture>, 0, -100, 100, 1, "", 0, GroupePresence, "Texture",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Texture")},
+    {"clarity", "clarity", kMembre<&DevelopParams::clarity>, 0, -100, 100, 1, "", 0, GroupePresence, "Clarity",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Clarté")},
+    {"dehaze", "dehaze", kMembre<&DevelopParams::dehaze>, 0, -100, 100, 1, "", 0, GroupePresence, "Dehaze",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Corr. du voile")},
     {"vibrance", "vibrance", kMembre<&DevelopParams::vibrance>, 0, -100, 100, 1, "", 0, GroupePresence,
-     "Vibrance"},
+     "Vibrance", VANTOREL_LIBELLE("vantorel::DevelopView", "Vibrance")},
     {"saturation", "saturation", kMembre<&DevelopParams::saturation>, 0, -100, 100, 1, "", 0, GroupePresence,
-     "Saturation"},
+     "Saturation", VANTOREL_LIBELLE("vantorel::DevelopView", "Saturation")},
 };
 
 // "parametricCurve": the four zone amounts, then the three zone boundaries.
@@ -115,16 +131,16 @@ inline constexpr SettingField kChampsCourbeParametrique[] = {
 
 // "colorGrading": the four wheels (each an object of "hue", "sat", "lum"),
 // then "blending" and "balance".
-#define VANTOREL_ROUE(cle, membre, nom)                                                                         \
-    {"hue", "colorGrading." cle ".hue", kMembre<&DevelopParams::colorGrading, &ColorGrading::membre,            \
-                                                &ColorGradeWheel::hue>,                                          \
-     0, 0, 360, 1, "°", 0, GroupeCouleur, nom " hue", EcritureChamp::Toujours, LectureChamp::Stricte, cle},     \
-        {"sat", "colorGrading." cle ".sat",                                                                      \
+#define VANTOREL_ROUE(cle, membre, nom)                                                                        \
+    {"hue", "colorGrading." cle ".hue",                                                                         \
+     kMembre<&DevelopParams::colorGrading, &ColorGrading::membre, &ColorGradeWheel::hue>, 0, 0, 360, 1, "°", 0, \
+     GroupeCouleur, nom " hue", nullptr, EcritureChamp::Toujours, LectureChamp::Stricte, cle},                   \
+        {"sat", "colorGrading." cle ".sat",                                                                     \
          kMembre<&DevelopParams::colorGrading, &ColorGrading::membre, &ColorGradeWheel::sat>, 0, 0, 100, 1, "", \
-         0, GroupeCouleur, nom " saturation", EcritureChamp::Toujours, LectureChamp::Stricte, cle},             \
-        {"lum", "colorGrading." cle ".lum",                                                                      \
-         kMembre<&DevelopParams::colorGrading, &ColorGrading::membre, &ColorGradeWheel::lum>, 0, -100, 100, 1,  \
-         "", 0, GroupeCouleur, nom " luminance", EcritureChamp::Toujours, LectureChamp::Stricte, cle }
+         0, GroupeCouleur, nom " saturation", nullptr, EcritureChamp::Toujours, LectureChamp::Stricte, cle},    \
+        {"lum", "colorGrading." cle ".lum",                                                                     \
+         kMembre<&DevelopParams::colorGrading, &ColorGrading::membre, &ColorGradeWheel::lum>, 0, -100, 100, 1, \
+         "", 0, GroupeCouleur, nom " luminance", nullptr, EcritureChamp::Toujours, LectureChamp::Stricte, cle }
 inline constexpr SettingField kChampsEtalonnageCouleur[] = {
     VANTOREL_ROUE("shadows", shadows, "Shadows"),
     VANTOREL_ROUE("midtones", midtones, "Midtones"),
@@ -175,53 +191,54 @@ inline constexpr SettingField kChampsCalibration[] = {
 inline constexpr SettingField kChampsProfilAppareil[] = {
     {"baselineExposure", "cameraProfile.baselineExposure",
      kMembre<&DevelopParams::cameraProfile, &CameraProfile::baselineExposure>, 0, -4, 4, 0.05, "EV", 0,
-     GroupeCouleur, "Baseline exposure", EcritureChamp::SiModifie, LectureChamp::Bornee},
+     GroupeCouleur, "Baseline exposure", nullptr, EcritureChamp::SiModifie, LectureChamp::Bornee},
     {"compensationBlanc", "cameraProfile.compensationBlanc",
      kMembre<&DevelopParams::cameraProfile, &CameraProfile::compensationBlanc>, 0, -2, 0, 0.05, "EV", 0,
-     GroupeCouleur, "White compensation", EcritureChamp::SiModifie, LectureChamp::Bornee},
+     GroupeCouleur, "White compensation", nullptr, EcritureChamp::SiModifie, LectureChamp::Bornee},
 };
 
 // "profilLook", beside its look id (written by hand, and the group only
 // with a look).
 inline constexpr SettingField kChampsProfilLook[] = {
     {"intensite", "profilLook.intensite", kMembre<&DevelopParams::profilLookIntensite>, 100, 0, 200, 1, "%", 100,
-     GroupeCouleur, "Look amount", EcritureChamp::Toujours, LectureChamp::Bornee},
+     GroupeCouleur, "Look amount",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Intensité"), EcritureChamp::Toujours, LectureChamp::Bornee},
 };
 
 // "grain": tonal and chroma are written only when set.
 inline constexpr SettingField kChampsGrain[] = {
     {"amount", "grain.amount", kMembre<&DevelopParams::grain, &Grain::amount>, 0, 0, 100, 1, "", 0, GroupeEffets,
-     "Grain amount"},
+     "Grain amount", VANTOREL_LIBELLE("vantorel::DevelopView", "Intensité")},
     {"size", "grain.size", kMembre<&DevelopParams::grain, &Grain::size>, 25, 0, 100, 1, "", 25, GroupeEffets,
-     "Grain size"},
+     "Grain size", VANTOREL_LIBELLE("vantorel::DevelopView", "Taille")},
     {"frequency", "grain.frequency", kMembre<&DevelopParams::grain, &Grain::frequency>, 50, 0, 100, 1, "", 50,
-     GroupeEffets, "Grain roughness"},
+     GroupeEffets, "Grain roughness", VANTOREL_LIBELLE("vantorel::DevelopView", "Rugosité")},
     {"tonal", "grain.tonal", kMembre<&DevelopParams::grain, &Grain::tonal>, 0, 0, 100, 1, "", 0, GroupeEffets,
-     "Grain midtones", EcritureChamp::SiModifie},
+     "Grain midtones", VANTOREL_LIBELLE("vantorel::DevelopView", "Tons moyens"), EcritureChamp::SiModifie},
     {"chroma", "grain.chroma", kMembre<&DevelopParams::grain, &Grain::chroma>, 0, 0, 100, 1, "", 0, GroupeEffets,
-     "Grain colour", EcritureChamp::SiModifie},
+     "Grain colour", VANTOREL_LIBELLE("vantorel::DevelopView", "Couleur"), EcritureChamp::SiModifie},
 };
 
 // "vignette"
 inline constexpr SettingField kChampsVignette[] = {
     {"amount", "vignette.amount", kMembre<&DevelopParams::vignette, &PostCropVignette::amount>, 0, -100, 100, 1, "",
-     0, GroupeEffets, "Vignette amount"},
+     0, GroupeEffets, "Vignette amount", VANTOREL_LIBELLE("vantorel::DevelopView", "Intensité")},
     {"midpoint", "vignette.midpoint", kMembre<&DevelopParams::vignette, &PostCropVignette::midpoint>, 50, 0, 100, 1,
-     "", 50, GroupeEffets, "Vignette midpoint"},
+     "", 50, GroupeEffets, "Vignette midpoint", VANTOREL_LIBELLE("vantorel::DevelopView", "Milieu")},
     {"feather", "vignette.feather", kMembre<&DevelopParams::vignette, &PostCropVignette::feather>, 50, 0, 100, 1, "",
-     50, GroupeEffets, "Vignette feather"},
+     50, GroupeEffets, "Vignette feather", VANTOREL_LIBELLE("vantorel::DevelopView", "Fondu")},
     {"roundness", "vignette.roundness", kMembre<&DevelopParams::vignette, &PostCropVignette::roundness>, 0, -100,
-     100, 1, "", 0, GroupeEffets, "Vignette roundness"},
+     100, 1, "", 0, GroupeEffets, "Vignette roundness", VANTOREL_LIBELLE("vantorel::DevelopView", "Rondeur")},
     {"highlightContrast", "vignette.highlightContrast",
      kMembre<&DevelopParams::vignette, &PostCropVignette::highlightContrast>, 0, 0, 100, 1, "", 0, GroupeEffets,
-     "Vignette highlights"},
+     "Vignette highlights", VANTOREL_LIBELLE("vantorel::DevelopView", "Hautes lumières")},
 };
 
 // "filmSim", beside its table id (written by hand, and the group only when
 // it differs from its defaults).
 inline constexpr SettingField kChampsSimulationFilm[] = {
     {"strength", "filmSim.strength", kMembre<&DevelopParams::filmSim, &FilmSimulation::strength>, 100, 0, 100, 1,
-     "%", 100, GroupeEffets, "Film strength"},
+     "%", 100, GroupeEffets, "Film strength", VANTOREL_LIBELLE("vantorel::DevelopView", "Intensité")},
 };
 
 // "halation" and "diffusion": each group written only when it differs from
@@ -243,49 +260,50 @@ inline constexpr SettingField kChampsDiffusion[] = {
 // ISO and image edge are written by hand.
 inline constexpr SettingField kChampsDetail[] = {
     {"sharpenAmount", "detail.sharpenAmount", kMembre<&DevelopParams::detail, &DetailSettings::sharpenAmount>, 0, 0,
-     150, 1, "", 0, GroupeDetail, "Sharpening"},
+     150, 1, "", 0, GroupeDetail, "Sharpening", VANTOREL_LIBELLE("vantorel::DevelopView", "Netteté")},
     {"sharpenRadius", "detail.sharpenRadius", kMembre<&DevelopParams::detail, &DetailSettings::sharpenRadius>, 1,
-     0.5, 3, 0.1, "", 1, GroupeDetail, "Sharpening radius"},
+     0.5, 3, 0.1, "", 1, GroupeDetail, "Sharpening radius", VANTOREL_LIBELLE("vantorel::DevelopView", "Rayon")},
     {"sharpenDetail", "detail.sharpenDetail", kMembre<&DevelopParams::detail, &DetailSettings::sharpenDetail>, 25, 0,
-     100, 1, "", 25, GroupeDetail, "Sharpening detail"},
+     100, 1, "", 25, GroupeDetail, "Sharpening detail", VANTOREL_LIBELLE("vantorel::DevelopView", "Détail")},
     {"luminanceNoise", "detail.luminanceNoise", kMembre<&DevelopParams::detail, &DetailSettings::luminanceNoise>, 0,
-     0, 100, 1, "", 0, GroupeDetail, "Luminance noise"},
+     0, 100, 1, "", 0, GroupeDetail, "Luminance noise", VANTOREL_LIBELLE("vantorel::DevelopView", "Bruit luminance")},
     {"colorNoise", "detail.colorNoise", kMembre<&DevelopParams::detail, &DetailSettings::colorNoise>, 0, 0, 100, 1,
-     "", 0, GroupeDetail, "Colour noise"},
+     "", 0, GroupeDetail, "Colour noise", VANTOREL_LIBELLE("vantorel::DevelopView", "Bruit couleur")},
     {"neuralStrength", "detail.neuralStrength", kMembre<&DevelopParams::detail, &DetailSettings::neuralStrength>,
-     100, 0, 100, 1, "%", 100, GroupeDetail, "Denoise strength", EcritureChamp::SiModifie},
+     100, 0, 100, 1, "%", 100, GroupeDetail, "Denoise strength",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Force du débruitage"), EcritureChamp::SiModifie},
     {"neuralDeblurStrength", "detail.neuralDeblurStrength",
      kMembre<&DevelopParams::detail, &DetailSettings::neuralDeblurStrength>, 100, 0, 100, 1, "%", 100, GroupeDetail,
-     "Deblur strength", EcritureChamp::SiModifie},
+     "Deblur strength", VANTOREL_LIBELLE("vantorel::DevelopView", "Force du défloutage"), EcritureChamp::SiModifie},
     {"profiledStrength", "detail.profiledStrength",
      kMembre<&DevelopParams::detail, &DetailSettings::profiledStrength>, 50, 0, 100, 1, "", 50, GroupeDetail,
-     "Profiled noise strength", EcritureChamp::SiModifie},
+     "Profiled noise strength", nullptr, EcritureChamp::SiModifie},
 };
 
 // "defringe": written only when it differs from its defaults.
 inline constexpr SettingField kChampsDefringe[] = {
     {"amount", "defringe.amount", kMembre<&DevelopParams::defringe, &Defringe::amount>, 0, 0, 100, 1, "", 0,
-     GroupeOptique, "Defringe amount"},
+     GroupeOptique, "Defringe amount", VANTOREL_LIBELLE("vantorel::DevelopView", "Force")},
     {"hueDeg", "defringe.hueDeg", kMembre<&DevelopParams::defringe, &Defringe::hueDeg>, 300, 0, 360, 1, "°", 300,
-     GroupeOptique, "Defringe hue"},
+     GroupeOptique, "Defringe hue", VANTOREL_LIBELLE("vantorel::DevelopView", "Teinte cible")},
 };
 
 // "captureSharpen": the amount and the record's captureSharpenRadius;
 // written only when one differs from its default.
 inline constexpr SettingField kChampsNetteteCapture[] = {
     {"amount", "captureSharpen.amount", kMembre<&DevelopParams::captureSharpen, &CaptureSharpen::amount>, 0, 0, 100,
-     1, "", 0, GroupeDetail, "Capture sharpening"},
+     1, "", 0, GroupeDetail, "Capture sharpening", VANTOREL_LIBELLE("vantorel::DevelopView", "Netteté de capture")},
     {"radius", "captureSharpen.radius", kMembre<&DevelopParams::captureSharpenRadius>, 1, 0.5, 1.5, 0.05, "", 1,
-     GroupeDetail, "Capture sharpening radius"},
+     GroupeDetail, "Capture sharpening radius", VANTOREL_LIBELLE("vantorel::DevelopView", "Rayon de capture")},
 };
 
 // "renderCurve", beside its mode (written by hand, and the group only when
 // the mode or a number differs from its default).
 inline constexpr SettingField kChampsCourbeRendu[] = {
     {"sigmoidContrast", "renderCurve.sigmoidContrast", kMembre<&DevelopParams::sigmoidContrast>, 1.5, 0.5, 2.5, 0.05,
-     "", 1.5, GroupeTons, "Sigmoid contrast"},
+     "", 1.5, GroupeTons, "Sigmoid contrast", VANTOREL_LIBELLE("vantorel::DevelopView", "Contraste sigmoïde")},
     {"sigmoidSkew", "renderCurve.sigmoidSkew", kMembre<&DevelopParams::sigmoidSkew>, 0, -1, 1, 0.05, "", 0,
-     GroupeTons, "Sigmoid skew"},
+     GroupeTons, "Sigmoid skew", VANTOREL_LIBELLE("vantorel::DevelopView", "Asymétrie")},
 };
 
 // "geometry": the crop and the transform; its flips, quarter turns, upright
@@ -302,37 +320,37 @@ inline constexpr SettingField kChampsGeometrie[] = {
     {"angleDeg", "geometry.angleDeg", kMembre<&DevelopParams::geometry, &GeometrySettings::angleDeg>, 0, -45, 45, 0.1,
      "°", 0, GroupeGeometrie, "Straighten"},
     {"perspVert", "geometry.perspVert", kMembre<&DevelopParams::geometry, &GeometrySettings::perspVert>, 0, -100, 100,
-     1, "", 0, GroupeGeometrie, "Vertical", EcritureChamp::SiModifie},
+     1, "", 0, GroupeGeometrie, "Vertical", nullptr, EcritureChamp::SiModifie},
     {"perspHorz", "geometry.perspHorz", kMembre<&DevelopParams::geometry, &GeometrySettings::perspHorz>, 0, -100, 100,
-     1, "", 0, GroupeGeometrie, "Horizontal", EcritureChamp::SiModifie},
+     1, "", 0, GroupeGeometrie, "Horizontal", nullptr, EcritureChamp::SiModifie},
     {"rotation", "geometry.rotation", kMembre<&DevelopParams::geometry, &GeometrySettings::rotation>, 0, -10, 10, 0.1,
-     "°", 0, GroupeGeometrie, "Rotation", EcritureChamp::SiModifie},
+     "°", 0, GroupeGeometrie, "Rotation", nullptr, EcritureChamp::SiModifie},
     {"aspect", "geometry.aspect", kMembre<&DevelopParams::geometry, &GeometrySettings::aspect>, 0, -100, 100, 1, "", 0,
-     GroupeGeometrie, "Aspect", EcritureChamp::SiModifie},
+     GroupeGeometrie, "Aspect", nullptr, EcritureChamp::SiModifie},
     {"echelle", "geometry.echelle", kMembre<&DevelopParams::geometry, &GeometrySettings::echelle>, 100, 50, 150, 1,
-     "%", 100, GroupeGeometrie, "Scale", EcritureChamp::SiModifie},
+     "%", 100, GroupeGeometrie, "Scale", nullptr, EcritureChamp::SiModifie},
     {"decalageX", "geometry.decalageX", kMembre<&DevelopParams::geometry, &GeometrySettings::decalageX>, 0, -100, 100,
-     1, "", 0, GroupeGeometrie, "Offset X", EcritureChamp::SiModifie},
+     1, "", 0, GroupeGeometrie, "Offset X", nullptr, EcritureChamp::SiModifie},
     {"decalageY", "geometry.decalageY", kMembre<&DevelopParams::geometry, &GeometrySettings::decalageY>, 0, -100, 100,
-     1, "", 0, GroupeGeometrie, "Offset Y", EcritureChamp::SiModifie},
+     1, "", 0, GroupeGeometrie, "Offset Y", nullptr, EcritureChamp::SiModifie},
 };
 
 // "negative": the three trims; the mode, film type and measured film base
 // are written by hand, and the group only when it differs from its defaults.
 inline constexpr SettingField kChampsNegatif[] = {
     {"trimCyan", "negative.trimCyan", kMembre<&DevelopParams::negative, &NegativeConversion::trimCyan>, 0, -100, 100,
-     1, "", 0, GroupeTons, "Cyan"},
+     1, "", 0, GroupeTons, "Cyan", VANTOREL_LIBELLE("vantorel::DevelopView", "Cyan")},
     {"trimMagenta", "negative.trimMagenta", kMembre<&DevelopParams::negative, &NegativeConversion::trimMagenta>, 0,
-     -100, 100, 1, "", 0, GroupeTons, "Magenta"},
+     -100, 100, 1, "", 0, GroupeTons, "Magenta", VANTOREL_LIBELLE("vantorel::DevelopView", "Magenta")},
     {"trimYellow", "negative.trimYellow", kMembre<&DevelopParams::negative, &NegativeConversion::trimYellow>, 0, -100,
-     100, 1, "", 0, GroupeTons, "Yellow"},
+     100, 1, "", 0, GroupeTons, "Yellow", VANTOREL_LIBELLE("vantorel::DevelopView", "Jaune")},
 };
 
 // "matchLook": its strength; the switch, the model's statistics and name
 // are written by hand, and the group only when it differs from its defaults.
 inline constexpr SettingField kChampsAccordModele[] = {
     {"strength", "matchLook.strength", kMembre<&DevelopParams::matchLook, &MatchLook::strength>, 100, 0, 100, 1, "%",
-     0, GroupeCouleur, "Match strength"},
+     0, GroupeCouleur, "Match strength", VANTOREL_LIBELLE("vantorel::DevelopView", "Intensité")},
 };
 
 // The AI effects belong to no copy-and-paste group.
@@ -342,41 +360,42 @@ inline constexpr GroupeReglages kAucunGroupe = GroupeReglages(0);
 // are written by hand, and the group only when it differs from its defaults.
 inline constexpr SettingField kChampsPortrait[] = {
     {"lissage", "portrait.lissage", kMembre<&DevelopParams::portrait, &PortraitSettings::lissage>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Skin smoothing", EcritureChamp::SiModifie},
+     kAucunGroupe, "Skin smoothing", nullptr, EcritureChamp::SiModifie},
     {"brillance", "portrait.brillance", kMembre<&DevelopParams::portrait, &PortraitSettings::brillance>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Shine reduction", EcritureChamp::SiModifie},
+     kAucunGroupe, "Shine reduction", nullptr, EcritureChamp::SiModifie},
     {"imperfections", "portrait.imperfections", kMembre<&DevelopParams::portrait, &PortraitSettings::imperfections>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Blemish removal", EcritureChamp::SiModifie},
+     kAucunGroupe, "Blemish removal", nullptr, EcritureChamp::SiModifie},
     {"eclairer", "portrait.eclairer", kMembre<&DevelopParams::portrait, &PortraitSettings::eclairer>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Face brightening", EcritureChamp::SiModifie},
+     kAucunGroupe, "Face brightening", nullptr, EcritureChamp::SiModifie},
     {"blancYeux", "portrait.blancYeux", kMembre<&DevelopParams::portrait, &PortraitSettings::blancYeux>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Eye whitening", EcritureChamp::SiModifie},
+     kAucunGroupe, "Eye whitening", nullptr, EcritureChamp::SiModifie},
     {"iris", "portrait.iris", kMembre<&DevelopParams::portrait, &PortraitSettings::iris>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Iris enhancement", EcritureChamp::SiModifie},
+     kAucunGroupe, "Iris enhancement", nullptr, EcritureChamp::SiModifie},
     {"dents", "portrait.dents", kMembre<&DevelopParams::portrait, &PortraitSettings::dents>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Teeth whitening", EcritureChamp::SiModifie},
+     kAucunGroupe, "Teeth whitening", nullptr, EcritureChamp::SiModifie},
     {"cernes", "portrait.cernes", kMembre<&DevelopParams::portrait, &PortraitSettings::cernes>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Under-eye lightening", EcritureChamp::SiModifie},
+     kAucunGroupe, "Under-eye lightening", nullptr, EcritureChamp::SiModifie},
     {"yeuxRouges", "portrait.yeuxRouges", kMembre<&DevelopParams::portrait, &PortraitSettings::yeuxRouges>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Red-eye correction", EcritureChamp::SiModifie},
+     kAucunGroupe, "Red-eye correction", nullptr, EcritureChamp::SiModifie},
 };
 
 // "paysage": its three amounts; the analysis switch and masks are written
 // by hand, and the group only with an amount, the switch or a mask.
 inline constexpr SettingField kChampsPaysage[] = {
     {"ciel", "paysage.ciel", kMembre<&DevelopParams::paysage, &PaysageSettings::ciel>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Sky density", EcritureChamp::SiModifie},
+     kAucunGroupe, "Sky density", nullptr, EcritureChamp::SiModifie},
     {"vegetation", "paysage.vegetation", kMembre<&DevelopParams::paysage, &PaysageSettings::vegetation>, 0, 0, 100, 1,
-     "", 0, kAucunGroupe, "Foliage vibrance", EcritureChamp::SiModifie},
+     "", 0, kAucunGroupe, "Foliage vibrance", nullptr, EcritureChamp::SiModifie},
     {"heureDoree", "paysage.heureDoree", kMembre<&DevelopParams::paysage, &PaysageSettings::heureDoree>, 0, 0, 100, 1,
-     "", 0, kAucunGroupe, "Golden hour", EcritureChamp::SiModifie},
+     "", 0, kAucunGroupe, "Golden hour", nullptr, EcritureChamp::SiModifie},
 };
 
 // "relief": its strength, beside the face switch (written by hand, and the
 // group only with a strength or the switch).
 inline constexpr SettingField kChampsRelief[] = {
     {"force", "relief.force", kMembre<&DevelopParams::relief, &ReliefSettings::force>, 0, -100, 100, 1, "", 0,
-     kAucunGroupe, "Micro-contrast", EcritureChamp::SiModifie},
+     kAucunGroupe, "Micro-contrast",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Micro-contraste"), EcritureChamp::SiModifie},
 };
 
 // "lumiereProfondeur": the foreground and background planes (always
@@ -396,21 +415,21 @@ inline constexpr SettingField kChampsLumiereProfondeur[] = {
     {"chaleurAvant", "lumiereProfondeur.chaleurAvant", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::chaleurAvant>, 0, -100, 100, 1, "", 0,
      kAucunGroupe, "Foreground warmth"},
     {"intensite", "lumiereProfondeur.intensite", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::intensite>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Light strength", EcritureChamp::SiModifie},
+     kAucunGroupe, "Light strength", nullptr, EcritureChamp::SiModifie},
     {"sourceX", "lumiereProfondeur.sourceX", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::sourceX>, 0.5, 0, 1, 0.01, "", 0.5,
-     kAucunGroupe, "Light position X", EcritureChamp::SiModifie},
+     kAucunGroupe, "Light position X", nullptr, EcritureChamp::SiModifie},
     {"sourceY", "lumiereProfondeur.sourceY", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::sourceY>, 0.5, 0, 1, 0.01, "", 0.5,
-     kAucunGroupe, "Light position Y", EcritureChamp::SiModifie},
+     kAucunGroupe, "Light position Y", nullptr, EcritureChamp::SiModifie},
     {"sourceProfondeur", "lumiereProfondeur.sourceProfondeur", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::sourceProfondeur>, 0.5, 0, 1, 0.01, "", 0.5,
-     kAucunGroupe, "Light depth", EcritureChamp::SiModifie},
+     kAucunGroupe, "Light depth", nullptr, EcritureChamp::SiModifie},
     {"douceurSource", "lumiereProfondeur.douceurSource", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::douceurSource>, 50, 0, 100, 1, "", 50,
-     kAucunGroupe, "Light softness", EcritureChamp::SiModifie},
+     kAucunGroupe, "Light softness", nullptr, EcritureChamp::SiModifie},
     {"chaleurSource", "lumiereProfondeur.chaleurSource", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::chaleurSource>, 0, -100, 100, 1, "", 0,
-     kAucunGroupe, "Light warmth", EcritureChamp::SiModifie},
+     kAucunGroupe, "Light warmth", nullptr, EcritureChamp::SiModifie},
     {"porteeImage", "lumiereProfondeur.porteeImage", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::porteeImage>, 45, 0, 100, 1, "%", 45,
-     kAucunGroupe, "Light reach", EcritureChamp::SiModifie},
+     kAucunGroupe, "Light reach", nullptr, EcritureChamp::SiModifie},
     {"porteeProfondeur", "lumiereProfondeur.porteeProfondeur", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::porteeProfondeur>, 30, 0, 100, 1, "%", 30,
-     kAucunGroupe, "Light depth reach", EcritureChamp::SiModifie},
+     kAucunGroupe, "Light depth reach", nullptr, EcritureChamp::SiModifie},
 };
 
 // "atmosphere": its numbers, always written; the mist switch, map and
@@ -431,14 +450,15 @@ inline constexpr SettingField kChampsAtmosphere[] = {
 // mode and colour (written by hand, with the group's condition).
 inline constexpr SettingField kChampsDetourage[] = {
     {"flou", "detourage.flou", kMembre<&DevelopParams::detourage, &DetourageSettings::flou>, 50, 0, 100, 1, "", 50,
-     kAucunGroupe, "Background blur", EcritureChamp::SiModifie},
+     kAucunGroupe, "Background blur", nullptr, EcritureChamp::SiModifie},
 };
 
 // "accent": its dose, beside the analysis and the corrections it found
 // (written by hand, with the group's condition).
 inline constexpr SettingField kChampsAccent[] = {
     {"intensite", "accent.intensite", kMembre<&DevelopParams::accent, &AccentSettings::intensite>, 0, 0, 100, 1, "", 0,
-     kAucunGroupe, "Global enhancement", EcritureChamp::SiModifie},
+     kAucunGroupe, "Global enhancement",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Amélioration globale"), EcritureChamp::SiModifie},
 };
 
 // Every table with its JSON group, in the order the record declares them.
@@ -473,6 +493,35 @@ inline constexpr SettingFieldGroup kGroupesChamps[] = {
     {"accent", kChampsAccent},
 };
 
+// The numbers of one targeted colour, an element of the list
+// "targetedColors" (written by hand with its group): rows of the edit panel
+// only. Their owner reaches them through the selected element, so they have
+// no member (never call ref or value on them) and belong to no table above.
+inline constexpr SettingField kChampsCouleurCiblee[] = {
+    {"hueShift", "targetedColor.hueShift", nullptr, 0, -100, 100, 1, "", 0, GroupeCouleur, "Hue shift",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Teinte")},
+    {"satShift", "targetedColor.satShift", nullptr, 0, -100, 100, 1, "", 0, GroupeCouleur, "Saturation shift",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Saturation")},
+    {"lumShift", "targetedColor.lumShift", nullptr, 0, -100, 100, 1, "", 0, GroupeCouleur, "Luminance shift",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Luminosité")},
+    {"uniHue", "targetedColor.uniHue", nullptr, 0, 0, 100, 1, "", 0, GroupeCouleur, "Hue uniformity",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Uniformité teinte")},
+    {"uniChroma", "targetedColor.uniChroma", nullptr, 0, 0, 100, 1, "", 0, GroupeCouleur, "Chroma uniformity",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Uniformité chroma")},
+    {"uniLum", "targetedColor.uniLum", nullptr, 0, 0, 100, 1, "", 0, GroupeCouleur, "Luminance uniformity",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Uniformité luminosité")},
+    {"hueRange", "targetedColor.hueRange", nullptr, 30, 1, 180, 1, "", 30, GroupeCouleur, "Hue range",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Étendue teinte")},
+    {"satRange", "targetedColor.satRange", nullptr, 30, 0, 100, 1, "", 30, GroupeCouleur, "Saturation range",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Étendue saturation")},
+    {"lumRange", "targetedColor.lumRange", nullptr, 30, 0, 100, 1, "", 30, GroupeCouleur, "Luminance range",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Étendue luminosité")},
+    {"softness", "targetedColor.softness", nullptr, 50, 0, 100, 1, "", 50, GroupeCouleur, "Softness",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Adoucissement")},
+    {"variance", "targetedColor.variance", nullptr, 50, 0, 100, 1, "", 50, GroupeCouleur, "Variance",
+     VANTOREL_LIBELLE("vantorel::DevelopView", "Variance")},
+};
+
 // The row of a setting by its id, at compile time: a name no row holds does
 // not compile. Mappings and stages name their fields through it.
 consteval const SettingField& champReglage(std::string_view id) {
@@ -482,9 +531,14 @@ consteval const SettingField& champReglage(std::string_view id) {
     throw "no develop setting of that name";
 }
 
-// The row of a setting by its id, or null: what a slider row reads its
-// range, step, default, unit and label from.
+// The row of a setting by its id, among the tables above and the targeted
+// colour's, or null.
 const SettingField* trouverChampReglage(std::string_view id);
+
+// The row an edit-panel slider reads its label, range, step and default
+// from. Throws std::invalid_argument for an id no row holds, or whose row has
+// no panel label: a slider named wrongly is a fault of the program.
+const SettingField& champLignePanneau(std::string_view id);
 
 // Whether any of the fields differs between a and b (a NaN always differs).
 bool champsDifferent(std::span<const SettingField> fields, const DevelopParams& a, const DevelopParams& b);

@@ -1,13 +1,16 @@
 #include "ui/develop/aides_panneau.h"
 
+#include "engine/model/setting_fields.h"
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/feuilles_style.h"
 #include "ui/shell/widgets/hauteur_contenu.h"
+#include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -214,6 +217,14 @@ int ajouterPageEmpilee(QStackedWidget* pile, const QList<QWidget*>& widgets) {
     for (QWidget* w : widgets) l->addWidget(w);
     l->addStretch(1);
     return pile->addWidget(page);
+}
+
+SliderRow* creerLigneReglage(const char* id, QWidget* parent) {
+    const engine::SettingField& f = engine::champLignePanneau(id);
+    auto* ligne = new SliderRow(QCoreApplication::translate("vantorel::DevelopView", f.libelle), f.minimum, f.maximum,
+                                f.defaultValue, f.step, parent);
+    ligne->setProperty("champReglage", QString::fromLatin1(id));
+    return ligne;
 }
 
 }  // namespace vantorel

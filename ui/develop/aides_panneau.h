@@ -22,6 +22,8 @@ class QWidget;
 
 namespace vantorel {
 
+class SliderRow;
+
 // Text sheet of the hints: "QLabel", the theme's hint grey, 11 px.
 QString hintStyleSheet();
 // The fixed colours of the panels in the current theme.
@@ -77,5 +79,11 @@ void poserIconeBouton(QPushButton* bouton, ToolRail::Icon icone);
 // A parentless page of `widgets` (spacing 6, then a stretch) added to the
 // stack; its index.
 int ajouterPageEmpilee(QStackedWidget* pile, const QList<QWidget*>& widgets);
+
+// The slider row of settings field `id` ("exposure"): its French label
+// (translated in the develop view's context), range, default and step from
+// the settings table, the id in its property "champReglage". Throws
+// std::invalid_argument for an id without a panel row in the table.
+SliderRow* creerLigneReglage(const char* id, QWidget* parent);
 
 }  // namespace vantorel

@@ -350,10 +350,13 @@ public:
     PanneauEdition& panneauEdition() const { return *panneau_; }
     // The widget of the first registered section with that id, or null.
     QWidget* sectionWidget(const QString& id) const;
-    // A slider row of the edit page under construction: it re-reads the
+    // The slider row of settings field `id` ("exposure") on the edit page
+    // under construction, its label, range, default and step read from the
+    // settings table (an id without a panel row there throws
+    // std::invalid_argument) and registered under its id: it re-reads the
     // controls and renders while it moves, and commits on release under the
     // title of the section being built now.
-    SliderRow* creerLigneEdition(const QString& label, double min, double max, double defaut, double pas);
+    SliderRow* creerLigneEdition(const char* id);
     // Makes, fills and registers a section of the edit page.
     void ajouterSectionEdition(const QString& id, const QString& titre, const QList<QWidget*>& widgets);
     // Speed-edit nudges of "temperature", "exposure", "contrast" and

@@ -199,9 +199,9 @@ void DevelopView::majEtatDebruitageIa() {
     majBoutonVoirAvant(QStringLiteral("neuralCompareBtn"), apercuPhoto, occupe);
     pe.debruitage->setVisible(apercuPhoto || interrupteur);
     pe.debruitage->setEnabled(modele && !occupe);
-    if (pe.forceDebruitage != nullptr) {
-        pe.forceDebruitage->setVisible(apercuPhoto);
-        pe.forceDebruitage->setEnabled(interrupteur && modele && !occupe);
+    if (pe.ligne("detail.neuralStrength") != nullptr) {
+        pe.ligne("detail.neuralStrength")->setVisible(apercuPhoto);
+        pe.ligne("detail.neuralStrength")->setEnabled(interrupteur && modele && !occupe);
     }
     if (pe.calculDebruitage != nullptr) pe.calculDebruitage->setEnabled(modele && !occupe && rendus_->base() != nullptr);
     if (pe.installerDebruitage != nullptr) {

@@ -307,9 +307,9 @@ void DevelopView::majEtatDeflou() {
     majBoutonVoirAvant(QStringLiteral("deflouCompareBtn"), deflouEnCache, occupe);
     pe.deflou->setVisible(actif || deflouEnCache);
     pe.deflou->setEnabled(installe && !occupe);
-    if (pe.forceDeflou != nullptr) {
-        pe.forceDeflou->setVisible(deflouEnCache);
-        pe.forceDeflou->setEnabled(installe && !occupe && actif);
+    if (pe.ligne("detail.neuralDeblurStrength") != nullptr) {
+        pe.ligne("detail.neuralDeblurStrength")->setVisible(deflouEnCache);
+        pe.ligne("detail.neuralDeblurStrength")->setEnabled(installe && !occupe && actif);
     }
     if (pe.calculDeflou != nullptr) pe.calculDeflou->setEnabled(installe && !occupe && rendus_->base() != nullptr);
     if (pe.installerDeflou != nullptr) {

@@ -115,7 +115,7 @@ void DevelopView::preuveAuditA() {
     std::fprintf(stderr, "preuve A, HSL apres clic Luminance : %s\n", qPrintable(etatHsl()));
     touchesDroite(premierCurseur(), 12);
 
-    CurvePlot* trace = panneau_->courbes != nullptr ? panneau_->courbes->plot() : nullptr;
+    CurvePlot* trace = panneau_->courbe.courbes != nullptr ? panneau_->courbe.courbes->plot() : nullptr;
     const QString dossier = qEnvironmentVariable("ARL_PREUVE_AUDIT_A_DIR");
     const auto enregistrer = [trace, dossier](const char* nom) {
         if (trace == nullptr || dossier.isEmpty()) return;

@@ -27,7 +27,7 @@ void DevelopView::onTemperatureAnchorReady() {
 
 void DevelopView::appliquerSaisieKelvins(double kelvins) {
     const engine::wb::TemperatureAnchor& ancre = balanceBlancs_->ancre();
-    QDoubleSpinBox* champ = panneau_ ? panneau_->champKelvins : nullptr;
+    QDoubleSpinBox* champ = panneau_ ? panneau_->balance.champKelvins : nullptr;
     if (synchronisationControles_ || !session_.photo() || !ancre.valid || champ == nullptr || !champ->isEnabled())
         return;
     const double valeur = std::round(engine::wb::sliderForKelvins(ancre, kelvins));

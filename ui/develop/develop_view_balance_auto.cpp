@@ -43,7 +43,7 @@ void DevelopView::autoWhiteBalance() {
     const std::shared_ptr<ImageBuffer> base = rendus_->base();
     if (!session_.photo() || !base || session_.params().bwEnabled) return;
     EtatBalanceAuto& e = etatBalanceAuto();
-    marquerBoutonCalcul(panneau_->autoBlancs, true);
+    marquerBoutonCalcul(panneau_->balance.autoBlancs, true);
     rendus_->messageRendu() = tr("Balance des blancs auto…");
     update();
     e.photoGen = session_.photoGen();
@@ -67,7 +67,7 @@ void DevelopView::autoWhiteBalance() {
 void DevelopView::onAutoWhiteBalanceReady(const engine::ops::WhiteBalanceSliders& wb) {
     EtatBalanceAuto& e = etatBalanceAuto();
     e.enCours = false;
-    marquerBoutonCalcul(panneau_->autoBlancs, false);
+    marquerBoutonCalcul(panneau_->balance.autoBlancs, false);
     majEtatNoirEtBlanc();
     rendus_->messageRendu().clear();
     if (wb.found && session_.photo() && e.photoGen == session_.photoGen() &&
@@ -83,7 +83,7 @@ void DevelopView::onAutoWhiteBalanceReady(const engine::ops::WhiteBalanceSliders
 }
 
 void DevelopView::updateKelvinDisplay() {
-    QDoubleSpinBox* champ = panneau_ ? panneau_->champKelvins : nullptr;
+    QDoubleSpinBox* champ = panneau_ ? panneau_->balance.champKelvins : nullptr;
     if (champ == nullptr) return;
     const bool bloque = champ->blockSignals(true);
     const engine::wb::TemperatureAnchor& ancre = balanceBlancs_->ancre();
@@ -93,7 +93,7 @@ void DevelopView::updateKelvinDisplay() {
         champ->setSpecialValueText(QString());
         champ->setRange(std::floor(engine::wb::kelvinsMinForAnchor(ancre)),
                         std::ceil(engine::wb::kelvinsMaxForAnchor(ancre)));
-        const double t = panneau_->temperature != nullptr ? panneau_->temperature->value()
+        const double t = panneau_->ligne("temperature") != nullptr ? panneau_->ligne("temperature")->value()
                                                           : session_.params().temperature;
         champ->setValue(std::round(engine::wb::kelvinsForSlider(ancre, t)));
         champ->setPrefix(ancre.estimated ? QStringLiteral("≈ ") : QString());

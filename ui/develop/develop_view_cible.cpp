@@ -71,7 +71,7 @@ void DevelopView::pickTargetedColorAt(const QPointF& p) {
     t.variance = 50;
     auto& liste = session_.params().targetedColors;
     liste.push_back(t);
-    panneau_->cibleeSelection = int(liste.size()) - 1;
+    panneau_->ciblee.cibleeSelection = int(liste.size()) - 1;
     // One colour per arming.
     if (pipettes_->ciblee()) toggleTargetedPicker();
     reloadTargetedList();
@@ -176,12 +176,12 @@ void DevelopView::memorizeMatchModel() {
     terminerLignesDifferees(QStringLiteral("edition-harmonisation"));
     EtatHarmonisation& e = etatHarmonisation();
     const qint64 serie = ++e.serieMemoriser;
-    if (panneau_->definirAccord != nullptr) panneau_->definirAccord->setEnabled(false);
+    if (panneau_->harmonisation.definirAccord != nullptr) panneau_->harmonisation.definirAccord->setEnabled(false);
     lancerStatsLook(session_.params(), [this, serie](const ResultatStatsLook& r) {
         EtatHarmonisation& e = etatHarmonisation();
         if (serie != e.serieMemoriser) return;
-        if (panneau_->definirAccord != nullptr && session_.photo() && rendus_->base())
-            panneau_->definirAccord->setEnabled(true);
+        if (panneau_->harmonisation.definirAccord != nullptr && session_.photo() && rendus_->base())
+            panneau_->harmonisation.definirAccord->setEnabled(true);
         if (!statsLookUtilisables(r) || r.stats.count == 0) return;
         e.modele = r.stats;
         e.nomModele = nomPhoto(*session_.photo());
@@ -203,16 +203,17 @@ void DevelopView::applyMatchToCurrent() {
     // The photo's own statistics, without any earlier match.
     engine::DevelopParams reglages = session_.params();
     reglages.matchLook = engine::MatchLook();
-    if (panneau_->accorder != nullptr) panneau_->accorder->setEnabled(false);
+    if (panneau_->harmonisation.accorder != nullptr) panneau_->harmonisation.accorder->setEnabled(false);
     lancerStatsLook(std::move(reglages), [this, serie, revision](const ResultatStatsLook& r) {
         EtatHarmonisation& e = etatHarmonisation();
         if (serie != e.serieAppliquer) return;
-        if (panneau_->accorder != nullptr && e.modeleMemorise && session_.photo() && rendus_->base())
-            panneau_->accorder->setEnabled(true);
+        if (panneau_->harmonisation.accorder != nullptr && e.modeleMemorise && session_.photo() && rendus_->base())
+            panneau_->harmonisation.accorder->setEnabled(true);
         if (revision != e.revisionModele || !statsLookUtilisables(r) || r.stats.count == 0) return;
         engine::MatchLook& m = session_.params().matchLook;
         m.enabled = true;
-        m.strength = panneau_->intensiteAccord != nullptr ? panneau_->intensiteAccord->value() : 100.0;
+        const SliderRow* intensite = panneau_->ligne("matchLook.strength");
+        m.strength = intensite != nullptr ? intensite->value() : 100.0;
         m.srcMean = {r.stats.meanL, r.stats.meanA, r.stats.meanB};
         m.srcStd = {r.stats.sdL, r.stats.sdA, r.stats.sdB};
         m.refMean = {e.modele.meanL, e.modele.meanA, e.modele.meanB};

@@ -38,14 +38,14 @@ bool DevelopView::targetToolPressAt(const QPointF& p) {
 void DevelopView::targetToolDragTo(const QPointF& p) {
     if (!pipettes_->glisserOutilCible(p)) return;
     if (pipettes_->outilCible() == 1) {
-        if (panneau_->courbes != nullptr) panneau_->courbes->setParams(session_.params());
-    } else if (panneau_->couleurs != nullptr) {
-        panneau_->couleurs->setParams(session_.params());
+        if (panneau_->courbe.courbes != nullptr) panneau_->courbe.courbes->setParams(session_.params());
+    } else if (panneau_->couleur.couleurs != nullptr) {
+        panneau_->couleur.couleurs->setParams(session_.params());
     }
     if (synchronisationControles_ || !session_.photo()) return;
     collectParamsFromSliders();
     session_.paramsApercu().reset();
-    if (panneau_->films != nullptr) panneau_->films->differerVignettes(1500);
+    if (panneau_->film.films != nullptr) panneau_->film.films->differerVignettes(1500);
     scheduleRender();
     scheduleDragPreview();
 }

@@ -273,16 +273,16 @@ void DevelopView::terminerContenusCouleur() { avancerEtapes(constructionCouleurs
 // once gives them: their place in the tab order and their combo widths.
 EtapesConstruction DevelopView::construireContenusCouleur(QPointer<QWidget> avant) {
     PanneauEdition& pe = *panneau_;
-    QWidget* etalonnage = pe.couleurs->detacherEtalonnage();
+    QWidget* etalonnage = pe.couleur.couleurs->detacherEtalonnage();
     const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
-    for (EtapesConstruction contenus = pe.couleurs->construireContenus();;) {
+    for (EtapesConstruction contenus = pe.couleur.couleurs->construireContenus();;) {
         contenus.avancer();
         if (contenus.finie()) break;
         co_await etapeSuivante();
     }
-    compacterCombos(pe.couleurs);
+    compacterCombos(pe.couleur.couleurs);
     compacterCombos(etalonnage);
-    construction_differee::replacerApres(avant.data(), {pe.couleurs, etalonnage}, existants);
+    construction_differee::replacerApres(avant.data(), {pe.couleur.couleurs, etalonnage}, existants);
 }
 
 void DevelopView::terminerContenusCourbe() { avancerEtapes(constructionCourbe_, true); }
@@ -294,30 +294,31 @@ EtapesConstruction DevelopView::construireContenusCourbe() {
     PanneauEdition& pe = *panneau_;
     const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
     for (;;) {
-        pe.courbes->avancerContenus();
-        if (pe.courbes->contenusConstruits()) break;
+        pe.courbe.courbes->avancerContenus();
+        if (pe.courbe.courbes->contenusConstruits()) break;
         co_await etapeSuivante();
     }
     co_await etapeSuivante();
     // Their commits are labelled by the section they belong to.
     const QString titre = std::exchange(pe.titreEnCours, tr("Courbe"));
-    pe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
+    pe.courbe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
     pe.titreEnCours = titre;
-    compacterCombos(pe.courbes);
-    construction_differee::replacerApres(pe.courbes, {pe.courbes}, existants);
+    compacterCombos(pe.courbe.courbes);
+    construction_differee::replacerApres(pe.courbe.courbes, {pe.courbe.courbes}, existants);
 }
 
 // The render curve's rows made since the constructor: their combo hands the
 // focus back as the others do, and they take the session's values.
 void DevelopView::apresConstructionCourbe() {
     PanneauEdition& pe = *panneau_;
-    combosRendentLeFocus(pe.courbes);
+    combosRendentLeFocus(pe.courbe.courbes);
     const engine::DevelopParams& p = session_.params();
     const bool avant = std::exchange(synchronisationControles_, true);
-    pe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
-    pe.contrasteSigmoide->setValue(p.sigmoidContrast);
-    pe.asymetrie->setValue(p.sigmoidSkew);
-    for (SliderRow* r : {pe.contrasteSigmoide, pe.asymetrie}) r->setEnabled(p.renderCurveMode == 1);
+    pe.courbe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
+    pe.ligne("renderCurve.sigmoidContrast")->setValue(p.sigmoidContrast);
+    pe.ligne("renderCurve.sigmoidSkew")->setValue(p.sigmoidSkew);
+    for (const char* id : {"renderCurve.sigmoidContrast", "renderCurve.sigmoidSkew"})
+        pe.ligne(id)->setEnabled(p.renderCurveMode == 1);
     synchronisationControles_ = avant;
 }
 
@@ -341,9 +342,9 @@ void DevelopView::commeAuConstructeur(QWidget* page) {
 // focus back as the others do, and all take the session's values.
 void DevelopView::apresConstructionCouleurs() {
     PanneauEdition& pe = *panneau_;
-    combosRendentLeFocus(pe.couleurs);
-    combosRendentLeFocus(pe.couleurs->detacherEtalonnage());
-    pe.couleurs->setParams(session_.params());
+    combosRendentLeFocus(pe.couleur.couleurs);
+    combosRendentLeFocus(pe.couleur.couleurs->detacherEtalonnage());
+    pe.couleur.couleurs->setParams(session_.params());
 }
 
 // One page per step, each in its scroll area made in its place of the stack;

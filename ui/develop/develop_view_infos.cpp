@@ -32,7 +32,7 @@ QString DevelopView::libelleInfoOptique(const QString& objectif, const InfoOptiq
 }
 
 void DevelopView::majInfoOptique() {
-    QLabel* label = panneau_->infoOptique;
+    QLabel* label = panneau_->optique.infoOptique;
     if (label == nullptr) return;
     const engine::LensCorrection& lens = session_.params().lens;
     const QString nom = QString::fromStdString(lens.lensModel);
@@ -69,26 +69,27 @@ void DevelopView::onInfoOptiquePrete() {
 
 void DevelopView::updateNegativeInfo() {
     PanneauEdition& pe = *panneau_;
-    if (pe.infoNegatif == nullptr) return;
+    if (pe.negatif.infoNegatif == nullptr) return;
     const engine::NegativeConversion& n = session_.params().negative;
     const bool actif = n.mode != 0;
     if (!actif) {
-        pe.infoNegatif->clear();
+        pe.negatif.infoNegatif->clear();
     } else if (n.baseR > 0 || n.baseG > 0 || n.baseB > 0) {
         const QLocale l;
-        pe.infoNegatif->setText(tr("Point de film\u00a0: R %1 · V %2 · B %3")
+        pe.negatif.infoNegatif->setText(tr("Point de film\u00a0: R %1 · V %2 · B %3")
                                     .arg(l.toString(n.baseR, 'f', 3), l.toString(n.baseG, 'f', 3),
                                          l.toString(n.baseB, 'f', 3)));
     } else {
-        pe.infoNegatif->setText(tr("Point de film non posé\u00a0: la conversion reste inactive. Échantillonnez une zone "
+        pe.negatif.infoNegatif->setText(tr("Point de film non posé\u00a0: la conversion reste inactive. Échantillonnez une zone "
                                    "non exposée à la pipette."));
     }
-    if (pe.pipetteNegatif != nullptr) {
-        pe.pipetteNegatif->setEnabled(session_.photo().has_value());
-        pe.pipetteNegatif->setVisible(actif);
+    if (pe.negatif.pipetteNegatif != nullptr) {
+        pe.negatif.pipetteNegatif->setEnabled(session_.photo().has_value());
+        pe.negatif.pipetteNegatif->setVisible(actif);
     }
-    if (pe.rangeeFilmNegatif != nullptr) pe.rangeeFilmNegatif->setVisible(actif);
-    for (SliderRow* r : {pe.cyanNegatif, pe.magentaNegatif, pe.jauneNegatif})
+    if (pe.negatif.rangeeFilmNegatif != nullptr) pe.negatif.rangeeFilmNegatif->setVisible(actif);
+    for (SliderRow* r :
+         {pe.ligne("negative.trimCyan"), pe.ligne("negative.trimMagenta"), pe.ligne("negative.trimYellow")})
         if (r != nullptr) {
             r->setVisible(actif);
             r->setEnabled(actif);
@@ -97,20 +98,20 @@ void DevelopView::updateNegativeInfo() {
 
 void DevelopView::updateHarmonizeInfo() {
     PanneauEdition& pe = *panneau_;
-    if (pe.infoNormalisation == nullptr) lignesASynchroniser(QStringLiteral("edition-harmonisation"));
+    if (pe.harmonisation.infoNormalisation == nullptr) lignesASynchroniser(QStringLiteral("edition-harmonisation"));
     const EtatHarmonisation& h = etatHarmonisation();
     const bool photo = session_.photo().has_value();
-    if (pe.infoNormalisation != nullptr)
-        pe.infoNormalisation->setText(
+    if (pe.harmonisation.infoNormalisation != nullptr)
+        pe.harmonisation.infoNormalisation->setText(
             h.zoneMemorisee ? tr("Cible\u00a0: %1, zone (%2 %, %3 %)")
                                   .arg(h.photoZone)
                                   .arg(int(h.zoneX * 100))
                                   .arg(int(h.zoneY * 100))
                             : tr("Aucune zone mémorisée. Ouvrez la photo modèle puis cliquez une zone de référence à "
                                  "la pipette."));
-    if (pe.normaliser != nullptr) pe.normaliser->setEnabled(h.zoneMemorisee && photo);
+    if (pe.harmonisation.normaliser != nullptr) pe.harmonisation.normaliser->setEnabled(h.zoneMemorisee && photo);
     const engine::MatchLook& accord = session_.params().matchLook;
-    if (pe.infoAccord != nullptr) {
+    if (pe.harmonisation.infoAccord != nullptr) {
         QString texte = h.modeleMemorise ? tr("Modèle\u00a0: %1.").arg(h.nomModele)
                                          : tr("Aucun modèle mémorisé. Ouvrez la photo modèle puis «\u00a0" "Définir comme "
                                               "modèle\u00a0».");
@@ -118,11 +119,11 @@ void DevelopView::updateHarmonizeInfo() {
             texte += tr(" Accord actif%1.")
                          .arg(accord.refName.empty() ? QString()
                                                      : tr(" (modèle %1)").arg(QString::fromStdString(accord.refName)));
-        pe.infoAccord->setText(texte);
+        pe.harmonisation.infoAccord->setText(texte);
     }
-    if (pe.accorder != nullptr) pe.accorder->setEnabled(h.modeleMemorise && photo);
-    if (pe.intensiteAccord != nullptr) pe.intensiteAccord->setEnabled(accord.enabled);
-    if (pe.retirerAccord != nullptr) pe.retirerAccord->setEnabled(accord.enabled);
+    if (pe.harmonisation.accorder != nullptr) pe.harmonisation.accorder->setEnabled(h.modeleMemorise && photo);
+    if (pe.ligne("matchLook.strength") != nullptr) pe.ligne("matchLook.strength")->setEnabled(accord.enabled);
+    if (pe.harmonisation.retirerAccord != nullptr) pe.harmonisation.retirerAccord->setEnabled(accord.enabled);
 }
 
 int DevelopView::recherchesOptiquePourTest() const { return geometrie_->recherchesOptique; }

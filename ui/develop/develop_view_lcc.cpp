@@ -181,7 +181,7 @@ void DevelopView::ajouterRetouches(const std::vector<engine::HealSpot>& spots, c
     if (!synchronisationControles_) {
         collectParamsFromSliders();
         session_.paramsApercu().reset();
-        if (panneau_ != nullptr && panneau_->films != nullptr) panneau_->films->differerVignettes(1500);
+        if (panneau_ != nullptr && panneau_->film.films != nullptr) panneau_->film.films->differerVignettes(1500);
         scheduleRender();
         scheduleDragPreview();
     }

@@ -56,32 +56,32 @@ void montrerOnglet(QWidget* onglet) {
 QWidget* DevelopView::construireEnteteOnglets(QWidget* parent) {
     PanneauEdition& pe = *panneau_;
     const QString nbsp = theme::kNbsp;
-    pe.barreOnglets = new BarreOnglets(parent);
-    pe.barreOnglets->setObjectName(QStringLiteral("editionOnglets"));
-    auto* l = new QHBoxLayout(pe.barreOnglets);
+    pe.onglets.barreOnglets = new BarreOnglets(parent);
+    pe.onglets.barreOnglets->setObjectName(QStringLiteral("editionOnglets"));
+    auto* l = new QHBoxLayout(pe.onglets.barreOnglets);
     l->setContentsMargins(8, 0, 8, 0);
     l->setSpacing(0);
     const QKeySequence touche1(Qt::CTRL | Qt::ALT | Qt::Key_1);
     const QKeySequence touche2(Qt::CTRL | Qt::ALT | Qt::Key_2);
-    pe.segmentStandard = new SegmentOnglet(tr("Standard"), pe.barreOnglets);
-    pe.segmentStandard->setObjectName(QStringLiteral("ongletEditionStandard"));
-    pe.segmentStandard->setToolTip(tr("Édition standard%1: les modules de développement, façon Lightroom").arg(nbsp));
-    pe.segmentStandard->setAccessibleName(tr("Édition standard"));
-    pe.segmentStandard->setAccessibleDescription(tr("Raccourci ") + touche1.toString(QKeySequence::NativeText));
-    pe.segmentIA = new SegmentOnglet(tr("Effets"), pe.barreOnglets);
-    pe.segmentIA->setObjectName(QStringLiteral("ongletEditionIA"));
-    pe.segmentIA->setToolTip(tr("Effets%1: le grain argentique et les modules d'effets").arg(nbsp));
-    pe.segmentIA->setAccessibleName(tr("Effets"));
-    pe.segmentIA->setAccessibleDescription(tr("Raccourci ") + touche2.toString(QKeySequence::NativeText));
-    l->addWidget(pe.segmentStandard, 1);
-    l->addWidget(pe.segmentIA, 1);
-    pe.segmentStandard->setChecked(true);
-    connect(pe.segmentStandard, &SegmentOnglet::clicked, this, [this] { choisirOngletEdition(false); });
-    connect(pe.segmentIA, &SegmentOnglet::clicked, this, [this] { choisirOngletEdition(true); });
+    pe.onglets.segmentStandard = new SegmentOnglet(tr("Standard"), pe.onglets.barreOnglets);
+    pe.onglets.segmentStandard->setObjectName(QStringLiteral("ongletEditionStandard"));
+    pe.onglets.segmentStandard->setToolTip(tr("Édition standard%1: les modules de développement, façon Lightroom").arg(nbsp));
+    pe.onglets.segmentStandard->setAccessibleName(tr("Édition standard"));
+    pe.onglets.segmentStandard->setAccessibleDescription(tr("Raccourci ") + touche1.toString(QKeySequence::NativeText));
+    pe.onglets.segmentIA = new SegmentOnglet(tr("Effets"), pe.onglets.barreOnglets);
+    pe.onglets.segmentIA->setObjectName(QStringLiteral("ongletEditionIA"));
+    pe.onglets.segmentIA->setToolTip(tr("Effets%1: le grain argentique et les modules d'effets").arg(nbsp));
+    pe.onglets.segmentIA->setAccessibleName(tr("Effets"));
+    pe.onglets.segmentIA->setAccessibleDescription(tr("Raccourci ") + touche2.toString(QKeySequence::NativeText));
+    l->addWidget(pe.onglets.segmentStandard, 1);
+    l->addWidget(pe.onglets.segmentIA, 1);
+    pe.onglets.segmentStandard->setChecked(true);
+    connect(pe.onglets.segmentStandard, &SegmentOnglet::clicked, this, [this] { choisirOngletEdition(false); });
+    connect(pe.onglets.segmentIA, &SegmentOnglet::clicked, this, [this] { choisirOngletEdition(true); });
 
-    const std::tuple<QAction* PanneauEdition::*, const char*, QString, QKeySequence, bool> actions[] = {
-        {&PanneauEdition::actionStandard, "actionOngletStandard", tr("Édition standard"), touche1, false},
-        {&PanneauEdition::actionIA, "actionOngletIA", tr("Effets"), touche2, true}};
+    const std::tuple<QAction* OngletsEdition::*, const char*, QString, QKeySequence, bool> actions[] = {
+        {&OngletsEdition::actionStandard, "actionOngletStandard", tr("Édition standard"), touche1, false},
+        {&OngletsEdition::actionIA, "actionOngletIA", tr("Effets"), touche2, true}};
     for (const auto& [membre, nom, texte, touche, effets] : actions) {
         auto* a = new QAction(texte, this);
         a->setObjectName(QLatin1String(nom));
@@ -93,33 +93,33 @@ QWidget* DevelopView::construireEnteteOnglets(QWidget* parent) {
             choisirOngletEdition(ongletEffets);
         });
         addAction(a);
-        pe.*membre = a;
+        pe.onglets.*membre = a;
     }
-    return pe.barreOnglets;
+    return pe.onglets.barreOnglets;
 }
 
-bool DevelopView::ongletEffetsChoisi() const { return panneau_->ongletEffets; }
+bool DevelopView::ongletEffetsChoisi() const { return panneau_->onglets.ongletEffets; }
 
 void DevelopView::choisirOngletEdition(bool effets) {
     PanneauEdition& pe = *panneau_;
     // The AI tab's sections move to the masks page when it is made.
     if (effets) terminerConstruction();
-    const bool change = pe.ongletEffets != effets;
-    pe.ongletEffets = effets;
-    if (pe.segmentStandard != nullptr && pe.segmentIA != nullptr) (effets ? pe.segmentIA : pe.segmentStandard)->setChecked(true);
-    if (pe.ongletStandard != nullptr && pe.ongletIA != nullptr) {
+    const bool change = pe.onglets.ongletEffets != effets;
+    pe.onglets.ongletEffets = effets;
+    if (pe.onglets.segmentStandard != nullptr && pe.onglets.segmentIA != nullptr) (effets ? pe.onglets.segmentIA : pe.onglets.segmentStandard)->setChecked(true);
+    if (pe.ongletStandard != nullptr && pe.onglets.ongletIA != nullptr) {
         QScrollBar* barre = pe.zone != nullptr ? pe.zone->verticalScrollBar() : nullptr;
         const QStackedWidget* pile = disposition_->pilesModules;
         if (effets) {
             if (change && barre != nullptr) pe.zone->setProperty("defilementStandard", barre->value());
             pe.ongletStandard->hide();
-            pe.ongletIA->setActif(pile == nullptr || pile->currentIndex() == 0);
+            pe.onglets.ongletIA->setActif(pile == nullptr || pile->currentIndex() == 0);
             majEtatProfondeurCreative();
-            montrerOnglet(pe.ongletIA);
+            montrerOnglet(pe.onglets.ongletIA);
             if (change && barre != nullptr) barre->setValue(0);
         } else {
-            pe.ongletIA->hide();
-            pe.ongletIA->setActif(false);
+            pe.onglets.ongletIA->hide();
+            pe.onglets.ongletIA->setActif(false);
             majEtatProfondeurCreative();
             montrerOnglet(pe.ongletStandard);
             if (change && barre != nullptr) {
@@ -151,9 +151,9 @@ void DevelopView::majEnteteOnglets() {
     PanneauEdition& pe = *panneau_;
     const QStackedWidget* pile = disposition_->pilesModules;
     const bool pageEdition = pile == nullptr || pile->currentIndex() == 0;
-    if (pe.barreOnglets != nullptr && pile != nullptr) pe.barreOnglets->setVisible(pageEdition);
-    if (pe.ongletIA != nullptr && pe.ongletEffets && pe.ongletIA->actif() != pageEdition) {
-        pe.ongletIA->setActif(pageEdition);
+    if (pe.onglets.barreOnglets != nullptr && pile != nullptr) pe.onglets.barreOnglets->setVisible(pageEdition);
+    if (pe.onglets.ongletIA != nullptr && pe.onglets.ongletEffets && pe.onglets.ongletIA->actif() != pageEdition) {
+        pe.onglets.ongletIA->setActif(pageEdition);
         majEtatProfondeurCreative();
     }
 }
@@ -175,7 +175,8 @@ QList<CarteEmpruntee> cartesEmpruntees(const PanneauEdition& pe) {
         {"grain", "edition-grain", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Grain argentique")),
          trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
                                  "Le grain de pellicule de Ardelune, réglé à l'aperçu et à l'export.")),
-         {pe.presetGrain, pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur}},
+         {pe.film.presetGrain, pe.ligne("grain.amount"), pe.ligne("grain.size"), pe.ligne("grain.frequency"),
+          pe.ligne("grain.tonal"), pe.ligne("grain.chroma")}},
         {"diffusion", "edition-diffusion", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Diffusion")),
          trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
                                  "Diffuse les hautes lumières, comme un filtre de diffusion devant l'objectif.")),
@@ -185,7 +186,8 @@ QList<CarteEmpruntee> cartesEmpruntees(const PanneauEdition& pe) {
          {}},
         {"vignettage", "edition-vignettage", trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Vignettage")),
          trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Assombrit ou éclaircit les bords de l'image.")),
-         {pe.vignetteIntensite, pe.vignetteMilieu, pe.vignetteFondu, pe.vignetteRondeur, pe.vignetteHautesLumieres}},
+         {pe.ligne("vignette.amount"), pe.ligne("vignette.midpoint"), pe.ligne("vignette.feather"),
+          pe.ligne("vignette.roundness"), pe.ligne("vignette.highlightContrast")}},
     };
 }
 
@@ -196,19 +198,19 @@ CarteIA* carteEmpruntee(PanneauEdition& pe, QWidget* racine, const CarteEmprunte
     if (lignes.isEmpty()) lignes = c.repli;
     lignes.removeAll(nullptr);
     if (lignes.isEmpty()) return nullptr;
-    return pe.ongletIA->ajouterCarteEmpruntee(QLatin1String(c.cle), c.titre, kIconeCarte, c.description, lignes);
+    return pe.onglets.ongletIA->ajouterCarteEmpruntee(QLatin1String(c.cle), c.titre, kIconeCarte, c.description, lignes);
 }
 
 }  // namespace
 
 void DevelopView::construireOngletIA(QWidget* racine) {
     PanneauEdition& pe = *panneau_;
-    pe.ongletIA = new OngletIA(racine);
-    pe.ongletIA->setObjectName(QStringLiteral("ongletIA"));
-    pe.ongletIA->hide();
-    if (pe.accent != nullptr && pe.reserveIA != nullptr && pe.reserveIA->layout() != nullptr) {
-        pe.accent->setParent(pe.reserveIA);
-        pe.reserveIA->layout()->addWidget(pe.accent);
+    pe.onglets.ongletIA = new OngletIA(racine);
+    pe.onglets.ongletIA->setObjectName(QStringLiteral("ongletIA"));
+    pe.onglets.ongletIA->hide();
+    if (pe.ligne("accent.intensite") != nullptr && pe.reserveIA != nullptr && pe.reserveIA->layout() != nullptr) {
+        pe.ligne("accent.intensite")->setParent(pe.reserveIA);
+        pe.reserveIA->layout()->addWidget(pe.ligne("accent.intensite"));
     }
 
     const QList<CarteEmpruntee> cartes = cartesEmpruntees(pe);
@@ -236,7 +238,7 @@ void DevelopView::construireOngletIA(QWidget* racine) {
             const theme::Jetons& j = theme::detail::gJetons;
             return theme::feuilleStyleTexte(QStringLiteral("QLabel"), j.txtdim, j.fontbase, QString());
         });
-        CarteIA* carte = pe.ongletIA->ajouterCarte(QLatin1String(cle), titre, kIconeCarte, description, texte);
+        CarteIA* carte = pe.onglets.ongletIA->ajouterCarte(QLatin1String(cle), titre, kIconeCarte, description, texte);
         if (carte != nullptr) carte->setProperty("effetPrevu", true);
     }
     ordonnerCartesIA();
@@ -246,13 +248,13 @@ void DevelopView::construireOngletIA(QWidget* racine) {
 // others then, in their order on screen and in the tab order.
 void DevelopView::ajouterCarteAtmosphere() {
     PanneauEdition& pe = *panneau_;
-    if (pe.ongletIA == nullptr) return;
+    if (pe.onglets.ongletIA == nullptr) return;
     const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
     CarteIA* carte = carteAtmosphere();
     if (carte == nullptr) return;
     ordonnerCartesIA();
     // Before the vignetting card's header, which may have been made after the tab too.
-    if (CarteIA* suivante = pe.ongletIA->carte(QStringLiteral("vignettage")))
+    if (CarteIA* suivante = pe.onglets.ongletIA->carte(QStringLiteral("vignettage")))
         construction_differee::replacerApres(suivante->entete()->previousInFocusChain(), {carte}, existants);
 }
 
@@ -260,16 +262,16 @@ void DevelopView::ajouterCarteAtmosphere() {
 // next card among the tab's children and in the tab order.
 void DevelopView::ajouterCarteLignes(const QString& id) {
     PanneauEdition& pe = *panneau_;
-    if (pe.ongletIA == nullptr || pe.page == nullptr) return;
+    if (pe.onglets.ongletIA == nullptr || pe.page == nullptr) return;
     const QList<CarteEmpruntee> cartes = cartesEmpruntees(pe);
     for (qsizetype i = 0; i < cartes.size(); ++i) {
-        if (id != QLatin1String(cartes[i].section) || pe.ongletIA->carte(QLatin1String(cartes[i].cle)) != nullptr)
+        if (id != QLatin1String(cartes[i].section) || pe.onglets.ongletIA->carte(QLatin1String(cartes[i].cle)) != nullptr)
             continue;
         const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
         CarteIA* carte = carteEmpruntee(pe, pe.page, cartes[i]);
         if (carte == nullptr) return;
         const char* suivante = i + 1 < cartes.size() ? cartes[i + 1].cle : "grain-physique";
-        if (CarteIA* apres = pe.ongletIA->carte(QLatin1String(suivante))) {
+        if (CarteIA* apres = pe.onglets.ongletIA->carte(QLatin1String(suivante))) {
             carte->stackUnder(apres);
             construction_differee::replacerApres(apres->entete()->previousInFocusChain(), {carte}, existants);
         }
@@ -282,15 +284,15 @@ void DevelopView::ajouterCarteLignes(const QString& id) {
 CarteIA* DevelopView::carteAtmosphere() {
     PanneauEdition& pe = *panneau_;
     if (pe.blocAtmosphere == nullptr || pe.blocAtmosphere->layout() == nullptr) return nullptr;
-    return pe.ongletIA->ajouterCarteEmpruntee(
+    return pe.onglets.ongletIA->ajouterCarteEmpruntee(
         QStringLiteral("atmosphere"), tr("Atmosphère"), kIconeCarte,
         tr("Brouillard des plans lointains, guidé par la carte de profondeur de la photo."),
         widgetsDe(pe.blocAtmosphere->layout()));
 }
 
 void DevelopView::ordonnerCartesIA() {
-    if (panneau_->ongletIA == nullptr) return;
-    panneau_->ongletIA->ordonner({QStringLiteral("grain"), QStringLiteral("diffusion"), QStringLiteral("halation"),
+    if (panneau_->onglets.ongletIA == nullptr) return;
+    panneau_->onglets.ongletIA->ordonner({QStringLiteral("grain"), QStringLiteral("diffusion"), QStringLiteral("halation"),
                                   QStringLiteral("atmosphere"), QStringLiteral("vignettage"),
                                   QStringLiteral("grain-physique"), QStringLiteral("look-film"),
                                   QStringLiteral("overlays")});

@@ -50,9 +50,10 @@ QList<std::pair<double, QColor>> rampeTeinte() {
 
 // ---- Factories
 
-SliderRow* DevelopView::creerLigneEdition(const QString& label, double min, double max, double defaut, double pas) {
+SliderRow* DevelopView::creerLigneEdition(const char* id) {
     PanneauEdition& pe = *panneau_;
-    auto* ligne = new SliderRow(label, min, max, defaut, pas, pe.parentLignes());
+    auto* ligne = creerLigneReglage(id, pe.parentLignes());
+    pe.lignes.insert(QLatin1String(id), ligne);
     connect(ligne, &SliderRow::valueChanged, this, [this] { editionEnDirect(); });
     const QString titre = pe.titreEnCours;
     connect(ligne, &SliderRow::editingFinished, this, [this, titre] { onParamsCommitted(titre); });
@@ -187,11 +188,11 @@ QWidget* DevelopView::buildEditPanel() {
     // Profile: the look row and its dose.
     pe.titreEnCours = tr("Profil");
     pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
-    pe.ligneProfil = construireSectionProfil(pe.parentLignes());
-    if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.ligneProfil->layout())) lProfil->setSpacing(6);
-    pe.intensiteProfil = creerLigneEdition(tr("Intensité"), 0, 200, 100, 1);
-    pe.intensiteProfil->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
-    ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.ligneProfil, pe.intensiteProfil});
+    pe.profil.ligneProfil = construireSectionProfil(pe.parentLignes());
+    if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.profil.ligneProfil->layout())) lProfil->setSpacing(6);
+    SliderRow* dose = creerLigneEdition("profilLook.intensite");
+    dose->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
+    ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
     majIntensiteProfil();
 
     // White balance
@@ -201,53 +202,52 @@ QWidget* DevelopView::buildEditPanel() {
     auto* lRangee = new QHBoxLayout(rangee);
     lRangee->setContentsMargins(0, 0, 0, 0);
     lRangee->setSpacing(6);
-    pe.autoBlancs = new QPushButton(tr("Auto"), rangee);
-    pe.autoBlancs->setMinimumHeight(22);
-    pe.autoBlancs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    pe.autoBlancs->setToolTip(tr("Neutralise automatiquement la dominante et règle température et teinte."));
-    connect(pe.autoBlancs, &QPushButton::clicked, this, &DevelopView::autoWhiteBalance);
-    pe.pipetteBlancs = new QPushButton(rangee);
-    pe.pipetteBlancs->setObjectName(QStringLiteral("wbPickerBtn"));
-    pe.pipetteBlancs->setCheckable(true);
-    poserBoutonIconeSeule(pe.pipetteBlancs, ToolRail::Eyedropper,
+    pe.balance.autoBlancs = new QPushButton(tr("Auto"), rangee);
+    pe.balance.autoBlancs->setMinimumHeight(22);
+    pe.balance.autoBlancs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    pe.balance.autoBlancs->setToolTip(tr("Neutralise automatiquement la dominante et règle température et teinte."));
+    connect(pe.balance.autoBlancs, &QPushButton::clicked, this, &DevelopView::autoWhiteBalance);
+    pe.balance.pipetteBlancs = new QPushButton(rangee);
+    pe.balance.pipetteBlancs->setObjectName(QStringLiteral("wbPickerBtn"));
+    pe.balance.pipetteBlancs->setCheckable(true);
+    poserBoutonIconeSeule(pe.balance.pipetteBlancs, ToolRail::Eyedropper,
                           tr("Pipette de balance des blancs (W)\u00a0: cliquez une zone neutre de l'image pour la rendre "
                              "grise. Échap pour sortir."));
-    connect(pe.pipetteBlancs, &QPushButton::clicked, this, &DevelopView::toggleWbPicker);
-    pe.champKelvins = new QDoubleSpinBox(rangee);
-    pe.champKelvins->setObjectName(QStringLiteral("wbKelvinField"));
-    pe.champKelvins->setDecimals(0);
-    pe.champKelvins->setGroupSeparatorShown(true);
-    pe.champKelvins->setSuffix(theme::kNbsp + QStringLiteral("K"));
-    pe.champKelvins->setSingleStep(100);
-    pe.champKelvins->setKeyboardTracking(false);
-    pe.champKelvins->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    pe.champKelvins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pe.champKelvins->setMinimumWidth(84);
-    pe.champKelvins->setMinimumHeight(22);
-    connect(pe.champKelvins, &QDoubleSpinBox::valueChanged, this, &DevelopView::appliquerSaisieKelvins);
-    lRangee->addWidget(pe.autoBlancs);
-    lRangee->addWidget(pe.pipetteBlancs);
+    connect(pe.balance.pipetteBlancs, &QPushButton::clicked, this, &DevelopView::toggleWbPicker);
+    pe.balance.champKelvins = new QDoubleSpinBox(rangee);
+    pe.balance.champKelvins->setObjectName(QStringLiteral("wbKelvinField"));
+    pe.balance.champKelvins->setDecimals(0);
+    pe.balance.champKelvins->setGroupSeparatorShown(true);
+    pe.balance.champKelvins->setSuffix(theme::kNbsp + QStringLiteral("K"));
+    pe.balance.champKelvins->setSingleStep(100);
+    pe.balance.champKelvins->setKeyboardTracking(false);
+    pe.balance.champKelvins->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    pe.balance.champKelvins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pe.balance.champKelvins->setMinimumWidth(84);
+    pe.balance.champKelvins->setMinimumHeight(22);
+    connect(pe.balance.champKelvins, &QDoubleSpinBox::valueChanged, this, &DevelopView::appliquerSaisieKelvins);
+    lRangee->addWidget(pe.balance.autoBlancs);
+    lRangee->addWidget(pe.balance.pipetteBlancs);
     lRangee->addStretch(1);
-    lRangee->addWidget(pe.champKelvins);
+    lRangee->addWidget(pe.balance.champKelvins);
     updateKelvinDisplay();
-    pe.temperature = creerLigneEdition(tr("Température"), -250, 250, 0, 1);
-    pe.temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
-    connect(pe.temperature, &SliderRow::valueChanged, this, [this] { updateKelvinDisplay(); });
-    pe.teinte = creerLigneEdition(tr("Teinte"), -100, 100, 0, 1);
-    pe.teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
+    SliderRow* temperature = creerLigneEdition("temperature");
+    temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
+    connect(temperature, &SliderRow::valueChanged, this, [this] { updateKelvinDisplay(); });
+    SliderRow* teinte = creerLigneEdition("tint");
+    teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
     ajouterSectionEdition(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
-                          {rangee, pe.temperature, pe.teinte});
+                          {rangee, temperature, teinte});
     // The negative's rows follow the white balance's in the tab order; its
     // section is registered last.
     if (constructionDiffereeActive())
-        pe.avantLignesNegatif = window()->previousInFocusChain();
+        pe.negatif.avantLignesNegatif = window()->previousInFocusChain();
     else
         construireLignesNegatif();
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
-    pe.accent = creerLigneEdition(tr("Amélioration globale"), 0, 100, 0, 1);
-    configurerCurseurAccent(pe.accent);
+    configurerCurseurAccent(creerLigneEdition("accent.intensite"));
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
@@ -296,7 +296,7 @@ QWidget* DevelopView::buildEditPanel() {
         lReserve->addWidget(s.widget);
     }
     construireOngletIA(pe.page);
-    lPage->addWidget(pe.ongletIA);
+    lPage->addWidget(pe.onglets.ongletIA);
     lPage->addStretch(1);
 
     compacterCombos(pe.page);
@@ -309,52 +309,46 @@ QWidget* DevelopView::buildEditPanel() {
 // Tones, with the clipping preview of the marked rows while dragged.
 QList<QWidget*> DevelopView::construireLignesTons() {
     PanneauEdition& pe = *panneau_;
-    pe.exposition = creerLigneEdition(tr("Exposition"), -5, 5, 0, 0.05);
-    pe.contraste = creerLigneEdition(tr("Contraste"), -100, 100, 0, 1);
-    pe.hautesLumieres = creerLigneEdition(tr("Hautes lumières"), -100, 100, 0, 1);
-    pe.ombres = creerLigneEdition(tr("Ombres"), -100, 100, 0, 1);
-    pe.blancs = creerLigneEdition(tr("Blancs"), -100, 100, 0, 1);
-    pe.noirs = creerLigneEdition(tr("Noirs"), -100, 100, 0, 1);
+    QList<QWidget*> lignes;
+    for (const char* id : {"exposure", "contrast", "highlights", "shadows", "whites", "blacks"})
+        lignes << creerLigneEdition(id);
     const std::pair<SliderRow*, ecretage::Cote> ecretages[] = {
-        {pe.exposition, ecretage::HautesLumieres}, {pe.hautesLumieres, ecretage::HautesLumieres},
-        {pe.ombres, ecretage::BassesLumieres},     {pe.blancs, ecretage::HautesLumieres},
-        {pe.noirs, ecretage::BassesLumieres}};
+        {pe.ligne("exposure"), ecretage::HautesLumieres}, {pe.ligne("highlights"), ecretage::HautesLumieres},
+        {pe.ligne("shadows"), ecretage::BassesLumieres},     {pe.ligne("whites"), ecretage::HautesLumieres},
+        {pe.ligne("blacks"), ecretage::BassesLumieres}};
     for (const auto& [ligne, cote] : ecretages) {
         ligne->setEcretageAuGeste(cote);
         connect(ligne, &SliderRow::apercuEcretageGeste, this, &DevelopView::majApercuEcretageGeste);
     }
-    return {pe.exposition, pe.contraste, pe.hautesLumieres, pe.ombres, pe.blancs, pe.noirs};
+    return lignes;
 }
 
 // Presence, saturation first.
 QList<QWidget*> DevelopView::construireLignesPresence() {
     PanneauEdition& pe = *panneau_;
-    pe.saturation = creerLigneEdition(tr("Saturation"), -100, 100, 0, 1);
-    pe.vibrance = creerLigneEdition(tr("Vibrance"), -100, 100, 0, 1);
-    pe.saturation->setTrackGradient(rampeTeinte());
-    pe.vibrance->setTrackGradient(rampeTeinte());
-    pe.texture = creerLigneEdition(tr("Texture"), -100, 100, 0, 1);
-    pe.clarte = creerLigneEdition(tr("Clarté"), -100, 100, 0, 1);
-    pe.voile = creerLigneEdition(tr("Corr. du voile"), -100, 100, 0, 1);
-    return {pe.saturation, pe.vibrance, pe.texture, pe.clarte, pe.voile};
+    QList<QWidget*> lignes;
+    for (const char* id : {"saturation", "vibrance", "texture", "clarity", "dehaze"}) lignes << creerLigneEdition(id);
+    pe.ligne("saturation")->setTrackGradient(rampeTeinte());
+    pe.ligne("vibrance")->setTrackGradient(rampeTeinte());
+    return lignes;
 }
 
 // ---- Busy compute buttons
 
 void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
     PanneauEdition& pe = *panneau_;
-    pe.boutonsOccupes.removeAll(QPointer<QPushButton>());
+    pe.occupes.boutonsOccupes.removeAll(QPointer<QPushButton>());
     if (bouton == nullptr) return;
     if (occupe) {
         bouton->setEnabled(false);
-        if (!pe.boutonsOccupes.contains(bouton)) pe.boutonsOccupes.append(bouton);
-        indicateur_->poserAngleRondCalcul(pe.angleRond);
+        if (!pe.occupes.boutonsOccupes.contains(bouton)) pe.occupes.boutonsOccupes.append(bouton);
+        indicateur_->poserAngleRondCalcul(pe.occupes.angleRond);
         peindreRondCalculBouton(bouton);
-        if (pe.minuteurRond == nullptr) {
-            pe.minuteurRond = new QTimer(this);
-            pe.minuteurRond->setInterval(40);
-            connect(pe.minuteurRond, &QTimer::timeout, this, [this] {
-                PanneauEdition& p = *panneau_;
+        if (pe.occupes.minuteurRond == nullptr) {
+            pe.occupes.minuteurRond = new QTimer(this);
+            pe.occupes.minuteurRond->setInterval(40);
+            connect(pe.occupes.minuteurRond, &QTimer::timeout, this, [this] {
+                BoutonsOccupes& p = panneau_->occupes;
                 p.angleRond = std::fmod(p.angleRond + 9.6, 360.0);
                 p.boutonsOccupes.removeAll(QPointer<QPushButton>());
                 indicateur_->poserAngleRondCalcul(p.angleRond);
@@ -363,17 +357,18 @@ void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
             });
         }
         static const bool preuve = modePreuveActif();
-        if (!preuve && !reglages::reduireLesAnimations() && !pe.minuteurRond->isActive()) pe.minuteurRond->start();
+        if (!preuve && !reglages::reduireLesAnimations() && !pe.occupes.minuteurRond->isActive())
+            pe.occupes.minuteurRond->start();
         return;
     }
-    pe.boutonsOccupes.removeAll(QPointer<QPushButton>(bouton));
+    pe.occupes.boutonsOccupes.removeAll(QPointer<QPushButton>(bouton));
     bouton->setIcon(QIcon());
     bouton->setEnabled(true);
-    if (pe.boutonsOccupes.isEmpty() && pe.minuteurRond != nullptr) pe.minuteurRond->stop();
+    if (pe.occupes.boutonsOccupes.isEmpty() && pe.occupes.minuteurRond != nullptr) pe.occupes.minuteurRond->stop();
 }
 
 bool DevelopView::boutonCalculOccupe(const QPushButton* bouton) const {
-    for (const QPointer<QPushButton>& b : panneau_->boutonsOccupes)
+    for (const QPointer<QPushButton>& b : panneau_->occupes.boutonsOccupes)
         if (b == bouton && bouton != nullptr) return true;
     return false;
 }

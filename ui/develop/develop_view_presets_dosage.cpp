@@ -100,7 +100,7 @@ void DevelopView::importerFichiersPresets(const QStringList& chemins) {
     }
     if (r.luts > 0) {
         FilmSimStore::invalidateEngineCache();
-        if (panneau_->films != nullptr) panneau_->films->reload();
+        if (panneau_->film.films != nullptr) panneau_->film.films->reload();
     }
     if (bulleImport_ == nullptr) bulleImport_ = new BulleInfo(this);
     bulleImport_->montrer(texteBilanImport(r));
@@ -111,14 +111,14 @@ void DevelopView::reloadPresets() {
 }
 
 void DevelopView::rechargerSimulations() {
-    if (panneau_->films != nullptr) panneau_->films->reload();
+    if (panneau_->film.films != nullptr) panneau_->film.films->reload();
 }
 
 void DevelopView::reloadFilmSims() {
     FilmSimStore::invalidateEngineCache();
-    if (panneau_->films != nullptr) {
-        panneau_->films->reload();
-        panneau_->films->setCurrentId(QString::fromStdString(session_.params().filmSim.clut));
+    if (panneau_->film.films != nullptr) {
+        panneau_->film.films->reload();
+        panneau_->film.films->setCurrentId(QString::fromStdString(session_.params().filmSim.clut));
     }
     updateGrainSuggestion();
 }

@@ -38,14 +38,14 @@ QWidget* DevelopView::construireSectionProfil(QWidget* parent) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);
     l->addWidget(combo, 1);
-    panneau_->comboProfil = combo;
+    panneau_->profil.comboProfil = combo;
     remplirProfilsLook();
     connect(combo, &QComboBox::activated, this, &DevelopView::onProfilLookChoisi);
     return ligne;
 }
 
 void DevelopView::remplirProfilsLook() {
-    QComboBox* combo = panneau_->comboProfil;
+    QComboBox* combo = panneau_->profil.comboProfil;
     if (combo == nullptr) return;
     const bool avant = combo->blockSignals(true);
     combo->clear();
@@ -55,7 +55,7 @@ void DevelopView::remplirProfilsLook() {
 }
 
 void DevelopView::synchroniserProfilLook() {
-    QComboBox* combo = panneau_->comboProfil;
+    QComboBox* combo = panneau_->profil.comboProfil;
     if (combo == nullptr) return;
     engine::DevelopParams& p = session_.params();
     const QString canonique = idProfilLookCanonique(QString::fromStdString(p.profilLookId));
@@ -75,20 +75,20 @@ void DevelopView::synchroniserProfilLook() {
         combo->setPlaceholderText(QString());
     }
     combo->setCurrentIndex(index);
-    if (SliderRow* intensite = panneau_->intensiteProfil) {
+    if (SliderRow* intensite = panneau_->ligne("profilLook.intensite")) {
         intensite->setValue(p.profilLookIntensite);
         majIntensiteProfil();
     }
 }
 
 void DevelopView::majIntensiteProfil() {
-    if (SliderRow* intensite = panneau_->intensiteProfil)
+    if (SliderRow* intensite = panneau_->ligne("profilLook.intensite"))
         intensite->setEnabled(intensiteReglable(session_.params().profilLookId));
 }
 
 void DevelopView::onProfilLookChoisi(int index) {
     if (synchronisationControles_) return;
-    QComboBox* combo = panneau_->comboProfil;
+    QComboBox* combo = panneau_->profil.comboProfil;
     if (!session_.photo() || combo == nullptr) {
         synchroniserProfilLook();
         return;

@@ -34,7 +34,7 @@ void DevelopView::applyDemosaicChoice(const QString& libelle) {
     // It reads the sensor aberration box, made after the first frame.
     terminerLignesDifferees(QStringLiteral("edition-detail"));
     const std::string base = voieDeBaseCourante();
-    const QCheckBox* ca = panneau_->caCapteur;
+    const QCheckBox* ca = panneau_->reglagesDetail.caCapteur;
     session_.params().demosaic = base == "menon" && ca != nullptr && ca->isChecked() ? base + "-ca" : base;
     // The full-resolution master is decoded again with the new method; the
     // half-size preview base is kept (the change shows at 100 % and in exports).
@@ -90,15 +90,15 @@ void DevelopView::clearDcpProfile() {
 
 void DevelopView::updateDcpInfo() {
     PanneauEdition& pe = *panneau_;
-    QLabel* info = pe.infoDcp;
+    QLabel* info = pe.profilHdr.infoDcp;
     if (info == nullptr) return;
-    const InfobulleAvecDetail infobulle(info, pe.profilDcp);
+    const InfobulleAvecDetail infobulle(info, pe.profilHdr.profilDcp);
     const engine::DevelopParams& p = session_.params();
     const bool v2 = p.renderVersion >= 2;
     const engine::CameraProfile& profil = p.cameraProfile;
     const bool applique = !profil.dcp.empty() || !profil.boitierTramevoile.empty();
-    if (pe.profilDcp != nullptr) pe.profilDcp->setEnabled(session_.photo() && v2);
-    if (pe.retirerDcp != nullptr) pe.retirerDcp->setEnabled(applique);
+    if (pe.profilHdr.profilDcp != nullptr) pe.profilHdr.profilDcp->setEnabled(session_.photo() && v2);
+    if (pe.profilHdr.retirerDcp != nullptr) pe.profilHdr.retirerDcp->setEnabled(applique);
     info->setVisible(true);
     if (!applique) {
         if (!v2) {

@@ -156,7 +156,7 @@ std::shared_ptr<const engine::ops::CarteFlou> DevelopView::chargerCarteProfondeu
 }
 
 bool DevelopView::atmosphereDansOngletEffets() const {
-    const OngletIA* onglet = panneau_->ongletIA;
+    const OngletIA* onglet = panneau_->onglets.ongletIA;
     return onglet != nullptr && onglet->actif();
 }
 

@@ -24,6 +24,7 @@
 #include "engine/decode/raw/embedded_lens_correction.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/demosaic_names.h"
+#include "engine/model/setting_fields.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -32,101 +33,68 @@ namespace vantorel {
 
 namespace {
 
-// The rows of the edit page copied both ways, with their settings field.
-struct LigneChamp {
-    SliderRow* PanneauEdition::*ligne;
-    double engine::DevelopParams::*champ;
+// The rows with a rule of their own, outside the two-way copy of the others:
+// the look's dose is shown by its look row, the film strength always written
+// full and the match strength only with a match. The targeted colour's rows
+// follow the selected element (they have no member in the table).
+struct RegleLigne {
+    const char* id;
+    bool synchronisee;  // shown from the settings with the others
+    bool collectee;     // read back into the settings with the others
 };
 
-constexpr LigneChamp kLignesEdition[] = {
-    {&PanneauEdition::temperature, &engine::DevelopParams::temperature},
-    {&PanneauEdition::teinte, &engine::DevelopParams::tint},
-    {&PanneauEdition::exposition, &engine::DevelopParams::exposure},
-    {&PanneauEdition::contraste, &engine::DevelopParams::contrast},
-    {&PanneauEdition::hautesLumieres, &engine::DevelopParams::highlights},
-    {&PanneauEdition::ombres, &engine::DevelopParams::shadows},
-    {&PanneauEdition::blancs, &engine::DevelopParams::whites},
-    {&PanneauEdition::noirs, &engine::DevelopParams::blacks},
-    {&PanneauEdition::texture, &engine::DevelopParams::texture},
-    {&PanneauEdition::clarte, &engine::DevelopParams::clarity},
-    {&PanneauEdition::voile, &engine::DevelopParams::dehaze},
-    {&PanneauEdition::vibrance, &engine::DevelopParams::vibrance},
-    {&PanneauEdition::saturation, &engine::DevelopParams::saturation},
+constexpr RegleLigne kReglesPropres[] = {
+    {"profilLook.intensite", false, true},
+    {"filmSim.strength", true, false},
+    {"matchLook.strength", true, false},
 };
 
-// The rows of the later sections, whose fields sit in the settings' groups.
-struct LigneGroupe {
-    SliderRow* PanneauEdition::*ligne;
-    double& (*champ)(engine::DevelopParams&);
-};
+// The table row of a panel row registered under `id`, when the two-way copy
+// (`collecte` for the way back) takes it.
+const engine::SettingField* champCopie(const QString& id, bool collecte) {
+    for (const RegleLigne& r : kReglesPropres)
+        if (id == QLatin1String(r.id) && !(collecte ? r.collectee : r.synchronisee)) return nullptr;
+    const engine::SettingField* f = engine::trouverChampReglage(id.toStdString());
+    return f != nullptr && f->member != nullptr ? f : nullptr;
+}
 
-#define ARL_CHAMP(expr) [](engine::DevelopParams& p) -> double& { return p.expr; }
-constexpr LigneGroupe kLignesGroupes[] = {
-    {&PanneauEdition::microContraste, ARL_CHAMP(relief.force)},
-    {&PanneauEdition::netteteCapture, ARL_CHAMP(captureSharpen.amount)},
-    {&PanneauEdition::rayonCapture, ARL_CHAMP(captureSharpenRadius)},
-    {&PanneauEdition::nettete, ARL_CHAMP(detail.sharpenAmount)},
-    {&PanneauEdition::rayon, ARL_CHAMP(detail.sharpenRadius)},
-    {&PanneauEdition::detail, ARL_CHAMP(detail.sharpenDetail)},
-    {&PanneauEdition::bruitLuminance, ARL_CHAMP(detail.luminanceNoise)},
-    {&PanneauEdition::bruitCouleur, ARL_CHAMP(detail.colorNoise)},
-    {&PanneauEdition::forceDebruitage, ARL_CHAMP(detail.neuralStrength)},
-    {&PanneauEdition::forceDeflou, ARL_CHAMP(detail.neuralDeblurStrength)},
-    {&PanneauEdition::contrasteSigmoide, ARL_CHAMP(sigmoidContrast)},
-    {&PanneauEdition::asymetrie, ARL_CHAMP(sigmoidSkew)},
-    {&PanneauEdition::grainIntensite, ARL_CHAMP(grain.amount)},
-    {&PanneauEdition::grainTaille, ARL_CHAMP(grain.size)},
-    {&PanneauEdition::grainRugosite, ARL_CHAMP(grain.frequency)},
-    {&PanneauEdition::grainTons, ARL_CHAMP(grain.tonal)},
-    {&PanneauEdition::grainCouleur, ARL_CHAMP(grain.chroma)},
-    {&PanneauEdition::vignetteIntensite, ARL_CHAMP(vignette.amount)},
-    {&PanneauEdition::vignetteMilieu, ARL_CHAMP(vignette.midpoint)},
-    {&PanneauEdition::vignetteFondu, ARL_CHAMP(vignette.feather)},
-    {&PanneauEdition::vignetteRondeur, ARL_CHAMP(vignette.roundness)},
-    {&PanneauEdition::vignetteHautesLumieres, ARL_CHAMP(vignette.highlightContrast)},
-    {&PanneauEdition::forceFranges, ARL_CHAMP(defringe.amount)},
-    {&PanneauEdition::teinteFranges, ARL_CHAMP(defringe.hueDeg)},
-    {&PanneauEdition::cyanNegatif, ARL_CHAMP(negative.trimCyan)},
-    {&PanneauEdition::magentaNegatif, ARL_CHAMP(negative.trimMagenta)},
-    {&PanneauEdition::jauneNegatif, ARL_CHAMP(negative.trimYellow)},
-};
-#undef ARL_CHAMP
+// Shows the settings on the panel rows that `prendre` accepts.
+void poserLignes(const PanneauEdition& pe, const engine::DevelopParams& p,
+                 const std::function<bool(const QWidget*)>& prendre) {
+    for (auto it = pe.lignes.cbegin(); it != pe.lignes.cend(); ++it)
+        if (const engine::SettingField* f = champCopie(it.key(), false); f != nullptr && prendre(it.value()))
+            it.value()->setValue(f->value(p));
+}
 
 // The lens checks and their flag.
 struct CaseObjectif {
-    QCheckBox* PanneauEdition::*coche;
+    QCheckBox* LignesOptique::*coche;
     bool engine::LensCorrection::*champ;
 };
 
 constexpr CaseObjectif kCasesObjectif[] = {
-    {&PanneauEdition::objectif, &engine::LensCorrection::enabled},
-    {&PanneauEdition::distorsion, &engine::LensCorrection::distortion},
-    {&PanneauEdition::vignettageObjectif, &engine::LensCorrection::vignetting},
-    {&PanneauEdition::aberrations, &engine::LensCorrection::chromaticAberration},
+    {&LignesOptique::objectif, &engine::LensCorrection::enabled},
+    {&LignesOptique::distorsion, &engine::LensCorrection::distortion},
+    {&LignesOptique::vignettageObjectif, &engine::LensCorrection::vignetting},
+    {&LignesOptique::aberrations, &engine::LensCorrection::chromaticAberration},
 };
 
 void cocher(QAbstractButton* b, bool coche) {
     if (b != nullptr) b->setChecked(coche);
 }
 
-// The nudge ids: slider, settings field, commit label.
+// The nudge ids, each a settings field with its panel row, and the section
+// that holds the row.
 struct Nudge {
     const char* id;
-    SliderRow* PanneauEdition::*ligne;
-    double engine::DevelopParams::*champ;
-    const char* libelle;
     const char* section;
 };
 
 constexpr Nudge kNudges[] = {
-    {"temperature", &PanneauEdition::temperature, &engine::DevelopParams::temperature,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Température"), "edition-balance-des-blancs"},
-    {"exposure", &PanneauEdition::exposition, &engine::DevelopParams::exposure,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Exposition"), "edition-tons"},
-    {"contrast", &PanneauEdition::contraste, &engine::DevelopParams::contrast,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Contraste"), "edition-tons"},
-    {"saturation", &PanneauEdition::saturation, &engine::DevelopParams::saturation,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Saturation"), "edition-presence"},
+    {"temperature", "edition-balance-des-blancs"},
+    {"exposure", "edition-tons"},
+    {"contrast", "edition-tons"},
+    {"saturation", "edition-presence"},
 };
 
 const Nudge* nudgePour(const QString& id) {
@@ -143,22 +111,22 @@ bool courbeAuRepos(const std::vector<engine::CurvePoint>& points) {
 // The noise mode and the sensor CA box from the settings, those `prendre` accepts.
 void poserBruitEtCa(PanneauEdition& pe, const engine::DevelopParams& p,
                     const std::function<bool(const QWidget*)>& prendre) {
-    if (prendre(pe.modeBruit))
-        pe.modeBruit->setCurrentIndex(p.detail.profiledNoise ? 2 : p.detail.autoNoise ? 1 : 0);
-    if (prendre(pe.caCapteur)) {
-        pe.caCapteur->setChecked(engine::demosaicLateralCa(p.demosaic));
-        pe.caCapteur->setEnabled(engine::demosaicFromString(p.demosaic) == DecodeOptions::Menon);
+    if (prendre(pe.reglagesDetail.modeBruit))
+        pe.reglagesDetail.modeBruit->setCurrentIndex(p.detail.profiledNoise ? 2 : p.detail.autoNoise ? 1 : 0);
+    if (prendre(pe.reglagesDetail.caCapteur)) {
+        pe.reglagesDetail.caCapteur->setChecked(engine::demosaicLateralCa(p.demosaic));
+        pe.reglagesDetail.caCapteur->setEnabled(engine::demosaicFromString(p.demosaic) == DecodeOptions::Menon);
     }
 }
 
 // The negative's mode and film from the settings, those `prendre` accepts.
 void poserNegatif(PanneauEdition& pe, const engine::DevelopParams& p,
                   const std::function<bool(const QWidget*)>& prendre) {
-    if (prendre(pe.modeNegatif))
-        pe.modeNegatif->setCurrentIndex(p.negative.mode == 1 || p.negative.mode == 2 ? p.negative.mode : 0);
-    if (prendre(pe.filmNegatif))
-        pe.filmNegatif->setCurrentIndex(
-            std::max(0, pe.filmNegatif->findData(QString::fromStdString(p.negative.filmType), Qt::UserRole,
+    if (prendre(pe.negatif.modeNegatif))
+        pe.negatif.modeNegatif->setCurrentIndex(p.negative.mode == 1 || p.negative.mode == 2 ? p.negative.mode : 0);
+    if (prendre(pe.negatif.filmNegatif))
+        pe.negatif.filmNegatif->setCurrentIndex(
+            std::max(0, pe.negatif.filmNegatif->findData(QString::fromStdString(p.negative.filmType), Qt::UserRole,
                                                  Qt::MatchExactly | Qt::MatchCaseSensitive)));
 }
 
@@ -173,42 +141,36 @@ void DevelopView::syncSlidersFromParams() {
     lignesASynchroniser(QString());
     synchronisationControles_ = true;
     synchroniserProfilLook();
-    for (const LigneChamp& l : kLignesEdition)
-        if (SliderRow* ligne = pe.*l.ligne; ligne != nullptr) ligne->setValue(p.*l.champ);
-    if (pe.accent != nullptr) pe.accent->setValue(p.accent.intensite);
-    cocher(pe.epargnerVisages, p.relief.epargnerVisages);
+    poserLignes(pe, p, existe);
+    cocher(pe.reglagesDetail.epargnerVisages, p.relief.epargnerVisages);
     cocher(pe.noirEtBlanc, p.bwEnabled);
     majEtatNoirEtBlanc();
 
-    for (const LigneGroupe& l : kLignesGroupes)
-        if (SliderRow* ligne = pe.*l.ligne; ligne != nullptr) ligne->setValue(l.champ(p));
     poserBruitEtCa(pe, p, existe);
     majEtatModeProfil();
     cocher(pe.debruitage, p.detail.neuralNoise);
     majEtatDebruitageIa();
     cocher(pe.deflou, p.detail.neuralDeblur);
     majEtatDeflou();
-    if (pe.rendu != nullptr) pe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
-    for (SliderRow* r : {pe.contrasteSigmoide, pe.asymetrie})
+    if (pe.courbe.rendu != nullptr) pe.courbe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
+    for (SliderRow* r : {pe.ligne("renderCurve.sigmoidContrast"), pe.ligne("renderCurve.sigmoidSkew")})
         if (r != nullptr) r->setEnabled(p.renderCurveMode == 1);
     updateEdrControls();
     syncGrainPresetCombo();
-    if (pe.intensiteFilm != nullptr) pe.intensiteFilm->setValue(p.filmSim.strength);
-    if (pe.films != nullptr) pe.films->setCurrentId(QString::fromStdString(p.filmSim.clut));
+    if (pe.film.films != nullptr) pe.film.films->setCurrentId(QString::fromStdString(p.filmSim.clut));
     updateGrainSuggestion();
-    for (ModuleFilmLook* m : {pe.diffusion, pe.halation})
+    for (ModuleFilmLook* m : {pe.film.diffusion, pe.film.halation})
         if (m != nullptr) m->poserDepuis(p);
-    for (const CaseObjectif& c : kCasesObjectif) cocher(pe.*c.coche, p.lens.*c.champ);
+    for (const CaseObjectif& c : kCasesObjectif) cocher(pe.optique.*c.coche, p.lens.*c.champ);
     majInfoOptique();
     poserNegatif(pe, p, existe);
-    if (pe.intensiteAccord != nullptr) pe.intensiteAccord->setValue(p.matchLook.strength);
 
     const int n = int(p.targetedColors.size());
-    if (pe.cibleeSelection >= n) pe.cibleeSelection = n - 1;
+    if (pe.ciblee.cibleeSelection >= n) pe.ciblee.cibleeSelection = n - 1;
     reloadTargetedList();
     syncTargetedControls();
-    if (pe.courbes != nullptr) pe.courbes->setParams(p);
-    if (pe.couleurs != nullptr) pe.couleurs->setParams(p);
+    if (pe.courbe.courbes != nullptr) pe.courbe.courbes->setParams(p);
+    if (pe.couleur.couleurs != nullptr) pe.couleur.couleurs->setParams(p);
     synchronisationControles_ = false;
 
     updateNegativeInfo();
@@ -227,34 +189,31 @@ void DevelopView::syncSlidersFromParams() {
 void DevelopView::collectParamsFromSliders() {
     const PanneauEdition& pe = *panneau_;
     engine::DevelopParams& p = session_.params();
-    if (pe.intensiteProfil != nullptr) p.profilLookIntensite = pe.intensiteProfil->value();
-    for (const LigneChamp& l : kLignesEdition)
-        if (const SliderRow* ligne = pe.*l.ligne; ligne != nullptr) p.*l.champ = ligne->value();
-    if (pe.accent != nullptr) p.accent.intensite = pe.accent->value();
+    for (auto it = pe.lignes.cbegin(); it != pe.lignes.cend(); ++it)
+        if (const engine::SettingField* f = champCopie(it.key(), true)) f->ref(p) = it.value()->value();
     if (pe.noirEtBlanc != nullptr) p.bwEnabled = pe.noirEtBlanc->isChecked();
-    for (const LigneGroupe& l : kLignesGroupes)
-        if (const SliderRow* ligne = pe.*l.ligne; ligne != nullptr) l.champ(p) = ligne->value();
-    if (pe.modeBruit != nullptr) {
-        p.detail.autoNoise = pe.modeBruit->currentIndex() == 1;
-        p.detail.profiledNoise = pe.modeBruit->currentIndex() == 2;
+    if (pe.reglagesDetail.modeBruit != nullptr) {
+        p.detail.autoNoise = pe.reglagesDetail.modeBruit->currentIndex() == 1;
+        p.detail.profiledNoise = pe.reglagesDetail.modeBruit->currentIndex() == 2;
     }
-    if (pe.rendu != nullptr) p.renderCurveMode = pe.rendu->currentIndex() == 1 ? 1 : 0;
+    if (pe.courbe.rendu != nullptr) p.renderCurveMode = pe.courbe.rendu->currentIndex() == 1 ? 1 : 0;
     p.filmSim.strength = 100;
-    for (const ModuleFilmLook* m : {pe.diffusion, pe.halation})
+    for (const ModuleFilmLook* m : {pe.film.diffusion, pe.film.halation})
         if (m != nullptr) m->lireDans(&p);
     // A lens correction switched on for a RAW file also reads what the
     // camera recorded, once.
-    if (pe.objectif != nullptr && pe.objectif->isChecked() && !p.lens.enabled && session_.photo() &&
+    if (pe.optique.objectif != nullptr && pe.optique.objectif->isChecked() && !p.lens.enabled && session_.photo() &&
         !p.lens.embarquee.avecDistorsion && !p.lens.embarquee.avecVignetage) {
         const std::string chemin = session_.photo()->file_path.str();
         if (RawDecoder::isRawFile(chemin)) p.lens.embarquee = engine::ops::lireCorrectionObjectifEmbarquee(chemin, nullptr);
     }
     for (const CaseObjectif& c : kCasesObjectif)
-        if (const QCheckBox* coche = pe.*c.coche; coche != nullptr) p.lens.*c.champ = coche->isChecked();
-    if (pe.intensiteAccord != nullptr && p.matchLook.enabled) p.matchLook.strength = pe.intensiteAccord->value();
+        if (const QCheckBox* coche = pe.optique.*c.coche; coche != nullptr) p.lens.*c.champ = coche->isChecked();
+    if (const SliderRow* accord = pe.ligne("matchLook.strength"); accord != nullptr && p.matchLook.enabled)
+        p.matchLook.strength = accord->value();
     collectTargetedFromControls();
-    if (pe.courbes != nullptr) pe.courbes->applyTo(&p);
-    if (pe.couleurs != nullptr) pe.couleurs->applyTo(&p);
+    if (pe.courbe.courbes != nullptr) pe.courbe.courbes->applyTo(&p);
+    if (pe.couleur.couleurs != nullptr) pe.couleur.couleurs->applyTo(&p);
     masques_->collecterMasqueSelectionne();
     assurerCarteAtmosphereMasques();
 }
@@ -269,11 +228,8 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     engine::DevelopParams& p = session_.params();
     const bool avant = std::exchange(synchronisationControles_, true);
     const auto dedans = [contenu](const QWidget* w) { return w != nullptr && contenu->isAncestorOf(w); };
-    for (const LigneChamp& l : kLignesEdition)
-        if (SliderRow* ligne = pe.*l.ligne; dedans(ligne)) ligne->setValue(p.*l.champ);
-    for (const LigneGroupe& l : kLignesGroupes)
-        if (SliderRow* ligne = pe.*l.ligne; dedans(ligne)) ligne->setValue(l.champ(p));
-    if (dedans(pe.epargnerVisages)) cocher(pe.epargnerVisages, p.relief.epargnerVisages);
+    poserLignes(pe, p, dedans);
+    if (dedans(pe.reglagesDetail.epargnerVisages)) cocher(pe.reglagesDetail.epargnerVisages, p.relief.epargnerVisages);
     poserBruitEtCa(pe, p, dedans);
     poserNegatif(pe, p, dedans);
     synchronisationControles_ = avant;
@@ -295,7 +251,7 @@ void DevelopView::updateSectionActivity() {
                            courbeAuRepos(p.red) && courbeAuRepos(p.green) && courbeAuRepos(p.blue);
         courbe->setHasActivity(!repos);
     }
-    if (const OngletIA* onglet = panneau_->ongletIA) {
+    if (const OngletIA* onglet = panneau_->onglets.ongletIA) {
         const std::pair<const char*, bool> cartes[] = {{"grain", p.grain.amount > 0},
                                                        {"diffusion", p.diffusion.amount > 0},
                                                        {"halation", p.halation.amount > 0},
@@ -309,11 +265,11 @@ void DevelopView::updateSectionActivity() {
 void DevelopView::majEtatNoirEtBlanc() {
     const PanneauEdition& pe = *panneau_;
     const bool nb = pe.noirEtBlanc != nullptr && pe.noirEtBlanc->isChecked();
-    if (pe.saturation != nullptr) pe.saturation->setEnabled(!nb);
-    if (pe.vibrance != nullptr) pe.vibrance->setEnabled(!nb);
-    if (pe.autoBlancs == nullptr || boutonCalculOccupe(pe.autoBlancs)) return;
-    pe.autoBlancs->setEnabled(!nb);
-    pe.autoBlancs->setToolTip(nb ? tr("Sans effet en noir et blanc.")
+    if (pe.ligne("saturation") != nullptr) pe.ligne("saturation")->setEnabled(!nb);
+    if (pe.ligne("vibrance") != nullptr) pe.ligne("vibrance")->setEnabled(!nb);
+    if (pe.balance.autoBlancs == nullptr || boutonCalculOccupe(pe.balance.autoBlancs)) return;
+    pe.balance.autoBlancs->setEnabled(!nb);
+    pe.balance.autoBlancs->setToolTip(nb ? tr("Sans effet en noir et blanc.")
                                  : tr("Neutralise automatiquement la dominante et règle température et teinte."));
 }
 
@@ -321,31 +277,31 @@ void DevelopView::majEtatNoirEtBlanc() {
 
 SliderRow* DevelopView::sliderForParamId(const QString& id) const {
     const Nudge* n = nudgePour(id);
-    return n != nullptr ? panneau_.get()->*n->ligne : nullptr;
+    return n != nullptr ? panneau_->ligne(n->id) : nullptr;
 }
 
 double DevelopView::paramValue(const QString& id) const {
     const Nudge* n = nudgePour(id);
-    return n != nullptr ? session_.params().*n->champ : 0.0;
+    return n != nullptr ? engine::champLignePanneau(n->id).value(session_.params()) : 0.0;
 }
 
 void DevelopView::nudgeParam(const QString& id, double delta, bool commit) {
     PanneauEdition& pe = *panneau_;
     const Nudge* n = nudgePour(id);
     if (n != nullptr) terminerLignesDifferees(QLatin1String(n->section));
-    SliderRow* ligne = n != nullptr ? pe.*n->ligne : nullptr;
+    SliderRow* ligne = n != nullptr ? pe.ligne(n->id) : nullptr;
     if (!session_.photo() || ligne == nullptr) return;
-    if (!pe.nudgeActif || pe.nudgeId != id) {
-        pe.nudgeActif = true;
-        pe.nudgeId = id;
-        pe.nudgeBase = ligne->value();
+    if (!pe.nudge.nudgeActif || pe.nudge.nudgeId != id) {
+        pe.nudge.nudgeActif = true;
+        pe.nudge.nudgeId = id;
+        pe.nudge.nudgeBase = ligne->value();
     }
-    ligne->setValue(pe.nudgeBase + delta);
+    ligne->setValue(pe.nudge.nudgeBase + delta);
     editionEnDirect();
     if (!commit) return;
-    pe.nudgeActif = false;
-    pe.nudgeId.clear();
-    onParamsCommitted(tr(n->libelle));
+    pe.nudge.nudgeActif = false;
+    pe.nudge.nudgeId.clear();
+    onParamsCommitted(tr(engine::champLignePanneau(n->id).libelle));
 }
 
 }  // namespace vantorel

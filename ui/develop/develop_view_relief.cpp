@@ -22,7 +22,7 @@ void DevelopView::assurerVisagesPourRelief() {
 }
 
 void DevelopView::majEtatRelief() {
-    QLabel* info = panneauEdition().infoRelief;
+    QLabel* info = panneauEdition().reglagesDetail.infoRelief;
     if (info == nullptr) return;
     QString texte;
     const engine::DevelopParams& p = session_.params();

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "ai/installation/model_installer.h"
@@ -43,6 +44,12 @@ QWidget* rangeeCombo(const QString& libelle, QComboBox* combo, QWidget* parent) 
     combo->setParent(rangee);
     l->addWidget(combo, 1);
     return rangee;
+}
+
+// The negative section's widgets, in order.
+QList<QWidget*> widgetsNegatif(const PanneauEdition& pe) {
+    return {pe.negatif.rangeeModeNegatif, pe.negatif.pipetteNegatif, pe.negatif.rangeeFilmNegatif, pe.ligne("negative.trimCyan"),
+            pe.ligne("negative.trimMagenta"), pe.ligne("negative.trimYellow"), pe.negatif.infoNegatif};
 }
 
 // A hidden push button of a section's compute row.
@@ -71,61 +78,59 @@ QLabel* etiquetteInfo(const char* nom, QWidget* parent) {
 QList<QWidget*> DevelopView::construireLignesNegatif() {
     PanneauEdition& pe = *panneau_;
     const QString titre = std::exchange(pe.titreEnCours, tr("Négatif"));
-    pe.modeNegatif = new QComboBox;
-    pe.modeNegatif->addItems({tr("Positif"), tr("Négatif couleur"), tr("Négatif N&B")});
-    pe.modeNegatif->setToolTip(
+    pe.negatif.modeNegatif = new QComboBox;
+    pe.negatif.modeNegatif->addItems({tr("Positif"), tr("Négatif couleur"), tr("Négatif N&B")});
+    pe.negatif.modeNegatif->setToolTip(
         tr("Choisissez le type de négatif, puis prélevez à la pipette une zone de film non exposée."));
-    connect(pe.modeNegatif, &QComboBox::activated, this, &DevelopView::choisirModeNegatif);
-    pe.rangeeModeNegatif = rangeeCombo(tr("Mode\u00a0:"), pe.modeNegatif, pe.parentLignes());
+    connect(pe.negatif.modeNegatif, &QComboBox::activated, this, &DevelopView::choisirModeNegatif);
+    pe.negatif.rangeeModeNegatif = rangeeCombo(tr("Mode\u00a0:"), pe.negatif.modeNegatif, pe.parentLignes());
 
-    pe.pipetteNegatif = new QPushButton(tr("Point de film"), pe.parentLignes());
-    pe.pipetteNegatif->setCheckable(true);
-    poserIconeBouton(pe.pipetteNegatif, ToolRail::Eyedropper);
-    pe.pipetteNegatif->setToolTip(
+    pe.negatif.pipetteNegatif = new QPushButton(tr("Point de film"), pe.parentLignes());
+    pe.negatif.pipetteNegatif->setCheckable(true);
+    poserIconeBouton(pe.negatif.pipetteNegatif, ToolRail::Eyedropper);
+    pe.negatif.pipetteNegatif->setToolTip(
         tr("Cliquez une zone de film non exposée, entre deux vues par exemple. Échap pour sortir."));
-    connect(pe.pipetteNegatif, &QPushButton::clicked, this, &DevelopView::toggleNegativePicker);
+    connect(pe.negatif.pipetteNegatif, &QPushButton::clicked, this, &DevelopView::toggleNegativePicker);
 
-    pe.filmNegatif = new QComboBox;
+    pe.negatif.filmNegatif = new QComboBox;
     for (const engine::ops::NegativeFilmPreset* f = engine::ops::negativeFilmPresets(); f->id != nullptr; ++f)
-        pe.filmNegatif->addItem(tr(f->label), QString::fromLatin1(f->id));
-    pe.filmNegatif->setToolTip(tr("Pose une courbe de base selon la famille de film, à affiner aux curseurs."));
-    connect(pe.filmNegatif, &QComboBox::activated, this, [this](int index) {
+        pe.negatif.filmNegatif->addItem(tr(f->label), QString::fromLatin1(f->id));
+    pe.negatif.filmNegatif->setToolTip(tr("Pose une courbe de base selon la famille de film, à affiner aux curseurs."));
+    connect(pe.negatif.filmNegatif, &QComboBox::activated, this, [this](int index) {
         if (synchronisationControles_ || !session_.photo()) return;
-        session_.params().negative.filmType = panneau_->filmNegatif->itemData(index).toString().toStdString();
+        session_.params().negative.filmType = panneau_->negatif.filmNegatif->itemData(index).toString().toStdString();
         onParamsEdited();
         onParamsCommitted(tr("Négatif"));
     });
-    pe.rangeeFilmNegatif = rangeeCombo(tr("Film\u00a0:"), pe.filmNegatif, pe.parentLignes());
+    pe.negatif.rangeeFilmNegatif = rangeeCombo(tr("Film\u00a0:"), pe.negatif.filmNegatif, pe.parentLignes());
 
-    pe.cyanNegatif = creerLigneEdition(tr("Cyan"), -100, 100, 0, 1);
-    pe.cyanNegatif->setToolTip(tr("+cyan retire du rouge au positif"));
-    pe.cyanNegatif->setTrackGradient(degradeSaturationTeinte(180));
-    pe.magentaNegatif = creerLigneEdition(tr("Magenta"), -100, 100, 0, 1);
-    pe.magentaNegatif->setToolTip(tr("+magenta retire du vert au positif"));
-    pe.magentaNegatif->setTrackGradient(degradeSaturationTeinte(300));
-    pe.jauneNegatif = creerLigneEdition(tr("Jaune"), -100, 100, 0, 1);
-    pe.jauneNegatif->setToolTip(tr("+jaune retire du bleu au positif"));
-    pe.jauneNegatif->setTrackGradient(degradeSaturationTeinte(60));
-    pe.infoNegatif = hintLabel(QString(), pe.parentLignes());
+    const std::tuple<const char*, QString, int> trims[] = {
+        {"negative.trimCyan", tr("+cyan retire du rouge au positif"), 180},
+        {"negative.trimMagenta", tr("+magenta retire du vert au positif"), 300},
+        {"negative.trimYellow", tr("+jaune retire du bleu au positif"), 60}};
+    for (const auto& [id, aide, teinte] : trims) {
+        SliderRow* ligne = creerLigneEdition(id);
+        ligne->setToolTip(aide);
+        ligne->setTrackGradient(degradeSaturationTeinte(teinte));
+    }
+    pe.negatif.infoNegatif = hintLabel(QString(), pe.parentLignes());
     pe.titreEnCours = titre;
-    return {pe.rangeeModeNegatif, pe.pipetteNegatif, pe.rangeeFilmNegatif, pe.cyanNegatif,
-            pe.magentaNegatif, pe.jauneNegatif, pe.infoNegatif};
+    return widgetsNegatif(pe);
 }
 
 // Built at once, its rows were made after the white balance's; otherwise
 // they wait for the first frame while the section is closed.
 void DevelopView::enregistrerSectionNegatif() {
     PanneauEdition& pe = *panneau_;
-    if (pe.infoNegatif != nullptr) {
+    if (pe.negatif.infoNegatif != nullptr) {
         ajouterSectionEdition(QStringLiteral("edition-negatif"), tr("Négatif"),
-                              {pe.rangeeModeNegatif, pe.pipetteNegatif, pe.rangeeFilmNegatif, pe.cyanNegatif,
-                               pe.magentaNegatif, pe.jauneNegatif, pe.infoNegatif});
+                              widgetsNegatif(pe));
         return;
     }
     pe.titreEnCours = tr("Négatif");
     sectionAuxLignesDifferees(QStringLiteral("edition-negatif"), &DevelopView::construireLignesNegatif,
                               [this] { synchroniserLignesSection(QStringLiteral("edition-negatif")); },
-                              pe.avantLignesNegatif.data());
+                              pe.negatif.avantLignesNegatif.data());
 }
 
 void DevelopView::choisirModeNegatif(int index) {
@@ -162,32 +167,32 @@ void DevelopView::construireSectionDetail() {
 QList<QWidget*> DevelopView::construireLignesDetail() {
     PanneauEdition& pe = *panneau_;
     const QLocale l;
-    pe.netteteCapture = creerLigneEdition(tr("Netteté de capture"), 0, 100, 0, 1);
-    pe.netteteCapture->setObjectName(QStringLiteral("netteteCaptureRow"));
-    pe.netteteCapture->setToolTip(
+    SliderRow* capture = creerLigneEdition("captureSharpen.amount");
+    capture->setObjectName(QStringLiteral("netteteCaptureRow"));
+    capture->setToolTip(
         tr("Accentuation appliquée juste après le dématriçage. Un RAW neuf la reçoit à %1 jusqu'à %2 ISO et à %3 "
            "au-delà, pour se rapprocher de l'accentuation par défaut de Lightroom\u00a0; un JPEG, un TIFF ou un HEIC la "
            "reçoit à 0. À 0, elle est coupée. Elle s'ajoute au curseur Netteté, qui reste à 0 par défaut.")
             .arg(l.toString(100), l.toString(250), l.toString(50)));
-    pe.rayonCapture = creerLigneEdition(tr("Rayon de capture"), 0.5, 1.5, 1, 0.05);
-    pe.rayonCapture->hide();
-    pe.nettete = creerLigneEdition(tr("Netteté"), 0, 150, 0, 1);
-    pe.rayon = creerLigneEdition(tr("Rayon"), 0.5, 3, 1, 0.1);
-    pe.detail = creerLigneEdition(tr("Détail"), 0, 100, 25, 1);
-    pe.microContraste = creerLigneEdition(tr("Micro-contraste"), -100, 100, 0, 1);
-    pe.microContraste->setObjectName(QStringLiteral("reliefRow"));
-    pe.microContraste->setToolTip(tr("Renforce le micro-contraste sans halo autour des contours nets."));
-    connect(pe.microContraste, &SliderRow::valueChanged, this, [this] {
+    QList<QWidget*> lignes = {capture};
+    for (const char* id :
+         {"captureSharpen.radius", "detail.sharpenAmount", "detail.sharpenRadius", "detail.sharpenDetail"})
+        lignes << creerLigneEdition(id);
+    pe.ligne("captureSharpen.radius")->hide();
+    SliderRow* relief = creerLigneEdition("relief.force");
+    relief->setObjectName(QStringLiteral("reliefRow"));
+    relief->setToolTip(tr("Renforce le micro-contraste sans halo autour des contours nets."));
+    connect(relief, &SliderRow::valueChanged, this, [this] {
         if (synchronisationControles_) return;
         QTimer::singleShot(0, this, [this] {
             assurerVisagesPourRelief();
             majEtatRelief();
         });
     });
-    pe.epargnerVisages = new QCheckBox(tr("Épargner les visages"), pe.parentLignes());
-    pe.epargnerVisages->setObjectName(QStringLiteral("reliefVisagesCheck"));
-    pe.epargnerVisages->setToolTip(tr("Laisse hors du relief les visages analysés par le module Portrait."));
-    connect(pe.epargnerVisages, &QCheckBox::toggled, this, [this](bool coche) {
+    pe.reglagesDetail.epargnerVisages = new QCheckBox(tr("Épargner les visages"), pe.parentLignes());
+    pe.reglagesDetail.epargnerVisages->setObjectName(QStringLiteral("reliefVisagesCheck"));
+    pe.reglagesDetail.epargnerVisages->setToolTip(tr("Laisse hors du relief les visages analysés par le module Portrait."));
+    connect(pe.reglagesDetail.epargnerVisages, &QCheckBox::toggled, this, [this](bool coche) {
         if (synchronisationControles_) return;
         session_.params().relief.epargnerVisages = coche;
         if (session_.photo()) onParamsEdited();
@@ -195,30 +200,29 @@ QList<QWidget*> DevelopView::construireLignesDetail() {
         assurerVisagesPourRelief();
         majEtatRelief();
     });
-    pe.infoRelief = hintLabel(QString(), pe.parentLignes());
-    pe.infoRelief->setObjectName(QStringLiteral("reliefInfo"));
-    pe.infoRelief->hide();
-    pe.bruitLuminance = creerLigneEdition(tr("Bruit luminance"), 0, 100, 0, 1);
-    pe.bruitCouleur = creerLigneEdition(tr("Bruit couleur"), 0, 100, 0, 1);
-    pe.modeBruit = new QComboBox;
-    pe.modeBruit->setObjectName(QStringLiteral("noiseModeCombo"));
-    pe.modeBruit->addItems({tr("Manuel"), tr("Auto ISO"), tr("Auto profil (boîtier)")});
-    pe.modeBruit->setToolTip(
+    pe.reglagesDetail.infoRelief = hintLabel(QString(), pe.parentLignes());
+    pe.reglagesDetail.infoRelief->setObjectName(QStringLiteral("reliefInfo"));
+    pe.reglagesDetail.infoRelief->hide();
+    lignes << relief << pe.reglagesDetail.epargnerVisages << pe.reglagesDetail.infoRelief;
+    for (const char* id : {"detail.luminanceNoise", "detail.colorNoise"}) lignes << creerLigneEdition(id);
+    pe.reglagesDetail.modeBruit = new QComboBox;
+    pe.reglagesDetail.modeBruit->setObjectName(QStringLiteral("noiseModeCombo"));
+    pe.reglagesDetail.modeBruit->addItems({tr("Manuel"), tr("Auto ISO"), tr("Auto profil (boîtier)")});
+    pe.reglagesDetail.modeBruit->setToolTip(
         tr("«\u00a0Manuel\u00a0» applique vos curseurs, «\u00a0" "Auto ISO\u00a0» adapte la réduction à la sensibilité du fichier."));
-    connect(pe.modeBruit, &QComboBox::activated, this, &DevelopView::choisirModeBruit);
-    QWidget* rangeeBruit = rangeeCombo(tr("Bruit\u00a0:"), pe.modeBruit, pe.parentLignes());
-    pe.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.parentLignes());
-    pe.caCapteur->setObjectName(QStringLiteral("bayerCaCheck"));
-    pe.caCapteur->setToolTip(
+    connect(pe.reglagesDetail.modeBruit, &QComboBox::activated, this, &DevelopView::choisirModeBruit);
+    QWidget* rangeeBruit = rangeeCombo(tr("Bruit\u00a0:"), pe.reglagesDetail.modeBruit, pe.parentLignes());
+    pe.reglagesDetail.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.parentLignes());
+    pe.reglagesDetail.caCapteur->setObjectName(QStringLiteral("bayerCaCheck"));
+    pe.reglagesDetail.caCapteur->setToolTip(
         tr("Recale le rouge et le bleu sur le vert pour ôter les franges colorées (dématriçage Menon requis)."));
-    connect(pe.caCapteur, &QCheckBox::toggled, this, [this] {
+    connect(pe.reglagesDetail.caCapteur, &QCheckBox::toggled, this, [this] {
         if (synchronisationControles_ || !session_.photo()) return;
         applyDemosaicChoice(tr("Correction AC du capteur"));
     });
     // The capture radius stays hidden in its section, made after the first
     // frame or not.
-    return {pe.netteteCapture, pe.rayonCapture, pe.nettete, pe.rayon, pe.detail, pe.microContraste,
-            pe.epargnerVisages, pe.infoRelief, pe.bruitLuminance, pe.bruitCouleur, rangeeBruit, pe.caCapteur};
+    return lignes << rangeeBruit << pe.reglagesDetail.caCapteur;
 }
 
 void DevelopView::choisirModeBruit(int index) {
@@ -243,7 +247,7 @@ void DevelopView::choisirModeBruit(int index) {
 }
 
 void DevelopView::majEtatModeProfil() {
-    QComboBox* combo = panneau_->modeBruit;
+    QComboBox* combo = panneau_->reglagesDetail.modeBruit;
     if (combo == nullptr) return;
     const std::optional<PhotoRecord>& photo = session_.photo();
     const bool disponible = photo && engine::ops::hasNoiseProfile(photo->camera_make.str(), photo->camera_model.str());
@@ -282,10 +286,10 @@ void DevelopView::construireSectionsIA() {
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Débruitage IA"));
     });
-    pe.forceDebruitage = creerLigneEdition(tr("Force du débruitage"), 0, 100, 100, 1);
-    pe.forceDebruitage->setObjectName(QStringLiteral("neuralStrengthRow"));
-    pe.forceDebruitage->setToolTip(tr("Dose le débruitage, de 0 (image d'origine) à 100 (débruitage complet)."));
-    connect(pe.forceDebruitage, &SliderRow::editingFinished, this, [this] {
+    SliderRow* forceDebruitage = creerLigneEdition("detail.neuralStrength");
+    forceDebruitage->setObjectName(QStringLiteral("neuralStrengthRow"));
+    forceDebruitage->setToolTip(tr("Dose le débruitage, de 0 (image d'origine) à 100 (débruitage complet)."));
+    connect(forceDebruitage, &SliderRow::editingFinished, this, [this] {
         if (synchronisationControles_ || !session_.params().detail.neuralNoise) return;
         if (apercusIA_->photoGenApercuDebruitage() == session_.photoGen() && !apercusIA_->apercuDebruitage().isNull())
             appliquerDebruitageIa();
@@ -326,7 +330,7 @@ void DevelopView::construireSectionsIA() {
         p.infoDebruitage->setText(tr("Débruitage IA en cours… %1 s").arg(p.secondesDebruitage));
     });
     ajouterSectionEdition(QStringLiteral("edition-debruitage-ia"), pe.titreEnCours,
-                          {pe.debruitage, pe.forceDebruitage, pe.calculDebruitage, pe.comparerDebruitage,
+                          {pe.debruitage, forceDebruitage, pe.calculDebruitage, pe.comparerDebruitage,
                            pe.annulerDebruitage, pe.installerDebruitage, pe.barreInstallDebruitage,
                            pe.annulerInstallDebruitage, pe.infoDebruitage});
 
@@ -342,10 +346,10 @@ void DevelopView::construireSectionsIA() {
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Défloutage IA"));
     });
-    pe.forceDeflou = creerLigneEdition(tr("Force du défloutage"), 0, 100, 100, 1);
-    pe.forceDeflou->setObjectName(QStringLiteral("deflouForceRow"));
-    pe.forceDeflou->setToolTip(tr("Dose le défloutage, de 0 (image d'origine) à 100 (sortie du modèle)."));
-    connect(pe.forceDeflou, &SliderRow::editingFinished, this, [this] {
+    SliderRow* forceDeflou = creerLigneEdition("detail.neuralDeblurStrength");
+    forceDeflou->setObjectName(QStringLiteral("deflouForceRow"));
+    forceDeflou->setToolTip(tr("Dose le défloutage, de 0 (image d'origine) à 100 (sortie du modèle)."));
+    connect(forceDeflou, &SliderRow::editingFinished, this, [this] {
         if (synchronisationControles_ || !session_.params().detail.neuralDeblur) return;
         if (apercusIA_->photoGenApercuDebruitage() == session_.photoGen() && !apercusIA_->apercuDebruitage().isNull())
             appliquerDeflou();
@@ -386,7 +390,7 @@ void DevelopView::construireSectionsIA() {
     pe.minuteurDeflou->setInterval(250);
     connect(pe.minuteurDeflou, &QTimer::timeout, this, &DevelopView::majProgressionDeflou);
     ajouterSectionEdition(QStringLiteral("edition-deflou"), pe.titreEnCours,
-                          {pe.deflou, pe.forceDeflou, pe.modeDeflou, pe.calculDeflou, pe.comparerDeflou,
+                          {pe.deflou, forceDeflou, pe.modeDeflou, pe.calculDeflou, pe.comparerDeflou,
                            pe.annulerDeflou, pe.installerDeflou, pe.barreInstallDeflou, pe.infoDeflou,
                            pe.barreDeflou});
 }

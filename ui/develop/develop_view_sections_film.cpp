@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <array>
+#include <iterator>
+
 #include "catalog/catalog.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -23,6 +26,9 @@
 namespace vantorel {
 
 namespace {
+
+// The grain rows, in the order of a grain preset's values.
+constexpr const char* kLignesGrain[] = {"grain.amount", "grain.size", "grain.frequency", "grain.tonal", "grain.chroma"};
 
 QString nomPreset(int i) {
     return QCoreApplication::translate("vantorel::DevelopView", presetsGrain()[std::size_t(i)].nom);
@@ -42,18 +48,18 @@ void DevelopView::construireSectionsFilm() {
     hote->hide();
     auto* lHote = new QVBoxLayout(hote);
     lHote->setContentsMargins(0, 0, 0, 0);
-    pe.films = new FilmSimPanel(hote);
-    disposition_->panneauFilmSim = pe.films;
-    pe.intensiteFilm = creerLigneEdition(tr("Intensité"), 0, 100, 100, 1);
-    pe.intensiteFilm->setParent(hote);
-    pe.intensiteFilm->hide();
-    pe.suggestionGrain = new QPushButton(hote);
-    lHote->addWidget(pe.films);
-    lHote->addWidget(pe.suggestionGrain);
-    pe.suggestionGrain->setMinimumHeight(22);
-    pe.suggestionGrain->setCursor(Qt::PointingHandCursor);
-    pe.suggestionGrain->hide();
-    theme::reappliquerApparence(pe.suggestionGrain, [] {
+    pe.film.films = new FilmSimPanel(hote);
+    disposition_->panneauFilmSim = pe.film.films;
+    creerLigneEdition("filmSim.strength");
+    pe.ligne("filmSim.strength")->setParent(hote);
+    pe.ligne("filmSim.strength")->hide();
+    pe.film.suggestionGrain = new QPushButton(hote);
+    lHote->addWidget(pe.film.films);
+    lHote->addWidget(pe.film.suggestionGrain);
+    pe.film.suggestionGrain->setMinimumHeight(22);
+    pe.film.suggestionGrain->setCursor(Qt::PointingHandCursor);
+    pe.film.suggestionGrain->hide();
+    theme::reappliquerApparence(pe.film.suggestionGrain, [] {
         const int t = theme::detail::gTheme;
         if (t == 0)
             return QStringLiteral("QPushButton{background:transparent;border:1px solid #33333b;border-radius:5px;"
@@ -66,8 +72,8 @@ void DevelopView::construireSectionsFilm() {
             .arg(6)
             .arg(j.acc.name());
     });
-    connect(pe.suggestionGrain, &QPushButton::clicked, this, [this] {
-        if (panneau_->suggestionGrainIndex >= 0) applyGrainPreset(panneau_->suggestionGrainIndex);
+    connect(pe.film.suggestionGrain, &QPushButton::clicked, this, [this] {
+        if (panneau_->film.suggestionGrainIndex >= 0) applyGrainPreset(panneau_->film.suggestionGrainIndex);
     });
     const auto lier = [this](engine::DevelopParams& p) {
         std::shared_ptr<const resources::CatalogResources> ressources =
@@ -75,7 +81,7 @@ void DevelopView::construireSectionsFilm() {
         engine::lierRessourcesCatalogue(&p, std::move(ressources), session_.photo()->id,
                                         session_.photo()->file_path.str());
     };
-    connect(pe.films, &FilmSimPanel::lookHovered, this, [this, lier](const QString& id) {
+    connect(pe.film.films, &FilmSimPanel::lookHovered, this, [this, lier](const QString& id) {
         if (!session_.photo()) return;
         engine::DevelopParams copie = session_.params();
         copie.filmSim.strength = 100;
@@ -83,11 +89,11 @@ void DevelopView::construireSectionsFilm() {
         copie.filmSim.clut = id.toStdString();
         previewParams(copie);
     });
-    connect(pe.films, &FilmSimPanel::hoverEnded, this, [this] { previewParams(std::nullopt); });
-    connect(pe.films, &FilmSimPanel::lookChosen, this, [this](const QString& id) { choisirFilm(id); });
-    connect(this, &DevelopView::displayImageChanged, pe.films, &FilmSimPanel::signalerPhoto);
-    connect(this, &DevelopView::paramsCommitted, pe.films, &FilmSimPanel::signalerValidation);
-    pe.films->setFournisseurApercu([this, lier] {
+    connect(pe.film.films, &FilmSimPanel::hoverEnded, this, [this] { previewParams(std::nullopt); });
+    connect(pe.film.films, &FilmSimPanel::lookChosen, this, [this](const QString& id) { choisirFilm(id); });
+    connect(this, &DevelopView::displayImageChanged, pe.film.films, &FilmSimPanel::signalerPhoto);
+    connect(this, &DevelopView::paramsCommitted, pe.film.films, &FilmSimPanel::signalerValidation);
+    pe.film.films->setFournisseurApercu([this, lier] {
         SourceApercuFilms source;
         if (!session_.photo() || !rendus_->base()) return source;
         source.image = rendus_->base();
@@ -108,9 +114,9 @@ void DevelopView::construireSectionsFilm() {
                               [this] { synchroniserLignesSection(QStringLiteral("edition-vignettage")); });
 
     // Diffusion and halation, their own sections.
-    const std::pair<ModuleFilmLook::Effet, ModuleFilmLook* PanneauEdition::*> modules[] = {
-        {ModuleFilmLook::EffetDiffusion, &PanneauEdition::diffusion},
-        {ModuleFilmLook::EffetHalation, &PanneauEdition::halation}};
+    const std::pair<ModuleFilmLook::Effet, ModuleFilmLook* LignesFilm::*> modules[] = {
+        {ModuleFilmLook::EffetDiffusion, &LignesFilm::diffusion},
+        {ModuleFilmLook::EffetHalation, &LignesFilm::halation}};
     for (const auto& [effet, membre] : modules) {
         const bool diffusion = effet == ModuleFilmLook::EffetDiffusion;
         const QString id = diffusion ? QStringLiteral("edition-diffusion") : QStringLiteral("edition-halation");
@@ -121,41 +127,36 @@ void DevelopView::construireSectionsFilm() {
         pe.sections.append({id, diffusion ? tr("Diffusion") : tr("Halation"), module});
         connect(module, &ModuleFilmLook::reglageModifie, this, &DevelopView::onParamsEdited);
         connect(module, &ModuleFilmLook::reglageValide, this, &DevelopView::onParamsCommitted);
-        pe.*membre = module;
+        pe.film.*membre = module;
     }
 }
 
 // Grain, its presets first.
 QList<QWidget*> DevelopView::construireLignesGrain() {
     PanneauEdition& pe = *panneau_;
-    pe.presetGrain = new QComboBox(pe.parentLignes());
-    pe.presetGrain->setMinimumHeight(22);
-    pe.presetGrain->setToolTip(tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
-    pe.presetGrain->addItem(tr("Personnalisé"));
-    for (int i = 0; i < int(presetsGrain().size()); ++i) pe.presetGrain->addItem(nomPreset(i));
-    connect(pe.presetGrain, &QComboBox::activated, this, [this](int index) {
+    pe.film.presetGrain = new QComboBox(pe.parentLignes());
+    pe.film.presetGrain->setMinimumHeight(22);
+    pe.film.presetGrain->setToolTip(tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
+    pe.film.presetGrain->addItem(tr("Personnalisé"));
+    for (int i = 0; i < int(presetsGrain().size()); ++i) pe.film.presetGrain->addItem(nomPreset(i));
+    connect(pe.film.presetGrain, &QComboBox::activated, this, [this](int index) {
         if (index >= 1 && !synchronisationControles_) applyGrainPreset(index - 1);
     });
-    pe.grainIntensite = creerLigneEdition(tr("Intensité"), 0, 100, 0, 1);
-    pe.grainTaille = creerLigneEdition(tr("Taille"), 0, 100, 25, 1);
-    pe.grainRugosite = creerLigneEdition(tr("Rugosité"), 0, 100, 50, 1);
-    pe.grainTons = creerLigneEdition(tr("Tons moyens"), 0, 100, 0, 1);
-    pe.grainTons->setToolTip(tr("Concentre le grain dans les tons moyens, comme sur film."));
-    pe.grainCouleur = creerLigneEdition(tr("Couleur"), 0, 100, 0, 1);
-    pe.grainCouleur->setToolTip(tr("Colore légèrement le grain (0 = grain de luminance seule)."));
-    for (SliderRow* r : {pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur})
-        connect(r, &SliderRow::valueChanged, this, &DevelopView::syncGrainPresetCombo);
-    return {pe.presetGrain, pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur};
+    QList<QWidget*> lignes = {pe.film.presetGrain};
+    for (const char* id : kLignesGrain) lignes << creerLigneEdition(id);
+    pe.ligne("grain.tonal")->setToolTip(tr("Concentre le grain dans les tons moyens, comme sur film."));
+    pe.ligne("grain.chroma")->setToolTip(tr("Colore légèrement le grain (0 = grain de luminance seule)."));
+    for (const char* id : kLignesGrain)
+        connect(pe.ligne(id), &SliderRow::valueChanged, this, &DevelopView::syncGrainPresetCombo);
+    return lignes;
 }
 
 QList<QWidget*> DevelopView::construireLignesVignettage() {
-    PanneauEdition& pe = *panneau_;
-    pe.vignetteIntensite = creerLigneEdition(tr("Intensité"), -100, 100, 0, 1);
-    pe.vignetteMilieu = creerLigneEdition(tr("Milieu"), 0, 100, 50, 1);
-    pe.vignetteFondu = creerLigneEdition(tr("Fondu"), 0, 100, 50, 1);
-    pe.vignetteRondeur = creerLigneEdition(tr("Rondeur"), -100, 100, 0, 1);
-    pe.vignetteHautesLumieres = creerLigneEdition(tr("Hautes lumières"), 0, 100, 0, 1);
-    return {pe.vignetteIntensite, pe.vignetteMilieu, pe.vignetteFondu, pe.vignetteRondeur, pe.vignetteHautesLumieres};
+    QList<QWidget*> lignes;
+    for (const char* id : {"vignette.amount", "vignette.midpoint", "vignette.feather", "vignette.roundness",
+                           "vignette.highlightContrast"})
+        lignes << creerLigneEdition(id);
+    return lignes;
 }
 
 void DevelopView::choisirFilm(const QString& id) {
@@ -164,7 +165,7 @@ void DevelopView::choisirFilm(const QString& id) {
     engine::FilmSimulation& f = session_.params().filmSim;
     f.clut = id.toUtf8().toStdString();
     f.strength = 100;
-    if (pe.intensiteFilm != nullptr) pe.intensiteFilm->setValue(100);
+    if (pe.ligne("filmSim.strength") != nullptr) pe.ligne("filmSim.strength")->setValue(100);
     // A film chosen ends the dose of the last preset.
     if (!id.isEmpty()) session_.oublierDosagePreset();
     if (session_.photo()) onParamsEdited();
@@ -174,7 +175,7 @@ void DevelopView::choisirFilm(const QString& id) {
 
 void DevelopView::previewParams(const std::optional<engine::DevelopParams>& params) {
     session_.paramsApercu() = params;
-    if (panneau_->films != nullptr) panneau_->films->differerVignettes(1500);
+    if (panneau_->film.films != nullptr) panneau_->film.films->differerVignettes(1500);
     scheduleRender();
     scheduleDragPreview();
 }
@@ -183,22 +184,21 @@ void DevelopView::previewParams(const std::optional<engine::DevelopParams>& para
 
 void DevelopView::syncGrainPresetCombo() {
     const PanneauEdition& pe = *panneau_;
-    if (pe.presetGrain == nullptr || pe.grainCouleur == nullptr) return;
-    const int rang = presetGrainDesValeurs({pe.grainIntensite->value(), pe.grainTaille->value(),
-                                            pe.grainRugosite->value(), pe.grainTons->value(),
-                                            pe.grainCouleur->value()});
-    const bool bloque = pe.presetGrain->blockSignals(true);
-    pe.presetGrain->setCurrentIndex(rang + 1);
-    pe.presetGrain->blockSignals(bloque);
+    if (pe.film.presetGrain == nullptr || pe.ligne("grain.chroma") == nullptr) return;
+    std::array<double, 5> valeurs{};
+    for (std::size_t i = 0; i < valeurs.size(); ++i) valeurs[i] = pe.ligne(kLignesGrain[i])->value();
+    const int rang = presetGrainDesValeurs(valeurs);
+    const bool bloque = pe.film.presetGrain->blockSignals(true);
+    pe.film.presetGrain->setCurrentIndex(rang + 1);
+    pe.film.presetGrain->blockSignals(bloque);
 }
 
 void DevelopView::applyGrainPreset(int index) {
     terminerLignesDifferees(QStringLiteral("edition-grain"));
     PanneauEdition& pe = *panneau_;
-    if (index < 0 || index >= int(presetsGrain().size()) || pe.grainCouleur == nullptr) return;
+    if (index < 0 || index >= int(presetsGrain().size()) || pe.ligne("grain.chroma") == nullptr) return;
     const auto& v = presetsGrain()[std::size_t(index)].valeurs;
-    SliderRow* lignes[] = {pe.grainIntensite, pe.grainTaille, pe.grainRugosite, pe.grainTons, pe.grainCouleur};
-    for (std::size_t i = 0; i < 5; ++i) lignes[i]->setValue(v[i]);
+    for (std::size_t i = 0; i < std::size(kLignesGrain); ++i) pe.ligne(kLignesGrain[i])->setValue(v[i]);
     syncGrainPresetCombo();
     onParamsEdited();
     onParamsCommitted(tr("Grain"));
@@ -207,24 +207,24 @@ void DevelopView::applyGrainPreset(int index) {
 
 void DevelopView::updateGrainSuggestion() {
     PanneauEdition& pe = *panneau_;
-    if (pe.suggestionGrain == nullptr) return;
-    pe.suggestionGrainIndex = -1;
+    if (pe.film.suggestionGrain == nullptr) return;
+    pe.film.suggestionGrainIndex = -1;
     const engine::DevelopParams& p = session_.params();
     const QString film = QString::fromStdString(p.filmSim.clut);
-    if (!film.isEmpty() && pe.films != nullptr && pe.films->lookIsBlackAndWhite(film)) {
-        const int rang = presetGrainPourFilm(pe.films->lookName(film));
+    if (!film.isEmpty() && pe.film.films != nullptr && pe.film.films->lookIsBlackAndWhite(film)) {
+        const int rang = presetGrainPourFilm(pe.film.films->lookName(film));
         const std::array<double, 5> actuel = {p.grain.amount, p.grain.size, p.grain.frequency, p.grain.tonal,
                                               p.grain.chroma};
         if (actuel != presetsGrain()[std::size_t(rang)].valeurs) {
-            pe.suggestionGrainIndex = rang;
+            pe.film.suggestionGrainIndex = rang;
             const QString nom = nomPreset(rang);
             const qsizetype virgule = nom.indexOf(QStringLiteral(", "));
-            pe.suggestionGrain->setText(
+            pe.film.suggestionGrain->setText(
                 tr("Appliquer le grain assorti (%1)").arg(virgule >= 0 ? nom.mid(virgule + 2) : nom));
-            pe.suggestionGrain->setToolTip(tr("Pose les curseurs de grain assortis au preset %1.").arg(nom));
+            pe.film.suggestionGrain->setToolTip(tr("Pose les curseurs de grain assortis au preset %1.").arg(nom));
         }
     }
-    pe.suggestionGrain->setVisible(pe.suggestionGrainIndex >= 0);
+    pe.film.suggestionGrain->setVisible(pe.film.suggestionGrainIndex >= 0);
 }
 
 }  // namespace vantorel

@@ -50,35 +50,35 @@ void DevelopView::construireSectionOptique() {
     PanneauEdition& pe = *panneau_;
     pe.titreEnCours = tr("Optique");
     pe.ouvrirSection(QStringLiteral("edition-optique"), pe.titreEnCours);
-    pe.objectif = new QCheckBox(tr("Corriger d'après le profil objectif"), pe.parentLignes());
-    pe.objectif->setToolTip(tr("Corrige l'objectif détecté d'après la base Lensfun, s'il y figure."));
-    pe.distorsion = new QCheckBox(tr("Distorsion"), pe.parentLignes());
-    pe.vignettageObjectif = new QCheckBox(tr("Vignettage"), pe.parentLignes());
-    pe.aberrations = new QCheckBox(tr("Aberrations chromatiques"), pe.parentLignes());
-    for (QCheckBox* c : {pe.objectif, pe.distorsion, pe.vignettageObjectif, pe.aberrations})
+    pe.optique.objectif = new QCheckBox(tr("Corriger d'après le profil objectif"), pe.parentLignes());
+    pe.optique.objectif->setToolTip(tr("Corrige l'objectif détecté d'après la base Lensfun, s'il y figure."));
+    pe.optique.distorsion = new QCheckBox(tr("Distorsion"), pe.parentLignes());
+    pe.optique.vignettageObjectif = new QCheckBox(tr("Vignettage"), pe.parentLignes());
+    pe.optique.aberrations = new QCheckBox(tr("Aberrations chromatiques"), pe.parentLignes());
+    for (QCheckBox* c : {pe.optique.objectif, pe.optique.distorsion, pe.optique.vignettageObjectif, pe.optique.aberrations})
         connect(c, &QCheckBox::toggled, this, [this] {
             if (synchronisationControles_) return;
             if (session_.photo()) onParamsEdited();
             onParamsCommitted(tr("Optique"));
         });
-    pe.infoOptique = hintLabel(QString(), pe.parentLignes());
-    pe.infoOptique->setWordWrap(true);
+    pe.optique.infoOptique = hintLabel(QString(), pe.parentLignes());
+    pe.optique.infoOptique->setWordWrap(true);
     auto* legende = new QLabel(tr("Suppression des franges"), pe.parentLignes());
     theme::reappliquerApparence(legende, [] {
         const int t = theme::detail::gTheme;
         const QColor c = t == 0 ? QColor(131, 134, 142) : t == 2 ? QColor(90, 90, 90) : QColor(153, 153, 153);
         return theme::feuilleStyleTexte(QStringLiteral("QLabel"), c, 11, QStringLiteral("margin-top:4px;"));
     });
-    pe.forceFranges = creerLigneEdition(tr("Force"), 0, 100, 0, 1);
-    pe.forceFranges->setToolTip(tr("Désature les franges colorées le long des bords contrastés."));
-    pe.teinteFranges = creerLigneEdition(tr("Teinte cible"), 0, 360, 300, 1);
-    pe.teinteFranges->setToolTip(tr("Règle la teinte des franges à ôter, 300 pour le pourpre, 120 pour le vert."));
+    SliderRow* force = creerLigneEdition("defringe.amount");
+    force->setToolTip(tr("Désature les franges colorées le long des bords contrastés."));
+    SliderRow* teinte = creerLigneEdition("defringe.hueDeg");
+    teinte->setToolTip(tr("Règle la teinte des franges à ôter, 300 pour le pourpre, 120 pour le vert."));
     QList<std::pair<double, QColor>> arrets;
     for (int j = 0; j <= 12; ++j) arrets.append({j / 12.0, QColor::fromHsl((360 * j / 12) % 360, 170, 118)});
-    pe.teinteFranges->setTrackGradient(arrets);
+    teinte->setTrackGradient(arrets);
     ajouterSectionEdition(QStringLiteral("edition-optique"), pe.titreEnCours,
-                          {pe.objectif, pe.distorsion, pe.vignettageObjectif, pe.aberrations, pe.infoOptique, legende,
-                           pe.forceFranges, pe.teinteFranges});
+                          {pe.optique.objectif, pe.optique.distorsion, pe.optique.vignettageObjectif, pe.optique.aberrations, pe.optique.infoOptique, legende,
+                           force, teinte});
     buildLccDialog();
 }
 
@@ -107,9 +107,9 @@ void DevelopView::construireNoirEtBlanc() {
     });
     pe.noirEtBlanc = bouton;
     // At the right end of the profile row.
-    auto* combo = pe.ligneProfil != nullptr ? pe.ligneProfil->findChild<QComboBox*>(QStringLiteral("profilLookCombo"))
+    auto* combo = pe.profil.ligneProfil != nullptr ? pe.profil.ligneProfil->findChild<QComboBox*>(QStringLiteral("profilLookCombo"))
                                             : nullptr;
-    QWidget* rangee = combo != nullptr ? combo->parentWidget() : pe.ligneProfil;
+    QWidget* rangee = combo != nullptr ? combo->parentWidget() : pe.profil.ligneProfil;
     if (rangee != nullptr)
         if (auto* l = qobject_cast<QHBoxLayout*>(rangee->layout())) {
             bouton->setParent(rangee);
@@ -122,65 +122,65 @@ void DevelopView::construireSectionCourbe() {
     pe.titreEnCours = tr("Courbe");
     // Its contents wait for the first frame while its section is closed.
     const bool differee = constructionDiffereeActive();
-    pe.courbes = differee ? new CurveEditor(pe.page, CurveEditor::ContenusDifferes{}) : new CurveEditor(pe.page);
-    connect(pe.courbes, &CurveEditor::curvesEdited, this, [this] {
+    pe.courbe.courbes = differee ? new CurveEditor(pe.page, CurveEditor::ContenusDifferes{}) : new CurveEditor(pe.page);
+    connect(pe.courbe.courbes, &CurveEditor::curvesEdited, this, [this] {
         if (!synchronisationControles_ && session_.photo()) onParamsEdited();
     });
-    connect(pe.courbes, &CurveEditor::curvesCommitted, this, [this] { onParamsCommitted(tr("Courbe")); });
+    connect(pe.courbe.courbes, &CurveEditor::curvesCommitted, this, [this] { onParamsCommitted(tr("Courbe")); });
     if (HistogramPanel* h = disposition_->histogramme)
-        connect(h, &HistogramPanel::histogrammeChange, pe.courbes, [h, editeur = pe.courbes] {
+        connect(h, &HistogramPanel::histogrammeChange, pe.courbe.courbes, [h, editeur = pe.courbe.courbes] {
             if (h->hasData)
                 editeur->definirHistogramme(h->histogram);
             else
                 editeur->effacerHistogramme();
         });
-    if (!differee) pe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
+    if (!differee) pe.courbe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
 
-    ajouterSectionEdition(QStringLiteral("edition-courbe"), pe.titreEnCours, {pe.courbes});
-    pe.sectionCourbe = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-courbe")));
-    pe.sectionCourbe->reinitAuDoubleClic = true;
-    connect(pe.sectionCourbe, &CollapsibleSection::resetRequested, this, [this] {
-        panneau_->courbes->reinitialiser();
+    ajouterSectionEdition(QStringLiteral("edition-courbe"), pe.titreEnCours, {pe.courbe.courbes});
+    pe.courbe.sectionCourbe = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-courbe")));
+    pe.courbe.sectionCourbe->reinitAuDoubleClic = true;
+    connect(pe.courbe.sectionCourbe, &CollapsibleSection::resetRequested, this, [this] {
+        panneau_->courbe.courbes->reinitialiser();
         onParamsCommitted(tr("Réinitialiser Courbe"));
         scheduleRender();
     });
     if (!differee) return;
-    if (pe.sectionCourbe->isExpanded()) {
+    if (pe.courbe.sectionCourbe->isExpanded()) {
         // A section the user left open shows its contents in the first frame
         // (its header takes no focus: the tab order is the one made first).
-        pe.courbes->terminerContenus();
-        pe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
+        pe.courbe.courbes->terminerContenus();
+        pe.courbe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
         return;
     }
     constructionCourbe_ = construireContenusCourbe();
-    connect(pe.courbes, &CurveEditor::contenusDemandes, this, &DevelopView::terminerContenusCourbe);
-    pe.courbes->demanderContenusAvantOuverture(pe.sectionCourbe);
+    connect(pe.courbe.courbes, &CurveEditor::contenusDemandes, this, &DevelopView::terminerContenusCourbe);
+    pe.courbe.courbes->demanderContenusAvantOuverture(pe.courbe.sectionCourbe);
 }
 
 QList<QWidget*> DevelopView::construireReglagesRenduCourbe() {
     PanneauEdition& pe = *panneau_;
-    pe.rendu = new QComboBox;
-    pe.rendu->addItems({tr("Standard"), tr("Sigmoïde")});
-    pe.rendu->setToolTip(tr("Donne aux tons une montée douce, comme un rendu argentique."));
-    QWidget* rangeeRendu = rangeeLibelleCombo(tr("Rendu\u00a0:"), pe.rendu, pe.page);
-    pe.contrasteSigmoide = creerLigneEdition(tr("Contraste sigmoïde"), 0.5, 2.5, 1.5, 0.05);
-    pe.contrasteSigmoide->setEnabled(false);
-    pe.asymetrie = creerLigneEdition(tr("Asymétrie"), -1, 1, 0, 0.05);
-    pe.asymetrie->setEnabled(false);
-    connect(pe.rendu, &QComboBox::activated, this, [this](int index) {
+    pe.courbe.rendu = new QComboBox;
+    pe.courbe.rendu->addItems({tr("Standard"), tr("Sigmoïde")});
+    pe.courbe.rendu->setToolTip(tr("Donne aux tons une montée douce, comme un rendu argentique."));
+    QWidget* rangeeRendu = rangeeLibelleCombo(tr("Rendu\u00a0:"), pe.courbe.rendu, pe.page);
+    SliderRow* contraste = creerLigneEdition("renderCurve.sigmoidContrast");
+    contraste->setEnabled(false);
+    SliderRow* asymetrie = creerLigneEdition("renderCurve.sigmoidSkew");
+    asymetrie->setEnabled(false);
+    connect(pe.courbe.rendu, &QComboBox::activated, this, [this](int index) {
         if (synchronisationControles_) return;
-        panneau_->contrasteSigmoide->setEnabled(index == 1);
-        panneau_->asymetrie->setEnabled(index == 1);
+        panneau_->ligne("renderCurve.sigmoidContrast")->setEnabled(index == 1);
+        panneau_->ligne("renderCurve.sigmoidSkew")->setEnabled(index == 1);
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Courbe de rendu"));
     });
-    pe.ajusterSurImage = new QPushButton(tr("Ajuster sur l'image"), pe.page);
-    pe.ajusterSurImage->setCheckable(true);
-    pe.ajusterSurImage->setMinimumHeight(22);
-    pe.ajusterSurImage->setToolTip(
+    pe.courbe.ajusterSurImage = new QPushButton(tr("Ajuster sur l'image"), pe.page);
+    pe.courbe.ajusterSurImage->setCheckable(true);
+    pe.courbe.ajusterSurImage->setMinimumHeight(22);
+    pe.courbe.ajusterSurImage->setToolTip(
         tr("Glissez verticalement sur l'image pour ajuster la courbe à ce ton (Échap pour quitter)."));
-    connect(pe.ajusterSurImage, &QPushButton::clicked, this, [this] { armTargetTool(1); });
-    return {rangeeRendu, pe.contrasteSigmoide, pe.asymetrie, pe.ajusterSurImage};
+    connect(pe.courbe.ajusterSurImage, &QPushButton::clicked, this, [this] { armTargetTool(1); });
+    return {rangeeRendu, contraste, asymetrie, pe.courbe.ajusterSurImage};
 }
 
 void DevelopView::construireSectionVersionRendu() {
@@ -189,36 +189,36 @@ void DevelopView::construireSectionVersionRendu() {
     auto* rangee = new QWidget(pe.page);
     auto* l = new QHBoxLayout(rangee);
     l->setContentsMargins(0, 0, 0, 0);
-    pe.profilDcp = new QPushButton(tr("Profil d'appareil (DCP)…"), rangee);
-    pe.profilDcp->setMinimumHeight(22);
-    pe.profilDcp->setToolTip(tr("Développe les couleurs avec un profil DCP de votre machine (version de rendu 2)."));
-    connect(pe.profilDcp, &QPushButton::clicked, this, &DevelopView::chooseDcpProfile);
-    pe.retirerDcp = new QPushButton(tr("Retirer"), rangee);
-    pe.retirerDcp->setMinimumHeight(22);
-    pe.retirerDcp->setToolTip(tr("Revenir au rendu couleur intégré"));
-    connect(pe.retirerDcp, &QPushButton::clicked, this, &DevelopView::clearDcpProfile);
-    l->addWidget(pe.profilDcp, 1);
-    l->addWidget(pe.retirerDcp);
-    pe.infoDcp = indiceCache(pe.page);
+    pe.profilHdr.profilDcp = new QPushButton(tr("Profil d'appareil (DCP)…"), rangee);
+    pe.profilHdr.profilDcp->setMinimumHeight(22);
+    pe.profilHdr.profilDcp->setToolTip(tr("Développe les couleurs avec un profil DCP de votre machine (version de rendu 2)."));
+    connect(pe.profilHdr.profilDcp, &QPushButton::clicked, this, &DevelopView::chooseDcpProfile);
+    pe.profilHdr.retirerDcp = new QPushButton(tr("Retirer"), rangee);
+    pe.profilHdr.retirerDcp->setMinimumHeight(22);
+    pe.profilHdr.retirerDcp->setToolTip(tr("Revenir au rendu couleur intégré"));
+    connect(pe.profilHdr.retirerDcp, &QPushButton::clicked, this, &DevelopView::clearDcpProfile);
+    l->addWidget(pe.profilHdr.profilDcp, 1);
+    l->addWidget(pe.profilHdr.retirerDcp);
+    pe.profilHdr.infoDcp = indiceCache(pe.page);
 
-    pe.caseHdr = new QCheckBox(tr("Aperçu HDR (EDR)"), pe.page);
+    pe.profilHdr.caseHdr = new QCheckBox(tr("Aperçu HDR (EDR)"), pe.page);
     // Made directly: the headroom is view state, never a history step.
-    pe.reserveHdr = new SliderRow(tr("Réserve (IL)"), 0, 2, 1, 0.1, pe.page);
-    pe.reserveHdr->setToolTip(tr("Règle la marge au-dessus du blanc SDR, de 0 (rendu SDR) à 2 diaphragmes."));
-    connect(pe.reserveHdr, &SliderRow::valueChanged, this, [this](double v) {
+    pe.profilHdr.reserveHdr = new SliderRow(tr("Réserve (IL)"), 0, 2, 1, 0.1, pe.page);
+    pe.profilHdr.reserveHdr->setToolTip(tr("Règle la marge au-dessus du blanc SDR, de 0 (rendu SDR) à 2 diaphragmes."));
+    connect(pe.profilHdr.reserveHdr, &SliderRow::valueChanged, this, [this](double v) {
         if (synchronisationControles_) return;
         edr_->poserReserveIL(v);
         if (edr_->actif() && session_.params().renderVersion > 1) scheduleRender();
     });
-    connect(pe.reserveHdr, &SliderRow::editingFinished, this, [this] {
+    connect(pe.profilHdr.reserveHdr, &SliderRow::editingFinished, this, [this] {
         if (edr_->actif() && session_.params().renderVersion > 1 && zoomActive() && !recadrage_->actif())
             demanderPleineResolution();
     });
-    pe.infoHdr = indiceCache(pe.page);
-    edr_->poserReserve(pe.reserveHdr);
-    poserControlesEdr(pe.caseHdr, pe.infoHdr);
+    pe.profilHdr.infoHdr = indiceCache(pe.page);
+    edr_->poserReserve(pe.profilHdr.reserveHdr);
+    poserControlesEdr(pe.profilHdr.caseHdr, pe.profilHdr.infoHdr);
     ajouterSectionEdition(QStringLiteral("edition-version-rendu"), pe.titreEnCours,
-                          {rangee, pe.infoDcp, pe.caseHdr, pe.reserveHdr, pe.infoHdr});
+                          {rangee, pe.profilHdr.infoDcp, pe.profilHdr.caseHdr, pe.profilHdr.reserveHdr, pe.profilHdr.infoHdr});
     // The longest title of the page: it is cut rather than widen the panel.
     if (auto* s = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-version-rendu")))) {
         s->titleLabel()->setSizePolicy(QSizePolicy::Ignored, s->titleLabel()->sizePolicy().verticalPolicy());

@@ -54,6 +54,134 @@ struct GroupeSections {
     QVBoxLayout* contenu = nullptr;
 };
 
+// The profile's look row and its look combo (null once the row is gone).
+struct LignesProfil {
+    QWidget* ligneProfil = nullptr;
+    QPointer<QComboBox> comboProfil;
+};
+
+// The white balance's Auto button, eyedropper and kelvin field.
+struct LignesBalance {
+    QPushButton* autoBlancs = nullptr;
+    QPushButton* pipetteBlancs = nullptr;
+    QDoubleSpinBox* champKelvins = nullptr;
+};
+
+// The negative's mode and film rows, eyedropper and info; its rows follow
+// avantLignesNegatif in the tab order (made, at once, just after the white
+// balance's).
+struct LignesNegatif {
+    QWidget* rangeeModeNegatif = nullptr;
+    QComboBox* modeNegatif = nullptr;
+    QPushButton* pipetteNegatif = nullptr;
+    QWidget* rangeeFilmNegatif = nullptr;
+    QComboBox* filmNegatif = nullptr;
+    QLabel* infoNegatif = nullptr;
+    QPointer<QWidget> avantLignesNegatif;
+};
+
+// The detail section's face switch, relief info, noise mode and sensor CA box.
+struct LignesDetail {
+    QCheckBox* epargnerVisages = nullptr;
+    QLabel* infoRelief = nullptr;
+    QComboBox* modeBruit = nullptr;
+    QCheckBox* caCapteur = nullptr;
+};
+
+// The lens checks and their info.
+struct LignesOptique {
+    QCheckBox* objectif = nullptr;
+    QCheckBox* distorsion = nullptr;
+    QCheckBox* vignettageObjectif = nullptr;
+    QCheckBox* aberrations = nullptr;
+    QLabel* infoOptique = nullptr;
+};
+
+// The curve editor, its section, the render curve's mode and the on-image tool.
+struct LignesCourbe {
+    CurveEditor* courbes = nullptr;
+    CollapsibleSection* sectionCourbe = nullptr;
+    QComboBox* rendu = nullptr;
+    QPushButton* ajusterSurImage = nullptr;
+};
+
+// The camera profile's buttons and info, the HDR preview's switch, reserve and info.
+struct LignesProfilHdr {
+    QPushButton* profilDcp = nullptr;
+    QPushButton* retirerDcp = nullptr;
+    QLabel* infoDcp = nullptr;
+    QCheckBox* caseHdr = nullptr;
+    SliderRow* reserveHdr = nullptr;
+    QLabel* infoHdr = nullptr;
+};
+
+// The colour panel and its HSL eyedropper.
+struct LignesCouleur {
+    QPushButton* pipetteTsl = nullptr;
+    ColorPanel* couleurs = nullptr;
+};
+
+// The targeted colour: its buttons, list, sample, isolation and skin switches,
+// hint, and the selected correction (-1: none).
+struct LignesCiblee {
+    QPushButton* ajouterCiblee = nullptr;
+    QPushButton* supprimerCiblee = nullptr;
+    QListWidget* listeCiblees = nullptr;
+    QLabel* pastilleCiblee = nullptr;
+    QCheckBox* isolerPlage = nullptr;
+    QCheckBox* tonsChair = nullptr;
+    QLabel* aideCiblee = nullptr;
+    int cibleeSelection = -1;
+};
+
+// The harmonisation's mode, pages, normalisation and model-match controls.
+struct LignesHarmonisation {
+    QComboBox* modeHarmonisation = nullptr;
+    PileReglages* pagesHarmonisation = nullptr;
+    QPushButton* pipetteNormalisation = nullptr;
+    QLabel* infoNormalisation = nullptr;
+    QPushButton* definirAccord = nullptr;
+    QPushButton* accorder = nullptr;
+    QPushButton* normaliser = nullptr;
+    QPushButton* retirerAccord = nullptr;
+    QLabel* infoAccord = nullptr;
+};
+
+// The film simulations, the grain suggestion and preset, diffusion and halation.
+struct LignesFilm {
+    FilmSimPanel* films = nullptr;
+    QPushButton* suggestionGrain = nullptr;
+    int suggestionGrainIndex = -1;
+    QComboBox* presetGrain = nullptr;
+    ModuleFilmLook* diffusion = nullptr;
+    ModuleFilmLook* halation = nullptr;
+};
+
+// The tab header and the effects tab.
+struct OngletsEdition {
+    BarreOnglets* barreOnglets = nullptr;
+    SegmentOnglet* segmentStandard = nullptr;
+    SegmentOnglet* segmentIA = nullptr;
+    QAction* actionStandard = nullptr;
+    QAction* actionIA = nullptr;
+    OngletIA* ongletIA = nullptr;
+    bool ongletEffets = false;
+};
+
+// The speed edit's nudge gesture.
+struct NudgeEdition {
+    bool nudgeActif = false;
+    QString nudgeId;
+    double nudgeBase = 0;
+};
+
+// The busy compute buttons and their spinner.
+struct BoutonsOccupes {
+    QList<QPointer<QPushButton>> boutonsOccupes;
+    double angleRond = 0;
+    QTimer* minuteurRond = nullptr;
+};
+
 struct PanneauEdition {
     QScrollArea* zone = nullptr;
     QWidget* page = nullptr;            // "devPageEdition"
@@ -74,65 +202,21 @@ struct PanneauEdition {
     QWidget* parentLignes() const { return contenuOuvert != nullptr ? contenuOuvert : page; }
     void ouvrirSection(const QString& id, const QString& titre);
 
-    // Profile
-    QWidget* ligneProfil = nullptr;
-    // Its look combo; null once the row is gone.
-    QPointer<QComboBox> comboProfil;
-    SliderRow* intensiteProfil = nullptr;
-    // White balance
-    QPushButton* autoBlancs = nullptr;
-    QPushButton* pipetteBlancs = nullptr;
-    QDoubleSpinBox* champKelvins = nullptr;
-    SliderRow* temperature = nullptr;
-    SliderRow* teinte = nullptr;
-    // One-gesture accent, tones
-    SliderRow* accent = nullptr;
-    SliderRow* exposition = nullptr;
-    SliderRow* contraste = nullptr;
-    SliderRow* hautesLumieres = nullptr;
-    SliderRow* ombres = nullptr;
-    SliderRow* blancs = nullptr;
-    SliderRow* noirs = nullptr;
+    // The slider rows made from the settings table, by field id
+    // ("exposure", "grain.amount"); a row not made yet is absent.
+    QHash<QString, SliderRow*> lignes;
+    SliderRow* ligne(const char* id) const { return lignes.value(QLatin1String(id)); }
+
+    // The other controls, section by section.
+    LignesProfil profil;
+    LignesBalance balance;
     CollapsibleSection* sectionTons = nullptr;
-    // Presence
-    SliderRow* saturation = nullptr;
-    SliderRow* vibrance = nullptr;
-    SliderRow* texture = nullptr;
-    SliderRow* clarte = nullptr;
-    SliderRow* voile = nullptr;
     // The black-and-white toggle "traitementNoirEtBlanc" (null until made).
     QAbstractButton* noirEtBlanc = nullptr;
-
-    // ---- The sections after presence, and the tab header
-    // Negative
-    QWidget* rangeeModeNegatif = nullptr;
-    QComboBox* modeNegatif = nullptr;
-    QPushButton* pipetteNegatif = nullptr;
-    QWidget* rangeeFilmNegatif = nullptr;
-    QComboBox* filmNegatif = nullptr;
-    SliderRow* cyanNegatif = nullptr;
-    SliderRow* magentaNegatif = nullptr;
-    SliderRow* jauneNegatif = nullptr;
-    QLabel* infoNegatif = nullptr;
-    // The widget its rows follow in the tab order: they are made, at once,
-    // just after the white balance's.
-    QPointer<QWidget> avantLignesNegatif;
-    // Detail
-    SliderRow* netteteCapture = nullptr;
-    SliderRow* rayonCapture = nullptr;  // hidden, carries its setting only
-    SliderRow* nettete = nullptr;
-    SliderRow* rayon = nullptr;
-    SliderRow* detail = nullptr;
-    SliderRow* microContraste = nullptr;
-    QCheckBox* epargnerVisages = nullptr;
-    QLabel* infoRelief = nullptr;
-    SliderRow* bruitLuminance = nullptr;
-    SliderRow* bruitCouleur = nullptr;
-    QComboBox* modeBruit = nullptr;
-    QCheckBox* caCapteur = nullptr;
+    LignesNegatif negatif;
+    LignesDetail reglagesDetail;
     // AI denoise and deblur
     QCheckBox* debruitage = nullptr;
-    SliderRow* forceDebruitage = nullptr;
     QPushButton* calculDebruitage = nullptr;
     QPushButton* comparerDebruitage = nullptr;
     QPushButton* annulerDebruitage = nullptr;
@@ -144,7 +228,6 @@ struct PanneauEdition {
     ModelInstaller* installationDebruitage = nullptr;  // the running install, once started
     int secondesDebruitage = 0;
     QCheckBox* deflou = nullptr;
-    SliderRow* forceDeflou = nullptr;
     QLabel* modeDeflou = nullptr;
     QPushButton* calculDeflou = nullptr;
     QPushButton* comparerDeflou = nullptr;
@@ -154,78 +237,13 @@ struct PanneauEdition {
     QLabel* infoDeflou = nullptr;
     QProgressBar* barreDeflou = nullptr;
     QTimer* minuteurDeflou = nullptr;
-    // Optics
-    QCheckBox* objectif = nullptr;
-    QCheckBox* distorsion = nullptr;
-    QCheckBox* vignettageObjectif = nullptr;
-    QCheckBox* aberrations = nullptr;
-    QLabel* infoOptique = nullptr;
-    SliderRow* forceFranges = nullptr;
-    SliderRow* teinteFranges = nullptr;
-    // Curve
-    CurveEditor* courbes = nullptr;
-    CollapsibleSection* sectionCourbe = nullptr;
-    QComboBox* rendu = nullptr;
-    SliderRow* contrasteSigmoide = nullptr;
-    SliderRow* asymetrie = nullptr;
-    QPushButton* ajusterSurImage = nullptr;
-    // Camera profile and HDR preview
-    QPushButton* profilDcp = nullptr;
-    QPushButton* retirerDcp = nullptr;
-    QLabel* infoDcp = nullptr;
-    QCheckBox* caseHdr = nullptr;
-    SliderRow* reserveHdr = nullptr;
-    QLabel* infoHdr = nullptr;
-    // Colour, targeted colour, harmonisation
-    QPushButton* pipetteTsl = nullptr;
-    ColorPanel* couleurs = nullptr;
-    QPushButton* ajouterCiblee = nullptr;
-    QPushButton* supprimerCiblee = nullptr;
-    QListWidget* listeCiblees = nullptr;
-    QLabel* pastilleCiblee = nullptr;
-    QCheckBox* isolerPlage = nullptr;
-    QCheckBox* tonsChair = nullptr;
-    SliderRow* cibleeTeinte = nullptr;
-    SliderRow* cibleeSaturation = nullptr;
-    SliderRow* cibleeLuminosite = nullptr;
-    SliderRow* uniTeinte = nullptr;
-    SliderRow* uniChroma = nullptr;
-    SliderRow* uniLuminosite = nullptr;
-    SliderRow* etendueTeinte = nullptr;
-    SliderRow* etendueSaturation = nullptr;
-    SliderRow* etendueLuminosite = nullptr;
-    SliderRow* adoucissement = nullptr;
-    SliderRow* variance = nullptr;
-    QLabel* aideCiblee = nullptr;
-    int cibleeSelection = -1;
-    QComboBox* modeHarmonisation = nullptr;
-    PileReglages* pagesHarmonisation = nullptr;
-    QPushButton* pipetteNormalisation = nullptr;
-    QLabel* infoNormalisation = nullptr;
-    SliderRow* intensiteAccord = nullptr;
-    QPushButton* definirAccord = nullptr;
-    QPushButton* accorder = nullptr;
-    QPushButton* normaliser = nullptr;
-    QPushButton* retirerAccord = nullptr;
-    QLabel* infoAccord = nullptr;
-    // Film simulation, grain, vignette, diffusion, halation
-    FilmSimPanel* films = nullptr;
-    SliderRow* intensiteFilm = nullptr;  // hidden
-    QPushButton* suggestionGrain = nullptr;
-    int suggestionGrainIndex = -1;
-    QComboBox* presetGrain = nullptr;
-    SliderRow* grainIntensite = nullptr;
-    SliderRow* grainTaille = nullptr;
-    SliderRow* grainRugosite = nullptr;
-    SliderRow* grainTons = nullptr;
-    SliderRow* grainCouleur = nullptr;
-    SliderRow* vignetteIntensite = nullptr;
-    SliderRow* vignetteMilieu = nullptr;
-    SliderRow* vignetteFondu = nullptr;
-    SliderRow* vignetteRondeur = nullptr;
-    SliderRow* vignetteHautesLumieres = nullptr;
-    ModuleFilmLook* diffusion = nullptr;
-    ModuleFilmLook* halation = nullptr;
+    LignesOptique optique;
+    LignesCourbe courbe;
+    LignesProfilHdr profilHdr;
+    LignesCouleur couleur;
+    LignesCiblee ciblee;
+    LignesHarmonisation harmonisation;
+    LignesFilm film;
     // Depth, portrait, landscape
     QWidget* teteProfondeur = nullptr;
     QLabel* miniatureProfondeur = nullptr;
@@ -233,24 +251,9 @@ struct PanneauEdition {
     QWidget* blocAtmosphere = nullptr;
     // Where the view's event filters of their tools act.
     QPointer<QObject> relaisFiltresProfondeur;
-    // The tab header and the effects tab
-    BarreOnglets* barreOnglets = nullptr;
-    SegmentOnglet* segmentStandard = nullptr;
-    SegmentOnglet* segmentIA = nullptr;
-    QAction* actionStandard = nullptr;
-    QAction* actionIA = nullptr;
-    OngletIA* ongletIA = nullptr;
-    bool ongletEffets = false;
-
-    // Nudge gesture of the speed edit.
-    bool nudgeActif = false;
-    QString nudgeId;
-    double nudgeBase = 0;
-
-    // Busy compute buttons and their spinner.
-    QList<QPointer<QPushButton>> boutonsOccupes;
-    double angleRond = 0;
-    QTimer* minuteurRond = nullptr;
+    OngletsEdition onglets;
+    NudgeEdition nudge;
+    BoutonsOccupes occupes;
     QString infobulleBase;
 
     // The rail, and a tool waiting for a geometry change to settle.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,49 @@ TEST(SettingFields, RowsMatchTheRecordAndAreFoundByTheirId) {
     }
     EXPECT_EQ(trouverChampReglage("exposition"), nullptr);
     EXPECT_EQ(&champReglage("grain.size"), trouverChampReglage("grain.size"));
+}
+
+// The rows the edit panel is made from: found by their id exactly when they
+// carry a panel label, any other name refused. The targeted colour's rows
+// name real keys of a list element, with a new element's values as default.
+TEST(SettingFields, PanelRowsAreFoundByTheirIdAndOtherNamesRefused) {
+    std::vector<const SettingField*> rangees;
+    for (const auto& [g, f] : champsTestes()) rangees.push_back(f);
+    for (const SettingField& f : kChampsCouleurCiblee) rangees.push_back(&f);
+    int avecLigne = 0;
+    for (const SettingField* f : rangees) {
+        SCOPED_TRACE(f->id);
+        EXPECT_EQ(trouverChampReglage(f->id), f);
+        if (f->libelle == nullptr) {
+            EXPECT_THROW(champLignePanneau(f->id), std::invalid_argument);
+            continue;
+        }
+        ++avecLigne;
+        EXPECT_EQ(&champLignePanneau(f->id), f);
+        EXPECT_NE(std::string(f->libelle), "");
+    }
+    EXPECT_EQ(avecLigne, 55);
+    for (const char* inconnu : {"exposition", "", "targetedColor", "grain"})
+        EXPECT_THROW(champLignePanneau(inconnu), std::invalid_argument) << inconnu;
+
+    for (const SettingField& f : kChampsCouleurCiblee) {
+        SCOPED_TRACE(f.id);
+        EXPECT_EQ(f.member, nullptr);
+        EXPECT_LE(f.minimum, f.defaultValue);
+        EXPECT_LE(f.defaultValue, f.maximum);
+        // A new element writes the key at its default (the uniformity keys
+        // only once set); an element read with the key at the maximum keeps it.
+        DevelopParams p;
+        p.targetedColors.emplace_back();
+        const Json neuf = Json::parse(toJson(p))["targetedColors"][0];
+        EXPECT_EQ(neuf.value(f.key, 0.0), f.defaultValue);
+        Json texte = Json::parse(toJson(p));
+        texte["targetedColors"][0][f.key] = f.maximum;
+        DevelopParams lu;
+        ASSERT_TRUE(fromJson(texte.dump(), &lu, nullptr));
+        ASSERT_EQ(lu.targetedColors.size(), 1u);
+        EXPECT_EQ(Json::parse(toJson(lu))["targetedColors"][0].value(f.key, -1.0), f.maximum);
+    }
 }
 
 TEST(SettingFields, JsonRoundTripAtTheBoundsAndTheDefault) {

@@ -519,7 +519,7 @@ TEST_F(AutoModes, TheBaseSettingsAreWrittenWholeAndSaidSavedOnlyOnceCommitted) {
 }
 
 TEST_F(AutoModes, TheAccentIsAnalysedOncePerRecordAndNotAgainAfterAFailure) {
-    SliderRow* accent = vue->panneauEdition().accent;
+    SliderRow* accent = vue->panneauEdition().ligne("accent.intensite");
     ASSERT_NE(accent, nullptr);
     EXPECT_EQ(accent->objectName(), "accentRow");
     EXPECT_EQ(accent->toolTip(),

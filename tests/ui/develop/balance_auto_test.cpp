@@ -59,7 +59,7 @@ TEST_F(BalanceAuto, AResultForAPhotoLeftOrInBlackAndWhiteChangesNothing) {
 }
 
 TEST_F(BalanceAuto, TheKelvinReadOutFollowsTheAnchor) {
-    QDoubleSpinBox* champ = vue->panneauEdition().champKelvins;
+    QDoubleSpinBox* champ = vue->panneauEdition().balance.champKelvins;
     ASSERT_NE(champ, nullptr);
     vue->balanceBlancs().poserAncrePourTest({5234.6, false, true});
     vue->updateKelvinDisplay();

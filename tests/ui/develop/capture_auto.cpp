@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     attendre([&] { return vue.balanceBlancs().ancre().valid; }, 30000);
     vue.updateKelvinDisplay();
     laisser(800);
-    if (QDoubleSpinBox* k = vue.panneauEdition().champKelvins)
+    if (QDoubleSpinBox* k = vue.panneauEdition().balance.champKelvins)
         std::fprintf(stderr, "kelvins : %s%s (%s)\n", qPrintable(k->prefix()), qPrintable(k->cleanText()),
                      qPrintable(k->toolTip()));
     ok &= enregistrer(prefixe + QStringLiteral("kelvins.png"));

@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
         if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QStringLiteral("section-edition-optique")))
             s->setExpanded(true);
         laisser(2500);
-        if (QLabel* ligne = vue.panneauEdition().infoOptique)
+        if (QLabel* ligne = vue.panneauEdition().optique.infoOptique)
             std::fprintf(stderr, "optique : %s\n", qPrintable(ligne->text()));
         ok &= enregistrer(prefixe + QStringLiteral("optique.png"));
     }

@@ -82,14 +82,14 @@ struct LignesAttendues {
     QWidget* (*ligne)(const PanneauEdition&);
 };
 const LignesAttendues kLignesDifferees[] = {
-    {"edition-couleur-ciblee", [](const PanneauEdition& pe) -> QWidget* { return pe.ajouterCiblee; }},
-    {"edition-harmonisation", [](const PanneauEdition& pe) -> QWidget* { return pe.modeHarmonisation; }},
-    {"edition-tons", [](const PanneauEdition& pe) -> QWidget* { return pe.noirs; }},
-    {"edition-presence", [](const PanneauEdition& pe) -> QWidget* { return pe.voile; }},
-    {"edition-detail", [](const PanneauEdition& pe) -> QWidget* { return pe.modeBruit; }},
-    {"edition-negatif", [](const PanneauEdition& pe) -> QWidget* { return pe.jauneNegatif; }},
-    {"edition-grain", [](const PanneauEdition& pe) -> QWidget* { return pe.grainCouleur; }},
-    {"edition-vignettage", [](const PanneauEdition& pe) -> QWidget* { return pe.vignetteHautesLumieres; }},
+    {"edition-couleur-ciblee", [](const PanneauEdition& pe) -> QWidget* { return pe.ciblee.ajouterCiblee; }},
+    {"edition-harmonisation", [](const PanneauEdition& pe) -> QWidget* { return pe.harmonisation.modeHarmonisation; }},
+    {"edition-tons", [](const PanneauEdition& pe) -> QWidget* { return pe.ligne("blacks"); }},
+    {"edition-presence", [](const PanneauEdition& pe) -> QWidget* { return pe.ligne("dehaze"); }},
+    {"edition-detail", [](const PanneauEdition& pe) -> QWidget* { return pe.reglagesDetail.modeBruit; }},
+    {"edition-negatif", [](const PanneauEdition& pe) -> QWidget* { return pe.ligne("negative.trimYellow"); }},
+    {"edition-grain", [](const PanneauEdition& pe) -> QWidget* { return pe.ligne("grain.chroma"); }},
+    {"edition-vignettage", [](const PanneauEdition& pe) -> QWidget* { return pe.ligne("vignette.highlightContrast"); }},
 };
 
 // Whether the rows of edit section `id` stand in its content (or in the
@@ -100,7 +100,7 @@ bool lignesFaites(DevelopView& vue, const char* id) {
     const PanneauEdition& pe = vue.panneauEdition();
     for (const auto& [idSection, ligne] : kLignesDifferees)
         if (QLatin1String(idSection) == QLatin1String(id))
-            return section->content()->isAncestorOf(ligne(pe)) || pe.ongletIA->isAncestorOf(ligne(pe));
+            return section->content()->isAncestorOf(ligne(pe)) || pe.onglets.ongletIA->isAncestorOf(ligne(pe));
     return false;
 }
 
@@ -138,7 +138,7 @@ public:
             pageVideALaPeinture = pageMasques(*vue_)->findChild<QScrollArea*>() == nullptr;
             pagesOutilsALaPeinture = pagesOutilsFaites(*vue_);
             sectionsProfondeurALaPeinture = sectionsProfondeurFaites(*vue_);
-            const ColorPanel* couleurs = vue_->panneauEdition().couleurs;
+            const ColorPanel* couleurs = vue_->panneauEdition().couleur.couleurs;
             couleursEnAttenteALaPeinture = !couleurs->contenusConstruits() && couleurs->curseurSaturation(0) == nullptr &&
                                        vue_->findChild<QWidget*>(QStringLiteral("gradingPalette")) == nullptr &&
                                        vue_->findChild<QComboBox*>(QStringLiteral("calibrationPrimaire")) == nullptr;
@@ -147,8 +147,8 @@ public:
                                     "section-edition-etalonnage", "hslModeSaturation"})
                 if (vue_->findChild<QWidget*>(QLatin1String(nom)) == nullptr) couleursEnAttenteALaPeinture = false;
             const PanneauEdition& pe = vue_->panneauEdition();
-            courbeEnAttenteALaPeinture = !pe.courbes->contenusConstruits() && pe.courbes->plot() == nullptr &&
-                                         pe.rendu == nullptr && pe.sectionCourbe != nullptr &&
+            courbeEnAttenteALaPeinture = !pe.courbe.courbes->contenusConstruits() && pe.courbe.courbes->plot() == nullptr &&
+                                         pe.courbe.rendu == nullptr && pe.courbe.sectionCourbe != nullptr &&
                                          vue_->findChild<QWidget*>(QStringLiteral("courbeCanalMaitre")) == nullptr;
         }
         return false;
@@ -194,13 +194,13 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("maskCreateNewBtn")), nullptr);
     for (const char* nom : kSectionsProfondeur)
         EXPECT_TRUE(pageMasques(vue)->isAncestorOf(vue.findChild<QWidget*>(QLatin1String(nom)))) << nom;
-    EXPECT_NE(vue.panneauEdition().ongletIA->carte(QStringLiteral("atmosphere")), nullptr);
-    EXPECT_TRUE(vue.panneauEdition().couleurs->contenusConstruits());
+    EXPECT_NE(vue.panneauEdition().onglets.ongletIA->carte(QStringLiteral("atmosphere")), nullptr);
+    EXPECT_TRUE(vue.panneauEdition().couleur.couleurs->contenusConstruits());
     EXPECT_NE(vue.findChild<QComboBox*>(QStringLiteral("calibrationPrimaire")), nullptr);
-    EXPECT_TRUE(vue.panneauEdition().courbes->contenusConstruits());
+    EXPECT_TRUE(vue.panneauEdition().courbe.courbes->contenusConstruits());
     for (const char* nom : {"courbePreCourbe", "courbeCanalB", "courbeSplitTeinte"})
-        EXPECT_TRUE(vue.panneauEdition().courbes->isAncestorOf(vue.findChild<QWidget*>(QLatin1String(nom)))) << nom;
-    EXPECT_TRUE(vue.panneauEdition().courbes->isAncestorOf(vue.panneauEdition().contrasteSigmoide));
+        EXPECT_TRUE(vue.panneauEdition().courbe.courbes->isAncestorOf(vue.findChild<QWidget*>(QLatin1String(nom)))) << nom;
+    EXPECT_TRUE(vue.panneauEdition().courbe.courbes->isAncestorOf(vue.panneauEdition().ligne("renderCurve.sigmoidContrast")));
     for (const auto& [id, nom] : kLignesDifferees) EXPECT_TRUE(lignesFaites(vue, id)) << id;
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
     EXPECT_NE(vue.findChild<QWidget*>(QStringLiteral("cropAngleSlider")), nullptr);
@@ -291,7 +291,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
          [](DevelopView& v) {
              auto* s = v.findChild<QWidget*>(QStringLiteral("section-edition-portrait"));
              // The atmosphere card stands between halation and vignetting, its rows borrowed.
-             const OngletIA* onglet = v.panneauEdition().ongletIA;
+             const OngletIA* onglet = v.panneauEdition().onglets.ongletIA;
              const QList<CarteIA*> cartes = onglet->cartes();
              const CarteIA* atmosphere = onglet->carte(QStringLiteral("atmosphere"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s) && cartes.size() > 4 && cartes[3] == atmosphere &&
@@ -500,7 +500,7 @@ TEST_F(DevTest, PressOnAColourHeaderMakesItsRowsBeforeItOpens) {
         QSettings().clear();
         CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
         DevelopView vue;
-        const ColorPanel* couleurs = vue.panneauEdition().couleurs;
+        const ColorPanel* couleurs = vue.panneauEdition().couleur.couleurs;
         ASSERT_FALSE(couleurs->contenusConstruits()) << nom;
         auto* section = vue.findChild<CollapsibleSection*>(QLatin1String(nomSection));
         ASSERT_NE(section, nullptr) << nom;
@@ -530,8 +530,8 @@ TEST_F(DevTest, AColourSectionLeftOpenMakesTheRowsAtOnce) {
     }
     DevelopView vue;
     EXPECT_TRUE(vue.findChild<CollapsibleSection*>(QStringLiteral("section-edition-color-grading"))->isExpanded());
-    EXPECT_TRUE(vue.panneauEdition().couleurs->contenusConstruits());
-    EXPECT_NE(vue.panneauEdition().couleurs->roue(0), nullptr);
+    EXPECT_TRUE(vue.panneauEdition().couleur.couleurs->contenusConstruits());
+    EXPECT_NE(vue.panneauEdition().couleur.couleurs->roue(0), nullptr);
     CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
 }
 
@@ -540,7 +540,7 @@ TEST_F(DevTest, AColourSectionLeftOpenMakesTheRowsAtOnce) {
 TEST_F(DevTest, ColourSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     DevelopView vue;
     PanneauEdition& pe = vue.panneauEdition();
-    ASSERT_FALSE(pe.couleurs->contenusConstruits());
+    ASSERT_FALSE(pe.couleur.couleurs->contenusConstruits());
     engine::DevelopParams& p = vue.session().params();
     p.hsl[2].sat = 40;
     p.hsl[5].hue = -25;
@@ -560,11 +560,11 @@ TEST_F(DevTest, ColourSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     EXPECT_EQ(p.blueSaturation, 18);
 
     vue.terminerConstruction();
-    ASSERT_TRUE(pe.couleurs->contenusConstruits());
-    EXPECT_DOUBLE_EQ(pe.couleurs->curseurSaturation(2)->value(), 40);
-    EXPECT_DOUBLE_EQ(pe.couleurs->curseurTeinte(5)->value(), -25);
-    EXPECT_NEAR(pe.couleurs->roue(0)->teinte(), 210, 1e-9);
-    EXPECT_NEAR(pe.couleurs->roue(0)->saturation(), 30, 1e-9);
+    ASSERT_TRUE(pe.couleur.couleurs->contenusConstruits());
+    EXPECT_DOUBLE_EQ(pe.couleur.couleurs->curseurSaturation(2)->value(), 40);
+    EXPECT_DOUBLE_EQ(pe.couleur.couleurs->curseurTeinte(5)->value(), -25);
+    EXPECT_NEAR(pe.couleur.couleurs->roue(0)->teinte(), 210, 1e-9);
+    EXPECT_NEAR(pe.couleur.couleurs->roue(0)->saturation(), 30, 1e-9);
     p = engine::DevelopParams();
     vue.collectParamsFromSliders();
     EXPECT_EQ(p.hsl[2].sat, attendu.hsl[2].sat);
@@ -609,7 +609,7 @@ TEST_F(DevTest, DepthPortraitAndLandscapeSettingsShowInTheirSectionsOnceMade) {
         EXPECT_DOUBLE_EQ(ligne->value(), c.valeur) << c.ligne;
         EXPECT_EQ(*c.champ, c.valeur) << c.ligne;
     }
-    const CarteIA* atmosphere = vue.panneauEdition().ongletIA->carte(QStringLiteral("atmosphere"));
+    const CarteIA* atmosphere = vue.panneauEdition().onglets.ongletIA->carte(QStringLiteral("atmosphere"));
     ASSERT_NE(atmosphere, nullptr);
     EXPECT_TRUE(atmosphere->modifiee());
 }
@@ -639,32 +639,33 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
     };
     const auto ouverte = [](DevelopView& v) {
         const PanneauEdition& pe = v.panneauEdition();
-        return pe.sectionCourbe->isExpanded() && pe.sectionCourbe->content()->isAncestorOf(pe.courbes->plot()) &&
-               pe.courbes->isAncestorOf(pe.rendu);
+        return pe.courbe.sectionCourbe->isExpanded() && pe.courbe.sectionCourbe->content()->isAncestorOf(pe.courbe.courbes->plot()) &&
+               pe.courbe.courbes->isAncestorOf(pe.courbe.rendu);
     };
     const Entree entrees[] = {
-        {"en-tête de la section", [](DevelopView& v) { cliquer(v.panneauEdition().sectionCourbe->header()); },
+        {"en-tête de la section", [](DevelopView& v) { cliquer(v.panneauEdition().courbe.sectionCourbe->header()); },
          ouverte},
-        {"chevron de la section", [](DevelopView& v) { cliquer(v.panneauEdition().sectionCourbe->chevron()); },
+        {"chevron de la section", [](DevelopView& v) { cliquer(v.panneauEdition().courbe.sectionCourbe->chevron()); },
          ouverte},
         {"palette : Courbe", [](DevelopView& v) { EXPECT_TRUE(v.ouvrirReglage(QStringLiteral("courbe"))); }, ouverte},
         {"canal rouge",
          [](DevelopView& v) {
-             v.panneauEdition().courbes->setChannel(CurveEditor::Red);
+             v.panneauEdition().courbe.courbes->setChannel(CurveEditor::Red);
              v.terminerConstruction();
          },
          [](DevelopView& v) {
-             const CurveEditor* e = v.panneauEdition().courbes;
+             const CurveEditor* e = v.panneauEdition().courbe.courbes;
              auto* r = v.findChild<QToolButton*>(QStringLiteral("courbeCanalR"));
              return e->channel() == CurveEditor::Red && r != nullptr && r->isChecked() &&
                     e->plot()->couleurTrace() == CurveEditor::channelColor(CurveEditor::Red);
          },
          false},
         {"réglages de courbe dépliés",
-         [](DevelopView& v) { v.panneauEdition().courbes->setReglagesAvancesDeplies(true); },
+         [](DevelopView& v) { v.panneauEdition().courbe.courbes->setReglagesAvancesDeplies(true); },
          [](DevelopView& v) {
              const PanneauEdition& pe = v.panneauEdition();
-             return pe.courbes->reglagesAvancesDeplies() && pe.courbes->isAncestorOf(pe.asymetrie) &&
+             return pe.courbe.courbes->reglagesAvancesDeplies() &&
+                    pe.courbe.courbes->isAncestorOf(pe.ligne("renderCurve.sigmoidSkew")) &&
                     QSettings().value(QStringLiteral("sections/courbe-avance")).toBool();
          }},
         {"changement d'apparence",
@@ -686,10 +687,10 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
         CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
         DevelopView vue;
         const PanneauEdition& pe = vue.panneauEdition();
-        ASSERT_FALSE(pe.courbes->contenusConstruits()) << e.nom;
-        ASSERT_FALSE(pe.sectionCourbe->isExpanded()) << e.nom;
+        ASSERT_FALSE(pe.courbe.courbes->contenusConstruits()) << e.nom;
+        ASSERT_FALSE(pe.courbe.sectionCourbe->isExpanded()) << e.nom;
         e.appel(vue);
-        EXPECT_TRUE(pe.courbes->contenusConstruits()) << e.nom;
+        EXPECT_TRUE(pe.courbe.courbes->contenusConstruits()) << e.nom;
         EXPECT_TRUE(e.attendu(vue)) << e.nom;
         if (e.seule) EXPECT_FALSE(vue.constructionTerminee()) << e.nom;
         if (theme::detail::gTheme != themeAvant) {
@@ -705,7 +706,7 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
 TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
     DevelopView vue;
     PanneauEdition& pe = vue.panneauEdition();
-    ASSERT_FALSE(pe.courbes->contenusConstruits());
+    ASSERT_FALSE(pe.courbe.courbes->contenusConstruits());
     engine::DevelopParams& p = vue.session().params();
     const std::vector<engine::CurvePoint> maitre{{0, 10}, {96, 80}, {255, 240}};
     const std::vector<engine::CurvePoint> rouge{{0, 0}, {128, 150}, {255, 255}};
@@ -715,10 +716,10 @@ TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
     p.sigmoidContrast = 2.0;
     p.sigmoidSkew = -0.4;
     vue.syncSlidersFromParams();
-    EXPECT_TRUE(pe.sectionCourbe->hasActivity());
+    EXPECT_TRUE(pe.courbe.sectionCourbe->hasActivity());
     HistogramPanel::Histogram h;
     h.luma.fill(3);
-    pe.courbes->definirHistogramme(h);
+    pe.courbe.courbes->definirHistogramme(h);
     vue.collectParamsFromSliders();
     EXPECT_EQ(p.master, maitre);
     EXPECT_EQ(p.red, rouge);
@@ -726,20 +727,20 @@ TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
     EXPECT_EQ(p.renderCurveMode, 1);
     EXPECT_DOUBLE_EQ(p.sigmoidContrast, 2.0);
     EXPECT_DOUBLE_EQ(p.sigmoidSkew, -0.4);
-    ASSERT_FALSE(pe.courbes->contenusConstruits());
+    ASSERT_FALSE(pe.courbe.courbes->contenusConstruits());
 
     vue.resize(1600, 1000);
     vue.show();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    ASSERT_NE(pe.courbes->plot(), nullptr);
-    EXPECT_EQ(pe.courbes->plot()->points(), maitre);
-    EXPECT_FALSE(pe.courbes->plot()->histogramme().empty());
-    EXPECT_EQ(pe.rendu->currentIndex(), 1);
-    EXPECT_DOUBLE_EQ(pe.contrasteSigmoide->value(), 2.0);
-    EXPECT_DOUBLE_EQ(pe.asymetrie->value(), -0.4);
-    EXPECT_TRUE(pe.contrasteSigmoide->isEnabled());
+    ASSERT_NE(pe.courbe.courbes->plot(), nullptr);
+    EXPECT_EQ(pe.courbe.courbes->plot()->points(), maitre);
+    EXPECT_FALSE(pe.courbe.courbes->plot()->histogramme().empty());
+    EXPECT_EQ(pe.courbe.rendu->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(pe.ligne("renderCurve.sigmoidContrast")->value(), 2.0);
+    EXPECT_DOUBLE_EQ(pe.ligne("renderCurve.sigmoidSkew")->value(), -0.4);
+    EXPECT_TRUE(pe.ligne("renderCurve.sigmoidContrast")->isEnabled());
     cliquer(vue.findChild<QToolButton*>(QStringLiteral("courbeCanalR")));
-    EXPECT_EQ(pe.courbes->plot()->points(), rouge);
+    EXPECT_EQ(pe.courbe.courbes->plot()->points(), rouge);
     p = engine::DevelopParams();
     vue.collectParamsFromSliders();
     EXPECT_EQ(p.master, maitre);
@@ -754,16 +755,16 @@ TEST_F(DevTest, ACurveSectionLeftOpenMakesItsContentsAtOnce) {
     CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
     {
         DevelopView vue;
-        vue.panneauEdition().sectionCourbe->setExpanded(true);
+        vue.panneauEdition().courbe.sectionCourbe->setExpanded(true);
     }
     DevelopView::poserConstructionDiffereePourTest(false);
     auto direct = std::make_unique<DevelopView>();
     DevelopView::poserConstructionDiffereePourTest(true);
     DevelopView vue;
     const PanneauEdition& pe = vue.panneauEdition();
-    EXPECT_TRUE(pe.sectionCourbe->isExpanded());
-    EXPECT_TRUE(pe.courbes->contenusConstruits());
-    EXPECT_TRUE(pe.courbes->isAncestorOf(pe.rendu));
+    EXPECT_TRUE(pe.courbe.sectionCourbe->isExpanded());
+    EXPECT_TRUE(pe.courbe.courbes->contenusConstruits());
+    EXPECT_TRUE(pe.courbe.courbes->isAncestorOf(pe.courbe.rendu));
     EXPECT_FALSE(vue.constructionTerminee());
     vue.terminerConstruction();
     const QStringList a = arbre(*direct);
@@ -788,10 +789,10 @@ TEST_F(DevTest, AViewOpenedOnTheEffectsTabFinishesItsBuildInSlices) {
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
     // The grain and vignetting cards hold their rows from the first frame.
     const PanneauEdition& pe = vue.panneauEdition();
-    for (const auto& [carte, ligne] : {std::pair<const char*, QWidget*>{"grain", pe.grainCouleur},
-                                       {"vignettage", pe.vignetteHautesLumieres}}) {
-        ASSERT_NE(pe.ongletIA->carte(QLatin1String(carte)), nullptr) << carte;
-        EXPECT_TRUE(pe.ongletIA->carte(QLatin1String(carte))->isAncestorOf(ligne)) << carte;
+    for (const auto& [carte, ligne] : {std::pair<const char*, QWidget*>{"grain", pe.ligne("grain.chroma")},
+                                       {"vignettage", pe.ligne("vignette.highlightContrast")}}) {
+        ASSERT_NE(pe.onglets.ongletIA->carte(QLatin1String(carte)), nullptr) << carte;
+        EXPECT_TRUE(pe.onglets.ongletIA->carte(QLatin1String(carte))->isAncestorOf(ligne)) << carte;
     }
 }
 
@@ -826,7 +827,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
          [&](DevelopView& v) { return ouverte(v, "edition-couleur-ciblee"); }},
         {"suppression de la correction", "edition-couleur-ciblee",
          [](DevelopView& v) { v.deleteSelectedTargeted(); },
-         [](DevelopView& v) { return v.panneauEdition().listeCiblees != nullptr; }},
+         [](DevelopView& v) { return v.panneauEdition().ciblee.listeCiblees != nullptr; }},
         {"en-tête Tons", "edition-tons", [&](DevelopView& v) { cliquer(tete(v, "edition-tons")); },
          [&](DevelopView& v) { return ouverte(v, "edition-tons"); }},
         {"chevron Négatif", "edition-negatif",
@@ -847,7 +848,8 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              v.nudgeParam(QStringLiteral("exposure"), 0.5, false);
          },
          [](DevelopView& v) {
-             return v.panneauEdition().exposition != nullptr && v.panneauEdition().exposition->value() == 0.5 &&
+             const SliderRow* exposition = v.panneauEdition().ligne("exposure");
+             return exposition != nullptr && exposition->value() == 0.5 &&
                     v.session().params().exposure == 0.5;
          }},
         {"choix du dématriçage", "edition-detail",
@@ -860,13 +862,13 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              v.applyDemosaicChoice(QStringLiteral("AC"));
          },
          [](DevelopView& v) {
-             return v.panneauEdition().caCapteur != nullptr && v.session().params().demosaic == "menon-ca";
+             return v.panneauEdition().reglagesDetail.caCapteur != nullptr && v.session().params().demosaic == "menon-ca";
          }},
         {"preset de grain", "edition-grain", [](DevelopView& v) { v.applyGrainPreset(1); },
          [](DevelopView& v) {
-             return v.panneauEdition().grainTaille != nullptr &&
-                    v.panneauEdition().grainTaille->value() == presetsGrain()[1].valeurs[1] &&
-                    v.panneauEdition().ongletIA->carte(QStringLiteral("grain")) != nullptr;
+             return v.panneauEdition().ligne("grain.size") != nullptr &&
+                    v.panneauEdition().ligne("grain.size")->value() == presetsGrain()[1].valeurs[1] &&
+                    v.panneauEdition().onglets.ongletIA->carte(QStringLiteral("grain")) != nullptr;
          }},
         {"ouverte par le code, à l'écran", "edition-harmonisation",
          [](DevelopView& v) {
@@ -877,8 +879,8 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
                  ->setExpandedSansPersister(true);
          },
          [&](DevelopView& v) {
-             return ouverte(v, "edition-harmonisation") && v.panneauEdition().modeHarmonisation->isVisible() &&
-                    v.panneauEdition().pagesHarmonisation->isVisible();
+             return ouverte(v, "edition-harmonisation") && v.panneauEdition().harmonisation.modeHarmonisation->isVisible() &&
+                    v.panneauEdition().harmonisation.pagesHarmonisation->isVisible();
          }},
     };
     for (const auto& e : entrees) {
@@ -900,8 +902,8 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
 TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     DevelopView vue;
     PanneauEdition& pe = vue.panneauEdition();
-    ASSERT_EQ(pe.listeCiblees, nullptr);
-    ASSERT_EQ(pe.intensiteAccord, nullptr);
+    ASSERT_EQ(pe.ciblee.listeCiblees, nullptr);
+    ASSERT_EQ(pe.ligne("matchLook.strength"), nullptr);
     engine::DevelopParams& p = vue.session().params();
     p.targetedColors.resize(2);
     p.targetedColors[1].name = "Ciel";
@@ -910,7 +912,7 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
     p.targetedIsolation = 1;
     p.matchLook.enabled = true;
     p.matchLook.strength = 40;
-    pe.cibleeSelection = 1;
+    pe.ciblee.cibleeSelection = 1;
     const engine::DevelopParams attendu = p;
     vue.syncSlidersFromParams();
     vue.collectParamsFromSliders();
@@ -923,16 +925,16 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
     EXPECT_TRUE(memes(p));
 
     vue.terminerConstruction();
-    ASSERT_NE(pe.listeCiblees, nullptr);
-    ASSERT_EQ(pe.listeCiblees->count(), 2);
-    EXPECT_EQ(pe.listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
-    EXPECT_EQ(pe.listeCiblees->currentRow(), 1);
-    EXPECT_DOUBLE_EQ(pe.cibleeSaturation->value(), -25);
-    EXPECT_DOUBLE_EQ(pe.etendueTeinte->value(), 50);
-    EXPECT_TRUE(pe.isolerPlage->isChecked());
-    EXPECT_EQ(pe.aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
-    EXPECT_DOUBLE_EQ(pe.intensiteAccord->value(), 40);
-    EXPECT_TRUE(pe.intensiteAccord->isEnabled());
+    ASSERT_NE(pe.ciblee.listeCiblees, nullptr);
+    ASSERT_EQ(pe.ciblee.listeCiblees->count(), 2);
+    EXPECT_EQ(pe.ciblee.listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
+    EXPECT_EQ(pe.ciblee.listeCiblees->currentRow(), 1);
+    EXPECT_DOUBLE_EQ(pe.ligne("targetedColor.satShift")->value(), -25);
+    EXPECT_DOUBLE_EQ(pe.ligne("targetedColor.hueRange")->value(), 50);
+    EXPECT_TRUE(pe.ciblee.isolerPlage->isChecked());
+    EXPECT_EQ(pe.ciblee.aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
+    EXPECT_DOUBLE_EQ(pe.ligne("matchLook.strength")->value(), 40);
+    EXPECT_TRUE(pe.ligne("matchLook.strength")->isEnabled());
     vue.collectParamsFromSliders();
     EXPECT_TRUE(memes(p));
 }
@@ -943,8 +945,8 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
 TEST_F(DevTest, EditRowSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     DevelopView vue;
     PanneauEdition& pe = vue.panneauEdition();
-    ASSERT_EQ(pe.exposition, nullptr);
-    ASSERT_EQ(pe.cyanNegatif, nullptr);
+    ASSERT_EQ(pe.ligne("exposure"), nullptr);
+    ASSERT_EQ(pe.ligne("negative.trimCyan"), nullptr);
     engine::DevelopParams& p = vue.session().params();
     p.exposure = 1.25;
     p.vibrance = -30;
@@ -969,16 +971,16 @@ TEST_F(DevTest, EditRowSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     vue.resize(1600, 1000);
     vue.show();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    EXPECT_DOUBLE_EQ(pe.exposition->value(), 1.25);
-    EXPECT_DOUBLE_EQ(pe.vibrance->value(), -30);
-    EXPECT_DOUBLE_EQ(pe.nettete->value(), 80);
-    EXPECT_DOUBLE_EQ(pe.detail->value(), 60);
-    EXPECT_EQ(pe.modeBruit->currentIndex(), 1);
-    EXPECT_TRUE(pe.epargnerVisages->isChecked());
-    EXPECT_EQ(pe.modeNegatif->currentIndex(), 1);
-    EXPECT_DOUBLE_EQ(pe.cyanNegatif->value(), 15);
-    EXPECT_FALSE(pe.cyanNegatif->isHidden());
-    EXPECT_FALSE(pe.rangeeFilmNegatif->isHidden());
+    EXPECT_DOUBLE_EQ(pe.ligne("exposure")->value(), 1.25);
+    EXPECT_DOUBLE_EQ(pe.ligne("vibrance")->value(), -30);
+    EXPECT_DOUBLE_EQ(pe.ligne("detail.sharpenAmount")->value(), 80);
+    EXPECT_DOUBLE_EQ(pe.ligne("detail.sharpenDetail")->value(), 60);
+    EXPECT_EQ(pe.reglagesDetail.modeBruit->currentIndex(), 1);
+    EXPECT_TRUE(pe.reglagesDetail.epargnerVisages->isChecked());
+    EXPECT_EQ(pe.negatif.modeNegatif->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(pe.ligne("negative.trimCyan")->value(), 15);
+    EXPECT_FALSE(pe.ligne("negative.trimCyan")->isHidden());
+    EXPECT_FALSE(pe.negatif.rangeeFilmNegatif->isHidden());
     vue.collectParamsFromSliders();
     EXPECT_TRUE(memes(p));
 }

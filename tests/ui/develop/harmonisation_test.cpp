@@ -132,10 +132,10 @@ protected:
 TEST_F(AccordTest, TheModelAppliedToItselfGivesEqualStatistics) {
     // It makes the harmonisation rows first, its button disabled while it runs.
     vue->memorizeMatchModel();
-    ASSERT_NE(vue->panneauEdition().definirAccord, nullptr);
-    EXPECT_FALSE(vue->panneauEdition().definirAccord->isEnabled());
+    ASSERT_NE(vue->panneauEdition().harmonisation.definirAccord, nullptr);
+    EXPECT_FALSE(vue->panneauEdition().harmonisation.definirAccord->isEnabled());
     ASSERT_TRUE(arl_dev::attendre([&] { return e().modeleMemorise; }));
-    EXPECT_TRUE(vue->panneauEdition().definirAccord->isEnabled());
+    EXPECT_TRUE(vue->panneauEdition().harmonisation.definirAccord->isEnabled());
     EXPECT_EQ(etat(), QStringLiteral("Modèle d'accord mémorisé (absente.dng)"));
     EXPECT_GT(e().modele.count, 0u);
     EXPECT_GT(e().modele.sdL, 1.0);  // two halves of different brightness
@@ -193,7 +193,7 @@ TEST_F(AccordTest, OnlyTheLatestRequestActsAndStaleResultsAreDropped) {
     vue->scheduler().refuser();
     finirTaches();
     EXPECT_FALSE(vue->session().params().matchLook.enabled);
-    EXPECT_TRUE(vue->panneauEdition().accorder->isEnabled());
+    EXPECT_TRUE(vue->panneauEdition().harmonisation.accorder->isEnabled());
     // The same request otherwise applies.
     vue->applyMatchToCurrent();
     finirTaches();

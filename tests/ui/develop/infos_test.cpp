@@ -43,7 +43,7 @@ TEST(LibelleOptique, TheSixTextsWithANoBreakSpaceBeforeTheirColon) {
 
 class Infos : public arl_dev::PanneauTest {
 protected:
-    QString ligneOptique() { return pe().infoOptique->text(); }
+    QString ligneOptique() { return pe().optique.infoOptique->text(); }
     void poserObjectif(const std::string& boitier, const std::string& objectif, double focale) {
         engine::LensCorrection& l = vue->session().params().lens;
         l.cameraMaker = "Canon";
@@ -199,17 +199,17 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
         n.baseG = c.g;
         n.baseB = c.b;
         vue->updateNegativeInfo();
-        EXPECT_EQ(pe().infoNegatif->text(), QString::fromUtf8(c.attendu));
-        EXPECT_EQ(pe().pipetteNegatif->isHidden(), c.mode == 0);
-        EXPECT_EQ(pe().cyanNegatif->isEnabled(), c.mode != 0);
+        EXPECT_EQ(pe().negatif.infoNegatif->text(), QString::fromUtf8(c.attendu));
+        EXPECT_EQ(pe().negatif.pipetteNegatif->isHidden(), c.mode == 0);
+        EXPECT_EQ(pe().ligne("negative.trimCyan")->isEnabled(), c.mode != 0);
     }
     QLocale::setDefault(avant);
 
     EtatHarmonisation& h = vue->etatHarmonisation();
     vue->updateHarmonizeInfo();
-    EXPECT_TRUE(pe().infoNormalisation->text().startsWith(QStringLiteral("Aucune zone mémorisée.")));
-    EXPECT_FALSE(pe().normaliser->isEnabled());
-    EXPECT_FALSE(pe().retirerAccord->isEnabled());
+    EXPECT_TRUE(pe().harmonisation.infoNormalisation->text().startsWith(QStringLiteral("Aucune zone mémorisée.")));
+    EXPECT_FALSE(pe().harmonisation.normaliser->isEnabled());
+    EXPECT_FALSE(pe().harmonisation.retirerAccord->isEnabled());
     h.zoneMemorisee = true;
     h.zoneX = 0.257;
     h.zoneY = 0.999;
@@ -218,14 +218,14 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
     h.nomModele = QStringLiteral("modele.dng");
     vue->session().params().matchLook.enabled = true;
     vue->updateHarmonizeInfo();
-    EXPECT_EQ(pe().infoNormalisation->text(), QStringLiteral("Cible\u00a0: charte.dng, zone (25 %, 99 %)"));
-    EXPECT_EQ(pe().infoAccord->text(), QStringLiteral("Modèle\u00a0: modele.dng. Accord actif."));
-    EXPECT_TRUE(pe().normaliser->isEnabled());
-    EXPECT_TRUE(pe().accorder->isEnabled());
-    EXPECT_TRUE(pe().retirerAccord->isEnabled());
+    EXPECT_EQ(pe().harmonisation.infoNormalisation->text(), QStringLiteral("Cible\u00a0: charte.dng, zone (25 %, 99 %)"));
+    EXPECT_EQ(pe().harmonisation.infoAccord->text(), QStringLiteral("Modèle\u00a0: modele.dng. Accord actif."));
+    EXPECT_TRUE(pe().harmonisation.normaliser->isEnabled());
+    EXPECT_TRUE(pe().harmonisation.accorder->isEnabled());
+    EXPECT_TRUE(pe().harmonisation.retirerAccord->isEnabled());
     vue->session().params().matchLook.refName = "ref.jpg";
     vue->updateHarmonizeInfo();
-    EXPECT_EQ(pe().infoAccord->text(), QStringLiteral("Modèle\u00a0: modele.dng. Accord actif (modèle ref.jpg)."));
+    EXPECT_EQ(pe().harmonisation.infoAccord->text(), QStringLiteral("Modèle\u00a0: modele.dng. Accord actif (modèle ref.jpg)."));
 }
 
 }  // namespace

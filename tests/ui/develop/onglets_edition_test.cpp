@@ -67,7 +67,7 @@ TEST_F(OngletsTest, TheHeaderItsSegmentsAndActions) {
 
 TEST_F(OngletsTest, CardsInTheFixedOrderComingSoonLast) {
     vue->terminerConstruction();  // the atmosphere card comes with its block, after the first frame
-    const OngletIA* onglet = pe().ongletIA;
+    const OngletIA* onglet = pe().onglets.ongletIA;
     ASSERT_NE(onglet, nullptr);
     EXPECT_EQ(cles(*onglet), QStringList({"grain", "diffusion", "halation", "atmosphere", "vignettage",
                                           "grain-physique", "look-film", "overlays"}));
@@ -79,36 +79,36 @@ TEST_F(OngletsTest, CardsInTheFixedOrderComingSoonLast) {
     EXPECT_EQ(onglet->carte(QStringLiteral("grain"))->titre(), QStringLiteral("Grain argentique"));
     EXPECT_EQ(onglet->carte(QStringLiteral("grain"))->icone(), ToolRail::Icon(42));
     // The accent row moved into the reserve.
-    EXPECT_EQ(pe().accent->parentWidget(), pe().reserveIA);
+    EXPECT_EQ(pe().ligne("accent.intensite")->parentWidget(), pe().reserveIA);
 
     // Under a root without the diffusion and halation sections those cards
     // are skipped; the others keep their order, grain on its fallback rows.
     QWidget racine;
     vue->construireOngletIA(&racine);
-    EXPECT_EQ(cles(*pe().ongletIA), QStringList({"grain", "atmosphere", "vignettage", "grain-physique", "look-film",
+    EXPECT_EQ(cles(*pe().onglets.ongletIA), QStringList({"grain", "atmosphere", "vignettage", "grain-physique", "look-film",
                                                  "overlays"}));
 }
 
 TEST_F(OngletsTest, RowsAreBorrowedWhileTheEffectsTabIsShown) {
-    SliderRow* intensite = pe().grainIntensite;
+    SliderRow* intensite = pe().ligne("grain.amount");
     ASSERT_TRUE(contenuGrain()->isAncestorOf(intensite));
     vue->choisirOngletEdition(true);
-    EXPECT_TRUE(pe().ongletIA->actif());
-    EXPECT_TRUE(pe().ongletIA->carte(QStringLiteral("grain"))->isAncestorOf(intensite));
+    EXPECT_TRUE(pe().onglets.ongletIA->actif());
+    EXPECT_TRUE(pe().onglets.ongletIA->carte(QStringLiteral("grain"))->isAncestorOf(intensite));
     EXPECT_TRUE(pe().ongletStandard->isHidden());
-    EXPECT_FALSE(pe().ongletIA->isHidden());
+    EXPECT_FALSE(pe().onglets.ongletIA->isHidden());
 
     // Another page: the header hides and the rows go home; back, borrowed again.
     vue->onToolRailSelected(QStringLiteral("crop"));
-    EXPECT_TRUE(pe().barreOnglets->isHidden());
-    EXPECT_FALSE(pe().ongletIA->actif());
+    EXPECT_TRUE(pe().onglets.barreOnglets->isHidden());
+    EXPECT_FALSE(pe().onglets.ongletIA->actif());
     EXPECT_TRUE(contenuGrain()->isAncestorOf(intensite));
     vue->onToolRailSelected(QStringLiteral("edit"));
-    EXPECT_FALSE(pe().barreOnglets->isHidden());
-    EXPECT_TRUE(pe().ongletIA->carte(QStringLiteral("grain"))->isAncestorOf(intensite));
+    EXPECT_FALSE(pe().onglets.barreOnglets->isHidden());
+    EXPECT_TRUE(pe().onglets.ongletIA->carte(QStringLiteral("grain"))->isAncestorOf(intensite));
 
     vue->choisirOngletEdition(false);
-    EXPECT_FALSE(pe().ongletIA->actif());
+    EXPECT_FALSE(pe().onglets.ongletIA->actif());
     EXPECT_TRUE(contenuGrain()->isAncestorOf(intensite));
     // The one commit path serves both: a borrowed row still commits "Grain".
     vue->choisirOngletEdition(true);
@@ -116,7 +116,7 @@ TEST_F(OngletsTest, RowsAreBorrowedWhileTheEffectsTabIsShown) {
     emit intensite->editingFinished();
     EXPECT_EQ(etapes(), std::vector<std::string>({"Grain"}));
     EXPECT_EQ(stockes().grain.amount, 20);
-    EXPECT_TRUE(pe().ongletIA->carte(QStringLiteral("grain"))->modifiee());
+    EXPECT_TRUE(pe().onglets.ongletIA->carte(QStringLiteral("grain"))->modifiee());
 }
 
 TEST_F(OngletsTest, TheStandardScrollPositionSurvivesAVisit) {
@@ -149,7 +149,7 @@ TEST_F(OngletsTest, TheShortcutsChooseTheEditPageFirst) {
     EXPECT_EQ(pages()->currentIndex(), 0);
     EXPECT_EQ(vue->moduleActif(), QStringLiteral("edit"));
     EXPECT_TRUE(vue->ongletEffetsChoisi());
-    EXPECT_TRUE(pe().ongletIA->actif());
+    EXPECT_TRUE(pe().onglets.ongletIA->actif());
     vue->findChild<QAction*>(QStringLiteral("actionOngletStandard"))->trigger();
     EXPECT_FALSE(vue->ongletEffetsChoisi());
 }

@@ -81,8 +81,8 @@ TEST_F(PanneauTest, ThePageHoldsItsSectionsInOrderInTheBaseGroup) {
     auto* reserve = vue->findChild<QWidget*>(QStringLiteral("reserveOngletIA"));
     ASSERT_NE(reserve, nullptr);
     EXPECT_TRUE(reserve->isHidden());
-    EXPECT_EQ(pe().accent->parentWidget(), reserve);
-    EXPECT_EQ(pe().accent->objectName(), QStringLiteral("accentRow"));
+    EXPECT_EQ(pe().ligne("accent.intensite")->parentWidget(), reserve);
+    EXPECT_EQ(pe().ligne("accent.intensite")->objectName(), QStringLiteral("accentRow"));
 
     EXPECT_EQ(pe().page->objectName(), QStringLiteral("devPageEdition"));
     EXPECT_EQ(pe().page->layout()->spacing(), 10);
@@ -112,7 +112,7 @@ TEST_F(PanneauTest, ThePageHoldsItsSectionsInOrderInTheBaseGroup) {
         p.profilLookId = look;
         vue->session().params() = p;
         vue->syncSlidersFromParams();
-        EXPECT_EQ(pe().intensiteProfil->isEnabled(), dosable) << look;
+        EXPECT_EQ(pe().ligne("profilLook.intensite")->isEnabled(), dosable) << look;
     }
 }
 
@@ -155,7 +155,7 @@ protected:
 // An unrelated gesture commits the imported tint as it was, not rounded.
 TEST_F(TeinteImporteeTest, AnUnrelatedCommitKeepsAnImportedTintExactly) {
     montrerTons();
-    glisser(pe().contraste, 40);
+    glisser(pe().ligne("contrast"), 40);
     ASSERT_EQ(etapes(), std::vector<std::string>({"Tons"}));
     const engine::DevelopParams p = stockes();
     EXPECT_GT(p.contrast, 0);
@@ -169,7 +169,8 @@ TEST_F(PanneauTest, AGestureIsOneHistoryStepUnderItsSectionsTitle) {
         SliderRow* ligne;
         const char* libelle;
     };
-    const Cas cas[] = {{pe().exposition, "Tons"}, {pe().teinte, "Balance des blancs"}, {pe().clarte, "Présence"}};
+    const Cas cas[] = {
+        {pe().ligne("exposure"), "Tons"}, {pe().ligne("tint"), "Balance des blancs"}, {pe().ligne("clarity"), "Présence"}};
     std::vector<std::string> attendues;
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.libelle);
@@ -185,13 +186,13 @@ TEST_F(PanneauTest, AGestureIsOneHistoryStepUnderItsSectionsTitle) {
     EXPECT_GT(stockes().clarity, 0);
 
     // Key steps: one commit once the burst ends.
-    QSlider* s = arl_dev::piste(pe().ombres);
+    QSlider* s = arl_dev::piste(pe().ligne("shadows"));
     s->setFocus();
     for (int i = 0; i < 3; ++i) QTest::keyClick(s, Qt::Key_Right);
-    pe().ombres->flushPendingCommit();
+    pe().ligne("shadows")->flushPendingCommit();
     attendues.push_back("Tons");
     EXPECT_EQ(etapes(), attendues);
-    EXPECT_EQ(stockes().shadows, pe().ombres->value());
+    EXPECT_EQ(stockes().shadows, pe().ligne("shadows")->value());
     EXPECT_GT(stockes().shadows, 0);
 }
 
@@ -202,9 +203,12 @@ TEST_F(PanneauTest, MarkedToneRowsShowTheirClippingSideWhileHeldWithAlt) {
         SliderRow* ligne;
         int cote;
     };
-    const Cas cas[] = {{pe().exposition, ecretage::HautesLumieres}, {pe().contraste, ecretage::Aucun},
-                       {pe().hautesLumieres, ecretage::HautesLumieres}, {pe().ombres, ecretage::BassesLumieres},
-                       {pe().blancs, ecretage::HautesLumieres}, {pe().noirs, ecretage::BassesLumieres}};
+    const Cas cas[] = {{pe().ligne("exposure"), ecretage::HautesLumieres},
+                       {pe().ligne("contrast"), ecretage::Aucun},
+                       {pe().ligne("highlights"), ecretage::HautesLumieres},
+                       {pe().ligne("shadows"), ecretage::BassesLumieres},
+                       {pe().ligne("whites"), ecretage::HautesLumieres},
+                       {pe().ligne("blacks"), ecretage::BassesLumieres}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.ligne->fullLabel().toStdString());
         c.ligne->poserLecteurModificateurs([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
@@ -228,7 +232,7 @@ TEST_F(PanneauTest, TheTemperatureTrackSpansItsRangeAndAltDragsAtATenth) {
     ASSERT_TRUE(vue->ouvrirReglage(QStringLiteral("balance-teinte")));  // the section of both rows
     for (auto* sec : vue->findChildren<CollapsibleSection*>()) sec->poserContenuImmediatement();
     QCoreApplication::processEvents();
-    SliderRow* t = pe().temperature;
+    SliderRow* t = pe().ligne("temperature");
     ASSERT_NE(t, nullptr);
     QSlider* s = arl_dev::piste(t);
     ASSERT_TRUE(s->isVisible());
@@ -262,8 +266,8 @@ TEST_F(PanneauTest, NoEditWhileSyncingOrWithoutAPhoto) {
     montrerTons();
     vue->clearPhoto();
     QSignalSpy commits(vue.get(), &DevelopView::paramsCommitted);
-    glisser(pe().exposition, 40);
-    EXPECT_GT(pe().exposition->value(), 0);
+    glisser(pe().ligne("exposure"), 40);
+    EXPECT_GT(pe().ligne("exposure")->value(), 0);
     EXPECT_EQ(vue->session().params().exposure, 0);
     EXPECT_EQ(commits.count(), 0);
     EXPECT_TRUE(etapes().empty());
@@ -290,8 +294,9 @@ TEST_F(PanneauTest, NudgesAreMeasuredFromTheGesturesBase) {
         const char* id;
         SliderRow* ligne;
     };
-    for (const Cas& c : {Cas{"temperature", pe().temperature}, Cas{"exposure", pe().exposition},
-                         Cas{"contrast", pe().contraste}, Cas{"saturation", pe().saturation}, Cas{"clarity", nullptr}})
+    for (const Cas& c : {Cas{"temperature", pe().ligne("temperature")}, Cas{"exposure", pe().ligne("exposure")},
+                         Cas{"contrast", pe().ligne("contrast")}, Cas{"saturation", pe().ligne("saturation")},
+                         Cas{"clarity", nullptr}})
         EXPECT_EQ(vue->sliderForParamId(QString::fromLatin1(c.id)), c.ligne) << c.id;
     EXPECT_EQ(vue->paramValue(QStringLiteral("clarity")), 0.0);
     vue->nudgeParam(QStringLiteral("clarity"), 10, true);
@@ -319,15 +324,15 @@ TEST_F(PanneauTest, TheToneSectionShowsActivityAndItsResetIsAStep) {
 
 TEST_F(PanneauTest, BlackAndWhiteStatesAndBusyButtons) {
     vue->majEtatNoirEtBlanc();
-    EXPECT_TRUE(pe().saturation->isEnabled());
-    EXPECT_TRUE(pe().autoBlancs->isEnabled());
-    EXPECT_EQ(pe().autoBlancs->toolTip(),
+    EXPECT_TRUE(pe().ligne("saturation")->isEnabled());
+    EXPECT_TRUE(pe().balance.autoBlancs->isEnabled());
+    EXPECT_EQ(pe().balance.autoBlancs->toolTip(),
               QStringLiteral("Neutralise automatiquement la dominante et règle température et teinte."));
 
-    QPushButton* b = pe().autoBlancs;
+    QPushButton* b = pe().balance.autoBlancs;
     vue->marquerBoutonCalcul(b, true);
     vue->marquerBoutonCalcul(b, true);
-    EXPECT_EQ(pe().boutonsOccupes.size(), 1);
+    EXPECT_EQ(pe().occupes.boutonsOccupes.size(), 1);
     EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(b->icon().isNull());
     vue->majEtatNoirEtBlanc();
@@ -336,16 +341,16 @@ TEST_F(PanneauTest, BlackAndWhiteStatesAndBusyButtons) {
     vue->marquerBoutonCalcul(b, false);
     EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(b->icon().isNull());
-    EXPECT_TRUE(pe().boutonsOccupes.isEmpty());
+    EXPECT_TRUE(pe().occupes.boutonsOccupes.isEmpty());
 
     // A destroyed busy button drops out; the spinner stops at the next tick.
     auto* ephemere = new QPushButton(vue.get());
     vue->marquerBoutonCalcul(ephemere, true);
-    ASSERT_NE(pe().minuteurRond, nullptr);
-    const bool tourne = pe().minuteurRond->isActive();
+    ASSERT_NE(pe().occupes.minuteurRond, nullptr);
+    const bool tourne = pe().occupes.minuteurRond->isActive();
     delete ephemere;
     if (tourne) {
-        EXPECT_TRUE(arl_dev::attendre([&] { return !pe().minuteurRond->isActive(); }));
+        EXPECT_TRUE(arl_dev::attendre([&] { return !pe().occupes.minuteurRond->isActive(); }));
     }
     EXPECT_FALSE(vue->boutonCalculOccupe(ephemere));
 }

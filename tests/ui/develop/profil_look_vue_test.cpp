@@ -39,7 +39,7 @@ protected:
     void SetUp() override { DevTest::SetUp(); }
     void TearDown() override { vue.reset(); }
     QComboBox* combo() { return vue->findChild<QComboBox*>(QStringLiteral("profilLookCombo")); }
-    SliderRow* intensite() { return pe().intensiteProfil; }
+    SliderRow* intensite() { return pe().ligne("profilLook.intensite"); }
 
     std::string id_;
     int ouvertures_ = 0;
@@ -175,9 +175,9 @@ TEST_F(ProfilLookVue, NewViewsOpenTheirPhotoOverARegistryOfTwoHundredProfiles) {
 TEST_F(ProfilLookVue, AComboThatIsGoneIsNoLongerReached) {
     ouvrirAvec("ardelune-rgb");
     ASSERT_NE(combo(), nullptr);
-    EXPECT_EQ(pe().comboProfil, combo());
+    EXPECT_EQ(pe().profil.comboProfil, combo());
     delete combo();
-    EXPECT_EQ(pe().comboProfil, nullptr);
+    EXPECT_EQ(pe().profil.comboProfil, nullptr);
     vue->setPhoto(r);
     vue->syncSlidersFromParams();
     EXPECT_EQ(vue->session().params().profilLookId, "ardelune-rgb");

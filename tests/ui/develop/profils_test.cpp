@@ -57,7 +57,7 @@ protected:
         vue->session().params().renderVersion = version;
         vue->syncSlidersFromParams();
     }
-    QString info() { return pe().infoDcp->text(); }
+    QString info() { return pe().profilHdr.infoDcp->text(); }
 
     QByteArray ancienXdg;
     QString racine;
@@ -66,8 +66,8 @@ protected:
 
 TEST_F(Profils, TheSensorAberrationCheckKeepsAnotherMethodAndStillCommits) {
     vue->session().params().demosaic = "ahd";
-    pe().caCapteur->setEnabled(true);
-    pe().caCapteur->setChecked(true);
+    pe().reglagesDetail.caCapteur->setEnabled(true);
+    pe().reglagesDetail.caCapteur->setChecked(true);
     EXPECT_EQ(stockes().demosaic, "ahd");
     EXPECT_EQ(etapes(), std::vector<std::string>{"Correction AC du capteur"});
     EXPECT_EQ(vue->voieDeBaseCourante(), "ahd");
@@ -98,17 +98,17 @@ TEST_F(Profils, AModelsProfilesAreCappedMatchedAndKeptUntilTheChooserOpens) {
 TEST_F(Profils, TheProfileLineSaysWhatActsAndEndsTheButtonsTooltip) {
     ouvrir(dossier.file("a.dng"), "EOS R6", 1);
     const QString base = QStringLiteral("Développe les couleurs avec un profil DCP de votre machine (version de rendu 2).");
-    EXPECT_EQ(pe().profilDcp->property("infobulleBase").toString(), base);
+    EXPECT_EQ(pe().profilHdr.profilDcp->property("infobulleBase").toString(), base);
     vue->updateDcpInfo();
     EXPECT_EQ(info(), QStringLiteral("Disponible en version de rendu 2 uniquement."));
-    EXPECT_FALSE(pe().profilDcp->isEnabled());
-    EXPECT_FALSE(pe().retirerDcp->isEnabled());
-    EXPECT_EQ(pe().profilDcp->toolTip(), base + QStringLiteral("\n\n") + info());
+    EXPECT_FALSE(pe().profilHdr.profilDcp->isEnabled());
+    EXPECT_FALSE(pe().profilHdr.retirerDcp->isEnabled());
+    EXPECT_EQ(pe().profilHdr.profilDcp->toolTip(), base + QStringLiteral("\n\n") + info());
 
     vue->session().params().renderVersion = 2;
     vue->updateDcpInfo();
     EXPECT_TRUE(info().startsWith(QStringLiteral("Aucun profil\u00a0: rendu couleur intégré.")));
-    EXPECT_TRUE(pe().profilDcp->isEnabled());
+    EXPECT_TRUE(pe().profilHdr.profilDcp->isEnabled());
 
     fichier(QStringLiteral("Ardelune/EOS R6 standard.dcp"));
     fichier(QStringLiteral("Ardelune/EOS R6 vif.dcp"));
@@ -121,8 +121,8 @@ TEST_F(Profils, TheProfileLineSaysWhatActsAndEndsTheButtonsTooltip) {
     vue->session().params().cameraProfile.dcp = (racine + QStringLiteral("/parti.dcp")).toStdString();
     vue->updateDcpInfo();
     EXPECT_EQ(info(), QStringLiteral("«\u00a0parti.dcp\u00a0»\u00a0: fichier illisible ou déplacé, profil IGNORÉ."));
-    EXPECT_TRUE(pe().retirerDcp->isEnabled());
-    EXPECT_EQ(pe().profilDcp->toolTip(), base + QStringLiteral("\n\n") + info());
+    EXPECT_TRUE(pe().profilHdr.retirerDcp->isEnabled());
+    EXPECT_EQ(pe().profilHdr.profilDcp->toolTip(), base + QStringLiteral("\n\n") + info());
 }
 
 TEST_F(Profils, RemovingAProfileResetsItsColourInOneStep) {

@@ -75,7 +75,7 @@ TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
 
 // Every row of the later sections: settings into the rows and back as stored.
 TEST_F(PanneauTest, SyncThenCollectGivesBackTheLaterSectionsSettings) {
-    pe().courbes->terminerContenus();  // the render curve's rows come with the curve section's contents
+    pe().courbe.courbes->terminerContenus();  // the render curve's rows come with the curve section's contents
     engine::DevelopParams p = vue->session().params();
     p.relief.force = 12;
     p.captureSharpen.amount = 40;
@@ -103,8 +103,8 @@ TEST_F(PanneauTest, SyncThenCollectGivesBackTheLaterSectionsSettings) {
     p.diffusion.amount = 22;
     vue->session().params() = p;
     vue->syncSlidersFromParams();
-    EXPECT_TRUE(pe().contrasteSigmoide->isEnabled());
-    EXPECT_EQ(pe().modeBruit->currentIndex(), 1);
+    EXPECT_TRUE(pe().ligne("renderCurve.sigmoidContrast")->isEnabled());
+    EXPECT_EQ(pe().reglagesDetail.modeBruit->currentIndex(), 1);
     vue->session().params() = engine::DevelopParams();
     vue->collectParamsFromSliders();
     engine::DevelopParams lu = vue->session().params();
@@ -132,7 +132,7 @@ TEST_F(PanneauTest, SyncThenCollectGivesBackTheLaterSectionsSettings) {
     p.detail.profiledNoise = true;
     vue->session().params() = p;
     vue->syncSlidersFromParams();
-    EXPECT_EQ(pe().modeBruit->currentIndex(), 2);
+    EXPECT_EQ(pe().reglagesDetail.modeBruit->currentIndex(), 2);
     vue->collectParamsFromSliders();
     EXPECT_TRUE(vue->session().params().detail.profiledNoise);
     EXPECT_FALSE(vue->session().params().detail.autoNoise);
@@ -176,7 +176,7 @@ TEST_F(PanneauTest, TheNegativeModeSwitch) {
         vue->session().params() = p;
         vue->syncSlidersFromParams();
         const size_t avant = etapes().size();
-        emit pe().modeNegatif->activated(c.index);
+        emit pe().negatif.modeNegatif->activated(c.index);
         const engine::NegativeConversion& n = stockes().negative;
         EXPECT_EQ(n.mode, c.mode);
         EXPECT_EQ(n.filmType, c.filmAttendu);
@@ -187,12 +187,12 @@ TEST_F(PanneauTest, TheNegativeModeSwitch) {
         }
         EXPECT_EQ(etapes().size(), avant + 1);
         EXPECT_EQ(etapes().back(), "Négatif");
-        EXPECT_EQ(pe().modeNegatif->currentIndex(), c.mode);
+        EXPECT_EQ(pe().negatif.modeNegatif->currentIndex(), c.mode);
         // Positive: no film-point line.
         if (c.mode == 0)
-            EXPECT_TRUE(pe().infoNegatif->text().isEmpty());
+            EXPECT_TRUE(pe().negatif.infoNegatif->text().isEmpty());
         else
-            EXPECT_TRUE(pe().infoNegatif->text().startsWith(QStringLiteral("Point de film\u00a0: R ")));
+            EXPECT_TRUE(pe().negatif.infoNegatif->text().startsWith(QStringLiteral("Point de film\u00a0: R ")));
     }
 
     // An image under 8 pixels gives no estimate: the base stays unset.
@@ -201,16 +201,16 @@ TEST_F(PanneauTest, TheNegativeModeSwitch) {
     vue->scheduler().base() = petite;
     vue->session().params() = engine::DevelopParams();
     vue->syncSlidersFromParams();
-    emit pe().modeNegatif->activated(1);
+    emit pe().negatif.modeNegatif->activated(1);
     EXPECT_EQ(stockes().negative.mode, 1);
     EXPECT_EQ(stockes().negative.baseR, 0);
-    EXPECT_TRUE(pe().infoNegatif->text().startsWith(QStringLiteral("Point de film non posé")));
+    EXPECT_TRUE(pe().negatif.infoNegatif->text().startsWith(QStringLiteral("Point de film non posé")));
 
     // Without a photo the combo returns to the stored mode.
     vue->clearPhoto();
-    pe().modeNegatif->setCurrentIndex(2);
-    emit pe().modeNegatif->activated(2);
-    EXPECT_EQ(pe().modeNegatif->currentIndex(), vue->session().params().negative.mode);
+    pe().negatif.modeNegatif->setCurrentIndex(2);
+    emit pe().negatif.modeNegatif->activated(2);
+    EXPECT_EQ(pe().negatif.modeNegatif->currentIndex(), vue->session().params().negative.mode);
 }
 
 TEST_F(PanneauTest, NoiseModesStoreAndClearTheCameraData) {
@@ -227,16 +227,16 @@ TEST_F(PanneauTest, NoiseModesStoreAndClearTheCameraData) {
     ASSERT_TRUE(id) << erreur;
     r = *c->photoById(*id);
     vue->setPhoto(r);
-    pe().modeBruit->setCurrentIndex(2);
-    emit pe().modeBruit->activated(2);
+    pe().reglagesDetail.modeBruit->setCurrentIndex(2);
+    emit pe().reglagesDetail.modeBruit->activated(2);
     engine::DetailSettings d = stockes().detail;
     EXPECT_TRUE(d.profiledNoise);
     EXPECT_EQ(d.profiledMaker, "Marque");
     EXPECT_EQ(d.profiledModel, "Modèle X");
     EXPECT_EQ(d.profiledIso, 3200);
     EXPECT_EQ(d.profiledLongEdge, 6000);
-    pe().modeBruit->setCurrentIndex(0);
-    emit pe().modeBruit->activated(0);
+    pe().reglagesDetail.modeBruit->setCurrentIndex(0);
+    emit pe().reglagesDetail.modeBruit->activated(0);
     d = stockes().detail;
     EXPECT_FALSE(d.profiledNoise);
     EXPECT_TRUE(d.profiledMaker.empty());
@@ -245,7 +245,7 @@ TEST_F(PanneauTest, NoiseModesStoreAndClearTheCameraData) {
     EXPECT_EQ(d.profiledLongEdge, 0);
     EXPECT_EQ(etapes(), std::vector<std::string>({"Réduction de bruit", "Réduction de bruit"}));
     // No measured profile for this camera: the third mode is unavailable.
-    EXPECT_TRUE(pe().modeBruit->toolTip().contains(QStringLiteral("indisponible pour cet appareil")));
+    EXPECT_TRUE(pe().reglagesDetail.modeBruit->toolTip().contains(QStringLiteral("indisponible pour cet appareil")));
 }
 
 TEST_F(PanneauTest, TheSensorAberrationBoxFollowsTheDemosaic) {
@@ -260,14 +260,14 @@ TEST_F(PanneauTest, TheSensorAberrationBoxFollowsTheDemosaic) {
         p.demosaic = cas.texte;
         vue->session().params() = p;
         vue->syncSlidersFromParams();
-        EXPECT_EQ(pe().caCapteur->isEnabled(), cas.actif);
-        EXPECT_EQ(pe().caCapteur->isChecked(), cas.coche);
+        EXPECT_EQ(pe().reglagesDetail.caCapteur->isEnabled(), cas.actif);
+        EXPECT_EQ(pe().reglagesDetail.caCapteur->isChecked(), cas.coche);
     }
     vue->session().params() = engine::DevelopParams();
     vue->syncSlidersFromParams();
-    pe().caCapteur->setChecked(true);
+    pe().reglagesDetail.caCapteur->setChecked(true);
     EXPECT_EQ(stockes().demosaic, "menon-ca");
-    pe().caCapteur->setChecked(false);
+    pe().reglagesDetail.caCapteur->setChecked(false);
     EXPECT_EQ(stockes().demosaic, "menon");
     EXPECT_EQ(etapes(), std::vector<std::string>({"Correction AC du capteur", "Correction AC du capteur"}));
 }
@@ -277,55 +277,55 @@ TEST_F(PanneauTest, BlackAndWhiteCommitsOnlyOnUserClicks) {
     ASSERT_NE(nb, nullptr);
     EXPECT_EQ(nb->objectName(), QStringLiteral("traitementNoirEtBlanc"));
     EXPECT_EQ(nb->size(), QSize(48, 24));
-    EXPECT_TRUE(pe().ligneProfil->isAncestorOf(nb));
+    EXPECT_TRUE(pe().profil.ligneProfil->isAncestorOf(nb));
     // Loaded settings: the dependants follow, no history.
     engine::DevelopParams p;
     p.bwEnabled = true;
     vue->session().params() = p;
     vue->syncSlidersFromParams();
     EXPECT_TRUE(nb->isChecked());
-    EXPECT_FALSE(pe().saturation->isEnabled());
-    EXPECT_FALSE(pe().vibrance->isEnabled());
+    EXPECT_FALSE(pe().ligne("saturation")->isEnabled());
+    EXPECT_FALSE(pe().ligne("vibrance")->isEnabled());
     EXPECT_TRUE(etapes().empty());
     nb->click();
-    EXPECT_TRUE(pe().saturation->isEnabled());
+    EXPECT_TRUE(pe().ligne("saturation")->isEnabled());
     EXPECT_FALSE(stockes().bwEnabled);
     nb->click();
     EXPECT_TRUE(stockes().bwEnabled);
-    EXPECT_FALSE(pe().vibrance->isEnabled());
+    EXPECT_FALSE(pe().ligne("vibrance")->isEnabled());
     EXPECT_EQ(etapes(), std::vector<std::string>({"Noir et blanc", "Noir et blanc"}));
 }
 
 TEST_F(PanneauTest, TheRenderCurveEnablesItsSigmoidRows) {
-    pe().courbes->terminerContenus();
-    EXPECT_FALSE(pe().contrasteSigmoide->isEnabled());
-    EXPECT_FALSE(pe().asymetrie->isEnabled());
-    EXPECT_EQ(pe().contrasteSigmoide->value(), 1.5);
-    pe().rendu->setCurrentIndex(1);
-    emit pe().rendu->activated(1);
-    EXPECT_TRUE(pe().contrasteSigmoide->isEnabled());
-    EXPECT_TRUE(pe().asymetrie->isEnabled());
+    pe().courbe.courbes->terminerContenus();
+    EXPECT_FALSE(pe().ligne("renderCurve.sigmoidContrast")->isEnabled());
+    EXPECT_FALSE(pe().ligne("renderCurve.sigmoidSkew")->isEnabled());
+    EXPECT_EQ(pe().ligne("renderCurve.sigmoidContrast")->value(), 1.5);
+    pe().courbe.rendu->setCurrentIndex(1);
+    emit pe().courbe.rendu->activated(1);
+    EXPECT_TRUE(pe().ligne("renderCurve.sigmoidContrast")->isEnabled());
+    EXPECT_TRUE(pe().ligne("renderCurve.sigmoidSkew")->isEnabled());
     EXPECT_EQ(stockes().renderCurveMode, 1);
-    pe().rendu->setCurrentIndex(0);
-    emit pe().rendu->activated(0);
-    EXPECT_FALSE(pe().asymetrie->isEnabled());
+    pe().courbe.rendu->setCurrentIndex(0);
+    emit pe().courbe.rendu->activated(0);
+    EXPECT_FALSE(pe().ligne("renderCurve.sigmoidSkew")->isEnabled());
     EXPECT_EQ(stockes().renderCurveMode, 0);
     EXPECT_EQ(etapes(), std::vector<std::string>({"Courbe de rendu", "Courbe de rendu"}));
 
     // The curve header's double-click reset is a step of its own.
-    ASSERT_TRUE(pe().sectionCourbe->reinitAuDoubleClic);
-    emit pe().sectionCourbe->resetRequested();
+    ASSERT_TRUE(pe().courbe.sectionCourbe->reinitAuDoubleClic);
+    emit pe().courbe.sectionCourbe->resetRequested();
     EXPECT_EQ(etapes().back(), "Réinitialiser Courbe");
 }
 
 TEST_F(PanneauTest, TheHdrHeadroomIsNeverAHistoryStep) {
-    EXPECT_FALSE(pe().caseHdr->isEnabled());
-    EXPECT_FALSE(pe().reserveHdr->isEnabled());
-    EXPECT_TRUE(pe().infoHdr->text().startsWith(QStringLiteral("Aperçu HDR indisponible")));
-    pe().reserveHdr->setEnabled(true);  // as the proof hooks may
+    EXPECT_FALSE(pe().profilHdr.caseHdr->isEnabled());
+    EXPECT_FALSE(pe().profilHdr.reserveHdr->isEnabled());
+    EXPECT_TRUE(pe().profilHdr.infoHdr->text().startsWith(QStringLiteral("Aperçu HDR indisponible")));
+    pe().profilHdr.reserveHdr->setEnabled(true);  // as the proof hooks may
     montrerTons();
-    pe().reserveHdr->show();
-    glisser(pe().reserveHdr, 30);
+    pe().profilHdr.reserveHdr->show();
+    glisser(pe().profilHdr.reserveHdr, 30);
     EXPECT_NE(vue->edr().reserveIL(), 1.0);
     EXPECT_TRUE(etapes().empty());
 }
@@ -334,30 +334,30 @@ TEST_F(PanneauTest, GrainPresetsComboAndFilmSuggestion) {
     const auto& table = presetsGrain();
     EXPECT_STREQ(table[3].nom, "Grain moyen, Tri-X 400");
     EXPECT_EQ(table[3].valeurs, (std::array<double, 5>{35, 30, 55, 65, 0}));
-    EXPECT_EQ(pe().presetGrain->count(), 8);
-    EXPECT_EQ(pe().presetGrain->itemText(0), QStringLiteral("Personnalisé"));
-    EXPECT_EQ(pe().presetGrain->itemText(7), QStringLiteral("Grain marqué, TMAX 3200"));
+    EXPECT_EQ(pe().film.presetGrain->count(), 8);
+    EXPECT_EQ(pe().film.presetGrain->itemText(0), QStringLiteral("Personnalisé"));
+    EXPECT_EQ(pe().film.presetGrain->itemText(7), QStringLiteral("Grain marqué, TMAX 3200"));
 
     // Rows set by hand show the preset they match.
-    SliderRow* lignes[] = {pe().grainIntensite, pe().grainTaille, pe().grainRugosite, pe().grainTons,
-                           pe().grainCouleur};
+    SliderRow* lignes[] = {pe().ligne("grain.amount"), pe().ligne("grain.size"), pe().ligne("grain.frequency"),
+                           pe().ligne("grain.tonal"), pe().ligne("grain.chroma")};
     for (int i = 0; i < 5; ++i) {
         lignes[i]->setValue(table[3].valeurs[std::size_t(i)]);
         emit lignes[i]->valueChanged(lignes[i]->value());
     }
-    EXPECT_EQ(pe().presetGrain->currentText(), QStringLiteral("Grain moyen, Tri-X 400"));
+    EXPECT_EQ(pe().film.presetGrain->currentText(), QStringLiteral("Grain moyen, Tri-X 400"));
     lignes[4]->setValue(1);
     emit lignes[4]->valueChanged(1);
-    EXPECT_EQ(pe().presetGrain->currentIndex(), 0);
+    EXPECT_EQ(pe().film.presetGrain->currentIndex(), 0);
 
     // "Personnalisé" changes nothing; a preset sets the five rows, one step.
-    emit pe().presetGrain->activated(0);
+    emit pe().film.presetGrain->activated(0);
     EXPECT_TRUE(etapes().empty());
     EXPECT_EQ(lignes[4]->value(), 1);
-    emit pe().presetGrain->activated(6);
+    emit pe().film.presetGrain->activated(6);
     EXPECT_EQ(etapes(), std::vector<std::string>({"Grain"}));
     EXPECT_EQ(stockes().grain, (engine::Grain{55, 45, 60, 70, 0}));
-    EXPECT_EQ(pe().presetGrain->currentIndex(), 6);
+    EXPECT_EQ(pe().film.presetGrain->currentIndex(), 6);
 
     // The preset matched to a black-and-white film by its name.
     struct Cas {
@@ -372,8 +372,8 @@ TEST_F(PanneauTest, GrainPresetsComboAndFilmSuggestion) {
     }
     // No film chosen: nothing offered.
     vue->updateGrainSuggestion();
-    EXPECT_TRUE(pe().suggestionGrain->isHidden());
-    EXPECT_EQ(pe().suggestionGrainIndex, -1);
+    EXPECT_TRUE(pe().film.suggestionGrain->isHidden());
+    EXPECT_EQ(pe().film.suggestionGrainIndex, -1);
 }
 
 TEST_F(PanneauTest, AChosenFilmIsStoredAtFullStrength) {
@@ -381,28 +381,28 @@ TEST_F(PanneauTest, AChosenFilmIsStoredAtFullStrength) {
     p.filmSim.strength = 40;
     vue->session().params() = p;
     vue->syncSlidersFromParams();
-    EXPECT_TRUE(pe().intensiteFilm->isHidden());
-    emit pe().films->lookChosen(QStringLiteral("couleur/portra-400"), QStringLiteral("Portra 400"));
+    EXPECT_TRUE(pe().ligne("filmSim.strength")->isHidden());
+    emit pe().film.films->lookChosen(QStringLiteral("couleur/portra-400"), QStringLiteral("Portra 400"));
     EXPECT_EQ(stockes().filmSim.clut, "couleur/portra-400");
     EXPECT_EQ(stockes().filmSim.strength, 100);
-    emit pe().films->lookChosen(QString(), QString());
+    emit pe().film.films->lookChosen(QString(), QString());
     EXPECT_EQ(stockes().filmSim.clut, "");
     EXPECT_EQ(etapes(), std::vector<std::string>({"Simulation de film", "Simulation de film"}));
     // Hovering with no photo shows nothing.
     vue->clearPhoto();
-    emit pe().films->lookHovered(QStringLiteral("couleur/portra-400"));
+    emit pe().film.films->lookHovered(QStringLiteral("couleur/portra-400"));
     EXPECT_FALSE(vue->session().paramsApercu().has_value());
 }
 
 TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     vue->terminerLignesDifferees(QStringLiteral("edition-couleur-ciblee"));  // made after the first frame
-    EXPECT_EQ(pe().aideCiblee->text(), QStringLiteral("Aucune correction ciblée."));
-    pe().cibleeTeinte->setValue(40);
+    EXPECT_EQ(pe().ciblee.aideCiblee->text(), QStringLiteral("Aucune correction ciblée."));
+    pe().ligne("targetedColor.hueShift")->setValue(40);
     vue->collectParamsFromSliders();
     EXPECT_TRUE(vue->session().params().targetedColors.empty());
-    EXPECT_EQ(pe().etendueTeinte->value(), 30);
-    pe().etendueTeinte->setValue(-5);
-    EXPECT_EQ(pe().etendueTeinte->value(), 1);  // never below 1
+    EXPECT_EQ(pe().ligne("targetedColor.hueRange")->value(), 30);
+    pe().ligne("targetedColor.hueRange")->setValue(-5);
+    EXPECT_EQ(pe().ligne("targetedColor.hueRange")->value(), 1);  // never below 1
 
     engine::DevelopParams p;
     p.targetedColors.resize(2);
@@ -410,29 +410,29 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     p.targetedColors[0].skin = true;
     vue->session().params() = p;
     vue->syncSlidersFromParams();
-    ASSERT_EQ(pe().listeCiblees->count(), 2);
-    EXPECT_EQ(pe().listeCiblees->item(0)->text(), QStringLiteral("Correction 1  ·  tons chair"));
-    EXPECT_EQ(pe().listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
-    EXPECT_FALSE(pe().isolerPlage->isEnabled()) << "nothing selected";
-    pe().listeCiblees->setCurrentRow(0);
-    EXPECT_TRUE(pe().cibleeTeinte->isHidden()) << "skin tones are evened out, not shifted";
-    EXPECT_FALSE(pe().uniTeinte->isHidden());
-    pe().listeCiblees->setCurrentRow(1);
+    ASSERT_EQ(pe().ciblee.listeCiblees->count(), 2);
+    EXPECT_EQ(pe().ciblee.listeCiblees->item(0)->text(), QStringLiteral("Correction 1  ·  tons chair"));
+    EXPECT_EQ(pe().ciblee.listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
+    EXPECT_FALSE(pe().ciblee.isolerPlage->isEnabled()) << "nothing selected";
+    pe().ciblee.listeCiblees->setCurrentRow(0);
+    EXPECT_TRUE(pe().ligne("targetedColor.hueShift")->isHidden()) << "skin tones are evened out, not shifted";
+    EXPECT_FALSE(pe().ligne("targetedColor.uniHue")->isHidden());
+    pe().ciblee.listeCiblees->setCurrentRow(1);
     EXPECT_EQ(vue->cibleeSelectionnee(), 1);
-    EXPECT_EQ(pe().aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
-    EXPECT_FALSE(pe().cibleeTeinte->isHidden());
-    EXPECT_TRUE(pe().uniTeinte->isHidden());
-    pe().cibleeSaturation->setValue(-25);
+    EXPECT_EQ(pe().ciblee.aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
+    EXPECT_FALSE(pe().ligne("targetedColor.hueShift")->isHidden());
+    EXPECT_TRUE(pe().ligne("targetedColor.uniHue")->isHidden());
+    pe().ligne("targetedColor.satShift")->setValue(-25);
     vue->collectParamsFromSliders();
     EXPECT_EQ(vue->session().params().targetedColors[1].satShift, -25);
     EXPECT_EQ(vue->session().params().targetedColors[0].satShift, 0);
-    pe().isolerPlage->setChecked(true);
+    pe().ciblee.isolerPlage->setChecked(true);
     EXPECT_EQ(vue->session().params().targetedIsolation, 1);
-    pe().isolerPlage->setChecked(false);
+    pe().ciblee.isolerPlage->setChecked(false);
     vue->collectParamsFromSliders();
     EXPECT_EQ(vue->session().params().targetedIsolation, -1);
-    pe().isolerPlage->setChecked(true);
-    pe().supprimerCiblee->click();
+    pe().ciblee.isolerPlage->setChecked(true);
+    pe().ciblee.supprimerCiblee->click();
     EXPECT_EQ(stockes().targetedColors.size(), 1u);
     EXPECT_EQ(vue->cibleeSelectionnee(), 0);
     EXPECT_EQ(etapes().back(), "Couleur ciblée");
@@ -440,9 +440,9 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
 
 TEST_F(PanneauTest, HarmonisationPagesFollowTheComboWithoutAStep) {
     vue->terminerLignesDifferees(QStringLiteral("edition-harmonisation"));  // made after the first frame
-    EXPECT_EQ(pe().pagesHarmonisation->currentIndex(), 0);
-    pe().modeHarmonisation->setCurrentIndex(1);
-    EXPECT_EQ(pe().pagesHarmonisation->currentIndex(), 1);
+    EXPECT_EQ(pe().harmonisation.pagesHarmonisation->currentIndex(), 0);
+    pe().harmonisation.modeHarmonisation->setCurrentIndex(1);
+    EXPECT_EQ(pe().harmonisation.pagesHarmonisation->currentIndex(), 1);
     EXPECT_TRUE(etapes().empty());
     auto* s = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-harmonisation")));
     const QString aide = s->header()->toolTip();

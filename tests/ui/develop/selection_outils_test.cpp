@@ -90,7 +90,7 @@ TEST_F(OutilsTest, OpeningASettingShowsItsPageSectionAndControl) {
     QCoreApplication::processEvents();
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(pe().ombres->isAncestorOf(focus) || focus == pe().ombres);
+    EXPECT_TRUE(pe().ligne("shadows")->isAncestorOf(focus) || focus == pe().ligne("shadows"));
 
     ASSERT_TRUE(vue->ouvrirReglage(QStringLiteral("masques")));
     EXPECT_EQ(pages()->currentIndex(), 3);

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         return ecrite ? 0 : 1;
     }
     if (quoi == QLatin1String("glisser")) {
-        vantorel::SliderRow* ligne = vue->panneauEdition().exposition;
+        vantorel::SliderRow* ligne = vue->panneauEdition().ligne("exposure");
         ligne->poserLecteurModificateurs([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
         auto* piste = ligne->findChild<QSlider*>();
         QStyleOptionSlider opt;
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
             if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QLatin1String(id))) s->setExpanded(true);
     } else if (quoi == QLatin1String("effets")) {
         vue->choisirOngletEdition(true);
-        pe.ongletIA->ouvrirCarte(QStringLiteral("grain"), true);
+        pe.onglets.ongletIA->ouvrirCarte(QStringLiteral("grain"), true);
     } else if (quoi == QLatin1String("courbe-hsl")) {
         // The curve's pre-curve menu and the HSL mixer's mode buttons.
         if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QStringLiteral("section-edition-base")))
@@ -162,9 +162,9 @@ int main(int argc, char** argv) {
         for (const char* id : {"section-edition-avance", "section-edition-negatif"})
             if (auto* s = vue->findChild<vantorel::CollapsibleSection*>(QLatin1String(id))) s->setExpanded(true);
         attendre(800);
-        pe.zone->ensureWidgetVisible(pe.infoNegatif);
-        pe.modeNegatif->setCurrentIndex(1);
-        emit pe.modeNegatif->activated(1);
+        pe.zone->ensureWidgetVisible(pe.negatif.infoNegatif);
+        pe.negatif.modeNegatif->setCurrentIndex(1);
+        emit pe.negatif.modeNegatif->activated(1);
     } else if (quoi == QLatin1String("nb")) {
         pe.noirEtBlanc->click();
     }
