@@ -21,10 +21,13 @@
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
+#include "ui/develop/develop_view_apercus_ia.h"
+#include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
 #include <QAbstractItemModel>
@@ -154,10 +157,34 @@ void DevelopView::construireOutils() {
     connect(masques_, &OutilMasques::pointageTermine, this, [this] {
         if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
     });
-    remplissage_ = new OutilRemplissageGeneratif(session_, this);
+    remplissage_ = new OutilRemplissageGeneratif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
     connect(remplissage_, &OutilRemplissageGeneratif::repeindre, this, qOverload<>(&QWidget::update));
-    remplissage_->poserCible([this] { return genFillTargetRect(); });
+    connect(remplissage_, &OutilRemplissageGeneratif::messageBarre, this, &DevelopView::messageRetoucheGenerative);
+    connect(remplissage_, &OutilRemplissageGeneratif::appliqueSurPhoto, this,
+            &DevelopView::remplissageGeneratifApplique);
+    remplissage_->poserCible([this] { return healTargetRect(); });
+    remplissage_->poserLiens({.quitterPages =
+                                  [this] {
+                                      terminerPagesOutils();
+                                      quitterModeMain();
+                                  },
+                              .quitterAutresOutils =
+                                  [this] {
+                                      leaveCropMode(true);
+                                      if (correcteur_->actif()) leaveHealMode();
+                                      if (masques_->modeActif()) leaveMaskMode();
+                                      if (annotations_->actif()) leaveAnnotMode(true);
+                                      if (pipettes_->blancs()) toggleWbPicker();
+                                      if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+                                      masques_->poserSuperposition(false);
+                                  },
+                              .choisirPage = [this](const QString& id) { selectToolUi(id); },
+                              .annoncerCurseur = [this] { announceCursorTool(); },
+                              .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                              .installateur = [this]() -> ModelInstaller*& {
+                                  return etatApercusIa().installateurModeles;
+                              }});
     selectionsIA_ = new OutilSelectionsIA(session_, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();

@@ -117,7 +117,6 @@ class OutilAvantApres;
 class OutilBalanceBlancs;
 class OutilCorrecteur;
 class EtatApercusIaVue;
-class EtatRemplissageVue;
 class OutilHistorique;
 class OutilMasques;
 class OutilPipettes;
@@ -756,17 +755,6 @@ public:
     bool targetToolPressAt(const QPointF& p);
     void targetToolDragTo(const QPointF& p);
     void targetToolRelease();
-    QRectF genFillTargetRect() const;
-    void genFillBeginStroke(const QPointF& normalise);
-    void genFillExtendStroke(const QPointF& p);
-    void genFillEndStroke();
-    void genFillMolette(int sens);
-    bool genFillCalculVisible() const;
-    bool genFillMasquePeint() const;
-    void genFillAnnuler();
-    void genFillEffacerMasque();
-    void leaveGenFillMode();
-    void toggleGenFillMode();
     bool basculerPoussiereAuPoint(const QPointF& p);
     int hitTestHeal(const QPointF& p, int* index) const;
     QRectF healTargetRect() const;
@@ -827,35 +815,6 @@ public:
                               quint64 generationRessources);
     void onDeflouReady();
     EtatApercusIaVue& etatApercusIa() const;
-    // ---- Generative fill: the mode, the runs from the displayed image and
-    // the painted zone, the panel of the heal page and the model. The two
-    // seams replace the model's fill and preparation when set.
-    void enterGenFillMode();
-    void paintGenFillOverlay(QPainter& painter, const QRect& cible) const;
-    void genFillLancer();
-    void onGenFillPret();
-    // Stores the fill of a run on the photo it was made for, no longer open,
-    // through the writer of its catalogue; says how it went once stored.
-    void genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFill& fill, double duree);
-    bool genFillPhotoAffichee() const;
-    void genFillDireDansLaBarre(const QString& texte);
-    void genFillRetirerDernier();
-    QString genFillMentionEtiquette() const;
-    void majBandeauGeneratif();
-    void genFillMajEtat();
-    bool genFillPoidsPresents() const;
-    void genFillOublierEtatPoids();
-    void genFillPreparerModele();
-    void onGenFillPrepaFinie();
-    bool genFillAttenteModeleVisible() const;
-    void genFillInstallerModeles();
-    double genFillRayonPourTest() const;
-    QString genFillMessagePourTest() const;
-    EtatRemplissageVue& etatRemplissage() const;
-    std::function<bool(const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie, std::string* erreur,
-                       const CancelToken* annulation, std::atomic<int>* avancement)>
-        genFillMoteur;
-    std::function<bool(const CancelToken* annulation)> genFillPreparateur;
     // ---- Heal tool choice: a valid spot is selected; the checked tool
     // button (-1 when none).
     bool healSelValid() const;
@@ -870,10 +829,7 @@ private:
     QRect carreVignetteRetouche(int index, const QSize& image) const;
     void montrerApercuIaSiValide();
     void majBoutonVoirAvant(const QString& nom, bool visible, bool occupe);
-    void genFillPoserMessage(const QString& texte);
-    void genFillEffacerStatut();
     mutable EtatApercusIaVue* etatApercusIa_ = nullptr;
-    mutable EtatRemplissageVue* etatRemplissage_ = nullptr;
 
 private:
     // A new retouch appended, selected and committed; `apercu` also asks the
@@ -1038,7 +994,6 @@ public:
     // The generative tool's warning sentence; the generative-fill content,
     // the sensor-dust block of the heal page and the annotations panel.
     QString phraseOutilGeneratif() const;
-    QWidget* buildGenFillPanel();
     void construirePoussieresCorrecteur(QWidget* parent, QVBoxLayout* layout);
     QWidget* buildAnnotationsContent(QWidget* parent);
     // The export button's help text (the export dialog's seven format names).

@@ -15,7 +15,7 @@
 #include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
 #include <QFileInfo>
