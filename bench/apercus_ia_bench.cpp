@@ -15,10 +15,10 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/apercus_ia.h"
 #include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 namespace {
@@ -72,7 +72,7 @@ void BM_CacheDebruitageIaValide(benchmark::State& state) {
                                             v.vue.session().photoGen(), v.vue.scheduler().epoqueRefus());
     bool ok = false;
     for (auto _ : state) {
-        ok = v.vue.cacheDebruitageIaValide();
+        ok = v.vue.apercusIA().cacheValide();
         benchmark::DoNotOptimize(ok);
     }
     if (!ok) state.SkipWithError("the cache should be current");

@@ -21,9 +21,9 @@
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
-#include "ui/develop/develop_view_apercus_ia.h"
 #include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSettings>
@@ -117,7 +118,7 @@ DevelopView::DevelopView(QWidget* parent)
     declarerZonesIA();
 
     combosRendentLeFocus(this);
-    majEtatDebruitageIa();
+    apercusIA_->majEtatDebruitage();
     vueConstruite_ = true;
 }
 
@@ -183,13 +184,34 @@ void DevelopView::construireOutils() {
                               .annoncerCurseur = [this] { announceCursorTool(); },
                               .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
                               .installateur = [this]() -> ModelInstaller*& {
-                                  return etatApercusIa().installateurModeles;
+                                  return apercusIA_->installateurModeles();
                               }});
     selectionsIA_ = new OutilSelectionsIA(session_, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
     });
-    apercusIA_ = new OutilApercusIA(session_, this);
+    apercusIA_ = new OutilApercusIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    connect(apercusIA_, &OutilApercusIA::imageAffichee, this, &DevelopView::displayImageChanged);
+    connect(apercusIA_, &OutilApercusIA::renduDemande, this, &DevelopView::scheduleRender);
+    connect(apercusIA_, &OutilApercusIA::repeindre, this, qOverload<>(&QWidget::update));
+    apercusIA_->poserLiens({.reglagesEffectifs = [this] { return effectiveRenderParams(); },
+                            .panneau = [this] { return panneau_.get(); },
+                            .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
+                            .modifier = [this] { onParamsEdited(); },
+                            .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                            .histogramme =
+                                [this](const QImage& image) {
+                                    if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(image);
+                                },
+                            .bouton = [this](const QString& nom) { return findChild<QPushButton*>(nom); },
+                            .montreAvant = [this] { return montreAvant(); },
+                            .avantPret = [this] { return !avantApres_->image().isNull(); },
+                            .avancementInstallation =
+                                [](QProgressBar* barre, QLabel* info, const QString& libelle, qint64 recus,
+                                   qint64 total) {
+                                    poserAvancementInstallation(barre, recus, total);
+                                    if (info != nullptr) info->setText(texteInstallation(libelle, recus, total));
+                                }});
     balanceBlancs_ = new OutilBalanceBlancs(session_, this);
     connect(balanceBlancs_, &OutilBalanceBlancs::ancrePrete, this, &DevelopView::onTemperatureAnchorReady);
 }

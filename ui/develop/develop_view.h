@@ -116,7 +116,6 @@ class OutilApercusIA;
 class OutilAvantApres;
 class OutilBalanceBlancs;
 class OutilCorrecteur;
-class EtatApercusIaVue;
 class OutilHistorique;
 class OutilMasques;
 class OutilPipettes;
@@ -480,13 +479,6 @@ public:
     // flat field, harmonisation, depth, portrait, landscape).
     void assurerVisagesPourRelief();
     void majEtatRelief();
-    void appliquerDebruitageIa();
-    void annulerDebruitageIa();
-    void installerModeleDebruitage();
-    void appliquerDeflou();
-    void annulerDeflou();
-    void installerModeleDeflou();
-    void majProgressionDeflou();
     void majInfoOptique();
     void buildLccDialog();
     void chooseDcpProfile();
@@ -539,9 +531,6 @@ public:
     void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
     bool appliquerDematricageDesPreferences();
-    void invaliderApercuDebruitageIa();
-    void majEtatDebruitageIa();
-    void majEtatDeflou();
     void majEtatFlouObjectif();
     void majEtatPoussieres();
     void updateKelvinDisplay();
@@ -805,16 +794,6 @@ public:
     void poserPoussieresPourTest(const std::vector<engine::HealSpot>& candidats);
     QString textePoussieresPourTest() const;
 
-    // ---- AI denoise and deblur previews. The AI preview cache (the image,
-    // the effective settings it was made for, its photo generation and
-    // refusal epoch) stands in for the displayed render while it is current.
-    bool cacheDebruitageIaValide() const;
-    void onDebruitageIaReady();
-    void onDeflouApercuRapide(const QImage& image, quint64 generationPhoto, quint64 generationRefus,
-                              std::shared_ptr<const resources::CatalogResources> ressources,
-                              quint64 generationRessources);
-    void onDeflouReady();
-    EtatApercusIaVue& etatApercusIa() const;
     // ---- Heal tool choice: a valid spot is selected; the checked tool
     // button (-1 when none).
     bool healSelValid() const;
@@ -827,9 +806,6 @@ private:
     // A spot's line in the heal list, and its thumbnail's square in an image.
     QString texteRetoucheListe(int index) const;
     QRect carreVignetteRetouche(int index, const QSize& image) const;
-    void montrerApercuIaSiValide();
-    void majBoutonVoirAvant(const QString& nom, bool visible, bool occupe);
-    mutable EtatApercusIaVue* etatApercusIa_ = nullptr;
 
 private:
     // A new retouch appended, selected and committed; `apercu` also asks the

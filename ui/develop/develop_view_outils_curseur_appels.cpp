@@ -24,6 +24,7 @@
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 
 namespace vantorel {
 
@@ -35,8 +36,8 @@ void DevelopView::construireOutilsRetouche() {
                               [this] { return ressourcesLiees(); }});
     connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
-        majEtatDebruitageIa();
-        majEtatDeflou();
+        apercusIA_->majEtatDebruitage();
+        apercusIA_->majEtatDeflou();
         majZoneChargement();
     });
     // The loading indicator waits for the before image only while it is asked.

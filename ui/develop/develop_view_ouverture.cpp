@@ -12,7 +12,7 @@
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
@@ -165,8 +165,8 @@ void DevelopView::reinitialiserEtatPhoto() {
     toile_.effacerPleineRes();
 
     apercusIA_->annulerApercus();
-    majEtatDebruitageIa();
-    majEtatDeflou();
+    apercusIA_->majEtatDebruitage();
+    apercusIA_->majEtatDeflou();
     majEtatPoussieres();
 
     toile_.invaliderPleineRes();
@@ -222,8 +222,8 @@ void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {
     rendus_->messageRendu().clear();
     lancerCalculTemperature();
     updateLccInfo();
-    majEtatDebruitageIa();
-    majEtatDeflou();
+    apercusIA_->majEtatDebruitage();
+    apercusIA_->majEtatDeflou();
     majEtatPoussieres();
     avantApres_->poserImage(QImage());
     scheduleRender();

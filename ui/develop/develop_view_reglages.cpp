@@ -10,6 +10,7 @@
 #include "ui/develop/module_film_look.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -184,9 +185,9 @@ void DevelopView::syncSlidersFromParams() {
     poserBruitEtCa(pe, p, existe);
     majEtatModeProfil();
     cocher(pe.debruitage, p.detail.neuralNoise);
-    majEtatDebruitageIa();
+    apercusIA_->majEtatDebruitage();
     cocher(pe.deflou, p.detail.neuralDeblur);
-    majEtatDeflou();
+    apercusIA_->majEtatDeflou();
     if (pe.rendu != nullptr) pe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
     for (SliderRow* r : {pe.contrasteSigmoide, pe.asymetrie})
         if (r != nullptr) r->setEnabled(p.renderCurveMode == 1);

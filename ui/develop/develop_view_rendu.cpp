@@ -22,7 +22,7 @@
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/library/preview_pyramid.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"

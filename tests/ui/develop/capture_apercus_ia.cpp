@@ -24,7 +24,7 @@
 #include "ai/reserve_modeles.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/render_scheduler.h"
@@ -117,17 +117,17 @@ int main(int argc, char** argv) {
             if (zone->isVisible() && zone->widget() != nullptr && zone->widget()->isAncestorOf(s))
                 zone->ensureWidgetVisible(s, 0, 40);
     }
-    vue.appliquerDebruitageIa();
-    if (!attendre([&] { return !vue.etatApercusIa().debruitageEnCours() && vue.cacheDebruitageIaValide(); }, 120000))
+    vue.apercusIA().appliquerDebruitage();
+    if (!attendre([&] { return !vue.apercusIA().etat().debruitageEnCours() && vue.apercusIA().cacheValide(); }, 120000))
         std::fprintf(stderr, "pas d'apercu debruite\n");
     vue.basculerAvantApres();
     attendre([&] { return !vue.avantApres().image().isNull(); }, 30000);
     vue.basculerAvantApres();
     attendre([] { return false; }, 800);
-    vue.majEtatDebruitageIa();
+    vue.apercusIA().majEtatDebruitage();
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("debruitage-apercu.png")));
     vue.basculerAvantApres();
-    vue.majEtatDebruitageIa();
+    vue.apercusIA().majEtatDebruitage();
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("debruitage-avant.png")));
     vue.basculerAvantApres();
 

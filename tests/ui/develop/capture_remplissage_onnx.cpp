@@ -24,7 +24,7 @@
 #include "ai/runtime/restauration.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/panneau_edition.h"
@@ -123,13 +123,13 @@ int main(int argc, char** argv) {
     // The deblur card during its tiles, then its result.
     vue.selectToolUi(QStringLiteral("edit"));
     montrerSection(vue, "section-edition-deflou");
-    vue.majEtatDeflou();
-    vue.appliquerDeflou();
+    vue.apercusIA().majEtatDeflou();
+    vue.apercusIA().appliquerDeflou();
     QProgressBar* barre = vue.panneauEdition().barreDeflou;
     if (!attendre([&] { return barre != nullptr && barre->maximum() == 100 && barre->value() > 0; }, 120000))
         std::fprintf(stderr, "pas de progression des tuiles\n");
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("deflou-progression.png")));
-    if (!attendre([&] { return !vue.etatApercusIa().deflouEnCours(); }, 300000))
+    if (!attendre([&] { return !vue.apercusIA().etat().deflouEnCours(); }, 300000))
         std::fprintf(stderr, "defloutage sans fin\n");
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
     attendre([] { return false; }, 800);

@@ -19,11 +19,11 @@
 #include "tests/ai/runtime/graphes_test_support.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/apercus_ia.h"
 #include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 namespace vantorel {
@@ -194,15 +194,15 @@ TEST_F(VueSurLeRuntime, ACancelledFillStoresNothing) {
 TEST_F(VueSurLeRuntime, TheDeblurCardRunsTheInstalledGraphTileByTile) {
     ai::essai::Environnement cote{"ARL_DEFLOU_APERCU_COTE", "200"};
     ouvrir(1100, 700);
-    vue->majEtatDeflou();
+    vue->apercusIA().majEtatDeflou();
     PanneauEdition& pe = vue->panneauEdition();
     ASSERT_TRUE(pe.installerDeflou->isHidden());
     const QImage avant = vue->scheduler().image();
-    QSignalSpy fin(vue->etatApercusIa().surveillantDeflou, &QFutureWatcherBase::finished);
-    vue->appliquerDeflou();
-    ASSERT_TRUE(vue->etatApercusIa().deflouEnCours());
+    QSignalSpy fin(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
+    vue->apercusIA().appliquerDeflou();
+    ASSERT_TRUE(vue->apercusIA().etat().deflouEnCours());
     ASSERT_TRUE(arl_rendu::attendreRendu(
-        [&] { return fin.count() > 0 && !vue->etatApercusIa().surveillantDeflou->isRunning(); }, 120000));
+        [&] { return fin.count() > 0 && !vue->apercusIA().etat().surveillantDeflou->isRunning(); }, 120000));
     // The quick pass and the full one, the full one over several tiles.
     EXPECT_EQ(executeur.appels.load(), 2);
     EXPECT_GE(executeur.totalMax.load(), 2);
