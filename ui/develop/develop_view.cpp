@@ -29,6 +29,7 @@
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -128,6 +129,7 @@ DevelopView::~DevelopView() {
     if (etatDetourage_ && etatDetourage_->annulation) etatDetourage_->annulation->arret.demande.store(true);
     arreterApercusDynamiques();
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
+    if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, presets_, nullptr);
     if (disposition_->panneauFilmSim != nullptr) disconnect(disposition_->panneauFilmSim, nullptr, this, nullptr);
     flushPreviewStore();
     apercusIA_->arreter();
@@ -212,6 +214,21 @@ void DevelopView::construireOutils() {
                                     poserAvancementInstallation(barre, recus, total);
                                     if (info != nullptr) info->setText(texteInstallation(libelle, recus, total));
                                 }});
+    presets_ = new OutilPresets(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    connect(presets_, &OutilPresets::renduDemande, this, &DevelopView::scheduleRender);
+    connect(presets_, &OutilPresets::repeindre, this, qOverload<>(&QWidget::update));
+    presets_->poserLiens({.apercu = [this](const std::optional<engine::DevelopParams>& p) { previewParams(p); },
+                          .synchroniser = [this] { syncSlidersFromParams(); },
+                          .apercuGeste = [this] { scheduleDragPreview(); },
+                          .profilsLook =
+                              [this] {
+                                  remplirProfilsLook();
+                                  synchroniserProfilLook();
+                              },
+                          .films = [this] { return panneau_->films; },
+                          .suggestionGrain = [this] { updateGrainSuggestion(); },
+                          .invites = [this] { return pages_->invites.get(); },
+                          .hote = [this]() -> QWidget* { return this; }});
     balanceBlancs_ = new OutilBalanceBlancs(session_, this);
     connect(balanceBlancs_, &OutilBalanceBlancs::ancrePrete, this, &DevelopView::onTemperatureAnchorReady);
 }

@@ -113,6 +113,7 @@ class EpreuvageEcran;
 class FilmstripView;
 class OutilAnnotations;
 class OutilApercusIA;
+class OutilPresets;
 class OutilAvantApres;
 class OutilBalanceBlancs;
 class OutilCorrecteur;
@@ -221,6 +222,8 @@ public:
     const OutilSelectionsIA& selectionsIA() const { return *selectionsIA_; }
     OutilApercusIA& apercusIA() { return *apercusIA_; }
     const OutilApercusIA& apercusIA() const { return *apercusIA_; }
+    OutilPresets& presets() { return *presets_; }
+    const OutilPresets& presets() const { return *presets_; }
     OutilBalanceBlancs& balanceBlancs() { return *balanceBlancs_; }
     const OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
     void setPhoto(const PhotoRecord& photo);
@@ -820,7 +823,6 @@ private:
 public:
     void leaveAnnotMode(bool enregistrer);
     void saveAnnotations();
-    void importerFichiersPresets(const QStringList& chemins);
 
     // ---- Crop, heal, history and export pages, and the presets column
     // Each builds its page once and returns it in its scroll area; the crop
@@ -830,8 +832,6 @@ public:
     QWidget* buildHistoryPanel();
     QWidget* buildExportPanel();
     void appliquerSortiesIndisponibles();
-    QWidget* construireEnteteColonnePresets();
-    QWidget* buildPresetsPanel();
     // Their controls, state, prompts and the dynamic-preview job; the pages
     // are made first when they wait for the deferred build.
     PagesOutils& pagesOutils() const;
@@ -949,17 +949,10 @@ public:
     // catalogue's writes, as one committed edit.
     void restoreHistoryEntry(qint64 id);
     void exportAnnotatedPsd();
-    // ---- Presets: hovered, laid over the settings, applied whole, dosed
-    void survolerPreset(const engine::DevelopParams& params);
-    void appliquerPresetSuperpose(const engine::DevelopParams& params, const QString& nom);
-    void doserPresetChoisi(double pourcent, bool valider);
-    // The live settings without the last preset laid on this photo.
-    engine::DevelopParams baseSansDernierPreset() const;
-    // Whole settings applied as one committed step under `libelle`; false,
-    // nothing stored, without a photo or when the catalogue refuses writes.
+    // ---- Presets (the tool does the work). Whole settings applied as one
+    // committed step under `libelle`; false, nothing stored, without a photo
+    // or when the catalogue refuses writes.
     bool appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
-    void reloadPresets();
-    void rechargerSimulations();
     void reloadFilmSims();
     const std::optional<engine::DevelopParams>& reglagesSurvolPourTest() const { return session_.paramsApercu(); }
     bool dosagePresetActifPourTest() const { return session_.dosagePresetActif(); }
@@ -974,9 +967,6 @@ public:
     QWidget* buildAnnotationsContent(QWidget* parent);
     // The export button's help text (the export dialog's seven format names).
     static QString aideExportNumerique();
-    // Where the presets import dialog opens, and the dialog.
-    static QString dossierImportPresets();
-    void ouvrirImportPresets();
 
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
     // The scenarios of the environment (ScenariosOuverture) on the open photo.
@@ -1152,11 +1142,6 @@ private:
     // The dose of the last laid preset: its base (0 %) and full result
     // (100 %), both without film simulation, its name, the settings' text
     // after the last laying or dose; the import summary's bubble.
-    engine::DevelopParams baseDosage_;
-    engine::DevelopParams presetDosable_;
-    QString nomPresetDose_;
-    std::string jsonApresPreset_;
-    BulleInfo* bulleImport_ = nullptr;
     // The automatic white balance in progress (made on first use).
     EtatBalanceAuto* balanceAuto_ = nullptr;
     EtatBalanceAuto& etatBalanceAuto();
@@ -1176,6 +1161,7 @@ private:
     OutilBalanceBlancs* balanceBlancs_ = nullptr;
     OutilSelectionsIA* selectionsIA_ = nullptr;
     OutilApercusIA* apercusIA_ = nullptr;
+    OutilPresets* presets_ = nullptr;
 
     // Canvas
     // Zoomed in with a factor above the fit factor.

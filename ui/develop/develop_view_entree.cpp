@@ -36,6 +36,7 @@
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -450,7 +451,7 @@ bool DevelopView::eventFilter(QObject* objet, QEvent* e) {
                 for (const QUrl& u : d->mimeData()->urls())
                     if (u.isLocalFile()) chemins.append(u.toLocalFile());
             if (!chemins.isEmpty()) {
-                importerFichiersPresets(chemins);
+                presets_->importerFichiers(chemins);
                 d->acceptProposedAction();
             }
         }

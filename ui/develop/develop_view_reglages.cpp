@@ -7,7 +7,7 @@
 #include "ui/develop/carte_ia.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/curve_editor.h"
-#include "ui/develop/module_film_look.h"
+#include "ui/develop/tools/presets/module_film_look.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"

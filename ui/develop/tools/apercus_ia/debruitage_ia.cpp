@@ -3,6 +3,7 @@
 // the effective settings stay those; the section's states and texts,
 // cancellation and the model's installation.
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -151,7 +152,7 @@ void OutilApercusIA::annulerDebruitage() {
     if (e_.arretDebruitage) e_.arretDebruitage->cancel();
     e_.annulationDebruitage = true;
     if (pe != nullptr && pe->minuteurDebruitage != nullptr) pe->minuteurDebruitage->stop();
-    if (pe != nullptr && pe->infoDebruitage != nullptr) pe->infoDebruitage->setText(tr("Annulation en cours…"));
+    if (pe != nullptr && pe->infoDebruitage != nullptr) pe->infoDebruitage->setText(QCoreApplication::translate("vantorel::DevelopView", "Annulation en cours…"));
     majEtatDebruitage();
     emit repeindre();
 }

@@ -2,6 +2,7 @@
 // once, then the pass on the whole base, whose result goes into the AI
 // preview cache; progress, cancellation and the model's installation.
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -281,7 +282,7 @@ void OutilApercusIA::annulerDeflou() {
     if (e_.arretDeflou) e_.arretDeflou->cancel();
     e_.annulationDeflou = true;
     if (pe != nullptr && pe->minuteurDeflou != nullptr) pe->minuteurDeflou->stop();
-    if (pe != nullptr && pe->infoDeflou != nullptr) pe->infoDeflou->setText(tr("Annulation en cours…"));
+    if (pe != nullptr && pe->infoDeflou != nullptr) pe->infoDeflou->setText(QCoreApplication::translate("vantorel::DevelopView", "Annulation en cours…"));
     majEtatDeflou();
     emit repeindre();
 }

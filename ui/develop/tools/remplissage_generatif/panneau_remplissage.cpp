@@ -3,6 +3,7 @@
 // line kept in step with the tool; the model files' presence, the model's
 // preparation in the background and its installation.
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -77,7 +78,7 @@ QWidget* OutilRemplissageGeneratif::construirePanneau() {
                     tr("Remplit la zone peinte%1; sur une très grande photo, une large zone ressort plus douce.").arg(nbsp));
     connect(e_.lancer, &QPushButton::clicked, this, &OutilRemplissageGeneratif::lancer);
     l->addWidget(e_.lancer);
-    e_.annuler = boutonGeneratif(tr("Annuler"), "genFillCancelBtn", contenu);
+    e_.annuler = boutonGeneratif(QCoreApplication::translate("vantorel::DevelopView", "Annuler"), "genFillCancelBtn", contenu);
     e_.annuler->setProperty("arAnnuler", true);
     e_.annuler->hide();
     poserAideWidget(e_.annuler, tr("Arrête le calcul et garde la zone peinte pour la relancer."));
@@ -157,7 +158,7 @@ void OutilRemplissageGeneratif::majEtat() {
     if (e_.annuler != nullptr) {
         e_.annuler->setVisible(calcul || annulation);
         e_.annuler->setEnabled(calcul && !annulation);
-        poserAideWidget(e_.annuler, annulation ? tr("Annulation en cours…")
+        poserAideWidget(e_.annuler, annulation ? QCoreApplication::translate("vantorel::DevelopView", "Annulation en cours…")
                                              : tr("Arrête le calcul et garde la zone peinte pour la relancer."));
     }
     if (e_.effacer != nullptr) e_.effacer->setEnabled(!calcul && peint);

@@ -5,6 +5,7 @@
 
 #include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
@@ -335,7 +336,7 @@ void OutilRemplissageGeneratif::surCalculFini() {
     } else if (meme) {
         session().params().genFills.push_back(r.remplissage);
         viderTraits();
-        if (liens_.valider) liens_.valider(tr("Remplissage génératif"));
+        if (liens_.valider) liens_.valider(QCoreApplication::translate("vantorel::DevelopView", "Remplissage génératif"));
         texte = tr("Remplissage effectué en %1 s (%2 pas).").arg(QString::number(r.duree, 'f', 1)).arg(r.pas);
         emit renduDemande();
     } else {
@@ -364,7 +365,7 @@ void OutilRemplissageGeneratif::rangerSurAutrePhoto(const engine::DevelopParams:
         QString deplacee, illisibles, refus, libelle;
     };
     const Textes t{tr("la photo n'est plus au même endroit dans le catalogue"), tr("ses réglages sont illisibles (%1)"),
-                   tr("échec d'enregistrement (catalogue en lecture seule\u00a0?)"), tr("Remplissage génératif")};
+                   tr("échec d'enregistrement (catalogue en lecture seule\u00a0?)"), QCoreApplication::translate("vantorel::DevelopView", "Remplissage génératif")};
     const qint64 id = e_.photoId;
     e_.ecrivain->ecrire(
         [c, id, chemin = e_.photoChemin, fill, t]() -> std::string {
