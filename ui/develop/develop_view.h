@@ -49,12 +49,12 @@
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_outils.h"
-#include "ui/develop/epreuvage.h"
+#include "ui/develop/tools/epreuvage/epreuvage.h"
 #include "ui/develop/develop_view_calques.h"
 #include "ui/develop/develop_view_masques.h"
 #include "ui/shell/widgets/ecretage.h"
 #include "ui/develop/rendu_avant.h"
-#include "ui/develop/tools/outil_epreuvage.h"
+#include "ui/develop/tools/epreuvage/outil_epreuvage.h"
 #include "ui/tasks/taches.h"
 
 class QAbstractButton;
@@ -185,12 +185,6 @@ public:
     // displayed image for painting at a smaller size (the canvas's).
     using CacheFondFlou = vantorel::CacheFondFlou;
     using CacheMiniature = vantorel::CacheMiniature;
-
-    // A recently proofed image, the options of the current soft-proofing
-    // target and whether its profile supports paper simulation.
-    using ImageEpreuvee = OutilEpreuvage::ImageEpreuvee;
-    using ReglagesCibleEpreuvage = epreuvage::ReglagesCible;
-    using CapacitePapierEpreuvage = OutilEpreuvage::CapacitePapier;
 
     explicit DevelopView(QWidget* parent = nullptr);
     ~DevelopView() override;
@@ -578,20 +572,11 @@ public:
     // ---- Soft proofing (the tool's work; these forward to it)
     OutilEpreuvage& epreuvage() { return *epreuvage_; }
     const OutilEpreuvage& epreuvage() const { return *epreuvage_; }
-    bool choisirCibleEpreuvage(epreuvage::Cible cible, QString* erreur = nullptr);
-    bool choisirFichierIccEpreuvage(const QString& chemin, QString* erreur = nullptr);
-    void reglerIntentionEpreuvage(int intention);
-    void reglerAlerteGamut(bool alerte);
-    void reglerSimulationPapier(bool papier);
-    void sauverReglagesEpreuvage() const;
-    // The options the transform of the current target is built from.
-    EpreuvageEcran::Options optionsEpreuvage() const;
     // The image to paint for `image`: its proofed copy once made (off the
     // paint), else the image itself. `mesurer`: a whole-image source whose
     // out-of-gamut share the button shows.
     QImage versEcran(const QImage& image, bool mesurer) const;
     bool epreuvageActif() const { return epreuvage_ != nullptr && epreuvage_->actif(); }
-    epreuvage::Cible cibleEpreuvage() const { return epreuvage_ != nullptr ? epreuvage_->cible() : 0; }
     // The displayed render (the quick preview without one) as it goes to the screen.
     QImage imageEcranPourTest() const;
     // ---- Clipping, focus and defect overlays, EDR display
