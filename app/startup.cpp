@@ -29,7 +29,7 @@
 #include "app/render_headless.h"
 #include "app/revue_ecrans.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_remplissage.h"
+#include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/presets/preset_panel.h"
 #include "app/self_test.h"
 #include "app/service_import_programme.h"

@@ -15,11 +15,11 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_apercus_ia.h"
-#include "ui/develop/develop_view_remplissage.h"
+#include "ui/develop/tools/apercus_ia/apercus_ia.h"
+#include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void BM_CacheDebruitageIaValide(benchmark::State& state) {
                                             v.vue.session().photoGen(), v.vue.scheduler().epoqueRefus());
     bool ok = false;
     for (auto _ : state) {
-        ok = v.vue.cacheDebruitageIaValide();
+        ok = v.vue.apercusIA().cacheValide();
         benchmark::DoNotOptimize(ok);
     }
     if (!ok) state.SkipWithError("the cache should be current");
@@ -122,18 +122,18 @@ void BM_EntreeModeRemplissage(benchmark::State& state) {
     Vue v;
     v.vue.show();
     std::atomic<bool> libere{false};
-    v.vue.genFillPreparateur = [&libere](const vantorel::CancelToken* a) {
+    v.vue.remplissageGeneratif().poserPreparateur([&libere](const vantorel::CancelToken* a) {
         while (!libere.load() && !a->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
-    };
+    });
     QImage toile(v.vue.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        v.vue.enterGenFillMode();
+        v.vue.remplissageGeneratif().entrer();
         v.vue.render(&toile);
         state.PauseTiming();
-        v.vue.leaveGenFillMode();
+        v.vue.remplissageGeneratif().sortir();
         libere = true;
-        v.vue.etatRemplissage().prepaSurveillant->waitForFinished();
+        v.vue.remplissageGeneratif().etat().prepaSurveillant->waitForFinished();
         QCoreApplication::processEvents();
         libere = false;
         state.ResumeTiming();

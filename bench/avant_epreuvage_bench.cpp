@@ -45,8 +45,8 @@ void attendreAvant(const std::function<bool()>& fini) {
 // A view with proofing on towards Adobe RGB, gamut warning on, its transform built.
 void epreuvageEnService(vantorel::DevelopView& vue) {
     vue.resize(2560, 1440);
-    vue.choisirCibleEpreuvage(2);
-    vue.reglerAlerteGamut(true);
+    vue.epreuvage().choisirCible(2);
+    vue.epreuvage().reglerAlerteGamut(true);
     vue.activerEpreuvage(true);
     attendreAvant([&] { return vue.epreuvage().prete(); });
 }

@@ -19,6 +19,7 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/render_scheduler.h"
 
 namespace {
@@ -107,9 +108,9 @@ void BM_SurvolPreset(benchmark::State& state) {
     a.exposure = 0.8;
     p.contrast = 30;
     p.saturation = 10;
-    b.vue->appliquerPresetSuperpose(a, QStringLiteral("A"));
+    b.vue->presets().appliquerSuperpose(a, QStringLiteral("A"));
     for (auto _ : state) {
-        b.vue->survolerPreset(p);
+        b.vue->presets().survoler(p);
         b.vue->previewParams(std::nullopt);
     }
 }
@@ -121,11 +122,11 @@ void BM_DoseValidee(benchmark::State& state) {
     vantorel::engine::DevelopParams a;
     a.exposure = 0.8;
     a.contrast = 30;
-    b.vue->appliquerPresetSuperpose(a, QStringLiteral("A"));
+    b.vue->presets().appliquerSuperpose(a, QStringLiteral("A"));
     double x = 0;
     for (auto _ : state) {
         x = x >= 100 ? 0 : x + 1;
-        b.vue->doserPresetChoisi(x, true);
+        b.vue->presets().doser(x, true);
     }
 }
 BENCHMARK(BM_DoseValidee)->Unit(benchmark::kMillisecond);

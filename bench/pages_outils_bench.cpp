@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "ui/develop/apercus_dynamiques.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace {
@@ -41,10 +44,12 @@ void BM_ConstructionPage(benchmark::State& state) {
         }
         return;
     }
-    QWidget* (DevelopView::*const pages[])() = {&DevelopView::buildHealPanel, &DevelopView::buildHistoryPanel,
-                                               &DevelopView::buildExportPanel, &DevelopView::buildPresetsPanel};
-    const auto construire = pages[state.range(0) - 1];
-    for (auto _ : state) faites.emplace_back((vue.*construire)());
+    const std::function<QWidget*()> pages[] = {[&] { return vue.buildHealPanel(); },
+                                               [&] { return vue.buildHistoryPanel(); },
+                                               [&] { return vue.buildExportPanel(); },
+                                               [&] { return vue.presets().construirePanneau(vue.panneauEdition().films); }};
+    const std::function<QWidget*()>& construire = pages[state.range(0) - 1];
+    for (auto _ : state) faites.emplace_back(construire());
 }
 
 void BM_PasTransformation(benchmark::State& state) {

@@ -21,11 +21,15 @@
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -35,6 +39,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSettings>
@@ -111,7 +116,7 @@ DevelopView::DevelopView(QWidget* parent)
     declarerZonesIA();
 
     combosRendentLeFocus(this);
-    majEtatDebruitageIa();
+    apercusIA_->majEtatDebruitage();
     vueConstruite_ = true;
 }
 
@@ -121,6 +126,7 @@ DevelopView::~DevelopView() {
     if (etatDetourage_ && etatDetourage_->annulation) etatDetourage_->annulation->arret.demande.store(true);
     arreterApercusDynamiques();
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
+    if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, presets_, nullptr);
     if (disposition_->panneauFilmSim != nullptr) disconnect(disposition_->panneauFilmSim, nullptr, this, nullptr);
     rendus_->viderStockage();
     apercusIA_->arreter();
@@ -151,15 +157,75 @@ void DevelopView::construireOutils() {
     connect(masques_, &OutilMasques::pointageTermine, this, [this] {
         if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
     });
-    remplissage_ = new OutilRemplissageGeneratif(session_, this);
+    remplissage_ = new OutilRemplissageGeneratif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
     connect(remplissage_, &OutilRemplissageGeneratif::repeindre, this, qOverload<>(&QWidget::update));
-    remplissage_->poserCible([this] { return genFillTargetRect(); });
+    connect(remplissage_, &OutilRemplissageGeneratif::messageBarre, this, &DevelopView::messageRetoucheGenerative);
+    connect(remplissage_, &OutilRemplissageGeneratif::appliqueSurPhoto, this,
+            &DevelopView::remplissageGeneratifApplique);
+    remplissage_->poserCible([this] { return healTargetRect(); });
+    remplissage_->poserLiens({.quitterPages =
+                                  [this] {
+                                      terminerPagesOutils();
+                                      quitterModeMain();
+                                  },
+                              .quitterAutresOutils =
+                                  [this] {
+                                      leaveCropMode(true);
+                                      if (correcteur_->actif()) leaveHealMode();
+                                      if (masques_->modeActif()) leaveMaskMode();
+                                      if (annotations_->actif()) leaveAnnotMode(true);
+                                      if (pipettes_->blancs()) toggleWbPicker();
+                                      if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+                                      masques_->poserSuperposition(false);
+                                  },
+                              .choisirPage = [this](const QString& id) { selectToolUi(id); },
+                              .annoncerCurseur = [this] { announceCursorTool(); },
+                              .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                              .installateur = [this]() -> ModelInstaller*& {
+                                  return apercusIA_->installateurModeles();
+                              }});
     selectionsIA_ = new OutilSelectionsIA(session_, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
     });
-    apercusIA_ = new OutilApercusIA(session_, this);
+    apercusIA_ = new OutilApercusIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    connect(apercusIA_, &OutilApercusIA::imageAffichee, this, &DevelopView::displayImageChanged);
+    connect(apercusIA_, &OutilApercusIA::renduDemande, this, &DevelopView::scheduleRender);
+    connect(apercusIA_, &OutilApercusIA::repeindre, this, qOverload<>(&QWidget::update));
+    apercusIA_->poserLiens({.reglagesEffectifs = [this] { return effectiveRenderParams(); },
+                            .panneau = [this] { return panneau_.get(); },
+                            .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
+                            .modifier = [this] { onParamsEdited(); },
+                            .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                            .histogramme =
+                                [this](const QImage& image) {
+                                    if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(image);
+                                },
+                            .bouton = [this](const QString& nom) { return findChild<QPushButton*>(nom); },
+                            .montreAvant = [this] { return montreAvant(); },
+                            .avantPret = [this] { return !avantApres_->image().isNull(); },
+                            .avancementInstallation =
+                                [](QProgressBar* barre, QLabel* info, const QString& libelle, qint64 recus,
+                                   qint64 total) {
+                                    poserAvancementInstallation(barre, recus, total);
+                                    if (info != nullptr) info->setText(texteInstallation(libelle, recus, total));
+                                }});
+    presets_ = new OutilPresets(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    connect(presets_, &OutilPresets::renduDemande, this, &DevelopView::scheduleRender);
+    connect(presets_, &OutilPresets::repeindre, this, qOverload<>(&QWidget::update));
+    presets_->poserLiens({.apercu = [this](const std::optional<engine::DevelopParams>& p) { previewParams(p); },
+                          .synchroniser = [this] { syncSlidersFromParams(); },
+                          .apercuGeste = [this] { scheduleDragPreview(); },
+                          .profilsLook =
+                              [this] {
+                                  remplirProfilsLook();
+                                  synchroniserProfilLook();
+                              },
+                          .films = [this] { return panneau_->films; },
+                          .suggestionGrain = [this] { updateGrainSuggestion(); },
+                          .invites = [this] { return pages_->invites.get(); },
+                          .hote = [this]() -> QWidget* { return this; }});
     balanceBlancs_ = new OutilBalanceBlancs(session_, this);
     connect(balanceBlancs_, &OutilBalanceBlancs::ancrePrete, this, &DevelopView::onTemperatureAnchorReady);
 }

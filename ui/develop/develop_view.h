@@ -49,11 +49,11 @@
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_outils.h"
-#include "ui/develop/epreuvage.h"
+#include "ui/develop/tools/epreuvage/epreuvage.h"
 #include "ui/develop/develop_view_calques.h"
 #include "ui/shell/widgets/ecretage.h"
 #include "ui/develop/rendu_avant.h"
-#include "ui/develop/tools/outil_epreuvage.h"
+#include "ui/develop/tools/epreuvage/outil_epreuvage.h"
 #include "ui/tasks/taches.h"
 
 class QAbstractButton;
@@ -112,11 +112,10 @@ class EpreuvageEcran;
 class FilmstripView;
 class OutilAnnotations;
 class OutilApercusIA;
+class OutilPresets;
 class OutilAvantApres;
 class OutilBalanceBlancs;
 class OutilCorrecteur;
-class EtatApercusIaVue;
-class EtatRemplissageVue;
 class OutilHistorique;
 class OutilMasques;
 class OutilPipettes;
@@ -179,12 +178,6 @@ public:
     using CacheFondFlou = vantorel::CacheFondFlou;
     using CacheMiniature = vantorel::CacheMiniature;
 
-    // A recently proofed image, the options of the current soft-proofing
-    // target and whether its profile supports paper simulation.
-    using ImageEpreuvee = OutilEpreuvage::ImageEpreuvee;
-    using ReglagesCibleEpreuvage = epreuvage::ReglagesCible;
-    using CapacitePapierEpreuvage = OutilEpreuvage::CapacitePapier;
-
     explicit DevelopView(QWidget* parent = nullptr);
     ~DevelopView() override;
 
@@ -215,6 +208,8 @@ public:
     const OutilSelectionsIA& selectionsIA() const { return *selectionsIA_; }
     OutilApercusIA& apercusIA() { return *apercusIA_; }
     const OutilApercusIA& apercusIA() const { return *apercusIA_; }
+    OutilPresets& presets() { return *presets_; }
+    const OutilPresets& presets() const { return *presets_; }
     OutilBalanceBlancs& balanceBlancs() { return *balanceBlancs_; }
     const OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
     void setPhoto(const PhotoRecord& photo);
@@ -471,13 +466,6 @@ public:
     // flat field, harmonisation, depth, portrait, landscape).
     void assurerVisagesPourRelief();
     void majEtatRelief();
-    void appliquerDebruitageIa();
-    void annulerDebruitageIa();
-    void installerModeleDebruitage();
-    void appliquerDeflou();
-    void annulerDeflou();
-    void installerModeleDeflou();
-    void majProgressionDeflou();
     void majInfoOptique();
     void buildLccDialog();
     void chooseDcpProfile();
@@ -528,9 +516,6 @@ public:
     void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
     bool appliquerDematricageDesPreferences();
-    void invaliderApercuDebruitageIa();
-    void majEtatDebruitageIa();
-    void majEtatDeflou();
     void majEtatFlouObjectif();
     void majEtatPoussieres();
     void updateKelvinDisplay();
@@ -574,20 +559,11 @@ public:
     // ---- Soft proofing (the tool's work; these forward to it)
     OutilEpreuvage& epreuvage() { return *epreuvage_; }
     const OutilEpreuvage& epreuvage() const { return *epreuvage_; }
-    bool choisirCibleEpreuvage(epreuvage::Cible cible, QString* erreur = nullptr);
-    bool choisirFichierIccEpreuvage(const QString& chemin, QString* erreur = nullptr);
-    void reglerIntentionEpreuvage(int intention);
-    void reglerAlerteGamut(bool alerte);
-    void reglerSimulationPapier(bool papier);
-    void sauverReglagesEpreuvage() const;
-    // The options the transform of the current target is built from.
-    EpreuvageEcran::Options optionsEpreuvage() const;
     // The image to paint for `image`: its proofed copy once made (off the
     // paint), else the image itself. `mesurer`: a whole-image source whose
     // out-of-gamut share the button shows.
     QImage versEcran(const QImage& image, bool mesurer) const;
     bool epreuvageActif() const { return epreuvage_ != nullptr && epreuvage_->actif(); }
-    epreuvage::Cible cibleEpreuvage() const { return epreuvage_ != nullptr ? epreuvage_->cible() : 0; }
     // The displayed render (the quick preview without one) as it goes to the screen.
     QImage imageEcranPourTest() const;
     // ---- Clipping, focus and defect overlays, EDR display
@@ -733,17 +709,6 @@ public:
     bool targetToolPressAt(const QPointF& p);
     void targetToolDragTo(const QPointF& p);
     void targetToolRelease();
-    QRectF genFillTargetRect() const;
-    void genFillBeginStroke(const QPointF& normalise);
-    void genFillExtendStroke(const QPointF& p);
-    void genFillEndStroke();
-    void genFillMolette(int sens);
-    bool genFillCalculVisible() const;
-    bool genFillMasquePeint() const;
-    void genFillAnnuler();
-    void genFillEffacerMasque();
-    void leaveGenFillMode();
-    void toggleGenFillMode();
     bool basculerPoussiereAuPoint(const QPointF& p);
     int hitTestHeal(const QPointF& p, int* index) const;
     QRectF healTargetRect() const;
@@ -794,45 +759,6 @@ public:
     void poserPoussieresPourTest(const std::vector<engine::HealSpot>& candidats);
     QString textePoussieresPourTest() const;
 
-    // ---- AI denoise and deblur previews. The AI preview cache (the image,
-    // the effective settings it was made for, its photo generation and
-    // refusal epoch) stands in for the displayed render while it is current.
-    bool cacheDebruitageIaValide() const;
-    void onDebruitageIaReady();
-    void onDeflouApercuRapide(const QImage& image, quint64 generationPhoto, quint64 generationRefus,
-                              std::shared_ptr<const resources::CatalogResources> ressources,
-                              quint64 generationRessources);
-    void onDeflouReady();
-    EtatApercusIaVue& etatApercusIa() const;
-    // ---- Generative fill: the mode, the runs from the displayed image and
-    // the painted zone, the panel of the heal page and the model. The two
-    // seams replace the model's fill and preparation when set.
-    void enterGenFillMode();
-    void paintGenFillOverlay(QPainter& painter, const QRect& cible) const;
-    void genFillLancer();
-    void onGenFillPret();
-    // Stores the fill of a run on the photo it was made for, no longer open,
-    // through the writer of its catalogue; says how it went once stored.
-    void genFillRangerSurAutrePhoto(const engine::DevelopParams::GenFill& fill, double duree);
-    bool genFillPhotoAffichee() const;
-    void genFillDireDansLaBarre(const QString& texte);
-    void genFillRetirerDernier();
-    QString genFillMentionEtiquette() const;
-    void majBandeauGeneratif();
-    void genFillMajEtat();
-    bool genFillPoidsPresents() const;
-    void genFillOublierEtatPoids();
-    void genFillPreparerModele();
-    void onGenFillPrepaFinie();
-    bool genFillAttenteModeleVisible() const;
-    void genFillInstallerModeles();
-    double genFillRayonPourTest() const;
-    QString genFillMessagePourTest() const;
-    EtatRemplissageVue& etatRemplissage() const;
-    std::function<bool(const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie, std::string* erreur,
-                       const CancelToken* annulation, std::atomic<int>* avancement)>
-        genFillMoteur;
-    std::function<bool(const CancelToken* annulation)> genFillPreparateur;
     // ---- Heal tool choice: a valid spot is selected; the checked tool
     // button (-1 when none).
     bool healSelValid() const;
@@ -845,12 +771,6 @@ private:
     // A spot's line in the heal list, and its thumbnail's square in an image.
     QString texteRetoucheListe(int index) const;
     QRect carreVignetteRetouche(int index, const QSize& image) const;
-    void montrerApercuIaSiValide();
-    void majBoutonVoirAvant(const QString& nom, bool visible, bool occupe);
-    void genFillPoserMessage(const QString& texte);
-    void genFillEffacerStatut();
-    mutable EtatApercusIaVue* etatApercusIa_ = nullptr;
-    mutable EtatRemplissageVue* etatRemplissage_ = nullptr;
 
 private:
     // A new retouch appended, selected and committed; `apercu` also asks the
@@ -865,7 +785,6 @@ private:
 public:
     void leaveAnnotMode(bool enregistrer);
     void saveAnnotations();
-    void importerFichiersPresets(const QStringList& chemins);
 
     // ---- Crop, heal, history and export pages, and the presets column
     // Each builds its page once and returns it in its scroll area; the crop
@@ -875,8 +794,6 @@ public:
     QWidget* buildHistoryPanel();
     QWidget* buildExportPanel();
     void appliquerSortiesIndisponibles();
-    QWidget* construireEnteteColonnePresets();
-    QWidget* buildPresetsPanel();
     // Their controls, state, prompts and the dynamic-preview job; the pages
     // are made first when they wait for the deferred build.
     PagesOutils& pagesOutils() const;
@@ -994,17 +911,10 @@ public:
     // catalogue's writes, as one committed edit.
     void restoreHistoryEntry(qint64 id);
     void exportAnnotatedPsd();
-    // ---- Presets: hovered, laid over the settings, applied whole, dosed
-    void survolerPreset(const engine::DevelopParams& params);
-    void appliquerPresetSuperpose(const engine::DevelopParams& params, const QString& nom);
-    void doserPresetChoisi(double pourcent, bool valider);
-    // The live settings without the last preset laid on this photo.
-    engine::DevelopParams baseSansDernierPreset() const;
-    // Whole settings applied as one committed step under `libelle`; false,
-    // nothing stored, without a photo or when the catalogue refuses writes.
+    // ---- Presets (the tool does the work). Whole settings applied as one
+    // committed step under `libelle`; false, nothing stored, without a photo
+    // or when the catalogue refuses writes.
     bool appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
-    void reloadPresets();
-    void rechargerSimulations();
     void reloadFilmSims();
     const std::optional<engine::DevelopParams>& reglagesSurvolPourTest() const { return session_.paramsApercu(); }
     bool dosagePresetActifPourTest() const { return session_.dosagePresetActif(); }
@@ -1015,14 +925,10 @@ public:
     // The generative tool's warning sentence; the generative-fill content,
     // the sensor-dust block of the heal page and the annotations panel.
     QString phraseOutilGeneratif() const;
-    QWidget* buildGenFillPanel();
     void construirePoussieresCorrecteur(QWidget* parent, QVBoxLayout* layout);
     QWidget* buildAnnotationsContent(QWidget* parent);
     // The export button's help text (the export dialog's seven format names).
     static QString aideExportNumerique();
-    // Where the presets import dialog opens, and the dialog.
-    static QString dossierImportPresets();
-    void ouvrirImportPresets();
 
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
     // The scenarios of the environment (ScenariosOuverture) on the open photo.
@@ -1189,11 +1095,6 @@ private:
     // The dose of the last laid preset: its base (0 %) and full result
     // (100 %), both without film simulation, its name, the settings' text
     // after the last laying or dose; the import summary's bubble.
-    engine::DevelopParams baseDosage_;
-    engine::DevelopParams presetDosable_;
-    QString nomPresetDose_;
-    std::string jsonApresPreset_;
-    BulleInfo* bulleImport_ = nullptr;
     // The automatic white balance in progress (made on first use).
     EtatBalanceAuto* balanceAuto_ = nullptr;
     EtatBalanceAuto& etatBalanceAuto();
@@ -1213,6 +1114,7 @@ private:
     OutilBalanceBlancs* balanceBlancs_ = nullptr;
     OutilSelectionsIA* selectionsIA_ = nullptr;
     OutilApercusIA* apercusIA_ = nullptr;
+    OutilPresets* presets_ = nullptr;
 
     // Canvas
     // Zoomed in with a factor above the fit factor.

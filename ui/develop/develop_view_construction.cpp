@@ -24,6 +24,7 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -390,7 +391,7 @@ void DevelopView::apresConstructionPages() {
     reloadHealList();
     syncHealControls();
     majOutilsCorrecteur();
-    genFillMajEtat();
+    remplissage_->majEtat();
     remplirListeHistorique();
     remplirListeInstantanes();
     syncAnnotToolButtons();

@@ -16,7 +16,7 @@
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_recadrage.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
@@ -333,7 +333,7 @@ void DevelopView::toggleHealMode() {
     if (correcteur_->actif())
         leaveHealMode();
     else if (remplissage_->actif())
-        toggleGenFillMode();
+        remplissage_->basculer();
     else
         ouvrirCorrecteur();
 }

@@ -35,7 +35,8 @@
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -337,7 +338,7 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
         return;
     }
     if (remplissage_->actif() && !ctrl) {
-        genFillMolette(sens > 0 ? 1 : -1);
+        remplissage_->molette(sens > 0 ? 1 : -1);
         e->accept();
         return;
     }
@@ -450,7 +451,7 @@ bool DevelopView::eventFilter(QObject* objet, QEvent* e) {
                 for (const QUrl& u : d->mimeData()->urls())
                     if (u.isLocalFile()) chemins.append(u.toLocalFile());
             if (!chemins.isEmpty()) {
-                importerFichiersPresets(chemins);
+                presets_->importerFichiers(chemins);
                 d->acceptProposedAction();
             }
         }
@@ -512,11 +513,11 @@ QList<QAction*> DevelopView::commandesClavier() {
         if (correcteur_->actif())
             leaveHealMode();
         else if (remplissage_->actif())
-            toggleGenFillMode();
+            remplissage_->basculer();
         else
             ouvrirCorrecteur();
     });
-    commande("remplissage-generatif", tr("Remplissage génératif"), QKeySequence(Qt::Key_N), [this] { toggleGenFillMode(); });
+    commande("remplissage-generatif", tr("Remplissage génératif"), QKeySequence(Qt::Key_N), [this] { remplissage_->basculer(); });
     commande("ecretage", tr("Montrer l'écrêtage"), QKeySequence(Qt::Key_J), [this] { toggleClipping(); });
     commande("masques", tr("Mode masques"), QKeySequence(Qt::Key_K), [this] { toggleMaskMode(); });
     commande("recadrage", tr("Recadrer"), QKeySequence(Qt::Key_R), [this] { enterCropMode(); });
@@ -610,8 +611,8 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (remplissage_->actif() && genFillMasquePeint()) {
-            genFillEffacerMasque();
+        if (remplissage_->actif() && remplissage_->masquePeint()) {
+            remplissage_->effacerMasque();
             return;
         }
         if (correcteur_->actif() && correcteur_->selection() >= 0) {
@@ -640,12 +641,12 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
             announceCursorTool();
             update();
         } else if (remplissage_->actif()) {
-            if (genFillCalculVisible())
-                genFillAnnuler();
-            else if (genFillMasquePeint())
-                genFillEffacerMasque();
+            if (remplissage_->calculVisible())
+                remplissage_->annuler();
+            else if (remplissage_->masquePeint())
+                remplissage_->effacerMasque();
             else {
-                leaveGenFillMode();
+                remplissage_->sortir();
                 selectToolUi(QStringLiteral("edit"));
             }
         } else if (correcteur_->actif()) {

@@ -13,7 +13,7 @@
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/shell/commands/reglages_noms.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -32,7 +32,7 @@
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_recadrage.h"
@@ -133,11 +133,11 @@ void DevelopView::onToolRailSelected(const QString& demande) {
         if (remplissage_->actif())
             selectToolUi(outil);
         else
-            enterGenFillMode();
+            remplissage_->entrer();
     } else if (outil == QLatin1String("masks")) {
         leaveCropMode(true);
         if (correcteur_->actif()) leaveHealMode();
-        if (remplissage_->actif()) leaveGenFillMode();
+        if (remplissage_->actif()) remplissage_->sortir();
         const int sel = masques_->selectionne();
         if (sel >= 0 && sel < int(session_.params().masks.size())) masques_->poserModeActif(true);
         selectToolUi(outil);
@@ -147,7 +147,7 @@ void DevelopView::onToolRailSelected(const QString& demande) {
         if (pipettes_->blancs()) toggleWbPicker();
         leaveCropMode(true);
         if (correcteur_->actif()) leaveHealMode();
-        if (remplissage_->actif()) leaveGenFillMode();
+        if (remplissage_->actif()) remplissage_->sortir();
         if (masques_->modeActif()) leaveMaskMode();
         selectToolUi(outil);
         if (outil == QLatin1String("export"))

@@ -13,7 +13,7 @@
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
@@ -42,7 +42,7 @@ void DevelopView::setCursorTool(const QString& id) {
         desarmerToutesPipettes();
         leaveCropMode(true);
         if (correcteur_->actif()) leaveHealMode();
-        if (remplissage_->actif()) leaveGenFillMode();
+        if (remplissage_->actif()) remplissage_->sortir();
         if (masques_->modeActif()) leaveMaskMode();
         toile_.poserOutilMain(true);
         setCursor(Qt::OpenHandCursor);
@@ -74,7 +74,7 @@ void DevelopView::setCursorTool(const QString& id) {
         desarmerToutesPipettes();
         leaveCropMode(true);
         if (correcteur_->actif()) leaveHealMode();
-        if (remplissage_->actif()) leaveGenFillMode();
+        if (remplissage_->actif()) remplissage_->sortir();
         curseurRepos();
         announceCursorTool();
     }

@@ -22,8 +22,9 @@
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 
 namespace vantorel {
 
@@ -35,8 +36,8 @@ void DevelopView::construireOutilsRetouche() {
                               [this] { return ressourcesLiees(); }});
     connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
-        majEtatDebruitageIa();
-        majEtatDeflou();
+        apercusIA_->majEtatDebruitage();
+        apercusIA_->majEtatDeflou();
         majZoneChargement();
     });
     // The loading indicator waits for the before image only while it is asked.
@@ -99,22 +100,11 @@ void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedress
 // ---- Masks and gradients
 
 
-// ---- Generative fill
-
-QRectF DevelopView::genFillTargetRect() const { return healTargetRect(); }
-void DevelopView::genFillBeginStroke(const QPointF& normalise) { remplissage_->commencerTrait(normalise); }
-void DevelopView::genFillExtendStroke(const QPointF& p) { remplissage_->prolongerTrait(p); }
-void DevelopView::genFillEndStroke() { remplissage_->terminerTrait(); }
-void DevelopView::genFillMolette(int sens) { remplissage_->molette(sens); }
-bool DevelopView::genFillCalculVisible() const { return remplissage_->calculVisible(); }
-bool DevelopView::genFillMasquePeint() const { return remplissage_->masquePeint(); }
-void DevelopView::genFillEffacerMasque() { remplissage_->effacerMasque(); }
-
 // ---- Heal
 
 void DevelopView::enterHealMode() {
     terminerPagesOutils();
-    if (remplissage_->actif()) leaveGenFillMode();
+    if (remplissage_->actif()) remplissage_->sortir();
     if (masques_->modeActif()) leaveMaskMode();
     correcteur_->entrer();
     syncHealControls();
@@ -129,7 +119,7 @@ void DevelopView::ouvrirCorrecteur() {
     // The heal page's tool decides: generative fill, or heal mode with it.
     if (pages_->outilCorrecteur == 3) {
         if (correcteur_->actif()) leaveHealMode();
-        if (!remplissage_->actif()) toggleGenFillMode();
+        if (!remplissage_->actif()) remplissage_->basculer();
         selectToolUi(QStringLiteral("genfill"));
     } else {
         pages_->outilRetouche = pages_->outilCorrecteur;

@@ -9,10 +9,11 @@
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/sorties_edr.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
 #include <QResizeEvent>
@@ -96,8 +97,8 @@ void DevelopView::reinitialiserEtatPhoto() {
     toile_.effacerPleineRes();
 
     apercusIA_->annulerApercus();
-    majEtatDebruitageIa();
-    majEtatDeflou();
+    apercusIA_->majEtatDebruitage();
+    apercusIA_->majEtatDeflou();
     majEtatPoussieres();
 
     toile_.invaliderPleineRes();
@@ -147,8 +148,8 @@ void DevelopView::onBaseLoaded() {
     rendus_->messageRendu().clear();
     lancerCalculTemperature();
     updateLccInfo();
-    majEtatDebruitageIa();
-    majEtatDeflou();
+    apercusIA_->majEtatDebruitage();
+    apercusIA_->majEtatDeflou();
     majEtatPoussieres();
     avantApres_->poserImage(QImage());
     rendus_->demanderRendu(session_.params(), RaisonRendu::Ouverture);

@@ -25,7 +25,7 @@
 
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_recadrage.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/formulation.h"
@@ -251,7 +251,7 @@ QWidget* DevelopView::buildHealPanel() {
     l->addWidget(pg.contenuRetouche);
 
     // Generative-fill content.
-    pg.contenuGeneratif = buildGenFillPanel();
+    pg.contenuGeneratif = remplissage_->construirePanneau();
     pg.contenuGeneratif->setParent(page);
     pg.contenuGeneratif->setObjectName(QStringLiteral("genFillContenu"));
     l->addWidget(pg.contenuGeneratif);
@@ -279,7 +279,7 @@ void DevelopView::choisirOutilCorrecteur(int id) {
     if (id == 3) {
         if (!remplissage_->actif()) {
             if (correcteur_->actif()) leaveHealMode();
-            enterGenFillMode();
+            remplissage_->entrer();
         }
     } else if (remplissage_->actif() || (p.contenuGeneratif != nullptr && p.contenuGeneratif->isVisible()) ||
                !correcteur_->actif()) {

@@ -8,9 +8,10 @@
 #include "ui/develop/carte_ia.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/curve_editor.h"
-#include "ui/develop/module_film_look.h"
+#include "ui/develop/tools/presets/module_film_look.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -149,9 +150,9 @@ void DevelopView::syncSlidersFromParams() {
     poserBruitEtCa(pe, p, existe);
     majEtatModeProfil();
     cocher(pe.debruitage, p.detail.neuralNoise);
-    majEtatDebruitageIa();
+    apercusIA_->majEtatDebruitage();
     cocher(pe.deflou, p.detail.neuralDeblur);
-    majEtatDeflou();
+    apercusIA_->majEtatDeflou();
     if (pe.courbe.rendu != nullptr) pe.courbe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
     for (SliderRow* r : {pe.ligne("renderCurve.sigmoidContrast"), pe.ligne("renderCurve.sigmoidSkew")})
         if (r != nullptr) r->setEnabled(p.renderCurveMode == 1);

@@ -6,7 +6,7 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -282,7 +282,7 @@ void DevelopView::construireSectionsIA() {
     connect(pe.debruitage, &QCheckBox::toggled, this, [this](bool on) {
         if (synchronisationControles_) return;
         session_.params().detail.neuralNoise = on;
-        majEtatDebruitageIa();
+        apercusIA_->majEtatDebruitage();
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Débruitage IA"));
     });
@@ -292,19 +292,19 @@ void DevelopView::construireSectionsIA() {
     connect(forceDebruitage, &SliderRow::editingFinished, this, [this] {
         if (synchronisationControles_ || !session_.params().detail.neuralNoise) return;
         if (apercusIA_->photoGenApercuDebruitage() == session_.photoGen() && !apercusIA_->apercuDebruitage().isNull())
-            appliquerDebruitageIa();
+            apercusIA_->appliquerDebruitage();
     });
     pe.calculDebruitage = new QPushButton(tr("Calculer un aperçu"), pe.page);
     pe.calculDebruitage->setObjectName(QStringLiteral("neuralApplyBtn"));
     pe.calculDebruitage->setMinimumHeight(22);
-    connect(pe.calculDebruitage, &QPushButton::clicked, this, &DevelopView::appliquerDebruitageIa);
+    connect(pe.calculDebruitage, &QPushButton::clicked, apercusIA_, &OutilApercusIA::appliquerDebruitage);
     pe.comparerDebruitage = creerBoutonVoirAvant(pe.page, QStringLiteral("neuralCompareBtn"));
     pe.annulerDebruitage = boutonCache(tr("Annuler"), "neuralCancelBtn", true, pe.page);
     pe.annulerDebruitage->setToolTip(tr("Arrête le calcul sans modifier l'image%1: comptez quelques secondes.").arg(nbsp));
-    connect(pe.annulerDebruitage, &QPushButton::clicked, this, &DevelopView::annulerDebruitageIa);
+    connect(pe.annulerDebruitage, &QPushButton::clicked, apercusIA_, &OutilApercusIA::annulerDebruitage);
     pe.installerDebruitage = boutonCache(tr("Installer le modèle"), "neuralInstallBtn", false, pe.page);
     pe.installerDebruitage->setToolTip(ModelInstaller::aideParDefaut());
-    connect(pe.installerDebruitage, &QPushButton::clicked, this, &DevelopView::installerModeleDebruitage);
+    connect(pe.installerDebruitage, &QPushButton::clicked, apercusIA_, &OutilApercusIA::installerModeleDebruitage);
     pe.barreInstallDebruitage = new BarreChargement(
         tr("Installation du modèle de débruitage IA%1: téléchargement, vérification puis décompression des poids, une "
            "seule fois")
@@ -342,7 +342,7 @@ void DevelopView::construireSectionsIA() {
     connect(pe.deflou, &QCheckBox::toggled, this, [this](bool on) {
         if (synchronisationControles_) return;
         session_.params().detail.neuralDeblur = on;
-        majEtatDeflou();
+        apercusIA_->majEtatDeflou();
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Défloutage IA"));
     });
@@ -352,7 +352,7 @@ void DevelopView::construireSectionsIA() {
     connect(forceDeflou, &SliderRow::editingFinished, this, [this] {
         if (synchronisationControles_ || !session_.params().detail.neuralDeblur) return;
         if (apercusIA_->photoGenApercuDebruitage() == session_.photoGen() && !apercusIA_->apercuDebruitage().isNull())
-            appliquerDeflou();
+            apercusIA_->appliquerDeflou();
     });
     pe.modeDeflou = new QLabel(tr("Flou de bougé uniquement"), pe.page);
     pe.modeDeflou->setObjectName(QStringLiteral("deflouMode"));
@@ -364,14 +364,14 @@ void DevelopView::construireSectionsIA() {
     pe.calculDeflou->setMinimumHeight(22);
     pe.calculDeflou->setToolTip(
         tr("Montre un aperçu en quelques secondes%1; la pleine résolution suit en arrière-plan.").arg(nbsp));
-    connect(pe.calculDeflou, &QPushButton::clicked, this, &DevelopView::appliquerDeflou);
+    connect(pe.calculDeflou, &QPushButton::clicked, apercusIA_, &OutilApercusIA::appliquerDeflou);
     pe.comparerDeflou = creerBoutonVoirAvant(pe.page, QStringLiteral("deflouCompareBtn"));
     pe.annulerDeflou = boutonCache(tr("Annuler"), "deflouCancelBtn", true, pe.page);
     pe.annulerDeflou->setToolTip(tr("Arrête le calcul sans modifier l'image%1: comptez quelques secondes.").arg(nbsp));
-    connect(pe.annulerDeflou, &QPushButton::clicked, this, &DevelopView::annulerDeflou);
+    connect(pe.annulerDeflou, &QPushButton::clicked, apercusIA_, &OutilApercusIA::annulerDeflou);
     pe.installerDeflou = boutonCache(tr("Installer le modèle"), "deflouInstallBtn", false, pe.page);
     pe.installerDeflou->setToolTip(ModelInstaller::aideParDefaut());
-    connect(pe.installerDeflou, &QPushButton::clicked, this, &DevelopView::installerModeleDeflou);
+    connect(pe.installerDeflou, &QPushButton::clicked, apercusIA_, &OutilApercusIA::installerModeleDeflou);
     pe.barreInstallDeflou = new BarreChargement(
         tr("Installation du modèle de défloutage%1: téléchargement, vérification puis décompression des poids, une "
            "seule fois")
@@ -388,7 +388,7 @@ void DevelopView::construireSectionsIA() {
     pe.barreDeflou->hide();
     pe.minuteurDeflou = new QTimer(this);
     pe.minuteurDeflou->setInterval(250);
-    connect(pe.minuteurDeflou, &QTimer::timeout, this, &DevelopView::majProgressionDeflou);
+    connect(pe.minuteurDeflou, &QTimer::timeout, apercusIA_, &OutilApercusIA::majProgressionDeflou);
     ajouterSectionEdition(QStringLiteral("edition-deflou"), pe.titreEnCours,
                           {pe.deflou, forceDeflou, pe.modeDeflou, pe.calculDeflou, pe.comparerDeflou,
                            pe.annulerDeflou, pe.installerDeflou, pe.barreInstallDeflou, pe.infoDeflou,

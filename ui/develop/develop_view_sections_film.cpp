@@ -4,9 +4,9 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
-#include "ui/develop/module_film_look.h"
+#include "ui/develop/tools/presets/module_film_look.h"
 #include "ui/develop/panneau_edition.h"
-#include "ui/develop/presets_grain.h"
+#include "ui/develop/tools/presets/presets_grain.h"
 #include "ui/develop/render_scheduler.h"
 
 #include <QComboBox>

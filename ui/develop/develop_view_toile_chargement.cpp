@@ -9,7 +9,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/develop_view_toile_textes.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 
 #include "presets/rgb_diagnostics.h"
 #include "ui/shell/widgets/barres_progression.h"

@@ -13,7 +13,7 @@
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -570,7 +570,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     if (remplissage_->actif() && !avant && session_.photo()) {
         p.save();
         p.setClipRect(z, Qt::IntersectClip);
-        paintGenFillOverlay(p, genFillTargetRect().toRect());
+        remplissage_->dessiner(p, remplissage_->rectCible().toRect());
         p.restore();
     }
     paintToolAim(p, z);

@@ -15,6 +15,7 @@
 #include "presets/preset_arithmetic.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/presets/preset_panel.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
@@ -70,7 +71,7 @@ void PilotageLocal::appliquerPreset(const Requete& requete, Reponse reponse) {
         reponse(false, erreur);
         return;
     }
-    vue->appliquerPresetSuperpose(preset, libellePreset(nom));
+    vue->presets().appliquerSuperpose(preset, libellePreset(nom));
     reponse(true, QJsonObject{{QStringLiteral("preset"), nom}, {QStringLiteral("photo"), *id}});
 }
 

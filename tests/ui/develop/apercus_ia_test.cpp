@@ -19,10 +19,10 @@
 #include "ai/installation/model_installer.h"
 #include "ai/model_catalogue.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/apercus_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -134,8 +134,8 @@ protected:
         vue->scheduler().base() = std::make_shared<ImageBuffer>(arl_rendu::tamponUni(w, h));
         vue->scheduleRender();
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->scheduler().image().isNull() && calme(); }));
-        vue->majEtatDebruitageIa();
-        vue->majEtatDeflou();
+        vue->apercusIA().majEtatDebruitage();
+        vue->apercusIA().majEtatDeflou();
     }
     bool calme() const { return !vue->scheduler().apercuEnCours() && !vue->scheduler().gesteEnCours(); }
 
@@ -144,9 +144,9 @@ protected:
         return arl_rendu::attendreRendu([&] { return fin.count() > 0 && !w->isRunning(); });
     }
     bool lancerEtAttendreDebruitage() {
-        QSignalSpy fin(vue->etatApercusIa().surveillantDebruitage, &QFutureWatcherBase::finished);
-        vue->appliquerDebruitageIa();
-        return attendreFin(vue->etatApercusIa().surveillantDebruitage, fin);
+        QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+        vue->apercusIA().appliquerDebruitage();
+        return attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin);
     }
     std::vector<std::string> etapes() {
         std::vector<std::string> libelles;
@@ -177,8 +177,8 @@ TEST_F(ApercusIa, FirstPreviewSwitchesTheDenoiseOnInOneStepAndIsShown) {
     ASSERT_NE(comparer, nullptr);
     EXPECT_TRUE(comparer->isHidden());  // no preview to compare yet
     coureur.retenir = true;
-    QSignalSpy fin(vue->etatApercusIa().surveillantDebruitage, &QFutureWatcherBase::finished);
-    vue->appliquerDebruitageIa();
+    QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+    vue->apercusIA().appliquerDebruitage();
     EXPECT_EQ(info(), QStringLiteral("Débruitage IA en cours… 0 s"));
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Débruitage IA…"));
     EXPECT_FALSE(pe().annulerDebruitage->isHidden());
@@ -186,14 +186,14 @@ TEST_F(ApercusIa, FirstPreviewSwitchesTheDenoiseOnInOneStepAndIsShown) {
     EXPECT_TRUE(pe().minuteurDebruitage->isActive());
     const size_t avant = etapes().size();
     coureur.retenir = false;
-    ASSERT_TRUE(attendreFin(vue->etatApercusIa().surveillantDebruitage, fin));
+    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin));
 
     EXPECT_EQ(coureur.appels.load(), 1);
     EXPECT_TRUE(vue->session().params().detail.neuralNoise);
     EXPECT_TRUE(pe().debruitage->isChecked());
     ASSERT_EQ(etapes().size(), avant + 1);
     EXPECT_EQ(etapes().back(), "Débruitage IA");
-    EXPECT_TRUE(vue->cacheDebruitageIaValide());
+    EXPECT_TRUE(vue->apercusIA().cacheValide());
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return calme(); }));
     EXPECT_EQ(vue->scheduler().image(), vue->apercusIA().apercuDebruitage());
     EXPECT_EQ(info(), QStringLiteral("Aperçu débruité à jour. L'export appliquera le même traitement en pleine "
@@ -215,19 +215,19 @@ TEST_F(ApercusIa, AnEditDuringTheRunCommitsNothingAndMovingBackMakesTheCacheCurr
     vue->onParamsCommitted(QStringLiteral("Débruitage IA"));
     const size_t avant = etapes().size();
     coureur.retenir = true;
-    QSignalSpy fin(vue->etatApercusIa().surveillantDebruitage, &QFutureWatcherBase::finished);
-    vue->appliquerDebruitageIa();
+    QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+    vue->apercusIA().appliquerDebruitage();
     exposer(0.7);
     coureur.retenir = false;
-    ASSERT_TRUE(attendreFin(vue->etatApercusIa().surveillantDebruitage, fin));
+    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin));
     EXPECT_EQ(etapes().size(), avant);
     EXPECT_FALSE(vue->apercusIA().apercuDebruitage().isNull());
-    EXPECT_FALSE(vue->cacheDebruitageIaValide());
+    EXPECT_FALSE(vue->apercusIA().cacheValide());
     EXPECT_NE(vue->scheduler().image(), vue->apercusIA().apercuDebruitage());
     EXPECT_TRUE(info().startsWith(QStringLiteral("Un réglage a changé depuis le dernier calcul"))) << info().toStdString();
 
     exposer(0.0);
-    EXPECT_TRUE(vue->cacheDebruitageIaValide());
+    EXPECT_TRUE(vue->apercusIA().cacheValide());
     const int rendus = moteur_.rendus.load();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return moteur_.rendus.load() > rendus && calme(); }));
     EXPECT_EQ(vue->scheduler().image(), vue->apercusIA().apercuDebruitage());
@@ -247,16 +247,16 @@ TEST_F(ApercusIa, CancelledOrFailedRunsLeaveTheSettingsAlone) {
         coureur.mode = k.mode;
         coureur.retenir = k.annuler;
         const size_t avant = etapes().size();
-        QSignalSpy fin(vue->etatApercusIa().surveillantDebruitage, &QFutureWatcherBase::finished);
-        vue->appliquerDebruitageIa();
+        QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+        vue->apercusIA().appliquerDebruitage();
         if (k.annuler) {
             ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > 0; }));
-            vue->annulerDebruitageIa();
+            vue->apercusIA().annulerDebruitage();
             EXPECT_EQ(info(), QStringLiteral("Annulation en cours…"));
             EXPECT_FALSE(pe().annulerDebruitage->isEnabled());
             EXPECT_FALSE(pe().minuteurDebruitage->isActive());
         }
-        ASSERT_TRUE(attendreFin(vue->etatApercusIa().surveillantDebruitage, fin));
+        ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin));
         EXPECT_EQ(info(), QString::fromUtf8(k.texte));
         EXPECT_FALSE(vue->session().params().detail.neuralNoise);
         EXPECT_FALSE(pe().debruitage->isChecked());
@@ -268,12 +268,12 @@ TEST_F(ApercusIa, CancelledOrFailedRunsLeaveTheSettingsAlone) {
 
 TEST_F(ApercusIa, AResultForAPhotoLeftIsDropped) {
     coureur.retenir = true;
-    QSignalSpy fin(vue->etatApercusIa().surveillantDebruitage, &QFutureWatcherBase::finished);
-    vue->appliquerDebruitageIa();
+    QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+    vue->apercusIA().appliquerDebruitage();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > 0; }));
     vue->setPhoto(autre);
     coureur.retenir = false;
-    ASSERT_TRUE(attendreFin(vue->etatApercusIa().surveillantDebruitage, fin));
+    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin));
     EXPECT_TRUE(vue->apercusIA().apercuDebruitage().isNull());
     EXPECT_FALSE(vue->session().params().detail.neuralNoise);
     EXPECT_FALSE(pe().minuteurDebruitage->isActive());
@@ -283,27 +283,27 @@ TEST_F(ApercusIa, AResultForAPhotoLeftIsDropped) {
 
 TEST_F(ApercusIa, TheTwoPreviewsExcludeEachOther) {
     coureur.retenir = true;
-    QSignalSpy fin(vue->etatApercusIa().surveillantDebruitage, &QFutureWatcherBase::finished);
-    vue->appliquerDebruitageIa();
-    ASSERT_TRUE(vue->etatApercusIa().debruitageEnCours());
-    vue->appliquerDeflou();
-    vue->appliquerDebruitageIa();
-    EXPECT_FALSE(vue->etatApercusIa().deflouEnCours());
+    QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+    vue->apercusIA().appliquerDebruitage();
+    ASSERT_TRUE(vue->apercusIA().etat().debruitageEnCours());
+    vue->apercusIA().appliquerDeflou();
+    vue->apercusIA().appliquerDebruitage();
+    EXPECT_FALSE(vue->apercusIA().etat().deflouEnCours());
     EXPECT_FALSE(pe().calculDeflou->isEnabled());
     EXPECT_FALSE(pe().deflou->isEnabled());
     coureur.retenir = false;
-    ASSERT_TRUE(attendreFin(vue->etatApercusIa().surveillantDebruitage, fin));
+    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin));
     EXPECT_EQ(coureur.appels.load(), 1);
 
     coureur.retenir = true;
-    QSignalSpy finDeflou(vue->etatApercusIa().surveillantDeflou, &QFutureWatcherBase::finished);
-    vue->appliquerDeflou();
-    ASSERT_TRUE(vue->etatApercusIa().deflouEnCours());
-    vue->appliquerDebruitageIa();
-    EXPECT_FALSE(vue->etatApercusIa().debruitageEnCours());
+    QSignalSpy finDeflou(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
+    vue->apercusIA().appliquerDeflou();
+    ASSERT_TRUE(vue->apercusIA().etat().deflouEnCours());
+    vue->apercusIA().appliquerDebruitage();
+    EXPECT_FALSE(vue->apercusIA().etat().debruitageEnCours());
     EXPECT_FALSE(pe().calculDebruitage->isEnabled());
     coureur.retenir = false;
-    ASSERT_TRUE(attendreFin(vue->etatApercusIa().surveillantDeflou, finDeflou));
+    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDeflou, finDeflou));
 }
 
 TEST_F(ApercusIa, TheCompareButtonFollowsTheBeforeAfterState) {
@@ -315,13 +315,13 @@ TEST_F(ApercusIa, TheCompareButtonFollowsTheBeforeAfterState) {
     EXPECT_FALSE(b->isEnabled());  // no before image yet
     vue->basculerAvantApres();     // the view's own toggle asks for it
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->avantApres().image().isNull(); }));
-    vue->majEtatDebruitageIa();
+    vue->apercusIA().majEtatDebruitage();
     EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(b->isChecked());
     EXPECT_EQ(b->text(), QStringLiteral("Voir l’après"));
     b->click();  // back to the after image
     EXPECT_FALSE(vue->avantApres().actif());
-    vue->majEtatDebruitageIa();
+    vue->apercusIA().majEtatDebruitage();
     EXPECT_FALSE(b->isChecked());
     EXPECT_EQ(b->text(), QStringLiteral("Voir l’avant"));
     // A toggle that agrees with the view changes nothing.
@@ -341,8 +341,8 @@ TEST_F(ApercusIa, WithoutModelsTheSectionsOfferTheInstallationOrSayWhyNot) {
             sources ? std::map<std::string, std::string>{{"denoise-nafnet.dtmodel", std::string(64, 'a')},
                                                          {"deflou-nafnet-gopro.dtmodel", std::string(64, 'a')}}
                     : std::map<std::string, std::string>{}));
-        vue->majEtatDebruitageIa();
-        vue->majEtatDeflou();
+        vue->apercusIA().majEtatDebruitage();
+        vue->apercusIA().majEtatDeflou();
         EXPECT_FALSE(pe().installerDebruitage->isHidden());
         EXPECT_FALSE(pe().calculDebruitage->isEnabled());
         EXPECT_FALSE(pe().installerDeflou->isHidden());
@@ -359,10 +359,10 @@ TEST_F(ApercusIa, WithoutModelsTheSectionsOfferTheInstallationOrSayWhyNot) {
             EXPECT_EQ(pe().infoDeflou->text(), ModelInstaller::texteNonInstallable());
             EXPECT_EQ(pe().installerDebruitage->toolTip(), ModelInstaller::texteNonInstallable());
         }
-        vue->appliquerDebruitageIa();
-        vue->appliquerDeflou();
-        EXPECT_FALSE(vue->etatApercusIa().debruitageEnCours());
-        EXPECT_FALSE(vue->etatApercusIa().deflouEnCours());
+        vue->apercusIA().appliquerDebruitage();
+        vue->apercusIA().appliquerDeflou();
+        EXPECT_FALSE(vue->apercusIA().etat().debruitageEnCours());
+        EXPECT_FALSE(vue->apercusIA().etat().deflouEnCours());
         EXPECT_EQ(coureur.appels.load(), 0);
     }
 }
@@ -411,17 +411,17 @@ TEST(ApercuDeflou, QuickPassSideAndReduction) {
 
 TEST_F(ApercusIa, DeblurShowsAQuickPassThenCachesTheFullOne) {
     qputenv("ARL_DEFLOU_APERCU_COTE", "20");
-    QSignalSpy fin(vue->etatApercusIa().surveillantDeflou, &QFutureWatcherBase::finished);
+    QSignalSpy fin(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
     QSignalSpy images(vue.get(), &DevelopView::displayImageChanged);
-    vue->appliquerDeflou();
+    vue->apercusIA().appliquerDeflou();
     EXPECT_EQ(pe().infoDeflou->text(), QStringLiteral("Aperçu du défloutage… 0 s"));
     EXPECT_FALSE(pe().barreDeflou->isHidden());
-    ASSERT_TRUE(attendreFin(vue->etatApercusIa().surveillantDeflou, fin));
+    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDeflou, fin));
     qunsetenv("ARL_DEFLOU_APERCU_COTE");
     EXPECT_EQ(coureur.taillesVues(), (std::vector<std::pair<int, int>>{{20, 13}, {60, 40}}));
     EXPECT_TRUE(vue->session().params().detail.neuralDeblur);
     EXPECT_EQ(etapes().back(), "Défloutage IA");
-    EXPECT_TRUE(vue->cacheDebruitageIaValide());
+    EXPECT_TRUE(vue->apercusIA().cacheValide());
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return calme(); }));
     EXPECT_EQ(vue->scheduler().image(), vue->apercusIA().apercuDebruitage());
     EXPECT_GE(images.count(), 1);
@@ -430,18 +430,18 @@ TEST_F(ApercusIa, DeblurShowsAQuickPassThenCachesTheFullOne) {
               QStringLiteral("Aperçu défloué à jour. L'export appliquera le même traitement en pleine résolution."));
     EXPECT_FALSE(vue->findChild<QPushButton*>(QStringLiteral("deflouCompareBtn"))->isHidden());
     // On and current: a new launch only refreshes the section.
-    vue->appliquerDeflou();
-    EXPECT_FALSE(vue->etatApercusIa().deflouEnCours());
+    vue->apercusIA().appliquerDeflou();
+    EXPECT_FALSE(vue->apercusIA().etat().deflouEnCours());
     // With an image of this photo in the cache, no quick pass.
     engine::ops::viderCacheDeflou();
     const size_t vues = coureur.taillesVues().size();
     vue->session().params().detail.neuralDeblurStrength = 50;
     vue->syncSlidersFromParams();
     vue->onParamsEdited();
-    EXPECT_FALSE(vue->cacheDebruitageIaValide());
-    QSignalSpy fin2(vue->etatApercusIa().surveillantDeflou, &QFutureWatcherBase::finished);
-    vue->appliquerDeflou();
-    ASSERT_TRUE(attendreFin(vue->etatApercusIa().surveillantDeflou, fin2));
+    EXPECT_FALSE(vue->apercusIA().cacheValide());
+    QSignalSpy fin2(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
+    vue->apercusIA().appliquerDeflou();
+    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDeflou, fin2));
     const std::vector<std::pair<int, int>> tailles = coureur.taillesVues();
     using Tailles = std::vector<std::pair<int, int>>;
     EXPECT_EQ(Tailles(tailles.begin() + long(vues), tailles.end()), (Tailles{{60, 40}}));
@@ -462,18 +462,18 @@ TEST_F(ApercusIa, DeblurEndingWithoutAnImageReplacesTheQuickPreview) {
         coureur.appels = 0;
         coureur.retenirDesLAppel = 2;
         // The quick pass runs; the full pass is held, then made to fail.
-        QSignalSpy fin(vue->etatApercusIa().surveillantDeflou, &QFutureWatcherBase::finished);
+        QSignalSpy fin(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
         QSignalSpy images(vue.get(), &DevelopView::displayImageChanged);
-        vue->appliquerDeflou();
-        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return vue->etatApercusIa().apercuRapideAffiche; }));
+        vue->apercusIA().appliquerDeflou();
+        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return vue->apercusIA().etat().apercuRapideAffiche; }));
         EXPECT_EQ(vue->scheduler().image().size(), QSize(60, 40));
         const QImage rapide = vue->scheduler().image();
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > 0; }));
         coureur.mode = k.mode;
         coureur.retenirDesLAppel = 0;
-        ASSERT_TRUE(attendreFin(vue->etatApercusIa().surveillantDeflou, fin));
+        ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDeflou, fin));
         qunsetenv("ARL_DEFLOU_APERCU_COTE");
-        EXPECT_FALSE(vue->etatApercusIa().apercuRapideAffiche);
+        EXPECT_FALSE(vue->apercusIA().etat().apercuRapideAffiche);
         EXPECT_FALSE(vue->session().params().detail.neuralDeblur);
         if (*k.texte != '\0') {
             EXPECT_EQ(pe().infoDeflou->text(), QString::fromUtf8(k.texte));

@@ -24,8 +24,9 @@
 #include "ai/reserve_modeles.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_apercus_ia.h"
-#include "ui/develop/develop_view_remplissage.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -116,23 +117,23 @@ int main(int argc, char** argv) {
             if (zone->isVisible() && zone->widget() != nullptr && zone->widget()->isAncestorOf(s))
                 zone->ensureWidgetVisible(s, 0, 40);
     }
-    vue.appliquerDebruitageIa();
-    if (!attendre([&] { return !vue.etatApercusIa().debruitageEnCours() && vue.cacheDebruitageIaValide(); }, 120000))
+    vue.apercusIA().appliquerDebruitage();
+    if (!attendre([&] { return !vue.apercusIA().etat().debruitageEnCours() && vue.apercusIA().cacheValide(); }, 120000))
         std::fprintf(stderr, "pas d'apercu debruite\n");
     vue.basculerAvantApres();
     attendre([&] { return !vue.avantApres().image().isNull(); }, 30000);
     vue.basculerAvantApres();
     attendre([] { return false; }, 800);
-    vue.majEtatDebruitageIa();
+    vue.apercusIA().majEtatDebruitage();
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("debruitage-apercu.png")));
     vue.basculerAvantApres();
-    vue.majEtatDebruitageIa();
+    vue.apercusIA().majEtatDebruitage();
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("debruitage-avant.png")));
     vue.basculerAvantApres();
 
     // The fill panel during a run: a painted zone and a held engine at step 7 of 19.
     std::atomic<bool> libere{false};
-    vue.genFillMoteur = [&](const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie,
+    vue.remplissageGeneratif().poserMoteur([&](const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie,
                             std::string* e, const CancelToken* annulation, std::atomic<int>* avancement) {
         for (int i = 0; i < 7; ++i) ++*avancement;
         while (!libere.load() && !annulation->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -148,20 +149,20 @@ int main(int argc, char** argv) {
                 sortie->data[i * 3 + c] += masque.data[i] * (float(m[c] / (double(f.cote) * f.cote)) - sortie->data[i * 3 + c]);
         for (int i = 0; i < 12; ++i) ++*avancement;
         return true;
-    };
-    vue.enterGenFillMode();
+    });
+    vue.remplissageGeneratif().entrer();
     attendre([] { return false; }, 800);
     for (double u = 0.40; u <= 0.56; u += 0.01) {
-        if (u == 0.40) vue.genFillBeginStroke(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
-        else vue.genFillExtendStroke(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
+        if (u == 0.40) vue.remplissageGeneratif().commencerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
+        else vue.remplissageGeneratif().prolongerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
     }
-    vue.genFillEndStroke();
-    vue.genFillLancer();
-    attendre([&] { return vue.etatRemplissage().avancement && vue.etatRemplissage().avancement->load() >= 7; }, 5000);
+    vue.remplissageGeneratif().terminerTrait();
+    vue.remplissageGeneratif().lancer();
+    attendre([&] { return vue.remplissageGeneratif().etat().avancement && vue.remplissageGeneratif().etat().avancement->load() >= 7; }, 5000);
     attendre([] { return false; }, 700);
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("remplissage-calcul.png")));
     libere = true;
-    attendre([&] { return !vue.genFillCalculVisible(); }, 10000);
+    attendre([&] { return !vue.remplissageGeneratif().calculVisible(); }, 10000);
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 10000);
     attendre([] { return false; }, 1500);
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("remplissage-fait.png")));

@@ -22,6 +22,7 @@
 #include "engine/model/develop_json.h"
 #include "platform/apparence_systeme.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     preset.temperature = -40;
     const std::string stockeAvant = c->photoById(*id)->develop_params.str();
     vue.afficherColonnePresets(true);
-    vue.survolerPreset(preset);
+    vue.presets().survoler(preset);
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
     laisser(1200);
     std::fprintf(stderr, "survol : reglages stockes %s\n",

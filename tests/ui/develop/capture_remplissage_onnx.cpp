@@ -24,8 +24,9 @@
 #include "ai/runtime/restauration.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_apercus_ia.h"
-#include "ui/develop/develop_view_remplissage.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -122,13 +123,13 @@ int main(int argc, char** argv) {
     // The deblur card during its tiles, then its result.
     vue.selectToolUi(QStringLiteral("edit"));
     montrerSection(vue, "section-edition-deflou");
-    vue.majEtatDeflou();
-    vue.appliquerDeflou();
+    vue.apercusIA().majEtatDeflou();
+    vue.apercusIA().appliquerDeflou();
     QProgressBar* barre = vue.panneauEdition().barreDeflou;
     if (!attendre([&] { return barre != nullptr && barre->maximum() == 100 && barre->value() > 0; }, 120000))
         std::fprintf(stderr, "pas de progression des tuiles\n");
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("deflou-progression.png")));
-    if (!attendre([&] { return !vue.etatApercusIa().deflouEnCours(); }, 300000))
+    if (!attendre([&] { return !vue.apercusIA().etat().deflouEnCours(); }, 300000))
         std::fprintf(stderr, "defloutage sans fin\n");
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
     attendre([] { return false; }, 800);
@@ -139,24 +140,24 @@ int main(int argc, char** argv) {
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
 
     // The fill: a painted zone, the run's steps, then its patch.
-    vue.enterGenFillMode();
-    attendre([&] { return !vue.etatRemplissage().prepaSurveillant->isRunning(); }, 60000);
+    vue.remplissageGeneratif().entrer();
+    attendre([&] { return !vue.remplissageGeneratif().etat().prepaSurveillant->isRunning(); }, 60000);
     for (double u = 0.40; u <= 0.56; u += 0.01) {
         if (u == 0.40)
-            vue.genFillBeginStroke(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
+            vue.remplissageGeneratif().commencerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
         else
-            vue.genFillExtendStroke(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
+            vue.remplissageGeneratif().prolongerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
     }
-    vue.genFillEndStroke();
+    vue.remplissageGeneratif().terminerTrait();
     // The fixture graphs fill in a fraction of a second: the zone is shown
     // before the run rather than during it.
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("remplissage-zone.png")));
-    vue.genFillLancer();
-    attendre([&] { return !vue.genFillCalculVisible(); }, 300000);
+    vue.remplissageGeneratif().lancer();
+    attendre([&] { return !vue.remplissageGeneratif().calculVisible(); }, 300000);
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
     attendre([] { return false; }, 1500);
     std::fprintf(stderr, "remplissages : %zu, message : %s\n", vue.session().params().genFills.size(),
-                 qPrintable(vue.genFillMessagePourTest()));
+                 qPrintable(vue.remplissageGeneratif().message()));
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("remplissage-fait.png")));
 
     installerRemplissageGeneratif(nullptr, nullptr);

@@ -19,7 +19,7 @@
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/histogram_panel.h"
-#include "ui/develop/module_film_look.h"
+#include "ui/develop/tools/presets/module_film_look.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/color_loupe.h"
 #include "ui/shell/widgets/modes_apparence.h"

@@ -41,7 +41,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pile_reglages.h"
-#include "ui/develop/presets_grain.h"
+#include "ui/develop/tools/presets/presets_grain.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/apparence_vive.h"

@@ -7,7 +7,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 #include <QAction>
@@ -504,7 +504,7 @@ TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {
     EXPECT_FALSE(vue_->correcteur().actif());
     EXPECT_EQ(vue_->moduleActif(), QStringLiteral("masks"));  // after heal's "edit"
 
-    vue_->toggleGenFillMode();
+    vue_->remplissageGeneratif().basculer();
     EXPECT_TRUE(vue_->remplissageGeneratif().actif());
     EXPECT_FALSE(vue_->masques().modeActif());
     EXPECT_EQ(vue_->moduleActif(), QStringLiteral("genfill"));  // the fill's own page

@@ -18,7 +18,7 @@
 #include "tests/ui/develop/core_support.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/epreuvage.h"
+#include "ui/develop/tools/epreuvage/epreuvage.h"
 #include "ui/tasks/taches.h"
 
 namespace vantorel {
@@ -164,35 +164,35 @@ TEST_F(Epreuvage, OptionsAreRememberedPerTargetKey) {
 TEST_F(Epreuvage, AnUnresolvableTargetKeepsThePreviousOneAndAReloadFallsBackToSrgb) {
     QSettings().setValue(QStringLiteral("epreuvage/cible"), 4);  // printer target, no printer profile
     DevelopView& v = vue();
-    EXPECT_EQ(v.cibleEpreuvage(), 0);
+    EXPECT_EQ(v.epreuvage().cible(), 0);
     EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/cible")).toInt(), 0);
     EXPECT_TRUE(v.epreuvage().erreur().isEmpty()) << "the fallback is silent";
 
-    ASSERT_TRUE(v.choisirCibleEpreuvage(2));
+    ASSERT_TRUE(v.epreuvage().choisirCible(2));
     QString erreur;
-    EXPECT_FALSE(v.choisirCibleEpreuvage(4, &erreur));
+    EXPECT_FALSE(v.epreuvage().choisirCible(4, &erreur));
     EXPECT_EQ(erreur, QStringLiteral("Aucun profil d'impression n'est réglé. Choisissez-le dans le dialogue Imprimer."));
-    EXPECT_EQ(v.cibleEpreuvage(), 2);
+    EXPECT_EQ(v.epreuvage().cible(), 2);
     EXPECT_EQ(v.epreuvage().nomCible(), QStringLiteral("Adobe RGB"));
     EXPECT_TRUE(v.epreuvage().bouton()->toolTip().startsWith(erreur));
     EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/cible")).toInt(), 2);
 
-    EXPECT_FALSE(v.choisirFichierIccEpreuvage(kLab, &erreur));
-    EXPECT_EQ(v.cibleEpreuvage(), 2);
+    EXPECT_FALSE(v.epreuvage().choisirFichierIcc(kLab, &erreur));
+    EXPECT_EQ(v.epreuvage().cible(), 2);
     EXPECT_FALSE(QSettings().contains(QStringLiteral("epreuvage/fichier")));
 }
 
 TEST_F(Epreuvage, TheChosenFileAndThePrinterProfileShareTheirOptions) {
     DevelopView& v = vue();
-    ASSERT_TRUE(v.choisirFichierIccEpreuvage(kCmjn));
+    ASSERT_TRUE(v.epreuvage().choisirFichierIcc(kCmjn));
     EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/fichier")).toString(), kCmjn);
-    EXPECT_EQ(v.cibleEpreuvage(), 5);
-    v.reglerAlerteGamut(true);
-    v.reglerIntentionEpreuvage(1);
-    ASSERT_TRUE(v.choisirCibleEpreuvage(0));
+    EXPECT_EQ(v.epreuvage().cible(), 5);
+    v.epreuvage().reglerAlerteGamut(true);
+    v.epreuvage().reglerIntention(1);
+    ASSERT_TRUE(v.epreuvage().choisirCible(0));
     EXPECT_EQ(v.epreuvage().reglages(), epreuvage::ReglagesCible{}) << "sRGB has options of its own";
     QSettings().setValue(QStringLiteral("printdirect/icc"), kCmjn);
-    ASSERT_TRUE(v.choisirCibleEpreuvage(4));
+    ASSERT_TRUE(v.epreuvage().choisirCible(4));
     EXPECT_EQ(v.epreuvage().reglages(), (epreuvage::ReglagesCible{1, true, false}));
 }
 
@@ -214,7 +214,7 @@ TEST_F(Epreuvage, TheButtonShowsTheTargetNameCutAfterTwentyFourCharacters) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom.toStdString());
-        ASSERT_TRUE(v.choisirFichierIccEpreuvage(grisSansDescription(c.nom)));
+        ASSERT_TRUE(v.epreuvage().choisirFichierIcc(grisSansDescription(c.nom)));
         ASSERT_TRUE(attendrePrete());
         EXPECT_EQ(b->text(), QStringLiteral("Épreuve  ·  ") + c.montre);
     }
@@ -231,7 +231,7 @@ TEST_F(Epreuvage, TheButtonShowsTheTargetNameCutAfterTwentyFourCharacters) {
 
 TEST_F(Epreuvage, TransformsAreCachedAcrossSwitchingAndOptionChanges) {
     DevelopView& v = vue();
-    ASSERT_TRUE(v.choisirCibleEpreuvage(2));
+    ASSERT_TRUE(v.epreuvage().choisirCible(2));
     EXPECT_EQ(v.epreuvage().nombreConstructions(), 0) << "nothing is built while proofing is off";
     v.activerEpreuvage(true);
     EXPECT_TRUE(v.epreuvage().enPreparation());
@@ -241,22 +241,22 @@ TEST_F(Epreuvage, TransformsAreCachedAcrossSwitchingAndOptionChanges) {
     v.activerEpreuvage(false);
     v.activerEpreuvage(true);
     EXPECT_TRUE(v.epreuvage().prete()) << "the transform survives switching off and on";
-    v.reglerIntentionEpreuvage(1);
+    v.epreuvage().reglerIntention(1);
     ASSERT_TRUE(attendrePrete());
-    v.reglerIntentionEpreuvage(0);
+    v.epreuvage().reglerIntention(0);
     EXPECT_TRUE(v.epreuvage().prete()) << "back to a built option set: no build";
-    v.reglerIntentionEpreuvage(1);
+    v.epreuvage().reglerIntention(1);
     EXPECT_TRUE(v.epreuvage().prete());
     EXPECT_EQ(v.epreuvage().nombreConstructions(), 2);
 }
 
 TEST_F(Epreuvage, ATargetChosenWhileABuildRunsWinsOverTheEarlierBuild) {
     DevelopView& v = vue();
-    ASSERT_TRUE(v.choisirFichierIccEpreuvage(kCmjn));
-    v.reglerAlerteGamut(true);  // the gamut table makes the build long
+    ASSERT_TRUE(v.epreuvage().choisirFichierIcc(kCmjn));
+    v.epreuvage().reglerAlerteGamut(true);  // the gamut table makes the build long
     v.activerEpreuvage(true);
     ASSERT_TRUE(v.epreuvage().enPreparation());
-    ASSERT_TRUE(v.choisirCibleEpreuvage(3));
+    ASSERT_TRUE(v.epreuvage().choisirCible(3));
     ASSERT_TRUE(attendrePrete());
     taches::pool(taches::Pool::RendusInteractifs).waitForDone();  // the CMYK build ends too
     QCoreApplication::processEvents();
@@ -269,11 +269,11 @@ TEST_F(Epreuvage, ATargetChosenWhileABuildRunsWinsOverTheEarlierBuild) {
 // and other formats.
 TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorkingRender) {
     DevelopView& v = vue();
-    ASSERT_TRUE(v.choisirFichierIccEpreuvage(kCmjn));
-    v.reglerAlerteGamut(true);
+    ASSERT_TRUE(v.epreuvage().choisirFichierIcc(kCmjn));
+    v.epreuvage().reglerAlerteGamut(true);
     v.activerEpreuvage(true);
     ASSERT_TRUE(attendrePrete());
-    const auto temoin = EpreuvageEcran::construire(v.optionsEpreuvage(), nullptr);
+    const auto temoin = EpreuvageEcran::construire(v.epreuvage().options(), nullptr);
     ASSERT_TRUE(temoin);
     ASSERT_TRUE(temoin->horsGamut(0, 0, 255)) << "saturated blue lies outside a press CMYK gamut";
     ASSERT_FALSE(temoin->horsGamut(128, 128, 128));

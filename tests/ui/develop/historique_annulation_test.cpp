@@ -10,7 +10,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_recadrage.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 namespace vantorel {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "presets/preset_arithmetic.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 
 namespace vantorel {
 namespace {
@@ -35,11 +36,11 @@ TEST_F(PresetsDosage, HoverPreviewsOverTheSettingsWithoutTheLastPresetAndStoresN
     engine::DevelopParams depart;
     depart.saturation = 12;
     vue->appliquerReglages(depart, QStringLiteral("Saturation"));
-    vue->appliquerPresetSuperpose(exposition(1.0), QStringLiteral("A"));
+    vue->presets().appliquerSuperpose(exposition(1.0), QStringLiteral("A"));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     const size_t pas = etapes().size();
 
-    vue->survolerPreset(contraste(40));
+    vue->presets().survoler(contraste(40));
     ASSERT_TRUE(vue->reglagesSurvolPourTest());
     EXPECT_DOUBLE_EQ(vue->reglagesSurvolPourTest()->contrast, 40);
     EXPECT_DOUBLE_EQ(vue->reglagesSurvolPourTest()->exposure, 0.0);  // A taken out
@@ -50,7 +51,7 @@ TEST_F(PresetsDosage, HoverPreviewsOverTheSettingsWithoutTheLastPresetAndStoresN
     EXPECT_FALSE(vue->reglagesSurvolPourTest());
 
     // B is laid over the settings without A, not over A.
-    vue->appliquerPresetSuperpose(contraste(40), QStringLiteral("B"));
+    vue->presets().appliquerSuperpose(contraste(40), QStringLiteral("B"));
     EXPECT_DOUBLE_EQ(stockes().contrast, 40);
     EXPECT_DOUBLE_EQ(stockes().exposure, 0.0);
     EXPECT_DOUBLE_EQ(stockes().saturation, 12);
@@ -60,32 +61,32 @@ TEST_F(PresetsDosage, HoverPreviewsOverTheSettingsWithoutTheLastPresetAndStoresN
 TEST_F(PresetsDosage, ALaidPresetDropsTheFilmSimulationEvenInThePreview) {
     vue->session().params().filmSim.clut = "film-x";
     vue->onParamsCommitted(QStringLiteral("Simulation de film"));
-    vue->survolerPreset(exposition(0.5));
+    vue->presets().survoler(exposition(0.5));
     ASSERT_TRUE(vue->reglagesSurvolPourTest());
     EXPECT_TRUE(vue->reglagesSurvolPourTest()->filmSim.clut.empty());
-    vue->appliquerPresetSuperpose(exposition(0.5), QStringLiteral("A"));
+    vue->presets().appliquerSuperpose(exposition(0.5), QStringLiteral("A"));
     EXPECT_TRUE(stockes().filmSim.clut.empty());
 }
 
 TEST_F(PresetsDosage, ADoseIsOneLabelledStepUntilAnotherCommitEndsIt) {
-    vue->appliquerPresetSuperpose(exposition(2.0), QStringLiteral("Nuit"));
+    vue->presets().appliquerSuperpose(exposition(2.0), QStringLiteral("Nuit"));
     ASSERT_TRUE(vue->dosagePresetActifPourTest());
 
     // A live dose stores nothing; a committed one is one step, labelled with
     // the rounded percent and a no-break space.
     const size_t pas = etapes().size();
-    vue->doserPresetChoisi(25, false);
+    vue->presets().doser(25, false);
     EXPECT_DOUBLE_EQ(vue->session().params().exposure,
                      presets::doserPreset(engine::DevelopParams{}, exposition(2.0), 0.25).exposure);
     EXPECT_EQ(etapes().size(), pas);
-    vue->doserPresetChoisi(39.6, true);
+    vue->presets().doser(39.6, true);
     EXPECT_DOUBLE_EQ(stockes().exposure, presets::doserPreset(engine::DevelopParams{}, exposition(2.0), 0.396).exposure);
     ASSERT_EQ(etapes().size(), pas + 1);
     EXPECT_EQ(etapes().back(), "Preset\u00a0: Nuit (40\u00a0%)");
     EXPECT_TRUE(vue->dosagePresetActifPourTest());  // doses may follow
-    vue->doserPresetChoisi(0, true);
+    vue->presets().doser(0, true);
     EXPECT_DOUBLE_EQ(stockes().exposure, 0.0);
-    vue->doserPresetChoisi(100, true);
+    vue->presets().doser(100, true);
     EXPECT_DOUBLE_EQ(stockes().exposure, 2.0);
 
     // Any other commit ends the dose; a later request does nothing.
@@ -93,15 +94,15 @@ TEST_F(PresetsDosage, ADoseIsOneLabelledStepUntilAnotherCommitEndsIt) {
     vue->onParamsCommitted(QStringLiteral("Contraste"));
     EXPECT_FALSE(vue->dosagePresetActifPourTest());
     const size_t apres = etapes().size();
-    vue->doserPresetChoisi(50, true);
+    vue->presets().doser(50, true);
     EXPECT_EQ(etapes().size(), apres);
     EXPECT_DOUBLE_EQ(stockes().exposure, 2.0);
 
     // Settings changed behind the dose's back end it at the next request.
-    vue->appliquerPresetSuperpose(exposition(1.0), QStringLiteral("Jour"));
+    vue->presets().appliquerSuperpose(exposition(1.0), QStringLiteral("Jour"));
     ASSERT_TRUE(vue->dosagePresetActifPourTest());
     vue->session().params().saturation = 30;
-    vue->doserPresetChoisi(50, true);
+    vue->presets().doser(50, true);
     EXPECT_FALSE(vue->dosagePresetActifPourTest());
 }
 
@@ -128,7 +129,7 @@ TEST_F(PresetsDosage, ARefusedStoreSaysSoAndRecordsNothing) {
     const size_t pas = etapes().size();
     const qsizetype annulations = vue->session().annulations().size();
     QSignalSpy dits(vue.get(), &DevelopView::paramsCommitted);
-    vue->appliquerPresetSuperpose(exposition(1.5), QStringLiteral("A"));
+    vue->presets().appliquerSuperpose(exposition(1.5), QStringLiteral("A"));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.5);  // shown
     EXPECT_EQ(vue->scheduler().messageRendu(),
               QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule\u00a0?)"));

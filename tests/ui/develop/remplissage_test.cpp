@@ -19,9 +19,9 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_remplissage.h"
+#include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 namespace vantorel {
 namespace {
@@ -83,10 +83,10 @@ protected:
         vue->resize(1200, 800);
         vue->scheduler().changerDelais(0, 280);
         vue->setCatalog(c);
-        vue->genFillMoteur = [this](const ai::PlanF32& i, const ai::PlanF32& m, ai::PlanF32* s, std::string* e,
+        vue->remplissageGeneratif().poserMoteur([this](const ai::PlanF32& i, const ai::PlanF32& m, ai::PlanF32* s, std::string* e,
                                     const CancelToken* an, std::atomic<int>* av) {
             return moteur(i, m, s, e, an, av);
-        };
+        });
         ouvrir(a);
     }
     void TearDown() override {
@@ -107,11 +107,11 @@ protected:
     bool calme() const { return !vue->scheduler().apercuEnCours() && !vue->scheduler().gesteEnCours(); }
     // A stroke of two points in the middle of the photo.
     void peindre() {
-        vue->genFillBeginStroke(QPointF(0.45, 0.5));
-        vue->genFillExtendStroke(QPointF(0.55, 0.5));
-        vue->genFillEndStroke();
+        vue->remplissageGeneratif().commencerTrait(QPointF(0.45, 0.5));
+        vue->remplissageGeneratif().prolongerTrait(QPointF(0.55, 0.5));
+        vue->remplissageGeneratif().terminerTrait();
     }
-    EtatRemplissageVue& e() { return vue->etatRemplissage(); }
+    const OutilRemplissageGeneratif::Etat& e() { return vue->remplissageGeneratif().etat(); }
     bool attendreFin(QSignalSpy& fin, int n = 1) {
         return arl_rendu::attendreRendu([&] { return fin.count() >= n && !e().surveillant->isRunning(); });
     }
@@ -137,9 +137,9 @@ protected:
 };
 
 TEST_F(Remplissage, RefusalsStartNothing) {
-    vue->genFillLancer();  // mode off: ignored
-    EXPECT_TRUE(vue->genFillMessagePourTest().isEmpty());
-    vue->enterGenFillMode();
+    vue->remplissageGeneratif().lancer();  // mode off: ignored
+    EXPECT_TRUE(vue->remplissageGeneratif().message().isEmpty());
+    vue->remplissageGeneratif().entrer();
     ASSERT_TRUE(vue->remplissageGeneratif().actif());
     EXPECT_EQ(vue->cursorTool(), QStringLiteral("genfill"));
     QSignalSpy barre(vue.get(), &DevelopView::messageRetoucheGenerative);
@@ -157,24 +157,24 @@ TEST_F(Remplissage, RefusalsStartNothing) {
         {[&] { vue->scheduler().image() = QImage(7, 40, QImage::Format_RGB32); }, QStringLiteral("L'aperçu est trop petit.")},
         {[&] {
              vue->scheduler().image() = QImage(300, 20, QImage::Format_RGB32);
-             vue->genFillBeginStroke(QPointF(0.1, 0.5));
-             vue->genFillExtendStroke(QPointF(0.9, 0.5));
-             vue->genFillEndStroke();
+             vue->remplissageGeneratif().commencerTrait(QPointF(0.1, 0.5));
+             vue->remplissageGeneratif().prolongerTrait(QPointF(0.9, 0.5));
+             vue->remplissageGeneratif().terminerTrait();
          },
          QStringLiteral("Zone impossible à remplir\u00a0: le masque (")},
-        {[&] { vue->genFillMoteur = nullptr; }, QStringLiteral("Le modèle de retouche générative n'est pas installé.")},
+        {[&] { vue->remplissageGeneratif().poserMoteur(nullptr); }, QStringLiteral("Le modèle de retouche générative n'est pas installé.")},
     };
     for (const Cas& k : cas) {
         k.preparer();
-        vue->genFillLancer();
-        EXPECT_TRUE(vue->genFillMessagePourTest().startsWith(k.texte)) << vue->genFillMessagePourTest().toStdString();
+        vue->remplissageGeneratif().lancer();
+        EXPECT_TRUE(vue->remplissageGeneratif().message().startsWith(k.texte)) << vue->remplissageGeneratif().message().toStdString();
         EXPECT_FALSE(e().surveillant->isRunning());
-        EXPECT_EQ(e().aide->text(), vue->genFillMessagePourTest());
+        EXPECT_EQ(e().aide->text(), vue->remplissageGeneratif().message());
     }
     EXPECT_EQ(moteur.appels.load(), 0);
     EXPECT_EQ(barre.count(), 0);  // refusals are not said in the status line
     // Without the model the panel offers it.
-    vue->genFillMajEtat();
+    vue->remplissageGeneratif().majEtat();
     EXPECT_TRUE(e().lancer->isHidden());
     EXPECT_FALSE(e().installer->isHidden());
     // No known source for it here: shown, disabled, and it says why.
@@ -183,18 +183,18 @@ TEST_F(Remplissage, RefusalsStartNothing) {
 }
 
 TEST_F(Remplissage, FillsLandOnTheDisplayedPhotoAndTheLastOneCanBeRemoved) {
-    vue->enterGenFillMode();
+    vue->remplissageGeneratif().entrer();
     const QSize apercu = vue->scheduler().image().size();
     for (int n = 1; n <= 2; ++n) {
         peindre();
         QSignalSpy fin(e().surveillant, &QFutureWatcherBase::finished);
         moteur.retenir = true;
-        vue->genFillLancer();
-        EXPECT_TRUE(vue->genFillCalculVisible());
+        vue->remplissageGeneratif().lancer();
+        EXPECT_TRUE(vue->remplissageGeneratif().calculVisible());
         moteur.retenir = false;
         ASSERT_TRUE(attendreFin(fin));
         ASSERT_EQ(vue->session().params().genFills.size(), size_t(n));
-        EXPECT_FALSE(vue->genFillMasquePeint());
+        EXPECT_FALSE(vue->remplissageGeneratif().masquePeint());
         EXPECT_EQ(etapes(a.id).back(), "Remplissage génératif");
     }
     const engine::DevelopParams::GenFill& f = vue->session().params().genFills.back();
@@ -202,25 +202,25 @@ TEST_F(Remplissage, FillsLandOnTheDisplayedPhotoAndTheLastOneCanBeRemoved) {
     // The least window side, lowered to the preview's smaller side.
     EXPECT_EQ(f.side, uint32_t(std::min({128, apercu.width(), apercu.height()})));
     EXPECT_TRUE(engine::ops::genFillUtilisable(f));
-    EXPECT_TRUE(vue->genFillMessagePourTest().startsWith(QStringLiteral("Remplissage effectué en ")));
-    EXPECT_TRUE(vue->genFillMessagePourTest().endsWith(QStringLiteral(" s (5 pas).")));
-    EXPECT_EQ(vue->genFillMentionEtiquette(), QStringLiteral("Contenu généré\u00a0: 2 remplissages"));
+    EXPECT_TRUE(vue->remplissageGeneratif().message().startsWith(QStringLiteral("Remplissage effectué en ")));
+    EXPECT_TRUE(vue->remplissageGeneratif().message().endsWith(QStringLiteral(" s (5 pas).")));
+    EXPECT_EQ(vue->remplissageGeneratif().mentionEtiquette(), QStringLiteral("Contenu généré\u00a0: 2 remplissages"));
     EXPECT_FALSE(e().mention->isHidden());
     EXPECT_FALSE(e().retirer->isHidden());
-    vue->genFillRetirerDernier();
+    vue->remplissageGeneratif().retirerDernier();
     EXPECT_EQ(vue->session().params().genFills.size(), 1u);
     EXPECT_EQ(etapes(a.id).back(), "Remplissage génératif retiré");
-    EXPECT_EQ(vue->genFillMentionEtiquette(), QStringLiteral("Contenu généré\u00a0: 1 remplissage"));
+    EXPECT_EQ(vue->remplissageGeneratif().mentionEtiquette(), QStringLiteral("Contenu généré\u00a0: 1 remplissage"));
     EXPECT_EQ(stockes(a.id).genFills.size(), 1u);
 }
 
 TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
-    vue->enterGenFillMode();
+    vue->remplissageGeneratif().entrer();
     peindre();
     moteur.retenir = true;
     QSignalSpy fin(e().surveillant, &QFutureWatcherBase::finished);
     QSignalSpy poses(vue.get(), &DevelopView::remplissageGeneratifApplique);
-    vue->genFillLancer();
+    vue->remplissageGeneratif().lancer();
     ouvrir(b);
     EXPECT_FALSE(vue->remplissageGeneratif().actif());
     EXPECT_TRUE(vue->remplissageGeneratif().traits().isEmpty());
@@ -235,16 +235,16 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     EXPECT_EQ(etapes(a.id).back(), "Remplissage génératif");
     EXPECT_TRUE(vue->session().params().genFills.empty());
     EXPECT_TRUE(stockes(b.id).genFills.empty());
-    const QString m = vue->genFillMessagePourTest();
+    const QString m = vue->remplissageGeneratif().message();
     EXPECT_TRUE(m.startsWith(QStringLiteral("Remplissage génératif posé sur «\u00a0a.dng\u00a0» en "))) << m.toStdString();
     EXPECT_TRUE(m.contains(QRegularExpression(QStringLiteral("en \\d+\\.\\d s\\.$")))) << m.toStdString();
 
     // The record gone meanwhile: the reason is named, nothing stored.
     ouvrir(a);
-    vue->enterGenFillMode();
+    vue->remplissageGeneratif().entrer();
     peindre();
     moteur.retenir = true;
-    vue->genFillLancer();
+    vue->remplissageGeneratif().lancer();
     ouvrir(b);
     ASSERT_EQ(c->removeFromCatalog({a.id}), 1);
     moteur.retenir = false;
@@ -252,37 +252,37 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     // Said once the catalogue's writer refused it.
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(poses.count(), 1);
-    EXPECT_EQ(vue->genFillMessagePourTest(),
+    EXPECT_EQ(vue->remplissageGeneratif().message(),
               QStringLiteral("Le remplissage de «\u00a0a.dng\u00a0» n'a pas pu être posé\u00a0: la photo n'est plus au même "
                              "endroit dans le catalogue"));
 }
 
 TEST_F(Remplissage, CancelKeepsTheZoneAndARelaunchStartsWhenTheOldRunEnds) {
-    vue->enterGenFillMode();
+    vue->remplissageGeneratif().entrer();
     peindre();
     moteur.retenir = true;
     QSignalSpy fin(e().surveillant, &QFutureWatcherBase::finished);
-    vue->genFillLancer();
+    vue->remplissageGeneratif().lancer();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return moteur.enCours.load() == 1; }));
     // A run that is slow to notice the cancel: the flag is read only when released.
     moteur.sourd = true;
     std::shared_ptr<CancelToken> drapeau = e().annulation;
-    vue->genFillAnnuler();
+    vue->remplissageGeneratif().annuler();
     EXPECT_TRUE(drapeau->cancelled());
-    EXPECT_EQ(vue->genFillMessagePourTest(),
+    EXPECT_EQ(vue->remplissageGeneratif().message(),
               QStringLiteral("Remplissage annulé, la zone est conservée\u00a0: relancez ou effacez-la."));
-    EXPECT_TRUE(vue->genFillMasquePeint());
+    EXPECT_TRUE(vue->remplissageGeneratif().masquePeint());
     EXPECT_FALSE(e().annuler->isEnabled());
     EXPECT_EQ(e().annuler->toolTip(), QStringLiteral("Annulation en cours…"));
 
     // Withdrawn relaunch, then a kept one.
-    vue->genFillLancer();
+    vue->remplissageGeneratif().lancer();
     EXPECT_TRUE(e().relanceEnAttente);
-    vue->genFillAnnuler();
+    vue->remplissageGeneratif().annuler();
     EXPECT_FALSE(e().relanceEnAttente);
-    vue->genFillLancer();
+    vue->remplissageGeneratif().lancer();
     EXPECT_TRUE(e().relanceEnAttente);
-    EXPECT_TRUE(vue->genFillCalculVisible());
+    EXPECT_TRUE(vue->remplissageGeneratif().calculVisible());
     EXPECT_EQ(moteur.appels.load(), 1);
     moteur.retenir = false;
     ASSERT_TRUE(attendreFin(fin, 2));
@@ -294,11 +294,11 @@ TEST_F(Remplissage, CancelKeepsTheZoneAndARelaunchStartsWhenTheOldRunEnds) {
 
 TEST_F(Remplissage, PanelTextsFollowThePreparationAndTheRun) {
     std::atomic<bool> libere{false};
-    vue->genFillPreparateur = [&](const CancelToken* annulation) {
+    vue->remplissageGeneratif().poserPreparateur([&](const CancelToken* annulation) {
         while (!libere.load() && !annulation->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
-    };
-    vue->enterGenFillMode();
+    });
+    vue->remplissageGeneratif().entrer();
     EXPECT_TRUE(e().prepaSurveillant->isRunning());
     EXPECT_FALSE(e().lancer->isHidden());
     EXPECT_FALSE(e().lancer->isEnabled());  // nothing painted
@@ -314,13 +314,13 @@ TEST_F(Remplissage, PanelTextsFollowThePreparationAndTheRun) {
     EXPECT_EQ(e().aide->text(), QStringLiteral("Zone prête. Le remplissage prend une dizaine de secondes."));
 
     moteur.retenir = true;
-    vue->genFillLancer();
+    vue->remplissageGeneratif().lancer();
     EXPECT_EQ(e().pasTotal, 19);
     EXPECT_FALSE(e().barre->isHidden());
     EXPECT_EQ(e().barre->maximum(), 0);  // busy until a step is counted
     EXPECT_EQ(e().aide->text(), QStringLiteral("Remplissage… 0 s"));
     *e().avancement = 3;
-    vue->genFillMajEtat();
+    vue->remplissageGeneratif().majEtat();
     EXPECT_EQ(e().aide->text(), QStringLiteral("Retouche\u00a0: 3 sur 19"));
     EXPECT_EQ(e().barre->value(), 3);
     EXPECT_EQ(e().barre->maximum(), 19);

@@ -5,7 +5,7 @@
 // shortcuts page over the window's actions and the soft-proofing section
 // (also shown alone, reduced). Interface thread only.
 
-#include "ui/develop/epreuvage.h"
+#include "ui/develop/tools/epreuvage/epreuvage.h"
 
 #include <QDialog>
 #include <QHash>

@@ -19,12 +19,12 @@
 #include "tests/ai/runtime/graphes_test_support.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_apercus_ia.h"
-#include "ui/develop/develop_view_remplissage.h"
+#include "ui/develop/tools/apercus_ia/apercus_ia.h"
+#include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_apercus_ia.h"
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 namespace vantorel {
 namespace {
@@ -117,11 +117,11 @@ protected:
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->scheduler().image().isNull() && calme(); }));
     }
     bool calme() const { return !vue->scheduler().apercuEnCours() && !vue->scheduler().gesteEnCours(); }
-    EtatRemplissageVue& e() { return vue->etatRemplissage(); }
+    const OutilRemplissageGeneratif::Etat& e() { return vue->remplissageGeneratif().etat(); }
     void peindre() {
-        vue->genFillBeginStroke(QPointF(0.4, 0.5));
-        vue->genFillExtendStroke(QPointF(0.6, 0.5));
-        vue->genFillEndStroke();
+        vue->remplissageGeneratif().commencerTrait(QPointF(0.4, 0.5));
+        vue->remplissageGeneratif().prolongerTrait(QPointF(0.6, 0.5));
+        vue->remplissageGeneratif().terminerTrait();
     }
 
     ai::essai::DossierTemporaire donnees{"vue-runtime"};
@@ -137,8 +137,8 @@ protected:
 
 TEST_F(VueSurLeRuntime, AFillRunsTheModelsToTheEndAndStoresItsPatch) {
     ouvrir(320, 240);
-    vue->enterGenFillMode();
-    ASSERT_TRUE(vue->genFillPoidsPresents());
+    vue->remplissageGeneratif().entrer();
+    ASSERT_TRUE(vue->remplissageGeneratif().poidsPresents());
     // The installed preparer opens the three graphs in the background.
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return preparations.load() == 1 && !e().prepaSurveillant->isRunning(); },
                                          60000));
@@ -146,8 +146,8 @@ TEST_F(VueSurLeRuntime, AFillRunsTheModelsToTheEndAndStoresItsPatch) {
     peindre();
     QSignalSpy fin(e().surveillant, &QFutureWatcherBase::finished);
     int pasVus = 0;
-    vue->genFillLancer();
-    ASSERT_TRUE(vue->genFillCalculVisible());
+    vue->remplissageGeneratif().lancer();
+    ASSERT_TRUE(vue->remplissageGeneratif().calculVisible());
     ASSERT_TRUE(arl_rendu::attendreRendu(
         [&] {
             if (e().barre->maximum() > 0) pasVus = std::max(pasVus, e().barre->value());
@@ -158,7 +158,7 @@ TEST_F(VueSurLeRuntime, AFillRunsTheModelsToTheEndAndStoresItsPatch) {
     EXPECT_EQ(e().pasTotal, int(ai::pasDeTempsGeneratif(20, 0.99f, nullptr).size()));
     EXPECT_EQ(e().avancement->load(), e().pasTotal);
     EXPECT_LE(pasVus, e().pasTotal);
-    ASSERT_EQ(vue->session().params().genFills.size(), 1u) << vue->genFillMessagePourTest().toStdString();
+    ASSERT_EQ(vue->session().params().genFills.size(), 1u) << vue->remplissageGeneratif().message().toStdString();
     const engine::DevelopParams::GenFill& f = vue->session().params().genFills[0];
     EXPECT_GT(f.side, 0u);
     EXPECT_EQ(f.px.size(), size_t(f.side) * f.side * 3);
@@ -174,35 +174,35 @@ TEST_F(VueSurLeRuntime, AFillRunsTheModelsToTheEndAndStoresItsPatch) {
 
 TEST_F(VueSurLeRuntime, ACancelledFillStoresNothing) {
     ouvrir(320, 240);
-    vue->enterGenFillMode();
+    vue->remplissageGeneratif().entrer();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !e().prepaSurveillant->isRunning(); }, 60000));
     peindre();
     QSignalSpy fin(e().surveillant, &QFutureWatcherBase::finished);
-    vue->genFillLancer();
-    ASSERT_TRUE(vue->genFillCalculVisible());
-    vue->genFillAnnuler();
+    vue->remplissageGeneratif().lancer();
+    ASSERT_TRUE(vue->remplissageGeneratif().calculVisible());
+    vue->remplissageGeneratif().annuler();
     EXPECT_TRUE(e().annulation->cancelled());
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return fin.count() > 0 && !e().surveillant->isRunning(); }, 120000));
     EXPECT_LT(e().avancement->load(), e().pasTotal);  // stopped before the end
     EXPECT_TRUE(vue->session().params().genFills.empty());
-    EXPECT_TRUE(vue->genFillMasquePeint());
-    EXPECT_EQ(vue->genFillMessagePourTest(),
+    EXPECT_TRUE(vue->remplissageGeneratif().masquePeint());
+    EXPECT_EQ(vue->remplissageGeneratif().message(),
               QStringLiteral("Remplissage annulé, la zone est conservée\u00a0: relancez ou effacez-la."));
-    EXPECT_FALSE(vue->genFillCalculVisible());
+    EXPECT_FALSE(vue->remplissageGeneratif().calculVisible());
 }
 
 TEST_F(VueSurLeRuntime, TheDeblurCardRunsTheInstalledGraphTileByTile) {
     ai::essai::Environnement cote{"ARL_DEFLOU_APERCU_COTE", "200"};
     ouvrir(1100, 700);
-    vue->majEtatDeflou();
+    vue->apercusIA().majEtatDeflou();
     PanneauEdition& pe = vue->panneauEdition();
     ASSERT_TRUE(pe.installerDeflou->isHidden());
     const QImage avant = vue->scheduler().image();
-    QSignalSpy fin(vue->etatApercusIa().surveillantDeflou, &QFutureWatcherBase::finished);
-    vue->appliquerDeflou();
-    ASSERT_TRUE(vue->etatApercusIa().deflouEnCours());
+    QSignalSpy fin(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
+    vue->apercusIA().appliquerDeflou();
+    ASSERT_TRUE(vue->apercusIA().etat().deflouEnCours());
     ASSERT_TRUE(arl_rendu::attendreRendu(
-        [&] { return fin.count() > 0 && !vue->etatApercusIa().surveillantDeflou->isRunning(); }, 120000));
+        [&] { return fin.count() > 0 && !vue->apercusIA().etat().surveillantDeflou->isRunning(); }, 120000));
     // The quick pass and the full one, the full one over several tiles.
     EXPECT_EQ(executeur.appels.load(), 2);
     EXPECT_GE(executeur.totalMax.load(), 2);

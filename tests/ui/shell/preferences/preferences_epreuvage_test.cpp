@@ -1,6 +1,6 @@
 #include "application_preferences.h"
 
-#include "ui/develop/epreuvage.h"
+#include "ui/develop/tools/epreuvage/epreuvage.h"
 #include "ui/shell/preferences/preferences_dialog.h"
 
 #include <QCheckBox>

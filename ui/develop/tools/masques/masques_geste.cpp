@@ -6,8 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/develop/develop_session.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/develop_session.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {

@@ -23,7 +23,8 @@
 #include <optional>
 
 #include "engine/color/soft_proof.h"
-#include "ui/develop/epreuvage.h"
+#include "ui/develop/tools/epreuvage/epreuvage.h"
+#include "ui/develop/tools/outil_developpement.h"
 #include "ui/tasks/taches.h"
 
 class QToolButton;
@@ -33,7 +34,7 @@ namespace vantorel {
 
 class DevelopSession;
 
-class OutilEpreuvage : public QObject {
+class OutilEpreuvage : public OutilDeveloppement {
     Q_OBJECT
 
 public:
@@ -56,8 +57,7 @@ public:
     OutilEpreuvage(DevelopSession& session, QWidget* hote);
     ~OutilEpreuvage() override;
 
-    // The session of the page the tool belongs to.
-    DevelopSession& session() const { return session_; }
+    QString identifiant() const override { return QStringLiteral("proofing"); }
 
     // Reads the saved target and its options (sRGB when it cannot be had).
     void relireReglages();
@@ -126,7 +126,6 @@ private:
     void lancerEpreuveImage(Travail travail);
     void surEpreuveImage(ImageEpreuvee r);
 
-    DevelopSession& session_;
     QPointer<QToolButton> bouton_;
     int largeurBouton_ = 0;
 

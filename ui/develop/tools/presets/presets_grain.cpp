@@ -1,4 +1,4 @@
-#include "ui/develop/presets_grain.h"
+#include "ui/develop/tools/presets/presets_grain.h"
 
 #include <QtGlobal>
 

@@ -1,12 +1,9 @@
 #pragma once
-// The generative fill's runs in the develop view: the state of a run and of
-// the model's preparation, the run's result, and the pieces of a run that
-// work on planes (the zone's mask, the patch cut from the filled image).
+// The generative fill's runs: the run's result, the engines it runs on, and
+// the pieces of a run that work on planes (the zone's mask, the patch cut
+// from the filled image).
 
-#include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -18,16 +15,9 @@
 #include "engine/model/cancel_token.h"
 #include "engine/model/develop_params.h"
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QTimer;
-
 namespace vantorel {
 
 class Catalog;
-class ModelInstaller;
-class SliderRow;
 struct TraitGenFill;
 namespace taches {
 class EcrivainCatalogue;
@@ -63,48 +53,6 @@ using MoteurModelesGenFill =
 // and a preparation loads nothing.
 void installerRemplissageGeneratif(MoteurModelesGenFill moteur, PreparateurGenFill preparateur);
 PreparateurGenFill preparateurGenFillInstalle();
-
-class EtatRemplissageVue : public QObject {
-public:
-    explicit EtatRemplissageVue(QObject* parent);
-
-    // ---- Run
-    QFutureWatcher<GenFillResultat>* surveillant = nullptr;
-    std::shared_ptr<CancelToken> annulation;
-    std::shared_ptr<std::atomic<int>> avancement;
-    int pasTotal = 0;
-    bool annulationDemandee = false;
-    bool relanceEnAttente = false;
-    QElapsedTimer chrono;
-    QTimer* tic = nullptr;
-    qint64 photoId = -1;
-    std::string photoChemin;
-    QString photoNom;
-    // The catalogue the run's photo belongs to and its writer, kept for the run's life.
-    std::shared_ptr<Catalog> catalogue;
-    std::shared_ptr<taches::EcrivainCatalogue> ecrivain;
-    QString message;
-    bool messageNonVu = false;
-    QString dernierDit;
-
-    // ---- Model
-    bool poidsConnus = false;
-    bool poidsOk = false;
-    QFutureWatcher<bool>* prepaSurveillant = nullptr;
-    std::shared_ptr<CancelToken> prepaAnnulation;
-    QElapsedTimer prepaChrono;
-
-    // ---- Panel (null until built)
-    SliderRow* taille = nullptr;
-    QPushButton* lancer = nullptr;
-    QPushButton* annuler = nullptr;
-    QProgressBar* barre = nullptr;
-    QPushButton* effacer = nullptr;
-    QPushButton* retirer = nullptr;
-    QPushButton* installer = nullptr;
-    QLabel* mention = nullptr;
-    QLabel* aide = nullptr;
-};
 
 namespace remplissage {
 

@@ -1,7 +1,7 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "engine/model/develop_params.h"
-#include "ui/develop/module_film_look.h"
+#include "ui/develop/tools/presets/module_film_look.h"
 #include "ui/shell/widgets/slider_row.h"
 
 #include <QAbstractSlider>

@@ -1,6 +1,6 @@
 // The AI previews' stand-in image and the stops of their jobs.
 
-#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 
 #include <QTimer>
 
@@ -8,7 +8,13 @@
 
 namespace vantorel {
 
-OutilApercusIA::OutilApercusIA(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {}
+OutilApercusIA::OutilApercusIA(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {
+    initialiserCalculs();
+}
+
+OutilApercusIA::OutilApercusIA(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+    initialiserCalculs();
+}
 
 OutilApercusIA::~OutilApercusIA() = default;
 

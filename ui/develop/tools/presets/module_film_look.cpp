@@ -1,4 +1,4 @@
-#include "ui/develop/module_film_look.h"
+#include "ui/develop/tools/presets/module_film_look.h"
 
 #include "engine/model/develop_params.h"
 #include "ui/shell/widgets/slider_row.h"

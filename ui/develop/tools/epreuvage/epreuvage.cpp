@@ -1,7 +1,7 @@
 // Soft-proofing targets: resolving one to its ICC bytes and name, its
 // settings key and its remembered options.
 
-#include "ui/develop/epreuvage.h"
+#include "ui/develop/tools/epreuvage/epreuvage.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

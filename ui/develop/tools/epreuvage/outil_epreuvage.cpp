@@ -1,7 +1,7 @@
 // Soft proofing of the develop page: targets, transforms built in the
 // background, images proofed off the paint and the floating button.
 
-#include "ui/develop/tools/outil_epreuvage.h"
+#include "ui/develop/tools/epreuvage/outil_epreuvage.h"
 
 #include <QEnterEvent>
 #include <QEvent>
@@ -99,8 +99,7 @@ OutilEpreuvage::ImageEpreuvee epreuverImageQt(const QImage& source, const Epreuv
 }  // namespace
 
 OutilEpreuvage::OutilEpreuvage(DevelopSession& session, QWidget* hote)
-    : QObject(hote),
-      session_(session),
+    : OutilDeveloppement(session, hote),
       tacheConstruction_(this, taches::Pool::RendusInteractifs),
       tacheImage_(this, taches::Pool::RendusInteractifs) {
     construireBouton(hote);

@@ -12,7 +12,7 @@
 #include "tests/ui/develop/core_support.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/tools/outil_epreuvage.h"
+#include "ui/develop/tools/epreuvage/outil_epreuvage.h"
 
 namespace vantorel {
 namespace {

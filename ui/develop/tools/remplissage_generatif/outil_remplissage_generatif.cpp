@@ -1,6 +1,6 @@
 // The generative fill's mode, zone strokes, brush and overlay.
 
-#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,9 +13,21 @@
 namespace vantorel {
 
 OutilRemplissageGeneratif::OutilRemplissageGeneratif(DevelopSession& session, QObject* parent)
-    : QObject(parent), session_(session) {}
+    : OutilDeveloppement(session, parent) {
+    initialiserCalcul();
+}
+
+OutilRemplissageGeneratif::OutilRemplissageGeneratif(const ContexteOutil& contexte, QObject* parent)
+    : OutilDeveloppement(contexte, parent) {
+    initialiserCalcul();
+}
 
 OutilRemplissageGeneratif::~OutilRemplissageGeneratif() = default;
+
+bool OutilRemplissageGeneratif::calculVisible() const {
+    if (calcul_) return calcul_();
+    return (e_.surveillant->isRunning() && !e_.annulationDemandee) || e_.relanceEnAttente;
+}
 
 void OutilRemplissageGeneratif::poserActif(bool actif) {
     actif_ = actif;

@@ -1,0 +1,111 @@
+#pragma once
+// Presets and film simulations on the open photo: a preset hovered
+// (previewed over the settings without the last laid preset), laid from the
+// preset panel, applied whole, dosed from 0 to 100 % until another edit is
+// committed; preset, look and LUT imports; the presets column (its header,
+// the user's presets and the classics, the film simulations) and the preset
+// and film panels refreshed. UI thread.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/model/develop_params.h"
+#include "ui/develop/tools/outil_developpement.h"
+
+class QToolButton;
+class QWidget;
+
+namespace vantorel {
+
+class BulleInfo;
+class FilmSimPanel;
+class InvitesPages;
+class PresetPanel;
+
+class OutilPresets : public OutilDeveloppement {
+    Q_OBJECT
+
+public:
+    // What the tool asks of its owner; an unset link does nothing.
+    struct Liens {
+        // Settings previewed over the live ones (none: the preview ends).
+        std::function<void(const std::optional<engine::DevelopParams>&)> apercu;
+        // The edit panel follows the live settings; a gesture preview asked.
+        std::function<void()> synchroniser;
+        std::function<void()> apercuGeste;
+        // The look profiles listed again and the current one shown.
+        std::function<void()> profilsLook;
+        // The edit panel's film simulation list (null until built).
+        std::function<FilmSimPanel*()> films;
+        // The grain suggestion of the current simulation.
+        std::function<void()> suggestionGrain;
+        // The prompts the import asks through, and the widget it asks over.
+        std::function<InvitesPages*()> invites;
+        std::function<QWidget*()> hote;
+    };
+
+    explicit OutilPresets(DevelopSession& session, QObject* parent = nullptr);
+    explicit OutilPresets(const ContexteOutil& contexte, QObject* parent = nullptr);
+    ~OutilPresets() override;
+
+    QString identifiant() const override { return QStringLiteral("presets"); }
+    void poserLiens(Liens liens) { liens_ = std::move(liens); }
+
+    // ---- Presets on the open photo
+    void survoler(const engine::DevelopParams& preset);
+    void appliquerSuperpose(const engine::DevelopParams& preset, const QString& nom);
+    void doser(double pourcent, bool valider);
+    // The live settings without the last preset laid on this photo.
+    engine::DevelopParams baseSansDernierPreset() const;
+    // Whole settings applied as one committed step under `libelle`; false,
+    // nothing stored, without a photo or when the catalogue refuses writes.
+    bool appliquer(const engine::DevelopParams& reglages, const QString& libelle);
+    void appliquerPreset(const engine::DevelopParams& reglages, const QString& nom);
+
+    // ---- Imports and panels
+    void importerFichiers(const QStringList& chemins);
+    // Where the import dialog opens, and the dialog.
+    static QString dossierImport();
+    void ouvrirImport();
+    void rechargerPresets();
+    void rechargerSimulations();
+    // The simulations read again, the current one selected.
+    void rechargerFilmSims();
+
+    // ---- The presets column
+    QWidget* construireEntete();
+    // The page; `filmSim` (may be null) goes in its simulations section.
+    QWidget* construirePanneau(FilmSimPanel* filmSim);
+    PresetPanel* panneauPresets() const { return panneau_; }
+    QWidget* entete() const { return entete_; }
+    QWidget* page() const { return page_; }
+    QToolButton* boutonImporter() const { return importer_; }
+
+signals:
+    void renduDemande();
+    void repeindre();
+
+private:
+    FilmSimPanel* films() const { return liens_.films ? liens_.films() : nullptr; }
+
+    Liens liens_;
+    // The dose: its base, the preset laid over it, its name, and the
+    // settings after it (another edit ends the dose).
+    engine::DevelopParams baseDosage_;
+    engine::DevelopParams presetDosable_;
+    QString nomPresetDose_;
+    std::string jsonApresPreset_;
+    BulleInfo* bulleImport_ = nullptr;
+
+    PresetPanel* panneau_ = nullptr;
+    QWidget* entete_ = nullptr;      // "presetsEntete"
+    QWidget* page_ = nullptr;        // the scroll area
+    QToolButton* importer_ = nullptr;
+};
+
+}  // namespace vantorel
