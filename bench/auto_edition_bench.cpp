@@ -24,7 +24,7 @@
 #include "auto/predicteurs.h"
 #include "auto/style_learning.h"
 #include "auto/suggestion.h"
-#include "bench_images.h"
+#include "bench/bench_images.h"
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/gesture_preview.h"
 

@@ -17,7 +17,7 @@
 
 #include "auto/vues/autovignettes.h"
 #include "engine/preview/faithful_preview.h"
-#include "vipsthumbnail_pair.h"
+#include "bench/vipsthumbnail_pair.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_images.h"
+#include "bench/bench_images.h"
 #include "engine/compute/row_pool.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/ops/camera/camera_profile_fit.h"

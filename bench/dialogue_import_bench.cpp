@@ -24,7 +24,7 @@
 #include <ctime>
 #include <vector>
 
-#include "application_chronometree.h"
+#include "bench/application_chronometree.h"
 #include "ui/import/import_dialog.h"
 #include "ui/import/import_dialog_p.h"
 

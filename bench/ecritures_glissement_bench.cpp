@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "application_chronometree.h"
-#include "banc_fenetre.h"
+#include "bench/application_chronometree.h"
+#include "bench/banc_fenetre.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_session.h"

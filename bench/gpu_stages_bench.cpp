@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench_images.h"
+#include "bench/bench_images.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/gpu_profile.h"
 #include "engine/compute/residency.h"

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "banc_processus.h"
+#include "bench/banc_processus.h"
 #include "merge/dng_ecriture.h"
 #include "merge/dng_fusion.h"
 #include "merge/hdr.h"

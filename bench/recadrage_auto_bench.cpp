@@ -20,7 +20,7 @@
 
 #include "auto/recadrage_auto_cadrage.h"
 #include "auto/recadrage_auto_lot.h"
-#include "banc_processus.h"
+#include "bench/banc_processus.h"
 #include "catalog/catalog.h"
 #include "engine/decode/rendered_image.h"
 #include "engine/render/gesture_preview.h"

@@ -22,7 +22,7 @@
 #include "auto/vues/relecture_ambiances.h"
 #include "engine/preview/faithful_preview.h"
 #include "ui/library/thumbnail_loader.h"
-#include "vipsthumbnail_pair.h"
+#include "bench/vipsthumbnail_pair.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "banc_processus.h"
+#include "bench/banc_processus.h"
 #include "engine/decode/image_file.h"
 #include "merge/dng_ecriture.h"
 #include "merge/series_hdr.h"

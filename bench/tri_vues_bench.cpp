@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 
 #include "auto/tri/analyseur_tri.h"
-#include "banc_processus.h"
+#include "bench/banc_processus.h"
 #include "auto/tri/magasin_tri.h"
 #include "auto/vues/tri_apres_import.h"
 #include "auto/vues/tri_assiste_dock.h"

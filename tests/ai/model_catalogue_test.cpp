@@ -14,7 +14,7 @@
 #include <set>
 
 #include "ai/image_tools.h"
-#include "runtime/graphes_test_support.h"
+#include "tests/ai/runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
 namespace {

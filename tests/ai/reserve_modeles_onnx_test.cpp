@@ -10,7 +10,7 @@
 #include "ai/reserve_modeles.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/session.h"
-#include "runtime/graphes_test_support.h"
+#include "tests/ai/runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "metadata/embedding.h"
-#include "metadata_fixture.h"
+#include "tests/metadata/metadata_fixture.h"
 
 namespace vantorel::metadata {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "metadata/embedding.h"
 #include "metadata/original_image.h"
-#include "metadata_fixture.h"
+#include "tests/metadata/metadata_fixture.h"
 
 namespace vantorel::metadata {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/affichage_natif.h"
 
-#include "application_plateforme.h"
+#include "tests/platform/application_plateforme.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #include "platform/apparence_systeme.h"
 #include "platform/suivi_portail.h"
 
-#include "application_plateforme.h"
+#include "tests/platform/application_plateforme.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

@@ -5,7 +5,7 @@
 #include "platform/application_externe.h"
 #include "platform/revelation_fichier.h"
 
-#include "application_plateforme.h"
+#include "tests/platform/application_plateforme.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

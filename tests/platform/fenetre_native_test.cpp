@@ -1,6 +1,6 @@
 #include "platform/fenetre_native.h"
 
-#include "application_plateforme.h"
+#include "tests/platform/application_plateforme.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "plugin_test_support.h"
+#include "tests/plugin/plugin_test_support.h"
 
 // One application object and private folders for the whole program (named
 // like the test files so that the test program is built with it).

@@ -6,8 +6,8 @@
 #include "publish/gallery_site.h"
 #include "publish/selection_file.h"
 
-#include "gallery_page_script.h"
-#include "gui_application.h"
+#include "tests/publish/gallery_page_script.h"
+#include "tests/publish/gui_application.h"
 
 #include <gtest/gtest.h>
 

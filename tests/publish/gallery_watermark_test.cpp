@@ -3,7 +3,7 @@
 
 #include "publish/gallery_watermark.h"
 
-#include "gui_application.h"
+#include "tests/publish/gui_application.h"
 
 #include <gtest/gtest.h>
 

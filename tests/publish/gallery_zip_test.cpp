@@ -3,7 +3,7 @@
 
 #include "publish/gallery_zip.h"
 
-#include "external_tool.h"
+#include "tests/publish/external_tool.h"
 
 #include <gtest/gtest.h>
 

@@ -222,7 +222,7 @@ void DevelopView::construireOutils() {
                                   remplirProfilsLook();
                                   synchroniserProfilLook();
                               },
-                          .films = [this] { return panneau_->films; },
+                          .films = [this] { return panneau_->film.films; },
                           .suggestionGrain = [this] { updateGrainSuggestion(); },
                           .invites = [this] { return pages_->invites.get(); },
                           .hote = [this]() -> QWidget* { return this; }});

@@ -29,7 +29,6 @@
 #include "ui/develop/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/panneau_edition.h"
-#include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"

@@ -33,9 +33,7 @@
 #include "engine/model/develop_json.h"
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
-#include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
 namespace vantorel {

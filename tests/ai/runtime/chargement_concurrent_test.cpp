@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/runtime/session.h"
-#include "graphes_test_support.h"
+#include "tests/ai/runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "ai/avancement_deflou.h"
 #include "ai/runtime/restauration.h"
-#include "graphes_test_support.h"
+#include "tests/ai/runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
 namespace {

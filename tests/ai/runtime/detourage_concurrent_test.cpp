@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ai/runtime/outil_detourage.h"
-#include "graphes_test_support.h"
+#include "tests/ai/runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
 namespace {

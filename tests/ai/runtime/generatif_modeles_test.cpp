@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "graphes_test_support.h"
+#include "tests/ai/runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
 namespace {

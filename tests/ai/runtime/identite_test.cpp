@@ -10,7 +10,7 @@
 #include "ai/empreintes.h"
 #include "ai/reserve_modeles.h"
 #include "ai/runtime/restauration.h"
-#include "graphes_test_support.h"
+#include "tests/ai/runtime/graphes_test_support.h"
 #include "tests/support/chemin_construction.h"
 
 namespace vantorel::ai {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "ai/runtime/session.h"
-#include "graphes_test_support.h"
+#include "tests/ai/runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
 namespace {

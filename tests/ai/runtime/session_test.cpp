@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "ai/runtime/cache_sessions.h"
-#include "graphes_test_support.h"
+#include "tests/ai/runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
 namespace {

@@ -8,7 +8,7 @@
 #include "ai/empreintes.h"
 #include "ai/runtime/outil_visage.h"
 #include "ai/runtime/outil_visage_identite.h"
-#include "graphes_test_support.h"
+#include "tests/ai/runtime/graphes_test_support.h"
 
 namespace vantorel::ai {
 namespace {

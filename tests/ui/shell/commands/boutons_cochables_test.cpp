@@ -1,4 +1,4 @@
-#include "application_commandes.h"
+#include "tests/ui/shell/commands/application_commandes.h"
 
 #include "ui/shell/commands/boutons_cochables.h"
 

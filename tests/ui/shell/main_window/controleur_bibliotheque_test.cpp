@@ -3,7 +3,7 @@
 // unknown stored key falling back to the capture date.
 #include "ui/shell/controleur_bibliotheque.h"
 
-#include "application_fenetre.h"
+#include "tests/ui/shell/main_window/application_fenetre.h"
 
 #include <QSettings>
 

@@ -1,7 +1,7 @@
 // The library page and the previews page: the budgets, the preview cache's
 // usage and its clearing on a worker, in the folder the thumbnail loader uses.
 
-#include "application_preferences.h"
+#include "tests/ui/shell/preferences/application_preferences.h"
 
 #include "tests/engine/support/engine_options_support.h"
 #include "ui/library/preview_pyramid.h"

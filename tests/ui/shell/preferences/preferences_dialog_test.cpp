@@ -1,4 +1,4 @@
-#include "application_preferences.h"
+#include "tests/ui/shell/preferences/application_preferences.h"
 
 #include "automation/control_protocol.h"
 #include "ui/library/reglages_mode_auto.h"

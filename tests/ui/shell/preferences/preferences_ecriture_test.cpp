@@ -1,7 +1,7 @@
 // Apply and cancel write the settings in memory at once and leave the flush
 // to disk to the background writer: nothing is lost at quit, the last of
 // quick applies wins on disk, and a failed flush is reported.
-#include "application_preferences.h"
+#include "tests/ui/shell/preferences/application_preferences.h"
 
 #include "ui/shell/preferences/ecrivain_reglages.h"
 #include "ui/shell/preferences/preferences_dialog.h"

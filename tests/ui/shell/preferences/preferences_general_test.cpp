@@ -2,7 +2,7 @@
 // block over the real backup service, and the metadata, import and printing
 // groups.
 
-#include "application_preferences.h"
+#include "tests/ui/shell/preferences/application_preferences.h"
 
 #include "automation/control_protocol.h"
 #include "catalog/catalog.h"

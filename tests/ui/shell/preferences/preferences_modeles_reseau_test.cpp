@@ -3,7 +3,7 @@
 // then removed; a download held half-way, cancelled and resumed; the
 // refusals of a package without a reference digest or with another one.
 
-#include "application_preferences.h"
+#include "tests/ui/shell/preferences/application_preferences.h"
 
 #include "ai/empreintes.h"
 #include "ai/installation/model_installer.h"

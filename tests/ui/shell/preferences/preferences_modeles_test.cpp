@@ -2,7 +2,7 @@
 // model's states, its download into the page's store, its cancellation and
 // its removal to the freedesktop Trash.
 
-#include "application_preferences.h"
+#include "tests/ui/shell/preferences/application_preferences.h"
 
 #include "ai/installation/model_installer.h"
 #include "ai/model_catalogue.h"

@@ -1,4 +1,4 @@
-#include "application_preferences.h"
+#include "tests/ui/shell/preferences/application_preferences.h"
 
 #include "ui/shell/preferences/preferences_dialog.h"
 

@@ -1,4 +1,4 @@
-#include "application_de_test.h"
+#include "tests/ui/shell/widgets/application_de_test.h"
 
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/barres_progression.h"

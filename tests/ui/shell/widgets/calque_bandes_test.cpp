@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "application_de_test.h"
+#include "tests/ui/shell/widgets/application_de_test.h"
 
 #include <QImage>
 #include <QPaintEngine>

@@ -3,7 +3,7 @@
 // the panel, an open menu and a tooltip.
 //   arl_capture_echantillon <jour|nuit|gris|verre|classique> <compact|normale|confortable> <out.png>
 
-#include "panneau_echantillon.h"
+#include "tests/ui/shell/widgets/panneau_echantillon.h"
 
 #include "platform/apparence_systeme.h"
 #include "ui/shell/widgets/modes_apparence.h"

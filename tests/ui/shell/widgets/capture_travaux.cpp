@@ -4,7 +4,7 @@
 //   arl_capture_travaux pile <classique|nuit|gris|jour|verre> <out.png>
 //   arl_capture_travaux bascule <before.png> <after.png>
 
-#include "panneau_echantillon.h"
+#include "tests/ui/shell/widgets/panneau_echantillon.h"
 
 #include "platform/apparence_systeme.h"
 #include "ui/shell/widgets/apparence_vive.h"

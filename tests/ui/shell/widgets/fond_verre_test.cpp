@@ -1,5 +1,5 @@
-#include "application_de_test.h"
-#include "flou_reference.h"
+#include "tests/ui/shell/widgets/application_de_test.h"
+#include "tests/ui/shell/widgets/flou_reference.h"
 
 #include "ui/shell/widgets/fond_verre.h"
 #include "ui/tasks/taches.h"

@@ -1,4 +1,4 @@
-#include "application_de_test.h"
+#include "tests/ui/shell/widgets/application_de_test.h"
 
 #include "ui/shell/widgets/hauteur_contenu.h"
 

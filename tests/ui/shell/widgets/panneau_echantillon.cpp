@@ -1,4 +1,4 @@
-#include "panneau_echantillon.h"
+#include "tests/ui/shell/widgets/panneau_echantillon.h"
 
 #include <QCheckBox>
 #include <QComboBox>

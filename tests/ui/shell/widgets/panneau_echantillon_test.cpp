@@ -1,5 +1,5 @@
-#include "application_de_test.h"
-#include "panneau_echantillon.h"
+#include "tests/ui/shell/widgets/application_de_test.h"
+#include "tests/ui/shell/widgets/panneau_echantillon.h"
 
 #include "ui/shell/widgets/style_demarrage.h"
 

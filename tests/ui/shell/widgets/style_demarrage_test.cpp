@@ -1,4 +1,4 @@
-#include "application_de_test.h"
+#include "tests/ui/shell/widgets/application_de_test.h"
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/feuilles_style.h"

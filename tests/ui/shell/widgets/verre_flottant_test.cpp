@@ -1,5 +1,5 @@
-#include "application_de_test.h"
-#include "flou_reference.h"
+#include "tests/ui/shell/widgets/application_de_test.h"
+#include "tests/ui/shell/widgets/flou_reference.h"
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/verre_flottant.h"
