@@ -17,7 +17,8 @@
 #include "ai/estimateur_profondeur.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 #ifdef ARL_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -48,7 +49,7 @@ struct Vue {
             vantorel::ai::CarteProfondeur m{1024, 683, {}};
             for (int y = 0; y < 683; ++y)
                 for (int x = 0; x < 1024; ++x) m.valeurs.push_back(float((x * 37 + y * 11) % 1000) / 999.f);
-            vantorel::ai::ecrireCarteProfondeurPng(vue.cheminCarteFlouAttendu().toStdString(), m, nullptr, false);
+            vantorel::ai::ecrireCarteProfondeurPng(vue.profondeur().cheminCarteFlouAttendu().toStdString(), m, nullptr, false);
         }
         vue.majEtatProfondeurCreative();
     }

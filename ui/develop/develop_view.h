@@ -94,7 +94,7 @@ struct StyleProfile;
 class CalquesDeveloppement;
 class CarteIA;
 class Catalog;
-class EtatProfondeur;
+class OutilProfondeur;
 class EtatPortrait;
 struct ResultatAnalysePortrait;
 class EtatLcc;
@@ -1384,32 +1384,10 @@ private:
     void avantEtatAnnulation(const engine::DevelopParams& restaure);
     // ---- End of the colour and tone tools
 
-    // ==== Depth maps, lens blur and depth view (develop_view_profondeur*.cpp)
+    // ==== Depth maps, lens blur and depth view (the depth tool, its lens-blur section)
 public:
-    // One estimation's outcome, handed back on the UI thread.
-    struct ProfondeurResult {
-        std::string chemin;     // the map written; empty unless success
-        std::string empreinte;  // fingerprint of that file
-        QString erreur;         // empty on success and on cancellation
-        bool annulee = false;
-        double dureeMs = 0;
-        int largeurEntree = 0;
-        int hauteurEntree = 0;
-        std::shared_ptr<ai::EstimateurProfondeur> estimateur;
-    };
-
-    // The open photo's expected map path: "<catalogue>.profondeur/<id>-<photo
-    // fingerprint>.png"; empty without a photo, a catalogue or a readable original.
-    QString cheminCarteFlouAttendu() const;
-    // Fills a path/fingerprint pair with the open photo's map; true when the
-    // pair then names a usable map.
-    bool poserCarteProfondeur(std::string* chemin, std::string* empreinte) const;
-    // The map for display and picking, null when none.
-    std::shared_ptr<const engine::ops::CarteFlou> chargerCarteProfondeurUi(const std::string& chemin) const;
-    void lancerEstimationProfondeur();
-    void onProfondeurPrete();
-    void annulerEstimationProfondeur();
-    void installerModeleProfondeur();
+    // The depth tool (created on first use, bound to the view).
+    OutilProfondeur& profondeur() const;
     bool atmosphereDansOngletEffets() const;
 
     // Lens blur: an edit of the group, the tools' events, the focus pick and
@@ -1422,22 +1400,12 @@ public:
     // A view point as normalised mask-frame coordinates, (-1, -1) outside the photo.
     QPointF pointNormaliseFlou(const QPointF& pointVue) const;
 
-    // Depth view: the map in grey in place of the photo (Shift+D, held D, boxes).
-    QCheckBox* caseVueProfondeur(QWidget* parent, const char* nom);
-    void basculerVueProfondeur(bool on);
-    void majVueProfondeur();
-    void majMiniatureProfondeur();
     // The AI zones under the sliders, the depth view's shortcut action and
     // the held-D and haze-pipette filters.
     void declarerZonesIA();
-    QImage imageVueProfondeurPourTest() const;
-    bool vueProfondeurActivePourTest() const;
-    // The depth tools' state (created on first use).
-    EtatProfondeur& etatProfondeur() const;
 
 private:
-    void peindreVueProfondeur(QPainter& p, const QRect& rectImage, bool avant);
-    mutable EtatProfondeur* etatProfondeur_ = nullptr;
+    mutable OutilProfondeur* profondeur_ = nullptr;
 
     // ---- Annotations panel, the layered PSD hand-off and the look-profile row
 public:
@@ -1846,7 +1814,6 @@ public:
 private:
     // The zones of the sliders that exist, once, and the pipette's filter.
     void declarerTableZones();
-    void declarerVueProfondeur(EtatProfondeur& e);
     void montrerZoneDuCurseur(int index);
     mutable EtatZonesIA* zonesIA_ = nullptr;
 

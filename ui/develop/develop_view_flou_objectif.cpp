@@ -2,7 +2,7 @@
 // the blur's sliders, the focus-plane pipette, the correction brush that
 // marks areas kept sharp or blurred, and the canvas point they all use.
 
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 
 #include <QCheckBox>
@@ -72,7 +72,7 @@ QPointF DevelopView::pointNormaliseFlou(const QPointF& pointVue) const {
 }
 
 QWidget* DevelopView::construireSectionFlouObjectif(QWidget* page) {
-    EtatProfondeur& e = etatProfondeur();
+    OutilProfondeur& e = profondeur();
     const QString nb = theme::kNbsp;
     auto* section = new QWidget(page);
     section->setObjectName(QStringLiteral("flouObjectifSection"));
@@ -104,11 +104,11 @@ QWidget* DevelopView::construireSectionFlouObjectif(QWidget* page) {
     l->addWidget(boutons);
     attacherRondEtat(e.arreter, e.etat);
     connect(e.estimer, &QPushButton::clicked, this, [this] {
-        etatProfondeur().estimationPourFlou = false;
-        lancerEstimationProfondeur();
+        profondeur().estimationPourFlou = false;
+        profondeur().lancerEstimationProfondeur();
     });
-    connect(e.arreter, &QPushButton::clicked, this, [this] { annulerEstimationProfondeur(); });
-    connect(e.installer, &QPushButton::clicked, this, [this] { installerModeleProfondeur(); });
+    connect(e.arreter, &QPushButton::clicked, this, [this] { profondeur().annulerEstimationProfondeur(); });
+    connect(e.installer, &QPushButton::clicked, this, [this] { profondeur().installerModeleProfondeur(); });
 
     e.actif = new QCheckBox(tr("Appliquer le flou"), section);
     e.actif->setObjectName(QStringLiteral("flouObjectifActif"));
@@ -170,7 +170,7 @@ QWidget* DevelopView::construireSectionFlouObjectif(QWidget* page) {
     e.plan->poserOutilAvantLibelle(e.pipette);
     connect(e.pipette, &QPushButton::toggled, this, [this](bool c) {
         if (synchronisationControles_) return;
-        EtatProfondeur& et = etatProfondeur();
+        OutilProfondeur& et = profondeur();
         if (c) {
             et.outil = 3;
             setCursor(Qt::CrossCursor);
@@ -180,7 +180,7 @@ QWidget* DevelopView::construireSectionFlouObjectif(QWidget* page) {
         }
         majEtatFlouObjectif();
     });
-    lr->addWidget(caseVueProfondeur(e.reglages, "flouVueProfondeur"));
+    lr->addWidget(profondeur().caseVueProfondeur(e.reglages, "flouVueProfondeur"));
     lr->addWidget(flatCaption(tr("Zone nette au pinceau"), e.reglages));
     auto* pinceaux = new QWidget(e.reglages);
     QHBoxLayout* lp = rangee(pinceaux);
@@ -197,7 +197,7 @@ QWidget* DevelopView::construireSectionFlouObjectif(QWidget* page) {
         const int outil = m;
         connect(b, &QPushButton::toggled, this, [this, outil](bool c) {
             if (synchronisationControles_) return;
-            EtatProfondeur& et = etatProfondeur();
+            OutilProfondeur& et = profondeur();
             if (c)
                 et.outil = outil;
             else if (et.outil == outil)
@@ -212,7 +212,7 @@ QWidget* DevelopView::construireSectionFlouObjectif(QWidget* page) {
     e.modePinceau->setCurrentIndex(-1);
     lp->addWidget(e.modePinceau, 1);
     connect(e.modePinceau, &QComboBox::activated, this, [this](int i) {
-        etatProfondeur().outil = i + 1;
+        profondeur().outil = i + 1;
         majEtatFlouObjectif();
     });
     e.effacer = bouton(tr("Effacer"), "flouObjectifEffacer", pinceaux);
@@ -241,11 +241,11 @@ QWidget* DevelopView::construireSectionFlouObjectif(QWidget* page) {
     e.limites->setWordWrap(true);
     l->addWidget(e.limites);
 
-    connect(&e.surveillant, &QFutureWatcher<ProfondeurResult>::finished, this, [this] { onProfondeurPrete(); });
+    connect(&e.surveillant, &QFutureWatcher<ResultatProfondeur>::finished, this, [this] { profondeur().onProfondeurPrete(); });
     e.minuterie = new QTimer(this);
     e.minuterie->setInterval(1000);
     connect(e.minuterie, &QTimer::timeout, this, [this] {
-        ++etatProfondeur().secondes;
+        ++profondeur().secondes;
         majEtatFlouObjectif();
     });
     installEventFilter(new FiltreFlouObjectif(this, [this](QEvent* ev) { return filtrerEvenementFlouObjectif(ev); }));
@@ -262,7 +262,7 @@ void DevelopView::modifierFlouObjectif(bool commit, const QString& label) {
 }
 
 void DevelopView::majEtatFlouObjectif() {
-    EtatProfondeur& e = etatProfondeur();
+    OutilProfondeur& e = profondeur();
     if (!e.section) return;
     const engine::DevelopParams::FlouObjectif& f = session_.params().flouObjectif;
     const bool photo = session_.photo().has_value();
@@ -272,9 +272,9 @@ void DevelopView::majEtatFlouObjectif() {
     const bool cheminVide = f.carte.empty();
     const std::shared_ptr<const resources::CatalogResources> liees = ressourcesLiees();
     const bool protege = liees && photo && liees->protectsDepth(f.carte, session_.photo()->id);
-    const QString attendu = cheminCarteFlouAttendu();
+    const QString attendu = profondeur().cheminCarteFlouAttendu();
     const bool perimee = !cheminVide && !protege && !attendu.isEmpty() && QString::fromStdString(f.carte) != attendu;
-    const std::shared_ptr<const engine::ops::CarteFlou> carte = cheminVide ? nullptr : chargerCarteProfondeurUi(f.carte);
+    const std::shared_ptr<const engine::ops::CarteFlou> carte = cheminVide ? nullptr : profondeur().chargerCarteProfondeurUi(f.carte);
     const bool empreinteAcceptee = carte && (f.empreinteCarte.empty() || f.empreinteCarte == carte->empreinte);
     const bool empreinteDiffere = carte && !f.empreinteCarte.empty() && f.empreinteCarte != carte->empreinte;
     const bool utilisable = empreinteAcceptee && !perimee;
@@ -378,8 +378,8 @@ void DevelopView::majEtatFlouObjectif() {
         } else {
             e.generationReestimation = session_.photoGen();
             QTimer::singleShot(0, this, [this] {
-                etatProfondeur().estimationPourFlou = true;
-                lancerEstimationProfondeur();
+                profondeur().estimationPourFlou = true;
+                profondeur().lancerEstimationProfondeur();
             });
         }
     }
@@ -388,8 +388,8 @@ void DevelopView::majEtatFlouObjectif() {
 
 void DevelopView::choisirPlanNetFlou(const QPointF& point) {
     engine::DevelopParams::FlouObjectif& f = session_.params().flouObjectif;
-    if (f.carte.empty()) poserCarteProfondeur(&f.carte, &f.empreinteCarte);
-    const std::shared_ptr<const engine::ops::CarteFlou> carte = chargerCarteProfondeurUi(f.carte);
+    if (f.carte.empty()) profondeur().poserCarteProfondeur(&f.carte, &f.empreinteCarte);
+    const std::shared_ptr<const engine::ops::CarteFlou> carte = profondeur().chargerCarteProfondeurUi(f.carte);
     if (!carte || carte->largeur < 1 || carte->hauteur < 1 ||
         carte->profondeurs.size() != std::size_t(carte->largeur) * std::size_t(carte->hauteur))
         return;
@@ -400,7 +400,7 @@ void DevelopView::choisirPlanNetFlou(const QPointF& point) {
 }
 
 bool DevelopView::filtrerEvenementFlouObjectif(QEvent* event) {
-    EtatProfondeur& e = etatProfondeur();
+    OutilProfondeur& e = profondeur();
     if (e.outil == 0 || !session_.photo()) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -439,10 +439,10 @@ bool DevelopView::filtrerEvenementFlouObjectif(QEvent* event) {
 }
 
 void DevelopView::peindreCorrectionFlou(const QPointF& point, bool debut) {
-    EtatProfondeur& e = etatProfondeur();
+    OutilProfondeur& e = profondeur();
     engine::DevelopParams::FlouObjectif& f = session_.params().flouObjectif;
     if (debut) {
-        const std::shared_ptr<const engine::ops::CarteFlou> carte = chargerCarteProfondeurUi(f.carte);
+        const std::shared_ptr<const engine::ops::CarteFlou> carte = profondeur().chargerCarteProfondeurUi(f.carte);
         if (carte && carte->largeur > 0 && carte->hauteur > 0) {
             e.grilleL = carte->largeur;
             e.grilleH = carte->hauteur;
@@ -494,7 +494,7 @@ void DevelopView::peindreCorrectionFlou(const QPointF& point, bool debut) {
 }
 
 void DevelopView::terminerTraitFlou() {
-    EtatProfondeur& e = etatProfondeur();
+    OutilProfondeur& e = profondeur();
     if (!e.traitEnCours) return;
     e.traitEnCours = false;
     modifierFlouObjectif(true, tr("Flou d'objectif · zone nette au pinceau"));

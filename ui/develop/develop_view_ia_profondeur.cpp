@@ -13,8 +13,8 @@
 #include "engine/model/depth_map.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view_masques.h"
-#include "ui/develop/etat_profondeur.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
@@ -87,7 +87,7 @@ void DevelopView::lireVolumeDepth() {
 
 void DevelopView::ajouterMasqueProfondeur(int plan) {
     if (!session_.photo()) return;
-    const QString chemin = cheminCarteFlouAttendu();
+    const QString chemin = profondeur().cheminCarteFlouAttendu();
     ai::CarteProfondeur carte;
     if (!chemin.isEmpty() && QFileInfo(chemin).isFile() &&
         ai::lireCarteProfondeurPng(chemin.toStdString(), &carte, nullptr) && carte.largeur > 0 && carte.hauteur > 0 &&
@@ -122,7 +122,7 @@ void DevelopView::ajouterMasqueProfondeur(int plan) {
         rendus_->messageRendu() =
             tr("Plage de profondeur%1: estimation de la profondeur en cours, choisissez de nouveau la plage ensuite.")
                 .arg(theme::kNbsp);
-        lancerEstimationProfondeur();
+        profondeur().lancerEstimationProfondeur();
     } else {
         rendus_->messageRendu() =
             QCoreApplication::translate("AideModelesIA",
@@ -138,7 +138,7 @@ void DevelopView::assurerCarteAtmosphereMasques() {
                                       [](const LocalMask& m) { return m.effets.atmosphere.densite > 0; });
     if (utilisee) {
         if (r.atmosphere.carte.empty() && r.lumiereProfondeur.carte.empty() && r.flouObjectif.carte.empty())
-            poserCarteProfondeur(&r.atmosphere.carte, &r.atmosphere.empreinteCarte);
+            profondeur().poserCarteProfondeur(&r.atmosphere.carte, &r.atmosphere.empreinteCarte);
         return;
     }
     engine::AtmosphereSettings repos;

@@ -2,7 +2,7 @@
 // reach and plane sliders and the light pad, the coupling with a selected
 // depth mask, the advanced reaches and the group's normalisation.
 
-#include "ui/develop/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/etat_lumiere.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -16,8 +16,8 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/barre_onglets.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_profondeur.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/develop/rangee_ia.h"
 #include "ui/develop/segment_onglet.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -121,8 +121,8 @@ QWidget* DevelopView::construireBlocLumiere(QWidget* parent) {
         EtatLumiere& et = etatLumiere();
         bool flouCoupe = false;
         if (on) {
-            flouCoupe = etatProfondeur().outil != 0;
-            etatProfondeur().outil = 0;
+            flouCoupe = profondeur().outil != 0;
+            profondeur().outil = 0;
             et.outil = 3;
         } else if (et.outil == 3) {
             et.outil = 0;
@@ -152,7 +152,7 @@ QWidget* DevelopView::construireBlocLumiere(QWidget* parent) {
         majEtatProfondeurCreative();
     });
     lp->addWidget(e.pave);
-    lp->addWidget(caseVueProfondeur(e.pageReglages, "lumiereVueProfondeur"));
+    lp->addWidget(profondeur().caseVueProfondeur(e.pageReglages, "lumiereVueProfondeur"));
 
     creer({tr("Douceur"), "lumiereDouceurSource", 0, 100, 50, 1,
            tr("Largeur de la transition entre la zone éclairée et le reste."), &Lumiere::douceurSource, false,
@@ -252,7 +252,7 @@ void DevelopView::normaliserLumiere() {
     if (sansCarte == Lumiere{})
         l = Lumiere{};
     else if (l.intensite > 0 || l.avant != 0 || l.arriere != 0 || l.chaleurAvant != 0)
-        poserCarteProfondeur(&l.carte, &l.empreinteCarte);
+        profondeur().poserCarteProfondeur(&l.carte, &l.empreinteCarte);
 }
 
 }  // namespace vantorel

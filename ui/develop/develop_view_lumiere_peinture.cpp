@@ -3,7 +3,7 @@
 // event filter for placing the light by click and painting its two zones,
 // and the strokes that paint them.
 
-#include "ui/develop/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/etat_lumiere.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,8 +21,8 @@
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_profondeur.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/segment_onglet.h"
 #include "ui/develop/tools/outil_recadrage.h"
@@ -168,7 +168,7 @@ void DevelopView::majOutilsLumiere() {
         e.curseurPose = true;
     } else if (e.curseurPose) {
         e.curseurPose = false;
-        const bool autre = etatProfondeur().outil != 0 || (e.pipette && e.pipette->isChecked());
+        const bool autre = profondeur().outil != 0 || (e.pipette && e.pipette->isChecked());
         if (!autre) unsetCursor();
     }
 }
@@ -183,9 +183,9 @@ bool DevelopView::filtrerEvenementLumiere(QEvent* event) {
         const QPointF uv = pointNormaliseFlou(m->position());
         if (uv.x() < 0) return false;
         if (e.outil == 3) {
-            const QString attendu = cheminCarteFlouAttendu();
+            const QString attendu = profondeur().cheminCarteFlouAttendu();
             const std::shared_ptr<const engine::ops::CarteFlou> carte =
-                attendu.isEmpty() ? nullptr : chargerCarteProfondeurUi(attendu.toStdString());
+                attendu.isEmpty() ? nullptr : profondeur().chargerCarteProfondeurUi(attendu.toStdString());
             if (carteUtilisable(carte.get()) && rendus_->base() && !recadrage_->actif()) {
                 Lumiere& l = session_.params().lumiereProfondeur;
                 l.sourceX = uv.x();
@@ -235,9 +235,9 @@ void DevelopView::peindreMasqueLumiere(const QPointF& uv, bool debut) {
     EtatLumiere& e = etatLumiere();
     Lumiere& l = session_.params().lumiereProfondeur;
     if (debut) {
-        const QString attendu = cheminCarteFlouAttendu();
+        const QString attendu = profondeur().cheminCarteFlouAttendu();
         const std::shared_ptr<const engine::ops::CarteFlou> carte =
-            attendu.isEmpty() ? nullptr : chargerCarteProfondeurUi(attendu.toStdString());
+            attendu.isEmpty() ? nullptr : profondeur().chargerCarteProfondeurUi(attendu.toStdString());
         if (carteUtilisable(carte.get())) {
             e.largeurTrait = carte->largeur;
             e.hauteurTrait = carte->hauteur;

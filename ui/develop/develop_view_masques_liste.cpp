@@ -19,6 +19,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -232,7 +233,7 @@ void DevelopView::addMask(Type type) {
         m.depth.volume.x = l.sourceX;
         m.depth.volume.y = l.sourceY;
         m.depth.volume.radius = std::clamp(l.porteeImage, 1.0, 100.0) / 100;
-        poserCarteProfondeur(&m.depth.map, &m.depth.mapHash);
+        profondeur().poserCarteProfondeur(&m.depth.map, &m.depth.mapHash);
         break;
     }
     default: break;

@@ -30,7 +30,7 @@
 #include "ui/develop/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/etat_portrait.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/apparence_vive.h"

@@ -2,7 +2,7 @@
 // the whole atmosphere block (fog sliders, colour wheel and swatch, ground
 // fog), the estimate action of both blocks and the state update they share.
 
-#include "ui/develop/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/etat_lumiere.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -25,8 +25,8 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_profondeur.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
@@ -85,7 +85,7 @@ QList<QWidget*> DevelopView::construireBlocsProfondeurCreative(QWidget* page) {
     e.estimerAtmosphere->setToolTip(tr("Calcule localement la carte de profondeur, partagée avec le flou d'objectif."));
     connect(e.estimerAtmosphere, &QPushButton::clicked, this, [this] { estimerProfondeurCreative(); });
     l->addWidget(e.estimerAtmosphere);
-    l->addWidget(caseVueProfondeur(e.blocAtmosphere, "atmosphereVueProfondeur"));
+    l->addWidget(profondeur().caseVueProfondeur(e.blocAtmosphere, "atmosphereVueProfondeur"));
 
     using Champ = double Atmosphere::*;
     struct Ligne {
@@ -209,7 +209,7 @@ void DevelopView::normaliserAtmosphere() {
     if (atmosphereInactive(a))
         a = Atmosphere{};
     else if (a.densite > 0)
-        poserCarteProfondeur(&a.carte, &a.empreinteCarte);
+        profondeur().poserCarteProfondeur(&a.carte, &a.empreinteCarte);
     assurerCarteAtmosphereMasques();
 }
 
@@ -221,17 +221,17 @@ void DevelopView::majPastilleBrouillard() {
 
 void DevelopView::estimerProfondeurCreative() {
     if (ai::ModelStore(racineMagasinProfondeur()).present(14)) {
-        etatProfondeur().estimationPourFlou = false;
-        lancerEstimationProfondeur();
+        profondeur().estimationPourFlou = false;
+        profondeur().lancerEstimationProfondeur();
     } else {
-        installerModeleProfondeur();
+        profondeur().installerModeleProfondeur();
     }
 }
 
 void DevelopView::majEtatProfondeurCreative() {
     EtatLumiere& e = etatLumiere();
     if (!e.blocLumiere || !e.blocAtmosphere) return;
-    EtatProfondeur& ep = etatProfondeur();
+    OutilProfondeur& ep = profondeur();
     const engine::DevelopParams& reglages = session_.params();
     const engine::DevelopParams::LumiereProfondeur& lp = reglages.lumiereProfondeur;
     const Atmosphere& a = reglages.atmosphere;
@@ -259,9 +259,9 @@ void DevelopView::majEtatProfondeurCreative() {
     const bool enCours = ep.surveillant.isRunning();
     const bool modele = ai::ModelStore(racineMagasinProfondeur()).present(14);
     const bool installe = ep.installateur && ep.installateur->enCours();
-    const QString attendu = photo ? cheminCarteFlouAttendu() : QString();
+    const QString attendu = photo ? profondeur().cheminCarteFlouAttendu() : QString();
     std::shared_ptr<const engine::ops::CarteFlou> carte =
-        attendu.isEmpty() ? nullptr : chargerCarteProfondeurUi(attendu.toStdString());
+        attendu.isEmpty() ? nullptr : profondeur().chargerCarteProfondeurUi(attendu.toStdString());
     if (carte && (carte->largeur < 1 || carte->hauteur < 1 ||
                   carte->profondeurs.size() != std::size_t(carte->largeur) * std::size_t(carte->hauteur)))
         carte = nullptr;
@@ -318,7 +318,7 @@ void DevelopView::majEtatProfondeurCreative() {
 
     majAideAtmosphereMasque(!photo || prete);
     majOutilsLumiere();
-    majVueProfondeur();
+    profondeur().majVueProfondeur();
     majZonesCurseurs();
 }
 

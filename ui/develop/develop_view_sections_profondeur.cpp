@@ -3,14 +3,17 @@
 // time, and the blocks the depth, portrait and landscape tools fill. The
 // masks page shows them (the edit page never does): they are made in it at
 // the start of its build, after the first frame, a section or block per step.
+// Also the view's side of the depth tool: its links to the view.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_scene.h"
-#include "ui/develop/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/etat_lumiere.h"
 #include "ui/develop/etat_portrait.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 
 #include <QLabel>
 #include <QSet>
@@ -39,6 +42,36 @@ public:
 };
 
 }  // namespace
+
+// The depth tool, bound to the view on first use.
+OutilProfondeur& DevelopView::profondeur() const {
+    if (profondeur_ != nullptr) return *profondeur_;
+    auto* vue = const_cast<DevelopView*>(this);
+    profondeur_ = new OutilProfondeur(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    OutilProfondeur::Liens liens;
+    liens.hote = vue;
+    liens.ressourcesLiees = [vue] { return vue->ressourcesLiees(); };
+    liens.terminerConstruction = [vue] { vue->terminerConstruction(); };
+    liens.rendre = [vue] { vue->scheduleRender(); };
+    liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
+    liens.majEtat = [vue] { vue->majEtatFlouObjectif(); };
+    liens.repeindre = [vue] { vue->update(); };
+    liens.miniature = [vue]() -> QLabel* { return vue->panneau_->miniatureProfondeur; };
+    liens.synchronisation = [vue] { return vue->synchronisationControles_; };
+    profondeur_->poserLiens(std::move(liens));
+    return *profondeur_;
+}
+
+void DevelopView::declarerZonesIA() {
+    declarerTableZones();
+    profondeur().declarerVueProfondeur();
+    majZonesCurseurs();
+}
+
+bool DevelopView::atmosphereDansOngletEffets() const {
+    const OngletIA* onglet = panneau_->ongletIA;
+    return onglet != nullptr && onglet->actif();
+}
 
 // The filters the sections' tools put on the view act from here, where the
 // edit panel's build put them: after every filter installed on the view

@@ -21,7 +21,7 @@
 #include "ai/reserve_modeles.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         if (s->objectName() == QStringLiteral("profondeur-flou") ||
             s->objectName() == QStringLiteral("section-edition-flou-objectif"))
             s->setExpanded(true);
-    EtatProfondeur& e = vue.etatProfondeur();
+    OutilProfondeur& e = vue.profondeur();
     FabriqueRampe fabrique;
     if (argc > 3 && QByteArray(argv[3]) == "fenetre") {
         // In its place: the masks page's "Profondeur" button adds a depth
@@ -139,16 +139,16 @@ int main(int argc, char** argv) {
 
     ai::installerFabriqueOutilsIA(&fabrique);
     e.estimationPourFlou = true;
-    vue.lancerEstimationProfondeur();
+    vue.profondeur().lancerEstimationProfondeur();
     attendre([&] { return !e.surveillant.isRunning() && e.phase && e.phase->load() == 0; }, 60000);
     std::fprintf(stderr, "%s\n", qPrintable(e.message));
     e.message.clear();
     vue.majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-carte-prete.png"));
 
-    vue.basculerVueProfondeur(true);
+    vue.profondeur().basculerVueProfondeur(true);
     enregistrer(vue, dossier + QStringLiteral("/vue-profondeur.png"));
-    vue.basculerVueProfondeur(false);
+    vue.profondeur().basculerVueProfondeur(false);
 
     // The photo file changed since the estimation: the map is stale.
     vue.session().params().flouObjectif.carte += ".ancienne";

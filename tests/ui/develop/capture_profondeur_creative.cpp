@@ -24,8 +24,8 @@
 #include "ai/reserve_modeles.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_lumiere.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     vue.setCatalog(catalogue);
     vue.setPhoto(r);
     if (!attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base() != nullptr; }, 90000)) return 1;
-    EtatProfondeur& ep = vue.etatProfondeur();
+    OutilProfondeur& ep = vue.profondeur();
     EtatLumiere& e = vue.etatLumiere();
     FabriqueRampe fabrique;
     ai::installerFabriqueOutilsIA(&fabrique);

@@ -27,7 +27,7 @@
 #include "ai/runtime/restauration.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "platform/apparence_systeme.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "aucun rendu\n");
             return 1;
         }
-        EtatProfondeur& e = vue.etatProfondeur();
+        OutilProfondeur& e = vue.profondeur();
         vue.onToolRailSelected(QStringLiteral("masks"));
         QCoreApplication::processEvents();
         auto* bouton = vue.findChild<QAbstractButton*>(QStringLiteral("maskProfondeurBtn"));
@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
                     break;
                 }
             if (!enregistrer(vue, dossier + QStringLiteral("/profondeur-onnx-masque-flou.png"))) code = 1;
-            vue.basculerVueProfondeur(true);
+            vue.profondeur().basculerVueProfondeur(true);
             if (!enregistrer(vue, dossier + QStringLiteral("/profondeur-onnx-vue.png"))) code = 1;
-            vue.basculerVueProfondeur(false);
+            vue.profondeur().basculerVueProfondeur(false);
         }
     }
     ai::installerFabriqueOutilsIA(nullptr);

@@ -15,7 +15,7 @@
 #include "engine/model/local_mask.h"
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "engine/ops/masks/raster_mask_sample.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/develop/rangee_ia.h"
 
 namespace vantorel::creatif {
@@ -155,15 +155,15 @@ TEST_F(Lumieres, ClickPlacesTheLightOnlyWithAMapAndABase) {
     carteRampe(3, 4);
     masqueProfondeurChoisi();
     const LocalMask avantMasque = masque();
-    vue->etatProfondeur().outil = 3;  // the lens blur's focus pick gives way
+    vue->profondeur().outil = 3;  // the lens blur's focus pick gives way
     {
-        const QSignalBlocker b(vue->etatProfondeur().pipette);
-        vue->etatProfondeur().pipette->setChecked(true);
+        const QSignalBlocker b(vue->profondeur().pipette);
+        vue->profondeur().pipette->setChecked(true);
     }
     el().placer->setChecked(true);
     EXPECT_EQ(vue->outilLumierePourTest(), 3);
-    EXPECT_EQ(vue->etatProfondeur().outil, 0);
-    EXPECT_FALSE(vue->etatProfondeur().pipette->isChecked());
+    EXPECT_EQ(vue->profondeur().outil, 0);
+    EXPECT_FALSE(vue->profondeur().pipette->isChecked());
     EXPECT_EQ(vue->cursor().shape(), Qt::CrossCursor);
 
     // No base image yet: the click is taken and nothing moves.

@@ -16,8 +16,8 @@
 #include "ai/reserve_modeles.h"
 #include "engine/model/depth_map.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_lumiere.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -72,7 +72,7 @@ protected:
     void TearDown() override {
         if (vue) {
             fabrique.estimateur->retenir = false;
-            arl_dev::attendre([&] { return !vue->etatProfondeur().surveillant.isRunning(); });
+            arl_dev::attendre([&] { return !vue->profondeur().surveillant.isRunning(); });
         }
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
@@ -83,7 +83,7 @@ protected:
     EtatLumiere& el() { return vue->etatLumiere(); }
     engine::DevelopParams::LumiereProfondeur& lumiere() { return vue->session().params().lumiereProfondeur; }
     engine::DevelopParams::Atmosphere& atmo() { return vue->session().params().atmosphere; }
-    std::string attendu() { return vue->cheminCarteFlouAttendu().toStdString(); }
+    std::string attendu() { return vue->profondeur().cheminCarteFlouAttendu().toStdString(); }
     std::string derniere() {
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         const auto h = c->developHistory(r.id, 1);

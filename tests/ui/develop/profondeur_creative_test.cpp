@@ -14,7 +14,7 @@
 
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/onglet_ia.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel::creatif {
@@ -180,13 +180,13 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     // A running estimation disables everything again.
     poserBase();
     fabrique.estimateur->retenir = true;
-    vue->lancerEstimationProfondeur();
-    ASSERT_TRUE(vue->etatProfondeur().surveillant.isRunning());
+    vue->profondeur().lancerEstimationProfondeur();
+    ASSERT_TRUE(vue->profondeur().surveillant.isRunning());
     vue->majEtatProfondeurCreative();
     EXPECT_EQ(el().etatLumiere->text(), QStringLiteral("Estimation de la profondeur en cours…"));
     EXPECT_TRUE(tousActifs(false));
     fabrique.estimateur->retenir = false;
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->etatProfondeur().surveillant.isRunning(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->profondeur().surveillant.isRunning(); }));
     vue->majEtatProfondeurCreative();
     EXPECT_TRUE(tousActifs(true));
 
@@ -220,8 +220,8 @@ TEST_F(Creatif, EstimateButtonsShowOnlyInTheEffectsTabAndNeverSwitchTheBlurOn) {
 
     el().estimerAtmosphere->click();
     ASSERT_TRUE(arl_dev::attendre([&] {
-        return !vue->etatProfondeur().surveillant.isRunning() && vue->etatProfondeur().phase &&
-               vue->etatProfondeur().phase->load() == 0;
+        return !vue->profondeur().surveillant.isRunning() && vue->profondeur().phase &&
+               vue->profondeur().phase->load() == 0;
     }));
     EXPECT_FALSE(vue->session().params().flouObjectif.actif);
     EXPECT_EQ(derniere(), "Profondeur estimée");
