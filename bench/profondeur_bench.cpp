@@ -55,7 +55,7 @@ struct VueAvecCarte {
         f.carte = chemin;
         f.empreinteCarte = vantorel::ai::empreinteCarteProfondeur(chemin);
         f.actif = true;
-        vue.majEtatFlouObjectif();
+        vue.profondeur().majEtatFlouObjectif();
     }
 };
 
@@ -75,18 +75,18 @@ void BM_ImageProfondeur1024x683(benchmark::State& state) {
 
 void BM_MajEtatFlouObjectifCarte1024(benchmark::State& state) {
     VueAvecCarte v;
-    for (auto _ : state) v.vue.majEtatFlouObjectif();
+    for (auto _ : state) v.vue.profondeur().majEtatFlouObjectif();
 }
 
 void BM_DabPinceau512x341(benchmark::State& state) {
     VueAvecCarte v;
     v.vue.session().params().flouObjectif.carte.clear();  // the grid follows the displayed image
     v.vue.profondeur().outil = 1;
-    v.vue.peindreCorrectionFlou(QPointF(0.5, 0.5), true);
+    v.vue.profondeur().peindreCorrectionFlou(QPointF(0.5, 0.5), true);
     double x = 0.3;
     for (auto _ : state) {
         x = x > 0.7 ? 0.3 : x + 0.01;
-        v.vue.peindreCorrectionFlou(QPointF(x, 0.5), false);
+        v.vue.profondeur().peindreCorrectionFlou(QPointF(x, 0.5), false);
     }
 }
 

@@ -497,7 +497,7 @@ BACKGROUND_ALLOW = {
     'ui/develop/develop_view_detourage_actions.cpp': 'QThread, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_detourage_section.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_detourage_section.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_flou_objectif.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/tools/profondeur/flou_objectif.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_ia_designation.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_ia_modeles.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',

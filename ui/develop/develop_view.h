@@ -498,7 +498,6 @@ public:
     void applyMatchToCurrent();
     void clearMatchLook();
     void updateHarmonizeInfo();
-    QWidget* construireSectionFlouObjectif(QWidget* page);
     QList<QWidget*> construireBlocsProfondeurCreative(QWidget* page);
     QWidget* construireSectionPortrait(QWidget* page);
     QWidget* construireSectionPaysage(QWidget* page);
@@ -543,7 +542,6 @@ public:
     void invaliderApercuDebruitageIa();
     void majEtatDebruitageIa();
     void majEtatDeflou();
-    void majEtatFlouObjectif();
     void majEtatPoussieres();
     void updateKelvinDisplay();
     void updateLccInfo();
@@ -1390,13 +1388,6 @@ public:
     OutilProfondeur& profondeur() const;
     bool atmosphereDansOngletEffets() const;
 
-    // Lens blur: an edit of the group, the tools' events, the focus pick and
-    // the correction brush (points normalised in the mask frame).
-    void modifierFlouObjectif(bool commit, const QString& label);
-    bool filtrerEvenementFlouObjectif(QEvent* event);
-    void choisirPlanNetFlou(const QPointF& point);
-    void peindreCorrectionFlou(const QPointF& point, bool debut);
-    void terminerTraitFlou();
     // A view point as normalised mask-frame coordinates, (-1, -1) outside the photo.
     QPointF pointNormaliseFlou(const QPointF& pointVue) const;
 

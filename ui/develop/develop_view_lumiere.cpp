@@ -128,7 +128,7 @@ QWidget* DevelopView::construireBlocLumiere(QWidget* parent) {
             et.outil = 0;
         }
         majOutilsLumiere();
-        if (flouCoupe) majEtatFlouObjectif();  // the lens blur's buttons and cursor follow
+        if (flouCoupe) profondeur().majEtatFlouObjectif();  // the lens blur's buttons and cursor follow
     });
     lp->addWidget(e.placer);
 

@@ -10,6 +10,7 @@
 #include "ui/develop/module_film_look.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -214,7 +215,7 @@ void DevelopView::syncSlidersFromParams() {
     updateHarmonizeInfo();
     updateLccInfo();
     updateDcpInfo();
-    majEtatFlouObjectif();
+    profondeur().majEtatFlouObjectif();
     majEtatPortrait();
     majEtatPaysage();
     majEtatRelief();

@@ -27,6 +27,7 @@
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 namespace vantorel {
 
@@ -203,7 +204,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             rendus_->revisions().affichee = rendus_->revisions().enCours;
             if (rendus_->revisions().affichee >= rendus_->revisions().refusee) rendus_->revisions().refusee = 0;
             rendus_->effacerMessageFini();
-            if (ressourcesLiees()) majEtatFlouObjectif();
+            if (ressourcesLiees()) profondeur().majEtatFlouObjectif();
             emit displayImageChanged(rendus_->image());
             if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
             if (calques_->ecretageActif()) launchClipMask();

@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "ui/shell/widgets/collapsible_section.h"
 
@@ -54,12 +56,30 @@ OutilProfondeur& DevelopView::profondeur() const {
     liens.terminerConstruction = [vue] { vue->terminerConstruction(); };
     liens.rendre = [vue] { vue->scheduleRender(); };
     liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
-    liens.majEtat = [vue] { vue->majEtatFlouObjectif(); };
+    liens.editer = [vue] { vue->onParamsEdited(); };
     liens.repeindre = [vue] { vue->update(); };
+    liens.majCreative = [vue] { vue->majEtatProfondeurCreative(); };
     liens.miniature = [vue]() -> QLabel* { return vue->panneau_->miniatureProfondeur; };
-    liens.synchronisation = [vue] { return vue->synchronisationControles_; };
+    liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
+    liens.pointNormalise = [vue](const QPointF& p) { return vue->pointNormaliseFlou(p); };
+    liens.imageAffichee = [vue] { return vue->imageAffichee(); };
     profondeur_->poserLiens(std::move(liens));
     return *profondeur_;
+}
+
+QPointF DevelopView::pointNormaliseFlou(const QPointF& pointVue) const {
+    const QRect d = afficheMasques();
+    QRect r(0, 0, 0, 0);
+    r.setCoords(0, 0, -1, -1);
+    (void)repereMasquesVersEcran(d, &r);
+    const QPointF q = versRepereMasques(pointVue);
+    if (r.width() < 1 || r.height() < 1) return {-1, -1};
+    auto arrondi = [](double v) {
+        const double a = std::round(v);  // halves away from zero
+        return int(std::clamp(a, double(INT_MIN), double(INT_MAX)));
+    };
+    if (!r.contains(QPoint(arrondi(q.x()), arrondi(q.y())))) return {-1, -1};
+    return {std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0), std::clamp((q.y() - r.top()) / r.height(), 0.0, 1.0)};
 }
 
 void DevelopView::declarerZonesIA() {
@@ -138,7 +158,7 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
     };
     CollapsibleSection* sousFlou = sousSection("profondeur-flou", tr("Flou d'objectif"));
     QSet<QObject*> avant = enfants();
-    sousFlou->setContent(construireSectionFlouObjectif(sousFlou));
+    sousFlou->setContent(profondeur().construireSectionFlouObjectif(sousFlou));
     relayerFiltres(avant);
     co_await etapeSuivante();
 

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         vue.session().params().flouObjectif.actif = true;
         vue.session().params().flouObjectif.intensite = 80;
         vue.reloadMaskList();
-        vue.majEtatFlouObjectif();
+        vue.profondeur().majEtatFlouObjectif();
         vue.scheduleRender();
         for (CollapsibleSection* s : vue.findChildren<CollapsibleSection*>())
             if (s->objectName() == QStringLiteral("profondeur-flou") ||
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     e.section->setStyleSheet(QStringLiteral("QWidget#flouObjectifSection{background:#26262a;}"));
     e.section->setAttribute(Qt::WA_StyledBackground, true);
     e.section->show();
-    vue.majEtatFlouObjectif();
+    vue.profondeur().majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-modele-absent.png"));
 
     ai::installerFabriqueOutilsIA(&fabrique);
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     attendre([&] { return !e.surveillant.isRunning() && e.phase && e.phase->load() == 0; }, 60000);
     std::fprintf(stderr, "%s\n", qPrintable(e.message));
     e.message.clear();
-    vue.majEtatFlouObjectif();
+    vue.profondeur().majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-carte-prete.png"));
 
     vue.profondeur().basculerVueProfondeur(true);
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     // The photo file changed since the estimation: the map is stale.
     vue.session().params().flouObjectif.carte += ".ancienne";
     vue.session().params().flouObjectif.actif = false;
-    vue.majEtatFlouObjectif();
+    vue.profondeur().majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-carte-perimee.png"));
     ai::installerFabriqueOutilsIA(nullptr);
     delete e.section;

@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     attendre([&] { return !ep.surveillant.isRunning() && ep.phase && ep.phase->load() == 0; }, 60000);
     std::fprintf(stderr, "%s\n", qPrintable(ep.message));
     ep.message.clear();
-    vue.majEtatFlouObjectif();
+    vue.profondeur().majEtatFlouObjectif();
 
     // The light placed low in the frame by a click, then lit.
     ouvrir(vue, "profondeur-lumiere");

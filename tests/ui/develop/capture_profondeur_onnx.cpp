@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
             vue.session().params().flouObjectif.actif = true;
             vue.session().params().flouObjectif.intensite = 80;
             vue.reloadMaskList();
-            vue.majEtatFlouObjectif();
+            vue.profondeur().majEtatFlouObjectif();
             vue.scheduleRender();
             deplierFlou(vue);
             attendre([] { return false; }, 2500);

@@ -141,7 +141,7 @@ protected:
         flou().carte = attendu();
         flou().empreinteCarte = ai::empreinteCarteProfondeur(attendu());
         flou().actif = true;
-        vue->majEtatFlouObjectif();
+        vue->profondeur().majEtatFlouObjectif();
     }
     void souris(QEvent::Type t, const QPointF& p, Qt::MouseButton b = Qt::LeftButton) {
         QMouseEvent ev(t, p, vue->mapToGlobal(p), t == QEvent::MouseMove ? Qt::NoButton : b,
@@ -368,7 +368,7 @@ TEST_F(Profondeur, ResultForAPhotoLeftMeanwhileIsDropped) {
 // ---- Lens-blur section
 
 TEST_F(Profondeur, SectionStatesFollowTheModelAndTheMap) {
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     EXPECT_EQ(e().etat->text().toStdString(),
               "Le modèle d'estimation de la profondeur n'est pas installé. Installez-le depuis la section Flou "
               "d'objectif, une fois (92 Mo).");
@@ -377,7 +377,7 @@ TEST_F(Profondeur, SectionStatesFollowTheModelAndTheMap) {
     EXPECT_TRUE(e().estimer->isHidden());
 
     ai::installerFabriqueOutilsIA(&fabrique);
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     EXPECT_TRUE(e().installer->isHidden());
     EXPECT_FALSE(e().estimer->isHidden());
     EXPECT_EQ(e().etat->text(), QStringLiteral("Aucune carte de profondeur pour cette photo. Le flou ne s'applique pas."));
@@ -409,7 +409,7 @@ TEST_F(Profondeur, SectionStatesFollowTheModelAndTheMap) {
         k.poser();
         ecrireRampe(dossier.file("ancienne.png"), 3, 2);
         flou().actif = false;  // no automatic re-estimation here
-        vue->majEtatFlouObjectif();
+        vue->profondeur().majEtatFlouObjectif();
         EXPECT_EQ(e().etat->text(), k.texte);
         EXPECT_FALSE(e().etat->isHidden());
         EXPECT_FALSE(e().reglages->isEnabled());
@@ -422,12 +422,12 @@ TEST_F(Profondeur, StaleMapReestimatesOncePerPhoto) {
     ecrireRampe(dossier.file("ancienne.png"), 3, 2);
     flou().carte = dossier.file("ancienne.png");
     flou().actif = true;
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     ASSERT_TRUE(attendre([&] { return flou().carte == attendu(); })) << e().message.toStdString();
     EXPECT_EQ(derniere(), "Flou d'objectif · profondeur estimée");
     const quint64 gen = e().generationReestimation;
     flou().carte = dossier.file("ancienne.png");
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     QTest::qWait(50);
     EXPECT_FALSE(e().surveillant.isRunning());
     EXPECT_EQ(e().generationReestimation, gen);
@@ -440,13 +440,13 @@ TEST_F(Profondeur, ToolResetUnchecksItsButtonAndFocusPickSetsThePlane) {
     EXPECT_EQ(e().outil, 1);
     EXPECT_TRUE(e().ajouter->isChecked());
     flou().actif = false;
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     EXPECT_EQ(e().outil, 0);
     EXPECT_FALSE(e().ajouter->isChecked());
     EXPECT_EQ(e().modePinceau->currentIndex(), -1);
 
     flou().actif = true;
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     e().pipette->setChecked(true);
     EXPECT_EQ(e().outil, 3);
     souris(QEvent::MouseButtonPress, ecran(0.5, 0.6));
@@ -464,7 +464,7 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     e().outil = 1;
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const std::size_t pas = c->developHistory(r.id, 100).size();
-    vue->peindreCorrectionFlou(QPointF(0.0, 0.5), true);  // half outside on the left
+    vue->profondeur().peindreCorrectionFlou(QPointF(0.0, 0.5), true);  // half outside on the left
     EXPECT_EQ(e().grilleL, 512);
     EXPECT_EQ(e().grilleH, 341);
     EXPECT_GT(e().poidsNette[170 * 512 + 0], 0.99f);
@@ -472,11 +472,11 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     EXPECT_GT(flou().nette.width, 0);
     EXPECT_TRUE(flou().floue.weights.empty());
     e().outil = 2;
-    vue->peindreCorrectionFlou(QPointF(0.0, 0.5), false);  // the blur brush takes the sharp weights back
+    vue->profondeur().peindreCorrectionFlou(QPointF(0.0, 0.5), false);  // the blur brush takes the sharp weights back
     EXPECT_EQ(e().poidsNette[170 * 512 + 0], 0.f);
     EXPECT_GT(e().poidsFloue[170 * 512 + 0], 0.99f);
     EXPECT_GT(flou().floue.width, 0);
-    vue->terminerTraitFlou();
+    vue->profondeur().terminerTraitFlou();
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), pas + 1);
     EXPECT_EQ(derniere(), "Flou d'objectif · zone nette au pinceau");
@@ -486,9 +486,9 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     e().outil = 1;
     QMouseEvent droit(QEvent::MouseButtonPress, ecran(0.5, 0.5), vue->mapToGlobal(ecran(0.5, 0.5)), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
-    EXPECT_FALSE(vue->filtrerEvenementFlouObjectif(&droit));
+    EXPECT_FALSE(vue->profondeur().filtrerEvenementFlouObjectif(&droit));
     QKeyEvent echap(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_TRUE(vue->filtrerEvenementFlouObjectif(&echap));
+    EXPECT_TRUE(vue->profondeur().filtrerEvenementFlouObjectif(&echap));
     EXPECT_EQ(e().outil, 0);
     e().effacer->click();
     EXPECT_TRUE(flou().floue.weights.empty());

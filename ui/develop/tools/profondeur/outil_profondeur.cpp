@@ -82,6 +82,16 @@ OutilProfondeur::OutilProfondeur(const ContexteOutil& contexte, QObject* parent)
 
 OutilProfondeur::~OutilProfondeur() = default;
 
+bool& OutilProfondeur::synchro() { return liens_.synchronisation ? liens_.synchronisation() : synchronisation_; }
+
+void OutilProfondeur::editer() {
+    if (liens_.editer) liens_.editer();
+}
+
+QPointF OutilProfondeur::pointNormalise(const QPointF& pointVue) const {
+    return liens_.pointNormalise ? liens_.pointNormalise(pointVue) : QPointF(-1, -1);
+}
+
 QString OutilProfondeur::tr(const char* texte, const char* precision, int n) {
     return QCoreApplication::translate("vantorel::DevelopView", texte, precision, n);
 }
@@ -247,7 +257,7 @@ void OutilProfondeur::lancerEstimationProfondeur() {
     const std::shared_ptr<ImageBuffer> base = rendus() != nullptr ? rendus()->base() : nullptr;
     if (!base) {
         message = tr("Attendez le premier rendu de la photo, puis estimez sa profondeur.");
-        if (liens_.majEtat) liens_.majEtat();
+        majEtatFlouObjectif();
         return;
     }
     std::string sortie = cheminCarteFlouAttendu().toStdString();
@@ -266,7 +276,7 @@ void OutilProfondeur::lancerEstimationProfondeur() {
         }
         if (!cree) {
             message = tr("Création du dossier neuf de profondeur impossible.");
-            if (liens_.majEtat) liens_.majEtat();
+            majEtatFlouObjectif();
             return;
         }
         exclusif = true;
@@ -274,7 +284,7 @@ void OutilProfondeur::lancerEstimationProfondeur() {
     if (sortie.empty()) {
         message = tr("La carte ne peut pas être conservée%1: l'original ou le dossier du catalogue est introuvable.")
                         .arg(theme::kNbsp);
-        if (liens_.majEtat) liens_.majEtat();
+        majEtatFlouObjectif();
         return;
     }
     secondes = 0;
@@ -300,7 +310,7 @@ void OutilProfondeur::lancerEstimationProfondeur() {
     tache.sortie = sortie;
     tache.exclusif = exclusif;
     surveillant.setFuture(QtConcurrent::run(std::move(tache)));
-    if (liens_.majEtat) liens_.majEtat();
+    majEtatFlouObjectif();
     if (liens_.repeindre) liens_.repeindre();
 }
 
@@ -309,13 +319,13 @@ void OutilProfondeur::onProfondeurPrete() {
     if (phase) phase->store(0, std::memory_order_release);
     if (arreter) arreter->setEnabled(true);
     if (!surveillant.future().isValid() || surveillant.future().resultCount() < 1) {
-        if (liens_.majEtat) liens_.majEtat();
+        majEtatFlouObjectif();
         return;
     }
     const ResultatProfondeur res = surveillant.result();
     if (res.estimateur && !estimateur) estimateur = res.estimateur;
     if (!session().photo() || generationMessage != session().photoGen()) {
-        if (liens_.majEtat) liens_.majEtat();
+        majEtatFlouObjectif();
         return;
     }
     // A cancel asked after the map was written still leaves the photo alone.
@@ -345,7 +355,7 @@ void OutilProfondeur::onProfondeurPrete() {
         if (liens_.rendre) liens_.rendre();
         if (liens_.valider) liens_.valider(estimationPourFlou ? tr("Flou d'objectif · profondeur estimée") : tr("Profondeur estimée"));
     }
-    if (liens_.majEtat) liens_.majEtat();
+    majEtatFlouObjectif();
     if (!annulee && res.erreur.isEmpty()) {
         bool pose = false;
         for (engine::LocalMask& m : session().params().masks)
@@ -375,7 +385,7 @@ std::shared_ptr<const resources::CatalogResources> OutilProfondeur::liees() cons
 void OutilProfondeur::noterInstallation(const QString& texte) {
     message = texte;
     generationMessage = session().photoGen();
-    if (liens_.majEtat) liens_.majEtat();
+    majEtatFlouObjectif();
 }
 
 void OutilProfondeur::installerModeleProfondeur() {

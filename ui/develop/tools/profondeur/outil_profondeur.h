@@ -22,6 +22,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QEvent;
 class QLabel;
 class QPainter;
 class QRect;
@@ -110,16 +111,21 @@ public:
         std::function<std::shared_ptr<const resources::CatalogResources>()> ressourcesLiees;
         // Finishes the deferred build (the lens-blur section takes a result).
         std::function<void()> terminerConstruction;
-        // A render of the settings, and a commit under a history label.
+        // A render of the settings, a live edit, and a commit under a history label.
         std::function<void()> rendre;
+        std::function<void()> editer;
         std::function<void(const QString&)> valider;
-        // The lens-blur section's status follows.
-        std::function<void()> majEtat;
         std::function<void()> repeindre;
+        // The creative depth blocks' status follows the lens blur's.
+        std::function<void()> majCreative;
         // The edit page's depth thumbnail, null until built.
         std::function<QLabel*()> miniature;
-        // The panel's controls are being set from the settings.
-        std::function<bool()> synchronisation;
+        // Set while the panel's controls are being set from the settings.
+        std::function<bool&()> synchronisation;
+        // A canvas point as normalised mask-frame coordinates, (-1, -1) outside the photo.
+        std::function<QPointF(const QPointF&)> pointNormalise;
+        // The picture on display (the brush grid's shape without a map).
+        std::function<QImage()> imageAffichee;
     };
 
     explicit OutilProfondeur(const ContexteOutil& contexte, QObject* parent = nullptr);
@@ -144,6 +150,17 @@ public:
     void onProfondeurPrete();
     void annulerEstimationProfondeur();
     void installerModeleProfondeur();
+
+    // ---- Lens blur: its section, an edit of the group, the tools' events on
+    // the canvas, the focus pick and the correction brush (points normalised
+    // in the mask frame).
+    QWidget* construireSectionFlouObjectif(QWidget* page);
+    void majEtatFlouObjectif();
+    void modifierFlouObjectif(bool commit, const QString& label);
+    bool filtrerEvenementFlouObjectif(QEvent* event);
+    void choisirPlanNetFlou(const QPointF& point);
+    void peindreCorrectionFlou(const QPointF& point, bool debut);
+    void terminerTraitFlou();
 
     // ---- Depth view
     QCheckBox* caseVueProfondeur(QWidget* parent, const char* nom);
@@ -208,8 +225,12 @@ public:
 private:
     std::shared_ptr<const resources::CatalogResources> liees() const;
     void noterInstallation(const QString& texte);
+    bool& synchro();
+    void editer();
+    QPointF pointNormalise(const QPointF& pointVue) const;
 
     Liens liens_;
+    bool synchronisation_ = false;  // without links
 };
 
 // The grey depth image of a map (near light, far dark), W x H Grayscale8.

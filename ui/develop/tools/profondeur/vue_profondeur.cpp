@@ -68,7 +68,7 @@ QCheckBox* OutilProfondeur::caseVueProfondeur(QWidget* parent, const char* nom) 
     c->setToolTip(tr("Montre la carte en noir et blanc à la place de la photo (Maj+D)%1: proche en clair, loin en sombre.")
                       .arg(theme::kNbsp));
     connect(c, &QCheckBox::toggled, this, [this](bool on) {
-        if (!liens_.synchronisation || !liens_.synchronisation()) basculerVueProfondeur(on);
+        if (!synchro()) basculerVueProfondeur(on);
     });
     cases.append(c);
     c->hide();
