@@ -95,6 +95,7 @@ class CalquesDeveloppement;
 class CarteIA;
 class Catalog;
 class OutilProfondeur;
+class OutilProfondeurCreative;
 class EtatPortrait;
 struct ResultatAnalysePortrait;
 class EtatLcc;
@@ -498,10 +499,8 @@ public:
     void applyMatchToCurrent();
     void clearMatchLook();
     void updateHarmonizeInfo();
-    QList<QWidget*> construireBlocsProfondeurCreative(QWidget* page);
     QWidget* construireSectionPortrait(QWidget* page);
     QWidget* construireSectionPaysage(QWidget* page);
-    void majEtatProfondeurCreative();
     void majEtatPortrait();
     void majEtatPaysage();
     // The tab header above the tool pages ("Standard" and "Effets"), the
@@ -1809,27 +1808,12 @@ private:
     mutable EtatZonesIA* zonesIA_ = nullptr;
 
     // ==== Creative depth: the atmosphere and depth-light blocks and the
-    // light's canvas tools (develop_view_profondeur_creative.cpp,
-    // develop_view_lumiere.cpp, develop_view_lumiere_peinture.cpp)
+    // light's canvas tools (the creative depth tool)
 public:
-    class EtatLumiere& etatLumiere() const;
-    void normaliserAtmosphere();
-    void majPastilleBrouillard();
-    void estimerProfondeurCreative();
-    QWidget* construireBlocLumiere(QWidget* parent);
-    void ouvrirAvancesLumiere(bool ouvert);
-    void normaliserLumiere();
-    void couplerMasqueProfondeurLumiere();
-    void construirePageMasqueLumiere(QWidget* page);
-    void choisirOngletLumiere(bool masque);
-    void majOutilsLumiere();
-    void terminerTraitLumiere();
-    bool filtrerEvenementLumiere(QEvent* event);
-    void peindreMasqueLumiere(const QPointF& uv, bool debut);
-    int outilLumierePourTest() const;
+    OutilProfondeurCreative& profondeurCreative() const;
 
 private:
-    mutable EtatLumiere* etatLumiere_ = nullptr;
+    mutable OutilProfondeurCreative* profondeurCreative_ = nullptr;
 
     // ---- Banded overlays: the crop frame's kept layer (develop_view_toile_peinture.cpp)
 public:

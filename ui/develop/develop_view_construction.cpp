@@ -23,6 +23,7 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -403,7 +404,7 @@ void DevelopView::apresConstructionMasques() {
     reloadMaskList();
     syncMaskControls();
     majPointageMasque();
-    majEtatProfondeurCreative();
+    profondeurCreative().majEtatProfondeurCreative();
     updateSectionActivity();
 }
 

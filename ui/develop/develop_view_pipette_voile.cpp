@@ -16,6 +16,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 
 namespace vantorel {
 
@@ -116,7 +117,7 @@ void DevelopView::prendreCouleurVoile(const QPointF& affiche, const QPointF* pho
     unsetCursor();
     onParamsEdited();
     onParamsCommitted(tr("Atmosphère · couleur prise sur la photo"));
-    majEtatProfondeurCreative();
+    profondeurCreative().majEtatProfondeurCreative();
 }
 
 }  // namespace vantorel

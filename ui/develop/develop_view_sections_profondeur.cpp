@@ -7,12 +7,13 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_scene.h"
-#include "ui/develop/tools/profondeur/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/etat_portrait.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/profondeur/pave_lumiere.h"
 
 #include <QLabel>
@@ -58,7 +59,7 @@ OutilProfondeur& DevelopView::profondeur() const {
     liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
     liens.editer = [vue] { vue->onParamsEdited(); };
     liens.repeindre = [vue] { vue->update(); };
-    liens.majCreative = [vue] { vue->majEtatProfondeurCreative(); };
+    liens.majCreative = [vue] { vue->profondeurCreative().majEtatProfondeurCreative(); };
     liens.miniature = [vue]() -> QLabel* { return vue->panneau_->miniatureProfondeur; };
     liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
     liens.pointNormalise = [vue](const QPointF& p) { return vue->pointNormaliseFlou(p); };
@@ -80,6 +81,30 @@ QPointF DevelopView::pointNormaliseFlou(const QPointF& pointVue) const {
     };
     if (!r.contains(QPoint(arrondi(q.x()), arrondi(q.y())))) return {-1, -1};
     return {std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0), std::clamp((q.y() - r.top()) / r.height(), 0.0, 1.0)};
+}
+
+// The creative depth tool, bound to the view and the depth tool on first use.
+OutilProfondeurCreative& DevelopView::profondeurCreative() const {
+    if (profondeurCreative_ != nullptr) return *profondeurCreative_;
+    auto* vue = const_cast<DevelopView*>(this);
+    profondeurCreative_ = new OutilProfondeurCreative(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_},
+                                                      profondeur(), vue);
+    OutilProfondeurCreative::Liens liens;
+    liens.hote = vue;
+    liens.editer = [vue] { vue->onParamsEdited(); };
+    liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
+    liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
+    liens.pointNormalise = [vue](const QPointF& p) { return vue->pointNormaliseFlou(p); };
+    liens.imageAffichee = [vue] { return vue->imageAffichee(); };
+    liens.masqueSelectionne = [vue] { return vue->masqueSelectionne(); };
+    liens.pulserChampMasque = [vue] { vue->pulseMaskField(); };
+    liens.assurerCarteMasques = [vue] { vue->assurerCarteAtmosphereMasques(); };
+    liens.majAideMasque = [vue](bool carte) { vue->majAideAtmosphereMasque(carte); };
+    liens.majZones = [vue] { vue->majZonesCurseurs(); };
+    liens.ongletEffets = [vue] { return vue->atmosphereDansOngletEffets(); };
+    liens.recadrageActif = [vue] { return vue->recadrage_->actif(); };
+    profondeurCreative_->poserLiens(std::move(liens));
+    return *profondeurCreative_;
 }
 
 void DevelopView::declarerZonesIA() {
@@ -164,12 +189,12 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
 
     CollapsibleSection* sousLumiere = sousSection("profondeur-lumiere", tr("Lumière en profondeur"));
     avant = enfants();
-    sousLumiere->setContent(construireBlocLumiere(sousLumiere));
+    sousLumiere->setContent(profondeurCreative().construireBlocLumiere(sousLumiere));
     relayerFiltres(avant);
     co_await etapeSuivante();
 
     CollapsibleSection* sousAtmosphere = sousSection("profondeur-atmosphere", tr("Atmosphère"));
-    const QList<QWidget*> creatifs = construireBlocsProfondeurCreative(sousAtmosphere);
+    const QList<QWidget*> creatifs = profondeurCreative().construireBlocsProfondeurCreative(sousAtmosphere);
     // The sub-sections carry the captions' titles; the captions stay aside.
     for (int i : {0, 2})
         if (i < creatifs.size() && creatifs[i] != nullptr) {
@@ -178,7 +203,7 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
         }
     pe.blocAtmosphere = creatifs.size() > 3 ? creatifs[3] : nullptr;
     if (pe.blocAtmosphere != nullptr) sousAtmosphere->setContent(pe.blocAtmosphere);
-    if (PaveLumiere* pave = etatLumiere().pave) {
+    if (PaveLumiere* pave = profondeurCreative().pave) {
         pave->setToolTip(tr("Déplacez la poignée pour placer la lumière. Maintenez D pour voir la carte en grand."));
         lTete->addWidget(pave);
     }

@@ -16,7 +16,7 @@
 #include "ai/reserve_modeles.h"
 #include "engine/model/depth_map.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/profondeur/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -80,7 +80,7 @@ protected:
         qunsetenv("ARL_PROFONDEUR_MAGASIN");
     }
 
-    EtatLumiere& el() { return vue->etatLumiere(); }
+    OutilProfondeurCreative& el() { return vue->profondeurCreative(); }
     engine::DevelopParams::LumiereProfondeur& lumiere() { return vue->session().params().lumiereProfondeur; }
     engine::DevelopParams::Atmosphere& atmo() { return vue->session().params().atmosphere; }
     std::string attendu() { return vue->profondeur().cheminCarteFlouAttendu().toStdString(); }
@@ -112,7 +112,7 @@ protected:
             for (int x = 0; x < w; ++x) m.valeurs.push_back(float(y) / float(h - 1));
         std::string erreur;
         ASSERT_TRUE(ai::ecrireCarteProfondeurPng(attendu(), m, &erreur, false)) << erreur;
-        vue->majEtatProfondeurCreative();
+        vue->profondeurCreative().majEtatProfondeurCreative();
     }
     // A user's move of a slider row: the value, then the end of the gesture.
     void glisser(SliderRow* row, double v, bool fin = true) {
