@@ -1571,14 +1571,11 @@ public:
     void armerPointageMasque(PointageMasque kind);
     PointageMasque pointageMasque() const;
 
-    // Depth masks: the volume read back into the depth light, a mask of one
-    // depth plane (0 near, 1 middle, 2 far) and the atmosphere's map reference.
-    void lireVolumeDepth();
+    // Depth masks: a mask of one depth plane (0 near, 1 middle, 2 far).
     void ajouterMasqueProfondeur(int plan);
     // A raster mask of one added component, appended, selected and shown in
     // mask mode, then committed under its name; its index.
     int ajouterMasqueRaster(const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse);
-    void assurerCarteAtmosphereMasques();
 
     // Models: a low-priority preload (ARL_PRECHARGEMENT=1), the idle release
     // every 30 s, the release of everything and under memory pressure.

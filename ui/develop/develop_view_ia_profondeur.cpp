@@ -1,6 +1,4 @@
-// Masks from depth: the depth mask's volume shared with the depth-light
-// settings, the three depth planes cut from the stored map, and the map
-// reference the atmosphere group keeps while a mask uses fog.
+// Masks from depth: the three depth planes cut from the stored map.
 
 #include "ui/develop/develop_view.h"
 
@@ -14,11 +12,9 @@
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view_masques.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
-#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
-#include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -38,9 +34,6 @@ constexpr PlanProfondeur kPlans[3] = {
 };
 
 double lisse(double t) { return t <= 0 ? 0 : t >= 1 ? 1 : t * t * (3 - 2 * t); }
-
-// Rounded to 6 decimals, half away from zero.
-double arrondi6(double v) { return std::round(v * 1e6) / 1e6; }
 
 }  // namespace
 
@@ -65,24 +58,6 @@ engine::ops::RasterMaskData rasterPlanProfondeur(const float* valeurs, int large
         r.weights[i] = uint8_t(std::lround(std::clamp(w, 0.0, 1.0) * 255));
     }
     return r;
-}
-
-void DevelopView::lireVolumeDepth() {
-    const LocalMask* m = maskSelValid() ? &session_.params().masks[size_t(maskSel())] : nullptr;
-    if (m == nullptr || m->type != LocalMask::Type::Depth || !(m->depth.volume.radius > 0)) return;
-    engine::DevelopParams::LumiereProfondeur& l = session_.params().lumiereProfondeur;
-    l.sourceX = m->depth.volume.x;
-    l.sourceY = m->depth.volume.y;
-    l.sourceProfondeur = arrondi6(std::clamp((m->depth.min + m->depth.max) / 2, 0.0, 1.0));
-    l.porteeImage = arrondi6(std::clamp(m->depth.volume.radius * 100, 1.0, 100.0));
-    l.porteeProfondeur = arrondi6(std::clamp((m->depth.max - m->depth.min) * 100, 1.0, 100.0));
-    const bool avant = synchronisationControles_;
-    synchronisationControles_ = true;
-    if (auto* ligne = findChild<SliderRow*>(QStringLiteral("lumierePorteeImage"))) ligne->setValue(l.porteeImage);
-    if (auto* ligne = findChild<SliderRow*>(QStringLiteral("lumierePorteeProfondeur")))
-        ligne->setValue(l.porteeProfondeur);
-    if (auto* pave = findChild<PaveLumiere*>()) pave->setReglage(l);
-    synchronisationControles_ = avant;
 }
 
 void DevelopView::ajouterMasqueProfondeur(int plan) {
@@ -130,21 +105,6 @@ void DevelopView::ajouterMasqueProfondeur(int plan) {
                                         "depuis la section Flou d'objectif, une fois (92 Mo).");
     }
     update();
-}
-
-void DevelopView::assurerCarteAtmosphereMasques() {
-    engine::DevelopParams& r = session_.params();
-    const bool utilisee = std::any_of(r.masks.begin(), r.masks.end(),
-                                      [](const LocalMask& m) { return m.effets.atmosphere.densite > 0; });
-    if (utilisee) {
-        if (r.atmosphere.carte.empty() && r.lumiereProfondeur.carte.empty() && r.flouObjectif.carte.empty())
-            profondeur().poserCarteProfondeur(&r.atmosphere.carte, &r.atmosphere.empreinteCarte);
-        return;
-    }
-    engine::AtmosphereSettings repos;
-    repos.carte = r.atmosphere.carte;
-    repos.empreinteCarte = r.atmosphere.empreinteCarte;
-    if (r.atmosphere == repos) r.atmosphere = engine::AtmosphereSettings{};
 }
 
 }  // namespace vantorel

@@ -21,6 +21,7 @@
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
@@ -511,7 +512,7 @@ void DevelopView::syncMaskControls() {
         poser(c.rangeLumMax, m->rangeLumMax * 100);
     }
     synchronisationControles_ = avant;
-    if (profondeur) lireVolumeDepth();
+    if (profondeur) profondeurCreative().lireVolumeDepth();
     reloadMaskList();
 }
 

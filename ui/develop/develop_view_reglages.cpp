@@ -11,6 +11,7 @@
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -256,7 +257,7 @@ void DevelopView::collectParamsFromSliders() {
     if (pe.courbes != nullptr) pe.courbes->applyTo(&p);
     if (pe.couleurs != nullptr) pe.couleurs->applyTo(&p);
     collecterMasqueSelectionne();
-    assurerCarteAtmosphereMasques();
+    profondeurCreative().assurerCarteAtmosphereMasques();
 }
 
 // What syncSlidersFromParams gives the rows of section `id`, for rows made

@@ -98,7 +98,6 @@ OutilProfondeurCreative& DevelopView::profondeurCreative() const {
     liens.imageAffichee = [vue] { return vue->imageAffichee(); };
     liens.masqueSelectionne = [vue] { return vue->masqueSelectionne(); };
     liens.pulserChampMasque = [vue] { vue->pulseMaskField(); };
-    liens.assurerCarteMasques = [vue] { vue->assurerCarteAtmosphereMasques(); };
     liens.majAideMasque = [vue](bool carte) { vue->majAideAtmosphereMasque(carte); };
     liens.majZones = [vue] { vue->majZonesCurseurs(); };
     liens.ongletEffets = [vue] { return vue->atmosphereDansOngletEffets(); };

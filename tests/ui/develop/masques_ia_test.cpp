@@ -28,6 +28,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/shell/widgets/theme.h"
 
 #include "tests/ai/installation/preparation_retenue.h"
@@ -712,7 +713,7 @@ TEST_F(MasquesIA, DepthMaskTakesTheDepthLightAndGivesItBack) {
     // Without a volume nothing is read back.
     params().masks[0].depth.volume.radius = 0;
     l = engine::DevelopParams::LumiereProfondeur{};
-    vue->lireVolumeDepth();
+    vue->profondeurCreative().lireVolumeDepth();
     EXPECT_EQ(l, engine::DevelopParams::LumiereProfondeur{});
 }
 
@@ -775,19 +776,19 @@ TEST_F(MasquesIA, AtmosphereKeepsAMapReferenceOnlyWhileAMaskUsesFog) {
     params().masks[0].effets.atmosphere.densite = 20;
     // The lens blur refers to the map already: nothing added.
     params().flouObjectif.carte = carte;
-    vue->assurerCarteAtmosphereMasques();
+    vue->profondeurCreative().assurerCarteAtmosphereMasques();
     EXPECT_TRUE(params().atmosphere.carte.empty());
     params().flouObjectif.carte.clear();
-    vue->assurerCarteAtmosphereMasques();
+    vue->profondeurCreative().assurerCarteAtmosphereMasques();
     EXPECT_EQ(params().atmosphere.carte, carte);
     EXPECT_FALSE(params().atmosphere.empreinteCarte.empty());
     // No mask uses fog: a resting group loses its stale reference, a used one keeps it.
     params().masks[0].effets.atmosphere.densite = 0;
     params().atmosphere.densite = 5;
-    vue->assurerCarteAtmosphereMasques();
+    vue->profondeurCreative().assurerCarteAtmosphereMasques();
     EXPECT_EQ(params().atmosphere.carte, carte);
     params().atmosphere.densite = 0;
-    vue->assurerCarteAtmosphereMasques();
+    vue->profondeurCreative().assurerCarteAtmosphereMasques();
     EXPECT_EQ(params().atmosphere, engine::AtmosphereSettings{});
 }
 

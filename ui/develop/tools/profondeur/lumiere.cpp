@@ -1,6 +1,6 @@
 // The creative depth tool's light block: its two tabs, the settings page with the source,
 // reach and plane sliders and the light pad, the coupling with a selected
-// depth mask, the advanced reaches and the group's normalisation.
+// depth mask both ways, the advanced reaches and the group's normalisation.
 
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 
@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/model/local_mask.h"
 #include "ui/develop/aides_panneau.h"
@@ -34,6 +35,9 @@ QVBoxLayout* colonne(QWidget* w) {
     l->setSpacing(6);
     return l;
 }
+
+// Rounded to 6 decimals, half away from zero.
+double arrondi6(double v) { return std::round(v * 1e6) / 1e6; }
 
 }  // namespace
 
@@ -250,6 +254,24 @@ void OutilProfondeurCreative::normaliserLumiere() {
         l = Lumiere{};
     else if (l.intensite > 0 || l.avant != 0 || l.arriere != 0 || l.chaleurAvant != 0)
         profondeur_.poserCarteProfondeur(&l.carte, &l.empreinteCarte);
+}
+
+void OutilProfondeurCreative::lireVolumeDepth() {
+    const engine::LocalMask* m = liens_.masqueSelectionne ? liens_.masqueSelectionne() : nullptr;
+    if (m == nullptr || m->type != engine::LocalMask::Type::Depth || !(m->depth.volume.radius > 0)) return;
+    engine::DevelopParams::LumiereProfondeur& l = session().params().lumiereProfondeur;
+    l.sourceX = m->depth.volume.x;
+    l.sourceY = m->depth.volume.y;
+    l.sourceProfondeur = arrondi6(std::clamp((m->depth.min + m->depth.max) / 2, 0.0, 1.0));
+    l.porteeImage = arrondi6(std::clamp(m->depth.volume.radius * 100, 1.0, 100.0));
+    l.porteeProfondeur = arrondi6(std::clamp((m->depth.max - m->depth.min) * 100, 1.0, 100.0));
+    bool& synchronisation = synchro();
+    const bool avant = synchronisation;
+    synchronisation = true;
+    if (porteeImage) porteeImage->setValue(l.porteeImage);
+    if (porteeProfondeur) porteeProfondeur->setValue(l.porteeProfondeur);
+    if (pave) pave->setReglage(l);
+    synchronisation = avant;
 }
 
 }  // namespace vantorel

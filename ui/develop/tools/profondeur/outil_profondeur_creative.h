@@ -50,11 +50,10 @@ public:
         std::function<QPointF(const QPointF&)> pointNormalise;
         // The picture on display (the stroke grid's shape without a map).
         std::function<QImage()> imageAffichee;
-        // The selected mask (null for none), its field redrawn, the depth
-        // masks' map for the atmosphere, and the masks page's atmosphere hint.
+        // The selected mask (null for none), its field redrawn, and the masks
+        // page's atmosphere hint.
         std::function<engine::LocalMask*()> masqueSelectionne;
         std::function<void()> pulserChampMasque;
-        std::function<void()> assurerCarteMasques;
         std::function<void(bool)> majAideMasque;
         // The AI zones under the sliders follow.
         std::function<void()> majZones;
@@ -82,8 +81,12 @@ public:
     void majPastilleBrouillard();
     void ouvrirAvancesLumiere(bool ouvert);
     void normaliserLumiere();
-    // A selected depth mask follows the light's place and reaches.
+    // A selected depth mask follows the light's place and reaches, and the
+    // light takes them from it.
     void couplerMasqueProfondeurLumiere();
+    void lireVolumeDepth();
+    // The map reference the atmosphere group keeps while a mask uses fog.
+    void assurerCarteAtmosphereMasques();
 
     // ---- Light mask page and canvas tool
     void construirePageMasqueLumiere(QWidget* page);

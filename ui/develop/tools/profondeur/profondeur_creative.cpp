@@ -229,7 +229,7 @@ void OutilProfondeurCreative::normaliserAtmosphere() {
         a = Atmosphere{};
     else if (a.densite > 0)
         profondeur_.poserCarteProfondeur(&a.carte, &a.empreinteCarte);
-    if (liens_.assurerCarteMasques) liens_.assurerCarteMasques();
+    assurerCarteAtmosphereMasques();
 }
 
 void OutilProfondeurCreative::majPastilleBrouillard() {
@@ -337,6 +337,21 @@ void OutilProfondeurCreative::majEtatProfondeurCreative() {
     majOutilsLumiere();
     profondeur_.majVueProfondeur();
     if (liens_.majZones) liens_.majZones();
+}
+
+void OutilProfondeurCreative::assurerCarteAtmosphereMasques() {
+    engine::DevelopParams& r = session().params();
+    const bool utilisee = std::any_of(r.masks.begin(), r.masks.end(),
+                                      [](const engine::LocalMask& m) { return m.effets.atmosphere.densite > 0; });
+    if (utilisee) {
+        if (r.atmosphere.carte.empty() && r.lumiereProfondeur.carte.empty() && r.flouObjectif.carte.empty())
+            profondeur_.poserCarteProfondeur(&r.atmosphere.carte, &r.atmosphere.empreinteCarte);
+        return;
+    }
+    engine::AtmosphereSettings repos;
+    repos.carte = r.atmosphere.carte;
+    repos.empreinteCarte = r.atmosphere.empreinteCarte;
+    if (r.atmosphere == repos) r.atmosphere = engine::AtmosphereSettings{};
 }
 
 }  // namespace vantorel
