@@ -96,7 +96,7 @@ class CarteIA;
 class Catalog;
 class OutilProfondeur;
 class OutilProfondeurCreative;
-class EtatPortrait;
+class OutilPortrait;
 struct ResultatAnalysePortrait;
 class EtatLcc;
 class EtatHarmonisation;
@@ -480,8 +480,6 @@ public:
     // Operations of later tools the sections are wired to (faces for the
     // micro-contrast, AI denoise and deblur, lens and camera profiles,
     // flat field, harmonisation, depth, portrait, landscape).
-    void assurerVisagesPourRelief();
-    void majEtatRelief();
     void appliquerDebruitageIa();
     void annulerDebruitageIa();
     void installerModeleDebruitage();
@@ -499,9 +497,7 @@ public:
     void applyMatchToCurrent();
     void clearMatchLook();
     void updateHarmonizeInfo();
-    QWidget* construireSectionPortrait(QWidget* page);
     QWidget* construireSectionPaysage(QWidget* page);
-    void majEtatPortrait();
     void majEtatPaysage();
     // The tab header above the tool pages ("Standard" and "Effets"), the
     // choice of tab (kept under "develop/ongletEdition") and the effects tab.
@@ -1757,20 +1753,13 @@ private:
     EtatAutoVue& etatAutoVue() const;
     mutable EtatAutoVue* autoVue_ = nullptr;
 
-    // ==== Portrait analysis and the relief's face protection
-    // (develop_view_portrait.cpp, develop_view_relief.cpp)
+    // ==== Portrait analysis and the relief's face protection (the portrait tool)
 public:
-    void lancerAnalysePortrait();
-    void annulerAnalysePortrait();
-    void onAnalysePortraitPrete(const ResultatAnalysePortrait& resultat);
-    void modifierPortrait(bool commit);
-    bool analysePortraitEnCours() const;
+    // The portrait tool (created on first use, bound to the view).
+    OutilPortrait& portrait() const;
 
 private:
-    EtatPortrait& etatPortrait() const;
-    void curseurPortraitBouge(int champ, double valeur);
-    void tickPreuvePortrait();
-    mutable EtatPortrait* portrait_ = nullptr;  // a child of the view
+    mutable OutilPortrait* portrait_ = nullptr;
     // ==== AI zones under the sliders and the haze colour pipette
     // (develop_view_zones_ia.cpp, develop_view_pipette_voile.cpp)
 public:

@@ -10,6 +10,7 @@
 #include "ui/develop/module_film_look.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 
@@ -217,9 +218,9 @@ void DevelopView::syncSlidersFromParams() {
     updateLccInfo();
     updateDcpInfo();
     profondeur().majEtatFlouObjectif();
-    majEtatPortrait();
+    portrait().majEtatPortrait();
     majEtatPaysage();
-    majEtatRelief();
+    portrait().majEtatRelief();
     majEtatDetourage();
     updateSectionActivity();
     updateKelvinDisplay();
@@ -280,7 +281,7 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     synchronisationControles_ = avant;
     majEtatNoirEtBlanc();
     majEtatModeProfil();
-    majEtatRelief();
+    portrait().majEtatRelief();
     updateNegativeInfo();
     syncGrainPresetCombo();
     updateSectionActivity();

@@ -8,7 +8,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
-#include "ui/develop/etat_portrait.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
@@ -17,6 +17,7 @@
 #include "ui/develop/tools/profondeur/pave_lumiere.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -104,6 +105,24 @@ OutilProfondeurCreative& DevelopView::profondeurCreative() const {
     liens.recadrageActif = [vue] { return vue->recadrage_->actif(); };
     profondeurCreative_->poserLiens(std::move(liens));
     return *profondeurCreative_;
+}
+
+// The portrait tool, bound to the view on first use.
+OutilPortrait& DevelopView::portrait() const {
+    if (portrait_ != nullptr) return *portrait_;
+    auto* vue = const_cast<DevelopView*>(this);
+    portrait_ = new OutilPortrait(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    OutilPortrait::Liens liens;
+    liens.editer = [vue] { vue->onParamsEdited(); };
+    liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
+    liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
+    liens.creerMasqueRegion = [vue] {
+        vue->onToolRailSelected(QStringLiteral("masks"));
+        if (auto* creer = vue->findChild<QPushButton*>(QStringLiteral("maskCreateNewBtn"))) creer->click();
+    };
+    liens.infoRelief = [vue]() -> QLabel* { return vue->panneauEdition().infoRelief; };
+    portrait_->poserLiens(std::move(liens));
+    return *portrait_;
 }
 
 void DevelopView::declarerZonesIA() {
@@ -224,10 +243,10 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
     pe.titreEnCours = tr("Portrait");
     pe.ouvrirSection(QStringLiteral("edition-portrait"), pe.titreEnCours);
     ajouterSectionEdition(QStringLiteral("edition-portrait"), pe.titreEnCours,
-                          {construireSectionPortrait(pe.parentLignes())});
+                          {portrait().construireSectionPortrait(pe.parentLignes())});
     // An analysis started before the section (by the relief) counts its time in it.
-    if (EtatPortrait& portrait = etatPortrait(); portrait.enCours && portrait.minuterie != nullptr)
-        portrait.minuterie->start();
+    if (OutilPortrait& outil = portrait(); outil.enCours && outil.minuterie != nullptr)
+        outil.minuterie->start();
     co_await etapeSuivante();
 
     pe.titreEnCours = tr("Paysage");
