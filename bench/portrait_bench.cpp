@@ -12,7 +12,7 @@
 #include "ai/face_models.h"
 #include "engine/ops/retouch/portrait_analysis.h"
 #include "tests/support/visage_synthetique.h"
-#include "ui/develop/etat_portrait.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 
 #ifdef ARL_BENCH_OPENCV
 #include <opencv2/core.hpp>

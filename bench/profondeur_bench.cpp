@@ -18,7 +18,7 @@
 #include "catalog/catalog.h"
 #include "engine/decode/carte_flou.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 namespace {
 
@@ -49,13 +49,13 @@ struct VueAvecCarte {
         vue.resize(1600, 1000);
         vue.show();
         vue.poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
-        chemin = vue.cheminCarteFlouAttendu().toStdString();
+        chemin = vue.profondeur().cheminCarteFlouAttendu().toStdString();
         vantorel::ai::ecrireCarteProfondeurPng(chemin, carte(1024, 683), nullptr, false);
         auto& f = vue.session().params().flouObjectif;
         f.carte = chemin;
         f.empreinteCarte = vantorel::ai::empreinteCarteProfondeur(chemin);
         f.actif = true;
-        vue.majEtatFlouObjectif();
+        vue.profondeur().majEtatFlouObjectif();
     }
 };
 
@@ -75,18 +75,18 @@ void BM_ImageProfondeur1024x683(benchmark::State& state) {
 
 void BM_MajEtatFlouObjectifCarte1024(benchmark::State& state) {
     VueAvecCarte v;
-    for (auto _ : state) v.vue.majEtatFlouObjectif();
+    for (auto _ : state) v.vue.profondeur().majEtatFlouObjectif();
 }
 
 void BM_DabPinceau512x341(benchmark::State& state) {
     VueAvecCarte v;
     v.vue.session().params().flouObjectif.carte.clear();  // the grid follows the displayed image
-    v.vue.etatProfondeur().outil = 1;
-    v.vue.peindreCorrectionFlou(QPointF(0.5, 0.5), true);
+    v.vue.profondeur().outil = 1;
+    v.vue.profondeur().peindreCorrectionFlou(QPointF(0.5, 0.5), true);
     double x = 0.3;
     for (auto _ : state) {
         x = x > 0.7 ? 0.3 : x + 0.01;
-        v.vue.peindreCorrectionFlou(QPointF(x, 0.5), false);
+        v.vue.profondeur().peindreCorrectionFlou(QPointF(x, 0.5), false);
     }
 }
 
@@ -95,8 +95,8 @@ void BM_ToucheDVueRepeinte(benchmark::State& state) {
     bool on = false;
     for (auto _ : state) {
         on = !on;
-        v.vue.etatProfondeur().image = QImage();  // rebuilt from the map each press
-        v.vue.basculerVueProfondeur(on);
+        v.vue.profondeur().image = QImage();  // rebuilt from the map each press
+        v.vue.profondeur().basculerVueProfondeur(on);
         v.vue.repaint();
     }
 }

@@ -17,7 +17,8 @@
 #include "ai/estimateur_profondeur.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 #ifdef ARL_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -48,22 +49,22 @@ struct Vue {
             vantorel::ai::CarteProfondeur m{1024, 683, {}};
             for (int y = 0; y < 683; ++y)
                 for (int x = 0; x < 1024; ++x) m.valeurs.push_back(float((x * 37 + y * 11) % 1000) / 999.f);
-            vantorel::ai::ecrireCarteProfondeurPng(vue.cheminCarteFlouAttendu().toStdString(), m, nullptr, false);
+            vantorel::ai::ecrireCarteProfondeurPng(vue.profondeur().cheminCarteFlouAttendu().toStdString(), m, nullptr, false);
         }
-        vue.majEtatProfondeurCreative();
+        vue.profondeurCreative().majEtatProfondeurCreative();
     }
 };
 
 void BM_DabMasqueLumiere512x341(benchmark::State& state) {
     Vue v(false);  // no map: the grid takes 512 cells on the displayed image's long side
-    v.vue.etatLumiere().outil = 1;
-    v.vue.peindreMasqueLumiere(QPointF(0.5, 0.5), true);
+    v.vue.profondeurCreative().outil = 1;
+    v.vue.profondeurCreative().peindreMasqueLumiere(QPointF(0.5, 0.5), true);
     double x = 0.3;
     for (auto _ : state) {
         x = x > 0.7 ? 0.3 : x + 0.01;
-        v.vue.peindreMasqueLumiere(QPointF(x, 0.5), false);
+        v.vue.profondeurCreative().peindreMasqueLumiere(QPointF(x, 0.5), false);
     }
-    state.counters["cellules"] = double(v.vue.etatLumiere().largeurTrait) * v.vue.etatLumiere().hauteurTrait;
+    state.counters["cellules"] = double(v.vue.profondeurCreative().largeurTrait) * v.vue.profondeurCreative().hauteurTrait;
 }
 
 #ifdef ARL_BENCH_OPENCV
@@ -111,7 +112,7 @@ BENCHMARK(BM_PairOpenCvDab512x341)->Unit(benchmark::kMillisecond);
 
 void BM_MajEtatProfondeurCreativeCarte1024(benchmark::State& state) {
     Vue v(true);
-    for (auto _ : state) v.vue.majEtatProfondeurCreative();
+    for (auto _ : state) v.vue.profondeurCreative().majEtatProfondeurCreative();
 }
 
 BENCHMARK(BM_DabMasqueLumiere512x341)->Unit(benchmark::kMillisecond);

@@ -20,11 +20,11 @@
 #include <memory>
 #include <vector>
 
-#include "ui/develop/apercu_lumiere.h"
+#include "ui/develop/tools/profondeur/apercu_lumiere.h"
 #include "ui/develop/history_timeline.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/onglet_ia.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 
 namespace {
 

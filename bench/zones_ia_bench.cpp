@@ -22,6 +22,7 @@
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/zones_ia.h"
 
 #ifdef ARL_BENCH_OPENCV
@@ -73,7 +74,7 @@ struct Banc {
         ai::CarteProfondeur m{kCarteL, kCarteH, {}};
         for (int y = 0; y < kCarteH; ++y)
             for (int x = 0; x < kCarteL; ++x) m.valeurs.push_back(profondeurBanc(x, y));
-        carte = vue->cheminCarteFlouAttendu().toStdString();
+        carte = vue->profondeur().cheminCarteFlouAttendu().toStdString();
         ai::ecrireCarteProfondeurPng(carte, m, &erreur, false);
         engine::DevelopParams& p = vue->session().params();
         p.flouObjectif.carte = carte;
@@ -117,7 +118,7 @@ BENCHMARK(BM_ZoneArrierePlan)->Unit(benchmark::kMillisecond);
 
 void BM_ZoneEclairee(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
-        const auto carte = v.chargerCarteProfondeurUi(v.cheminCarteFlouAttendu().toStdString());
+        const auto carte = v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
         const engine::ops::PoidsSourcePrepare source(v.session().params().lumiereProfondeur,
                                                      float(carte->largeur) / float(carte->hauteur));
         return imageZoneProfondeur(*carte, l, h, [&source](float d, float u, float vv) { return source(u, vv, d); });
@@ -137,7 +138,7 @@ BENCHMARK(BM_ZoneBrouillard)->Unit(benchmark::kMillisecond);
 
 void BM_ZoneFlou(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
-        const auto carte = v.chargerCarteProfondeurUi(v.cheminCarteFlouAttendu().toStdString());
+        const auto carte = v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
         return imageZoneFlou(*carte, v.session().params().flouObjectif, l, h, true);
     });
 }
@@ -157,7 +158,7 @@ BENCHMARK(BM_MajZonesCurseurs)->Unit(benchmark::kMicrosecond);
 #ifdef ARL_BENCH_OPENCV
 void BM_OpenCvRedimensionCarte(benchmark::State& state) {
     Banc& b = banc();
-    const auto carte = b.vue->chargerCarteProfondeurUi(b.carte);
+    const auto carte = b.vue->profondeur().chargerCarteProfondeurUi(b.carte);
     const cv::Mat m(carte->hauteur, carte->largeur, CV_32F, const_cast<float*>(carte->profondeurs.data()));
     cv::setNumThreads(1);
     for (auto _ : state) {

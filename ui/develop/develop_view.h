@@ -93,8 +93,9 @@ struct StyleProfile;
 class CalquesDeveloppement;
 class CarteIA;
 class Catalog;
-class EtatProfondeur;
-class EtatPortrait;
+class OutilProfondeur;
+class OutilProfondeurCreative;
+class OutilPortrait;
 struct ResultatAnalysePortrait;
 class EtatLcc;
 class EtatHarmonisation;
@@ -464,8 +465,6 @@ public:
     // Operations of later tools the sections are wired to (faces for the
     // micro-contrast, AI denoise and deblur, lens and camera profiles,
     // flat field, harmonisation, depth, portrait, landscape).
-    void assurerVisagesPourRelief();
-    void majEtatRelief();
     void majInfoOptique();
     void buildLccDialog();
     void chooseDcpProfile();
@@ -476,12 +475,7 @@ public:
     void applyMatchToCurrent();
     void clearMatchLook();
     void updateHarmonizeInfo();
-    QWidget* construireSectionFlouObjectif(QWidget* page);
-    QList<QWidget*> construireBlocsProfondeurCreative(QWidget* page);
-    QWidget* construireSectionPortrait(QWidget* page);
     QWidget* construireSectionPaysage(QWidget* page);
-    void majEtatProfondeurCreative();
-    void majEtatPortrait();
     void majEtatPaysage();
     // The tab header above the tool pages ("Standard" and "Effets"), the
     // choice of tab (kept under "develop/ongletEdition") and the effects tab.
@@ -516,7 +510,6 @@ public:
     void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
     bool appliquerDematricageDesPreferences();
-    void majEtatFlouObjectif();
     void majEtatPoussieres();
     void updateKelvinDisplay();
     void updateLccInfo();
@@ -1183,60 +1176,21 @@ private:
     void avantEtatAnnulation(const engine::DevelopParams& restaure);
     // ---- End of the colour and tone tools
 
-    // ==== Depth maps, lens blur and depth view (develop_view_profondeur*.cpp)
+    // ==== Depth maps, lens blur and depth view (the depth tool, its lens-blur section)
 public:
-    // One estimation's outcome, handed back on the UI thread.
-    struct ProfondeurResult {
-        std::string chemin;     // the map written; empty unless success
-        std::string empreinte;  // fingerprint of that file
-        QString erreur;         // empty on success and on cancellation
-        bool annulee = false;
-        double dureeMs = 0;
-        int largeurEntree = 0;
-        int hauteurEntree = 0;
-        std::shared_ptr<ai::EstimateurProfondeur> estimateur;
-    };
-
-    // The open photo's expected map path: "<catalogue>.profondeur/<id>-<photo
-    // fingerprint>.png"; empty without a photo, a catalogue or a readable original.
-    QString cheminCarteFlouAttendu() const;
-    // Fills a path/fingerprint pair with the open photo's map; true when the
-    // pair then names a usable map.
-    bool poserCarteProfondeur(std::string* chemin, std::string* empreinte) const;
-    // The map for display and picking, null when none.
-    std::shared_ptr<const engine::ops::CarteFlou> chargerCarteProfondeurUi(const std::string& chemin) const;
-    void lancerEstimationProfondeur();
-    void onProfondeurPrete();
-    void annulerEstimationProfondeur();
-    void installerModeleProfondeur();
+    // The depth tool (created on first use, bound to the view).
+    OutilProfondeur& profondeur() const;
     bool atmosphereDansOngletEffets() const;
 
-    // Lens blur: an edit of the group, the tools' events, the focus pick and
-    // the correction brush (points normalised in the mask frame).
-    void modifierFlouObjectif(bool commit, const QString& label);
-    bool filtrerEvenementFlouObjectif(QEvent* event);
-    void choisirPlanNetFlou(const QPointF& point);
-    void peindreCorrectionFlou(const QPointF& point, bool debut);
-    void terminerTraitFlou();
     // A view point as normalised mask-frame coordinates, (-1, -1) outside the photo.
     QPointF pointNormaliseFlou(const QPointF& pointVue) const;
 
-    // Depth view: the map in grey in place of the photo (Shift+D, held D, boxes).
-    QCheckBox* caseVueProfondeur(QWidget* parent, const char* nom);
-    void basculerVueProfondeur(bool on);
-    void majVueProfondeur();
-    void majMiniatureProfondeur();
     // The AI zones under the sliders, the depth view's shortcut action and
     // the held-D and haze-pipette filters.
     void declarerZonesIA();
-    QImage imageVueProfondeurPourTest() const;
-    bool vueProfondeurActivePourTest() const;
-    // The depth tools' state (created on first use).
-    EtatProfondeur& etatProfondeur() const;
 
 private:
-    void peindreVueProfondeur(QPainter& p, const QRect& rectImage, bool avant);
-    mutable EtatProfondeur* etatProfondeur_ = nullptr;
+    mutable OutilProfondeur* profondeur_ = nullptr;
 
     // ---- Annotations panel, the layered PSD hand-off and the look-profile row
 public:
@@ -1412,14 +1366,11 @@ public:
     void armerPointageMasque(PointageMasque kind);
     PointageMasque pointageMasque() const;
 
-    // Depth masks: the volume read back into the depth light, a mask of one
-    // depth plane (0 near, 1 middle, 2 far) and the atmosphere's map reference.
-    void lireVolumeDepth();
+    // Depth masks: a mask of one depth plane (0 near, 1 middle, 2 far).
     void ajouterMasqueProfondeur(int plan);
     // A raster mask of one added component, appended, selected and shown in
     // mask mode, then committed under its name; its index.
     int ajouterMasqueRaster(const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse);
-    void assurerCarteAtmosphereMasques();
 
     // Models: a low-priority preload (ARL_PRECHARGEMENT=1), the idle release
     // every 30 s, the release of everything and under memory pressure.
@@ -1601,20 +1552,13 @@ private:
     EtatAutoVue& etatAutoVue() const;
     mutable EtatAutoVue* autoVue_ = nullptr;
 
-    // ==== Portrait analysis and the relief's face protection
-    // (develop_view_portrait.cpp, develop_view_relief.cpp)
+    // ==== Portrait analysis and the relief's face protection (the portrait tool)
 public:
-    void lancerAnalysePortrait();
-    void annulerAnalysePortrait();
-    void onAnalysePortraitPrete(const ResultatAnalysePortrait& resultat);
-    void modifierPortrait(bool commit);
-    bool analysePortraitEnCours() const;
+    // The portrait tool (created on first use, bound to the view).
+    OutilPortrait& portrait() const;
 
 private:
-    EtatPortrait& etatPortrait() const;
-    void curseurPortraitBouge(int champ, double valeur);
-    void tickPreuvePortrait();
-    mutable EtatPortrait* portrait_ = nullptr;  // a child of the view
+    mutable OutilPortrait* portrait_ = nullptr;
     // ==== AI zones under the sliders and the haze colour pipette
     // (develop_view_zones_ia.cpp, develop_view_pipette_voile.cpp)
 public:
@@ -1645,32 +1589,16 @@ public:
 private:
     // The zones of the sliders that exist, once, and the pipette's filter.
     void declarerTableZones();
-    void declarerVueProfondeur(EtatProfondeur& e);
     void montrerZoneDuCurseur(int index);
     mutable EtatZonesIA* zonesIA_ = nullptr;
 
     // ==== Creative depth: the atmosphere and depth-light blocks and the
-    // light's canvas tools (develop_view_profondeur_creative.cpp,
-    // develop_view_lumiere.cpp, develop_view_lumiere_peinture.cpp)
+    // light's canvas tools (the creative depth tool)
 public:
-    class EtatLumiere& etatLumiere() const;
-    void normaliserAtmosphere();
-    void majPastilleBrouillard();
-    void estimerProfondeurCreative();
-    QWidget* construireBlocLumiere(QWidget* parent);
-    void ouvrirAvancesLumiere(bool ouvert);
-    void normaliserLumiere();
-    void couplerMasqueProfondeurLumiere();
-    void construirePageMasqueLumiere(QWidget* page);
-    void choisirOngletLumiere(bool masque);
-    void majOutilsLumiere();
-    void terminerTraitLumiere();
-    bool filtrerEvenementLumiere(QEvent* event);
-    void peindreMasqueLumiere(const QPointF& uv, bool debut);
-    int outilLumierePourTest() const;
+    OutilProfondeurCreative& profondeurCreative() const;
 
 private:
-    mutable EtatLumiere* etatLumiere_ = nullptr;
+    mutable OutilProfondeurCreative* profondeurCreative_ = nullptr;
 
     // ---- Banded overlays: the crop frame's kept layer (develop_view_toile_peinture.cpp)
 public:

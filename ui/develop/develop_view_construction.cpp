@@ -24,6 +24,7 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -406,7 +407,7 @@ void DevelopView::apresConstructionMasques() {
     masques_->reloadMaskList();
     masques_->syncMaskControls();
     majPointageMasque();
-    majEtatProfondeurCreative();
+    profondeurCreative().majEtatProfondeurCreative();
     updateSectionActivity();
 }
 

@@ -38,7 +38,7 @@
 #include "ui/develop/aides_ia.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view_scene.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"

@@ -12,6 +12,7 @@
 #include "catalog/resources/catalog_resources.h"
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 namespace vantorel {
 
@@ -67,7 +68,7 @@ void DevelopView::onRessourceModifiee() {
     if (!liees) return;
     (void)liees->generation();
     afficherRefusRendu("Ressource restaurée modifiée, nouvelle préparation requise");
-    majEtatFlouObjectif();
+    profondeur().majEtatFlouObjectif();
 }
 
 }  // namespace vantorel

@@ -26,7 +26,7 @@
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
 #include "ui/develop/develop_view_ia.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/pression_memoire.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
@@ -161,7 +161,7 @@ void DevelopView::libererModelesInactifs() {
     if (inactif < 0 || inactif < seuilInactiviteIA()) return;
     const bool copies = m.segmenteur || m.detecteurVisage || m.paysage || m.detoureur ||
                         selectionsIA_->designation().segmenteur ||
-                        (etatProfondeur_ != nullptr && etatProfondeur_->estimateur);
+                        (profondeur_ != nullptr && profondeur_->estimateur);
     const unsigned long long octets = reserve.octetsTenus();
     const std::size_t sessions = ai::fabriqueOutilsIA().sessionsEnCache();
     if (!copies && octets == 0 && sessions == 0) return;
@@ -182,7 +182,7 @@ void DevelopView::libererModelesIA() {
     selectionsIA_->designation().segmenteur.reset();
     if (designationDetourage_ != nullptr) designationDetourage_->poserSegmenteur(nullptr);
     // A task that runs keeps its own handle: only the view's reference goes.
-    if (etatProfondeur_ != nullptr) etatProfondeur_->estimateur.reset();
+    if (profondeur_ != nullptr) profondeur_->estimateur.reset();
     ai::ReserveModeles::instance()->liberer();
 }
 

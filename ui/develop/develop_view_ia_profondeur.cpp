@@ -1,6 +1,4 @@
-// Masks from depth: the depth mask's volume shared with the depth-light
-// settings, the three depth planes cut from the stored map, and the map
-// reference the atmosphere group keeps while a mask uses fog.
+// Masks from depth: the three depth planes cut from the stored map.
 
 #include "ui/develop/develop_view.h"
 
@@ -12,12 +10,14 @@
 #include "ai/model_store.h"
 #include "engine/model/depth_map.h"
 #include "ui/develop/develop_view_ia.h"
-#include "ui/develop/tools/masques/etat_masques.h"
-#include "ui/develop/etat_profondeur.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/develop_view_masques.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/etat_masques.h"
+#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -38,9 +38,6 @@ constexpr PlanProfondeur kPlans[3] = {
 };
 
 double lisse(double t) { return t <= 0 ? 0 : t >= 1 ? 1 : t * t * (3 - 2 * t); }
-
-// Rounded to 6 decimals, half away from zero.
-double arrondi6(double v) { return std::round(v * 1e6) / 1e6; }
 
 }  // namespace
 
@@ -67,27 +64,9 @@ engine::ops::RasterMaskData rasterPlanProfondeur(const float* valeurs, int large
     return r;
 }
 
-void DevelopView::lireVolumeDepth() {
-    const LocalMask* m = masques_->selectionValide() ? &session_.params().masks[size_t(masques_->selectionne())] : nullptr;
-    if (m == nullptr || m->type != LocalMask::Type::Depth || !(m->depth.volume.radius > 0)) return;
-    engine::DevelopParams::LumiereProfondeur& l = session_.params().lumiereProfondeur;
-    l.sourceX = m->depth.volume.x;
-    l.sourceY = m->depth.volume.y;
-    l.sourceProfondeur = arrondi6(std::clamp((m->depth.min + m->depth.max) / 2, 0.0, 1.0));
-    l.porteeImage = arrondi6(std::clamp(m->depth.volume.radius * 100, 1.0, 100.0));
-    l.porteeProfondeur = arrondi6(std::clamp((m->depth.max - m->depth.min) * 100, 1.0, 100.0));
-    const bool avant = synchronisationControles_;
-    synchronisationControles_ = true;
-    if (auto* ligne = findChild<SliderRow*>(QStringLiteral("lumierePorteeImage"))) ligne->setValue(l.porteeImage);
-    if (auto* ligne = findChild<SliderRow*>(QStringLiteral("lumierePorteeProfondeur")))
-        ligne->setValue(l.porteeProfondeur);
-    if (auto* pave = findChild<PaveLumiere*>()) pave->setReglage(l);
-    synchronisationControles_ = avant;
-}
-
 void DevelopView::ajouterMasqueProfondeur(int plan) {
     if (!session_.photo()) return;
-    const QString chemin = cheminCarteFlouAttendu();
+    const QString chemin = profondeur().cheminCarteFlouAttendu();
     ai::CarteProfondeur carte;
     if (!chemin.isEmpty() && QFileInfo(chemin).isFile() &&
         ai::lireCarteProfondeurPng(chemin.toStdString(), &carte, nullptr) && carte.largeur > 0 && carte.hauteur > 0 &&
@@ -122,7 +101,7 @@ void DevelopView::ajouterMasqueProfondeur(int plan) {
         rendus_->messageRendu() =
             tr("Plage de profondeur%1: estimation de la profondeur en cours, choisissez de nouveau la plage ensuite.")
                 .arg(theme::kNbsp);
-        lancerEstimationProfondeur();
+        profondeur().lancerEstimationProfondeur();
     } else {
         rendus_->messageRendu() =
             QCoreApplication::translate("AideModelesIA",
@@ -130,21 +109,6 @@ void DevelopView::ajouterMasqueProfondeur(int plan) {
                                         "depuis la section Flou d'objectif, une fois (92 Mo).");
     }
     update();
-}
-
-void DevelopView::assurerCarteAtmosphereMasques() {
-    engine::DevelopParams& r = session_.params();
-    const bool utilisee = std::any_of(r.masks.begin(), r.masks.end(),
-                                      [](const LocalMask& m) { return m.effets.atmosphere.densite > 0; });
-    if (utilisee) {
-        if (r.atmosphere.carte.empty() && r.lumiereProfondeur.carte.empty() && r.flouObjectif.carte.empty())
-            poserCarteProfondeur(&r.atmosphere.carte, &r.atmosphere.empreinteCarte);
-        return;
-    }
-    engine::AtmosphereSettings repos;
-    repos.carte = r.atmosphere.carte;
-    repos.empreinteCarte = r.atmosphere.empreinteCarte;
-    if (r.atmosphere == repos) r.atmosphere = engine::AtmosphereSettings{};
 }
 
 }  // namespace vantorel

@@ -10,7 +10,9 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/rangee_ia.h"
 #include "ui/develop/segment_onglet.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -114,13 +116,13 @@ void DevelopView::choisirOngletEdition(bool effets) {
             if (change && barre != nullptr) pe.zone->setProperty("defilementStandard", barre->value());
             pe.ongletStandard->hide();
             pe.onglets.ongletIA->setActif(pile == nullptr || pile->currentIndex() == 0);
-            majEtatProfondeurCreative();
+            profondeurCreative().majEtatProfondeurCreative();
             montrerOnglet(pe.onglets.ongletIA);
             if (change && barre != nullptr) barre->setValue(0);
         } else {
             pe.onglets.ongletIA->hide();
             pe.onglets.ongletIA->setActif(false);
-            majEtatProfondeurCreative();
+            profondeurCreative().majEtatProfondeurCreative();
             montrerOnglet(pe.ongletStandard);
             if (change && barre != nullptr) {
                 // The page's height changed (the sections' states above too):
@@ -154,7 +156,7 @@ void DevelopView::majEnteteOnglets() {
     if (pe.onglets.barreOnglets != nullptr && pile != nullptr) pe.onglets.barreOnglets->setVisible(pageEdition);
     if (pe.onglets.ongletIA != nullptr && pe.onglets.ongletEffets && pe.onglets.ongletIA->actif() != pageEdition) {
         pe.onglets.ongletIA->setActif(pageEdition);
-        majEtatProfondeurCreative();
+        profondeurCreative().majEtatProfondeurCreative();
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_ia.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
@@ -86,11 +86,11 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
 
 void DevelopView::reinitialiserEtatPhoto() {
     rendus_->oublierPhoto();
-    if (etatProfondeur_) {
+    if (profondeur_) {
         // The depth image and any stroke belong to the photo left.
-        etatProfondeur_->image = QImage();
-        etatProfondeur_->cle.clear();
-        etatProfondeur_->traitEnCours = false;
+        profondeur_->image = QImage();
+        profondeur_->cle.clear();
+        profondeur_->traitEnCours = false;
     }
     toile_.oublierMiniatures();
     toile_.oublierTuile();

@@ -37,8 +37,9 @@
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/develop_view_ia.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/etat_profondeur.h"
 #include "ui/develop/tools/masques/page_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
@@ -436,7 +437,7 @@ void DevelopView::ouvrirAnalyseMasque(const QString& idSection, bool profondeur)
         section->setExpanded(false);
         const auto& masks = session_.params().masks;
         if (!masks.empty() && !masks.back().depth.map.empty()) return;
-        QPushButton* estimer = etatProfondeur().estimer;
+        QPushButton* estimer = this->profondeur().estimer;
         if (estimer != nullptr && estimer->isEnabled() && estimer->text() == tr("Estimer la profondeur"))
             estimer->click();
         return;

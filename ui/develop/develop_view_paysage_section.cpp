@@ -20,7 +20,7 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view_scene.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/slider_row.h"

@@ -15,6 +15,8 @@
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 
 namespace vantorel {
 
@@ -84,7 +86,7 @@ void DevelopView::prendreCouleurVoile(const QPointF& affiche, const QPointF* pho
 
     engine::DevelopParams::Atmosphere& atmo = session_.params().atmosphere;
     if (atmo.densite > 0) {
-        const std::shared_ptr<const engine::ops::CarteFlou> carte = chargerCarteProfondeurUi(atmo.carte);
+        const std::shared_ptr<const engine::ops::CarteFlou> carte = profondeur().chargerCarteProfondeurUi(atmo.carte);
         if (engine::ops::carteFlouValide(carte.get())) {
             const int W = carte->largeur, H = carte->hauteur;
             const int cx = std::clamp(int(ou.x() * W), 0, W - 1);
@@ -106,7 +108,7 @@ void DevelopView::prendreCouleurVoile(const QPointF& affiche, const QPointF* pho
     const QColor couleur = QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]), 1.f);
     if (couleur.hsvHueF() >= 0) atmo.teinte = couleur.hsvHueF() * 360.0;
     atmo.saturation = std::clamp(couleur.hsvSaturationF() / 0.6 * 100.0, 0.0, 100.0);
-    if (atmo.densite > 0) poserCarteProfondeur(&atmo.carte, &atmo.empreinteCarte);
+    if (atmo.densite > 0) profondeur().poserCarteProfondeur(&atmo.carte, &atmo.empreinteCarte);
 
     if (QPushButton* bouton = boutonPipetteVoile(*this)) {
         const QSignalBlocker bloque(bouton);
@@ -115,7 +117,7 @@ void DevelopView::prendreCouleurVoile(const QPointF& affiche, const QPointF* pho
     unsetCursor();
     onParamsEdited();
     onParamsCommitted(tr("Atmosphère · couleur prise sur la photo"));
-    majEtatProfondeurCreative();
+    profondeurCreative().majEtatProfondeurCreative();
 }
 
 }  // namespace vantorel

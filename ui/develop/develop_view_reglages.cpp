@@ -11,6 +11,9 @@
 #include "ui/develop/tools/presets/module_film_look.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 
 #include <QAbstractButton>
@@ -178,10 +181,10 @@ void DevelopView::syncSlidersFromParams() {
     updateHarmonizeInfo();
     updateLccInfo();
     updateDcpInfo();
-    majEtatFlouObjectif();
-    majEtatPortrait();
+    profondeur().majEtatFlouObjectif();
+    portrait().majEtatPortrait();
     majEtatPaysage();
-    majEtatRelief();
+    portrait().majEtatRelief();
     majEtatDetourage();
     updateSectionActivity();
     updateKelvinDisplay();
@@ -216,7 +219,7 @@ void DevelopView::collectParamsFromSliders() {
     if (pe.courbe.courbes != nullptr) pe.courbe.courbes->applyTo(&p);
     if (pe.couleur.couleurs != nullptr) pe.couleur.couleurs->applyTo(&p);
     masques_->collecterMasqueSelectionne();
-    assurerCarteAtmosphereMasques();
+    profondeurCreative().assurerCarteAtmosphereMasques();
 }
 
 // What syncSlidersFromParams gives the rows of section `id`, for rows made
@@ -236,7 +239,7 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     synchronisationControles_ = avant;
     majEtatNoirEtBlanc();
     majEtatModeProfil();
-    majEtatRelief();
+    portrait().majEtatRelief();
     updateNegativeInfo();
     syncGrainPresetCombo();
     updateSectionActivity();

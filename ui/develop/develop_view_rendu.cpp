@@ -24,6 +24,7 @@
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 namespace vantorel {
 

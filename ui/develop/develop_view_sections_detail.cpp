@@ -7,6 +7,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -185,8 +186,8 @@ QList<QWidget*> DevelopView::construireLignesDetail() {
     connect(relief, &SliderRow::valueChanged, this, [this] {
         if (synchronisationControles_) return;
         QTimer::singleShot(0, this, [this] {
-            assurerVisagesPourRelief();
-            majEtatRelief();
+            portrait().assurerVisagesPourRelief();
+            portrait().majEtatRelief();
         });
     });
     pe.reglagesDetail.epargnerVisages = new QCheckBox(tr("Épargner les visages"), pe.parentLignes());
@@ -197,8 +198,8 @@ QList<QWidget*> DevelopView::construireLignesDetail() {
         session_.params().relief.epargnerVisages = coche;
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Micro-contraste"));
-        assurerVisagesPourRelief();
-        majEtatRelief();
+        portrait().assurerVisagesPourRelief();
+        portrait().majEtatRelief();
     });
     pe.reglagesDetail.infoRelief = hintLabel(QString(), pe.parentLignes());
     pe.reglagesDetail.infoRelief->setObjectName(QStringLiteral("reliefInfo"));

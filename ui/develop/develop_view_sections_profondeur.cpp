@@ -3,21 +3,28 @@
 // time, and the blocks the depth, portrait and landscape tools fill. The
 // masks page shows them (the edit page never does): they are made in it at
 // the start of its build, after the first frame, a section or block per step.
+// Also the view's side of the depth tool: its links to the view.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_scene.h"
-#include "ui/develop/etat_lumiere.h"
-#include "ui/develop/etat_portrait.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "ui/shell/widgets/collapsible_section.h"
 
@@ -39,6 +46,95 @@ public:
 };
 
 }  // namespace
+
+// The depth tool, bound to the view on first use.
+OutilProfondeur& DevelopView::profondeur() const {
+    if (profondeur_ != nullptr) return *profondeur_;
+    auto* vue = const_cast<DevelopView*>(this);
+    profondeur_ = new OutilProfondeur(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    OutilProfondeur::Liens liens;
+    liens.hote = vue;
+    liens.ressourcesLiees = [vue] { return vue->ressourcesLiees(); };
+    liens.terminerConstruction = [vue] { vue->terminerConstruction(); };
+    liens.rendre = [vue] { vue->scheduleRender(); };
+    liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
+    liens.editer = [vue] { vue->onParamsEdited(); };
+    liens.repeindre = [vue] { vue->update(); };
+    liens.majCreative = [vue] { vue->profondeurCreative().majEtatProfondeurCreative(); };
+    liens.miniature = [vue]() -> QLabel* { return vue->panneau_->miniatureProfondeur; };
+    liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
+    liens.pointNormalise = [vue](const QPointF& p) { return vue->pointNormaliseFlou(p); };
+    liens.imageAffichee = [vue] { return vue->imageAffichee(); };
+    profondeur_->poserLiens(std::move(liens));
+    return *profondeur_;
+}
+
+QPointF DevelopView::pointNormaliseFlou(const QPointF& pointVue) const {
+    const QRect d = afficheMasques();
+    QRect r(0, 0, 0, 0);
+    r.setCoords(0, 0, -1, -1);
+    (void)repereMasquesVersEcran(d, &r);
+    const QPointF q = versRepereMasques(pointVue);
+    if (r.width() < 1 || r.height() < 1) return {-1, -1};
+    auto arrondi = [](double v) {
+        const double a = std::round(v);  // halves away from zero
+        return int(std::clamp(a, double(INT_MIN), double(INT_MAX)));
+    };
+    if (!r.contains(QPoint(arrondi(q.x()), arrondi(q.y())))) return {-1, -1};
+    return {std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0), std::clamp((q.y() - r.top()) / r.height(), 0.0, 1.0)};
+}
+
+// The creative depth tool, bound to the view and the depth tool on first use.
+OutilProfondeurCreative& DevelopView::profondeurCreative() const {
+    if (profondeurCreative_ != nullptr) return *profondeurCreative_;
+    auto* vue = const_cast<DevelopView*>(this);
+    profondeurCreative_ = new OutilProfondeurCreative(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_},
+                                                      profondeur(), vue);
+    OutilProfondeurCreative::Liens liens;
+    liens.hote = vue;
+    liens.editer = [vue] { vue->onParamsEdited(); };
+    liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
+    liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
+    liens.pointNormalise = [vue](const QPointF& p) { return vue->pointNormaliseFlou(p); };
+    liens.imageAffichee = [vue] { return vue->imageAffichee(); };
+    liens.masqueSelectionne = [vue] { return vue->masqueSelectionne(); };
+    liens.pulserChampMasque = [vue] { vue->pulseMaskField(); };
+    liens.majAideMasque = [vue](bool carte) { vue->majAideAtmosphereMasque(carte); };
+    liens.majZones = [vue] { vue->majZonesCurseurs(); };
+    liens.ongletEffets = [vue] { return vue->atmosphereDansOngletEffets(); };
+    liens.recadrageActif = [vue] { return vue->recadrage_->actif(); };
+    profondeurCreative_->poserLiens(std::move(liens));
+    return *profondeurCreative_;
+}
+
+// The portrait tool, bound to the view on first use.
+OutilPortrait& DevelopView::portrait() const {
+    if (portrait_ != nullptr) return *portrait_;
+    auto* vue = const_cast<DevelopView*>(this);
+    portrait_ = new OutilPortrait(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    OutilPortrait::Liens liens;
+    liens.editer = [vue] { vue->onParamsEdited(); };
+    liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
+    liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
+    liens.creerMasqueRegion = [vue] {
+        vue->onToolRailSelected(QStringLiteral("masks"));
+        if (auto* creer = vue->findChild<QPushButton*>(QStringLiteral("maskCreateNewBtn"))) creer->click();
+    };
+    liens.infoRelief = [vue]() -> QLabel* { return vue->panneauEdition().infoRelief; };
+    portrait_->poserLiens(std::move(liens));
+    return *portrait_;
+}
+
+void DevelopView::declarerZonesIA() {
+    declarerTableZones();
+    profondeur().declarerVueProfondeur();
+    majZonesCurseurs();
+}
+
+bool DevelopView::atmosphereDansOngletEffets() const {
+    const OngletIA* onglet = panneau_->ongletIA;
+    return onglet != nullptr && onglet->actif();
+}
 
 // The filters the sections' tools put on the view act from here, where the
 // edit panel's build put them: after every filter installed on the view
@@ -105,18 +201,18 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
     };
     CollapsibleSection* sousFlou = sousSection("profondeur-flou", tr("Flou d'objectif"));
     QSet<QObject*> avant = enfants();
-    sousFlou->setContent(construireSectionFlouObjectif(sousFlou));
+    sousFlou->setContent(profondeur().construireSectionFlouObjectif(sousFlou));
     relayerFiltres(avant);
     co_await etapeSuivante();
 
     CollapsibleSection* sousLumiere = sousSection("profondeur-lumiere", tr("Lumière en profondeur"));
     avant = enfants();
-    sousLumiere->setContent(construireBlocLumiere(sousLumiere));
+    sousLumiere->setContent(profondeurCreative().construireBlocLumiere(sousLumiere));
     relayerFiltres(avant);
     co_await etapeSuivante();
 
     CollapsibleSection* sousAtmosphere = sousSection("profondeur-atmosphere", tr("Atmosphère"));
-    const QList<QWidget*> creatifs = construireBlocsProfondeurCreative(sousAtmosphere);
+    const QList<QWidget*> creatifs = profondeurCreative().construireBlocsProfondeurCreative(sousAtmosphere);
     // The sub-sections carry the captions' titles; the captions stay aside.
     for (int i : {0, 2})
         if (i < creatifs.size() && creatifs[i] != nullptr) {
@@ -125,7 +221,7 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
         }
     pe.blocAtmosphere = creatifs.size() > 3 ? creatifs[3] : nullptr;
     if (pe.blocAtmosphere != nullptr) sousAtmosphere->setContent(pe.blocAtmosphere);
-    if (PaveLumiere* pave = etatLumiere().pave) {
+    if (PaveLumiere* pave = profondeurCreative().pave) {
         pave->setToolTip(tr("Déplacez la poignée pour placer la lumière. Maintenez D pour voir la carte en grand."));
         lTete->addWidget(pave);
     }
@@ -147,10 +243,10 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
     pe.titreEnCours = tr("Portrait");
     pe.ouvrirSection(QStringLiteral("edition-portrait"), pe.titreEnCours);
     ajouterSectionEdition(QStringLiteral("edition-portrait"), pe.titreEnCours,
-                          {construireSectionPortrait(pe.parentLignes())});
+                          {portrait().construireSectionPortrait(pe.parentLignes())});
     // An analysis started before the section (by the relief) counts its time in it.
-    if (EtatPortrait& portrait = etatPortrait(); portrait.enCours && portrait.minuterie != nullptr)
-        portrait.minuterie->start();
+    if (OutilPortrait& outil = portrait(); outil.enCours && outil.minuterie != nullptr)
+        outil.minuterie->start();
     co_await etapeSuivante();
 
     pe.titreEnCours = tr("Paysage");

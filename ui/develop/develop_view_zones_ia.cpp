@@ -23,7 +23,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_designation.h"
 #include "ui/develop/develop_view_scene.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_selections_ia.h"
@@ -49,9 +49,9 @@ bool rasterPresent(const engine::ops::RasterMaskData& m) {
 
 // The photo's depth map as the view reads it (the depth service's cache).
 std::shared_ptr<const engine::ops::CarteFlou> carteDeLaVue(const DevelopView& vue) {
-    const QString chemin = vue.cheminCarteFlouAttendu();
+    const QString chemin = vue.profondeur().cheminCarteFlouAttendu();
     if (chemin.isEmpty()) return nullptr;
-    std::shared_ptr<const engine::ops::CarteFlou> carte = vue.chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
+    std::shared_ptr<const engine::ops::CarteFlou> carte = vue.profondeur().chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
     return engine::ops::carteFlouValide(carte.get()) ? carte : nullptr;
 }
 
@@ -316,7 +316,7 @@ QImage DevelopView::recadrerPourAffichage(const QImage& image) const {
 
 void DevelopView::peindreZonesIA(QPainter& p, const QRect& cible) {
     if (montreAvant() || recadrage_->actif()) return;
-    peindreVueProfondeur(p, cible, false);
+    if (profondeur_ != nullptr) profondeur_->peindreVueProfondeur(p, cible);
     const QImage& calque = selectionsIA_->imageZone();
     if (calque.isNull()) return;
     const double fondu = calques_->fonduZone().valeur();

@@ -22,6 +22,7 @@
 #include "tests/support/visage_synthetique.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
         auto* lissage = vue.findChild<SliderRow*>(QStringLiteral("portraitLissage"));
         lissage->syncFromSpin(40);
         emit lissage->editingFinished();
-        if (!attendre([&] { return !vue.analysePortraitEnCours(); }, 60000))
+        if (!attendre([&] { return !vue.portrait().analysePortraitEnCours(); }, 60000))
             return std::fprintf(stderr, "analyse sans fin\n"), 1;
         if (!capturer("portrait-peau.png")) code = 1;
         vue.findChild<QComboBox*>(QStringLiteral("portraitCategorie"))->setCurrentIndex(2);

@@ -21,6 +21,7 @@
 #include "ai/reserve_modeles.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/render_scheduler.h"
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
         if (s->objectName() == QStringLiteral("profondeur-flou") ||
             s->objectName() == QStringLiteral("section-edition-flou-objectif"))
             s->setExpanded(true);
-    EtatProfondeur& e = vue.etatProfondeur();
+    OutilProfondeur& e = vue.profondeur();
     FabriqueRampe fabrique;
     if (argc > 3 && QByteArray(argv[3]) == "fenetre") {
         // In its place: the masks page's "Profondeur" button adds a depth
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
         vue.session().params().flouObjectif.actif = true;
         vue.session().params().flouObjectif.intensite = 80;
         vue.masques().reloadMaskList();
-        vue.majEtatFlouObjectif();
+        vue.profondeur().majEtatFlouObjectif();
         vue.scheduleRender();
         for (CollapsibleSection* s : vue.findChildren<CollapsibleSection*>())
             if (s->objectName() == QStringLiteral("profondeur-flou") ||
@@ -135,26 +136,26 @@ int main(int argc, char** argv) {
     e.section->setStyleSheet(QStringLiteral("QWidget#flouObjectifSection{background:#26262a;}"));
     e.section->setAttribute(Qt::WA_StyledBackground, true);
     e.section->show();
-    vue.majEtatFlouObjectif();
+    vue.profondeur().majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-modele-absent.png"));
 
     ai::installerFabriqueOutilsIA(&fabrique);
     e.estimationPourFlou = true;
-    vue.lancerEstimationProfondeur();
+    vue.profondeur().lancerEstimationProfondeur();
     attendre([&] { return !e.surveillant.isRunning() && e.phase && e.phase->load() == 0; }, 60000);
     std::fprintf(stderr, "%s\n", qPrintable(e.message));
     e.message.clear();
-    vue.majEtatFlouObjectif();
+    vue.profondeur().majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-carte-prete.png"));
 
-    vue.basculerVueProfondeur(true);
+    vue.profondeur().basculerVueProfondeur(true);
     enregistrer(vue, dossier + QStringLiteral("/vue-profondeur.png"));
-    vue.basculerVueProfondeur(false);
+    vue.profondeur().basculerVueProfondeur(false);
 
     // The photo file changed since the estimation: the map is stale.
     vue.session().params().flouObjectif.carte += ".ancienne";
     vue.session().params().flouObjectif.actif = false;
-    vue.majEtatFlouObjectif();
+    vue.profondeur().majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-carte-perimee.png"));
     ai::installerFabriqueOutilsIA(nullptr);
     delete e.section;

@@ -24,8 +24,8 @@
 #include "ai/reserve_modeles.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_lumiere.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
     vue.setCatalog(catalogue);
     vue.setPhoto(r);
     if (!attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base() != nullptr; }, 90000)) return 1;
-    EtatProfondeur& ep = vue.etatProfondeur();
-    EtatLumiere& e = vue.etatLumiere();
+    OutilProfondeur& ep = vue.profondeur();
+    OutilProfondeurCreative& e = vue.profondeurCreative();
     FabriqueRampe fabrique;
     ai::installerFabriqueOutilsIA(&fabrique);
     vue.onToolRailSelected(QStringLiteral("masks"));
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     attendre([&] { return !ep.surveillant.isRunning() && ep.phase && ep.phase->load() == 0; }, 60000);
     std::fprintf(stderr, "%s\n", qPrintable(ep.message));
     ep.message.clear();
-    vue.majEtatFlouObjectif();
+    vue.profondeur().majEtatFlouObjectif();
 
     // The light placed low in the frame by a click, then lit.
     ouvrir(vue, "profondeur-lumiere");
@@ -164,25 +164,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumière : luminance autour de la poignée %.1f, puis %.1f à l'intensité 70\n", sans,
                  luminance(vue.imageAffichee(), 0.35, 0.7));
     glisser(e.arrierePlan, -0.6);
-    vue.ouvrirAvancesLumiere(true);
-    vue.majEtatProfondeurCreative();
+    vue.profondeurCreative().ouvrirAvancesLumiere(true);
+    vue.profondeurCreative().majEtatProfondeurCreative();
     montrer(e.blocLumiere);
     enregistrer(vue, dossier + QStringLiteral("/lumiere-reglages.png"));
 
     // Its mask: one stroke across the lower half.
-    vue.choisirOngletLumiere(true);
+    vue.profondeurCreative().choisirOngletLumiere(true);
     e.ajouter->setChecked(true);
     souris(vue, QEvent::MouseButtonPress, 0.15, 0.75);
     for (int i = 1; i <= 20; ++i) souris(vue, QEvent::MouseMove, 0.15 + 0.03 * i, 0.75 - 0.005 * i);
     souris(vue, QEvent::MouseButtonRelease, 0.75, 0.65);
     montrer(e.blocLumiere);
     enregistrer(vue, dossier + QStringLiteral("/lumiere-masque.png"));
-    vue.choisirOngletLumiere(false);
+    vue.profondeurCreative().choisirOngletLumiere(false);
 
     // The fog over the far planes.
     ouvrir(vue, "profondeur-atmosphere");
     glisser(e.densite, 65);
-    vue.majEtatProfondeurCreative();
+    vue.profondeurCreative().majEtatProfondeurCreative();
     montrer(e.blocAtmosphere);
     enregistrer(vue, dossier + QStringLiteral("/atmosphere.png"));
     std::fprintf(stderr, "historique : %s\n", catalogue->developHistory(r.id, 1).front().label.c_str());

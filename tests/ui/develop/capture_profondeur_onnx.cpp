@@ -27,6 +27,7 @@
 #include "ai/runtime/restauration.h"
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/render_scheduler.h"
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "aucun rendu\n");
             return 1;
         }
-        EtatProfondeur& e = vue.etatProfondeur();
+        OutilProfondeur& e = vue.profondeur();
         vue.onToolRailSelected(QStringLiteral("masks"));
         QCoreApplication::processEvents();
         auto* bouton = vue.findChild<QAbstractButton*>(QStringLiteral("maskProfondeurBtn"));
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
             vue.session().params().flouObjectif.actif = true;
             vue.session().params().flouObjectif.intensite = 80;
             vue.masques().reloadMaskList();
-            vue.majEtatFlouObjectif();
+            vue.profondeur().majEtatFlouObjectif();
             vue.scheduleRender();
             deplierFlou(vue);
             attendre([] { return false; }, 2500);
@@ -153,9 +154,9 @@ int main(int argc, char** argv) {
                     break;
                 }
             if (!enregistrer(vue, dossier + QStringLiteral("/profondeur-onnx-masque-flou.png"))) code = 1;
-            vue.basculerVueProfondeur(true);
+            vue.profondeur().basculerVueProfondeur(true);
             if (!enregistrer(vue, dossier + QStringLiteral("/profondeur-onnx-vue.png"))) code = 1;
-            vue.basculerVueProfondeur(false);
+            vue.profondeur().basculerVueProfondeur(false);
         }
     }
     ai::installerFabriqueOutilsIA(nullptr);

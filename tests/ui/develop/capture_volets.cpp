@@ -36,7 +36,7 @@
 #include "ui/develop/history_timeline.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/onglet_ia.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/develop/segment_onglet.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/modes_apparence.h"

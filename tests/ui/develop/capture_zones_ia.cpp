@@ -21,7 +21,7 @@
 #include "catalog/catalog.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     auto* bouton = vue.findChild<QAbstractButton*>(QStringLiteral("maskProfondeurBtn"));
     if (bouton == nullptr) return 1;
     bouton->click();
-    EtatProfondeur& e = vue.etatProfondeur();
+    OutilProfondeur& e = vue.profondeur();
     attendre([&] { return !e.surveillant.isRunning() && e.phase && e.phase->load() == 0; }, 60000);
     attendre([] { return false; }, 1500);
 

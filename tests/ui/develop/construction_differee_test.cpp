@@ -42,6 +42,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pile_reglages.h"
 #include "ui/develop/tools/presets/presets_grain.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -313,7 +314,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
                     s->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("portraitSection")));
          }},
         {"estimation de la profondeur",
-         [](DevelopView& v) { v.lancerEstimationProfondeur(); },
+         [](DevelopView& v) { v.profondeur().lancerEstimationProfondeur(); },
          [](DevelopView& v) {
              auto* s = v.findChild<QWidget*>(QStringLiteral("flouObjectifSection"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s);

@@ -28,6 +28,8 @@
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/shell/widgets/theme.h"
 
 #include "tests/ai/installation/preparation_retenue.h"
@@ -202,7 +204,7 @@ protected:
     }
     void ecrireCarte(const std::vector<float>& valeurs, int l, int h) {
         std::string erreur;
-        ASSERT_TRUE(ai::ecrireCarteProfondeurPng(vue->cheminCarteFlouAttendu().toStdString(),
+        ASSERT_TRUE(ai::ecrireCarteProfondeurPng(vue->profondeur().cheminCarteFlouAttendu().toStdString(),
                                                  ai::CarteProfondeur{l, h, valeurs}, &erreur, false))
             << erreur;
     }
@@ -712,7 +714,7 @@ TEST_F(MasquesIA, DepthMaskTakesTheDepthLightAndGivesItBack) {
     // Without a volume nothing is read back.
     params().masks[0].depth.volume.radius = 0;
     l = engine::DevelopParams::LumiereProfondeur{};
-    vue->lireVolumeDepth();
+    vue->profondeurCreative().lireVolumeDepth();
     EXPECT_EQ(l, engine::DevelopParams::LumiereProfondeur{});
 }
 
@@ -762,7 +764,7 @@ TEST_F(MasquesIA, DepthPlaneOfAFlatMapAndWithoutAMap) {
               QStringLiteral("Le modèle d'estimation de la profondeur n'est pas installé. Installez-le depuis la "
                              "section Flou d'objectif, une fois (92 Mo)."));
     // An unreadable map counts as none.
-    std::ofstream(vue->cheminCarteFlouAttendu().toStdString(), std::ios::binary) << "pas une carte";
+    std::ofstream(vue->profondeur().cheminCarteFlouAttendu().toStdString(), std::ios::binary) << "pas une carte";
     vue->ajouterMasqueProfondeur(0);
     EXPECT_TRUE(params().masks.empty());
 }
@@ -770,24 +772,24 @@ TEST_F(MasquesIA, DepthPlaneOfAFlatMapAndWithoutAMap) {
 TEST_F(MasquesIA, AtmosphereKeepsAMapReferenceOnlyWhileAMaskUsesFog) {
     ouvrir();
     ecrireCarte({0.2f, 0.8f}, 2, 1);
-    const std::string carte = vue->cheminCarteFlouAttendu().toStdString();
+    const std::string carte = vue->profondeur().cheminCarteFlouAttendu().toStdString();
     params().masks.resize(1);
     params().masks[0].effets.atmosphere.densite = 20;
     // The lens blur refers to the map already: nothing added.
     params().flouObjectif.carte = carte;
-    vue->assurerCarteAtmosphereMasques();
+    vue->profondeurCreative().assurerCarteAtmosphereMasques();
     EXPECT_TRUE(params().atmosphere.carte.empty());
     params().flouObjectif.carte.clear();
-    vue->assurerCarteAtmosphereMasques();
+    vue->profondeurCreative().assurerCarteAtmosphereMasques();
     EXPECT_EQ(params().atmosphere.carte, carte);
     EXPECT_FALSE(params().atmosphere.empreinteCarte.empty());
     // No mask uses fog: a resting group loses its stale reference, a used one keeps it.
     params().masks[0].effets.atmosphere.densite = 0;
     params().atmosphere.densite = 5;
-    vue->assurerCarteAtmosphereMasques();
+    vue->profondeurCreative().assurerCarteAtmosphereMasques();
     EXPECT_EQ(params().atmosphere.carte, carte);
     params().atmosphere.densite = 0;
-    vue->assurerCarteAtmosphereMasques();
+    vue->profondeurCreative().assurerCarteAtmosphereMasques();
     EXPECT_EQ(params().atmosphere, engine::AtmosphereSettings{});
 }
 

@@ -24,7 +24,7 @@
 #include "ai/reserve_modeles.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_ia.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/pression_memoire.h"
 
 namespace vantorel {
@@ -195,7 +195,7 @@ TEST_F(ModelesIA, ReleaseDropsTheViewsHandlesButNotATasksOwn) {
     std::shared_ptr<ai::EstimateurProfondeur> tache =
         ai::ReserveModeles::instance()->profondeur(ai::ModelStore(ai::ModelStore::racineParDefaut()), &erreur, nullptr);
     ASSERT_TRUE(tache);
-    v.etatProfondeur().estimateur = tache;
+    v.profondeur().estimateur = tache;
     const std::weak_ptr<ai::EstimateurProfondeur> suivi = tache;
     // A handle held by the view counts even with an empty pool.
     ai::ReserveModeles::instance()->liberer();
@@ -204,7 +204,7 @@ TEST_F(ModelesIA, ReleaseDropsTheViewsHandlesButNotATasksOwn) {
     ASSERT_TRUE(passeLeSeuil());
     v.libererModelesInactifs();
     EXPECT_EQ(v.modelesIA().liberationsInactivite, 1);
-    EXPECT_FALSE(v.etatProfondeur().estimateur);
+    EXPECT_FALSE(v.profondeur().estimateur);
     // The running task's handle keeps its model alive.
     EXPECT_FALSE(suivi.expired());
     tache.reset();
@@ -219,13 +219,13 @@ TEST_F(ModelesIA, OneSourceReleasesEveryLiveViewOnAChangeOfLevel) {
     QCoreApplication::processEvents();
     SourcePressionMemoire* source = SourcePressionMemoire::instance();
     source->minuteur()->stop();
-    for (DevelopView* v : {&a, &b}) v->etatProfondeur().estimateur = std::make_shared<EstimateurNeutre>();
+    for (DevelopView* v : {&a, &b}) v->profondeur().estimateur = std::make_shared<EstimateurNeutre>();
     preparer(ai::OutilIA::Deflou);
     QSignalSpy changements(source, &SourcePressionMemoire::niveauChange);
     source->poserNiveau(SourcePressionMemoire::Avertissement);
     EXPECT_EQ(changements.count(), 1);
-    EXPECT_FALSE(a.etatProfondeur().estimateur);
-    EXPECT_FALSE(b.etatProfondeur().estimateur);
+    EXPECT_FALSE(a.profondeur().estimateur);
+    EXPECT_FALSE(b.profondeur().estimateur);
     EXPECT_FALSE(tenu(ai::OutilIA::Deflou));
     // Same level again: no signal, nothing released.
     preparer(ai::OutilIA::Deflou);

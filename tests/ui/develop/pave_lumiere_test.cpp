@@ -18,8 +18,8 @@
 #include "engine/ops/effects/depth_light.h"
 #include "tests/ui/develop/core_support.h"
 #include "tests/ui/develop/volets_support.h"
-#include "ui/develop/apercu_lumiere.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/apercu_lumiere.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "engine/model/depth_map.h"
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 namespace vantorel {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(Pipette, FogOfTheSettingIsRemoved) {
     ai::CarteProfondeur m{4, 3, {}};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) m.valeurs.push_back(float(y) / 2.f);
-    const std::string chemin = vue->cheminCarteFlouAttendu().toStdString();
+    const std::string chemin = vue->profondeur().cheminCarteFlouAttendu().toStdString();
     ASSERT_TRUE(ai::ecrireCarteProfondeurPng(chemin, m, nullptr, false));
     engine::DevelopParams::Atmosphere& a = atmo();
     a.densite = 70;

@@ -20,7 +20,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/support/visage_synthetique.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_portrait.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_selections_ia.h"
@@ -124,7 +124,7 @@ protected:
     }
     void TearDown() override {
         fabrique.detecteur->retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->analysePortraitEnCours(); });
+        if (vue) arl_dev::attendre([&] { return !vue->portrait().analysePortraitEnCours(); });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -165,7 +165,7 @@ protected:
         if (fin) emit s->editingFinished();
     }
     bool fini() {
-        const bool ok = arl_dev::attendre([&] { return !vue->analysePortraitEnCours(); });
+        const bool ok = arl_dev::attendre([&] { return !vue->portrait().analysePortraitEnCours(); });
         QCoreApplication::processEvents();
         return ok;
     }
@@ -229,7 +229,7 @@ TEST_F(PortraitSection, FirstRaiseAnalysesOnceKeepsTheSlidersAndStoresTheFaces) 
     ouvrir();
     fabrique.detecteur->retenir = true;
     glisser("portraitLissage", 5, false);
-    EXPECT_TRUE(vue->analysePortraitEnCours());
+    EXPECT_TRUE(vue->portrait().analysePortraitEnCours());
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detecteur->tenu.load(); }));
     glisser("portraitLissage", 12, false);
     glisser("portraitBrillance", 7);
@@ -258,7 +258,7 @@ TEST_F(PortraitSection, FirstRaiseAnalysesOnceKeepsTheSlidersAndStoresTheFaces) 
     // Faces known: later moves analyse nothing.
     glisser("portraitLissage", 0);
     glisser("portraitLissage", 20);
-    EXPECT_FALSE(vue->analysePortraitEnCours());
+    EXPECT_FALSE(vue->portrait().analysePortraitEnCours());
     EXPECT_EQ(fabrique.detecteur->appels, 1);
     // A re-analysis keeps the sliders and replaces the face data.
     fabrique.detecteur->visages = 1;
@@ -332,7 +332,7 @@ TEST_F(PortraitSection, TheHairTextSaysWhetherTheSegmenterWasThere) {
         fabrique.detecteur->ouverte = true;
         vue.reset();
         ouvrir();
-        vue->lancerAnalysePortrait();
+        vue->portrait().lancerAnalysePortrait();
         ASSERT_TRUE(fini());
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Visages analysés\u00a0: 2 en \\d+\\.\\d s\\.") +
                                        QRegularExpression::escape(QString::fromUtf8(k.texte)) + QStringLiteral("$"))
@@ -353,10 +353,10 @@ TEST_F(PortraitSection, NoFaceStopsTheAutomaticLaunchButNotTheButton) {
     EXPECT_EQ(etapes("Portrait · analyse du visage"), 0);
     glisser("portraitLissage", 9);
     glisser("portraitIris", 9);
-    EXPECT_FALSE(vue->analysePortraitEnCours());
+    EXPECT_FALSE(vue->portrait().analysePortraitEnCours());
     EXPECT_EQ(fabrique.detecteur->appels, 1);
     w<QPushButton>("portraitAnalyser")->click();
-    EXPECT_TRUE(vue->analysePortraitEnCours());
+    EXPECT_TRUE(vue->portrait().analysePortraitEnCours());
     ASSERT_TRUE(fini());
     EXPECT_EQ(fabrique.detecteur->appels, 2);
 }
@@ -380,7 +380,7 @@ TEST_F(PortraitSection, FailuresAreShownAndChangeNothing) {
         fabrique.detecteur->echoue = k.echoue;
         std::shared_ptr<ImageBuffer> gardee = vue->scheduler().base();
         if (k.sansBase) vue->scheduler().base().reset();
-        vue->lancerAnalysePortrait();
+        vue->portrait().lancerAnalysePortrait();
         ASSERT_TRUE(fini());
         EXPECT_EQ(info(), QString::fromUtf8(k.texte));
         EXPECT_EQ(params().portrait.visages, 0);
@@ -393,7 +393,7 @@ TEST_F(PortraitSection, CancelDuringTheDetectionLeavesThePhotoAlone) {
     ouvrir();
     const std::string avant = engine::toJson(params());
     fabrique.detecteur->retenir = true;
-    vue->lancerAnalysePortrait();
+    vue->portrait().lancerAnalysePortrait();
     // The status counts whole seconds of quarter ticks: 2.75 s reads 2 s.
     // The ticks are the test's alone: the timer is stopped before any turns.
     QTimer* quarts = nullptr;
@@ -408,7 +408,7 @@ TEST_F(PortraitSection, CancelDuringTheDetectionLeavesThePhotoAlone) {
     w<QPushButton>("portraitArreter")->click();
     EXPECT_EQ(info(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(w("portraitArreter")->isEnabled());
-    vue->majEtatPortrait();  // a refresh meanwhile keeps the cancel text
+    vue->portrait().majEtatPortrait();  // a refresh meanwhile keeps the cancel text
     EXPECT_EQ(info(), QStringLiteral("Annulation en cours…"));
     fabrique.detecteur->retenir = false;
     ASSERT_TRUE(fini());
@@ -417,7 +417,7 @@ TEST_F(PortraitSection, CancelDuringTheDetectionLeavesThePhotoAlone) {
     EXPECT_EQ(engine::toJson(params()), avant);
     EXPECT_EQ(etapes("Portrait · analyse du visage"), 0);
     // The cancelled photo may be analysed again.
-    vue->lancerAnalysePortrait();
+    vue->portrait().lancerAnalysePortrait();
     ASSERT_TRUE(fini());
     EXPECT_EQ(params().portrait.visages, 2);
 }
@@ -426,7 +426,7 @@ TEST_F(PortraitSection, AResultForAnotherPhotoIsDropped) {
     ouvrir();
     const PhotoRecord autre = ajouter("b.dng");
     fabrique.detecteur->retenir = true;
-    vue->lancerAnalysePortrait();
+    vue->portrait().lancerAnalysePortrait();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detecteur->tenu.load(); }));
     vue->setPhoto(autre);
     base();
@@ -448,7 +448,7 @@ TEST_F(PortraitSection, ProofLogFollowsOneAnalysisAfterTheFirstRender) {
     poserOptionsDeveloppement(o);
     autoriserCrochetsEcriture(true);
     ouvrir();
-    ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detecteur->appels.load() == 1 && !vue->analysePortraitEnCours(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detecteur->appels.load() == 1 && !vue->portrait().analysePortraitEnCours(); }));
     QCoreApplication::processEvents();
     autoriserCrochetsEcriture(false);
     poserOptionsDeveloppement(lireOptionsDeveloppement([](const char*) -> const char* { return nullptr; }));

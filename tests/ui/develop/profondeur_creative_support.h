@@ -16,8 +16,8 @@
 #include "ai/reserve_modeles.h"
 #include "engine/model/depth_map.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_lumiere.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -72,7 +72,7 @@ protected:
     void TearDown() override {
         if (vue) {
             fabrique.estimateur->retenir = false;
-            arl_dev::attendre([&] { return !vue->etatProfondeur().surveillant.isRunning(); });
+            arl_dev::attendre([&] { return !vue->profondeur().surveillant.isRunning(); });
         }
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
@@ -80,10 +80,10 @@ protected:
         qunsetenv("ARL_PROFONDEUR_MAGASIN");
     }
 
-    EtatLumiere& el() { return vue->etatLumiere(); }
+    OutilProfondeurCreative& el() { return vue->profondeurCreative(); }
     engine::DevelopParams::LumiereProfondeur& lumiere() { return vue->session().params().lumiereProfondeur; }
     engine::DevelopParams::Atmosphere& atmo() { return vue->session().params().atmosphere; }
-    std::string attendu() { return vue->cheminCarteFlouAttendu().toStdString(); }
+    std::string attendu() { return vue->profondeur().cheminCarteFlouAttendu().toStdString(); }
     std::string derniere() {
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         const auto h = c->developHistory(r.id, 1);
@@ -112,7 +112,7 @@ protected:
             for (int x = 0; x < w; ++x) m.valeurs.push_back(float(y) / float(h - 1));
         std::string erreur;
         ASSERT_TRUE(ai::ecrireCarteProfondeurPng(attendu(), m, &erreur, false)) << erreur;
-        vue->majEtatProfondeurCreative();
+        vue->profondeurCreative().majEtatProfondeurCreative();
     }
     // A user's move of a slider row: the value, then the end of the gesture.
     void glisser(SliderRow* row, double v, bool fin = true) {

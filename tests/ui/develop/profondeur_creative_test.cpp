@@ -14,7 +14,7 @@
 
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/onglet_ia.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel::creatif {
@@ -106,7 +106,7 @@ TEST_F(Creatif, AtmosphereStaysCanonicalAndIsRendered) {
     // Edits with no photo are ignored.
     DevelopView sansPhoto;
     sansPhoto.terminerConstruction();
-    sansPhoto.etatLumiere().brume->setChecked(true);
+    sansPhoto.profondeurCreative().brume->setChecked(true);
     EXPECT_FALSE(sansPhoto.session().params().atmosphere.brume);
 }
 
@@ -120,7 +120,7 @@ TEST_F(Creatif, SwatchOutlineFollowsTheTheme) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.theme);
         theme::detail::gTheme = k.theme;
-        vue->majPastilleBrouillard();
+        vue->profondeurCreative().majPastilleBrouillard();
         const QImage img = el().boutonCouleur->icon().pixmap(20, 20).toImage();
         ASSERT_EQ(img.size(), QSize(20, 20));
         const QColor bord = img.pixelColor(0, 10);
@@ -133,7 +133,7 @@ TEST_F(Creatif, SwatchOutlineFollowsTheTheme) {
 
 TEST_F(Creatif, StateTableAndTheEighteenControls) {
     auto dix_huit = [&] {
-        const EtatLumiere& e = el();
+        const OutilProfondeurCreative& e = el();
         return QList<QWidget*>{e.avantPlan, e.arrierePlan, e.limitePlans, e.fonduPlans, e.chaleurAvant, e.intensite,
                                e.douceur, e.chaleur, e.porteeImage, e.porteeProfondeur, e.pave, e.densite, e.portee,
                                e.roue, e.boutonCouleur, e.pipette, e.legende, e.brume};
@@ -148,13 +148,13 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     const QString absent = QStringLiteral(
         "Le modèle d'estimation de la profondeur n'est pas installé. Installez-le depuis la section Flou d'objectif, "
         "une fois (92 Mo).");
-    vue->majEtatProfondeurCreative();
+    vue->profondeurCreative().majEtatProfondeurCreative();
     EXPECT_EQ(el().etatAtmosphere->text(), absent);
     EXPECT_EQ(el().estimerAtmosphere->text(), QStringLiteral("Installer le modèle (92 Mo)"));
     EXPECT_TRUE(tousActifs(false));
 
     ai::installerFabriqueOutilsIA(&fabrique);
-    vue->majEtatProfondeurCreative();
+    vue->profondeurCreative().majEtatProfondeurCreative();
     EXPECT_EQ(el().etatLumiere->text(), QStringLiteral("Estimez d'abord la profondeur de la photo\u00a0: une seconde environ."));
     EXPECT_EQ(el().estimerAtmosphere->text(), QStringLiteral("Estimer la profondeur"));
     EXPECT_TRUE(tousActifs(false));
@@ -171,7 +171,7 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     atmo().densite = 33;
     atmo().brume = true;
     const std::size_t avant = pas();
-    vue->majEtatProfondeurCreative();
+    vue->profondeurCreative().majEtatProfondeurCreative();
     EXPECT_EQ(el().avantPlan->value(), 1.25);
     EXPECT_EQ(el().densite->value(), 33);
     EXPECT_TRUE(el().brume->isChecked());
@@ -180,32 +180,32 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     // A running estimation disables everything again.
     poserBase();
     fabrique.estimateur->retenir = true;
-    vue->lancerEstimationProfondeur();
-    ASSERT_TRUE(vue->etatProfondeur().surveillant.isRunning());
-    vue->majEtatProfondeurCreative();
+    vue->profondeur().lancerEstimationProfondeur();
+    ASSERT_TRUE(vue->profondeur().surveillant.isRunning());
+    vue->profondeurCreative().majEtatProfondeurCreative();
     EXPECT_EQ(el().etatLumiere->text(), QStringLiteral("Estimation de la profondeur en cours…"));
     EXPECT_TRUE(tousActifs(false));
     fabrique.estimateur->retenir = false;
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->etatProfondeur().surveillant.isRunning(); }));
-    vue->majEtatProfondeurCreative();
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->profondeur().surveillant.isRunning(); }));
+    vue->profondeurCreative().majEtatProfondeurCreative();
     EXPECT_TRUE(tousActifs(true));
 
     // An unreadable map counts as none.
     std::ofstream(attendu(), std::ios::binary | std::ios::trunc) << "pas une carte";
-    vue->majEtatProfondeurCreative();
+    vue->profondeurCreative().majEtatProfondeurCreative();
     EXPECT_EQ(el().etatLumiere->text(), QStringLiteral("Estimez d'abord la profondeur de la photo\u00a0: une seconde environ."));
     EXPECT_TRUE(tousActifs(false));
 
     DevelopView sansPhoto;
     sansPhoto.terminerConstruction();
-    sansPhoto.majEtatProfondeurCreative();
-    EXPECT_EQ(sansPhoto.etatLumiere().etatAtmosphere->text(), QStringLiteral("Ouvrez une photo pour estimer sa profondeur."));
+    sansPhoto.profondeurCreative().majEtatProfondeurCreative();
+    EXPECT_EQ(sansPhoto.profondeurCreative().etatAtmosphere->text(), QStringLiteral("Ouvrez une photo pour estimer sa profondeur."));
 }
 
 TEST_F(Creatif, EstimateButtonsShowOnlyInTheEffectsTabAndNeverSwitchTheBlurOn) {
     ai::installerFabriqueOutilsIA(&fabrique);
     poserBase();
-    vue->majEtatProfondeurCreative();
+    vue->profondeurCreative().majEtatProfondeurCreative();
     for (QWidget* w : {static_cast<QWidget*>(el().estimerLumiere), static_cast<QWidget*>(el().estimerAtmosphere),
                        static_cast<QWidget*>(el().etatLumiere), static_cast<QWidget*>(el().etatAtmosphere)})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
@@ -213,19 +213,19 @@ TEST_F(Creatif, EstimateButtonsShowOnlyInTheEffectsTabAndNeverSwitchTheBlurOn) {
     auto* onglet = vue->findChild<OngletIA*>();
     ASSERT_NE(onglet, nullptr);
     onglet->setActif(true);
-    vue->majEtatProfondeurCreative();
+    vue->profondeurCreative().majEtatProfondeurCreative();
     EXPECT_FALSE(el().estimerAtmosphere->isHidden());
     EXPECT_TRUE(el().estimerLumiere->isHidden());
     EXPECT_TRUE(el().etatAtmosphere->isHidden());
 
     el().estimerAtmosphere->click();
     ASSERT_TRUE(arl_dev::attendre([&] {
-        return !vue->etatProfondeur().surveillant.isRunning() && vue->etatProfondeur().phase &&
-               vue->etatProfondeur().phase->load() == 0;
+        return !vue->profondeur().surveillant.isRunning() && vue->profondeur().phase &&
+               vue->profondeur().phase->load() == 0;
     }));
     EXPECT_FALSE(vue->session().params().flouObjectif.actif);
     EXPECT_EQ(derniere(), "Profondeur estimée");
-    vue->majEtatProfondeurCreative();
+    vue->profondeurCreative().majEtatProfondeurCreative();
     EXPECT_TRUE(el().estimerAtmosphere->isHidden());  // the map is there
     EXPECT_TRUE(el().densite->isEnabled());
     onglet->setActif(false);

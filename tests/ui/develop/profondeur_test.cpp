@@ -32,7 +32,7 @@
 #include "ai/reserve_modeles.h"
 #include "engine/model/depth_map.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -107,9 +107,9 @@ protected:
         ai::ReserveModeles::instance()->liberer();
         qunsetenv("ARL_PROFONDEUR_MAGASIN");
     }
-    EtatProfondeur& e() { return vue->etatProfondeur(); }
+    OutilProfondeur& e() { return vue->profondeur(); }
     engine::DevelopParams::FlouObjectif& flou() { return vue->session().params().flouObjectif; }
-    std::string attendu() { return vue->cheminCarteFlouAttendu().toStdString(); }
+    std::string attendu() { return vue->profondeur().cheminCarteFlouAttendu().toStdString(); }
     std::string derniere() {
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         const auto h = c->developHistory(r.id, 1);
@@ -125,7 +125,7 @@ protected:
     }
     void estimer(bool pourFlou) {
         e().estimationPourFlou = pourFlou;
-        vue->lancerEstimationProfondeur();
+        vue->profondeur().lancerEstimationProfondeur();
         ASSERT_TRUE(attendre([&] { return !e().surveillant.isRunning() && e().phase && e().phase->load() == 0; }));
     }
     void ecrireRampe(const std::string& chemin, int w, int h) {
@@ -141,7 +141,7 @@ protected:
         flou().carte = attendu();
         flou().empreinteCarte = ai::empreinteCarteProfondeur(attendu());
         flou().actif = true;
-        vue->majEtatFlouObjectif();
+        vue->profondeur().majEtatFlouObjectif();
     }
     void souris(QEvent::Type t, const QPointF& p, Qt::MouseButton b = Qt::LeftButton) {
         QMouseEvent ev(t, p, vue->mapToGlobal(p), t == QEvent::MouseMove ? Qt::NoButton : b,
@@ -196,32 +196,32 @@ TEST_F(DevTest, RestoredCatalogueShowsOnlyTheMapsItsBindingHandedOut) {
     DevelopView vue;
     vue.setPhoto(r);
     vue.session().params().flouObjectif.carte = valeur;
-    EXPECT_EQ(vue.chargerCarteProfondeurUi(valeur), nullptr);  // not handed out yet
-    EXPECT_EQ(vue.chargerCarteProfondeurUi(dehors), nullptr);
+    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(valeur), nullptr);  // not handed out yet
+    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(dehors), nullptr);
 
     const auto carte = liaison->depth(valeur, "", 7, original.string(), &erreur);
     ASSERT_TRUE(carte) << erreur;
-    EXPECT_EQ(vue.chargerCarteProfondeurUi(valeur), carte);
-    EXPECT_EQ(vue.chargerCarteProfondeurUi(""), carte);
-    EXPECT_EQ(vue.chargerCarteProfondeurUi(dehors), nullptr);
+    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(valeur), carte);
+    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(""), carte);
+    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(dehors), nullptr);
     PhotoRecord autre = r;
     autre.id = 8;  // not the map's owner
     DevelopView vueAutre;
     vueAutre.setPhoto(autre);
     vueAutre.session().params().flouObjectif.carte = valeur;
-    EXPECT_EQ(vueAutre.chargerCarteProfondeurUi(valeur), nullptr);
+    EXPECT_EQ(vueAutre.profondeur().chargerCarteProfondeurUi(valeur), nullptr);
 
     // Without a binding the same outside file is read.
     PhotoRecord libre = r;
     libre.resources = nullptr;
     DevelopView vueLibre;
     vueLibre.setPhoto(libre);
-    const auto lue = vueLibre.chargerCarteProfondeurUi(dehors);
+    const auto lue = vueLibre.profondeur().chargerCarteProfondeurUi(dehors);
     ASSERT_NE(lue, nullptr);
     EXPECT_EQ(lue->largeur, 3);
 
     testres::writeFile(jeu.dir / ("external-resources/depth-" + cle.substr(6) + ".png"), "changed");
-    EXPECT_EQ(vue.chargerCarteProfondeurUi(valeur), nullptr);
+    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(valeur), nullptr);
 }
 
 TEST_F(Profondeur, ExpectedPathIsTheCataloguesWithThePhotoFingerprint) {
@@ -240,32 +240,32 @@ TEST_F(Profondeur, ExpectedPathIsTheCataloguesWithThePhotoFingerprint) {
 
     // Expected file absent: false, pair unchanged.
     std::string chemin = "x", empreinte = "y";
-    EXPECT_FALSE(vue->poserCarteProfondeur(&chemin, &empreinte));
+    EXPECT_FALSE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
     EXPECT_EQ(chemin + empreinte, "xy");
     // Present: the path, and the file's fingerprint or the group's for the same path.
     ecrireRampe(attendu(), 3, 2);
     chemin.clear(), empreinte.clear();
-    ASSERT_TRUE(vue->poserCarteProfondeur(&chemin, &empreinte));
+    ASSERT_TRUE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
     EXPECT_EQ(chemin, attendu());
     EXPECT_EQ(empreinte, ai::empreinteCarteProfondeur(attendu()));
     flou().carte = attendu();
     flou().empreinteCarte = "0123456789abcdef";
     empreinte.clear();
-    ASSERT_TRUE(vue->poserCarteProfondeur(&chemin, &empreinte));
+    ASSERT_TRUE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
     EXPECT_EQ(empreinte, "0123456789abcdef");
     // Holding the path and a fingerprint: true without touching the file.
     std::filesystem::remove(attendu());
     empreinte = "ffff";
-    EXPECT_TRUE(vue->poserCarteProfondeur(&chemin, &empreinte));
+    EXPECT_TRUE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
     EXPECT_EQ(empreinte, "ffff");
 
     // The photo file gone: no expected path, so no map and no estimation.
     std::filesystem::remove(original);
     EXPECT_EQ(attendu(), "");
     chemin.clear();
-    EXPECT_FALSE(vue->poserCarteProfondeur(&chemin, &empreinte));
+    EXPECT_FALSE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
     poserBase();
-    vue->lancerEstimationProfondeur();
+    vue->profondeur().lancerEstimationProfondeur();
     EXPECT_FALSE(e().surveillant.isRunning());
     EXPECT_EQ(e().message, QStringLiteral("La carte ne peut pas être conservée\u00a0: l'original ou le dossier du "
                                           "catalogue est introuvable."));
@@ -275,7 +275,7 @@ TEST_F(Profondeur, ExpectedPathIsTheCataloguesWithThePhotoFingerprint) {
 
 TEST_F(Profondeur, EstimationWritesTheMapAndLaysItWhereItIsUsed) {
     ai::installerFabriqueOutilsIA(&fabrique);
-    vue->lancerEstimationProfondeur();
+    vue->profondeur().lancerEstimationProfondeur();
     EXPECT_EQ(e().message, QStringLiteral("Attendez le premier rendu de la photo, puis estimez sa profondeur."));
     poserBase();
     vue->session().params().lumiereProfondeur.avant = 0.5;  // in use: gets the map
@@ -323,12 +323,12 @@ TEST_F(Profondeur, FailureCancelAndLateCancelLeaveThePhotoAlone) {
 
     // Cancel while the model runs; a second launch meanwhile is ignored.
     fabrique.estimateur->retenir = true;
-    vue->lancerEstimationProfondeur();
+    vue->profondeur().lancerEstimationProfondeur();
     ASSERT_TRUE(attendre([&] { return fabrique.estimateur->enAttente.load(); }));
     const auto arret = e().arret;
-    vue->lancerEstimationProfondeur();
+    vue->profondeur().lancerEstimationProfondeur();
     EXPECT_EQ(e().arret, arret);
-    vue->annulerEstimationProfondeur();
+    vue->profondeur().annulerEstimationProfondeur();
     EXPECT_FALSE(e().arreter->isEnabled());
     ASSERT_TRUE(attendre([&] { return !e().surveillant.isRunning() && e().phase->load() == 0; }));
     EXPECT_TRUE(e().arreter->isEnabled());
@@ -336,7 +336,7 @@ TEST_F(Profondeur, FailureCancelAndLateCancelLeaveThePhotoAlone) {
     fabrique.estimateur->retenir = false;
 
     // Cancel after the map was written: the map stays on disk, nothing is laid.
-    vue->lancerEstimationProfondeur();
+    vue->profondeur().lancerEstimationProfondeur();
     QElapsedTimer t;
     t.start();
     while (!e().surveillant.future().isFinished() && t.elapsed() < 20000) QThread::msleep(2);
@@ -354,7 +354,7 @@ TEST_F(Profondeur, ResultForAPhotoLeftMeanwhileIsDropped) {
     ai::installerFabriqueOutilsIA(&fabrique);
     poserBase();
     fabrique.estimateur->retenir = true;
-    vue->lancerEstimationProfondeur();
+    vue->profondeur().lancerEstimationProfondeur();
     ASSERT_TRUE(attendre([&] { return fabrique.estimateur->enAttente.load(); }));
     const std::string ancien = attendu();
     const PhotoRecord autre = photo(*c, original);
@@ -368,7 +368,7 @@ TEST_F(Profondeur, ResultForAPhotoLeftMeanwhileIsDropped) {
 // ---- Lens-blur section
 
 TEST_F(Profondeur, SectionStatesFollowTheModelAndTheMap) {
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     EXPECT_EQ(e().etat->text().toStdString(),
               "Le modèle d'estimation de la profondeur n'est pas installé. Installez-le depuis la section Flou "
               "d'objectif, une fois (92 Mo).");
@@ -377,7 +377,7 @@ TEST_F(Profondeur, SectionStatesFollowTheModelAndTheMap) {
     EXPECT_TRUE(e().estimer->isHidden());
 
     ai::installerFabriqueOutilsIA(&fabrique);
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     EXPECT_TRUE(e().installer->isHidden());
     EXPECT_FALSE(e().estimer->isHidden());
     EXPECT_EQ(e().etat->text(), QStringLiteral("Aucune carte de profondeur pour cette photo. Le flou ne s'applique pas."));
@@ -409,7 +409,7 @@ TEST_F(Profondeur, SectionStatesFollowTheModelAndTheMap) {
         k.poser();
         ecrireRampe(dossier.file("ancienne.png"), 3, 2);
         flou().actif = false;  // no automatic re-estimation here
-        vue->majEtatFlouObjectif();
+        vue->profondeur().majEtatFlouObjectif();
         EXPECT_EQ(e().etat->text(), k.texte);
         EXPECT_FALSE(e().etat->isHidden());
         EXPECT_FALSE(e().reglages->isEnabled());
@@ -422,12 +422,12 @@ TEST_F(Profondeur, StaleMapReestimatesOncePerPhoto) {
     ecrireRampe(dossier.file("ancienne.png"), 3, 2);
     flou().carte = dossier.file("ancienne.png");
     flou().actif = true;
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     ASSERT_TRUE(attendre([&] { return flou().carte == attendu(); })) << e().message.toStdString();
     EXPECT_EQ(derniere(), "Flou d'objectif · profondeur estimée");
     const quint64 gen = e().generationReestimation;
     flou().carte = dossier.file("ancienne.png");
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     QTest::qWait(50);
     EXPECT_FALSE(e().surveillant.isRunning());
     EXPECT_EQ(e().generationReestimation, gen);
@@ -440,13 +440,13 @@ TEST_F(Profondeur, ToolResetUnchecksItsButtonAndFocusPickSetsThePlane) {
     EXPECT_EQ(e().outil, 1);
     EXPECT_TRUE(e().ajouter->isChecked());
     flou().actif = false;
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     EXPECT_EQ(e().outil, 0);
     EXPECT_FALSE(e().ajouter->isChecked());
     EXPECT_EQ(e().modePinceau->currentIndex(), -1);
 
     flou().actif = true;
-    vue->majEtatFlouObjectif();
+    vue->profondeur().majEtatFlouObjectif();
     e().pipette->setChecked(true);
     EXPECT_EQ(e().outil, 3);
     souris(QEvent::MouseButtonPress, ecran(0.5, 0.6));
@@ -464,7 +464,7 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     e().outil = 1;
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const std::size_t pas = c->developHistory(r.id, 100).size();
-    vue->peindreCorrectionFlou(QPointF(0.0, 0.5), true);  // half outside on the left
+    vue->profondeur().peindreCorrectionFlou(QPointF(0.0, 0.5), true);  // half outside on the left
     EXPECT_EQ(e().grilleL, 512);
     EXPECT_EQ(e().grilleH, 341);
     EXPECT_GT(e().poidsNette[170 * 512 + 0], 0.99f);
@@ -472,11 +472,11 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     EXPECT_GT(flou().nette.width, 0);
     EXPECT_TRUE(flou().floue.weights.empty());
     e().outil = 2;
-    vue->peindreCorrectionFlou(QPointF(0.0, 0.5), false);  // the blur brush takes the sharp weights back
+    vue->profondeur().peindreCorrectionFlou(QPointF(0.0, 0.5), false);  // the blur brush takes the sharp weights back
     EXPECT_EQ(e().poidsNette[170 * 512 + 0], 0.f);
     EXPECT_GT(e().poidsFloue[170 * 512 + 0], 0.99f);
     EXPECT_GT(flou().floue.width, 0);
-    vue->terminerTraitFlou();
+    vue->profondeur().terminerTraitFlou();
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), pas + 1);
     EXPECT_EQ(derniere(), "Flou d'objectif · zone nette au pinceau");
@@ -486,9 +486,9 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     e().outil = 1;
     QMouseEvent droit(QEvent::MouseButtonPress, ecran(0.5, 0.5), vue->mapToGlobal(ecran(0.5, 0.5)), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
-    EXPECT_FALSE(vue->filtrerEvenementFlouObjectif(&droit));
+    EXPECT_FALSE(vue->profondeur().filtrerEvenementFlouObjectif(&droit));
     QKeyEvent echap(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_TRUE(vue->filtrerEvenementFlouObjectif(&echap));
+    EXPECT_TRUE(vue->profondeur().filtrerEvenementFlouObjectif(&echap));
     EXPECT_EQ(e().outil, 0);
     e().effacer->click();
     EXPECT_TRUE(flou().floue.weights.empty());
@@ -520,9 +520,9 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
     EXPECT_EQ(action->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_D));
     // No map: nothing switches on.
     action->trigger();
-    EXPECT_FALSE(vue->vueProfondeurActivePourTest());
+    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
     touche(QEvent::KeyPress, Qt::Key_D);
-    EXPECT_FALSE(vue->vueProfondeurActivePourTest());
+    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
     touche(QEvent::KeyRelease, Qt::Key_D);
 
     // A 3 x 2 map, depth 0.25 on its first row: byte 191.
@@ -538,10 +538,10 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
                      {QEvent::KeyRelease, false, false}};
     for (const Pas& p : pas) {
         touche(p.type, Qt::Key_D, Qt::NoModifier, p.repetee);
-        EXPECT_EQ(vue->vueProfondeurActivePourTest(), p.active);
+        EXPECT_EQ(vue->profondeur().vueProfondeurActivePourTest(), p.active);
     }
     touche(QEvent::KeyPress, Qt::Key_D);
-    const QImage img = vue->imageVueProfondeurPourTest();
+    const QImage img = vue->profondeur().imageVueProfondeurPourTest();
     ASSERT_EQ(img.size(), QSize(3, 2));
     ASSERT_EQ(img.format(), QImage::Format_Grayscale8);
     EXPECT_EQ(img.constScanLine(0)[0], 191);
@@ -551,11 +551,11 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
 
     // Ctrl+D is let through; Shift+D reaches the action's toggle.
     touche(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
-    EXPECT_FALSE(vue->vueProfondeurActivePourTest());
+    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
     QTest::keyClick(vue.get(), Qt::Key_D, Qt::ShiftModifier);
-    EXPECT_TRUE(vue->vueProfondeurActivePourTest());
+    EXPECT_TRUE(vue->profondeur().vueProfondeurActivePourTest());
     QTest::keyClick(vue.get(), Qt::Key_D, Qt::ShiftModifier);
-    EXPECT_FALSE(vue->vueProfondeurActivePourTest());
+    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
     // D typed in a text field is the field's letter.
     auto* champ = new QLineEdit(vue.get());
     champ->show();
@@ -563,28 +563,28 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
     ASSERT_TRUE(attendre([&] { return QApplication::focusWidget() == champ; }, 2000));
     QTest::keyClick(champ, Qt::Key_D);
     EXPECT_EQ(champ->text(), QStringLiteral("d"));
-    EXPECT_FALSE(vue->vueProfondeurActivePourTest());
+    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
     action->trigger();
-    EXPECT_TRUE(vue->vueProfondeurActivePourTest());
+    EXPECT_TRUE(vue->profondeur().vueProfondeurActivePourTest());
     // The map gone: the view falls back to the photo.
     std::filesystem::remove(attendu());
-    vue->majVueProfondeur();
-    EXPECT_FALSE(vue->vueProfondeurActivePourTest());
-    EXPECT_TRUE(vue->imageVueProfondeurPourTest().isNull());
+    vue->profondeur().majVueProfondeur();
+    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
+    EXPECT_TRUE(vue->profondeur().imageVueProfondeurPourTest().isNull());
 }
 
 TEST_F(Profondeur, DepthImageFollowsTheCrop) {
     ai::CarteProfondeur m{100, 50, std::vector<float>(5000, 0.f)};
     ASSERT_TRUE(ai::ecrireCarteProfondeurPng(attendu(), m, nullptr, false));
-    vue->basculerVueProfondeur(true);
-    ASSERT_EQ(vue->imageVueProfondeurPourTest().size(), QSize(100, 50));
+    vue->profondeur().basculerVueProfondeur(true);
+    ASSERT_EQ(vue->profondeur().imageVueProfondeurPourTest().size(), QSize(100, 50));
     vue->session().params().geometry.angleDeg = 5;  // straightening alone keeps the image
-    const qint64 cle = vue->imageVueProfondeurPourTest().cacheKey();
-    vue->majVueProfondeur();
-    EXPECT_EQ(vue->imageVueProfondeurPourTest().cacheKey(), cle);
+    const qint64 cle = vue->profondeur().imageVueProfondeurPourTest().cacheKey();
+    vue->profondeur().majVueProfondeur();
+    EXPECT_EQ(vue->profondeur().imageVueProfondeurPourTest().cacheKey(), cle);
     vue->session().params().geometry.cropLeft = 0.5;
-    vue->majVueProfondeur();
-    EXPECT_EQ(vue->imageVueProfondeurPourTest().size(), QSize(50, 50));
+    vue->profondeur().majVueProfondeur();
+    EXPECT_EQ(vue->profondeur().imageVueProfondeurPourTest().size(), QSize(50, 50));
 }
 
 // ---- Busy indicator
@@ -632,7 +632,7 @@ TEST_F(Profondeur, BusyIndicatorSitsAfterItsButtonAndRepeatsTheLabel) {
 TEST_F(Profondeur, InstallerTextsFollowProgressAndOutcome) {
     arl_test::InstallationPilotee transport;
     ModelInstaller::remplacerInstallateur(transport.fonction());
-    vue->installerModeleProfondeur();
+    vue->profondeur().installerModeleProfondeur();
     EXPECT_EQ(e().message, QStringLiteral("Téléchargement…"));
     ASSERT_TRUE(transport.attendreAppels(1));
     const QString libelle = QString::fromStdString(ai::infoDuModele(14)->titre) + QString::fromUtf8(" · Téléchargement");
@@ -646,14 +646,14 @@ TEST_F(Profondeur, InstallerTextsFollowProgressAndOutcome) {
         transport.progression(ai::PhaseInstallation::Telechargement, k.fait, k.total);
         ASSERT_TRUE(attendre([&] { return e().message == k.texte; }, 2000)) << e().message.toStdString();
     }
-    vue->installerModeleProfondeur();  // busy: ignored
+    vue->profondeur().installerModeleProfondeur();  // busy: ignored
     EXPECT_EQ(e().message, cas[2].texte);
     transport.finir(ai::EtatInstallation::SourceIndisponible, "source muette");
     const QString echec = QString::fromStdString(ai::infoDuModele(14)->titre) + QStringLiteral("\u00a0: source muette");
     ASSERT_TRUE(attendre([&] { return e().message == echec; }, 2000)) << e().message.toStdString();
     EXPECT_EQ(e().installer->text(), QStringLiteral("Réessayer"));
     EXPECT_EQ(ModelInstaller::libelleInstallation(nullptr, QStringLiteral("x")), QStringLiteral("x"));
-    vue->installerModeleProfondeur();
+    vue->profondeur().installerModeleProfondeur();
     ASSERT_TRUE(transport.attendreAppels(2));
     transport.finir(ai::EtatInstallation::Installe);
     ASSERT_TRUE(attendre(

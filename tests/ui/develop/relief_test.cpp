@@ -17,6 +17,7 @@
 #include "tests/support/visage_synthetique.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
@@ -74,7 +75,7 @@ protected:
     }
     void TearDown() override {
         fabrique.detecteur->retenir = false;
-        arl_dev::attendre([&] { return !vue->analysePortraitEnCours(); });
+        arl_dev::attendre([&] { return !vue->portrait().analysePortraitEnCours(); });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -98,7 +99,7 @@ protected:
         QCoreApplication::processEvents();  // the zero-delay follow-up
     }
     bool fini() {
-        const bool ok = arl_dev::attendre([&] { return !vue->analysePortraitEnCours(); });
+        const bool ok = arl_dev::attendre([&] { return !vue->portrait().analysePortraitEnCours(); });
         QCoreApplication::processEvents();
         return ok;
     }
@@ -115,12 +116,12 @@ TEST_F(Relief, TheFirstStrengthChangeLooksForTheFacesAndTheCountAgrees) {
     EXPECT_TRUE(info()->isHidden());  // no photo
     ouvrir("a.dng");
     epargner()->setChecked(true);
-    EXPECT_FALSE(vue->analysePortraitEnCours());  // strength 0
+    EXPECT_FALSE(vue->portrait().analysePortraitEnCours());  // strength 0
     EXPECT_EQ(info()->text(), QStringLiteral("Les visages seront cherchés au premier réglage du micro-contraste."));
     EXPECT_FALSE(info()->isHidden());
     fabrique.detecteur->retenir = true;
     force(30);
-    EXPECT_TRUE(vue->analysePortraitEnCours());
+    EXPECT_TRUE(vue->portrait().analysePortraitEnCours());
     EXPECT_EQ(info()->text(), QStringLiteral("Recherche des visages à épargner…"));
     force(40);
     fabrique.detecteur->retenir = false;
@@ -130,7 +131,7 @@ TEST_F(Relief, TheFirstStrengthChangeLooksForTheFacesAndTheCountAgrees) {
     EXPECT_EQ(info()->text(), QStringLiteral("2 visages épargnés."));
     // Faces known: the relief starts nothing more.
     force(10);
-    EXPECT_FALSE(vue->analysePortraitEnCours());
+    EXPECT_FALSE(vue->portrait().analysePortraitEnCours());
     EXPECT_EQ(fabrique.detecteur->appels, 1);
     epargner()->setChecked(false);
     EXPECT_TRUE(info()->isHidden());
@@ -157,7 +158,7 @@ TEST_F(Relief, OneFaceIsSingularAndAPhotoWithoutFacesIsNotSearchedAgain) {
         EXPECT_EQ(fabrique.detecteur->appels, avant + 1);
         EXPECT_EQ(info()->text(), QString::fromUtf8(k.texte));
         force(50);
-        EXPECT_FALSE(vue->analysePortraitEnCours());
+        EXPECT_FALSE(vue->portrait().analysePortraitEnCours());
         EXPECT_EQ(fabrique.detecteur->appels, avant + 1);
     }
 }

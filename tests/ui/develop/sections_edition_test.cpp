@@ -18,7 +18,7 @@
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/tools/presets/module_film_look.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/develop/pile_reglages.h"
 #include "ui/develop/tools/presets/presets_grain.h"
 #include "ui/develop/render_scheduler.h"

@@ -20,6 +20,7 @@
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/zones_ia.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -105,7 +106,7 @@ protected:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) m.valeurs.push_back(float(y) / float(h - 1));
         std::string erreur;
-        ASSERT_TRUE(ai::ecrireCarteProfondeurPng(vue->cheminCarteFlouAttendu().toStdString(), m, &erreur, false))
+        ASSERT_TRUE(ai::ecrireCarteProfondeurPng(vue->profondeur().cheminCarteFlouAttendu().toStdString(), m, &erreur, false))
             << erreur;
     }
     SliderRow* curseur(const char* nom) { return vue->findChild<SliderRow*>(QLatin1String(nom)); }
@@ -148,7 +149,7 @@ TEST_F(Zones, DepthZoneMatchesAnIndependentBilinearSampling) {
     EXPECT_GT(haut, 235) << "the far rows are background";
 
     // An unusable map makes every depth zone null.
-    std::ofstream(vue->cheminCarteFlouAttendu().toStdString(), std::ios::binary | std::ios::trunc) << "not a png";
+    std::ofstream(vue->profondeur().cheminCarteFlouAttendu().toStdString(), std::ios::binary | std::ios::trunc) << "not a png";
     EXPECT_TRUE(vue->masqueCarteProfondeur(128, 96, [](float, float, float) { return 1.f; }).isNull());
 }
 

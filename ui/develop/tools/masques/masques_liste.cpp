@@ -12,9 +12,16 @@
 #include <algorithm>
 
 #include "ui/develop/curve_plot.h"
-#include "ui/develop/develop_session.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/develop_session.h"
 #include "ui/shell/widgets/fondu_surface.h"
 #include "ui/shell/widgets/slider_row.h"
 

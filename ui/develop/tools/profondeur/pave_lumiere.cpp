@@ -1,4 +1,4 @@
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "engine/ops/effects/depth_light.h"
-#include "ui/develop/apercu_lumiere.h"
+#include "ui/develop/tools/profondeur/apercu_lumiere.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {

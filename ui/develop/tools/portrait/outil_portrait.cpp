@@ -3,7 +3,7 @@
 // by the first raise of a slider on a photo without faces, by the relief's
 // face protection or by the proof hook), its status, cancel and result.
 
-#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -25,12 +25,13 @@
 #include "ai/face_models.h"
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
+#include "ai/vue/reglages_analyse.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
 #include "ui/develop/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
-#include "ui/develop/etat_portrait.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -117,7 +118,9 @@ std::mutex gVerrouPreuve;
 
 }  // namespace
 
-EtatPortrait::~EtatPortrait() {
+OutilPortrait::OutilPortrait(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {}
+
+OutilPortrait::~OutilPortrait() {
     // The task waits for its work when it goes: stop it first.
     if (arret) arret->cancel();
     tache.reset();
@@ -218,189 +221,189 @@ ResultatAnalysePortrait executerAnalysePortrait(const TacheAnalysePortrait& t) {
     return r;
 }
 
-EtatPortrait& DevelopView::etatPortrait() const {
-    if (portrait_ == nullptr) portrait_ = new EtatPortrait(const_cast<DevelopView*>(this));
-    return *portrait_;
+QString OutilPortrait::tr(const char* texte, const char* precision, int n) {
+    return QCoreApplication::translate("vantorel::DevelopView", texte, precision, n);
 }
 
-bool DevelopView::analysePortraitEnCours() const { return portrait_ != nullptr && portrait_->enCours; }
+bool& OutilPortrait::synchro() { return liens_.synchronisation ? liens_.synchronisation() : synchronisation_; }
+
+void OutilPortrait::editer() {
+    if (liens_.editer) liens_.editer();
+}
+
+void OutilPortrait::valider(const QString& label) {
+    if (liens_.valider) liens_.valider(label);
+}
 
 // ---- The section
 
-QWidget* DevelopView::construireSectionPortrait(QWidget* page) {
-    EtatPortrait& e = etatPortrait();
-    auto* section = new QWidget(page);
-    section->setObjectName(QStringLiteral("portraitSection"));
-    e.section = section;
-    auto* l = new QVBoxLayout(section);
+QWidget* OutilPortrait::construireSectionPortrait(QWidget* page) {
+    auto* sectionPortrait = new QWidget(page);
+    sectionPortrait->setObjectName(QStringLiteral("portraitSection"));
+    section = sectionPortrait;
+    auto* l = new QVBoxLayout(sectionPortrait);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
 
-    auto* rangee = new QWidget(section);
+    auto* rangee = new QWidget(sectionPortrait);
     auto* lr = new QHBoxLayout(rangee);
     lr->setContentsMargins(0, 0, 0, 0);
     lr->setSpacing(6);
-    e.boutonAnalyse = new QPushButton(tr("Analyser le visage"), rangee);
-    e.boutonAnalyse->setObjectName(QStringLiteral("portraitAnalyser"));
-    e.boutonAnalyse->setMinimumHeight(22);
-    e.boutonAnalyse->setToolTip(tr("Repère les visages de la photo, en local, pour les curseurs ci-dessous."));
-    connect(e.boutonAnalyse, &QPushButton::clicked, this, &DevelopView::lancerAnalysePortrait);
-    lr->addWidget(e.boutonAnalyse);
-    e.boutonArret = new QPushButton(tr("Annuler"), rangee);
-    e.boutonArret->setProperty("arAnnuler", true);
-    e.boutonArret->setObjectName(QStringLiteral("portraitArreter"));
-    e.boutonArret->setMinimumHeight(22);
-    e.boutonArret->setToolTip(tr("Interrompt l'analyse sans toucher à la photo."));
-    connect(e.boutonArret, &QPushButton::clicked, this, &DevelopView::annulerAnalysePortrait);
-    lr->addWidget(e.boutonArret);
+    boutonAnalyse = new QPushButton(tr("Analyser le visage"), rangee);
+    boutonAnalyse->setObjectName(QStringLiteral("portraitAnalyser"));
+    boutonAnalyse->setMinimumHeight(22);
+    boutonAnalyse->setToolTip(tr("Repère les visages de la photo, en local, pour les curseurs ci-dessous."));
+    connect(boutonAnalyse, &QPushButton::clicked, this, &OutilPortrait::lancerAnalysePortrait);
+    lr->addWidget(boutonAnalyse);
+    boutonArret = new QPushButton(tr("Annuler"), rangee);
+    boutonArret->setProperty("arAnnuler", true);
+    boutonArret->setObjectName(QStringLiteral("portraitArreter"));
+    boutonArret->setMinimumHeight(22);
+    boutonArret->setToolTip(tr("Interrompt l'analyse sans toucher à la photo."));
+    connect(boutonArret, &QPushButton::clicked, this, &OutilPortrait::annulerAnalysePortrait);
+    lr->addWidget(boutonArret);
     lr->addStretch(1);
     l->addWidget(rangee);
 
-    e.info = new QLabel(section);
-    e.info->setObjectName(QStringLiteral("portraitInfo"));
-    e.info->setWordWrap(true);
-    e.info->setTextFormat(Qt::PlainText);
-    theme::reappliquerApparence(e.info, [] { return hintStyleSheet(); });
-    l->addWidget(e.info);
-    attacherRondEtat(e.boutonArret, e.info);
-    e.barreModele = barrePreparationModeleSous(e.info, QStringLiteral("portraitBarreModele"));
+    info = new QLabel(sectionPortrait);
+    info->setObjectName(QStringLiteral("portraitInfo"));
+    info->setWordWrap(true);
+    info->setTextFormat(Qt::PlainText);
+    theme::reappliquerApparence(info, [] { return hintStyleSheet(); });
+    l->addWidget(info);
+    attacherRondEtat(boutonArret, info);
+    barreModele = barrePreparationModeleSous(info, QStringLiteral("portraitBarreModele"));
 
-    e.categorie = new QComboBox(section);
-    e.categorie->setObjectName(QStringLiteral("portraitCategorie"));
-    e.categorie->addItems({tr("Peau"), tr("Yeux"), tr("Bouche"), tr("Visage")});
-    l->addWidget(e.categorie);
-    connect(e.categorie, &QComboBox::currentIndexChanged, this, [this](int index) {
-        EtatPortrait& s = etatPortrait();
-        for (int i = 0; i < s.curseurs.size(); ++i) s.curseurs[i]->setVisible(kCurseurs[i].categorie == index);
+    categorie = new QComboBox(sectionPortrait);
+    categorie->setObjectName(QStringLiteral("portraitCategorie"));
+    categorie->addItems({tr("Peau"), tr("Yeux"), tr("Bouche"), tr("Visage")});
+    l->addWidget(categorie);
+    connect(categorie, &QComboBox::currentIndexChanged, this, [this](int index) {
+        for (int i = 0; i < curseurs.size(); ++i) curseurs[i]->setVisible(kCurseurs[i].categorie == index);
     });
 
     for (int i = 0; i < 9; ++i) {
         const CurseurPortrait& c = kCurseurs[i];
-        auto* s = new SliderRow(trVue(c.libelle), 0, 100, 0, 1, section);
+        auto* s = new SliderRow(trVue(c.libelle), 0, 100, 0, 1, sectionPortrait);
         s->setObjectName(QLatin1String(c.nom));
         s->setToolTip(trVue(c.infobulle));
         s->setVisible(c.categorie == 0);
         l->addWidget(s);
-        e.curseurs.append(s);
-        if (i == kDents) e.curseurDents = s;
+        curseurs.append(s);
+        if (i == kDents) curseurDents = s;
         connect(s, &SliderRow::valueChanged, this, [this, i](double v) { curseurPortraitBouge(i, v); });
         connect(s, &SliderRow::editingFinished, this, [this] { modifierPortrait(true); });
     }
 
-    e.minuterie = new QTimer(&e);
-    e.minuterie->setInterval(250);
-    connect(e.minuterie, &QTimer::timeout, this, [this] {
-        EtatPortrait& s = etatPortrait();
-        s.quarts = (s.quarts + 1) % 4;
-        if (s.quarts == 0) ++s.secondes;
+    minuterie = new QTimer(this);
+    minuterie->setInterval(250);
+    connect(minuterie, &QTimer::timeout, this, [this] {
+        quarts = (quarts + 1) % 4;
+        if (quarts == 0) ++secondes;
         majEtatPortrait();
     });
 
-    if (!fichierPreuvePortrait().isEmpty() && e.minuteriePreuve == nullptr) {
-        e.minuteriePreuve = new QTimer(&e);
-        e.minuteriePreuve->setInterval(500);
-        connect(e.minuteriePreuve, &QTimer::timeout, this, &DevelopView::tickPreuvePortrait);
-        e.minuteriePreuve->start();
+    if (!fichierPreuvePortrait().isEmpty() && minuteriePreuve == nullptr) {
+        minuteriePreuve = new QTimer(this);
+        minuteriePreuve->setInterval(500);
+        connect(minuteriePreuve, &QTimer::timeout, this, &OutilPortrait::tickPreuvePortrait);
+        minuteriePreuve->start();
     }
 
-    auto* region = new QPushButton(tr("Créer un masque de région…"), section);
+    auto* region = new QPushButton(tr("Créer un masque de région…"), sectionPortrait);
     region->setObjectName(QStringLiteral("portraitMasqueRegion"));
     region->setMinimumHeight(22);
     connect(region, &QPushButton::clicked, this, [this] {
-        onToolRailSelected(QStringLiteral("masks"));
-        if (auto* creer = findChild<QPushButton*>(QStringLiteral("maskCreateNewBtn"))) creer->click();
+        if (liens_.creerMasqueRegion) liens_.creerMasqueRegion();
     });
     l->addWidget(region);
 
     majEtatPortrait();
-    return section;
+    return sectionPortrait;
 }
 
-void DevelopView::curseurPortraitBouge(int champ, double valeur) {
-    if (synchronisationControles_ || !session_.photo()) return;
-    engine::DevelopParams::Portrait& p = session_.params().portrait;
+void OutilPortrait::curseurPortraitBouge(int champ, double valeur) {
+    if (synchro() || !session().photo()) return;
+    engine::DevelopParams::Portrait& p = session().params().portrait;
     champPortrait(p, champ) = valeur;
     if (valeur > 0 && p.visages < 1 && !analysePortraitEnCours() &&
-        etatPortrait().photoSansVisage != session_.photo()->id)
+        photoSansVisage != session().photo()->id)
         lancerAnalysePortrait();
-    onParamsEdited();
+    editer();
     majEtatPortrait();
 }
 
-void DevelopView::modifierPortrait(bool commit) {
-    if (synchronisationControles_ || !session_.photo()) return;
-    onParamsEdited();
-    if (commit) onParamsCommitted(tr("Portrait"));
+void OutilPortrait::modifierPortrait(bool commit) {
+    if (synchro() || !session().photo()) return;
+    editer();
+    if (commit) valider(tr("Portrait"));
     majEtatPortrait();
 }
 
 // ---- Launch, result, cancel
 
-void DevelopView::lancerAnalysePortrait() {
-    if (!session_.photo() || analysePortraitEnCours()) return;
-    EtatPortrait& e = etatPortrait();
-    e.photoAnalyse = session_.photo()->id;
-    e.message.clear();
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
+void OutilPortrait::lancerAnalysePortrait() {
+    if (!session().photo() || analysePortraitEnCours()) return;
+    photoAnalyse = session().photo()->id;
+    message.clear();
+    const std::shared_ptr<ImageBuffer> base = (rendus() != nullptr ? rendus()->base() : nullptr);
     if (!base) {
-        e.message = tr("Attendez le premier rendu de la photo, puis analysez le visage.");
+        message = tr("Attendez le premier rendu de la photo, puis analysez le visage.");
         majEtatPortrait();
         return;
     }
-    e.secondes = e.quarts = 0;
-    e.arret = std::make_shared<CancelToken>();
-    e.phase = std::make_shared<std::atomic<int>>(1);
-    if (e.minuterie != nullptr) e.minuterie->start();
+    secondes = quarts = 0;
+    arret = std::make_shared<CancelToken>();
+    phase = std::make_shared<std::atomic<int>>(1);
+    if (minuterie != nullptr) minuterie->start();
     TacheAnalysePortrait t;
     t.base = base;
-    t.reglages = reglagesPourAnalyse(engine::dragPreviewParams(session_.params()));
-    t.portrait = session_.params().portrait;
-    t.iso = session_.photo()->iso;
+    t.reglages = ai::vue::reglagesPourAnalyse(engine::dragPreviewParams(session().params()));
+    t.portrait = session().params().portrait;
+    t.iso = session().photo()->iso;
     t.racineMagasin = ai::ModelStore::racineParDefaut();
-    t.detecteur = e.detecteur;
-    t.cheveux = e.cheveux;
-    t.arret = e.arret;
-    t.phase = e.phase;
+    t.detecteur = detecteur;
+    t.cheveux = cheveux;
+    t.arret = arret;
+    t.phase = phase;
     if (const QByteArray preuve = fichierPreuvePortrait(); !preuve.isEmpty())
         t.etape = [preuve](qint64 ms, const char* nom) {
             noterPreuvePortrait(preuve, QStringLiteral("t+%1 ms  %2").arg(ms).arg(QString::fromUtf8(nom)));
         };
-    if (!e.tache) e.tache = std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs);
-    e.enCours = true;
-    e.tache->lancer([t = std::move(t)](const CancelToken&) { return executerAnalysePortrait(t); },
+    if (!tache) tache = std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs);
+    enCours = true;
+    tache->lancer([t = std::move(t)](const CancelToken&) { return executerAnalysePortrait(t); },
                     [this](ResultatAnalysePortrait r) { onAnalysePortraitPrete(r); });
     majEtatPortrait();
 }
 
-void DevelopView::annulerAnalysePortrait() {
+void OutilPortrait::annulerAnalysePortrait() {
     if (!analysePortraitEnCours()) return;
-    EtatPortrait& e = etatPortrait();
-    if (e.arret) e.arret->cancel();
-    if (e.minuterie != nullptr) e.minuterie->stop();
-    if (e.boutonArret != nullptr) e.boutonArret->setEnabled(false);
-    if (e.info != nullptr) e.info->setText(tr("Annulation en cours…"));
+    if (arret) arret->cancel();
+    if (minuterie != nullptr) minuterie->stop();
+    if (boutonArret != nullptr) boutonArret->setEnabled(false);
+    if (info != nullptr) info->setText(tr("Annulation en cours…"));
 }
 
-void DevelopView::onAnalysePortraitPrete(const ResultatAnalysePortrait& r) {
-    EtatPortrait& e = etatPortrait();
-    e.enCours = false;
-    if (e.minuterie != nullptr) e.minuterie->stop();
-    if (e.boutonArret != nullptr) e.boutonArret->setEnabled(true);
-    if (r.detecteur && !e.detecteur) e.detecteur = r.detecteur;
-    if (r.cheveux && !e.cheveux) e.cheveux = r.cheveux;
-    if (!session_.photo() || e.photoAnalyse != session_.photo()->id) {
-        e.message.clear();
+void OutilPortrait::onAnalysePortraitPrete(const ResultatAnalysePortrait& r) {
+    enCours = false;
+    if (minuterie != nullptr) minuterie->stop();
+    if (boutonArret != nullptr) boutonArret->setEnabled(true);
+    if (r.detecteur && !detecteur) detecteur = r.detecteur;
+    if (r.cheveux && !cheveux) cheveux = r.cheveux;
+    if (!session().photo() || photoAnalyse != session().photo()->id) {
+        message.clear();
         majEtatPortrait();
         return;
     }
-    if (r.annule || (e.arret && e.arret->cancelled())) {
-        e.message = tr("Analyse abandonnée. La photo n'a pas été modifiée.");
+    if (r.annule || (arret && arret->cancelled())) {
+        message = tr("Analyse abandonnée. La photo n'a pas été modifiée.");
         noterPreuve(QStringLiteral("après\u00a0: abandon"));
     } else if (!r.erreur.isEmpty()) {
-        e.message = r.erreur;
+        message = r.erreur;
         noterPreuve(QStringLiteral("après\u00a0: erreur %1").arg(r.erreur));
     } else if (r.infos.visages > 0) {
-        engine::DevelopParams::Portrait& p = session_.params().portrait;
+        engine::DevelopParams::Portrait& p = session().params().portrait;
         engine::DevelopParams::Portrait nouveau = r.portrait;
         for (int i = 0; i < 9; ++i) champPortrait(nouveau, i) = valeurPortrait(p, i);
         p = std::move(nouveau);
@@ -409,17 +412,17 @@ void DevelopView::onAnalysePortraitPrete(const ResultatAnalysePortrait& r) {
                         .arg(r.infos.visages)
                         .arg(QString::number(r.dureeMs / 1000, 'f', 1));
         if (!r.infos.cheveuxRetires)
-            m += QLatin1Char(' ') + (e.cheveux ? tr("Cheveux non détourés sur cette photo.")
+            m += QLatin1Char(' ') + (cheveux ? tr("Cheveux non détourés sur cette photo.")
                                                : tr("Cheveux non détourés (modèle de détourage absent)."));
         if (!r.infos.boucheOuverte) m += QLatin1Char(' ') + tr("Bouche fermée.");
         if (r.infos.rougeurIris > 0.2f) m += QLatin1Char(' ') + tr("Yeux rouges probables.");
-        e.message = m;
+        message = m;
         noterPreuve(QStringLiteral("après\u00a0: %1").arg(m));
-        onParamsEdited();
-        onParamsCommitted(tr("Portrait · analyse du visage"));
+        editer();
+        valider(tr("Portrait · analyse du visage"));
     } else {
-        e.photoSansVisage = session_.photo()->id;
-        e.message = tr("Aucun visage trouvé sur cette photo.");
+        photoSansVisage = session().photo()->id;
+        message = tr("Aucun visage trouvé sur cette photo.");
         noterPreuve(QStringLiteral("après\u00a0: aucun visage"));
     }
     majEtatPortrait();
@@ -427,15 +430,10 @@ void DevelopView::onAnalysePortraitPrete(const ResultatAnalysePortrait& r) {
 
 // ---- Refresh
 
-void DevelopView::majEtatPortrait() {
-    if (portrait_ == nullptr) {
-        majEtatRelief();
-        return;
-    }
-    EtatPortrait& e = *portrait_;
-    const engine::DevelopParams::Portrait& p = session_.params().portrait;
-    const bool photo = session_.photo().has_value();
-    if (e.categorie != nullptr) {
+void OutilPortrait::majEtatPortrait() {
+    const engine::DevelopParams::Portrait& p = session().params().portrait;
+    const bool photo = session().photo().has_value();
+    if (categorie != nullptr) {
         static const std::vector<int> kChamps[4] = {{0, 1, 2}, {4, 5, 7, 8}, {6}, {3}};
         static const char* const kNoms[4] = {QT_TR_NOOP("Peau"), QT_TR_NOOP("Yeux"), QT_TR_NOOP("Bouche"),
                                              QT_TR_NOOP("Visage")};
@@ -443,64 +441,64 @@ void DevelopView::majEtatPortrait() {
             bool modifie = false;
             for (int champ : kChamps[c]) modifie = modifie || valeurPortrait(p, champ) != 0;
             const QString nom = trVue(kNoms[c]);
-            e.categorie->setItemText(c, modifie ? tr("%1 (modifié)").arg(nom) : nom);
+            categorie->setItemText(c, modifie ? tr("%1 (modifié)").arg(nom) : nom);
         }
     }
-    if (e.section != nullptr) {
-        const bool enCours = e.enCours;
+    if (section != nullptr) {
         {
-            const bool garde = synchronisationControles_;
-            synchronisationControles_ = true;
-            for (int i = 0; i < e.curseurs.size() && i < 9; ++i) {
-                e.curseurs[i]->setValue(valeurPortrait(p, i));
-                e.curseurs[i]->setEnabled(photo);
+            bool& synchronisation = synchro();
+            const bool garde = synchronisation;
+            synchronisation = true;
+            for (int i = 0; i < curseurs.size() && i < 9; ++i) {
+                curseurs[i]->setValue(valeurPortrait(p, i));
+                curseurs[i]->setEnabled(photo);
             }
-            synchronisationControles_ = garde;
+            synchronisation = garde;
         }
-        e.boutonAnalyse->setEnabled(photo && !enCours);
-        e.boutonAnalyse->setText(p.visages > 0 ? tr("Analyser de nouveau") : tr("Analyser le visage"));
-        e.boutonArret->setVisible(enCours);
+        boutonAnalyse->setEnabled(photo && !enCours);
+        boutonAnalyse->setText(p.visages > 0 ? tr("Analyser de nouveau") : tr("Analyser le visage"));
+        boutonArret->setVisible(enCours);
         const bool boucheFermee = p.visages >= 1 && !p.boucheOuverte;
-        if (e.curseurDents != nullptr) {
-            e.curseurDents->setEnabled(photo && !boucheFermee);
-            e.curseurDents->setToolTip(
+        if (curseurDents != nullptr) {
+            curseurDents->setEnabled(photo && !boucheFermee);
+            curseurDents->setToolTip(
                 boucheFermee ? tr("Bouche fermée sur cette photo%1: le curseur est sans effet.").arg(theme::kNbsp)
                              : trVue(kCurseurs[kDents].infobulle));
         }
-        const int phase = e.phase ? e.phase->load() : 0;
-        if (e.barreModele != nullptr) e.barreModele->setVisible(enCours && phase == 1 && e.secondes > 0);
+        const int etapeEnCours = phase ? phase->load() : 0;
+        if (barreModele != nullptr) barreModele->setVisible(enCours && etapeEnCours == 1 && secondes > 0);
         QString texte;
-        if (enCours && e.arret && e.arret->cancelled()) {
+        if (enCours && arret && arret->cancelled()) {
             texte = tr("Annulation en cours…");
         } else if (enCours) {
-            texte = texteAttenteModele(phase == 1, textePhase(phase), tr("Analyse du visage"), e.secondes);
-        } else if (!e.message.isEmpty() && photo && e.photoAnalyse == session_.photo()->id) {
-            texte = e.message;
+            texte = texteAttenteModele(etapeEnCours == 1, textePhase(etapeEnCours), tr("Analyse du visage"), secondes);
+        } else if (!message.isEmpty() && photo && photoAnalyse == session().photo()->id) {
+            texte = message;
         } else if (p.visages < 1) {
             texte = tr("Un curseur lance l'analyse du visage, en local.");
         } else {
             texte = tr("Visages analysés%1: %2.").arg(theme::kNbsp).arg(p.visages);
         }
-        e.info->setText(texte);
+        info->setText(texte);
     }
     majEtatRelief();
 }
 
 // ---- Proof hook
 
-void DevelopView::tickPreuvePortrait() {
+void OutilPortrait::tickPreuvePortrait() {
     static bool lancee = false;
     static int repos = 0;
-    const bool enCours = analysePortraitEnCours();
+    const bool analyse = analysePortraitEnCours();
     if (!lancee) {
-        if (session_.photo() && rendus_->base() && !enCours) {
+        if (session().photo() && (rendus() != nullptr ? rendus()->base() : nullptr) && !analyse) {
             lancee = true;
             noterPreuve(QStringLiteral("avant\u00a0: photo rendue, analyse lancée"));
             lancerAnalysePortrait();
         }
         return;
     }
-    if (enCours) return;
+    if (analyse) return;
     ++repos;
     if (repos % 20 == 0) noterPreuve(QStringLiteral("repos +%1 s").arg(repos / 2));
 }

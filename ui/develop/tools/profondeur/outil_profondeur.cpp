@@ -1,9 +1,9 @@
-// The develop view's depth-map service: where a photo's map is kept, laying
-// it into settings, loading it for display, the background estimation with
-// its result and cancellation, the depth model's installation and the busy
+// The depth tool's map service: where a photo's map is kept, laying it into
+// settings, loading it for display, the background estimation with its
+// result and cancellation, the depth model's installation; and the busy
 // indicator the AI sections attach beside a button.
 
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -22,13 +22,13 @@
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
+#include "catalog/photo_record.h"
 #include "catalog/catalog.h"
 #include "catalog/resources/catalog_resources.h"
 #include "engine/decode/carte_flou.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
-#include "ui/develop/onglet_ia.h"
-#include "ui/develop/panneau_edition.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/formulation.h"
@@ -77,39 +77,53 @@ void attacherRondEtat(QPushButton* bouton, QLabel* label) {
     if (label) poserAideWidget(rond, label->text());
 }
 
-EtatProfondeur& DevelopView::etatProfondeur() const {
-    if (!etatProfondeur_) etatProfondeur_ = new EtatProfondeur(const_cast<DevelopView*>(this));
-    return *etatProfondeur_;
+OutilProfondeur::OutilProfondeur(const ContexteOutil& contexte, QObject* parent)
+    : OutilDeveloppement(contexte, parent) {}
+
+OutilProfondeur::~OutilProfondeur() = default;
+
+bool& OutilProfondeur::synchro() { return liens_.synchronisation ? liens_.synchronisation() : synchronisation_; }
+
+void OutilProfondeur::editer() {
+    if (liens_.editer) liens_.editer();
+}
+
+QPointF OutilProfondeur::pointNormalise(const QPointF& pointVue) const {
+    return liens_.pointNormalise ? liens_.pointNormalise(pointVue) : QPointF(-1, -1);
+}
+
+QString OutilProfondeur::tr(const char* texte, const char* precision, int n) {
+    return QCoreApplication::translate("vantorel::DevelopView", texte, precision, n);
 }
 
 // ---- Paths and fingerprints
 
-QString DevelopView::cheminCarteFlouAttendu() const {
-    const std::optional<PhotoRecord>& photo = session_.photo();
-    const std::shared_ptr<Catalog>& cat = session_.catalog();
+QString OutilProfondeur::cheminCarteFlouAttendu() const {
+    const std::optional<PhotoRecord>& photo = session().photo();
+    const std::shared_ptr<Catalog>& cat = session().catalog();
     if (!photo || !cat || cat->catalogPath().empty()) return {};
     const std::string empreinte = ai::empreintePhotoProfondeur(photo->file_path.str());
     if (empreinte.empty()) return {};
     return QString::fromStdString(ai::cheminCarteProfondeur(cat->catalogPath(), photo->id, empreinte));
 }
 
-bool DevelopView::poserCarteProfondeur(std::string* chemin, std::string* empreinte) const {
+bool OutilProfondeur::poserCarteProfondeur(std::string* chemin, std::string* empreinte) const {
     if (!chemin || !empreinte) return false;
-    const engine::DevelopParams& r = session_.params();
-    if (const std::shared_ptr<const resources::CatalogResources> liees = ressourcesLiees()) {
-        const std::optional<PhotoRecord>& photo = session_.photo();
+    const engine::DevelopParams& r = session().params();
+    if (const std::shared_ptr<const resources::CatalogResources> ressources = liees()) {
+        const std::optional<PhotoRecord>& photo = session().photo();
         if (!photo) return false;
         const std::string original = photo->file_path.str();
         if (!chemin->empty())
-            return liees->protectsDepth(*chemin, photo->id) &&
-                   liees->cachedDepth(*chemin, *empreinte, photo->id, original) != nullptr;
+            return ressources->protectsDepth(*chemin, photo->id) &&
+                   ressources->cachedDepth(*chemin, *empreinte, photo->id, original) != nullptr;
         const std::pair<const std::string*, const std::string*> groupes[] = {
             {&r.flouObjectif.carte, &r.flouObjectif.empreinteCarte},
             {&r.lumiereProfondeur.carte, &r.lumiereProfondeur.empreinteCarte},
             {&r.atmosphere.carte, &r.atmosphere.empreinteCarte}};
         for (const auto& [c, e] : groupes) {
-            if (c->empty() || !liees->protectsDepth(*c, photo->id)) continue;
-            if (!liees->cachedDepth(*c, *e, photo->id, original)) continue;
+            if (c->empty() || !ressources->protectsDepth(*c, photo->id)) continue;
+            if (!ressources->cachedDepth(*c, *e, photo->id, original)) continue;
             *chemin = *c;
             *empreinte = *e;
             return true;
@@ -128,12 +142,12 @@ bool DevelopView::poserCarteProfondeur(std::string* chemin, std::string* emprein
     return true;
 }
 
-std::shared_ptr<const engine::ops::CarteFlou> DevelopView::chargerCarteProfondeurUi(const std::string& chemin) const {
-    const std::shared_ptr<const resources::CatalogResources> liees = ressourcesLiees();
-    if (!liees) return chemin.empty() ? nullptr : engine::ops::chargerCarteFlou(chemin);
-    const std::optional<PhotoRecord>& photo = session_.photo();
+std::shared_ptr<const engine::ops::CarteFlou> OutilProfondeur::chargerCarteProfondeurUi(const std::string& chemin) const {
+    const std::shared_ptr<const resources::CatalogResources> ressources = liees();
+    if (!ressources) return chemin.empty() ? nullptr : engine::ops::chargerCarteFlou(chemin);
+    const std::optional<PhotoRecord>& photo = session().photo();
     if (!photo) return nullptr;
-    const engine::DevelopParams& r = session_.params();
+    const engine::DevelopParams& r = session().params();
     std::string p = chemin, f;
     const std::string attendu = cheminCarteFlouAttendu().toStdString();
     const std::pair<const std::string*, const std::string*> groupes[] = {
@@ -152,12 +166,7 @@ std::shared_ptr<const engine::ops::CarteFlou> DevelopView::chargerCarteProfondeu
             break;
         }
     }
-    return liees->cachedDepth(p, f, photo->id, photo->file_path.str());
-}
-
-bool DevelopView::atmosphereDansOngletEffets() const {
-    const OngletIA* onglet = panneau_->onglets.ongletIA;
-    return onglet != nullptr && onglet->actif();
+    return ressources->cachedDepth(p, f, photo->id, photo->file_path.str());
 }
 
 // ---- Estimation
@@ -175,8 +184,8 @@ struct TacheProfondeur {
     std::string sortie;
     bool exclusif = false;
 
-    DevelopView::ProfondeurResult operator()() const {
-        DevelopView::ProfondeurResult res;
+    ResultatProfondeur operator()() const {
+        ResultatProfondeur res;
         QElapsedTimer chrono;
         chrono.start();
         phase->store(10, std::memory_order_release);
@@ -238,26 +247,25 @@ struct TacheProfondeur {
 
 }  // namespace
 
-void DevelopView::lancerEstimationProfondeur() {
+void OutilProfondeur::lancerEstimationProfondeur() {
     // The lens-blur section takes the result: it is made first.
-    terminerConstruction();
-    EtatProfondeur& e = etatProfondeur();
-    const std::optional<PhotoRecord>& photo = session_.photo();
-    if (!photo || e.surveillant.isRunning()) return;
-    e.generationMessage = session_.photoGen();
-    e.message.clear();
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
+    if (liens_.terminerConstruction) liens_.terminerConstruction();
+    const std::optional<PhotoRecord>& photo = session().photo();
+    if (!photo || surveillant.isRunning()) return;
+    generationMessage = session().photoGen();
+    message.clear();
+    const std::shared_ptr<ImageBuffer> base = rendus() != nullptr ? rendus()->base() : nullptr;
     if (!base) {
-        e.message = tr("Attendez le premier rendu de la photo, puis estimez sa profondeur.");
+        message = tr("Attendez le premier rendu de la photo, puis estimez sa profondeur.");
         majEtatFlouObjectif();
         return;
     }
     std::string sortie = cheminCarteFlouAttendu().toStdString();
     bool exclusif = false;
-    const std::shared_ptr<const resources::CatalogResources> liees = ressourcesLiees();
-    if (liees) {
+    const std::shared_ptr<const resources::CatalogResources> ressources = liees();
+    if (ressources) {
         // A restored catalogue owns its maps: a new one goes to a fresh folder.
-        const std::shared_ptr<Catalog>& cat = session_.catalog();
+        const std::shared_ptr<Catalog>& cat = session().catalog();
         bool cree = false;
         if (cat && !cat->catalogPath().empty()) {
             const QString parent = QFileInfo(QString::fromStdString(cat->catalogPath())).absolutePath();
@@ -267,71 +275,70 @@ void DevelopView::lancerEstimationProfondeur() {
             if (cree) sortie = QDir(dossier).filePath(QStringLiteral("carte.png")).toStdString();
         }
         if (!cree) {
-            e.message = tr("Création du dossier neuf de profondeur impossible.");
+            message = tr("Création du dossier neuf de profondeur impossible.");
             majEtatFlouObjectif();
             return;
         }
         exclusif = true;
     }
     if (sortie.empty()) {
-        e.message = tr("La carte ne peut pas être conservée%1: l'original ou le dossier du catalogue est introuvable.")
+        message = tr("La carte ne peut pas être conservée%1: l'original ou le dossier du catalogue est introuvable.")
                         .arg(theme::kNbsp);
         majEtatFlouObjectif();
         return;
     }
-    e.secondes = 0;
-    e.arret = std::make_shared<ai::ArretProfondeur>();
-    e.phase = std::make_shared<std::atomic<int>>(10);
-    if (e.minuterie) e.minuterie->start();
+    secondes = 0;
+    arret = std::make_shared<ai::ArretProfondeur>();
+    phase = std::make_shared<std::atomic<int>>(10);
+    if (minuterie) minuterie->start();
 
     TacheProfondeur tache;
-    tache.reglages = session_.params();
-    engine::lierRessourcesCatalogue(&tache.reglages, liees, photo->id, photo->file_path.str());
+    tache.reglages = session().params();
+    engine::lierRessourcesCatalogue(&tache.reglages, ressources, photo->id, photo->file_path.str());
     const engine::DevelopParams neufs;
     tache.reglages.flouObjectif = neufs.flouObjectif;
     tache.reglages.lumiereProfondeur = neufs.lumiereProfondeur;
     tache.reglages.atmosphere = neufs.atmosphere;
     tache.reglages.grain = neufs.grain;
     tache.reglages.vignette = neufs.vignette;
-    tache.estimateur = e.estimateur;
-    tache.phase = e.phase;
+    tache.estimateur = estimateur;
+    tache.phase = phase;
     tache.racine = racineMagasinProfondeur();
-    tache.arret = e.arret;
+    tache.arret = arret;
     tache.base = base;
     tache.iso = photo->iso;
     tache.sortie = sortie;
     tache.exclusif = exclusif;
-    e.surveillant.setFuture(QtConcurrent::run(std::move(tache)));
+    surveillant.setFuture(QtConcurrent::run(std::move(tache)));
     majEtatFlouObjectif();
-    update();
+    if (liens_.repeindre) liens_.repeindre();
 }
 
-void DevelopView::onProfondeurPrete() {
-    EtatProfondeur& e = etatProfondeur();
-    if (e.minuterie) e.minuterie->stop();
-    if (e.phase) e.phase->store(0, std::memory_order_release);
-    if (e.arreter) e.arreter->setEnabled(true);
-    if (!e.surveillant.future().isValid() || e.surveillant.future().resultCount() < 1) {
+void OutilProfondeur::onProfondeurPrete() {
+    if (minuterie) minuterie->stop();
+    if (phase) phase->store(0, std::memory_order_release);
+    if (arreter) arreter->setEnabled(true);
+    if (!surveillant.future().isValid() || surveillant.future().resultCount() < 1) {
         majEtatFlouObjectif();
         return;
     }
-    const ProfondeurResult res = e.surveillant.result();
-    if (res.estimateur && !e.estimateur) e.estimateur = res.estimateur;
-    if (!session_.photo() || e.generationMessage != session_.photoGen()) {
+    const ResultatProfondeur res = surveillant.result();
+    if (res.estimateur && !estimateur) estimateur = res.estimateur;
+    if (!session().photo() || generationMessage != session().photoGen()) {
         majEtatFlouObjectif();
         return;
     }
     // A cancel asked after the map was written still leaves the photo alone.
-    const bool annulee = res.annulee || (e.arret && e.arret->demande());
+    const bool annulee = res.annulee || (arret && arret->demande());
     if (annulee) {
-        e.message = tr("Estimation abandonnée. La photo n'a pas été modifiée.");
+        message = tr("Estimation abandonnée. La photo n'a pas été modifiée.");
     } else if (!res.erreur.isEmpty()) {
-        e.message = res.erreur;
+        message = res.erreur;
     } else {
-        engine::DevelopParams& r = session_.params();
+        engine::DevelopParams& r = session().params();
         r.flouObjectif.carte = res.chemin;
         r.flouObjectif.empreinteCarte = res.empreinte;
-        if (e.estimationPourFlou) r.flouObjectif.actif = true;
+        if (estimationPourFlou) r.flouObjectif.actif = true;
         const engine::DevelopParams::LumiereProfondeur& l = r.lumiereProfondeur;
         if (l.intensite > 0 || l.avant != 0 || l.arriere != 0 || l.chaleurAvant != 0 || !l.carte.empty()) {
             r.lumiereProfondeur.carte = res.chemin;
@@ -341,67 +348,69 @@ void DevelopView::onProfondeurPrete() {
             r.atmosphere.carte = res.chemin;
             r.atmosphere.empreinteCarte = res.empreinte;
         }
-        e.message = tr("Carte de profondeur estimée en %1 s (entrée du modèle %2 × %3).")
+        message = tr("Carte de profondeur estimée en %1 s (entrée du modèle %2 × %3).")
                         .arg(res.dureeMs / 1000.0, 0, 'f', 1)
                         .arg(res.largeurEntree)
                         .arg(res.hauteurEntree);
-        scheduleRender();
-        onParamsCommitted(e.estimationPourFlou ? tr("Flou d'objectif · profondeur estimée") : tr("Profondeur estimée"));
+        if (liens_.rendre) liens_.rendre();
+        if (liens_.valider) liens_.valider(estimationPourFlou ? tr("Flou d'objectif · profondeur estimée") : tr("Profondeur estimée"));
     }
     majEtatFlouObjectif();
     if (!annulee && res.erreur.isEmpty()) {
         bool pose = false;
-        for (engine::LocalMask& m : session_.params().masks)
+        for (engine::LocalMask& m : session().params().masks)
             if (m.type == engine::LocalMask::Type::Depth && poserCarteProfondeur(&m.depth.map, &m.depth.mapHash))
                 pose = true;
         if (pose) {
-            scheduleRender();
-            onParamsCommitted(tr("Masque Depth · carte posée"));
+            if (liens_.rendre) liens_.rendre();
+            if (liens_.valider) liens_.valider(tr("Masque Depth · carte posée"));
         }
     }
     majMiniatureProfondeur();
-    update();
+    if (liens_.repeindre) liens_.repeindre();
 }
 
-void DevelopView::annulerEstimationProfondeur() {
-    EtatProfondeur& e = etatProfondeur();
-    if (!e.surveillant.isRunning()) return;
-    if (e.arret) e.arret->demander();
-    if (e.minuterie) e.minuterie->stop();
-    if (e.arreter) e.arreter->setEnabled(false);
-    if (e.etat) e.etat->setText(tr("Annulation en cours…"));
+void OutilProfondeur::annulerEstimationProfondeur() {
+    if (!surveillant.isRunning()) return;
+    if (arret) arret->demander();
+    if (minuterie) minuterie->stop();
+    if (arreter) arreter->setEnabled(false);
+    if (etat) etat->setText(tr("Annulation en cours…"));
 }
 
-void DevelopView::installerModeleProfondeur() {
-    EtatProfondeur& e = etatProfondeur();
-    auto noter = [this](const QString& texte) {
-        EtatProfondeur& et = etatProfondeur();
-        et.message = texte;
-        et.generationMessage = session_.photoGen();
-        majEtatFlouObjectif();
-    };
-    if (!e.installateur) {
-        e.installateur = new ModelInstaller(this);
-        connect(e.installateur, &ModelInstaller::progression, this,
-                [this, noter](const QString& libelle, qint64 fait, qint64 total) {
+std::shared_ptr<const resources::CatalogResources> OutilProfondeur::liees() const {
+    return liens_.ressourcesLiees ? liens_.ressourcesLiees() : nullptr;
+}
+
+void OutilProfondeur::noterInstallation(const QString& texte) {
+    message = texte;
+    generationMessage = session().photoGen();
+    majEtatFlouObjectif();
+}
+
+void OutilProfondeur::installerModeleProfondeur() {
+    if (!installateur) {
+        installateur = new ModelInstaller(this);
+        connect(installateur, &ModelInstaller::progression, this,
+                [this](const QString& libelle, qint64 fait, qint64 total) {
                     if (total < 1) {
-                        noter(tr("%1…").arg(libelle));
+                        noterInstallation(tr("%1…").arg(libelle));
                         return;
                     }
-                    noter(tr("%1%2: %3 Mo sur %4")
+                    noterInstallation(tr("%1%2: %3 Mo sur %4")
                               .arg(libelle, theme::kNbsp)
                               .arg(fait / 1048576)
                               .arg(total / 1048576));
                 });
-        connect(e.installateur, &ModelInstaller::termine, this, [this, noter](bool ok, const QString& message) {
-            noter(ok ? tr("Modèle installé. Estimez la profondeur de la photo.")
+        connect(installateur, &ModelInstaller::termine, this, [this](bool ok, const QString& message) {
+            noterInstallation(ok ? tr("Modèle installé. Estimez la profondeur de la photo.")
                      : (!message.isEmpty() ? message : tr("Installation abandonnée.")));
         });
-    } else if (e.installateur->enCours()) {
+    } else if (installateur->enCours()) {
         return;
     }
-    if (!e.installateur->lancer(14)) return;
-    noter(tr("Téléchargement…"));
+    if (!installateur->lancer(14)) return;
+    noterInstallation(tr("Téléchargement…"));
 }
 
 }  // namespace vantorel

@@ -1,7 +1,8 @@
 #pragma once
-// What the develop view's portrait section keeps: its widgets, the face
-// analysis task and its status, the models it hands to the next analysis,
-// and the task's body (a free function, so that it can be timed on its own).
+// The portrait tool: the portrait section of the develop page with its face
+// analysis (the task and its status, the models it hands to the next
+// analysis, the proof log) and the micro-contrast's face protection; and the
+// task's body (a free function, so that it can be timed on its own).
 
 #include <QList>
 #include <QObject>
@@ -17,12 +18,14 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/ops/retouch/portrait_analysis.h"
+#include "ui/develop/tools/outil_developpement.h"
 #include "ui/tasks/taches.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class QWidget;
 
 namespace vantorel {
 
@@ -82,10 +85,44 @@ void noterPreuvePortrait(const QByteArray& chemin, const QString& message);
 long long memoireResidenteMio();
 
 // The section's widgets, the running analysis and its outcome.
-class EtatPortrait : public QObject {
+class OutilPortrait : public OutilDeveloppement {
 public:
-    explicit EtatPortrait(QObject* parent) : QObject(parent) {}
-    ~EtatPortrait() override;
+    // What the owner answers for the tool.
+    struct Liens {
+        // A live edit, and a commit under a history label.
+        std::function<void()> editer;
+        std::function<void(const QString&)> valider;
+        // Set while the panel's controls are being set from the settings.
+        std::function<bool&()> synchronisation;
+        // The masks page, its new-mask menu open (the region mask button).
+        std::function<void()> creerMasqueRegion;
+        // The micro-contrast section's face line, null until built.
+        std::function<QLabel*()> infoRelief;
+    };
+
+    explicit OutilPortrait(const ContexteOutil& contexte, QObject* parent = nullptr);
+    ~OutilPortrait() override;
+    QString identifiant() const override { return QStringLiteral("portrait"); }
+    void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // The texts keep the develop view's translation context.
+    static QString tr(const char* texte, const char* precision = nullptr, int n = -1);
+
+    // ---- The section and its analysis
+    QWidget* construireSectionPortrait(QWidget* page);
+    void majEtatPortrait();
+    void lancerAnalysePortrait();
+    void annulerAnalysePortrait();
+    void onAnalysePortraitPrete(const ResultatAnalysePortrait& resultat);
+    void modifierPortrait(bool commit);
+    bool analysePortraitEnCours() const { return enCours; }
+    void curseurPortraitBouge(int champ, double valeur);
+    void tickPreuvePortrait();
+
+    // ---- The micro-contrast's face protection: the analysis started when
+    // "Épargner les visages" needs faces the photo does not have yet, and the
+    // section's line saying where the faces stand.
+    void assurerVisagesPourRelief();
+    void majEtatRelief();
 
     QWidget* section = nullptr;
     QPushButton* boutonAnalyse = nullptr;
@@ -112,6 +149,14 @@ public:
     std::shared_ptr<ai::SegmenteurCheveux> cheveux;
 
     QTimer* minuteriePreuve = nullptr;  // 500 ms, under ARL_PORTRAIT_PREUVE
+
+private:
+    bool& synchro();
+    void editer();
+    void valider(const QString& label);
+
+    Liens liens_;
+    bool synchronisation_ = false;  // without links
 };
 
 }  // namespace vantorel

@@ -1,8 +1,8 @@
-// The depth view: the photo's depth map in grey in place of the photo (near
-// light, far dark), switched by Shift+D, held D or a section's check box, and
-// the depth-map thumbnail of the edit page.
+// The depth tool's view: the photo's depth map in grey in place of the photo
+// (near light, far dark), switched by Shift+D, held D or a section's check
+// box, and the depth-map thumbnail of the edit page.
 
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/develop/panneau_edition.h"
+#include "ui/develop/develop_session.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -62,137 +62,124 @@ bool champTexte(const QWidget* w) {
 
 }  // namespace
 
-QCheckBox* DevelopView::caseVueProfondeur(QWidget* parent, const char* nom) {
+QCheckBox* OutilProfondeur::caseVueProfondeur(QWidget* parent, const char* nom) {
     auto* c = new QCheckBox(tr("Voir la carte de profondeur"), parent);
     if (nom) c->setObjectName(QLatin1String(nom));
     c->setToolTip(tr("Montre la carte en noir et blanc à la place de la photo (Maj+D)%1: proche en clair, loin en sombre.")
                       .arg(theme::kNbsp));
     connect(c, &QCheckBox::toggled, this, [this](bool on) {
-        if (!synchronisationControles_) basculerVueProfondeur(on);
+        if (!synchro()) basculerVueProfondeur(on);
     });
-    etatProfondeur().cases.append(c);
+    cases.append(c);
     c->hide();
     c->setProperty("arToujoursCache", true);
     return c;
 }
 
-void DevelopView::basculerVueProfondeur(bool on) {
-    EtatProfondeur& e = etatProfondeur();
-    e.vueActive = on;
+void OutilProfondeur::basculerVueProfondeur(bool on) {
+    vueActive = on;
     majVueProfondeur();
-    if (on && e.image.isNull()) e.vueActive = false;
-    for (const QPointer<QCheckBox>& c : std::as_const(e.cases))
+    if (on && image.isNull()) vueActive = false;
+    for (const QPointer<QCheckBox>& c : std::as_const(cases))
         if (c) {
             const QSignalBlocker b(c.data());
-            c->setChecked(e.vueActive);
+            c->setChecked(vueActive);
         }
-    update();
+    if (liens_.repeindre) liens_.repeindre();
 }
 
-void DevelopView::majVueProfondeur() {
-    EtatProfondeur& e = etatProfondeur();
-    const QString attendu = session_.photo() ? cheminCarteFlouAttendu() : QString();
+void OutilProfondeur::majVueProfondeur() {
+    const QString attendu = session().photo() ? cheminCarteFlouAttendu() : QString();
     std::shared_ptr<const engine::ops::CarteFlou> carte =
         attendu.isEmpty() ? nullptr : chargerCarteProfondeurUi(attendu.toStdString());
     const bool valide = carte && carte->largeur >= 1 && carte->hauteur >= 1 &&
                         carte->profondeurs.size() == std::size_t(carte->largeur) * std::size_t(carte->hauteur);
-    for (const QPointer<QCheckBox>& c : std::as_const(e.cases))
+    for (const QPointer<QCheckBox>& c : std::as_const(cases))
         if (c) c->setEnabled(valide);
     if (valide) {
-        const engine::DevelopParams::Geometry& g = session_.params().geometry;
-        const QString cle = attendu + QStringLiteral("|%1,%2,%3,%4")
+        const engine::DevelopParams::Geometry& g = session().params().geometry;
+        const QString cleImage = attendu + QStringLiteral("|%1,%2,%3,%4")
                                           .arg(g.cropLeft, 0, 'g', -1)
                                           .arg(g.cropTop, 0, 'g', -1)
                                           .arg(g.cropRight, 0, 'g', -1)
                                           .arg(g.cropBottom, 0, 'g', -1);
-        if (cle != e.cle || e.image.isNull()) {
-            e.image = recadrer(imageProfondeur(*carte), g);
-            e.cle = cle;
+        if (cleImage != cle || image.isNull()) {
+            image = recadrer(imageProfondeur(*carte), g);
+            cle = cleImage;
             majMiniatureProfondeur();
-            if (e.vueActive) update();
+            if (vueActive && liens_.repeindre) liens_.repeindre();
         }
         return;
     }
-    e.image = QImage();
-    e.cle.clear();
+    image = QImage();
+    cle.clear();
     majMiniatureProfondeur();
-    if (e.vueActive) {
-        e.vueActive = false;
-        for (const QPointer<QCheckBox>& c : std::as_const(e.cases))
+    if (vueActive) {
+        vueActive = false;
+        for (const QPointer<QCheckBox>& c : std::as_const(cases))
             if (c) {
                 const QSignalBlocker b(c.data());
                 c->setChecked(false);
             }
-        update();
+        if (liens_.repeindre) liens_.repeindre();
     }
 }
 
-void DevelopView::majMiniatureProfondeur() {
-    QLabel* m = panneau_->miniatureProfondeur;
+void OutilProfondeur::majMiniatureProfondeur() {
+    QLabel* m = liens_.miniature ? liens_.miniature() : nullptr;
     if (!m) return;
-    const EtatProfondeur& e = etatProfondeur();
-    if (e.image.isNull()) {
+    if (image.isNull()) {
         m->setPixmap(QPixmap());
-        m->setText(session_.photo() ? tr("Pas encore de carte de profondeur") : QString());
+        m->setText(session().photo() ? tr("Pas encore de carte de profondeur") : QString());
         m->setFixedHeight(120);
         return;
     }
     int largeur = m->width();
     if (largeur <= 79 && m->parentWidget()) largeur = m->parentWidget()->width();
     if (largeur < 80) largeur = 260;
-    const QImage petite = e.image.scaledToWidth(largeur, Qt::SmoothTransformation);
+    const QImage petite = image.scaledToWidth(largeur, Qt::SmoothTransformation);
     m->setText(QString());
     m->setFixedHeight(petite.height());
     m->setPixmap(QPixmap::fromImage(petite));
 }
 
-void DevelopView::declarerZonesIA() {
-    declarerTableZones();
-    EtatProfondeur& e = etatProfondeur();
-    if (!e.action) declarerVueProfondeur(e);
-    majZonesCurseurs();
-}
+void OutilProfondeur::declarerVueProfondeur() {
+    if (action != nullptr || liens_.hote == nullptr) return;
+    QWidget* hote = liens_.hote;
+    action = new QAction(tr("Carte de profondeur"), hote);
+    action->setObjectName(QStringLiteral("actionVueProfondeur"));
+    action->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_D));
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    hote->addAction(action);
+    connect(action, &QAction::triggered, this, [this] { basculerVueProfondeur(!vueActive); });
 
-void DevelopView::declarerVueProfondeur(EtatProfondeur& e) {
-    e.action = new QAction(tr("Carte de profondeur"), this);
-    e.action->setObjectName(QStringLiteral("actionVueProfondeur"));
-    e.action->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_D));
-    e.action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(e.action);
-    connect(e.action, &QAction::triggered, this, [this] { basculerVueProfondeur(!etatProfondeur().vueActive); });
-
-    e.filtreD = new FiltreZonesIA(this, [this](QEvent* ev) {
+    filtreD = new FiltreZonesIA(hote, [this, hote](QEvent* ev) {
         const QEvent::Type t = ev->type();
         if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride) return false;
         auto* k = static_cast<QKeyEvent*>(ev);
         if (k->key() != Qt::Key_D) return false;
         if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-        if (!isVisible() || !session_.photo() || !window()->isActiveWindow()) return false;
+        if (!hote->isVisible() || !session().photo() || !hote->window()->isActiveWindow()) return false;
         if (champTexte(QApplication::focusWidget())) return false;
         if (t == QEvent::ShortcutOverride) {
             ev->accept();
             return true;
         }
         if (!k->isAutoRepeat()) {
-            const bool active = etatProfondeur().vueActive;
+            const bool active = vueActive;
             if (t == QEvent::KeyPress && !active) basculerVueProfondeur(true);
             if (t == QEvent::KeyRelease && active) basculerVueProfondeur(false);
         }
         return true;
     });
-    qApp->installEventFilter(e.filtreD);
+    qApp->installEventFilter(filtreD);
 }
 
-void DevelopView::peindreVueProfondeur(QPainter& p, const QRect& rectImage, bool avant) {
-    if (!etatProfondeur_ || avant || recadrage_->actif()) return;
-    const EtatProfondeur& e = *etatProfondeur_;
-    if (!e.vueActive || e.image.isNull()) return;
+void OutilProfondeur::peindreVueProfondeur(QPainter& p, const QRect& rectImage) const {
+    if (!vueActive || image.isNull()) return;
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(rectImage, e.image);
+    p.drawImage(rectImage, image);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
-
-QImage DevelopView::imageVueProfondeurPourTest() const { return etatProfondeur().image; }
-bool DevelopView::vueProfondeurActivePourTest() const { return etatProfondeur().vueActive; }
 
 }  // namespace vantorel

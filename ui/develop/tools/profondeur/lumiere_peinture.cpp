@@ -1,9 +1,9 @@
-// The depth light's canvas side: the mask page with its add, remove and
+// The creative depth tool's canvas side: the mask page with its add, remove and
 // erase buttons and brush size, the block's tool state and tabs, the view's
 // event filter for placing the light by click and painting its two zones,
 // and the strokes that paint them.
 
-#include "ui/develop/etat_lumiere.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,9 +20,9 @@
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/develop/aides_panneau.h"
-#include "ui/develop/develop_view.h"
-#include "ui/develop/etat_profondeur.h"
-#include "ui/develop/pave_lumiere.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/segment_onglet.h"
 #include "ui/develop/tools/outil_recadrage.h"
@@ -51,15 +51,12 @@ engine::ops::RasterMaskData zoneDepuisGrille(const std::vector<float>& grille, i
 
 }  // namespace
 
-int DevelopView::outilLumierePourTest() const { return etatLumiere().outil; }
-
-void DevelopView::construirePageMasqueLumiere(QWidget* page) {
-    EtatLumiere& e = etatLumiere();
+void OutilProfondeurCreative::construirePageMasqueLumiere(QWidget* page) {
     const QString nb = theme::kNbsp;
     auto* l = qobject_cast<QVBoxLayout*>(page->layout());
-    e.etatMasque = hintLabel(QString(), page);
-    e.etatMasque->setObjectName(QStringLiteral("lumiereMasqueEtat"));
-    l->addWidget(e.etatMasque);
+    etatMasque = hintLabel(QString(), page);
+    etatMasque->setObjectName(QStringLiteral("lumiereMasqueEtat"));
+    l->addWidget(etatMasque);
 
     auto* rangee = new QWidget(page);
     auto* lr = new QHBoxLayout(rangee);
@@ -72,9 +69,9 @@ void DevelopView::construirePageMasqueLumiere(QWidget* page) {
         int outil;
         QString aide;
     } const outils[] = {
-        {&e.ajouter, tr("Ajouter"), "lumiereMasqueAjouter", 1,
+        {&ajouter, tr("Ajouter"), "lumiereMasqueAjouter", 1,
          tr("Ajouter au masque%1: peignez où la lumière agit. Échap pour sortir.").arg(nb)},
-        {&e.retirer, tr("Retirer"), "lumiereMasqueRetirer", 2,
+        {&retirer, tr("Retirer"), "lumiereMasqueRetirer", 2,
          tr("Retirer du masque%1: peignez ce que la lumière épargne. Échap pour sortir.").arg(nb)},
     };
     for (const Outil& o : outils) {
@@ -84,117 +81,114 @@ void DevelopView::construirePageMasqueLumiere(QWidget* page) {
         b->setMinimumHeight(22);
         b->setToolTip(o.aide);
         b->setAccessibleName(o.aide);
-        const int outil = o.outil;
-        connect(b, &QPushButton::toggled, this, [this, outil](bool on) {
-            if (synchronisationControles_) return;
-            EtatLumiere& et = etatLumiere();
+        const int mode = o.outil;
+        connect(b, &QPushButton::toggled, this, [this, mode](bool on) {
+            if (synchro()) return;
             if (on)
-                et.outil = outil;
-            else if (et.outil == outil)
-                et.outil = 0;
+                outil = mode;
+            else if (outil == mode)
+                outil = 0;
             majOutilsLumiere();
         });
         lr->addWidget(b);
         *o.cible = b;
     }
-    e.effacer = new QPushButton(tr("Effacer"), rangee);
-    e.effacer->setObjectName(QStringLiteral("lumiereMasqueEffacer"));
-    e.effacer->setMinimumHeight(22);
-    e.effacer->setToolTip(tr("Efface le masque%1: la lumière agit sur toute la photo.").arg(nb));
-    e.effacer->setAccessibleName(tr("Effacer le masque"));
-    connect(e.effacer, &QPushButton::clicked, this, [this] {
-        Lumiere& lp = session_.params().lumiereProfondeur;
-        if (synchronisationControles_ || !session_.photo() || !zonesNonVides(lp)) return;
+    effacer = new QPushButton(tr("Effacer"), rangee);
+    effacer->setObjectName(QStringLiteral("lumiereMasqueEffacer"));
+    effacer->setMinimumHeight(22);
+    effacer->setToolTip(tr("Efface le masque%1: la lumière agit sur toute la photo.").arg(nb));
+    effacer->setAccessibleName(tr("Effacer le masque"));
+    connect(effacer, &QPushButton::clicked, this, [this] {
+        Lumiere& lp = session().params().lumiereProfondeur;
+        if (synchro() || !session().photo() || !zonesNonVides(lp)) return;
         lp.zoneIncluse = {};
         lp.zoneExclue = {};
         normaliserLumiere();
-        onParamsEdited();
-        onParamsCommitted(tr("Lumière en profondeur · masque effacé"));
+        editer();
+        valider(tr("Lumière en profondeur · masque effacé"));
         majEtatProfondeurCreative();
     });
-    lr->addWidget(e.effacer);
+    lr->addWidget(effacer);
     l->addWidget(rangee);
 
-    e.pinceau = new SliderRow(tr("Taille du pinceau"), 1, 100, 20, 1, page);
-    e.pinceau->setObjectName(QStringLiteral("lumiereMasquePinceau"));
-    e.pinceau->setToolTip(tr("Diamètre du pinceau du masque."));
-    l->addWidget(e.pinceau);
+    pinceau = new SliderRow(tr("Taille du pinceau"), 1, 100, 20, 1, page);
+    pinceau->setObjectName(QStringLiteral("lumiereMasquePinceau"));
+    pinceau->setToolTip(tr("Diamètre du pinceau du masque."));
+    l->addWidget(pinceau);
 }
 
-void DevelopView::choisirOngletLumiere(bool masque) {
-    EtatLumiere& e = etatLumiere();
-    if (!e.pageReglages) return;
-    if (e.ongletReglages) e.ongletReglages->setChecked(!masque);
-    if (e.ongletMasque) e.ongletMasque->setChecked(masque);
-    e.pageReglages->setVisible(!masque);
-    if (e.pageMasque) e.pageMasque->setVisible(masque);
-    if (!masque && e.outil != 0) {
-        if (e.traitEnCours) terminerTraitLumiere();
-        e.outil = 0;
+void OutilProfondeurCreative::choisirOngletLumiere(bool masque) {
+    if (!pageReglages) return;
+    if (ongletReglages) ongletReglages->setChecked(!masque);
+    if (ongletMasque) ongletMasque->setChecked(masque);
+    pageReglages->setVisible(!masque);
+    if (pageMasque) pageMasque->setVisible(masque);
+    if (!masque && outil != 0) {
+        if (traitEnCours) terminerTraitLumiere();
+        outil = 0;
         majOutilsLumiere();
     }
 }
 
-void DevelopView::majOutilsLumiere() {
-    EtatLumiere& e = etatLumiere();
-    if (!e.ajouter) return;
-    const bool pret = session_.photo().has_value() && e.pave && e.pave->carte() != nullptr;
+void OutilProfondeurCreative::majOutilsLumiere() {
+    if (!ajouter) return;
+    const bool pret = session().photo().has_value() && pave && pave->carte() != nullptr;
     if (!pret) {
         // A stroke cannot outlive its tool: it ends with its commit.
-        if (e.traitEnCours) terminerTraitLumiere();
-        e.outil = 0;
+        if (traitEnCours) terminerTraitLumiere();
+        outil = 0;
     }
-    for (auto [b, outil] : {std::pair{e.placer, 3}, std::pair{e.ajouter, 1}, std::pair{e.retirer, 2}}) {
+    for (auto [b, mode] : {std::pair{placer, 3}, std::pair{ajouter, 1}, std::pair{retirer, 2}}) {
         if (!b) continue;
         const QSignalBlocker bl(b);
-        b->setChecked(e.outil == outil);
+        b->setChecked(outil == mode);
     }
-    if (e.placer) e.placer->setEnabled(pret);
-    e.ajouter->setEnabled(pret);
-    if (e.retirer) e.retirer->setEnabled(pret);
-    if (e.pinceau) e.pinceau->setEnabled(pret);
-    const bool zones = zonesNonVides(session_.params().lumiereProfondeur);
-    if (e.effacer) e.effacer->setEnabled(pret && zones);
-    if (e.etatMasque) {
+    if (placer) placer->setEnabled(pret);
+    ajouter->setEnabled(pret);
+    if (retirer) retirer->setEnabled(pret);
+    if (pinceau) pinceau->setEnabled(pret);
+    const bool zones = zonesNonVides(session().params().lumiereProfondeur);
+    if (effacer) effacer->setEnabled(pret && zones);
+    if (etatMasque) {
         const QString nb = theme::kNbsp;
-        e.etatMasque->setText(!pret ? tr("Estimez d'abord la profondeur de la photo (onglet Réglages).")
+        etatMasque->setText(!pret ? tr("Estimez d'abord la profondeur de la photo (onglet Réglages).")
                               : zones ? tr("Masque peint%1: la lumière n'agit que là où il le permet.").arg(nb)
                                       : tr("Aucun masque%1: la lumière agit sur toute la photo.").arg(nb));
     }
     // The view's cursor is touched only when this tool takes it or gives it back,
     // so that another tool's cursor is left alone.
-    if (e.outil != 0) {
-        setCursor(Qt::CrossCursor);
-        e.curseurPose = true;
-    } else if (e.curseurPose) {
-        e.curseurPose = false;
-        const bool autre = etatProfondeur().outil != 0 || (e.pipette && e.pipette->isChecked());
-        if (!autre) unsetCursor();
+    if (outil != 0) {
+        liens_.hote->setCursor(Qt::CrossCursor);
+        curseurPose = true;
+    } else if (curseurPose) {
+        curseurPose = false;
+        const bool autre = profondeur_.outil != 0 || (pipette && pipette->isChecked());
+        if (!autre) liens_.hote->unsetCursor();
     }
 }
 
-bool DevelopView::filtrerEvenementLumiere(QEvent* event) {
-    EtatLumiere& e = etatLumiere();
-    if (e.outil == 0 || !session_.photo()) return false;
+bool OutilProfondeurCreative::filtrerEvenementLumiere(QEvent* event) {
+    if (outil == 0 || !session().photo()) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(event);
         if (m->button() != Qt::LeftButton) return false;
-        const QPointF uv = pointNormaliseFlou(m->position());
+        const QPointF uv = pointNormalise(m->position());
         if (uv.x() < 0) return false;
-        if (e.outil == 3) {
-            const QString attendu = cheminCarteFlouAttendu();
+        if (outil == 3) {
+            const QString attendu = profondeur_.cheminCarteFlouAttendu();
             const std::shared_ptr<const engine::ops::CarteFlou> carte =
-                attendu.isEmpty() ? nullptr : chargerCarteProfondeurUi(attendu.toStdString());
-            if (carteUtilisable(carte.get()) && rendus_->base() && !recadrage_->actif()) {
-                Lumiere& l = session_.params().lumiereProfondeur;
+                attendu.isEmpty() ? nullptr : profondeur_.chargerCarteProfondeurUi(attendu.toStdString());
+            if (carteUtilisable(carte.get()) && rendus() != nullptr && rendus()->base() &&
+                !(liens_.recadrageActif && liens_.recadrageActif())) {
+                Lumiere& l = session().params().lumiereProfondeur;
                 l.sourceX = uv.x();
                 l.sourceY = uv.y();
                 l.sourceProfondeur = PaveLumiere::profondeurEn(*carte, uv);
                 normaliserLumiere();
-                onParamsEdited();
-                onParamsCommitted(tr("Lumière en profondeur · position de la lumière"));
-                e.outil = 0;
+                editer();
+                valider(tr("Lumière en profondeur · position de la lumière"));
+                outil = 0;
                 majEtatProfondeurCreative();
             }
         } else {
@@ -203,19 +197,19 @@ bool DevelopView::filtrerEvenementLumiere(QEvent* event) {
         return true;
     }
     case QEvent::MouseButtonRelease:
-        if (!e.traitEnCours) return false;
+        if (!traitEnCours) return false;
         terminerTraitLumiere();
         return true;
     case QEvent::MouseMove: {
-        if (!e.traitEnCours) return false;
-        const QPointF uv = pointNormaliseFlou(static_cast<QMouseEvent*>(event)->position());
+        if (!traitEnCours) return false;
+        const QPointF uv = pointNormalise(static_cast<QMouseEvent*>(event)->position());
         if (uv.x() >= 0) peindreMasqueLumiere(uv, false);
         return true;
     }
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
-        if (e.traitEnCours) terminerTraitLumiere();
-        e.outil = 0;
+        if (traitEnCours) terminerTraitLumiere();
+        outil = 0;
         majOutilsLumiere();
         return true;
     default:
@@ -223,54 +217,52 @@ bool DevelopView::filtrerEvenementLumiere(QEvent* event) {
     }
 }
 
-void DevelopView::terminerTraitLumiere() {
-    EtatLumiere& e = etatLumiere();
-    if (!e.traitEnCours) return;
-    e.traitEnCours = false;
-    onParamsCommitted(tr("Lumière en profondeur · masque au pinceau"));
+void OutilProfondeurCreative::terminerTraitLumiere() {
+    if (!traitEnCours) return;
+    traitEnCours = false;
+    valider(tr("Lumière en profondeur · masque au pinceau"));
     majOutilsLumiere();
 }
 
-void DevelopView::peindreMasqueLumiere(const QPointF& uv, bool debut) {
-    EtatLumiere& e = etatLumiere();
-    Lumiere& l = session_.params().lumiereProfondeur;
+void OutilProfondeurCreative::peindreMasqueLumiere(const QPointF& uv, bool debut) {
+    Lumiere& l = session().params().lumiereProfondeur;
     if (debut) {
-        const QString attendu = cheminCarteFlouAttendu();
+        const QString attendu = profondeur_.cheminCarteFlouAttendu();
         const std::shared_ptr<const engine::ops::CarteFlou> carte =
-            attendu.isEmpty() ? nullptr : chargerCarteProfondeurUi(attendu.toStdString());
+            attendu.isEmpty() ? nullptr : profondeur_.chargerCarteProfondeurUi(attendu.toStdString());
         if (carteUtilisable(carte.get())) {
-            e.largeurTrait = carte->largeur;
-            e.hauteurTrait = carte->hauteur;
+            largeurTrait = carte->largeur;
+            hauteurTrait = carte->hauteur;
         } else {
-            const QImage& img = imageAffichee();
+            const QImage img = liens_.imageAffichee ? liens_.imageAffichee() : QImage();
             const double w = img.isNull() ? 3 : img.width(), h = img.isNull() ? 2 : img.height();
             const double s = 512.0 / std::max(w, h);
-            e.largeurTrait = std::max(2, int(std::round(s * w)));
-            e.hauteurTrait = std::max(2, int(std::round(s * h)));
+            largeurTrait = std::max(2, int(std::round(s * w)));
+            hauteurTrait = std::max(2, int(std::round(s * h)));
         }
-        const int W = e.largeurTrait, H = e.hauteurTrait;
+        const int W = largeurTrait, H = hauteurTrait;
         const std::size_t n = std::size_t(W) * std::size_t(H);
-        e.poidsInclus.assign(n, 0.f);
-        e.poidsExclus.assign(n, 0.f);
+        poidsInclus.assign(n, 0.f);
+        poidsExclus.assign(n, 0.f);
         const std::pair<const engine::ops::RasterMaskData*, std::vector<float>*> zones[] = {
-            {&l.zoneIncluse, &e.poidsInclus}, {&l.zoneExclue, &e.poidsExclus}};
+            {&l.zoneIncluse, &poidsInclus}, {&l.zoneExclue, &poidsExclus}};
         for (const auto& [zone, grille] : zones) {
             if (!zoneNonVide(*zone)) continue;
             const engine::ops::RasterEchantillonneur echantillon(*zone);
             for (int i = 0; i < H; ++i)
                 echantillon.ligne(0, W, W, (float(i) + 0.5f) / float(H), grille->data() + std::size_t(i) * std::size_t(W));
         }
-        e.traitEnCours = true;
+        traitEnCours = true;
     }
-    if (!e.traitEnCours || e.largeurTrait <= 0) return;
-    const int W = e.largeurTrait, H = e.hauteurTrait;
-    const double b = e.pinceau ? e.pinceau->value() : 20.0;
+    if (!traitEnCours || largeurTrait <= 0) return;
+    const int W = largeurTrait, H = hauteurTrait;
+    const double b = pinceau ? pinceau->value() : 20.0;
     const double r = std::max(b / 100.0 * 0.15 * std::max(W, H), 1.0);
     const double cx = uv.x() * W - 0.5, cy = uv.y() * H - 0.5;
     const int i0 = std::max(0, int(cy - r)), i1 = std::min(H - 1, int(cy + r));
     const int j0 = std::max(0, int(cx - r)), j1 = std::min(W - 1, int(cx + r));
-    std::vector<float>& plus = e.outil == 2 ? e.poidsExclus : e.poidsInclus;
-    std::vector<float>& moins = e.outil == 2 ? e.poidsInclus : e.poidsExclus;
+    std::vector<float>& plus = outil == 2 ? poidsExclus : poidsInclus;
+    std::vector<float>& moins = outil == 2 ? poidsInclus : poidsExclus;
     for (int i = i0; i <= i1; ++i)
         for (int j = j0; j <= j1; ++j) {
             const double d = std::hypot(j - cx, i - cy) / r;
@@ -280,10 +272,10 @@ void DevelopView::peindreMasqueLumiere(const QPointF& uv, bool debut) {
             plus[k] = std::max(plus[k], m);
             moins[k] *= 1.f - m;
         }
-    l.zoneIncluse = zoneDepuisGrille(e.poidsInclus, W, H);
-    l.zoneExclue = zoneDepuisGrille(e.poidsExclus, W, H);
+    l.zoneIncluse = zoneDepuisGrille(poidsInclus, W, H);
+    l.zoneExclue = zoneDepuisGrille(poidsExclus, W, H);
     normaliserLumiere();
-    onParamsEdited();
+    editer();
 }
 
 }  // namespace vantorel

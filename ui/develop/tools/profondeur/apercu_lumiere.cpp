@@ -1,4 +1,4 @@
-#include "ui/develop/apercu_lumiere.h"
+#include "ui/develop/tools/profondeur/apercu_lumiere.h"
 
 #include <algorithm>
 #include <cmath>
