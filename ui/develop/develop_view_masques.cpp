@@ -8,6 +8,8 @@
 
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
@@ -65,9 +67,9 @@ void DevelopView::lierMasques() {
     l.curseurRepos = [this] { curseurRepos(); };
     l.annoncerCurseur = [this] { announceCursorTool(); };
     l.carteProfondeur = [this](std::string* chemin, std::string* empreinte) {
-        return poserCarteProfondeur(chemin, empreinte);
+        return profondeur().poserCarteProfondeur(chemin, empreinte);
     };
-    l.lireVolumeProfondeur = [this] { lireVolumeDepth(); };
+    l.lireVolumeProfondeur = [this] { profondeurCreative().lireVolumeDepth(); };
     // The mask a click designation writes follows the list like the folds.
     l.remapper = [this](const QList<int>& table) { selectionsIA_->remapperCible(table); };
     masques_->poserLiens(std::move(l));

@@ -39,7 +39,7 @@
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/masques/page_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"

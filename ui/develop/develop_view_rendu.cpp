@@ -158,7 +158,7 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
 
 void DevelopView::montrerApercu(const VerdictApercu& v) {
     if (v.renduMontre) toile_.deposerMiniature(rendus_->image(), v.reduite);
-    if (ressourcesLiees()) majEtatFlouObjectif();
+    if (ressourcesLiees()) profondeur().majEtatFlouObjectif();
     emit displayImageChanged(rendus_->image());
     if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
     if (calques_->ecretageActif()) launchClipMask();

@@ -7,6 +7,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
@@ -97,9 +98,9 @@ OutilProfondeurCreative& DevelopView::profondeurCreative() const {
     liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
     liens.pointNormalise = [vue](const QPointF& p) { return vue->pointNormaliseFlou(p); };
     liens.imageAffichee = [vue] { return vue->imageAffichee(); };
-    liens.masqueSelectionne = [vue] { return vue->masqueSelectionne(); };
-    liens.pulserChampMasque = [vue] { vue->pulseMaskField(); };
-    liens.majAideMasque = [vue](bool carte) { vue->majAideAtmosphereMasque(carte); };
+    liens.masqueSelectionne = [vue] { return vue->masques_->masqueSelectionne(); };
+    liens.pulserChampMasque = [vue] { vue->masques_->pulseMaskField(); };
+    liens.majAideMasque = [vue](bool carte) { vue->masques_->majAideAtmosphereMasque(carte); };
     liens.majZones = [vue] { vue->majZonesCurseurs(); };
     liens.ongletEffets = [vue] { return vue->atmosphereDansOngletEffets(); };
     liens.recadrageActif = [vue] { return vue->recadrage_->actif(); };
@@ -120,7 +121,7 @@ OutilPortrait& DevelopView::portrait() const {
         vue->onToolRailSelected(QStringLiteral("masks"));
         if (auto* creer = vue->findChild<QPushButton*>(QStringLiteral("maskCreateNewBtn"))) creer->click();
     };
-    liens.infoRelief = [vue]() -> QLabel* { return vue->panneauEdition().infoRelief; };
+    liens.infoRelief = [vue]() -> QLabel* { return vue->panneauEdition().reglagesDetail.infoRelief; };
     portrait_->poserLiens(std::move(liens));
     return *portrait_;
 }
@@ -132,7 +133,7 @@ void DevelopView::declarerZonesIA() {
 }
 
 bool DevelopView::atmosphereDansOngletEffets() const {
-    const OngletIA* onglet = panneau_->ongletIA;
+    const OngletIA* onglet = panneau_->onglets.ongletIA;
     return onglet != nullptr && onglet->actif();
 }
 

@@ -29,6 +29,7 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
