@@ -16,8 +16,8 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/develop_view_rendu_outils.h"
-#include "ui/develop/develop_view_ia.h"
-#include "ui/develop/develop_view_detourage_section.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/tools/detourage/etat_detourage.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
@@ -25,7 +25,7 @@
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -158,10 +158,11 @@ void DevelopView::construireOutils() {
     connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
     connect(remplissage_, &OutilRemplissageGeneratif::repeindre, this, qOverload<>(&QWidget::update));
     remplissage_->poserCible([this] { return genFillTargetRect(); });
-    selectionsIA_ = new OutilSelectionsIA(session_, this);
+    selectionsIA_ = new OutilSelectionsIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
     });
+    relierSelectionsIA();
     apercusIA_ = new OutilApercusIA(session_, this);
     balanceBlancs_ = new OutilBalanceBlancs(session_, this);
     connect(balanceBlancs_, &OutilBalanceBlancs::ancrePrete, this, &DevelopView::onTemperatureAnchorReady);

@@ -547,7 +547,6 @@ public:
     void majEtatPoussieres();
     void updateKelvinDisplay();
     void updateLccInfo();
-    void masquerZone(bool immediat);
     void desarmerSegDesignation();
     void sortirDesignationDetourage();
     void annulerPointageMasque();
@@ -1678,7 +1677,12 @@ public:
     void onSelectionSemantiquePrete();
     bool selectionSemantiqueEnCours() const;
 
+    // The depth view and the AI zone overlay into the photo's rectangle.
+    void peindreZonesIA(QPainter& p, const QRect& cible);
+
 private:
+    // The links of the AI selections tool to the view.
+    void relierSelectionsIA();
     void refuserPointage(const QString& texte);
     QFutureWatcher<SegEncodeResult>* segEncodeWatcher_ = nullptr;
     QFutureWatcher<SegDecodeResult>* segDecodeWatcher_ = nullptr;
@@ -1816,39 +1820,8 @@ private:
     void curseurPortraitBouge(int champ, double valeur);
     void tickPreuvePortrait();
     mutable EtatPortrait* portrait_ = nullptr;  // a child of the view
-    // ==== AI zones under the sliders and the haze colour pipette
-    // (develop_view_zones_ia.cpp, develop_view_pipette_voile.cpp)
-public:
-    // Declares one slider's zone; nothing for a null slider.
-    void declarerZoneCurseur(SliderRow* curseur, const QString& nom, std::function<QImage(int, int)> image,
-                             bool avis);
-    // Shows a zone image tinted red; maintained, no hide delay applies.
-    void montrerZone(const QImage& zone, const QString& nom, bool maintenue);
-    // Measures the advised zones: under 2 % a slider is disabled and its
-    // advice line shown. Never enables a slider.
-    void majZonesCurseurs();
-    // Zone bytes from the photo's depth map; null without a usable map.
-    QImage masqueCarteProfondeur(int largeur, int hauteur,
-                                 const std::function<float(float, float, float)>& poids) const;
-    // A full-frame image cropped like the displayed photo.
-    QImage recadrerPourAffichage(const QImage& image) const;
-    // The depth view and the zone overlay into the photo's rectangle.
-    void peindreZonesIA(QPainter& p, const QRect& cible);
-    double partZonePourTest(const SliderRow* curseur) const;
-    const QImage& calqueZonePourTest() const;
-    class EtatZonesIA& zonesIA() const;
-    // The haze pipette: the view's events while its button is checked, a
-    // click mapped to display and photo points, the colour taken there.
-    bool filtrerEvenementPipetteVoile(QEvent* event);
-    bool pointPipetteVoile(const QPointF& position, QPointF* affiche, QPointF* photo) const;
-    void prendreCouleurVoile(const QPointF& affiche, const QPointF* photo);
-
 private:
-    // The zones of the sliders that exist, once, and the pipette's filter.
-    void declarerTableZones();
     void declarerVueProfondeur(EtatProfondeur& e);
-    void montrerZoneDuCurseur(int index);
-    mutable EtatZonesIA* zonesIA_ = nullptr;
 
     // ==== Creative depth: the atmosphere and depth-light blocks and the
     // light's canvas tools (develop_view_profondeur_creative.cpp,

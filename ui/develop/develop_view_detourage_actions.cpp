@@ -14,11 +14,11 @@
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_designation.h"
-#include "ui/develop/develop_view_detourage_section.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
+#include "ui/develop/tools/detourage/etat_detourage.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {

@@ -2,7 +2,7 @@
 // building them, their state, a run's launch, result and cancel, and the
 // background settings.
 
-#include "ui/develop/develop_view_detourage_section.h"
+#include "ui/develop/tools/detourage/etat_detourage.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -21,16 +21,16 @@
 #include "ai/installation/model_installer.h"
 #include "ai/installation/service_preparation.h"
 #include "metadata/formulation_comptes.h"
-#include "ui/develop/aides_ia.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_designation.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_recadrage.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -321,7 +321,7 @@ void DevelopView::majEtatDetourage() {
         d.infoFond->setText(sujet ? tr("Le fond suit le sujet détouré de cette photo.")
                                   : tr("Détourez d'abord le sujet%1: le fond en dépend.").arg(theme::kNbsp));
     }
-    majZonesCurseurs();
+    selectionsIA_->majZonesCurseurs();
     majDesignationDetourage();
     majPointageMasque();
 }

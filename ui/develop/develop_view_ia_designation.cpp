@@ -17,11 +17,11 @@
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {

@@ -4,7 +4,7 @@
 // memory-pressure source serves.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_designation.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
 
 #include <QFutureWatcher>
 #include <QHideEvent>
@@ -25,10 +25,10 @@
 #include "ai/activite_ia.h"
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/pression_memoire.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 

@@ -11,7 +11,7 @@
 
 #include "ai/model_store.h"
 #include "engine/model/depth_map.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view_masques.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/pave_lumiere.h"

@@ -18,7 +18,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/pave_lumiere.h"
-#include "ui/develop/rangee_ia.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 #include "ui/develop/segment_onglet.h"
 #include "ui/shell/widgets/slider_row.h"
 

@@ -5,10 +5,10 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/barre_onglets.h"
-#include "ui/develop/carte_ia.h"
+#include "ui/develop/tools/selections_ia/carte_ia.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/disposition_developpement.h"
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/segment_onglet.h"
 

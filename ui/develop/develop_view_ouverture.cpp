@@ -2,7 +2,7 @@
 // base load (the session opens the photo and its settings).
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
@@ -16,7 +16,7 @@
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 #include <QFileInfo>
 #include <QResizeEvent>
@@ -187,7 +187,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     selectionsIA_->oublierDesignation();
     sortirDesignationDetourage();
     selectionsIA_->oublierDetourage();
-    masquerZone(true);
+    selectionsIA_->retirerZone(true);
     selectionsIA_->arreterSelections();
     annulerPointageMasque();
     if (masquesIA_) {

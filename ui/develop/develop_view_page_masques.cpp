@@ -37,7 +37,7 @@
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/mask_layers_panel.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"

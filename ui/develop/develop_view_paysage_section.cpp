@@ -18,13 +18,14 @@
 #include "ai/masques_semantiques.h"
 #include "ai/segmenteur_semantique.h"
 #include "ui/develop/aides_panneau.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -278,7 +279,7 @@ void DevelopView::majEtatPaysage() {
         }
         synchronisationControles_ = garde;
     }
-    majZonesCurseurs();
+    selectionsIA_->majZonesCurseurs();
     e.options->setVisible(modele);
     e.options->setEnabled(!enCours && photo);
     e.options->setText(tr("Options"));

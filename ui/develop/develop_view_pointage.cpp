@@ -20,13 +20,15 @@
 #include "ai/model_store.h"
 #include "ai/modeles_prepares.h"
 #include "ai/segmenteur_semantique.h"
+#include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_canvas.h"
-#include "ui/develop/develop_view_designation.h"
-#include "ui/develop/develop_view_detourage_section.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
+#include "ui/develop/tools/detourage/etat_detourage.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -341,6 +343,48 @@ void DevelopView::preuveAttenteMasque(const QString& scenario) {
                                  .arg(avant)
                                  .arg(int(session_.params().masks.size())));
     }
+}
+
+void DevelopView::relierSelectionsIA() {
+    OutilSelectionsIA::Liens l;
+    l.racine = this;
+    l.fondu = &calques_->fonduZone();
+    l.synchronisation = [this] { return synchronisationControles_; };
+    l.recadrageActif = [this] { return recadrage_->actif(); };
+    l.carteProfondeur = [this]() -> std::shared_ptr<const engine::ops::CarteFlou> {
+        const QString chemin = cheminCarteFlouAttendu();
+        if (chemin.isEmpty()) return nullptr;
+        std::shared_ptr<const engine::ops::CarteFlou> carte = chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
+        return engine::ops::carteFlouValide(carte.get()) ? carte : nullptr;
+    };
+    l.chargerCarte = [this](const std::string& chemin) { return chargerCarteProfondeurUi(chemin); };
+    l.poserCarte = [this](std::string* chemin, std::string* empreinte) {
+        return poserCarteProfondeur(chemin, empreinte);
+    };
+    l.curseursPaysage = [this] { return etatScene().curseurs; };
+    l.affiche = [this] { return afficheMasques(); };
+    l.cibleMasques = [this] { return maskTargetRect(); };
+    l.versRepereMasques = [this](const QPointF& p) { return versRepereMasques(p); };
+    l.valider = [this](const QString& libelle) {
+        onParamsEdited();
+        onParamsCommitted(libelle);
+        majEtatProfondeurCreative();
+    };
+    selectionsIA_->poserLiens(std::move(l));
+    connect(selectionsIA_, &OutilSelectionsIA::repeindre, this, qOverload<>(&QWidget::update));
+    connect(selectionsIA_, &OutilSelectionsIA::zoneExpiree, this, [this] { selectionsIA_->retirerZone(false); });
+    connect(selectionsIA_, &OutilSelectionsIA::zoneRetiree, this, [this](bool montree) {
+        if (designationDetourageActive() && designationDetourage_ != nullptr && designationDetourage_->zoneCourante())
+            majDesignationDetourage();
+        else if (montree)
+            update();
+    });
+}
+
+void DevelopView::peindreZonesIA(QPainter& p, const QRect& cible) {
+    if (montreAvant() || recadrage_->actif()) return;
+    peindreVueProfondeur(p, cible, false);
+    selectionsIA_->peindreZone(p, cible);
 }
 
 }  // namespace vantorel

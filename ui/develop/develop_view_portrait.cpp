@@ -27,7 +27,7 @@
 #include "ai/reserve_modeles.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
-#include "ui/develop/aides_ia.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/etat_portrait.h"
 #include "ui/develop/etat_profondeur.h"

@@ -21,7 +21,7 @@
 #include "ai/estimateur_profondeur.h"
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
-#include "ui/develop/aides_ia.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/develop_view.h"
@@ -30,6 +30,7 @@
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -319,7 +320,7 @@ void DevelopView::majEtatProfondeurCreative() {
     majAideAtmosphereMasque(!photo || prete);
     majOutilsLumiere();
     majVueProfondeur();
-    majZonesCurseurs();
+    selectionsIA_->majZonesCurseurs();
 }
 
 }  // namespace vantorel

@@ -4,11 +4,11 @@
 // (pages not built, rows of later panels) are skipped both ways.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/carte_ia.h"
+#include "ui/develop/tools/selections_ia/carte_ia.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/module_film_look.h"
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 
 #include <QAbstractButton>

@@ -23,7 +23,7 @@
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 

@@ -20,6 +20,7 @@
 
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -147,10 +148,10 @@ void DevelopView::majMiniatureProfondeur() {
 }
 
 void DevelopView::declarerZonesIA() {
-    declarerTableZones();
+    selectionsIA_->declarerTableZones();
     EtatProfondeur& e = etatProfondeur();
     if (!e.action) declarerVueProfondeur(e);
-    majZonesCurseurs();
+    selectionsIA_->majZonesCurseurs();
 }
 
 void DevelopView::declarerVueProfondeur(EtatProfondeur& e) {

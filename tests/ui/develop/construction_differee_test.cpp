@@ -29,14 +29,14 @@
 #include <memory>
 
 #include "tests/ui/develop/core_support.h"
-#include "ui/develop/carte_ia.h"
+#include "ui/develop/tools/selections_ia/carte_ia.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/mask_layers_panel.h"
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pile_reglages.h"

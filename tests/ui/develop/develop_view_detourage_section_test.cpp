@@ -29,7 +29,7 @@
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/widgets/collapsible_section.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/slider_row.h"

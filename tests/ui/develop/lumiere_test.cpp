@@ -16,7 +16,7 @@
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/develop/pave_lumiere.h"
-#include "ui/develop/rangee_ia.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 
 namespace vantorel::creatif {
 namespace {

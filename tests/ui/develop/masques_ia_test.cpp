@@ -24,9 +24,9 @@
 #include "engine/model/depth_map.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 
 #include "tests/ai/installation/preparation_retenue.h"

@@ -17,7 +17,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/curve_plot.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"

@@ -20,10 +20,10 @@
 #include "engine/model/develop_json.h"
 #include "tests/support/visage_synthetique.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {

@@ -12,29 +12,61 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "ai/segmenteur.h"
+#include "ui/develop/tools/outil_developpement.h"
+#include "ui/develop/tools/selections_ia/zones_ia.h"
 
+class QEvent;
 class QLabel;
+class QPainter;
 class QTimer;
+class QWidget;
 
 namespace vantorel {
 
-class DevelopSession;
+class FonduSuperposition;
+class SliderRow;
 
-class OutilSelectionsIA : public QObject {
+class OutilSelectionsIA : public OutilDeveloppement {
     Q_OBJECT
 
 public:
     explicit OutilSelectionsIA(DevelopSession& session, QObject* parent = nullptr);
+    explicit OutilSelectionsIA(const ContexteOutil& contexte, QObject* parent = nullptr);
     ~OutilSelectionsIA() override;
 
-    DevelopSession& session() const { return session_; }
+    QString identifiant() const override { return QStringLiteral("ai-selections"); }
+
+    // What the zones and the haze pipette read of and ask from the owner.
+    struct Liens {
+        QWidget* racine = nullptr;               // where sliders are found and the pipette watches events
+        FonduSuperposition* fondu = nullptr;     // the zone overlay's fade
+        std::function<bool()> synchronisation;   // the controls are being set from the settings
+        std::function<bool()> recadrageActif;
+        // The photo's depth map, null without a usable one; a map by path.
+        std::function<std::shared_ptr<const engine::ops::CarteFlou>()> carteProfondeur;
+        std::function<std::shared_ptr<const engine::ops::CarteFlou>(const std::string&)> chargerCarte;
+        std::function<bool(std::string*, std::string*)> poserCarte;
+        std::function<QList<SliderRow*>()> curseursPaysage;
+        // The displayed image, the mask target rectangle and a view point in
+        // the masks' frame.
+        std::function<QRect()> affiche;
+        std::function<QRect()> cibleMasques;
+        std::function<QPointF(const QPointF&)> versRepereMasques;
+        // An atmosphere edit made by the pipette, committed under that label.
+        std::function<void(const QString&)> valider;
+    };
+    void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
     // ---- Click designation
     // What one designation by clicks holds: the segmenter and the photo's
@@ -106,6 +138,32 @@ public:
     void masquerZone();
     static constexpr int kDelaiZoneMs = 1400;
 
+    // ---- AI zones under the sliders
+    // Declares one slider's zone; nothing for a null slider.
+    void declarerZoneCurseur(SliderRow* curseur, const QString& nom, FonctionZone image, bool avis);
+    // The zones of the sliders that exist, each once, and the pipette's filter.
+    void declarerTableZones();
+    const QList<ZoneCurseur>& zonesCurseurs() const { return zonesCurseurs_; }
+    // Shows a zone image tinted red and cropped like the photo; maintained,
+    // no hide delay applies.
+    void afficherZone(const QImage& zone, const QString& nom, bool maintenue);
+    // Hides the overlay, at once or with its fade; zoneRetiree follows.
+    void retirerZone(bool immediat);
+    // Measures the advised zones: under 2 % a slider is disabled and its
+    // advice line shown. Never enables a slider.
+    void majZonesCurseurs();
+    // Zone bytes from the photo's depth map; null without a usable map.
+    QImage masqueCarteProfondeur(int largeur, int hauteur, const PoidsProfondeur& poids) const;
+    // The zone overlay into the photo's rectangle, released once faded out.
+    void peindreZone(QPainter& p, const QRect& cible);
+    double partZonePourTest(const SliderRow* curseur) const;
+
+    // ---- Haze pipette: the owner's events while its button is checked, a
+    // click mapped to display and photo points, the colour taken there.
+    bool filtrerEvenementPipetteVoile(QEvent* event);
+    bool pointPipetteVoile(const QPointF& position, QPointF* affiche, QPointF* photo) const;
+    void prendreCouleurVoile(const QPointF& affiche, const QPointF* photo);
+
     // ---- Face and landscape selections
     // Their status lines count seconds on these 1 s timers while they run.
     QTimer* minuteurVisage() const { return minuteurVisage_; }
@@ -120,11 +178,23 @@ public:
 
 signals:
     void designationDesarmee();
+    void repeindre();
+    // The overlay was hidden; `montree` when it was on show or fading.
+    void zoneRetiree(bool montree);
     // The hide delay of an unmaintained overlay ran out.
     void zoneExpiree();
 
 private:
-    DevelopSession& session_;
+    void construireMinuteurs();
+    void montrerZoneDuCurseur(int index);
+    QImage recadrerPourAffichage(const QImage& image) const;
+    void declarerZonesPortrait(const std::function<SliderRow*(const char*)>& curseur);
+    void declarerZonesProfondeur(const std::function<SliderRow*(const char*)>& curseur);
+
+    Liens liens_;
+    QList<ZoneCurseur> zonesCurseurs_;
+    QPointer<QObject> filtrePipette_;
+
     bool designationArmee_ = false;
     Designation designation_;
     bool designationDetourage_ = false;

@@ -1,6 +1,6 @@
 // The AI selections' designation, cut-out, zone view and status timers.
 
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -9,7 +9,16 @@
 
 namespace vantorel {
 
-OutilSelectionsIA::OutilSelectionsIA(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
+OutilSelectionsIA::OutilSelectionsIA(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {
+    construireMinuteurs();
+}
+
+OutilSelectionsIA::OutilSelectionsIA(const ContexteOutil& contexte, QObject* parent)
+    : OutilDeveloppement(contexte, parent) {
+    construireMinuteurs();
+}
+
+void OutilSelectionsIA::construireMinuteurs() {
     minuteurVisage_ = new QTimer(this);
     minuteurVisage_->setInterval(1000);
     connect(minuteurVisage_, &QTimer::timeout, this, [this] {
