@@ -492,11 +492,11 @@ BACKGROUND_ALLOW = {
     'ui/develop/develop_view_apercus_ia_deflou.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_cible.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_decrire.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/tools/detourage/actions_detourage.cpp': 'QThread, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/designation_detourage.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/designation_detourage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_detourage_actions.cpp': 'QThread, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_detourage_section.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/etat_detourage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/tools/detourage/outil_detourage.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_flou_objectif.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/selections_ia/etat_masques_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_ia_designation.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
@@ -596,8 +596,8 @@ HOOKS_ALLOW = {
     'couvertureMasqueAuDernierPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'decalageImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'decodagesLancesPourTest': 'ui/develop/tools/detourage/designation_detourage.h: not replaced by the public interface yet',
-    'designationActivePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'detourageEnCoursPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'designationActivePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
+    'detourageEnCoursPourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'dosagePresetActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'etatDecrirePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'fondPourTest': 'ui/shell/widgets/fond_verre.h: not replaced by the public interface yet',
@@ -640,7 +640,7 @@ HOOKS_ALLOW = {
     'scanAuReposPourTest': 'ui/import/import_dialog.h: not replaced by the public interface yet',
     'setAnalyseurPourTests': 'ui/library/views/volet_personnes.h: the people panel\'s face analyser, landed beside these rules: not replaced by the public interface yet',
     'setCrochetApresFichierPourTests': 'import/import_worker.h: not replaced by the public interface yet',
-    'texteDetouragePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'texteDetouragePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'texteEtatUprightPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'textePoussieresPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'tracerDegradePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -656,12 +656,12 @@ WAITS_ALLOW = {
         "a double model's run lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ai/simulations_test.cpp: sleep_for(std::chrono::milliseconds(pause_))':
         "a double's transfer lasting the time its case asks for: the work under test, not the test waiting",
-    'tests/ui/develop/develop_view_designation_test.cpp: sleep_for(std::chrono::milliseconds(delaiMs.load()))':
-        "a double's segmentation lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/develop/rendu_test_support.h: sleep_for(std::chrono::milliseconds(delaiDecodeMs.load()))':
         "the render double's decode lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/develop/taches_auto_test.cpp: sleep_for(std::chrono::milliseconds(attenteMs))':
         "a double's computation lasting long enough for jobs to overlap, which the case counts",
+    'tests/ui/develop/tools/detourage/designation_detourage_test.cpp: sleep_for(std::chrono::milliseconds(delaiMs.load()))':
+        "a double's segmentation lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(100)':
         'a joined thread leaves /proc/self/task a moment later and signals nothing; the count is read after it',
     'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(static_cast<unsigned long>(part * double(duree)))':

@@ -58,6 +58,7 @@
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_recadrage.h"
 
@@ -120,8 +121,8 @@ DevelopView::DevelopView(QWidget* parent)
 
 DevelopView::~DevelopView() {
     verreflottant::publierScene(nullptr, nullptr);
-    if (modelesIA_ && modelesIA_->arretPrechargement) modelesIA_->arretPrechargement->store(true);
-    if (etatDetourage_ && etatDetourage_->annulation) etatDetourage_->annulation->arret.demande.store(true);
+    if (selectionsIA_->modelesIA().arretPrechargement) selectionsIA_->modelesIA().arretPrechargement->store(true);
+    detourage_->arreter();
     arreterApercusDynamiques();
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
     if (disposition_->panneauFilmSim != nullptr) disconnect(disposition_->panneauFilmSim, nullptr, this, nullptr);
@@ -163,6 +164,8 @@ void DevelopView::construireOutils() {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
     });
     relierSelectionsIA();
+    detourage_ = new OutilDetourage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    relierDetourage();
     apercusIA_ = new OutilApercusIA(session_, this);
     balanceBlancs_ = new OutilBalanceBlancs(session_, this);
     connect(balanceBlancs_, &OutilBalanceBlancs::ancrePrete, this, &DevelopView::onTemperatureAnchorReady);

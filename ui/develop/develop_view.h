@@ -100,9 +100,7 @@ struct ResultatAnalysePortrait;
 class EtatLcc;
 class EtatHarmonisation;
 struct ComposanteDefaut;
-class DesignationDetourage;
-struct EtatDetourage;
-struct DetourageResult;
+class OutilDetourage;
 struct EtatMasquesIA;
 struct EtatModelesIA;
 struct EtatScene;
@@ -548,7 +546,6 @@ public:
     void updateKelvinDisplay();
     void updateLccInfo();
     void desarmerSegDesignation();
-    void sortirDesignationDetourage();
     void annulerPointageMasque();
     void majPointageMasque();
     void annulerTirageDegrade(bool garder);
@@ -1526,66 +1523,16 @@ private:
     // its render was refused (the refusal then shown).
     bool statsLookUtilisables(const ResultatStatsLook& r);
     mutable EtatHarmonisation* etatHarmonisation_ = nullptr;
-    // ==== Subject cut-out and its designation (develop_view_detourage*.cpp, develop_view_designation*.cpp)
+    // ==== Subject cut-out (its tool) and the settings its analyses render with
 public:
-    // The cut-out section (buttons, status, preparation bar) and the
-    // background card; the card takes the section at its top once both exist.
-    QWidget* construireSectionDetourage(QWidget* parent);
-    QWidget* construireCarteFond();
-    void declarerCarteDetourage();
-    // Refreshes the section, the card, the designation texts and the hints.
-    void majEtatDetourage();
-    void majDesignationDetourage();
-    // Starts a run on the whole subject, or restricted to a designated zone.
-    void lancerDetourage();
-    void lancerDetourageZone(const engine::ops::RasterMaskData& zone);
-    void onDetouragePret();
-    // Cancels the run; while its model still loads the run is detached and
-    // its result never placed.
-    void annulerDetourage();
-    // A background edit: live, and committed as "Fond" with `valider`.
-    void modifierFond(bool valider);
-    // The main command: enters designation, or cuts out what it designates.
-    void actionDetourer();
-    // The cut-out of what lies under a click of pointing mode.
-    void detourerAuPoint(const QPointF& pointWidget);
-    // Arms (or, armed, disarms) the object brush of the designation.
-    void armerObjetAuPinceau();
-    void installerModeleDetourage();
-    // The colour prompt of the background card (empty: the colour dialog).
-    void poserInviteCouleurFond(std::function<QColor(const QColor&, QWidget*, const QString&)> invite);
-    bool detourageEnCoursPourTest() const;
-
-    // Places a cut-out result as a new raster mask named after the request
-    // (background inverted, person, object, subject), also kept as the
-    // background group's subject unless it is an object, and commits it.
-    void poserSujetDetoure(const engine::ops::RasterMaskData& masque, double part, double dureeMs);
-    // A matting model is present in the cut-out's model store.
-    bool modeleDetourageInstalle() const;
-    // The settings the cut-out tools render the photo with.
+    OutilDetourage& detourage() { return *detourage_; }
+    const OutilDetourage& detourage() const { return *detourage_; }
     static engine::DevelopParams reglagesPourAnalyse(const engine::DevelopParams& reglages);
-    // Designation of what to cut out: clicks, Shift box, object stroke.
-    void entrerDesignationDetourage();
-    void clicDesignationDetourage(const QPointF& normalise, Qt::KeyboardModifiers mods);
-    void poserCadreDetourage(const QRectF& normalise, Qt::KeyboardModifiers mods);
-    void poserTraitObjet(const QList<QPointF>& points);
-    bool annulerGesteDetourage();
-    void relancerDesignationDetourage();
-    bool filtrerEvenementDetourage(QEvent* event);
-    bool designationActivePourTest() const;
-    // The cut-out's status text while it belongs to the open photo, else empty.
-    QString texteDetouragePourTest() const;
 
 private:
-    DesignationDetourage& designationDetourage();
-    EtatDetourage& etatDetourage() const;
-    bool designationDetourageActive() const;
-    void finDetourageDetache(QFutureWatcher<DetourageResult>* veille, const QString& messageAuMoment);
-    void preuveConstructionAnnulee();
-    // The last message and the photo generation it was written for.
-    void poserMessageDetourage(const QString& texte);
-    DesignationDetourage* designationDetourage_ = nullptr;
-    mutable std::unique_ptr<EtatDetourage> etatDetourage_;
+    // The links of the cut-out tool to the view.
+    void relierDetourage();
+    OutilDetourage* detourage_ = nullptr;
     // ==== AI masks: waiting row, pointing mode, depth masks, model preload
     // and release (develop_view_ia_*.cpp, develop_view_pointage*.cpp)
 public:
@@ -1598,9 +1545,6 @@ public:
         PointagePersonne = 4,
         PointageElementPaysage = 5,
     };
-    // What the AI masks are doing, and the models held by the view.
-    EtatMasquesIA& masquesIA() const;
-    EtatModelesIA& modelesIA() const;
 
     // The masks page's waiting row and pointing hint.
     void montrerMasqueEnCours(bool montrer);
@@ -1687,8 +1631,6 @@ private:
     QFutureWatcher<SegEncodeResult>* segEncodeWatcher_ = nullptr;
     QFutureWatcher<SegDecodeResult>* segDecodeWatcher_ = nullptr;
     QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
-    mutable std::unique_ptr<EtatMasquesIA> masquesIA_;
-    mutable std::unique_ptr<EtatModelesIA> modelesIA_;
 
     // ==== Face regions and the person menu of pointing mode
     // (develop_view_visage*.cpp)

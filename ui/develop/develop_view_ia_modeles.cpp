@@ -29,6 +29,7 @@
 #include "ui/develop/etat_profondeur.h"
 #include "ui/develop/pression_memoire.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -80,11 +81,6 @@ std::string ligneJournalLiberation(int numero, double secondes, unsigned long lo
     return tampon;
 }
 
-EtatModelesIA& DevelopView::modelesIA() const {
-    if (!modelesIA_) modelesIA_ = std::make_unique<EtatModelesIA>();
-    return *modelesIA_;
-}
-
 void DevelopView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (e->spontaneous()) return;
@@ -103,7 +99,7 @@ void DevelopView::showEvent(QShowEvent* e) {
     }
     armerLiberationInactivite();
     if (prechargementDemande()) {
-        EtatModelesIA& m = modelesIA();
+        EtatModelesIA& m = selectionsIA_->modelesIA();
         if (m.minuteurPrechargement == nullptr) {
             m.minuteurPrechargement = new QTimer(this);
             m.minuteurPrechargement->setSingleShot(true);
@@ -115,13 +111,14 @@ void DevelopView::showEvent(QShowEvent* e) {
 
 void DevelopView::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
-    if (e->spontaneous() || !modelesIA_) return;
-    if (modelesIA_->minuteurPrechargement != nullptr) modelesIA_->minuteurPrechargement->stop();
-    if (modelesIA_->arretPrechargement) modelesIA_->arretPrechargement->store(true);
+    if (e->spontaneous()) return;
+    EtatModelesIA& m = selectionsIA_->modelesIA();
+    if (m.minuteurPrechargement != nullptr) m.minuteurPrechargement->stop();
+    if (m.arretPrechargement) m.arretPrechargement->store(true);
 }
 
 void DevelopView::lancerPrechargementModeles(bool forcer) {
-    EtatModelesIA& m = modelesIA();
+    EtatModelesIA& m = selectionsIA_->modelesIA();
     if (m.prechargement != nullptr && m.prechargement->isRunning()) return;
     if (!forcer && (!prechargementDemande() || !isVisible())) return;
     auto arret = std::make_shared<std::atomic<bool>>(false);
@@ -144,7 +141,7 @@ void DevelopView::lancerPrechargementModeles(bool forcer) {
 }
 
 void DevelopView::armerLiberationInactivite() {
-    EtatModelesIA& m = modelesIA();
+    EtatModelesIA& m = selectionsIA_->modelesIA();
     if (m.minuteurInactivite != nullptr) return;
     m.minuteurInactivite = new QTimer(this);
     m.minuteurInactivite->setInterval(30000);
@@ -154,7 +151,7 @@ void DevelopView::armerLiberationInactivite() {
 }
 
 void DevelopView::libererModelesInactifs() {
-    EtatModelesIA& m = modelesIA();
+    EtatModelesIA& m = selectionsIA_->modelesIA();
     ai::ReserveModeles& reserve = *ai::ReserveModeles::instance();
     if ((m.prechargement != nullptr && m.prechargement->isRunning()) || reserve.enConstruction()) return;
     const double inactif = ai::secondesDepuisActiviteIA();
@@ -173,21 +170,22 @@ void DevelopView::libererModelesInactifs() {
 }
 
 void DevelopView::libererModelesIA() {
-    EtatModelesIA& m = modelesIA();
+    EtatModelesIA& m = selectionsIA_->modelesIA();
     if (m.arretPrechargement) m.arretPrechargement->store(true);
     m.segmenteur.reset();
     m.detecteurVisage.reset();
     m.paysage.reset();
     m.detoureur.reset();
     selectionsIA_->designation().segmenteur.reset();
-    if (designationDetourage_ != nullptr) designationDetourage_->poserSegmenteur(nullptr);
+    if (detourage_->designationSiCreee() != nullptr) detourage_->designationSiCreee()->poserSegmenteur(nullptr);
     // A task that runs keeps its own handle: only the view's reference goes.
     if (etatProfondeur_ != nullptr) etatProfondeur_->estimateur.reset();
     ai::ReserveModeles::instance()->liberer();
 }
 
 void DevelopView::libererSousPressionMemoire() {
-    if (modelesIA_ && modelesIA_->minuteurPrechargement != nullptr) modelesIA_->minuteurPrechargement->stop();
+    if (selectionsIA_->modelesIA().minuteurPrechargement != nullptr)
+        selectionsIA_->modelesIA().minuteurPrechargement->stop();
     libererModelesIA();
 }
 

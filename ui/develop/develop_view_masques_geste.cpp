@@ -17,6 +17,7 @@
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/shell/widgets/slider_row.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -161,7 +162,7 @@ void DevelopView::armerDegrade(Type type, int maskIndex, Op op) {
     }
     desarmerToutesPipettes();
     if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-    if (designationDetourageActive()) sortirDesignationDetourage();
+    if (detourage_->designationActive()) detourage_->sortirDesignationDetourage();
     leaveCropMode(true);
     correcteur_->poserActif(false);
     masques_->poserModeActif(true);

@@ -9,6 +9,7 @@
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/segment_onglet.h"
 

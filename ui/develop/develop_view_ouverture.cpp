@@ -39,6 +39,7 @@
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -185,15 +186,13 @@ void DevelopView::reinitialiserEtatPhoto() {
     updateKelvinDisplay();
     desarmerSegDesignation();
     selectionsIA_->oublierDesignation();
-    sortirDesignationDetourage();
+    detourage_->sortirDesignationDetourage();
     selectionsIA_->oublierDetourage();
     selectionsIA_->retirerZone(true);
     selectionsIA_->arreterSelections();
     annulerPointageMasque();
-    if (masquesIA_) {
-        masquesIA_->attentePointageModele = false;
-        masquesIA_->reperageEnCours = false;
-    }
+    selectionsIA_->masquesIA().attentePointageModele = false;
+    selectionsIA_->masquesIA().reperageEnCours = false;
     majPointageMasque();
 
     avantApres_->oublierPhoto();

@@ -46,6 +46,8 @@
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -281,7 +283,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
         const bool objet = f.objet;
         connect(b, &QPushButton::clicked, this, [this, type, objet] {
             if (objet)
-                armerObjetAuPinceau();
+                detourage_->armerObjetAuPinceau();
             else if (type == Type::Linear || type == Type::Radial)
                 armerDegrade(type, -1, Op::Add);
             else
@@ -381,8 +383,8 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     installerPointage->hide();
     lCreation->addWidget(installerPointage);
     connect(installerPointage, &QPushButton::clicked, this, [this] {
-        masquesIA().attentePointageModele = true;
-        installerModeleDetourage();
+        selectionsIA_->masquesIA().attentePointageModele = true;
+        detourage_->installerModeleDetourage();
         majPointageMasque();
     });
     co_await etapeSuivante();
@@ -394,7 +396,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     co_await etapeSuivante();
 
     // The cut-out section sits here until the background card takes it.
-    lCreation->addWidget(construireSectionDetourage(creation));
+    lCreation->addWidget(detourage_->construireSectionDetourage(creation));
 
     auto* plage = new QPushButton(tr("Plage"), creation);
     plage->setObjectName(QStringLiteral("maskPlageBtn"));
@@ -957,8 +959,8 @@ EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLa
         auto* section = new CollapsibleSection(QStringLiteral("masque-sujet-fond"), tr("Sujet et fond"), page, false);
         section->setObjectName(QStringLiteral("section-masque-sujet-fond"));
         section->setHeaderToolTip(tr("Fond flouté ou uni derrière le sujet détouré."));
-        section->setContent(construireCarteFond());
-        declarerCarteDetourage();
+        section->setContent(detourage_->construireCarteFond());
+        detourage_->declarerCarteDetourage();
         pageLayout->addWidget(section);
         section->hide();
     }

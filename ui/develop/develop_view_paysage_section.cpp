@@ -117,7 +117,7 @@ QWidget* DevelopView::construireSectionPaysage(QWidget* page) {
     connect(e.installer, &QPushButton::clicked, this, [this] {
         installerModelePaysage();
         EtatScene& s = etatScene();
-        ModelInstaller* installateur = masquesIA().paysageInstallateur;
+        ModelInstaller* installateur = selectionsIA_->masquesIA().paysageInstallateur;
         if (installateur != nullptr && !s.finInstallationSuivie) {
             s.finInstallationSuivie = true;
             connect(installateur, &ModelInstaller::termine, this, [this] { majEtatPaysage(); });
@@ -202,7 +202,7 @@ void DevelopView::lancerAnalyseScene() {
     e.arretAnalyse = std::make_shared<ai::ArretSemantique>();
     e.minuterie->start();
     TacheAnalyseScene tache;
-    tache.segmenteur = modelesIA().paysage;
+    tache.segmenteur = selectionsIA_->modelesIA().paysage;
     tache.racineMagasin = racineMagasinPaysage();
     tache.arret = e.arretAnalyse;
     tache.base = base;
@@ -225,7 +225,7 @@ void DevelopView::onAnalyseScenePrete() {
     const QFuture<vantorel::PaysageResult> f = e.surveillant->future();
     if (f.resultCount() < 1) return majEtatPaysage();
     const vantorel::PaysageResult r = f.result();
-    if (r.segmenteur && !modelesIA().paysage) modelesIA().paysage = r.segmenteur;
+    if (r.segmenteur && !selectionsIA_->modelesIA().paysage) selectionsIA_->modelesIA().paysage = r.segmenteur;
     if (!session_.photo() || e.generationMessage != session_.photoGen()) {
         e.message.clear();
         return majEtatPaysage();
@@ -266,7 +266,7 @@ void DevelopView::majEtatPaysage() {
     EtatScene& e = *scene_;
     const bool enCours = analyseSceneEnCours();
     const bool modele = modeleScenePresent();
-    const ModelInstaller* installateur = masquesIA().paysageInstallateur;
+    const ModelInstaller* installateur = selectionsIA_->masquesIA().paysageInstallateur;
     const bool installation = installateur != nullptr && installateur->enCours();
     const bool photo = session_.photo().has_value();
     const engine::DevelopParams::Paysage& p = session_.params().paysage;

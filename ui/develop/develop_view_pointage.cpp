@@ -20,6 +20,7 @@
 #include "ai/model_store.h"
 #include "ai/modeles_prepares.h"
 #include "ai/segmenteur_semantique.h"
+#include "ai/vue/reglages_analyse.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_view_scene.h"
@@ -27,10 +28,13 @@
 #include "ui/develop/tools/detourage/etat_detourage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -59,11 +63,6 @@ std::string racineMagasinPaysage() {
     return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
 }
 
-EtatMasquesIA& DevelopView::masquesIA() const {
-    if (!masquesIA_) masquesIA_ = std::make_unique<EtatMasquesIA>();
-    return *masquesIA_;
-}
-
 DevelopView::PointageMasque DevelopView::pointageMasque() const {
     return PointageMasque(masques_->pointage());
 }
@@ -75,7 +74,7 @@ void DevelopView::montrerMasqueEnCours(bool montrer) {
     auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
     auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
     if (ligne == nullptr || libelle == nullptr) return;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     if (montrer) {
         const QString genre = e.detourageInverse    ? tr("Arrière-plan")
                               : e.detouragePersonne ? tr("Personne")
@@ -93,7 +92,7 @@ void DevelopView::montrerAttenteSeg(bool montrer) {
     auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
     auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
     if (ligne == nullptr || libelle == nullptr) return;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     auto* annuler = findChild<QPushButton*>(QStringLiteral("maskEnCoursAnnuler"));
     if (montrer) {
         if (e.detourageEnCours) return;
@@ -115,8 +114,8 @@ void DevelopView::montrerAttenteSeg(bool montrer) {
 }
 
 void DevelopView::annulerAttenteMasque() {
-    if (etatDetourage().enVol) annulerDetourage();
-    EtatMasquesIA& e = masquesIA();
+    if (detourage_->etat().enVol) detourage_->annulerDetourage();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     OutilSelectionsIA::Designation& d = selectionsIA_->designation();
     if (e.attenteSeg || (d.occupee && !d.encodage)) {
         if (d.arret) d.arret->store(true);
@@ -134,7 +133,7 @@ void DevelopView::annulerAttenteMasque() {
 void DevelopView::majPointageMasque() {
     auto* info = findChild<QLabel*>(QStringLiteral("maskPointageInfo"));
     if (info == nullptr) return;
-    const EtatMasquesIA& e = masquesIA();
+    const EtatMasquesIA& e = selectionsIA_->masquesIA();
     const int genre = masques_->pointage();
     QString texte;
     switch (genre) {
@@ -149,14 +148,14 @@ void DevelopView::majPointageMasque() {
     }
     const bool installe = ai::ModelStore(racineMagasinDetourage()).present(15);
     if (genre == PointageAucun && e.attentePointageModele) {
-        const EtatDetourage& d = etatDetourage();
+        const EtatDetourage& d = detourage_->etat();
         const bool messageDeLaPhoto =
             !d.message.isEmpty() && session_.photo() && d.generationMessage == session_.photoGen();
         if (e.installationDetourage)
             texte = tr("Installation du modèle de détourage en cours… Le masque se crée ensuite d'un clic.");
         else if (e.reperageEnCours)
             texte = e.detourageObjet ? tr("Repérage de l'objet peint…") : tr("Repérage de l'élément cliqué…");
-        else if (designationDetourageActive() && designationDetourage_->pinceauArme())
+        else if (detourage_->designationActive() && detourage_->designationSiCreee()->pinceauArme())
             texte = tr("Peignez grossièrement l'objet sur la photo.") + echap();
         else if (!installe || e.detourageEnCours || messageDeLaPhoto)
             texte = d.statut;
@@ -197,7 +196,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     const int avant = masques_->pointage();
     annulerPointageMasque();
     if (genre == avant) return;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     e.attentePointageModele = false;
     if (!selectionSemantiqueEnCours()) {
         if (auto* info = findChild<QWidget*>(QStringLiteral("maskPaysageInfo"))) info->hide();
@@ -216,7 +215,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     if (detourage && !ai::ModelStore(racineMagasinDetourage()).present(15)) {
         // Pointing waits for the model: the hint offers its installation.
         e.attentePointageModele = true;
-        poserMessageDetourage(QString());
+        detourage_->poserMessageDetourage(QString());
         cocherPointageMasque();
         majPointageMasque();
         return;
@@ -232,7 +231,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     }
     desarmerToutesPipettes();
     if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-    if (designationDetourageActive()) sortirDesignationDetourage();
+    if (detourage_->designationActive()) detourage_->sortirDesignationDetourage();
     annulerTirageDegrade(false);
     masques_->armerPointage(genre);
     cocherPointageMasque();
@@ -248,13 +247,13 @@ void DevelopView::pointerMasque(const QPointF& p) {
     if (r.isEmpty() || !r.contains(q.toPoint())) return;
     const int genre = masques_->pointage();
     annulerPointageMasque();  // one click per arming
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     switch (genre) {
     case PointageSujet:
     case PointageArrierePlan:
         e.detourageInverse = genre == PointageArrierePlan;
         e.detouragePersonne = false;
-        detourerAuPoint(p);
+        detourage_->detourerAuPoint(p);
         break;
     case PointageCiel:
         lancerSelectionSemantique(ai::ClasseSemantique::Ciel, false, 0, 0);
@@ -284,7 +283,7 @@ void DevelopView::preuveAttenteMasque(const QString& scenario) {
     const QString prefixe = QStringLiteral("ARL_DEVELOP_ATTENTE_DEMO ") + scenario;
     selectToolUi(QStringLiteral("masks"));
     if (scenario == QLatin1String("construction-annule")) {
-        preuveConstructionAnnulee();
+        detourage_->preuveConstructionAnnulee();
         return;
     }
     if (scenario.startsWith(QLatin1String("pointe-"))) {
@@ -302,7 +301,7 @@ void DevelopView::preuveAttenteMasque(const QString& scenario) {
     }
     const bool annule = scenario.endsWith(QLatin1String("-annule"));
     const QString nom = annule ? scenario.left(scenario.size() - 7) : scenario;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     if (nom == QLatin1String("seg")) {
         montrerAttenteSeg(true);
     } else {
@@ -374,8 +373,8 @@ void DevelopView::relierSelectionsIA() {
     connect(selectionsIA_, &OutilSelectionsIA::repeindre, this, qOverload<>(&QWidget::update));
     connect(selectionsIA_, &OutilSelectionsIA::zoneExpiree, this, [this] { selectionsIA_->retirerZone(false); });
     connect(selectionsIA_, &OutilSelectionsIA::zoneRetiree, this, [this](bool montree) {
-        if (designationDetourageActive() && designationDetourage_ != nullptr && designationDetourage_->zoneCourante())
-            majDesignationDetourage();
+        if (detourage_->designationActive() && detourage_->designationSiCreee()->zoneCourante())
+            detourage_->majDesignationDetourage();
         else if (montree)
             update();
     });
@@ -385,6 +384,42 @@ void DevelopView::peindreZonesIA(QPainter& p, const QRect& cible) {
     if (montreAvant() || recadrage_->actif()) return;
     peindreVueProfondeur(p, cible, false);
     selectionsIA_->peindreZone(p, cible);
+}
+
+engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopParams& reglages) {
+    return ai::vue::reglagesPourAnalyse(reglages);
+}
+
+void DevelopView::relierDetourage() {
+    OutilDetourage::Liens l;
+    l.vue = this;
+    l.selections = selectionsIA_;
+    l.synchronisation = [this] { return synchronisationControles_; };
+    l.poserSynchronisation = [this](bool actif) { synchronisationControles_ = actif; };
+    l.edite = [this] { onParamsEdited(); };
+    l.valide = [this](const QString& libelle) { onParamsCommitted(libelle); };
+    l.montrerEnCours = [this](bool montrer) { montrerMasqueEnCours(montrer); };
+    l.majPointage = [this] { majPointageMasque(); };
+    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
+        return ajouterMasqueRaster(nom, raster, inverse);
+    };
+    l.normaliser = [this](const QPointF& p) { return pointNormaliseFlou(p); };
+    l.depuisRepereMasques = [this](const QPointF& p) { return depuisRepereMasques(p); };
+    l.cible = [this] { return maskTargetRect(); };
+    l.affiche = [this] { return afficheMasques(); };
+    l.autreModeActif = [this] { return recadrage_->actif() || correcteur_->actif(); };
+    l.zoomActif = [this] { return zoomActive(); };
+    l.avantPinceau = [this] {
+        annulerPointageMasque();
+        annulerTirageDegrade(false);
+    };
+    l.libererOutils = [this] {
+        quitterModeMain();
+        desarmerToutesPipettes();
+        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+    };
+    detourage_->poserLiens(std::move(l));
+    connect(detourage_, &OutilDetourage::repeindre, this, qOverload<>(&QWidget::update));
 }
 
 }  // namespace vantorel

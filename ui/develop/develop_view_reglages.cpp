@@ -26,6 +26,7 @@
 #include "ui/presets/film_sim_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -218,7 +219,7 @@ void DevelopView::syncSlidersFromParams() {
     majEtatPortrait();
     majEtatPaysage();
     majEtatRelief();
-    majEtatDetourage();
+    detourage_->majEtatDetourage();
     updateSectionActivity();
     updateKelvinDisplay();
 }

@@ -32,6 +32,7 @@
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -126,7 +127,7 @@ engine::ops::RasterMaskData stockageMasqueVisage(const ai::PlanF32& m, bool chev
 
 }  // namespace
 
-bool DevelopView::masqueVisageEnCours() const { return masquesIA_ != nullptr && masquesIA_->calculVisageEnCours; }
+bool DevelopView::masqueVisageEnCours() const { return selectionsIA_->masquesIA().calculVisageEnCours; }
 
 // ---- Status widgets of the masks page
 
@@ -160,10 +161,10 @@ QMenu* DevelopView::construireMenuPersonne(const QPointF& p) {
     entiere->setObjectName(QStringLiteral("maskPersonneEntiere"));
     entiere->setToolTip(tr("Masque la personne cliquée, de la tête aux pieds."));
     connect(entiere, &QAction::triggered, this, [this, p] {
-        EtatMasquesIA& e = masquesIA();
+        EtatMasquesIA& e = selectionsIA_->masquesIA();
         e.detourageInverse = false;
         e.detouragePersonne = true;
-        detourerAuPoint(p);
+        detourage_->detourerAuPoint(p);
     });
     std::optional<QPointF> point;
     const QRect r = maskTargetRect();
@@ -225,7 +226,7 @@ QMenu* DevelopView::construireMenuVisage(std::optional<QPointF> point) {
 void DevelopView::lancerMasqueVisage(CibleVisage cible, std::optional<QPointF> point) {
     const std::shared_ptr<ImageBuffer> base = rendus_->base();
     if (!session_.photo() || rendus_->image().isNull() || !base || masqueVisageEnCours()) return;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     const EntreeVisage* c = cibleVisage(int(cible));
     const QString nom = c != nullptr ? trVisage(c->nom) : QString();
     const std::vector<ai::RegionVisage> regions = c != nullptr ? c->regions : std::vector<ai::RegionVisage>{};
@@ -252,7 +253,7 @@ void DevelopView::lancerMasqueVisage(CibleVisage cible, std::optional<QPointF> p
     if (!visageTache_) visageTache_ = std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs);
     visageTache_->lancer(
         [base, reglages = session_.params(), iso = session_.photo()->iso, cote, regions, nom, cheveux,
-         longs = cheveuxLongs_, detecteur = modelesIA().detecteurVisage, segmenteur = d.segmenteur, encodage,
+         longs = cheveuxLongs_, detecteur = selectionsIA_->modelesIA().detecteurVisage, segmenteur = d.segmenteur, encodage,
          arret = visageArret_, phase = visagePhase_, point](const CancelToken&) {
             FaceResult res;
             res.label = nom;
@@ -368,12 +369,12 @@ void DevelopView::lancerMasqueVisage(CibleVisage cible, std::optional<QPointF> p
 // ---- Result, status, cancel
 
 void DevelopView::onMasqueVisagePret(const FaceResult& res) {
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     e.calculVisageEnCours = false;
     if (visageMinuterie_ != nullptr) visageMinuterie_->stop();
     if (visagePhase_) visagePhase_->store(0);
     if (auto* annuler = findChild<QWidget*>(QStringLiteral("maskFaceCancelBtn"))) annuler->setEnabled(true);
-    EtatModelesIA& m = modelesIA();
+    EtatModelesIA& m = selectionsIA_->modelesIA();
     OutilSelectionsIA::Designation& d = selectionsIA_->designation();
     if (res.detector && !m.detecteurVisage) m.detecteurVisage = res.detector;
     if (res.segmenter && !d.segmenteur) d.segmenteur = res.segmenter;

@@ -24,6 +24,7 @@
 #include "engine/model/depth_map.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -192,7 +193,7 @@ protected:
     }
     QString ligne() const { return w<QLabel>("maskEnCoursNom")->text(); }
     QString consigne() const { return w<QLabel>("maskPointageInfo")->text(); }
-    EtatMasquesIA& e() { return vue->masquesIA(); }
+    EtatMasquesIA& e() { return vue->selectionsIA().masquesIA(); }
     engine::DevelopParams& params() { return vue->session().params(); }
     std::string derniere() {
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
@@ -418,11 +419,11 @@ TEST_F(MasquesIA, PointingWithoutTheCutOutModelWaitsForItsInstallation) {
     EXPECT_FALSE(montre("maskPointageInfo"));
     EXPECT_FALSE(montre("maskPointageInstaller"));
     // The cut-out's message of the photo shown comes back on the hint.
-    vue->lancerDetourage();  // no matting double: the run ends with the pool's message
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detourageEnCoursPourTest(); }));
+    vue->detourage().lancerDetourage();  // no matting double: the run ends with the pool's message
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detourage().detourageEnCoursPourTest(); }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(vue->texteDetouragePourTest().isEmpty());
-    EXPECT_EQ(consigne(), vue->texteDetouragePourTest());
+    EXPECT_FALSE(vue->detourage().texteDetouragePourTest().isEmpty());
+    EXPECT_EQ(consigne(), vue->detourage().texteDetouragePourTest());
     // The sky without the landscape model is not armed: the menu offers the model.
     vue->armerPointageMasque(DevelopView::PointageCiel);
     EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);

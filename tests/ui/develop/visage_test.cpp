@@ -325,7 +325,7 @@ TEST_F(Visages, FailuresAddNothing) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
         ai::ReserveModeles::instance()->liberer();
-        vue->modelesIA().detecteurVisage.reset();
+        vue->selectionsIA().modelesIA().detecteurVisage.reset();
         fabrique.detecteurDouble->aucun = k.aucun;
         fabrique.sansDetecteur = k.sansDetecteur;
         vue->lancerMasqueVisage(DevelopView::Cheveux);
@@ -357,7 +357,7 @@ TEST_F(Visages, CancelWhileTheDetectorLoadsAbandonsOnceLoaded) {
     EXPECT_TRUE(annuler->isEnabled());
     EXPECT_FALSE(annuler->isVisibleTo(vue.get()));
     EXPECT_FALSE(w("maskFaceBarreModele")->isVisibleTo(vue.get()));
-    EXPECT_TRUE(vue->modelesIA().detecteurVisage);  // the loaded model is kept for the next run
+    EXPECT_TRUE(vue->selectionsIA().modelesIA().detecteurVisage);  // the loaded model is kept for the next run
 }
 
 TEST_F(Visages, ResultForAnotherPhotoIsDropped) {
@@ -372,7 +372,7 @@ TEST_F(Visages, ResultForAnotherPhotoIsDropped) {
     ASSERT_TRUE(fini());
     EXPECT_TRUE(params().masks.empty());
     EXPECT_EQ(etapes("Yeux"), 0);
-    EXPECT_TRUE(vue->modelesIA().detecteurVisage);
+    EXPECT_TRUE(vue->selectionsIA().modelesIA().detecteurVisage);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 
 namespace vantorel {
 
@@ -19,6 +20,8 @@ OutilSelectionsIA::OutilSelectionsIA(const ContexteOutil& contexte, QObject* par
 }
 
 void OutilSelectionsIA::construireMinuteurs() {
+    masquesIA_ = std::make_unique<EtatMasquesIA>();
+    modelesIA_ = std::make_unique<EtatModelesIA>();
     minuteurVisage_ = new QTimer(this);
     minuteurVisage_->setInterval(1000);
     connect(minuteurVisage_, &QTimer::timeout, this, [this] {

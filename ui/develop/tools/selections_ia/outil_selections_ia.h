@@ -34,6 +34,8 @@ class QWidget;
 
 namespace vantorel {
 
+struct EtatMasquesIA;
+struct EtatModelesIA;
 class FonduSuperposition;
 class SliderRow;
 
@@ -67,6 +69,10 @@ public:
         std::function<void(const QString&)> valider;
     };
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+
+    // What the AI masks are doing, and the models their results handed back.
+    EtatMasquesIA& masquesIA() const { return *masquesIA_; }
+    EtatModelesIA& modelesIA() const { return *modelesIA_; }
 
     // ---- Click designation
     // What one designation by clicks holds: the segmenter and the photo's
@@ -192,6 +198,8 @@ private:
     void declarerZonesProfondeur(const std::function<SliderRow*(const char*)>& curseur);
 
     Liens liens_;
+    std::unique_ptr<EtatMasquesIA> masquesIA_;
+    std::unique_ptr<EtatModelesIA> modelesIA_;
     QList<ZoneCurseur> zonesCurseurs_;
     QPointer<QObject> filtrePipette_;
 
