@@ -1565,13 +1565,6 @@ public:
     int ajouterMasqueRaster(const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse);
     void assurerCarteAtmosphereMasques();
 
-    // Models: a low-priority preload (ARL_PRECHARGEMENT=1), the idle release
-    // every 30 s, the release of everything and under memory pressure.
-    void lancerPrechargementModeles(bool forcer);
-    void armerLiberationInactivite();
-    void libererModelesInactifs();
-    void libererModelesIA();
-    void libererSousPressionMemoire();
 
     // Click selection of objects: the "Objets" button arms it; each click
     // on the photo (Alt: exclude) decodes every click so far into the

@@ -7,10 +7,12 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_view_scene.h"
+#include "ui/develop/etat_profondeur.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/tools/detourage/etat_detourage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
@@ -369,6 +372,11 @@ void DevelopView::relierSelectionsIA() {
         onParamsCommitted(libelle);
         majEtatProfondeurCreative();
     };
+    l.modelesTenusAilleurs = [this] { return etatProfondeur_ != nullptr && etatProfondeur_->estimateur != nullptr; };
+    l.libererModelesAilleurs = [this] {
+        if (detourage_->designationSiCreee() != nullptr) detourage_->designationSiCreee()->poserSegmenteur(nullptr);
+        if (etatProfondeur_ != nullptr) etatProfondeur_->estimateur.reset();
+    };
     selectionsIA_->poserLiens(std::move(l));
     connect(selectionsIA_, &OutilSelectionsIA::repeindre, this, qOverload<>(&QWidget::update));
     connect(selectionsIA_, &OutilSelectionsIA::zoneExpiree, this, [this] { selectionsIA_->retirerZone(false); });
@@ -420,6 +428,16 @@ void DevelopView::relierDetourage() {
     };
     detourage_->poserLiens(std::move(l));
     connect(detourage_, &OutilDetourage::repeindre, this, qOverload<>(&QWidget::update));
+}
+
+void DevelopView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!e->spontaneous()) selectionsIA_->vueMontree();
+}
+
+void DevelopView::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    if (!e->spontaneous()) selectionsIA_->vueCachee();
 }
 
 }  // namespace vantorel

@@ -485,7 +485,7 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     EXPECT_LT(engine::ops::sampleRasterMask(zone, 0.8f, 0.5f), 0.01f);
 
     // A failing encoder: designation says so, and the button takes the whole photo.
-    vue->libererModelesIA();
+    vue->selectionsIA().libererModelesIA();
     fabrique.segmenteurDouble->echoue = true;
     vue->setPhoto(r2);
     vue->scheduler().base() = std::make_shared<ImageBuffer>();

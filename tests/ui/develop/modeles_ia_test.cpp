@@ -166,20 +166,20 @@ TEST_F(ModelesIA, IdleCheckReleasesOnlyWhatIsThereAfterTheThreshold) {
     ai::signalerActiviteIA();
     preparer(ai::OutilIA::Debruitage);
     // Below the threshold: kept.
-    v.libererModelesInactifs();
+    v.selectionsIA().libererModelesInactifs();
     EXPECT_TRUE(tenu(ai::OutilIA::Debruitage));
     ASSERT_TRUE(passeLeSeuil());
     // Past it with nothing held anywhere: no release, no line, no count.
     ai::ReserveModeles::instance()->liberer();
     testing::internal::CaptureStderr();
-    v.libererModelesInactifs();
+    v.selectionsIA().libererModelesInactifs();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(v.selectionsIA().modelesIA().liberationsInactivite, 0);
     // A tool in the pool and two sessions: released, counted, journalled.
     preparer(ai::OutilIA::Debruitage);
     fabrique.sessions = 2;
     testing::internal::CaptureStderr();
-    v.libererModelesInactifs();
+    v.selectionsIA().libererModelesInactifs();
     const std::string journal = testing::internal::GetCapturedStderr();
     EXPECT_EQ(v.selectionsIA().modelesIA().liberationsInactivite, 1);
     EXPECT_FALSE(tenu(ai::OutilIA::Debruitage));
@@ -203,7 +203,7 @@ TEST_F(ModelesIA, ReleaseDropsTheViewsHandlesButNotATasksOwn) {
     qputenv("ARL_IA_INACTIVITE_S", "1");
     ai::signalerActiviteIA();
     ASSERT_TRUE(passeLeSeuil());
-    v.libererModelesInactifs();
+    v.selectionsIA().libererModelesInactifs();
     EXPECT_EQ(v.selectionsIA().modelesIA().liberationsInactivite, 1);
     EXPECT_FALSE(v.etatProfondeur().estimateur);
     // The running task's handle keeps its model alive.
@@ -288,7 +288,7 @@ TEST_F(ModelesIA, NoPreloadWhenHiddenDuringTheDelayOrNotAsked) {
     // Visible, but the variable is not exactly "1".
     qputenv("ARL_PRECHARGEMENT", "yes");
     v.show();
-    v.lancerPrechargementModeles(false);
+    v.selectionsIA().lancerPrechargementModeles(false);
     QCoreApplication::processEvents();
     EXPECT_EQ(v.selectionsIA().modelesIA().prechargement, nullptr);
 }

@@ -67,12 +67,27 @@ public:
         std::function<QPointF(const QPointF&)> versRepereMasques;
         // An atmosphere edit made by the pipette, committed under that label.
         std::function<void(const QString&)> valider;
+        // Models other tools hold (the depth estimator, the cut-out's
+        // selector): whether any is held, and their release.
+        std::function<bool()> modelesTenusAilleurs;
+        std::function<void()> libererModelesAilleurs;
     };
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
     // What the AI masks are doing, and the models their results handed back.
     EtatMasquesIA& masquesIA() const { return *masquesIA_; }
     EtatModelesIA& modelesIA() const { return *modelesIA_; }
+
+    // ---- Models: a low-priority preload (ARL_PRECHARGEMENT=1) 1.5 s after
+    // the owner shows, the idle release every 30 s from the first show, the
+    // release of everything and under memory pressure.
+    void vueMontree();
+    void vueCachee();
+    void lancerPrechargementModeles(bool forcer);
+    void armerLiberationInactivite();
+    void libererModelesInactifs();
+    void libererModelesIA();
+    void libererSousPressionMemoire();
 
     // ---- Click designation
     // What one designation by clicks holds: the segmenter and the photo's
