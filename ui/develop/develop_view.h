@@ -732,7 +732,6 @@ public:
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
     void recalculerUprightGuide(bool relancer);
     void pointerMasque(const QPointF& p);
-    void clicDesignation(const QPointF& p, bool ajout);
     bool degradeArmeEffectif() const;
     bool commencerTirageDegrade(const QPointF& p);
     void tirerDegradeVers(const QPointF& p);
@@ -1566,26 +1565,6 @@ public:
     void assurerCarteAtmosphereMasques();
 
 
-    // Click selection of objects: the "Objets" button arms it; each click
-    // on the photo (Alt: exclude) decodes every click so far into the
-    // raster of one mask, the photo being encoded once.
-    struct SegEncodeResult {
-        std::shared_ptr<ai::Segmenteur> segmenter;
-        std::shared_ptr<ai::ImageEncodee> encoding;
-        QString error;
-        bool abandoned = false;
-    };
-    struct SegDecodeResult {
-        engine::ops::RasterMaskData mask;
-        float score = 0;
-        QString error;
-    };
-    void toggleSegDesignation();
-    void lancerEncodageSeg();
-    void lancerDecodageSeg();
-    void onSegEncodeReady();
-    void onSegDecodeReady();
-
     // Landscape elements: the "Paysage" button, its status row and menu, one
     // analysis per photo and the class at a mask-frame point or asked for.
     struct PaysageResult {
@@ -1618,11 +1597,11 @@ public:
     void peindreZonesIA(QPainter& p, const QRect& cible);
 
 private:
-    // The links of the AI selections tool to the view.
+    // The links of the AI selections tool to the view, and a click
+    // selection's raster placed into mask `index` (-1: a new one).
     void relierSelectionsIA();
+    int poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster);
     void refuserPointage(const QString& texte);
-    QFutureWatcher<SegEncodeResult>* segEncodeWatcher_ = nullptr;
-    QFutureWatcher<SegDecodeResult>* segDecodeWatcher_ = nullptr;
     QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
 
     // ==== Face regions and the person menu of pointing mode

@@ -149,7 +149,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
             }
         }
         if (selectionsIA_->designationArmee() && !correcteur_->actif() && gauche) {
-            clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
+            selectionsIA_->clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
             return;
         }
     }

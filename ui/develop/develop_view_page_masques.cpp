@@ -362,7 +362,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
                           .arg(theme::kNbsp));
         b->setAccessibleDescription(b->toolTip());
         static_cast<QHBoxLayout*>(rangee->layout())->insertWidget(0, b, 1);
-        connect(b, &QPushButton::clicked, this, &DevelopView::toggleSegDesignation);
+        connect(b, &QPushButton::clicked, selectionsIA_, &OutilSelectionsIA::toggleSegDesignation);
         ServicePreparation::instance()->lierBouton(b, ai::OutilIA::Objet);
         construireBoutonPaysage(rangee, static_cast<QHBoxLayout*>(rangee->layout()));
     }

@@ -377,6 +377,25 @@ void DevelopView::relierSelectionsIA() {
         if (detourage_->designationSiCreee() != nullptr) detourage_->designationSiCreee()->poserSegmenteur(nullptr);
         if (etatProfondeur_ != nullptr) etatProfondeur_->estimateur.reset();
     };
+    l.terminerConstruction = [this] { terminerConstruction(); };
+    l.quitterModes = [this] {
+        quitterModeMain();
+        desarmerToutesPipettes();
+        leaveCropMode(true);
+        if (correcteur_->actif()) leaveHealMode();
+        annulerTirageDegrade(false);
+        annulerPointageMasque();
+    };
+    l.annoncerCurseur = [this] { announceCursorTool(); };
+    l.montrerAttenteSeg = [this](bool montrer) { montrerAttenteSeg(montrer); };
+    l.cadreMasques = [this] {
+        QRect r;
+        repereMasquesVersEcran(afficheMasques(), &r);
+        return r;
+    };
+    l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
+        return poserMasqueSelection(index, raster);
+    };
     selectionsIA_->poserLiens(std::move(l));
     connect(selectionsIA_, &OutilSelectionsIA::repeindre, this, qOverload<>(&QWidget::update));
     connect(selectionsIA_, &OutilSelectionsIA::zoneExpiree, this, [this] { selectionsIA_->retirerZone(false); });
@@ -438,6 +457,32 @@ void DevelopView::showEvent(QShowEvent* e) {
 void DevelopView::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     if (!e->spontaneous()) selectionsIA_->vueCachee();
+}
+
+void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
+
+int DevelopView::poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster) {
+    auto& masks = session_.params().masks;
+    if (index >= 0 && index < int(masks.size()) && masks[size_t(index)].type == LocalMask::Type::Raster) {
+        masks[size_t(index)].raster = raster;
+        masques_->selectionner(index);
+    } else {
+        LocalMask m;
+        m.type = LocalMask::Type::Raster;
+        m.raster = raster;
+        masks.push_back(std::move(m));
+        index = int(masks.size()) - 1;
+        masques_->selectionner(index);
+        masques_->poserModeActif(true);
+        correcteur_->poserActif(false);
+        deplierMasque(index);
+    }
+    reloadMaskList();
+    syncMaskControls();
+    scheduleRender();
+    commitMasque(tr("Sélection automatique"));
+    pulseMaskField();
+    return index;
 }
 
 }  // namespace vantorel

@@ -390,9 +390,9 @@ void DevelopView::onMasqueVisagePret(const FaceResult& res) {
     rendus_->messageRendu().clear();
     if (selectionsIA_->designationArmee() && !d.occupee) {
         if (!d.encodage)
-            lancerEncodageSeg();
+            selectionsIA_->lancerEncodageSeg();
         else if (!d.clics.isEmpty())
-            lancerDecodageSeg();
+            selectionsIA_->lancerDecodageSeg();
     }
     majEtatMasqueVisage();
     QString message;

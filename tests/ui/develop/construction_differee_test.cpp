@@ -6,6 +6,7 @@
 // slices after it, or at once by whatever needs them.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -331,7 +332,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
              return info != nullptr && !info->isHidden() && info->text() == QStringLiteral("Ouvrez d'abord une photo.");
          }},
         {"sélection d'objets",
-         [](DevelopView& v) { v.toggleSegDesignation(); },
+         [](DevelopView& v) { v.selectionsIA().toggleSegDesignation(); },
          [](DevelopView& v) { return v.findChild<QAbstractButton*>(QStringLiteral("maskSegBtn")) != nullptr; }},
         {"masque en cours",
          [](DevelopView& v) { v.montrerMasqueEnCours(true); },

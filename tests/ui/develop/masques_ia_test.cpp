@@ -457,9 +457,9 @@ TEST_F(MasquesIA, QuickClicksDuringTheEncodingMakeOneDecodeAndOneStep) {
     EXPECT_TRUE(vue->selectionsIA().designationArmee());
     EXPECT_TRUE(w<QAbstractButton>("maskSegBtn")->isChecked());
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Analyse de la photo pour la sélection automatique…"));
-    vue->clicDesignation(ecran(0.25, 0.5), true);
-    vue->clicDesignation(ecran(0.5, 0.5), true);
-    vue->clicDesignation(ecran(-0.5, 0.75), false);  // outside: the nearest edge
+    vue->selectionsIA().clicDesignation(ecran(0.25, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(-0.5, 0.75), false);  // outside: the nearest edge
     seg().retenirEncodage = false;
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 1 && !d().occupee; }));
     EXPECT_EQ(seg().encodages.load(), 1);
@@ -487,7 +487,7 @@ TEST_F(MasquesIA, QuickClicksDuringTheEncodingMakeOneDecodeAndOneStep) {
     w<QAbstractButton>("maskSegBtn")->click();
     EXPECT_FALSE(vue->selectionsIA().designationArmee());
     w<QAbstractButton>("maskSegBtn")->click();
-    vue->clicDesignation(ecran(0.7, 0.3), true);
+    vue->selectionsIA().clicDesignation(ecran(0.7, 0.3), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2 && !d().occupee; }));
     EXPECT_EQ(seg().encodages.load(), 1);
 }
@@ -497,10 +497,10 @@ TEST_F(MasquesIA, AClickDuringADecodeGivesExactlyOneMoreWithEveryClick) {
     w<QAbstractButton>("maskSegBtn")->click();
     ASSERT_TRUE(arl_dev::attendre([&] { return d().encodage && !d().occupee; }));
     seg().retenirDecodage = true;
-    vue->clicDesignation(ecran(0.3, 0.3), true);
+    vue->selectionsIA().clicDesignation(ecran(0.3, 0.3), true);
     EXPECT_TRUE(d().occupee);
-    vue->clicDesignation(ecran(0.4, 0.3), true);
-    vue->clicDesignation(ecran(0.5, 0.3), false);
+    vue->selectionsIA().clicDesignation(ecran(0.4, 0.3), true);
+    vue->selectionsIA().clicDesignation(ecran(0.5, 0.3), false);
     EXPECT_TRUE(d().decodageEnAttente);
     seg().retenirDecodage = false;
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 2 && !d().occupee; }));
@@ -538,7 +538,7 @@ TEST_F(MasquesIA, CancellingWhileTheModelLoadsDisarmsAndForgetsTheClicks) {
     ouvrir();
     fabrique.retenirChargement = true;
     w<QAbstractButton>("maskSegBtn")->click();
-    vue->clicDesignation(ecran(0.5, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return montre("maskEnCours"); }, 5000));
     w<QPushButton>("maskEnCoursAnnuler")->click();
     EXPECT_FALSE(vue->selectionsIA().designationArmee());
@@ -554,7 +554,7 @@ TEST_F(MasquesIA, AResultOfAnotherPhotoIsDropped) {
     w<QAbstractButton>("maskSegBtn")->click();
     ASSERT_TRUE(arl_dev::attendre([&] { return d().encodage && !d().occupee; }));
     seg().retenirDecodage = true;
-    vue->clicDesignation(ecran(0.5, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
     vue->setPhoto(r);
     seg().retenirDecodage = false;
     ASSERT_TRUE(auRepos());
@@ -572,7 +572,7 @@ TEST_F(MasquesIA, TheDesignatedMaskFollowsTheListAndTheContent) {
     // What the turned render on display looks like: upright.
     vue->poserImageAfficheePourTest(QImage(700, 1500, QImage::Format_RGB32));
     w<QAbstractButton>("maskSegBtn")->click();
-    vue->clicDesignation(ecran(0.25, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.25, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2 && !d().occupee; }));
     EXPECT_EQ(seg().largeurEncodee.load(), 1024);
     EXPECT_EQ(seg().hauteurEncodee.load(), 682);
@@ -582,7 +582,7 @@ TEST_F(MasquesIA, TheDesignatedMaskFollowsTheListAndTheContent) {
     // The mask before it goes: the designation now writes index 0.
     vue->deleteMaskAt(0);
     EXPECT_EQ(d().masque, 0);
-    vue->clicDesignation(ecran(0.75, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.75, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 2 && !d().occupee; }));
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_FALSE(params().masks[0].raster == premier);
@@ -590,7 +590,7 @@ TEST_F(MasquesIA, TheDesignatedMaskFollowsTheListAndTheContent) {
     vue->deleteMaskAt(0);
     EXPECT_EQ(d().masque, -1);
     vue->addMask(Type::Brush);
-    vue->clicDesignation(ecran(0.5, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 3 && !d().occupee; }));
     ASSERT_EQ(params().masks.size(), 2u);
     EXPECT_EQ(params().masks[0].type, Type::Brush);

@@ -308,7 +308,7 @@ TEST_F(Visages, HairIsCutOutAndSubtractedAndItsEncodingServesTheClickSelection) 
     const auto& d = vue->selectionsIA().designation();
     ASSERT_TRUE(d.encodage);
     EXPECT_EQ(d.generation, vue->session().photoGen());
-    vue->toggleSegDesignation();
+    vue->selectionsIA().toggleSegDesignation();
     EXPECT_FALSE(vue->selectionsIA().designation().occupee);
     EXPECT_EQ(fabrique.segmenteurDouble->encodages, encodages);
 }

@@ -71,6 +71,16 @@ public:
         // selector): whether any is held, and their release.
         std::function<bool()> modelesTenusAilleurs;
         std::function<void()> libererModelesAilleurs;
+        // The click selection: the deferred build finished, the other modes
+        // left before it arms, the cursor tool announced, the waiting row,
+        // the displayed image in the masks' frame, and a decoded raster
+        // placed into mask `masque` (-1: a new one); the mask's index.
+        std::function<void()> terminerConstruction;
+        std::function<void()> quitterModes;
+        std::function<void()> annoncerCurseur;
+        std::function<void(bool)> montrerAttenteSeg;
+        std::function<QRect()> cadreMasques;
+        std::function<int(int masque, const engine::ops::RasterMaskData&)> poserMasqueSelection;
     };
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
@@ -128,6 +138,27 @@ public:
         const int m = designation_.masque;
         designation_.masque = m >= 0 && m < table.size() ? table[m] : -1;
     }
+
+    // Click selection of objects: the "Objets" button arms it; each click
+    // on the photo (a view point; Alt: exclude) decodes every click so far
+    // into the raster of one mask, the photo being encoded once.
+    struct SegEncodeResult {
+        std::shared_ptr<ai::Segmenteur> segmenter;
+        std::shared_ptr<ai::ImageEncodee> encoding;
+        QString error;
+        bool abandoned = false;
+    };
+    struct SegDecodeResult {
+        engine::ops::RasterMaskData mask;
+        float score = 0;
+        QString error;
+    };
+    void toggleSegDesignation();
+    // Unchecks the button and disarms.
+    void desarmerSegDesignation();
+    void clicDesignation(const QPointF& p, bool inclure);
+    void lancerEncodageSeg();
+    void lancerDecodageSeg();
 
     // ---- Subject cut-out designation
     bool designationDetourage() const { return designationDetourage_; }
@@ -206,6 +237,10 @@ signals:
     void zoneExpiree();
 
 private:
+    struct Veilles;
+    Veilles& veilles();
+    void onSegEncodeReady();
+    void onSegDecodeReady();
     void construireMinuteurs();
     void montrerZoneDuCurseur(int index);
     QImage recadrerPourAffichage(const QImage& image) const;
@@ -213,6 +248,7 @@ private:
     void declarerZonesProfondeur(const std::function<SliderRow*(const char*)>& curseur);
 
     Liens liens_;
+    Veilles* veilles_ = nullptr;  // a child
     std::unique_ptr<EtatMasquesIA> masquesIA_;
     std::unique_ptr<EtatModelesIA> modelesIA_;
     QList<ZoneCurseur> zonesCurseurs_;
