@@ -1604,61 +1604,6 @@ private:
     void refuserPointage(const QString& texte);
     QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
 
-    // ==== Face regions and the person menu of pointing mode
-    // (develop_view_visage*.cpp)
-public:
-    // What a face-region mask holds, and its name.
-    enum CibleVisage : int {
-        Sourcils = 0,
-        Yeux = 1,
-        Iris = 2,
-        Levres = 3,
-        VisageSansCheveux = 4,
-        Cheveux = 5,
-        SourcilDroit = 6,
-        SourcilGauche = 7,
-        OeilDroit = 8,
-        OeilGauche = 9,
-        IrisDroit = 10,
-        IrisGauche = 11,
-    };
-    struct FaceResult {
-        engine::ops::RasterMaskData mask;
-        QString label;
-        QString error;
-        bool noFace = false;
-        bool abandoned = false;
-        float hairScore = 0;
-        double elapsedMs = 0;
-        std::shared_ptr<ai::DetecteurVisage> detector;
-        std::shared_ptr<ai::Segmenteur> segmenter;
-        std::shared_ptr<ai::ImageEncodee> encoding;
-    };
-    // The person menu for a widget point, and its face-region submenu: with
-    // a point in the mask frame (0..1), the face under it (else the nearest)
-    // is the one masked, else the first one found.
-    QMenu* construireMenuPersonne(const QPointF& p);
-    QMenu* construireMenuVisage(std::optional<QPointF> point = std::nullopt);
-    void lancerMasqueVisage(CibleVisage cible, std::optional<QPointF> point = std::nullopt);
-    void majEtatMasqueVisage();
-    void annulerMasqueVisage();
-    void onMasqueVisagePret(const FaceResult& res);
-    bool masqueVisageEnCours() const;
-    // The status label, model bar and cancel button of the masks page.
-    void construireEtatVisage(QWidget* parent, QBoxLayout* layout);
-    // A photo closed or changed: the status goes; a running task's result
-    // will be dropped, its models kept.
-    void oublierMasqueVisagePhoto();
-
-private:
-    std::unique_ptr<taches::DerniereTache> visageTache_;
-    QTimer* visageMinuterie_ = nullptr;
-    int visageSecondes_ = 0;
-    bool cheveuxLongs_ = false;
-    std::shared_ptr<std::atomic<bool>> visageArret_;
-    std::shared_ptr<std::atomic<int>> visagePhase_;
-    quint64 visageGeneration_ = 0;
-
     // ==== Landscape section of the edit page: sliders and scene analysis,
     // described masks and people masks (develop_view_paysage_section.cpp,
     // develop_view_decrire.cpp)

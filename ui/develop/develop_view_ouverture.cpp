@@ -200,7 +200,7 @@ void DevelopView::reinitialiserEtatPhoto() {
 
     masques_->oublierPhoto();
     oublierMasquesPhoto();
-    oublierMasqueVisagePhoto();
+    selectionsIA_->oublierMasqueVisagePhoto();
     correcteur_->oublierPhoto();
     remplissage_->oublierPhoto();
     annotations_->oublierPhoto();

@@ -392,7 +392,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     construireEtatPaysage(creation, lCreation);
     co_await etapeSuivante();
 
-    construireEtatVisage(creation, lCreation);
+    selectionsIA_->construireEtatVisage(creation, lCreation);
     co_await etapeSuivante();
 
     // The cut-out section sits here until the background card takes it.

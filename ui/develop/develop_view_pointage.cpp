@@ -204,7 +204,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     if (!selectionSemantiqueEnCours()) {
         if (auto* info = findChild<QWidget*>(QStringLiteral("maskPaysageInfo"))) info->hide();
     }
-    if (!masqueVisageEnCours()) {
+    if (!selectionsIA_->masqueVisageEnCours()) {
         if (auto* info = findChild<QWidget*>(QStringLiteral("maskFaceInfo"))) info->hide();
     }
     const bool detourage = genre == PointageSujet || genre == PointageArrierePlan || genre == PointagePersonne;
@@ -262,7 +262,7 @@ void DevelopView::pointerMasque(const QPointF& p) {
         lancerSelectionSemantique(ai::ClasseSemantique::Ciel, false, 0, 0);
         break;
     case PointagePersonne: {
-        QMenu* menu = construireMenuPersonne(p);
+        QMenu* menu = selectionsIA_->construireMenuPersonne(p);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(mapToGlobal(p.toPoint()));
         break;
@@ -396,6 +396,10 @@ void DevelopView::relierSelectionsIA() {
     l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
         return poserMasqueSelection(index, raster);
     };
+    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
+        return ajouterMasqueRaster(nom, raster, inverse);
+    };
+    l.detourerAuPoint = [this](const QPointF& p) { detourage_->detourerAuPoint(p); };
     selectionsIA_->poserLiens(std::move(l));
     connect(selectionsIA_, &OutilSelectionsIA::repeindre, this, qOverload<>(&QWidget::update));
     connect(selectionsIA_, &OutilSelectionsIA::zoneExpiree, this, [this] { selectionsIA_->retirerZone(false); });

@@ -7,6 +7,7 @@
 
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 

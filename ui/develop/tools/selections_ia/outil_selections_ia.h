@@ -16,9 +16,12 @@
 #include <QRect>
 #include <QString>
 
+#include <QWidget>
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -26,13 +29,21 @@
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/develop/tools/selections_ia/zones_ia.h"
 
+class QBoxLayout;
 class QEvent;
 class QLabel;
+class QMenu;
 class QPainter;
 class QTimer;
-class QWidget;
 
 namespace vantorel {
+
+namespace ai {
+class DetecteurVisage;
+}
+namespace taches {
+class DerniereTache;
+}
 
 struct EtatMasquesIA;
 struct EtatModelesIA;
@@ -81,6 +92,10 @@ public:
         std::function<void(bool)> montrerAttenteSeg;
         std::function<QRect()> cadreMasques;
         std::function<int(int masque, const engine::ops::RasterMaskData&)> poserMasqueSelection;
+        // A raster mask appended under a name (shown, selected, committed),
+        // and the cut-out of what lies under a view point.
+        std::function<int(const QString&, const engine::ops::RasterMaskData&, bool)> ajouterMasque;
+        std::function<void(const QPointF&)> detourerAuPoint;
     };
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
@@ -210,6 +225,49 @@ public:
     void peindreZone(QPainter& p, const QRect& cible);
     double partZonePourTest(const SliderRow* curseur) const;
 
+    // ---- Face regions and the person menu of pointing mode
+    // What a face-region mask holds, and its name.
+    enum CibleVisage : int {
+        Sourcils = 0,
+        Yeux = 1,
+        Iris = 2,
+        Levres = 3,
+        VisageSansCheveux = 4,
+        Cheveux = 5,
+        SourcilDroit = 6,
+        SourcilGauche = 7,
+        OeilDroit = 8,
+        OeilGauche = 9,
+        IrisDroit = 10,
+        IrisGauche = 11,
+    };
+    struct FaceResult {
+        engine::ops::RasterMaskData mask;
+        QString label;
+        QString error;
+        bool noFace = false;
+        bool abandoned = false;
+        float hairScore = 0;
+        double elapsedMs = 0;
+        std::shared_ptr<ai::DetecteurVisage> detector;
+        std::shared_ptr<ai::Segmenteur> segmenter;
+        std::shared_ptr<ai::ImageEncodee> encoding;
+    };
+    // The person menu for a view point, and its face-region submenu: with
+    // a point in the mask frame (0..1), the face under it (else the nearest)
+    // is the one masked, else the first one found.
+    QMenu* construireMenuPersonne(const QPointF& p);
+    QMenu* construireMenuVisage(std::optional<QPointF> point = std::nullopt);
+    void lancerMasqueVisage(CibleVisage cible, std::optional<QPointF> point = std::nullopt);
+    void majEtatMasqueVisage();
+    void annulerMasqueVisage();
+    bool masqueVisageEnCours() const;
+    // The status label, model bar and cancel button of the masks page.
+    void construireEtatVisage(QWidget* parent, QBoxLayout* layout);
+    // A photo closed or changed: the status goes; a running task's result
+    // will be dropped, its models kept.
+    void oublierMasqueVisagePhoto();
+
     // ---- Haze pipette: the owner's events while its button is checked, a
     // click mapped to display and photo points, the colour taken there.
     bool filtrerEvenementPipetteVoile(QEvent* event);
@@ -222,8 +280,7 @@ public:
     QTimer* minuteurSemantique() const { return minuteurSemantique_; }
     int ticsVisage() const { return ticsVisage_; }
     int ticsSemantique() const { return ticsSemantique_; }
-    // Refresh the status lines (none yet).
-    void majEtatMasqueVisage() {}
+    // Refresh the landscape status line (none yet).
     void majEtatSelectionSemantique() {}
     // The photo changed: the face timer stops, both status lines hide.
     void arreterSelections();
@@ -239,6 +296,12 @@ signals:
 private:
     struct Veilles;
     Veilles& veilles();
+    void onMasqueVisagePret(const FaceResult& res);
+    // A widget of the owner by name, null without one.
+    template <typename T>
+    T trouver(const QString& nom) const {
+        return liens_.racine != nullptr ? liens_.racine->findChild<T>(nom) : nullptr;
+    }
     void onSegEncodeReady();
     void onSegDecodeReady();
     void construireMinuteurs();
@@ -249,6 +312,13 @@ private:
 
     Liens liens_;
     Veilles* veilles_ = nullptr;  // a child
+    std::unique_ptr<taches::DerniereTache> visageTache_;
+    QTimer* visageMinuterie_ = nullptr;
+    int visageSecondes_ = 0;
+    bool cheveuxLongs_ = false;
+    std::shared_ptr<std::atomic<bool>> visageArret_;
+    std::shared_ptr<std::atomic<int>> visagePhase_;
+    quint64 visageGeneration_ = 0;
     std::unique_ptr<EtatMasquesIA> masquesIA_;
     std::unique_ptr<EtatModelesIA> modelesIA_;
     QList<ZoneCurseur> zonesCurseurs_;
