@@ -10,7 +10,7 @@
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
-#include "ui/develop/develop_view_detourage.h"
+#include "ui/develop/tools/detourage/tache_detourage.h"
 
 namespace {
 

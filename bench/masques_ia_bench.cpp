@@ -11,7 +11,7 @@
 
 #include "ai/masques_semantiques.h"
 #include "engine/model/image_buffer.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/pression_memoire.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ai/masques_semantiques.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view_paysage.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "ui/develop/tools/profondeur/apercu_lumiere.h"
 #include "ui/develop/history_timeline.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/tools/profondeur/pave_lumiere.h"
 
 namespace {

@@ -21,9 +21,10 @@
 #include "engine/model/depth_map.h"
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/selections_ia/zones_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
-#include "ui/develop/zones_ia.h"
 
 #ifdef ARL_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -102,16 +103,17 @@ void pas(benchmark::State& state, Zone zone) {
     const QSize t = tailleZonePour(1500, 1000);
     for (auto _ : state) {
         const QImage z = zone(*b.vue, t.width(), t.height());
-        b.vue->montrerZone(z, QStringLiteral("Zone"), false);
+        b.vue->selectionsIA().afficherZone(z, QStringLiteral("Zone"), false);
         benchmark::DoNotOptimize(z.constBits());
     }
-    b.vue->masquerZone(true);
+    b.vue->selectionsIA().retirerZone(true);
 }
 
 void BM_ZoneArrierePlan(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
         const engine::DevelopParams::LumiereProfondeur g = v.session().params().lumiereProfondeur;
-        return v.masqueCarteProfondeur(l, h, [&g](float d, float, float) { return engine::ops::poidsArrierePlan(d, g); });
+        return v.selectionsIA().masqueCarteProfondeur(
+            l, h, [&g](float d, float, float) { return engine::ops::poidsArrierePlan(d, g); });
     });
 }
 BENCHMARK(BM_ZoneArrierePlan)->Unit(benchmark::kMillisecond);
@@ -131,7 +133,7 @@ void BM_ZoneBrouillard(benchmark::State& state) {
         engine::DevelopParams::Atmosphere g = v.session().params().atmosphere;
         g.densite = std::max(g.densite, 60.0);
         const engine::ops::VoileAtmospherePrepare voile(g);
-        return v.masqueCarteProfondeur(l, h, [&voile](float d, float, float y) { return voile(d, y); });
+        return v.selectionsIA().masqueCarteProfondeur(l, h, [&voile](float d, float, float y) { return voile(d, y); });
     });
 }
 BENCHMARK(BM_ZoneBrouillard)->Unit(benchmark::kMillisecond);
@@ -148,10 +150,10 @@ BENCHMARK(BM_ZoneFlou)->Unit(benchmark::kMillisecond);
 void BM_MajZonesCurseurs(benchmark::State& state) {
     Banc& b = banc();
     for (auto _ : state) {
-        b.vue->majZonesCurseurs();
+        b.vue->selectionsIA().majZonesCurseurs();
         benchmark::ClobberMemory();
     }
-    state.counters["zones"] = double(b.vue->zonesIA().zonesCurseurs.size());
+    state.counters["zones"] = double(b.vue->selectionsIA().zonesCurseurs().size());
 }
 BENCHMARK(BM_MajZonesCurseurs)->Unit(benchmark::kMicrosecond);
 

@@ -16,8 +16,8 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/develop_view_rendu_outils.h"
-#include "ui/develop/develop_view_ia.h"
-#include "ui/develop/develop_view_detourage_section.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/tools/detourage/etat_detourage.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
@@ -26,9 +26,9 @@
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 
 #include <QAbstractItemModel>
@@ -63,6 +63,7 @@
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_recadrage.h"
 
@@ -122,8 +123,8 @@ DevelopView::DevelopView(QWidget* parent)
 
 DevelopView::~DevelopView() {
     verreflottant::publierScene(nullptr, nullptr);
-    if (modelesIA_ && modelesIA_->arretPrechargement) modelesIA_->arretPrechargement->store(true);
-    if (etatDetourage_ && etatDetourage_->annulation) etatDetourage_->annulation->arret.demande.store(true);
+    if (selectionsIA_->modelesIA().arretPrechargement) selectionsIA_->modelesIA().arretPrechargement->store(true);
+    detourage_->arreter();
     arreterApercusDynamiques();
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, presets_, nullptr);
@@ -185,10 +186,13 @@ void DevelopView::construireOutils() {
                               .installateur = [this]() -> ModelInstaller*& {
                                   return apercusIA_->installateurModeles();
                               }});
-    selectionsIA_ = new OutilSelectionsIA(session_, this);
+    selectionsIA_ = new OutilSelectionsIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
     });
+    relierSelectionsIA();
+    detourage_ = new OutilDetourage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    relierDetourage();
     apercusIA_ = new OutilApercusIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(apercusIA_, &OutilApercusIA::imageAffichee, this, &DevelopView::displayImageChanged);
     connect(apercusIA_, &OutilApercusIA::renduDemande, this, &DevelopView::scheduleRender);

@@ -100,9 +100,7 @@ struct ResultatAnalysePortrait;
 class EtatLcc;
 class EtatHarmonisation;
 struct ComposanteDefaut;
-class DesignationDetourage;
-struct EtatDetourage;
-struct DetourageResult;
+class OutilDetourage;
 struct EtatMasquesIA;
 struct EtatModelesIA;
 struct EtatScene;
@@ -513,9 +511,7 @@ public:
     void majEtatPoussieres();
     void updateKelvinDisplay();
     void updateLccInfo();
-    void masquerZone(bool immediat);
     void desarmerSegDesignation();
-    void sortirDesignationDetourage();
     void annulerPointageMasque();
     void majPointageMasque();
     void terminerTransitionGeometrieSiPrete();
@@ -692,7 +688,6 @@ public:
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
     void recalculerUprightGuide(bool relancer);
     void pointerMasque(const QPointF& p);
-    void clicDesignation(const QPointF& p, bool ajout);
     void toggleMaskMode();
     void cocherPointageMasque();
     void pickTargetedColorAt(const QPointF& p);
@@ -1280,66 +1275,16 @@ private:
     // its render was refused (the refusal then shown).
     bool statsLookUtilisables(const ResultatStatsLook& r);
     mutable EtatHarmonisation* etatHarmonisation_ = nullptr;
-    // ==== Subject cut-out and its designation (develop_view_detourage*.cpp, develop_view_designation*.cpp)
+    // ==== Subject cut-out (its tool) and the settings its analyses render with
 public:
-    // The cut-out section (buttons, status, preparation bar) and the
-    // background card; the card takes the section at its top once both exist.
-    QWidget* construireSectionDetourage(QWidget* parent);
-    QWidget* construireCarteFond();
-    void declarerCarteDetourage();
-    // Refreshes the section, the card, the designation texts and the hints.
-    void majEtatDetourage();
-    void majDesignationDetourage();
-    // Starts a run on the whole subject, or restricted to a designated zone.
-    void lancerDetourage();
-    void lancerDetourageZone(const engine::ops::RasterMaskData& zone);
-    void onDetouragePret();
-    // Cancels the run; while its model still loads the run is detached and
-    // its result never placed.
-    void annulerDetourage();
-    // A background edit: live, and committed as "Fond" with `valider`.
-    void modifierFond(bool valider);
-    // The main command: enters designation, or cuts out what it designates.
-    void actionDetourer();
-    // The cut-out of what lies under a click of pointing mode.
-    void detourerAuPoint(const QPointF& pointWidget);
-    // Arms (or, armed, disarms) the object brush of the designation.
-    void armerObjetAuPinceau();
-    void installerModeleDetourage();
-    // The colour prompt of the background card (empty: the colour dialog).
-    void poserInviteCouleurFond(std::function<QColor(const QColor&, QWidget*, const QString&)> invite);
-    bool detourageEnCoursPourTest() const;
-
-    // Places a cut-out result as a new raster mask named after the request
-    // (background inverted, person, object, subject), also kept as the
-    // background group's subject unless it is an object, and commits it.
-    void poserSujetDetoure(const engine::ops::RasterMaskData& masque, double part, double dureeMs);
-    // A matting model is present in the cut-out's model store.
-    bool modeleDetourageInstalle() const;
-    // The settings the cut-out tools render the photo with.
+    OutilDetourage& detourage() { return *detourage_; }
+    const OutilDetourage& detourage() const { return *detourage_; }
     static engine::DevelopParams reglagesPourAnalyse(const engine::DevelopParams& reglages);
-    // Designation of what to cut out: clicks, Shift box, object stroke.
-    void entrerDesignationDetourage();
-    void clicDesignationDetourage(const QPointF& normalise, Qt::KeyboardModifiers mods);
-    void poserCadreDetourage(const QRectF& normalise, Qt::KeyboardModifiers mods);
-    void poserTraitObjet(const QList<QPointF>& points);
-    bool annulerGesteDetourage();
-    void relancerDesignationDetourage();
-    bool filtrerEvenementDetourage(QEvent* event);
-    bool designationActivePourTest() const;
-    // The cut-out's status text while it belongs to the open photo, else empty.
-    QString texteDetouragePourTest() const;
 
 private:
-    DesignationDetourage& designationDetourage();
-    EtatDetourage& etatDetourage() const;
-    bool designationDetourageActive() const;
-    void finDetourageDetache(QFutureWatcher<DetourageResult>* veille, const QString& messageAuMoment);
-    void preuveConstructionAnnulee();
-    // The last message and the photo generation it was written for.
-    void poserMessageDetourage(const QString& texte);
-    DesignationDetourage* designationDetourage_ = nullptr;
-    mutable std::unique_ptr<EtatDetourage> etatDetourage_;
+    // The links of the cut-out tool to the view.
+    void relierDetourage();
+    OutilDetourage* detourage_ = nullptr;
     // ==== AI masks: waiting row, pointing mode, depth masks, model preload
     // and release (develop_view_ia_*.cpp, develop_view_pointage*.cpp)
 public:
@@ -1352,9 +1297,6 @@ public:
         PointagePersonne = 4,
         PointageElementPaysage = 5,
     };
-    // What the AI masks are doing, and the models held by the view.
-    EtatMasquesIA& masquesIA() const;
-    EtatModelesIA& modelesIA() const;
 
     // The masks page's waiting row and pointing hint.
     void montrerMasqueEnCours(bool montrer);
@@ -1372,33 +1314,6 @@ public:
     // mask mode, then committed under its name; its index.
     int ajouterMasqueRaster(const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse);
 
-    // Models: a low-priority preload (ARL_PRECHARGEMENT=1), the idle release
-    // every 30 s, the release of everything and under memory pressure.
-    void lancerPrechargementModeles(bool forcer);
-    void armerLiberationInactivite();
-    void libererModelesInactifs();
-    void libererModelesIA();
-    void libererSousPressionMemoire();
-
-    // Click selection of objects: the "Objets" button arms it; each click
-    // on the photo (Alt: exclude) decodes every click so far into the
-    // raster of one mask, the photo being encoded once.
-    struct SegEncodeResult {
-        std::shared_ptr<ai::Segmenteur> segmenter;
-        std::shared_ptr<ai::ImageEncodee> encoding;
-        QString error;
-        bool abandoned = false;
-    };
-    struct SegDecodeResult {
-        engine::ops::RasterMaskData mask;
-        float score = 0;
-        QString error;
-    };
-    void toggleSegDesignation();
-    void lancerEncodageSeg();
-    void lancerDecodageSeg();
-    void onSegEncodeReady();
-    void onSegDecodeReady();
 
     // Landscape elements: the "Paysage" button, its status row and menu, one
     // analysis per photo and the class at a mask-frame point or asked for.
@@ -1428,68 +1343,16 @@ public:
     void onSelectionSemantiquePrete();
     bool selectionSemantiqueEnCours() const;
 
+    // The depth view and the AI zone overlay into the photo's rectangle.
+    void peindreZonesIA(QPainter& p, const QRect& cible);
+
 private:
+    // The links of the AI selections tool to the view, and a click
+    // selection's raster placed into mask `index` (-1: a new one).
+    void relierSelectionsIA();
+    int poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster);
     void refuserPointage(const QString& texte);
-    QFutureWatcher<SegEncodeResult>* segEncodeWatcher_ = nullptr;
-    QFutureWatcher<SegDecodeResult>* segDecodeWatcher_ = nullptr;
     QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
-    mutable std::unique_ptr<EtatMasquesIA> masquesIA_;
-    mutable std::unique_ptr<EtatModelesIA> modelesIA_;
-
-    // ==== Face regions and the person menu of pointing mode
-    // (develop_view_visage*.cpp)
-public:
-    // What a face-region mask holds, and its name.
-    enum CibleVisage : int {
-        Sourcils = 0,
-        Yeux = 1,
-        Iris = 2,
-        Levres = 3,
-        VisageSansCheveux = 4,
-        Cheveux = 5,
-        SourcilDroit = 6,
-        SourcilGauche = 7,
-        OeilDroit = 8,
-        OeilGauche = 9,
-        IrisDroit = 10,
-        IrisGauche = 11,
-    };
-    struct FaceResult {
-        engine::ops::RasterMaskData mask;
-        QString label;
-        QString error;
-        bool noFace = false;
-        bool abandoned = false;
-        float hairScore = 0;
-        double elapsedMs = 0;
-        std::shared_ptr<ai::DetecteurVisage> detector;
-        std::shared_ptr<ai::Segmenteur> segmenter;
-        std::shared_ptr<ai::ImageEncodee> encoding;
-    };
-    // The person menu for a widget point, and its face-region submenu: with
-    // a point in the mask frame (0..1), the face under it (else the nearest)
-    // is the one masked, else the first one found.
-    QMenu* construireMenuPersonne(const QPointF& p);
-    QMenu* construireMenuVisage(std::optional<QPointF> point = std::nullopt);
-    void lancerMasqueVisage(CibleVisage cible, std::optional<QPointF> point = std::nullopt);
-    void majEtatMasqueVisage();
-    void annulerMasqueVisage();
-    void onMasqueVisagePret(const FaceResult& res);
-    bool masqueVisageEnCours() const;
-    // The status label, model bar and cancel button of the masks page.
-    void construireEtatVisage(QWidget* parent, QBoxLayout* layout);
-    // A photo closed or changed: the status goes; a running task's result
-    // will be dropped, its models kept.
-    void oublierMasqueVisagePhoto();
-
-private:
-    std::unique_ptr<taches::DerniereTache> visageTache_;
-    QTimer* visageMinuterie_ = nullptr;
-    int visageSecondes_ = 0;
-    bool cheveuxLongs_ = false;
-    std::shared_ptr<std::atomic<bool>> visageArret_;
-    std::shared_ptr<std::atomic<int>> visagePhase_;
-    quint64 visageGeneration_ = 0;
 
     // ==== Landscape section of the edit page: sliders and scene analysis,
     // described masks and people masks (develop_view_paysage_section.cpp,
@@ -1559,38 +1422,6 @@ public:
 
 private:
     mutable OutilPortrait* portrait_ = nullptr;
-    // ==== AI zones under the sliders and the haze colour pipette
-    // (develop_view_zones_ia.cpp, develop_view_pipette_voile.cpp)
-public:
-    // Declares one slider's zone; nothing for a null slider.
-    void declarerZoneCurseur(SliderRow* curseur, const QString& nom, std::function<QImage(int, int)> image,
-                             bool avis);
-    // Shows a zone image tinted red; maintained, no hide delay applies.
-    void montrerZone(const QImage& zone, const QString& nom, bool maintenue);
-    // Measures the advised zones: under 2 % a slider is disabled and its
-    // advice line shown. Never enables a slider.
-    void majZonesCurseurs();
-    // Zone bytes from the photo's depth map; null without a usable map.
-    QImage masqueCarteProfondeur(int largeur, int hauteur,
-                                 const std::function<float(float, float, float)>& poids) const;
-    // A full-frame image cropped like the displayed photo.
-    QImage recadrerPourAffichage(const QImage& image) const;
-    // The depth view and the zone overlay into the photo's rectangle.
-    void peindreZonesIA(QPainter& p, const QRect& cible);
-    double partZonePourTest(const SliderRow* curseur) const;
-    const QImage& calqueZonePourTest() const;
-    class EtatZonesIA& zonesIA() const;
-    // The haze pipette: the view's events while its button is checked, a
-    // click mapped to display and photo points, the colour taken there.
-    bool filtrerEvenementPipetteVoile(QEvent* event);
-    bool pointPipetteVoile(const QPointF& position, QPointF* affiche, QPointF* photo) const;
-    void prendreCouleurVoile(const QPointF& affiche, const QPointF* photo);
-
-private:
-    // The zones of the sliders that exist, once, and the pipette's filter.
-    void declarerTableZones();
-    void montrerZoneDuCurseur(int index);
-    mutable EtatZonesIA* zonesIA_ = nullptr;
 
     // ==== Creative depth: the atmosphere and depth-light blocks and the
     // light's canvas tools (the creative depth tool)

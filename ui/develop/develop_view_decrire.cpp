@@ -35,8 +35,8 @@
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
 #include "metadata/formulation_comptes.h"
-#include "ui/develop/aides_ia.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
@@ -44,6 +44,7 @@
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -450,8 +451,8 @@ void DevelopView::lancerCalculSemantique(const QString& libelle, const std::vect
     TacheMasqueDecrit t;
     t.base = base;
     t.iso = session_.photo()->iso;
-    t.segmenteur = modelesIA().paysage;
-    t.segmenteurSam = modelesIA().segmenteur;
+    t.segmenteur = selectionsIA_->modelesIA().paysage;
+    t.segmenteurSam = selectionsIA_->modelesIA().segmenteur;
     if (e.generationAnalyseDecrire == session_.photoGen()) t.analyse = e.analyseDecrire;
     t.arret = e.arretDecrireTache;
     t.arretAffinage = e.arretAffinageDecrire;
@@ -476,8 +477,8 @@ void DevelopView::onMasqueDecritPret() {
     const QFuture<ResultatDecrire> f = e.surveillantDecrire->future();
     if (f.resultCount() < 1) return majEtatDecrire();
     const ResultatDecrire r = f.result();
-    if (r.segmenteur && !modelesIA().paysage) modelesIA().paysage = r.segmenteur;
-    if (r.segmenteurSam && !modelesIA().segmenteur) modelesIA().segmenteur = r.segmenteurSam;
+    if (r.segmenteur && !selectionsIA_->modelesIA().paysage) selectionsIA_->modelesIA().paysage = r.segmenteur;
+    if (r.segmenteurSam && !selectionsIA_->modelesIA().segmenteur) selectionsIA_->modelesIA().segmenteur = r.segmenteurSam;
     e.arretDecrire->setEnabled(true);
     if (!session_.photo() || e.generationLancementDecrire != session_.photoGen()) return majEtatDecrire();
     if (r.analyse) {

@@ -36,8 +36,8 @@
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/presets/outil_presets.h"
-#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/verre_flottant.h"
 
@@ -150,7 +150,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
             }
         }
         if (selectionsIA_->designationArmee() && !correcteur_->actif() && gauche) {
-            clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
+            selectionsIA_->clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
             return;
         }
     }

@@ -22,15 +22,16 @@
 #include "ai/reserve_modeles.h"
 #include "ai/segmenteur_semantique.h"
 #include "engine/ops/masks/raster_mask_poids.h"
-#include "ui/develop/aides_ia.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -85,7 +86,7 @@ bool DevelopView::selectionSemantiqueEnCours() const {
 // ---- Button, status row and menu
 
 void DevelopView::construireEtatPaysage(QWidget* parent, QBoxLayout* layout) {
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     auto* info = new QLabel(parent);
     info->setObjectName(QStringLiteral("maskPaysageInfo"));
     info->setWordWrap(true);
@@ -107,7 +108,7 @@ void DevelopView::construireEtatPaysage(QWidget* parent, QBoxLayout* layout) {
         e.paysageMinuterie = new QTimer(this);
         e.paysageMinuterie->setInterval(1000);
         connect(e.paysageMinuterie, &QTimer::timeout, this, [this] {
-            ++masquesIA().paysageSecondes;
+            ++selectionsIA_->masquesIA().paysageSecondes;
             majEtatSelectionSemantique();
         });
     }
@@ -125,7 +126,7 @@ void DevelopView::ouvrirMenuPaysage() {
         return refuser(tr("Éléments du paysage%1: attendez le premier rendu de la photo").arg(theme::kNbsp));
     if (selectionSemantiqueEnCours())
         return refuser(tr("Éléments du paysage%1: une analyse est déjà en cours").arg(theme::kNbsp));
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     auto* info = findChild<QLabel*>(QStringLiteral("maskPaysageInfo"));
     if (!modelePaysagePresent() && info != nullptr && !(e.paysageInstallateur && e.paysageInstallateur->enCours())) {
         info->setText(trVue(kTexteAbsent.toUtf8().constData()));
@@ -152,7 +153,7 @@ QMenu* DevelopView::construireMenuPaysage() {
         }
         return menu;
     }
-    const EtatMasquesIA& e = masquesIA();
+    const EtatMasquesIA& e = selectionsIA_->masquesIA();
     QAction* etat = menu->addAction(tr("Modèle non installé"));
     etat->setEnabled(false);
     etat->setToolTip(trVue(kTexteAbsent.toUtf8().constData()));
@@ -174,7 +175,7 @@ QMenu* DevelopView::construireMenuPaysage() {
 }
 
 void DevelopView::installerModelePaysage() {
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     if (e.paysageInstallateur == nullptr) {
         e.paysageInstallateur = new ModelInstaller(this);
         connect(e.paysageInstallateur, &ModelInstaller::progression, this,
@@ -222,7 +223,7 @@ void DevelopView::lancerSelectionSemantiqueAuPoint(double u, double v) {
 void DevelopView::lancerSelectionSemantique(ai::ClasseSemantique classe, bool auPoint, double u, double v) {
     const std::shared_ptr<ImageBuffer> base = rendus_->base();
     if (!session_.photo() || rendus_->image().isNull() || selectionSemantiqueEnCours()) return;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     const QString libelle = libelleClasseTraduit(classe);
     e.paysageGeneration = session_.photoGen();
     e.paysageSecondes = 0;
@@ -241,7 +242,7 @@ void DevelopView::lancerSelectionSemantique(ai::ClasseSemantique classe, bool au
     }
     paysageWatcher_->setFuture(QtConcurrent::run(
         [base = analyse ? nullptr : base, reglages = session_.params(), iso = session_.photo()->iso, analyse, classe,
-         libelle, segmenteur = modelesIA().paysage, arret = e.paysageArret, phase = e.paysageProgression,
+         libelle, segmenteur = selectionsIA_->modelesIA().paysage, arret = e.paysageArret, phase = e.paysageProgression,
          racine = racineMagasinPaysage(), auPoint, u, v] {
             PaysageResult res;
             res.label = libelle;
@@ -336,14 +337,14 @@ void DevelopView::lancerSelectionSemantique(ai::ClasseSemantique classe, bool au
 }
 
 void DevelopView::onSelectionSemantiquePrete() {
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     e.analysePaysageEnCours = false;
     if (e.paysageMinuterie != nullptr) e.paysageMinuterie->stop();
     if (e.paysageProgression) e.paysageProgression->store(0);
     const QFuture<PaysageResult> f = paysageWatcher_->future();
     if (f.resultCount() < 1) return majEtatSelectionSemantique();
     const PaysageResult res = f.result();
-    if (res.segmenter && !modelesIA().paysage) modelesIA().paysage = res.segmenter;
+    if (res.segmenter && !selectionsIA_->modelesIA().paysage) selectionsIA_->modelesIA().paysage = res.segmenter;
     if (auto* annuler = findChild<QWidget*>(QStringLiteral("maskPaysageCancelBtn"))) annuler->setEnabled(true);
     if (!session_.photo() || e.paysageGeneration != session_.photoGen()) {
         majEtatSelectionSemantique();
@@ -381,7 +382,7 @@ void DevelopView::onSelectionSemantiquePrete() {
 }
 
 void DevelopView::majEtatSelectionSemantique() {
-    const EtatMasquesIA& e = masquesIA();
+    const EtatMasquesIA& e = selectionsIA_->masquesIA();
     const bool enCours = selectionSemantiqueEnCours();
     if (auto* annuler = findChild<QWidget*>(QStringLiteral("maskPaysageCancelBtn"))) annuler->setVisible(enCours);
     const int phase = e.paysageProgression ? e.paysageProgression->load() : 0;
@@ -400,7 +401,7 @@ void DevelopView::majEtatSelectionSemantique() {
 
 void DevelopView::annulerSelectionSemantique() {
     if (!selectionSemantiqueEnCours()) return;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     if (e.paysageArret) e.paysageArret->demander();
     if (e.paysageMinuterie != nullptr) e.paysageMinuterie->stop();
     if (auto* info = findChild<QLabel*>(QStringLiteral("maskPaysageInfo"))) {

@@ -5,12 +5,12 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/barre_onglets.h"
-#include "ui/develop/carte_ia.h"
+#include "ui/develop/tools/selections_ia/carte_ia.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/disposition_developpement.h"
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 #include "ui/develop/panneau_edition.h"
-#include "ui/develop/rangee_ia.h"
 #include "ui/develop/segment_onglet.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 

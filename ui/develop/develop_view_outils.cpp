@@ -4,7 +4,7 @@
 // to refresh and its job never starts.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_designation.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
@@ -34,7 +34,7 @@
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 

@@ -2,6 +2,8 @@
 // base load (the session opens the photo and its settings).
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/etat_profondeur.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/calques_developpement.h"
@@ -14,7 +16,7 @@
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 #include <QResizeEvent>
 #include <QLabel>
@@ -32,6 +34,7 @@
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -113,15 +116,13 @@ void DevelopView::reinitialiserEtatPhoto() {
     updateKelvinDisplay();
     desarmerSegDesignation();
     selectionsIA_->oublierDesignation();
-    sortirDesignationDetourage();
+    detourage_->sortirDesignationDetourage();
     selectionsIA_->oublierDetourage();
-    masquerZone(true);
+    selectionsIA_->retirerZone(true);
     selectionsIA_->arreterSelections();
     annulerPointageMasque();
-    if (masquesIA_) {
-        masquesIA_->attentePointageModele = false;
-        masquesIA_->reperageEnCours = false;
-    }
+    selectionsIA_->masquesIA().attentePointageModele = false;
+    selectionsIA_->masquesIA().reperageEnCours = false;
     majPointageMasque();
 
     avantApres_->oublierPhoto();
@@ -129,7 +130,7 @@ void DevelopView::reinitialiserEtatPhoto() {
 
     masques_->oublierPhoto();
     masques_->oublierMasquesPhoto();
-    oublierMasqueVisagePhoto();
+    selectionsIA_->oublierMasqueVisagePhoto();
     correcteur_->oublierPhoto();
     remplissage_->oublierPhoto();
     annotations_->oublierPhoto();

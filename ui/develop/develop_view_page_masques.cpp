@@ -36,9 +36,10 @@
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
-#include "ui/develop/develop_view_ia.h"
-#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/etat_profondeur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/masques/page_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -47,6 +48,8 @@
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -248,7 +251,7 @@ void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCr
                           .arg(theme::kNbsp));
         b->setAccessibleDescription(b->toolTip());
         static_cast<QHBoxLayout*>(rangee->layout())->insertWidget(0, b, 1);
-        connect(b, &QPushButton::clicked, this, &DevelopView::toggleSegDesignation);
+        connect(b, &QPushButton::clicked, selectionsIA_, &OutilSelectionsIA::toggleSegDesignation);
         ServicePreparation::instance()->lierBouton(b, ai::OutilIA::Objet);
         construireBoutonPaysage(rangee, static_cast<QHBoxLayout*>(rangee->layout()));
     }
@@ -269,8 +272,8 @@ void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCr
     installerPointage->hide();
     lCreation->addWidget(installerPointage);
     connect(installerPointage, &QPushButton::clicked, this, [this] {
-        masquesIA().attentePointageModele = true;
-        installerModeleDetourage();
+        selectionsIA_->masquesIA().attentePointageModele = true;
+        detourage_->installerModeleDetourage();
         majPointageMasque();
     });
 }
@@ -337,8 +340,8 @@ EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLa
         auto* section = new CollapsibleSection(QStringLiteral("masque-sujet-fond"), tr("Sujet et fond"), page, false);
         section->setObjectName(QStringLiteral("section-masque-sujet-fond"));
         section->setHeaderToolTip(tr("Fond flouté ou uni derrière le sujet détouré."));
-        section->setContent(construireCarteFond());
-        declarerCarteDetourage();
+        section->setContent(detourage_->construireCarteFond());
+        detourage_->declarerCarteDetourage();
         pageLayout->addWidget(section);
         section->hide();
     }

@@ -18,13 +18,14 @@
 #include "ai/masques_semantiques.h"
 #include "ai/segmenteur_semantique.h"
 #include "ui/develop/aides_panneau.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -116,7 +117,7 @@ QWidget* DevelopView::construireSectionPaysage(QWidget* page) {
     connect(e.installer, &QPushButton::clicked, this, [this] {
         installerModelePaysage();
         EtatScene& s = etatScene();
-        ModelInstaller* installateur = masquesIA().paysageInstallateur;
+        ModelInstaller* installateur = selectionsIA_->masquesIA().paysageInstallateur;
         if (installateur != nullptr && !s.finInstallationSuivie) {
             s.finInstallationSuivie = true;
             connect(installateur, &ModelInstaller::termine, this, [this] { majEtatPaysage(); });
@@ -201,7 +202,7 @@ void DevelopView::lancerAnalyseScene() {
     e.arretAnalyse = std::make_shared<ai::ArretSemantique>();
     e.minuterie->start();
     TacheAnalyseScene tache;
-    tache.segmenteur = modelesIA().paysage;
+    tache.segmenteur = selectionsIA_->modelesIA().paysage;
     tache.racineMagasin = racineMagasinPaysage();
     tache.arret = e.arretAnalyse;
     tache.base = base;
@@ -224,7 +225,7 @@ void DevelopView::onAnalyseScenePrete() {
     const QFuture<vantorel::PaysageResult> f = e.surveillant->future();
     if (f.resultCount() < 1) return majEtatPaysage();
     const vantorel::PaysageResult r = f.result();
-    if (r.segmenteur && !modelesIA().paysage) modelesIA().paysage = r.segmenteur;
+    if (r.segmenteur && !selectionsIA_->modelesIA().paysage) selectionsIA_->modelesIA().paysage = r.segmenteur;
     if (!session_.photo() || e.generationMessage != session_.photoGen()) {
         e.message.clear();
         return majEtatPaysage();
@@ -265,7 +266,7 @@ void DevelopView::majEtatPaysage() {
     EtatScene& e = *scene_;
     const bool enCours = analyseSceneEnCours();
     const bool modele = modeleScenePresent();
-    const ModelInstaller* installateur = masquesIA().paysageInstallateur;
+    const ModelInstaller* installateur = selectionsIA_->masquesIA().paysageInstallateur;
     const bool installation = installateur != nullptr && installateur->enCours();
     const bool photo = session_.photo().has_value();
     const engine::DevelopParams::Paysage& p = session_.params().paysage;
@@ -278,7 +279,7 @@ void DevelopView::majEtatPaysage() {
         }
         synchronisationControles_ = garde;
     }
-    majZonesCurseurs();
+    selectionsIA_->majZonesCurseurs();
     e.options->setVisible(modele);
     e.options->setEnabled(!enCours && photo);
     e.options->setText(tr("Options"));

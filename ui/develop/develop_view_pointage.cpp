@@ -7,10 +7,12 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -20,15 +22,22 @@
 #include "ai/model_store.h"
 #include "ai/modeles_prepares.h"
 #include "ai/segmenteur_semantique.h"
+#include "ai/vue/reglages_analyse.h"
+#include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_canvas.h"
-#include "ui/develop/develop_view_designation.h"
-#include "ui/develop/develop_view_detourage_section.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
+#include "ui/develop/tools/detourage/etat_detourage.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -57,11 +66,6 @@ std::string racineMagasinPaysage() {
     return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
 }
 
-EtatMasquesIA& DevelopView::masquesIA() const {
-    if (!masquesIA_) masquesIA_ = std::make_unique<EtatMasquesIA>();
-    return *masquesIA_;
-}
-
 DevelopView::PointageMasque DevelopView::pointageMasque() const {
     return PointageMasque(masques_->pointage());
 }
@@ -73,7 +77,7 @@ void DevelopView::montrerMasqueEnCours(bool montrer) {
     auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
     auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
     if (ligne == nullptr || libelle == nullptr) return;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     if (montrer) {
         const QString genre = e.detourageInverse    ? tr("Arrière-plan")
                               : e.detouragePersonne ? tr("Personne")
@@ -91,7 +95,7 @@ void DevelopView::montrerAttenteSeg(bool montrer) {
     auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
     auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
     if (ligne == nullptr || libelle == nullptr) return;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     auto* annuler = findChild<QPushButton*>(QStringLiteral("maskEnCoursAnnuler"));
     if (montrer) {
         if (e.detourageEnCours) return;
@@ -113,8 +117,8 @@ void DevelopView::montrerAttenteSeg(bool montrer) {
 }
 
 void DevelopView::annulerAttenteMasque() {
-    if (etatDetourage().enVol) annulerDetourage();
-    EtatMasquesIA& e = masquesIA();
+    if (detourage_->etat().enVol) detourage_->annulerDetourage();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     OutilSelectionsIA::Designation& d = selectionsIA_->designation();
     if (e.attenteSeg || (d.occupee && !d.encodage)) {
         if (d.arret) d.arret->store(true);
@@ -132,7 +136,7 @@ void DevelopView::annulerAttenteMasque() {
 void DevelopView::majPointageMasque() {
     auto* info = findChild<QLabel*>(QStringLiteral("maskPointageInfo"));
     if (info == nullptr) return;
-    const EtatMasquesIA& e = masquesIA();
+    const EtatMasquesIA& e = selectionsIA_->masquesIA();
     const int genre = masques_->pointage();
     QString texte;
     switch (genre) {
@@ -147,14 +151,14 @@ void DevelopView::majPointageMasque() {
     }
     const bool installe = ai::ModelStore(racineMagasinDetourage()).present(15);
     if (genre == PointageAucun && e.attentePointageModele) {
-        const EtatDetourage& d = etatDetourage();
+        const EtatDetourage& d = detourage_->etat();
         const bool messageDeLaPhoto =
             !d.message.isEmpty() && session_.photo() && d.generationMessage == session_.photoGen();
         if (e.installationDetourage)
             texte = tr("Installation du modèle de détourage en cours… Le masque se crée ensuite d'un clic.");
         else if (e.reperageEnCours)
             texte = e.detourageObjet ? tr("Repérage de l'objet peint…") : tr("Repérage de l'élément cliqué…");
-        else if (designationDetourageActive() && designationDetourage_->pinceauArme())
+        else if (detourage_->designationActive() && detourage_->designationSiCreee()->pinceauArme())
             texte = tr("Peignez grossièrement l'objet sur la photo.") + echap();
         else if (!installe || e.detourageEnCours || messageDeLaPhoto)
             texte = d.statut;
@@ -195,12 +199,12 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     const int avant = masques_->pointage();
     annulerPointageMasque();
     if (genre == avant) return;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     e.attentePointageModele = false;
     if (!selectionSemantiqueEnCours()) {
         if (auto* info = findChild<QWidget*>(QStringLiteral("maskPaysageInfo"))) info->hide();
     }
-    if (!masqueVisageEnCours()) {
+    if (!selectionsIA_->masqueVisageEnCours()) {
         if (auto* info = findChild<QWidget*>(QStringLiteral("maskFaceInfo"))) info->hide();
     }
     const bool detourage = genre == PointageSujet || genre == PointageArrierePlan || genre == PointagePersonne;
@@ -214,7 +218,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     if (detourage && !ai::ModelStore(racineMagasinDetourage()).present(15)) {
         // Pointing waits for the model: the hint offers its installation.
         e.attentePointageModele = true;
-        poserMessageDetourage(QString());
+        detourage_->poserMessageDetourage(QString());
         cocherPointageMasque();
         majPointageMasque();
         return;
@@ -230,7 +234,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     }
     desarmerToutesPipettes();
     if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-    if (designationDetourageActive()) sortirDesignationDetourage();
+    if (detourage_->designationActive()) detourage_->sortirDesignationDetourage();
     masques_->annulerTirageDegrade(false);
     masques_->armerPointage(genre);
     cocherPointageMasque();
@@ -246,19 +250,19 @@ void DevelopView::pointerMasque(const QPointF& p) {
     if (r.isEmpty() || !r.contains(q.toPoint())) return;
     const int genre = masques_->pointage();
     annulerPointageMasque();  // one click per arming
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     switch (genre) {
     case PointageSujet:
     case PointageArrierePlan:
         e.detourageInverse = genre == PointageArrierePlan;
         e.detouragePersonne = false;
-        detourerAuPoint(p);
+        detourage_->detourerAuPoint(p);
         break;
     case PointageCiel:
         lancerSelectionSemantique(ai::ClasseSemantique::Ciel, false, 0, 0);
         break;
     case PointagePersonne: {
-        QMenu* menu = construireMenuPersonne(p);
+        QMenu* menu = selectionsIA_->construireMenuPersonne(p);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(mapToGlobal(p.toPoint()));
         break;
@@ -282,7 +286,7 @@ void DevelopView::preuveAttenteMasque(const QString& scenario) {
     const QString prefixe = QStringLiteral("ARL_DEVELOP_ATTENTE_DEMO ") + scenario;
     selectToolUi(QStringLiteral("masks"));
     if (scenario == QLatin1String("construction-annule")) {
-        preuveConstructionAnnulee();
+        detourage_->preuveConstructionAnnulee();
         return;
     }
     if (scenario.startsWith(QLatin1String("pointe-"))) {
@@ -300,7 +304,7 @@ void DevelopView::preuveAttenteMasque(const QString& scenario) {
     }
     const bool annule = scenario.endsWith(QLatin1String("-annule"));
     const QString nom = annule ? scenario.left(scenario.size() - 7) : scenario;
-    EtatMasquesIA& e = masquesIA();
+    EtatMasquesIA& e = selectionsIA_->masquesIA();
     if (nom == QLatin1String("seg")) {
         montrerAttenteSeg(true);
     } else {
@@ -341,6 +345,148 @@ void DevelopView::preuveAttenteMasque(const QString& scenario) {
                                  .arg(avant)
                                  .arg(int(session_.params().masks.size())));
     }
+}
+
+void DevelopView::relierSelectionsIA() {
+    OutilSelectionsIA::Liens l;
+    l.racine = this;
+    l.fondu = &calques_->fonduZone();
+    l.synchronisation = [this] { return synchronisationControles_; };
+    l.recadrageActif = [this] { return recadrage_->actif(); };
+    l.carteProfondeur = [this]() -> std::shared_ptr<const engine::ops::CarteFlou> {
+        const QString chemin = cheminCarteFlouAttendu();
+        if (chemin.isEmpty()) return nullptr;
+        std::shared_ptr<const engine::ops::CarteFlou> carte = chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
+        return engine::ops::carteFlouValide(carte.get()) ? carte : nullptr;
+    };
+    l.chargerCarte = [this](const std::string& chemin) { return chargerCarteProfondeurUi(chemin); };
+    l.poserCarte = [this](std::string* chemin, std::string* empreinte) {
+        return poserCarteProfondeur(chemin, empreinte);
+    };
+    l.curseursPaysage = [this] { return etatScene().curseurs; };
+    l.affiche = [this] { return afficheMasques(); };
+    l.cibleMasques = [this] { return maskTargetRect(); };
+    l.versRepereMasques = [this](const QPointF& p) { return versRepereMasques(p); };
+    l.valider = [this](const QString& libelle) {
+        onParamsEdited();
+        onParamsCommitted(libelle);
+        majEtatProfondeurCreative();
+    };
+    l.modelesTenusAilleurs = [this] { return etatProfondeur_ != nullptr && etatProfondeur_->estimateur != nullptr; };
+    l.libererModelesAilleurs = [this] {
+        if (detourage_->designationSiCreee() != nullptr) detourage_->designationSiCreee()->poserSegmenteur(nullptr);
+        if (etatProfondeur_ != nullptr) etatProfondeur_->estimateur.reset();
+    };
+    l.terminerConstruction = [this] { terminerConstruction(); };
+    l.quitterModes = [this] {
+        quitterModeMain();
+        desarmerToutesPipettes();
+        leaveCropMode(true);
+        if (correcteur_->actif()) leaveHealMode();
+        annulerTirageDegrade(false);
+        annulerPointageMasque();
+    };
+    l.annoncerCurseur = [this] { announceCursorTool(); };
+    l.montrerAttenteSeg = [this](bool montrer) { montrerAttenteSeg(montrer); };
+    l.cadreMasques = [this] {
+        QRect r;
+        repereMasquesVersEcran(afficheMasques(), &r);
+        return r;
+    };
+    l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
+        return poserMasqueSelection(index, raster);
+    };
+    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
+        return ajouterMasqueRaster(nom, raster, inverse);
+    };
+    l.detourerAuPoint = [this](const QPointF& p) { detourage_->detourerAuPoint(p); };
+    selectionsIA_->poserLiens(std::move(l));
+    connect(selectionsIA_, &OutilSelectionsIA::repeindre, this, qOverload<>(&QWidget::update));
+    connect(selectionsIA_, &OutilSelectionsIA::zoneExpiree, this, [this] { selectionsIA_->retirerZone(false); });
+    connect(selectionsIA_, &OutilSelectionsIA::zoneRetiree, this, [this](bool montree) {
+        if (detourage_->designationActive() && detourage_->designationSiCreee()->zoneCourante())
+            detourage_->majDesignationDetourage();
+        else if (montree)
+            update();
+    });
+}
+
+void DevelopView::peindreZonesIA(QPainter& p, const QRect& cible) {
+    if (montreAvant() || recadrage_->actif()) return;
+    peindreVueProfondeur(p, cible, false);
+    selectionsIA_->peindreZone(p, cible);
+}
+
+engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopParams& reglages) {
+    return ai::vue::reglagesPourAnalyse(reglages);
+}
+
+void DevelopView::relierDetourage() {
+    OutilDetourage::Liens l;
+    l.vue = this;
+    l.selections = selectionsIA_;
+    l.synchronisation = [this] { return synchronisationControles_; };
+    l.poserSynchronisation = [this](bool actif) { synchronisationControles_ = actif; };
+    l.edite = [this] { onParamsEdited(); };
+    l.valide = [this](const QString& libelle) { onParamsCommitted(libelle); };
+    l.montrerEnCours = [this](bool montrer) { montrerMasqueEnCours(montrer); };
+    l.majPointage = [this] { majPointageMasque(); };
+    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
+        return ajouterMasqueRaster(nom, raster, inverse);
+    };
+    l.normaliser = [this](const QPointF& p) { return pointNormaliseFlou(p); };
+    l.depuisRepereMasques = [this](const QPointF& p) { return depuisRepereMasques(p); };
+    l.cible = [this] { return maskTargetRect(); };
+    l.affiche = [this] { return afficheMasques(); };
+    l.autreModeActif = [this] { return recadrage_->actif() || correcteur_->actif(); };
+    l.zoomActif = [this] { return zoomActive(); };
+    l.avantPinceau = [this] {
+        annulerPointageMasque();
+        annulerTirageDegrade(false);
+    };
+    l.libererOutils = [this] {
+        quitterModeMain();
+        desarmerToutesPipettes();
+        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+    };
+    detourage_->poserLiens(std::move(l));
+    connect(detourage_, &OutilDetourage::repeindre, this, qOverload<>(&QWidget::update));
+}
+
+void DevelopView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!e->spontaneous()) selectionsIA_->vueMontree();
+}
+
+void DevelopView::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    if (!e->spontaneous()) selectionsIA_->vueCachee();
+}
+
+void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
+
+int DevelopView::poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster) {
+    auto& masks = session_.params().masks;
+    if (index >= 0 && index < int(masks.size()) && masks[size_t(index)].type == LocalMask::Type::Raster) {
+        masks[size_t(index)].raster = raster;
+        masques_->selectionner(index);
+    } else {
+        LocalMask m;
+        m.type = LocalMask::Type::Raster;
+        m.raster = raster;
+        masks.push_back(std::move(m));
+        index = int(masks.size()) - 1;
+        masques_->selectionner(index);
+        masques_->poserModeActif(true);
+        correcteur_->poserActif(false);
+        deplierMasque(index);
+    }
+    reloadMaskList();
+    syncMaskControls();
+    scheduleRender();
+    commitMasque(tr("Sélection automatique"));
+    pulseMaskField();
+    return index;
 }
 
 }  // namespace vantorel

@@ -4,12 +4,12 @@
 // (pages not built, rows of later panels) are skipped both ways.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/carte_ia.h"
+#include "ui/develop/tools/selections_ia/carte_ia.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/tools/presets/module_film_look.h"
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
@@ -32,6 +32,7 @@
 #include "ui/presets/film_sim_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
@@ -185,7 +186,7 @@ void DevelopView::syncSlidersFromParams() {
     portrait().majEtatPortrait();
     majEtatPaysage();
     portrait().majEtatRelief();
-    majEtatDetourage();
+    detourage_->majEtatDetourage();
     updateSectionActivity();
     updateKelvinDisplay();
 }

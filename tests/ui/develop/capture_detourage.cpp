@@ -22,6 +22,7 @@
 #include "catalog/catalog.h"
 #include "platform/apparence_systeme.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/modes_apparence.h"
@@ -136,25 +137,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "écriture impossible : %s\n", qPrintable(fichier));
             return false;
         };
-        vue.actionDetourer();
-        vue.clicDesignationDetourage({0.42, 0.5}, Qt::NoModifier);
-        vue.clicDesignationDetourage({0.5, 0.45}, Qt::ShiftModifier);
-        vue.clicDesignationDetourage({0.56, 0.6}, Qt::AltModifier);
-        if (!vue.designationActivePourTest() ||
+        vue.detourage().actionDetourer();
+        vue.detourage().clicDesignationDetourage({0.42, 0.5}, Qt::NoModifier);
+        vue.detourage().clicDesignationDetourage({0.5, 0.45}, Qt::ShiftModifier);
+        vue.detourage().clicDesignationDetourage({0.56, 0.6}, Qt::AltModifier);
+        if (!vue.detourage().designationActivePourTest() ||
             !attendre([&] { return vue.findChild<QLabel*>(QStringLiteral("detourageInfo"))->text().startsWith(
                                        DevelopView::tr("Sujet désigné").left(6)); },
                       20000))
             code = 1;
         if (code == 0 && !capturer("detourage-designation.png")) code = 1;
-        vue.actionDetourer();
+        vue.detourage().actionDetourer();
         if (code == 0 && !attendre([&] { return vue.session().params().masks.size() == 1; }, 30000)) code = 1;
         if (code == 0) {
             vue.session().params().detourage.fond = 1;
             vue.session().params().detourage.flou = 80;
-            vue.modifierFond(true);
+            vue.detourage().modifierFond(true);
             if (!capturer("detourage-fond-flou.png")) code = 1;
         }
-        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.texteDetouragePourTest()));
+        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.detourage().texteDetouragePourTest()));
     }
     ai::installerFabriqueOutilsIA(nullptr);
     return code;

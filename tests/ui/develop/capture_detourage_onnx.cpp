@@ -26,6 +26,7 @@
 #include "catalog/catalog.h"
 #include "platform/apparence_systeme.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/modes_apparence.h"
@@ -111,18 +112,18 @@ int main(int argc, char** argv) {
         };
         // The first press offers the designation (its model is absent here),
         // the second cuts the whole subject out.
-        vue.actionDetourer();
-        if (vue.session().params().masks.empty()) vue.actionDetourer();
+        vue.detourage().actionDetourer();
+        if (vue.session().params().masks.empty()) vue.detourage().actionDetourer();
         if (!attendre([&] { return vue.session().params().masks.size() == 1; }, 60000)) code = 1;
         std::fprintf(stderr, "%s\n", qPrintable(vue.findChild<QLabel*>(QStringLiteral("detourageInfo"))->text()));
         if (code == 0 && !capturer("detourage-onnx-masque.png")) code = 1;
         if (code == 0) {
             vue.session().params().detourage.fond = 1;
             vue.session().params().detourage.flou = 80;
-            vue.modifierFond(true);
+            vue.detourage().modifierFond(true);
             if (!capturer("detourage-onnx-fond-flou.png")) code = 1;
         }
-        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.texteDetouragePourTest()));
+        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.detourage().texteDetouragePourTest()));
     }
     ai::installerFabriqueOutilsIA(nullptr);
     return code;

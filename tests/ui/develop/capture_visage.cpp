@@ -23,6 +23,7 @@
 #include "catalog/catalog.h"
 #include "tests/support/visage_synthetique.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
@@ -133,8 +134,8 @@ int main(int argc, char** argv) {
         }
         if (region != nullptr && region->menu() != nullptr) region->menu()->close();
         menu->close();
-        vue.lancerMasqueVisage(DevelopView::Yeux, QPointF(0.5, 0.45));
-        attendre([&] { return !vue.masqueVisageEnCours(); }, 20000);
+        vue.selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Yeux, QPointF(0.5, 0.45));
+        attendre([&] { return !vue.selectionsIA().masqueVisageEnCours(); }, 20000);
         attendre([] { return false; }, 1200);
         enregistrer(vue.grab(), "visage-yeux.png");
     }

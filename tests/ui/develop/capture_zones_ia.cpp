@@ -23,7 +23,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/slider_row.h"
 
 using namespace vantorel;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         const bool ok = vue.grab().save(chemin);
         std::fprintf(stderr, "%s %s (%s)\n", ok ? "capture" : "echec de", qPrintable(chemin),
                      qPrintable(vue.selectionsIA().texteZone()));
-        vue.masquerZone(true);
+        vue.selectionsIA().retirerZone(true);
     }
     ai::installerFabriqueOutilsIA(nullptr);
     return code;

@@ -6,6 +6,7 @@
 // slices after it, or at once by whatever needs them.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QAbstractButton>
@@ -30,14 +31,14 @@
 #include <memory>
 
 #include "tests/ui/develop/core_support.h"
-#include "ui/develop/carte_ia.h"
+#include "ui/develop/tools/selections_ia/carte_ia.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pile_reglages.h"
@@ -333,7 +334,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
              return info != nullptr && !info->isHidden() && info->text() == QStringLiteral("Ouvrez d'abord une photo.");
          }},
         {"sélection d'objets",
-         [](DevelopView& v) { v.toggleSegDesignation(); },
+         [](DevelopView& v) { v.selectionsIA().toggleSegDesignation(); },
          [](DevelopView& v) { return v.findChild<QAbstractButton*>(QStringLiteral("maskSegBtn")) != nullptr; }},
         {"masque en cours",
          [](DevelopView& v) { v.montrerMasqueEnCours(true); },

@@ -3,6 +3,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace {
 
@@ -32,11 +33,11 @@ protected:
 
 TEST_F(SujetDetoure, AResultBecomesACommittedRasterMaskAndTheSubject) {
     const QString nb = QStringLiteral("\u00a0");
-    vue->poserSujetDetoure(RasterMaskData{}, 0.5, 100);
+    vue->detourage().poserSujetDetoure(RasterMaskData{}, 0.5, 100);
     EXPECT_TRUE(vue->session().params().masks.empty());
-    EXPECT_EQ(vue->texteDetouragePourTest(), "Le masque n'a pas pu être enregistré ici.");
+    EXPECT_EQ(vue->detourage().texteDetouragePourTest(), "Le masque n'a pas pu être enregistré ici.");
 
-    vue->poserSujetDetoure(raster(), 0.4237, 2500);
+    vue->detourage().poserSujetDetoure(raster(), 0.4237, 2500);
     const auto& p = vue->session().params();
     ASSERT_EQ(p.masks.size(), 1u);
     EXPECT_EQ(p.masks[0].name, "Sujet détouré");
@@ -45,7 +46,7 @@ TEST_F(SujetDetoure, AResultBecomesACommittedRasterMaskAndTheSubject) {
     ASSERT_EQ(p.masks[0].components.size(), 1u);
     EXPECT_EQ(p.masks[0].components[0].raster, raster());
     EXPECT_EQ(p.detourage.sujet, raster());
-    EXPECT_EQ(vue->texteDetouragePourTest(), "Sujet détouré" + nb + ": 42,4" + nb + "% de l'image, en 2,5 s.");
+    EXPECT_EQ(vue->detourage().texteDetouragePourTest(), "Sujet détouré" + nb + ": 42,4" + nb + "% de l'image, en 2,5 s.");
     // Stored with its history step.
     vantorel::engine::DevelopParams stockes;
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
@@ -57,8 +58,8 @@ TEST_F(SujetDetoure, AResultBecomesACommittedRasterMaskAndTheSubject) {
     EXPECT_EQ(h.front().label, "Sujet détouré");
     // Another photo: the text no longer shows.
     vue->setPhoto(r2);
-    EXPECT_TRUE(vue->texteDetouragePourTest().isEmpty());
-    EXPECT_FALSE(vue->designationActivePourTest());
+    EXPECT_TRUE(vue->detourage().texteDetouragePourTest().isEmpty());
+    EXPECT_FALSE(vue->detourage().designationActivePourTest());
 }
 
 TEST_F(SujetDetoure, AnalysisSettingsAndMissingModel) {
@@ -71,9 +72,9 @@ TEST_F(SujetDetoure, AnalysisSettingsAndMissingModel) {
     EXPECT_EQ(a.geometry.angleDeg, 0);
     EXPECT_TRUE(a.masks.empty());
     qputenv("ARL_DETOURAGE_MAGASIN", QFile::encodeName(QString::fromStdString(dossier.file("modeles"))));
-    EXPECT_FALSE(vue->modeleDetourageInstalle());
-    vue->entrerDesignationDetourage();  // no model: designation does not start
-    EXPECT_FALSE(vue->designationActivePourTest());
+    EXPECT_FALSE(vue->detourage().modeleDetourageInstalle());
+    vue->detourage().entrerDesignationDetourage();  // no model: designation does not start
+    EXPECT_FALSE(vue->detourage().designationActivePourTest());
     qunsetenv("ARL_DETOURAGE_MAGASIN");
 }
 

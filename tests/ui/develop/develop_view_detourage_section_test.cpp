@@ -28,11 +28,13 @@
 #include "engine/model/develop_json.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/shell/widgets/collapsible_section.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/slider_row.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 namespace {
@@ -137,7 +139,7 @@ protected:
     void TearDown() override {
         fabrique.retenirChargement = false;
         fabrique.detoureurDouble->retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->detourageEnCoursPourTest(); });
+        if (vue) arl_dev::attendre([&] { return !vue->detourage().detourageEnCoursPourTest(); });
         if (vue) arl_dev::attendre([&] { return fabrique.chargements == 0 || !ai::ReserveModeles::instance()->enConstruction(); });
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
@@ -186,7 +188,7 @@ protected:
         return n;
     }
     bool fini() {
-        return arl_dev::attendre([&] { return !vue->detourageEnCoursPourTest(); }) &&
+        return arl_dev::attendre([&] { return !vue->detourage().detourageEnCoursPourTest(); }) &&
                (QCoreApplication::processEvents(), true);
     }
     // Shows the masks page's "Sujet et fond" section, whose background card
@@ -230,13 +232,13 @@ TEST_F(Detourage, SectionStatesWithoutModelAndBeforeTheFirstRender) {
 
     // Before the first render: a message, nothing starts.
     fabrique.presents = {15};
-    vue->lancerDetourage();
-    EXPECT_FALSE(vue->detourageEnCoursPourTest());
+    vue->detourage().lancerDetourage();
+    EXPECT_FALSE(vue->detourage().detourageEnCoursPourTest());
     EXPECT_EQ(info(), "Attendez le premier rendu de la photo, puis détourez.");
     EXPECT_EQ(fabrique.chargements, 0);
     // The installed model without a subject.
     vue->setPhoto(r2);
-    vue->majEtatDetourage();
+    vue->detourage().majEtatDetourage();
     EXPECT_EQ(info(), "Choisissez le sujet, puis le rendu du fond.");
     EXPECT_FALSE(montre("detourageInstaller"));
 }
@@ -270,13 +272,13 @@ TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) 
     EXPECT_EQ(w<QLabel>("fondInfo")->text(), "Détourez d'abord le sujet" + nb + ": le fond en dépend.");
 
     w<QPushButton>("detourageBtn")->click();  // enters designation
-    EXPECT_TRUE(vue->designationActivePourTest());
+    EXPECT_TRUE(vue->detourage().designationActivePourTest());
     EXPECT_EQ(w<QPushButton>("detourageBtn")->text(), "Détourer");
     EXPECT_EQ(info(), "Cliquez le sujet sur la photo. Maj+clic ajoute, Alt+clic exclut, Maj+glisser trace un cadre, "
                       "Ctrl+Z défait le dernier geste. «\u00a0Détourer\u00a0» sans clic prend le sujet principal.");
     w<QPushButton>("detourageBtn")->click();  // no click: the whole subject
-    EXPECT_FALSE(vue->designationActivePourTest());
-    ASSERT_TRUE(vue->detourageEnCoursPourTest());
+    EXPECT_FALSE(vue->detourage().designationActivePourTest());
+    ASSERT_TRUE(vue->detourage().detourageEnCoursPourTest());
     EXPECT_TRUE(montre("detourageArreter"));
     EXPECT_EQ(w<QLabel>("maskEnCoursNom")->text(), "Masque 3 · Sujet");
     w<QPushButton>("detourageBtn")->click();  // refused while it runs
@@ -298,7 +300,7 @@ TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) 
     auto* mode = w<QComboBox>("fondMode");
     ASSERT_TRUE(mode->isEnabled());
     EXPECT_EQ(w<QLabel>("fondInfo")->text(), "Le fond suit le sujet détouré de cette photo.");
-    vue->poserInviteCouleurFond([](const QColor& depart, QWidget*, const QString& titre) {
+    vue->detourage().poserInviteCouleurFond([](const QColor& depart, QWidget*, const QString& titre) {
         EXPECT_EQ(depart, QColor(Qt::white));
         EXPECT_EQ(titre, "Couleur du fond");
         return QColor(255, 0, 0);
@@ -331,7 +333,7 @@ TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) 
     EXPECT_EQ(etapes("Fond"), avant + 1);
     // Settings pushed into the card commit nothing.
     params().detourage.fond = 2;
-    vue->majEtatDetourage();
+    vue->detourage().majEtatDetourage();
     EXPECT_EQ(mode->currentIndex(), 2);
     EXPECT_EQ(etapes("Fond"), avant + 1);
 }
@@ -352,7 +354,7 @@ TEST_F(Detourage, FailuresGiveTheirMessagesAndNoMask) {
     for (const Cas& k : cas) {
         fabrique.detoureurDouble->part = k.part;
         fabrique.detoureurDouble->echoue = k.echoue;
-        vue->lancerDetourage();
+        vue->detourage().lancerDetourage();
         ASSERT_TRUE(fini());
         EXPECT_EQ(info(), k.message);
         EXPECT_TRUE(params().masks.empty());
@@ -366,7 +368,7 @@ TEST_F(Detourage, CancelDuringTheMattingAndAResultForAnotherPhoto) {
     ouvrir();
     carte();
     fabrique.detoureurDouble->retenir = true;
-    vue->lancerDetourage();
+    vue->detourage().lancerDetourage();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detoureurDouble->appels == 1; }));
     w<QPushButton>("detourageArreter")->click();
     EXPECT_EQ(info(), "Annulation en cours…");
@@ -377,13 +379,13 @@ TEST_F(Detourage, CancelDuringTheMattingAndAResultForAnotherPhoto) {
     EXPECT_TRUE(params().masks.empty());
 
     // The photo changes while a run is on: its result changes nothing.
-    vue->lancerDetourage();
+    vue->detourage().lancerDetourage();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detoureurDouble->appels == 2; }));
     vue->setPhoto(r2);
     fabrique.detoureurDouble->retenir = false;
     ASSERT_TRUE(fini());
     EXPECT_TRUE(params().masks.empty());
-    EXPECT_TRUE(vue->texteDetouragePourTest().isEmpty());
+    EXPECT_TRUE(vue->detourage().texteDetouragePourTest().isEmpty());
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_TRUE(c->developHistory(r.id, 10).empty());
 }
@@ -393,8 +395,8 @@ TEST_F(Detourage, CancelWhileTheModelLoadsDetachesTheRun) {
     ouvrir();
     carte();
     fabrique.retenirChargement = true;
-    vue->masquesIA().detourageInverse = true;
-    vue->lancerDetourage();
+    vue->selectionsIA().masquesIA().detourageInverse = true;
+    vue->detourage().lancerDetourage();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.chargements == 1; }));
     EXPECT_FALSE(montre("detourageBarreModele"));
     // After a second of loading: the model's state and the preparation bar.
@@ -403,19 +405,19 @@ TEST_F(Detourage, CancelWhileTheModelLoadsDetachesTheRun) {
     // The waiting row's cancel reaches the cut-out.
     w<QPushButton>("maskEnCoursAnnuler")->click();
     EXPECT_EQ(info(), "Le modèle finit de se charger, le masque ne sera pas posé");
-    EXPECT_FALSE(vue->detourageEnCoursPourTest());
+    EXPECT_FALSE(vue->detourage().detourageEnCoursPourTest());
     EXPECT_FALSE(montre("maskEnCours"));
     EXPECT_TRUE(w("detourageBtn")->isEnabled());
-    EXPECT_FALSE(vue->masquesIA().detourageInverse);
+    EXPECT_FALSE(vue->selectionsIA().masquesIA().detourageInverse);
     EXPECT_FALSE(montre("detourageBarreModele"));
     fabrique.retenirChargement = false;
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == kAbandon; }));
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_TRUE(params().masks.empty());
-    EXPECT_TRUE(vue->modelesIA().detoureur != nullptr);  // the loaded model is kept
+    EXPECT_TRUE(vue->selectionsIA().modelesIA().detoureur != nullptr);  // the loaded model is kept
     // A new run uses it without asking the pool.
-    vue->lancerDetourage();
+    vue->detourage().lancerDetourage();
     ASSERT_TRUE(fini());
     EXPECT_EQ(fabrique.chargements, 1);
     ASSERT_EQ(params().masks.size(), 1u);
@@ -436,7 +438,7 @@ TEST_F(Detourage, PointingClicksRunTheCutOut) {
     EXPECT_EQ(params().masks[0].name, "Arrière-plan");
     EXPECT_TRUE(params().masks[0].inverted);
     EXPECT_EQ(params().detourage.sujet, params().masks[0].components[0].raster);
-    EXPECT_TRUE(vue->texteDetouragePourTest().startsWith("Sujet détouré" + nb + ": "));
+    EXPECT_TRUE(vue->detourage().texteDetouragePourTest().startsWith("Sujet détouré" + nb + ": "));
 
     // With it: the click is designated, decoded, and the zone cut out.
     fabrique.presents = {15, 3};
@@ -444,9 +446,9 @@ TEST_F(Detourage, PointingClicksRunTheCutOut) {
     vue->armerPointageMasque(DevelopView::PointageSujet);
     const QPointF gauche = vue->depuisRepereMasques(QPointF(rr.left() + rr.width() * 0.25, rr.center().y()));
     vue->pointerMasque(gauche);
-    EXPECT_TRUE(vue->designationActivePourTest() || vue->detourageEnCoursPourTest());
+    EXPECT_TRUE(vue->detourage().designationActivePourTest() || vue->detourage().detourageEnCoursPourTest());
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2; }));
-    EXPECT_FALSE(vue->designationActivePourTest());
+    EXPECT_FALSE(vue->detourage().designationActivePourTest());
     const auto& m = params().masks[1];
     EXPECT_EQ(m.name, "Sujet détouré");
     EXPECT_FALSE(m.inverted);
@@ -461,21 +463,21 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     fabrique.detoureurDouble->part = 0.9;
     ouvrir();
     carte();
-    vue->actionDetourer();
-    ASSERT_TRUE(vue->designationActivePourTest());
-    vue->clicDesignationDetourage({0.3, 0.5}, Qt::NoModifier);
+    vue->detourage().actionDetourer();
+    ASSERT_TRUE(vue->detourage().designationActivePourTest());
+    vue->detourage().clicDesignationDetourage({0.3, 0.5}, Qt::NoModifier);
     EXPECT_EQ(info(), "Recherche de la zone désignée…");
     const QString suite = QStringLiteral(". «\u00a0Détourer\u00a0» affine ses bords.");
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Sujet désigné" + nb + ": 1 point, 0 exclu" + suite; }))
         << info().toStdString();
-    vue->clicDesignationDetourage({0.9, 0.1}, Qt::AltModifier);
-    vue->clicDesignationDetourage({0.35, 0.5}, Qt::ShiftModifier);
+    vue->detourage().clicDesignationDetourage({0.9, 0.1}, Qt::AltModifier);
+    vue->detourage().clicDesignationDetourage({0.35, 0.5}, Qt::ShiftModifier);
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Sujet désigné" + nb + ": 2 points, 1 exclu" + suite; }))
         << info().toStdString();
     // Return cuts out the designated zone.
     QKeyEvent entree(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    EXPECT_TRUE(vue->filtrerEvenementDetourage(&entree));
-    EXPECT_FALSE(vue->designationActivePourTest());
+    EXPECT_TRUE(vue->detourage().filtrerEvenementDetourage(&entree));
+    EXPECT_FALSE(vue->detourage().designationActivePourTest());
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
     const auto& zone = params().masks[0].components[0].raster;
@@ -483,14 +485,14 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     EXPECT_LT(engine::ops::sampleRasterMask(zone, 0.8f, 0.5f), 0.01f);
 
     // A failing encoder: designation says so, and the button takes the whole photo.
-    vue->libererModelesIA();
+    vue->selectionsIA().libererModelesIA();
     fabrique.segmenteurDouble->echoue = true;
     vue->setPhoto(r2);
     vue->scheduler().base() = std::make_shared<ImageBuffer>();
     vue->scheduler().base()->width = 90, vue->scheduler().base()->height = 60;
     vue->scheduler().base()->pixels.assign(90 * 60 * 3, 9000);
-    vue->actionDetourer();
-    ASSERT_TRUE(vue->designationActivePourTest());
+    vue->detourage().actionDetourer();
+    ASSERT_TRUE(vue->detourage().designationActivePourTest());
     ASSERT_TRUE(arl_dev::attendre([&] {
         return info() == "Désignation au clic indisponible" + nb +
                              ": encodeur en panne. «\u00a0Détourer\u00a0» prend le sujet principal.";
@@ -515,17 +517,17 @@ TEST_F(Detourage, ObjectBrushRefusalsInOrderAndItsToggle) {
     for (const Cas& k : cas) {
         fabrique.presents = k.presents;
         vue->scheduler().base() = k.base ? base : nullptr;
-        vue->armerObjetAuPinceau();
-        EXPECT_FALSE(vue->designationActivePourTest());
-        EXPECT_EQ(vue->texteDetouragePourTest(), k.texte);
-        EXPECT_TRUE(vue->masquesIA().attentePointageModele);
+        vue->detourage().armerObjetAuPinceau();
+        EXPECT_FALSE(vue->detourage().designationActivePourTest());
+        EXPECT_EQ(vue->detourage().texteDetouragePourTest(), k.texte);
+        EXPECT_TRUE(vue->selectionsIA().masquesIA().attentePointageModele);
     }
     vue->scheduler().base() = base;
-    vue->armerObjetAuPinceau();
-    ASSERT_TRUE(vue->designationActivePourTest());
+    vue->detourage().armerObjetAuPinceau();
+    ASSERT_TRUE(vue->detourage().designationActivePourTest());
     EXPECT_EQ(w<QLabel>("maskPointageInfo")->text(), "Peignez grossièrement l'objet sur la photo. Échap pour annuler.");
-    vue->armerObjetAuPinceau();  // armed: the command toggles off
-    EXPECT_FALSE(vue->designationActivePourTest());
+    vue->detourage().armerObjetAuPinceau();  // armed: the command toggles off
+    EXPECT_FALSE(vue->detourage().designationActivePourTest());
 }
 
 TEST_F(Detourage, TheInstallerReportsItsProgressAndEnd) {
@@ -546,7 +548,7 @@ TEST_F(Detourage, TheInstallerReportsItsProgressAndEnd) {
     transport.finir(ai::EtatInstallation::Installe);
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Modèle installé. Détourez le sujet."; }));
     EXPECT_FALSE(montre("detourageInstaller"));
-    EXPECT_FALSE(vue->masquesIA().installationDetourage);
+    EXPECT_FALSE(vue->selectionsIA().masquesIA().installationDetourage);
 }
 
 TEST_F(Detourage, TheCancelScenarioPrintsItsStates) {
@@ -554,7 +556,7 @@ TEST_F(Detourage, TheCancelScenarioPrintsItsStates) {
     autoriserCrochetsEcriture(true);
     testing::internal::CaptureStderr();
     vue->preuveAttenteMasque(QStringLiteral("construction-annule"));
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue->texteDetouragePourTest() == kAbandon; }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue->detourage().texteDetouragePourTest() == kAbandon; }));
     // The closing line comes within a 50 ms poll and 200 ms after the run ends.
     QElapsedTimer t;
     t.start();

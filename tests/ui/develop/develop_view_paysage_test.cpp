@@ -6,7 +6,7 @@
 
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "tests/ui/develop/core_support.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ai/masques_semantiques.h"
 
 namespace vantorel {

@@ -16,8 +16,8 @@
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/develop/tools/profondeur/pave_lumiere.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/rangee_ia.h"
 
 namespace vantorel::creatif {
 namespace {

@@ -24,10 +24,12 @@
 #include "engine/model/depth_map.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/develop_view_ia.h"
-#include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/shell/widgets/theme.h"
@@ -195,7 +197,7 @@ protected:
     }
     QString ligne() const { return w<QLabel>("maskEnCoursNom")->text(); }
     QString consigne() const { return w<QLabel>("maskPointageInfo")->text(); }
-    EtatMasquesIA& e() { return vue->masquesIA(); }
+    EtatMasquesIA& e() { return vue->selectionsIA().masquesIA(); }
     engine::DevelopParams& params() { return vue->session().params(); }
     std::string derniere() {
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
@@ -421,11 +423,11 @@ TEST_F(MasquesIA, PointingWithoutTheCutOutModelWaitsForItsInstallation) {
     EXPECT_FALSE(montre("maskPointageInfo"));
     EXPECT_FALSE(montre("maskPointageInstaller"));
     // The cut-out's message of the photo shown comes back on the hint.
-    vue->lancerDetourage();  // no matting double: the run ends with the pool's message
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detourageEnCoursPourTest(); }));
+    vue->detourage().lancerDetourage();  // no matting double: the run ends with the pool's message
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detourage().detourageEnCoursPourTest(); }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(vue->texteDetouragePourTest().isEmpty());
-    EXPECT_EQ(consigne(), vue->texteDetouragePourTest());
+    EXPECT_FALSE(vue->detourage().texteDetouragePourTest().isEmpty());
+    EXPECT_EQ(consigne(), vue->detourage().texteDetouragePourTest());
     // The sky without the landscape model is not armed: the menu offers the model.
     vue->armerPointageMasque(DevelopView::PointageCiel);
     EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
@@ -459,9 +461,9 @@ TEST_F(MasquesIA, QuickClicksDuringTheEncodingMakeOneDecodeAndOneStep) {
     EXPECT_TRUE(vue->selectionsIA().designationArmee());
     EXPECT_TRUE(w<QAbstractButton>("maskSegBtn")->isChecked());
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Analyse de la photo pour la sélection automatique…"));
-    vue->clicDesignation(ecran(0.25, 0.5), true);
-    vue->clicDesignation(ecran(0.5, 0.5), true);
-    vue->clicDesignation(ecran(-0.5, 0.75), false);  // outside: the nearest edge
+    vue->selectionsIA().clicDesignation(ecran(0.25, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(-0.5, 0.75), false);  // outside: the nearest edge
     seg().retenirEncodage = false;
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 1 && !d().occupee; }));
     EXPECT_EQ(seg().encodages.load(), 1);
@@ -489,7 +491,7 @@ TEST_F(MasquesIA, QuickClicksDuringTheEncodingMakeOneDecodeAndOneStep) {
     w<QAbstractButton>("maskSegBtn")->click();
     EXPECT_FALSE(vue->selectionsIA().designationArmee());
     w<QAbstractButton>("maskSegBtn")->click();
-    vue->clicDesignation(ecran(0.7, 0.3), true);
+    vue->selectionsIA().clicDesignation(ecran(0.7, 0.3), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2 && !d().occupee; }));
     EXPECT_EQ(seg().encodages.load(), 1);
 }
@@ -499,10 +501,10 @@ TEST_F(MasquesIA, AClickDuringADecodeGivesExactlyOneMoreWithEveryClick) {
     w<QAbstractButton>("maskSegBtn")->click();
     ASSERT_TRUE(arl_dev::attendre([&] { return d().encodage && !d().occupee; }));
     seg().retenirDecodage = true;
-    vue->clicDesignation(ecran(0.3, 0.3), true);
+    vue->selectionsIA().clicDesignation(ecran(0.3, 0.3), true);
     EXPECT_TRUE(d().occupee);
-    vue->clicDesignation(ecran(0.4, 0.3), true);
-    vue->clicDesignation(ecran(0.5, 0.3), false);
+    vue->selectionsIA().clicDesignation(ecran(0.4, 0.3), true);
+    vue->selectionsIA().clicDesignation(ecran(0.5, 0.3), false);
     EXPECT_TRUE(d().decodageEnAttente);
     seg().retenirDecodage = false;
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 2 && !d().occupee; }));
@@ -540,7 +542,7 @@ TEST_F(MasquesIA, CancellingWhileTheModelLoadsDisarmsAndForgetsTheClicks) {
     ouvrir();
     fabrique.retenirChargement = true;
     w<QAbstractButton>("maskSegBtn")->click();
-    vue->clicDesignation(ecran(0.5, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return montre("maskEnCours"); }, 5000));
     w<QPushButton>("maskEnCoursAnnuler")->click();
     EXPECT_FALSE(vue->selectionsIA().designationArmee());
@@ -556,7 +558,7 @@ TEST_F(MasquesIA, AResultOfAnotherPhotoIsDropped) {
     w<QAbstractButton>("maskSegBtn")->click();
     ASSERT_TRUE(arl_dev::attendre([&] { return d().encodage && !d().occupee; }));
     seg().retenirDecodage = true;
-    vue->clicDesignation(ecran(0.5, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
     vue->setPhoto(r);
     seg().retenirDecodage = false;
     ASSERT_TRUE(auRepos());
@@ -574,7 +576,7 @@ TEST_F(MasquesIA, TheDesignatedMaskFollowsTheListAndTheContent) {
     // What the turned render on display looks like: upright.
     vue->poserImageAfficheePourTest(QImage(700, 1500, QImage::Format_RGB32));
     w<QAbstractButton>("maskSegBtn")->click();
-    vue->clicDesignation(ecran(0.25, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.25, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2 && !d().occupee; }));
     EXPECT_EQ(seg().largeurEncodee.load(), 1024);
     EXPECT_EQ(seg().hauteurEncodee.load(), 682);
@@ -584,7 +586,7 @@ TEST_F(MasquesIA, TheDesignatedMaskFollowsTheListAndTheContent) {
     // The mask before it goes: the designation now writes index 0.
     vue->masques().deleteMaskAt(0);
     EXPECT_EQ(d().masque, 0);
-    vue->clicDesignation(ecran(0.75, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.75, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 2 && !d().occupee; }));
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_FALSE(params().masks[0].raster == premier);
@@ -592,7 +594,7 @@ TEST_F(MasquesIA, TheDesignatedMaskFollowsTheListAndTheContent) {
     vue->masques().deleteMaskAt(0);
     EXPECT_EQ(d().masque, -1);
     vue->masques().addMask(Type::Brush);
-    vue->clicDesignation(ecran(0.5, 0.5), true);
+    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 3 && !d().occupee; }));
     ASSERT_EQ(params().masks.size(), 2u);
     EXPECT_EQ(params().masks[0].type, Type::Brush);

@@ -23,9 +23,12 @@
 #include "ai/estimateur_profondeur.h"
 #include "ai/reserve_modeles.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/etat_profondeur.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/pression_memoire.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 namespace {
@@ -107,7 +110,7 @@ protected:
         for (auto& v : vues) {
             v->hide();
             arl_dev::attendre([&] {
-                return v->modelesIA().prechargement == nullptr || !v->modelesIA().prechargement->isRunning();
+                return v->selectionsIA().modelesIA().prechargement == nullptr || !v->selectionsIA().modelesIA().prechargement->isRunning();
             });
         }
         vues.clear();
@@ -165,22 +168,22 @@ TEST_F(ModelesIA, IdleCheckReleasesOnlyWhatIsThereAfterTheThreshold) {
     ai::signalerActiviteIA();
     preparer(ai::OutilIA::Debruitage);
     // Below the threshold: kept.
-    v.libererModelesInactifs();
+    v.selectionsIA().libererModelesInactifs();
     EXPECT_TRUE(tenu(ai::OutilIA::Debruitage));
     ASSERT_TRUE(passeLeSeuil());
     // Past it with nothing held anywhere: no release, no line, no count.
     ai::ReserveModeles::instance()->liberer();
     testing::internal::CaptureStderr();
-    v.libererModelesInactifs();
+    v.selectionsIA().libererModelesInactifs();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(v.modelesIA().liberationsInactivite, 0);
+    EXPECT_EQ(v.selectionsIA().modelesIA().liberationsInactivite, 0);
     // A tool in the pool and two sessions: released, counted, journalled.
     preparer(ai::OutilIA::Debruitage);
     fabrique.sessions = 2;
     testing::internal::CaptureStderr();
-    v.libererModelesInactifs();
+    v.selectionsIA().libererModelesInactifs();
     const std::string journal = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(v.modelesIA().liberationsInactivite, 1);
+    EXPECT_EQ(v.selectionsIA().modelesIA().liberationsInactivite, 1);
     EXPECT_FALSE(tenu(ai::OutilIA::Debruitage));
     EXPECT_EQ(fabrique.sessions.load(), 0u);
     EXPECT_EQ(journal.rfind("liberation par inactivite n\u00b0 1 : ", 0), 0u) << journal;
@@ -202,8 +205,8 @@ TEST_F(ModelesIA, ReleaseDropsTheViewsHandlesButNotATasksOwn) {
     qputenv("ARL_IA_INACTIVITE_S", "1");
     ai::signalerActiviteIA();
     ASSERT_TRUE(passeLeSeuil());
-    v.libererModelesInactifs();
-    EXPECT_EQ(v.modelesIA().liberationsInactivite, 1);
+    v.selectionsIA().libererModelesInactifs();
+    EXPECT_EQ(v.selectionsIA().modelesIA().liberationsInactivite, 1);
     EXPECT_FALSE(v.profondeur().estimateur);
     // The running task's handle keeps its model alive.
     EXPECT_FALSE(suivi.expired());
@@ -250,7 +253,7 @@ TEST_F(ModelesIA, OnePreloadOneAndAHalfSecondsAfterTheSecondShowAtLowPriority) {
     v.show();
     QCoreApplication::processEvents();
     // A third of the delay gone, the view is shown again: the delay starts over.
-    QTimer* delai = v.modelesIA().minuteurPrechargement;
+    QTimer* delai = v.selectionsIA().modelesIA().minuteurPrechargement;
     ASSERT_NE(delai, nullptr);
     ASSERT_TRUE(delai->isActive());
     ASSERT_TRUE(arl_dev::attendre([&] { return delai->remainingTime() <= 1000; }, 5000));
@@ -258,7 +261,7 @@ TEST_F(ModelesIA, OnePreloadOneAndAHalfSecondsAfterTheSecondShowAtLowPriority) {
     v.show();
     const qint64 secondAffichage = fabrique.horloge.elapsed();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.nombre() >= ai::outilsDeRetouche().size(); }));
-    ASSERT_TRUE(arl_dev::attendre([&] { return !v.modelesIA().prechargement->isRunning(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !v.selectionsIA().modelesIA().prechargement->isRunning(); }));
     // Nothing left to start another: the delay is spent and no preload runs.
     QCoreApplication::processEvents();
     EXPECT_FALSE(delai->isActive());
@@ -276,20 +279,20 @@ TEST_F(ModelesIA, NoPreloadWhenHiddenDuringTheDelayOrNotAsked) {
     DevelopView& v = vue();
     v.show();
     QCoreApplication::processEvents();
-    ASSERT_NE(v.modelesIA().minuteurPrechargement, nullptr);
-    ASSERT_TRUE(v.modelesIA().minuteurPrechargement->isActive());
+    ASSERT_NE(v.selectionsIA().modelesIA().minuteurPrechargement, nullptr);
+    ASSERT_TRUE(v.selectionsIA().modelesIA().minuteurPrechargement->isActive());
     v.hide();
     // Hidden: the delay is stopped, so no preload can follow.
-    EXPECT_FALSE(v.modelesIA().minuteurPrechargement->isActive());
+    EXPECT_FALSE(v.selectionsIA().modelesIA().minuteurPrechargement->isActive());
     QCoreApplication::processEvents();
-    EXPECT_EQ(v.modelesIA().prechargement, nullptr);
+    EXPECT_EQ(v.selectionsIA().modelesIA().prechargement, nullptr);
     EXPECT_EQ(fabrique.nombre(), 0u);
     // Visible, but the variable is not exactly "1".
     qputenv("ARL_PRECHARGEMENT", "yes");
     v.show();
-    v.lancerPrechargementModeles(false);
+    v.selectionsIA().lancerPrechargementModeles(false);
     QCoreApplication::processEvents();
-    EXPECT_EQ(v.modelesIA().prechargement, nullptr);
+    EXPECT_EQ(v.selectionsIA().modelesIA().prechargement, nullptr);
 }
 
 }  // namespace

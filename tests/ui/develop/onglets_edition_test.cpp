@@ -14,8 +14,8 @@
 #include <QStackedWidget>
 
 #include "ui/develop/barre_onglets.h"
-#include "ui/develop/carte_ia.h"
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/carte_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/segment_onglet.h"
 
 namespace vantorel {

@@ -17,13 +17,15 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/curve_plot.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 namespace {
@@ -206,8 +208,8 @@ TEST_F(PageMasques, CreationButtonsAndWhatTheyStart) {
         } else if (k.effet == Objet) {
             // No model here: the brush says so and no mask is made.
             EXPECT_EQ(masques().size(), avant);
-            EXPECT_TRUE(vue->masquesIA().attentePointageModele);
-            EXPECT_FALSE(vue->texteDetouragePourTest().isEmpty());
+            EXPECT_TRUE(vue->selectionsIA().masquesIA().attentePointageModele);
+            EXPECT_FALSE(vue->detourage().texteDetouragePourTest().isEmpty());
         } else {
             ASSERT_EQ(masques().size(), avant + 1);
             EXPECT_EQ(masques().back().type, k.type);

@@ -24,7 +24,7 @@
 #include "ai/segmenteur_semantique.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"

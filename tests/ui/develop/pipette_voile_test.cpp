@@ -16,6 +16,7 @@
 #include "engine/model/depth_map.h"
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 
 namespace vantorel {
@@ -56,12 +57,12 @@ protected:
     }
     bool touche(int k) {
         QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier);
-        return vue->filtrerEvenementPipetteVoile(&ev);
+        return vue->selectionsIA().filtrerEvenementPipetteVoile(&ev);
     }
     bool clic(const QPointF& p) {
         QMouseEvent ev(QEvent::MouseButtonPress, p, vue->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
                        Qt::NoModifier);
-        return vue->filtrerEvenementPipetteVoile(&ev);
+        return vue->selectionsIA().filtrerEvenementPipetteVoile(&ev);
     }
     QPointF centre() { return QRectF(vue->afficheMasques()).center(); }
     engine::DevelopParams::Atmosphere& atmo() { return vue->session().params().atmosphere; }
@@ -106,7 +107,7 @@ TEST_F(Pipette, CornerAveragesNinePixels) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) image.setPixelColor(x, y, QColor(0, 0, 255));
     vue->poserImageAfficheePourTest(image);
-    vue->prendreCouleurVoile(QPointF(0, 0), nullptr);
+    vue->selectionsIA().prendreCouleurVoile(QPointF(0, 0), nullptr);
     EXPECT_NEAR(atmo().teinte, 240, 0.05);
     EXPECT_NEAR(atmo().saturation, 100, 0.05);
 }
@@ -127,7 +128,7 @@ TEST_F(Pipette, FogOfTheSettingIsRemoved) {
     afficher(vu);
     const QPointF photo(0.5, 0.9);  // bottom row: depth 1
     const engine::DevelopParams::Atmosphere avant = a;
-    vue->prendreCouleurVoile(QPointF(0.5, 0.5), &photo);
+    vue->selectionsIA().prendreCouleurVoile(QPointF(0.5, 0.5), &photo);
 
     const double voile = std::min(double(engine::ops::voileAtmosphere(1.f, 0.9f, avant)), 0.9);
     ASSERT_GT(voile, 0.05) << "the far plane is fogged";

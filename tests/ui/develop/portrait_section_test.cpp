@@ -23,8 +23,8 @@
 #include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_selections_ia.h"
-#include "ui/develop/zones_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/zones_ia.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -285,7 +285,7 @@ TEST_F(PortraitSection, SlidersShowTheirFaceZones) {
     };
     for (const auto& [nom, zone] : lignes) {
         int n = 0;
-        for (const ZoneCurseur& z : vue->zonesIA().zonesCurseurs)
+        for (const ZoneCurseur& z : vue->selectionsIA().zonesCurseurs())
             if (z.curseur == w<SliderRow>(nom)) {
                 ++n;
                 EXPECT_EQ(z.nom, QString::fromUtf8(zone)) << nom;
@@ -300,11 +300,11 @@ TEST_F(PortraitSection, SlidersShowTheirFaceZones) {
     glisser("portraitLissage", 5);
     ASSERT_TRUE(fini());
     ASSERT_GT(params().portrait.peau.width, 0);
-    vue->masquerZone(true);
+    vue->selectionsIA().retirerZone(true);
     emit w<SliderRow>("portraitLissage")->valueChanged(6);
     ASSERT_TRUE(sel.zoneVisible());
     EXPECT_EQ(sel.texteZone(), "Peau");
-    const QImage& calque = vue->calqueZonePourTest();
+    const QImage& calque = vue->selectionsIA().imageZone();
     ASSERT_FALSE(calque.isNull());
     int teintes = 0;
     for (int y = 0; y < calque.height(); ++y)

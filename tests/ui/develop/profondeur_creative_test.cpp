@@ -13,7 +13,7 @@
 #include <QWidgetAction>
 
 #include "ui/develop/color_wheel.h"
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/shell/widgets/theme.h"
 

@@ -15,7 +15,7 @@
 #include "tests/ui/develop/core_support.h"
 #include "tests/ui/develop/volets_support.h"
 #include "ui/develop/barre_onglets.h"
-#include "ui/develop/rangee_ia.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 #include "ui/develop/segment_onglet.h"
 #include "ui/shell/widgets/collapsible_section.h"
 

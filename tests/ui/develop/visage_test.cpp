@@ -20,10 +20,10 @@
 #include "engine/model/develop_json.h"
 #include "tests/support/visage_synthetique.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -106,7 +106,7 @@ protected:
     }
     void TearDown() override {
         fabrique.retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->masqueVisageEnCours(); });
+        if (vue) arl_dev::attendre([&] { return !vue->selectionsIA().masqueVisageEnCours(); });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -136,7 +136,7 @@ protected:
         return vue->findChild<T*>(QLatin1String(nom));
     }
     QString info() const { return w<QLabel>("maskFaceInfo")->text(); }
-    bool fini() { return arl_dev::attendre([&] { return !vue->masqueVisageEnCours(); }); }
+    bool fini() { return arl_dev::attendre([&] { return !vue->selectionsIA().masqueVisageEnCours(); }); }
     engine::DevelopParams& params() { return vue->session().params(); }
     int etapes(const std::string& libelle) {
         int n = 0;
@@ -165,7 +165,7 @@ protected:
 
 TEST_F(Visages, PersonMenuHoldsTheWholePersonThenTheFaceRegions) {
     ouvrir();
-    std::unique_ptr<QMenu> menu(vue->construireMenuPersonne(ecran(0.5, 0.5)));
+    std::unique_ptr<QMenu> menu(vue->selectionsIA().construireMenuPersonne(ecran(0.5, 0.5)));
     EXPECT_EQ(menu->objectName(), QStringLiteral("maskPersonneMenu"));
     EXPECT_TRUE(menu->toolTipsVisible());
     const QList<QAction*> haut = menu->actions();
@@ -211,14 +211,14 @@ TEST_F(Visages, PersonMenuHoldsTheWholePersonThenTheFaceRegions) {
     EXPECT_TRUE(a[9]->isCheckable());
     EXPECT_FALSE(a[9]->isChecked());
     a[9]->setChecked(true);
-    std::unique_ptr<QMenu> autre(vue->construireMenuVisage());
+    std::unique_ptr<QMenu> autre(vue->selectionsIA().construireMenuVisage());
     EXPECT_TRUE(autre->actions().back()->isChecked());  // the option is kept by the view
 
     // While a face task runs the submenu is off and says why.
     fabrique.retenir = true;
-    vue->lancerMasqueVisage(DevelopView::Yeux);
-    ASSERT_TRUE(vue->masqueVisageEnCours());
-    std::unique_ptr<QMenu> occupe(vue->construireMenuPersonne(ecran(0.5, 0.5)));
+    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Yeux);
+    ASSERT_TRUE(vue->selectionsIA().masqueVisageEnCours());
+    std::unique_ptr<QMenu> occupe(vue->selectionsIA().construireMenuPersonne(ecran(0.5, 0.5)));
     QAction* entree = occupe->actions()[1];
     EXPECT_FALSE(entree->isEnabled());
     EXPECT_EQ(entree->toolTip(), QStringLiteral("Un calcul de visage est déjà en cours, réessayez dans un instant."));
@@ -243,10 +243,10 @@ TEST_F(Visages, PointingAPersonOpensThePersonMenu) {
 TEST_F(Visages, RegionMaskOfTheClickedFaceIsOneLayerAndOneStep) {
     ouvrir();
     // The person on the right is clicked; the detector lists the left one first.
-    std::unique_ptr<QMenu> menu(vue->construireMenuPersonne(ecran(0.75, 0.5)));
+    std::unique_ptr<QMenu> menu(vue->selectionsIA().construireMenuPersonne(ecran(0.75, 0.5)));
     menu->actions()[1]->menu()->actions()[0]->trigger();  // "Sourcils"
-    EXPECT_TRUE(vue->masqueVisageEnCours());
-    vue->lancerMasqueVisage(DevelopView::Levres);  // a second choice meanwhile does nothing
+    EXPECT_TRUE(vue->selectionsIA().masqueVisageEnCours());
+    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Levres);  // a second choice meanwhile does nothing
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_EQ(params().masks.back().name, "Sourcils");
@@ -268,14 +268,14 @@ TEST_F(Visages, RegionMaskOfTheClickedFaceIsOneLayerAndOneStep) {
 
 TEST_F(Visages, CropTurnAndFlipLeaveTheMaskOnItsContent) {
     ouvrir();
-    vue->lancerMasqueVisage(DevelopView::Yeux, QPointF(0.75, 0.5));
+    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Yeux, QPointF(0.75, 0.5));
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
     const auto droit = dernierRaster();
     ASSERT_GT(poids(droit, 0.5, 0, 1, 1), 0);
     auto& g = params().geometry;
     g.cropLeft = 0.4, g.cropTop = 0.1, g.angleDeg = 7, g.quarterTurns = 1, g.flipH = true;
-    vue->lancerMasqueVisage(DevelopView::Yeux, QPointF(0.75, 0.5));
+    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Yeux, QPointF(0.75, 0.5));
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 2u);
     const auto& tourne = dernierRaster();
@@ -286,7 +286,7 @@ TEST_F(Visages, CropTurnAndFlipLeaveTheMaskOnItsContent) {
 
 TEST_F(Visages, HairIsCutOutAndSubtractedAndItsEncodingServesTheClickSelection) {
     ouvrir();
-    vue->lancerMasqueVisage(DevelopView::Cheveux);
+    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Cheveux);
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_EQ(params().masks.back().name, "Cheveux");
@@ -295,7 +295,7 @@ TEST_F(Visages, HairIsCutOutAndSubtractedAndItsEncodingServesTheClickSelection) 
     EXPECT_GT(poids(cheveux, 0, 0, 1, 0.45), 0);
     EXPECT_EQ(poids(cheveux, 0, 0.55, 1, 1), 0);
 
-    vue->lancerMasqueVisage(DevelopView::VisageSansCheveux);
+    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::VisageSansCheveux);
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 2u);
     EXPECT_EQ(etapes("Visage sans les cheveux"), 1);
@@ -308,7 +308,7 @@ TEST_F(Visages, HairIsCutOutAndSubtractedAndItsEncodingServesTheClickSelection) 
     const auto& d = vue->selectionsIA().designation();
     ASSERT_TRUE(d.encodage);
     EXPECT_EQ(d.generation, vue->session().photoGen());
-    vue->toggleSegDesignation();
+    vue->selectionsIA().toggleSegDesignation();
     EXPECT_FALSE(vue->selectionsIA().designation().occupee);
     EXPECT_EQ(fabrique.segmenteurDouble->encodages, encodages);
 }
@@ -325,10 +325,10 @@ TEST_F(Visages, FailuresAddNothing) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
         ai::ReserveModeles::instance()->liberer();
-        vue->modelesIA().detecteurVisage.reset();
+        vue->selectionsIA().modelesIA().detecteurVisage.reset();
         fabrique.detecteurDouble->aucun = k.aucun;
         fabrique.sansDetecteur = k.sansDetecteur;
-        vue->lancerMasqueVisage(DevelopView::Cheveux);
+        vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Cheveux);
         ASSERT_TRUE(fini());
         EXPECT_EQ(info(), QString::fromUtf8(k.texte));
         EXPECT_TRUE(params().masks.empty());
@@ -339,16 +339,16 @@ TEST_F(Visages, FailuresAddNothing) {
 TEST_F(Visages, CancelWhileTheDetectorLoadsAbandonsOnceLoaded) {
     ouvrir();
     fabrique.retenir = true;
-    vue->lancerMasqueVisage(DevelopView::Iris);
+    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Iris);
     auto* annuler = w<QPushButton>("maskFaceCancelBtn");
     EXPECT_TRUE(annuler->isVisibleTo(vue.get()));
     // A load that lasts past the first second shows the model bar.
     EXPECT_TRUE(arl_dev::attendre([&] { return w("maskFaceBarreModele")->isVisibleTo(vue.get()); }));
-    vue->annulerMasqueVisage();
+    vue->selectionsIA().annulerMasqueVisage();
     EXPECT_EQ(info(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(annuler->isEnabled());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(vue->masqueVisageEnCours());  // the load finishes first
+    EXPECT_TRUE(vue->selectionsIA().masqueVisageEnCours());  // the load finishes first
     fabrique.retenir = false;
     ASSERT_TRUE(fini());
     EXPECT_EQ(info(), QStringLiteral("Calcul abandonné. La photo n'a pas été modifiée."));
@@ -357,13 +357,13 @@ TEST_F(Visages, CancelWhileTheDetectorLoadsAbandonsOnceLoaded) {
     EXPECT_TRUE(annuler->isEnabled());
     EXPECT_FALSE(annuler->isVisibleTo(vue.get()));
     EXPECT_FALSE(w("maskFaceBarreModele")->isVisibleTo(vue.get()));
-    EXPECT_TRUE(vue->modelesIA().detecteurVisage);  // the loaded model is kept for the next run
+    EXPECT_TRUE(vue->selectionsIA().modelesIA().detecteurVisage);  // the loaded model is kept for the next run
 }
 
 TEST_F(Visages, ResultForAnotherPhotoIsDropped) {
     ouvrir();
     fabrique.retenir = true;
-    vue->lancerMasqueVisage(DevelopView::Yeux);
+    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Yeux);
     const PhotoRecord autre = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(autre);
     EXPECT_FALSE(w("maskFaceInfo")->isVisibleTo(vue.get()));
@@ -372,7 +372,7 @@ TEST_F(Visages, ResultForAnotherPhotoIsDropped) {
     ASSERT_TRUE(fini());
     EXPECT_TRUE(params().masks.empty());
     EXPECT_EQ(etapes("Yeux"), 0);
-    EXPECT_TRUE(vue->modelesIA().detecteurVisage);
+    EXPECT_TRUE(vue->selectionsIA().modelesIA().detecteurVisage);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/zones_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
-#include "ui/develop/zones_ia.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
@@ -122,14 +122,14 @@ protected:
 // A depth zone's measure grid against a bilinear sampling of the map
 // written here, through the background weight of the live settings.
 TEST_F(Zones, DepthZoneMatchesAnIndependentBilinearSampling) {
-    EXPECT_TRUE(vue->masqueCarteProfondeur(128, 96, [](float, float, float) { return 1.f; }).isNull())
+    EXPECT_TRUE(vue->selectionsIA().masqueCarteProfondeur(128, 96, [](float, float, float) { return 1.f; }).isNull())
         << "no map yet";
     const int W = 7, H = 5;
     ecrireRampe(W, H);
     engine::DevelopParams::LumiereProfondeur& g = vue->session().params().lumiereProfondeur;
     g.transition = 40;
     g.fondu = 20;
-    const QImage z = vue->masqueCarteProfondeur(
+    const QImage z = vue->selectionsIA().masqueCarteProfondeur(
         128, 96, [&g](float d, float, float) { return engine::ops::poidsArrierePlan(d, g); });
     ASSERT_EQ(z.size(), QSize(128, 96));
     ASSERT_EQ(z.format(), QImage::Format_Grayscale8);
@@ -150,7 +150,7 @@ TEST_F(Zones, DepthZoneMatchesAnIndependentBilinearSampling) {
 
     // An unusable map makes every depth zone null.
     std::ofstream(vue->profondeur().cheminCarteFlouAttendu().toStdString(), std::ios::binary | std::ios::trunc) << "not a png";
-    EXPECT_TRUE(vue->masqueCarteProfondeur(128, 96, [](float, float, float) { return 1.f; }).isNull());
+    EXPECT_TRUE(vue->selectionsIA().masqueCarteProfondeur(128, 96, [](float, float, float) { return 1.f; }).isNull());
 }
 
 // A lens-blur slider tints its zone: shown, with the 1.4 s delay that a
@@ -167,10 +167,10 @@ TEST_F(Zones, SliderShowsItsZoneThenItFades) {
     emit plan->valueChanged(45);
     ASSERT_TRUE(sel().zoneVisible());
     EXPECT_EQ(sel().texteZone(), "Zone nette");
-    const qsizetype declarees = vue->zonesIA().zonesCurseurs.size();
+    const qsizetype declarees = vue->selectionsIA().zonesCurseurs().size();
     vue->declarerZonesIA();
-    EXPECT_EQ(vue->zonesIA().zonesCurseurs.size(), declarees) << "each slider once";
-    const QImage& calque = vue->calqueZonePourTest();
+    EXPECT_EQ(vue->selectionsIA().zonesCurseurs().size(), declarees) << "each slider once";
+    const QImage& calque = vue->selectionsIA().imageZone();
     EXPECT_EQ(calque.size(), QSize(512, 341)) << "from the 1500 x 1000 display image";
     EXPECT_EQ(calque.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(fondu().cible(), 1.0);
@@ -190,11 +190,11 @@ TEST_F(Zones, SliderShowsItsZoneThenItFades) {
     sel().minuteurZone()->stop();
     emit plan->editingFinished();
     EXPECT_TRUE(sel().minuteurZone()->isActive()) << "a release waits the full delay again";
-    vue->masquerZone(false);
+    vue->selectionsIA().retirerZone(false);
     EXPECT_FALSE(sel().zoneVisible());
     EXPECT_FALSE(sel().minuteurZone()->isActive());
     EXPECT_EQ(fondu().cible(), 0.0);
-    EXPECT_FALSE(vue->calqueZonePourTest().isNull()) << "kept for the fade-out";
+    EXPECT_FALSE(vue->selectionsIA().imageZone().isNull()) << "kept for the fade-out";
     emit plan->editingFinished();
     EXPECT_FALSE(sel().minuteurZone()->isActive()) << "nothing shown: no delay to restart";
 
@@ -204,13 +204,13 @@ TEST_F(Zones, SliderShowsItsZoneThenItFades) {
         QPainter p(&toile);
         vue->peindreZonesIA(p, toile.rect());
     }
-    EXPECT_FALSE(vue->calqueZonePourTest().isNull()) << "still fading";
+    EXPECT_FALSE(vue->selectionsIA().imageZone().isNull()) << "still fading";
     {
         fondu().poser(0.0);
         QPainter p(&toile);
         vue->peindreZonesIA(p, toile.rect());
     }
-    EXPECT_TRUE(vue->calqueZonePourTest().isNull()) << "released once faded out";
+    EXPECT_TRUE(vue->selectionsIA().imageZone().isNull()) << "released once faded out";
 
     emit plan->valueChanged(60);
     ASSERT_TRUE(sel().zoneVisible());
@@ -222,7 +222,7 @@ TEST_F(Zones, SliderShowsItsZoneThenItFades) {
     ASSERT_TRUE(sel().zoneVisible());
     vue->setPhoto(r);
     EXPECT_FALSE(sel().zoneVisible());
-    EXPECT_TRUE(vue->calqueZonePourTest().isNull());
+    EXPECT_TRUE(vue->selectionsIA().imageZone().isNull());
     EXPECT_EQ(fondu().valeur(), 0.0);
 }
 
@@ -238,7 +238,7 @@ TEST_F(Zones, FogAndDepthLightRowsShowTheirZones) {
         a.densite = d;
         emit densite->valueChanged(d);
         EXPECT_EQ(sel().texteZone(), "Brouillard");
-        return vue->calqueZonePourTest();
+        return vue->selectionsIA().imageZone();
     };
     const QImage faible = zone(10), soixante = zone(60), epais = zone(80);
     ASSERT_FALSE(faible.isNull());
@@ -256,14 +256,14 @@ TEST_F(Zones, FogAndDepthLightRowsShowTheirZones) {
         SCOPED_TRACE(r.curseur);
         SliderRow* s = curseur(r.curseur);
         ASSERT_NE(s, nullptr);
-        vue->masquerZone(true);
+        vue->selectionsIA().retirerZone(true);
         emit s->valueChanged(s->value());
         ASSERT_TRUE(sel().zoneVisible());
         EXPECT_EQ(sel().texteZone(), r.nom);
     }
     // Near rows are foreground: tinted at the top for "Avant-plan", not at the bottom.
     emit curseur("lumiereAvantPlan")->valueChanged(0.5);
-    const QImage& avant = vue->calqueZonePourTest();
+    const QImage& avant = vue->selectionsIA().imageZone();
     EXPECT_EQ(qAlpha(avant.pixel(5, 0)), 110);
     EXPECT_EQ(qAlpha(avant.pixel(5, avant.height() - 1)), 0);
 }
@@ -273,13 +273,13 @@ TEST_F(Zones, FogAndDepthLightRowsShowTheirZones) {
 TEST_F(Zones, MaintainedZoneStaysUntilHidden) {
     QImage zone(64, 48, QImage::Format_Grayscale8);
     zone.fill(255);
-    vue->montrerZone(zone, "Sujet", true);
+    vue->selectionsIA().afficherZone(zone, "Sujet", true);
     ASSERT_TRUE(sel().zoneVisible());
     EXPECT_TRUE(sel().zoneMaintenue());
     EXPECT_FALSE(sel().minuteurZone()->isActive());
     sel().relancerZone();
     EXPECT_FALSE(sel().minuteurZone()->isActive());
-    EXPECT_EQ(vue->calqueZonePourTest().pixel(10, 10), qRgba(110, 30, 30, 110));
+    EXPECT_EQ(vue->selectionsIA().imageZone().pixel(10, 10), qRgba(110, 30, 30, 110));
 
     fondu().poser(1.0);
     QImage toile(64, 48, QImage::Format_ARGB32_Premultiplied);
@@ -290,14 +290,14 @@ TEST_F(Zones, MaintainedZoneStaysUntilHidden) {
     }
     EXPECT_EQ(qAlpha(toile.pixel(32, 24)), 110) << "painted at full fade";
 
-    vue->masquerZone(false);
+    vue->selectionsIA().retirerZone(false);
     EXPECT_FALSE(sel().zoneVisible());
     EXPECT_FALSE(sel().zoneMaintenue());
     EXPECT_EQ(fondu().cible(), 0.0);
-    vue->masquerZone(true);
-    EXPECT_TRUE(vue->calqueZonePourTest().isNull());
+    vue->selectionsIA().retirerZone(true);
+    EXPECT_TRUE(vue->selectionsIA().imageZone().isNull());
     EXPECT_EQ(fondu().valeur(), 0.0);
-    vue->montrerZone(QImage(), "rien", false);
+    vue->selectionsIA().afficherZone(QImage(), "rien", false);
     EXPECT_FALSE(sel().zoneVisible()) << "a null zone shows nothing";
 }
 
@@ -313,8 +313,8 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
     auto* l = qobject_cast<QBoxLayout*>(ciel->parentWidget()->layout());
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->indexOf(avis), l->indexOf(ciel) + 1);
-    EXPECT_EQ(vue->partZonePourTest(ciel), -1) << "no analysis yet";
-    EXPECT_EQ(vue->partZonePourTest(nullptr), -1);
+    EXPECT_EQ(vue->selectionsIA().partZonePourTest(ciel), -1) << "no analysis yet";
+    EXPECT_EQ(vue->selectionsIA().partZonePourTest(nullptr), -1);
 
     engine::DevelopParams::Paysage& p = vue->session().params().paysage;
     struct Cas {
@@ -332,8 +332,8 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
         p.masqueCiel.width = 128, p.masqueCiel.height = 96;
         p.masqueCiel.weights = k.pixels ? w : std::vector<uint8_t>{};
         ciel->setEnabled(true);
-        vue->majZonesCurseurs();
-        EXPECT_NEAR(vue->partZonePourTest(ciel), k.pixels / 12288.0, 1e-9);
+        vue->selectionsIA().majZonesCurseurs();
+        EXPECT_NEAR(vue->selectionsIA().partZonePourTest(ciel), k.pixels / 12288.0, 1e-9);
         EXPECT_EQ(ciel->isEnabled(), !k.petite);
         EXPECT_EQ(avis->isVisibleTo(ciel->parentWidget()), k.petite);
         if (k.petite) {
@@ -342,7 +342,7 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
     }
     p.analyse = false;
     ciel->setEnabled(false);
-    vue->majZonesCurseurs();
+    vue->selectionsIA().majZonesCurseurs();
     EXPECT_FALSE(ciel->isEnabled()) << "the measure never enables";
     EXPECT_FALSE(avis->isVisibleTo(ciel->parentWidget()));
 

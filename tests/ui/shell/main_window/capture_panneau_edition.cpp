@@ -9,7 +9,7 @@
 //   arl_capture_panneau_edition <photo> <mode> <edition|glisser|personnaliser|effets|liste|negatif|nb|courbe-hsl> <png>
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/widgets/apparence_vive.h"

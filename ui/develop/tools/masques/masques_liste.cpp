@@ -13,7 +13,7 @@
 
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/outil_correcteur.h"

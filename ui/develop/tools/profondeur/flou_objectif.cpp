@@ -25,7 +25,7 @@
 #include "catalog/resources/catalog_resources.h"
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "engine/ops/masks/raster_mask_sample.h"
-#include "ui/develop/aides_ia.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"

@@ -19,7 +19,7 @@
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/pave_lumiere.h"
-#include "ui/develop/rangee_ia.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 #include "ui/develop/segment_onglet.h"
 #include "ui/shell/widgets/slider_row.h"
 

@@ -28,6 +28,8 @@
 #include "engine/decode/carte_flou.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/attente_ronde.h"

@@ -21,7 +21,7 @@
 #include "ai/estimateur_profondeur.h"
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
-#include "ui/develop/aides_ia.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/develop_session.h"

@@ -20,6 +20,7 @@
 
 #include "ui/develop/develop_session.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 

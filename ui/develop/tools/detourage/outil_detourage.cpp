@@ -2,7 +2,7 @@
 // building them, their state, a run's launch, result and cancel, and the
 // background settings.
 
-#include "ui/develop/develop_view_detourage_section.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -18,19 +18,24 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <optional>
+
 #include "ai/installation/model_installer.h"
 #include "ai/installation/service_preparation.h"
+#include "ai/vue/reglages_analyse.h"
 #include "metadata/formulation_comptes.h"
-#include "ui/develop/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/etat_profondeur.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_designation.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_recadrage.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -42,16 +47,16 @@ namespace {
 
 QString texteEtapeDetourage(int etape) {
     switch (etape) {
-    case 1: return DevelopView::tr("préparation de l'image");
-    case 2: return DevelopView::tr("recherche du sujet");
-    case 3: return DevelopView::tr("affinage des bords");
-    case 11: return DevelopView::tr("rendu de la photo");
-    case 12: return DevelopView::tr("tracé du masque");
+    case 1: return OutilDetourage::tr("préparation de l'image");
+    case 2: return OutilDetourage::tr("recherche du sujet");
+    case 3: return OutilDetourage::tr("affinage des bords");
+    case 11: return OutilDetourage::tr("rendu de la photo");
+    case 12: return OutilDetourage::tr("tracé du masque");
     default: return {};
     }
 }
 
-QString texteAbandonDetourage() { return DevelopView::tr("Détourage abandonné. La photo n'a pas été modifiée."); }
+QString texteAbandonDetourage() { return OutilDetourage::tr("Détourage abandonné. La photo n'a pas été modifiée."); }
 
 bool sujetDetoure(const engine::ops::RasterMaskData& m) {
     return m.width > 0 && m.height > 0 && m.weights.size() == std::size_t(m.width) * std::size_t(m.height);
@@ -70,48 +75,43 @@ QString texteModeleDetourageAbsent() {
                                        "«\u00a0Installer le modèle\u00a0», une fois (164 Mo).");
 }
 
-EtatDetourage& DevelopView::etatDetourage() const {
-    if (!etatDetourage_) {
-        etatDetourage_ = std::make_unique<EtatDetourage>();
-        auto* vue = const_cast<DevelopView*>(this);
-        EtatDetourage& d = *etatDetourage_;
-        d.veille = new QFutureWatcher<DetourageResult>(vue);
-        connect(d.veille, &QFutureWatcherBase::finished, vue, &DevelopView::onDetouragePret);
-        d.minuteur = new QTimer(vue);
-        d.minuteur->setInterval(1000);
-        connect(d.minuteur, &QTimer::timeout, vue, [vue] {
-            ++vue->etatDetourage_->secondes;
-            vue->majEtatDetourage();
-        });
-    }
-    return *etatDetourage_;
+OutilDetourage::OutilDetourage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+    etat_.veille = new QFutureWatcher<DetourageResult>(this);
+    connect(etat_.veille, &QFutureWatcherBase::finished, this, &OutilDetourage::onDetouragePret);
+    etat_.minuteur = new QTimer(this);
+    etat_.minuteur->setInterval(1000);
+    connect(etat_.minuteur, &QTimer::timeout, this, [this] {
+        ++etat_.secondes;
+        majEtatDetourage();
+    });
 }
 
-bool DevelopView::designationDetourageActive() const {
-    return designationDetourage_ != nullptr && designationDetourage_->active();
+OutilDetourage::~OutilDetourage() = default;
+
+void OutilDetourage::arreter() {
+    if (etat_.annulation) etat_.annulation->arret.demande.store(true);
 }
 
-bool DevelopView::detourageEnCoursPourTest() const { return etatDetourage_ && etatDetourage_->enVol; }
+bool OutilDetourage::designationActive() const { return designation_ != nullptr && designation_->active(); }
 
-void DevelopView::poserMessageDetourage(const QString& texte) {
-    EtatDetourage& d = etatDetourage();
-    d.message = texte;
-    d.generationMessage = session_.photoGen();
+void OutilDetourage::poserMessageDetourage(const QString& texte) {
+    etat_.message = texte;
+    etat_.generationMessage = session().photoGen();
 }
 
-QString DevelopView::texteDetouragePourTest() const {
-    if (!etatDetourage_ || !session_.photo() || etatDetourage_->generationMessage != session_.photoGen()) return {};
-    return etatDetourage_->message;
+QString OutilDetourage::texteDetouragePourTest() const {
+    if (!session().photo() || etat_.generationMessage != session().photoGen()) return {};
+    return etat_.message;
 }
 
-void DevelopView::poserInviteCouleurFond(std::function<QColor(const QColor&, QWidget*, const QString&)> invite) {
-    etatDetourage().demanderCouleur = std::move(invite);
+void OutilDetourage::poserInviteCouleurFond(std::function<QColor(const QColor&, QWidget*, const QString&)> invite) {
+    etat_.demanderCouleur = std::move(invite);
 }
 
 // ---- Building
 
-QWidget* DevelopView::construireSectionDetourage(QWidget* parent) {
-    EtatDetourage& d = etatDetourage();
+QWidget* OutilDetourage::construireSectionDetourage(QWidget* parent) {
+    EtatDetourage& d = etat_;
     auto* section = new QWidget(parent);
     section->setObjectName(QStringLiteral("detourageSection"));
     auto* l = new QVBoxLayout(section);
@@ -158,19 +158,19 @@ QWidget* DevelopView::construireSectionDetourage(QWidget* parent) {
     d.installer = installer;
     d.info = info;
     connect(bouton, &QPushButton::clicked, this, [this] {
-        masquesIA().detourageInverse = false;
+        liens_.selections->masquesIA().detourageInverse = false;
         actionDetourer();
     });
-    connect(annuler, &QPushButton::clicked, this, &DevelopView::annulerDetourage);
-    connect(installer, &QPushButton::clicked, this, &DevelopView::installerModeleDetourage);
+    connect(annuler, &QPushButton::clicked, this, &OutilDetourage::annulerDetourage);
+    connect(installer, &QPushButton::clicked, this, &OutilDetourage::installerModeleDetourage);
     majEtatDetourage();
     return section;
 }
 
-QWidget* DevelopView::construireCarteFond() {
-    EtatDetourage& d = etatDetourage();
+QWidget* OutilDetourage::construireCarteFond() {
+    EtatDetourage& d = etat_;
     // The caller puts the card into its section.
-    auto* carte = new QWidget(this);
+    auto* carte = new QWidget(liens_.vue);
     carte->setObjectName(QStringLiteral("fondContenu"));
     auto* l = new QVBoxLayout(carte);
     l->setContentsMargins(0, 0, 0, 0);
@@ -208,35 +208,35 @@ QWidget* DevelopView::construireCarteFond() {
     d.couleur = couleur;
     d.infoFond = info;
     connect(mode, &QComboBox::currentIndexChanged, this, [this, mode](int i) {
-        if (synchronisationControles_ || !session_.photo() || i < 0) return;
-        session_.params().detourage.fond = mode->itemData(i, Qt::UserRole).toInt();
+        if (liens_.synchronisation() || !session().photo() || i < 0) return;
+        session().params().detourage.fond = mode->itemData(i, Qt::UserRole).toInt();
         modifierFond(true);
     });
     connect(flou, &SliderRow::valueChanged, this, [this](double v) {
-        if (synchronisationControles_ || !session_.photo()) return;
-        session_.params().detourage.flou = v;
-        onParamsEdited();
+        if (liens_.synchronisation() || !session().photo()) return;
+        session().params().detourage.flou = v;
+        liens_.edite();
         majEtatDetourage();
     });
     connect(flou, &SliderRow::editingFinished, this, [this] { modifierFond(true); });
     connect(couleur, &QPushButton::clicked, this, [this] {
-        if (!session_.photo()) return;
-        const auto& c = session_.params().detourage.couleur;
+        if (!session().photo()) return;
+        const auto& c = session().params().detourage.couleur;
         const QColor depart = QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]));
         const QString titre = tr("Couleur du fond");
-        const EtatDetourage& e = etatDetourage();
-        const QColor choisie =
-            e.demanderCouleur ? e.demanderCouleur(depart, this, titre) : QColorDialog::getColor(depart, this, titre);
-        if (!choisie.isValid() || !session_.photo()) return;
-        session_.params().detourage.couleur = {choisie.redF(), choisie.greenF(), choisie.blueF()};
+        const EtatDetourage& e = etat_;
+        const QColor choisie = e.demanderCouleur ? e.demanderCouleur(depart, liens_.vue, titre)
+                                                 : QColorDialog::getColor(depart, liens_.vue, titre);
+        if (!choisie.isValid() || !session().photo()) return;
+        session().params().detourage.couleur = {choisie.redF(), choisie.greenF(), choisie.blueF()};
         modifierFond(true);
     });
     majEtatDetourage();
     return carte;
 }
 
-void DevelopView::declarerCarteDetourage() {
-    EtatDetourage& d = etatDetourage();
+void OutilDetourage::declarerCarteDetourage() {
+    EtatDetourage& d = etat_;
     if (d.carte && d.section) {
         if (auto* l = qobject_cast<QVBoxLayout*>(d.carte->layout())) {
             d.section->setParent(d.carte);
@@ -246,23 +246,23 @@ void DevelopView::declarerCarteDetourage() {
     majEtatDetourage();
 }
 
-void DevelopView::modifierFond(bool valider) {
-    if (synchronisationControles_ || !session_.photo()) return;
-    onParamsEdited();
-    if (valider) onParamsCommitted(tr("Fond"));
+void OutilDetourage::modifierFond(bool valider) {
+    if (liens_.synchronisation() || !session().photo()) return;
+    liens_.edite();
+    if (valider) liens_.valide(tr("Fond"));
     majEtatDetourage();
 }
 
 // ---- State
 
-void DevelopView::majEtatDetourage() {
-    EtatDetourage& d = etatDetourage();
-    const bool photo = session_.photo().has_value();
+void OutilDetourage::majEtatDetourage() {
+    EtatDetourage& d = etat_;
+    const bool photo = session().photo().has_value();
     const bool enCours = d.enVol;
     const bool installe = modeleDetourageInstalle();
     const bool installation = d.installateur != nullptr && d.installateur->enCours();
-    const bool message = !d.message.isEmpty() && photo && d.generationMessage == session_.photoGen();
-    const auto& fond = session_.params().detourage;
+    const bool message = !d.message.isEmpty() && photo && d.generationMessage == session().photoGen();
+    const auto& fond = session().params().detourage;
     const bool sujet = photo && sujetDetoure(fond.sujet);
     const int etape = d.etape ? d.etape->load(std::memory_order_acquire) : 0;
 
@@ -303,12 +303,12 @@ void DevelopView::majEtatDetourage() {
     if (d.carte) {
         {
             const QSignalBlocker bloque(d.mode);
-            const bool avant = synchronisationControles_;
-            synchronisationControles_ = true;
+            const bool avant = liens_.synchronisation();
+            liens_.poserSynchronisation(true);
             const int i = d.mode->findData(fond.fond);
             d.mode->setCurrentIndex(i < 0 ? 0 : i);
             d.flou->setValue(fond.flou);
-            synchronisationControles_ = avant;
+            liens_.poserSynchronisation(avant);
         }
         d.mode->setEnabled(sujet);
         d.flou->setEnabled(sujet);
@@ -321,15 +321,15 @@ void DevelopView::majEtatDetourage() {
         d.infoFond->setText(sujet ? tr("Le fond suit le sujet détouré de cette photo.")
                                   : tr("Détourez d'abord le sujet%1: le fond en dépend.").arg(theme::kNbsp));
     }
-    majZonesCurseurs();
+    liens_.selections->majZonesCurseurs();
     majDesignationDetourage();
-    majPointageMasque();
+    liens_.majPointage();
 }
 
-void DevelopView::majDesignationDetourage() {
-    if (!designationDetourageActive()) return;
-    EtatDetourage& d = etatDetourage();
-    DesignationDetourage& g = *designationDetourage_;
+void OutilDetourage::majDesignationDetourage() {
+    if (!designationActive()) return;
+    EtatDetourage& d = etat_;
+    DesignationDetourage& g = *designation_;
     const ai::DesignationClics& des = g.designation();
     const bool gestes = !des.clics.empty() || des.cadrePose;
     const bool zone = gestes && g.zoneCourante();
@@ -364,39 +364,39 @@ void DevelopView::majDesignationDetourage() {
     if (d.bouton) d.bouton->setText(tr("Détourer"));
     d.statut = texte;
     g.majPastilles();
-    update();
+    emit repeindre();
 }
 
-void DevelopView::sortirDesignationDetourage() {
-    if (masquesIA_) masquesIA_->reperageEnCours = false;
-    selectionsIA_->sortirDesignationDetourage();
-    if (!designationDetourageActive()) {
-        majPointageMasque();
+void OutilDetourage::sortirDesignationDetourage() {
+    liens_.selections->masquesIA().reperageEnCours = false;
+    liens_.selections->sortirDesignationDetourage();
+    if (!designationActive()) {
+        liens_.majPointage();
         return;
     }
-    designationDetourage_->quitter();
-    if (!recadrage_->actif() && !correcteur_->actif()) setCursor(zoomActive() ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    designation_->quitter();
+    if (!liens_.autreModeActif()) liens_.vue->setCursor(liens_.zoomActif() ? Qt::OpenHandCursor : Qt::ArrowCursor);
     majEtatDetourage();
 }
 
 // ---- A run
 
-void DevelopView::lancerDetourage() {
-    masquesIA().detourageObjet = false;
-    if (designationDetourage_) designationDetourage_->oublierObjet();
+void OutilDetourage::lancerDetourage() {
+    liens_.selections->masquesIA().detourageObjet = false;
+    if (designation_) designation_->oublierObjet();
     lancerDetourageZone(engine::ops::RasterMaskData{});
 }
 
-void DevelopView::lancerDetourageZone(const engine::ops::RasterMaskData& zoneDemandee) {
-    EtatDetourage& d = etatDetourage();
-    EtatMasquesIA& e = masquesIA();
-    if (!session_.photo() || d.enVol) return;
+void OutilDetourage::lancerDetourageZone(const engine::ops::RasterMaskData& zoneDemandee) {
+    EtatDetourage& d = etat_;
+    EtatMasquesIA& e = liens_.selections->masquesIA();
+    if (!session().photo() || d.enVol) return;
     const engine::ops::RasterMaskData zone = zoneDemandee;  // designation is left below
-    if (designationDetourage_ && designationDetourage_->objetAuPinceau()) e.detourageObjet = true;
-    if (designationDetourageActive()) sortirDesignationDetourage();
-    d.generationLancement = session_.photoGen();
+    if (designation_ && designation_->objetAuPinceau()) e.detourageObjet = true;
+    if (designationActive()) sortirDesignationDetourage();
+    d.generationLancement = session().photoGen();
     poserMessageDetourage(QString());
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
+    const std::shared_ptr<ImageBuffer> base = rendus()->base();
     if (!base) {
         poserMessageDetourage(tr("Attendez le premier rendu de la photo, puis détourez."));
         majEtatDetourage();
@@ -413,27 +413,27 @@ void DevelopView::lancerDetourageZone(const engine::ops::RasterMaskData& zoneDem
     d.minuteur->start();
 
     TacheDetourage t;
-    t.detoureur = modelesIA().detoureur;
+    t.detoureur = liens_.selections->modelesIA().detoureur;
     t.etape = d.etape;
     t.racineMagasin = racineMagasinDetourage();
     t.annulation = d.annulation;
     t.base = base;
     // The whole photo in its own frame, without finishing effects, earlier
     // masks or an earlier background.
-    t.reglages = reglagesPourAnalyse(session_.params());
-    t.iso = session_.photo()->iso;
+    t.reglages = ai::vue::reglagesPourAnalyse(session().params());
+    t.iso = session().photo()->iso;
     t.zone = zone;
     e.detourageEnCours = true;
     d.enVol = true;
-    montrerMasqueEnCours(true);
+    liens_.montrerEnCours(true);
     d.veille->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
                                           [t = std::move(t)] { return executerDetourage(t); }));
     majEtatDetourage();
 }
 
-void DevelopView::onDetouragePret() {
-    EtatDetourage& d = etatDetourage();
-    EtatMasquesIA& e = masquesIA();
+void OutilDetourage::onDetouragePret() {
+    EtatDetourage& d = etat_;
+    EtatMasquesIA& e = liens_.selections->masquesIA();
     const QFuture<DetourageResult> f = d.veille->future();
     // A detached run left the watcher on a finished future without a result.
     if (f.resultCount() == 0) {
@@ -443,18 +443,19 @@ void DevelopView::onDetouragePret() {
     const DetourageResult r = f.result();
     d.enVol = false;
     e.detourageEnCours = false;
-    montrerMasqueEnCours(false);
+    liens_.montrerEnCours(false);
     d.minuteur->stop();
     if (d.etape) d.etape->store(0, std::memory_order_release);
     if (d.annuler) d.annuler->setEnabled(true);
-    if (r.detoureur && !modelesIA().detoureur) modelesIA().detoureur = r.detoureur;
-    if (session_.photo() && session_.photoGen() == d.generationLancement) {
+    EtatModelesIA& modeles = liens_.selections->modelesIA();
+    if (r.detoureur && !modeles.detoureur) modeles.detoureur = r.detoureur;
+    if (session().photo() && session().photoGen() == d.generationLancement) {
         const bool arrete = d.annulation && d.annulation->arret.demande.load(std::memory_order_acquire);
         const bool vide = r.masque.width < 1 || r.masque.height < 1 || r.masque.weights.empty();
         if (arrete || r.annule || !r.erreur.isEmpty() || vide) {
             // Nothing placed: no request survives into a later run.
             e.detourageObjet = e.detourageInverse = e.detouragePersonne = false;
-            if (designationDetourage_) designationDetourage_->oublierObjet();
+            if (designation_) designation_->oublierObjet();
             poserMessageDetourage(arrete || r.annule ? texteAbandonDetourage()
                                   : !r.erreur.isEmpty() ? r.erreur
                                                         : tr("Le masque n'a pas pu être enregistré ici."));
@@ -469,8 +470,8 @@ void DevelopView::onDetouragePret() {
     majEtatDetourage();
 }
 
-void DevelopView::annulerDetourage() {
-    EtatDetourage& d = etatDetourage();
+void OutilDetourage::annulerDetourage() {
+    EtatDetourage& d = etat_;
     if (!d.enVol || !d.annulation) return;
     d.annulation->arret.demande.store(true, std::memory_order_release);
     d.minuteur->stop();
@@ -478,8 +479,13 @@ void DevelopView::annulerDetourage() {
         // The model cannot stop loading: the run finishes unseen.
         const QString message = tr("Le modèle finit de se charger, le masque ne sera pas posé");
         auto* detache = new QFutureWatcher<DetourageResult>(this);
-        connect(detache, &QFutureWatcherBase::finished, this,
-                [this, detache, message] { finDetourageDetache(detache, message); });
+        connect(detache, &QFutureWatcherBase::finished, this, [this, detache, message] {
+            const QFuture<DetourageResult> f = detache->future();
+            detache->deleteLater();
+            const std::optional<DetourageResult> r =
+                f.resultCount() > 0 ? std::optional<DetourageResult>(f.result()) : std::nullopt;
+            finDetourageDetache(r, message);
+        });
         detache->setFuture(d.veille->future());
         d.enVol = false;
         QFutureInterface<DetourageResult> fini;
@@ -488,11 +494,11 @@ void DevelopView::annulerDetourage() {
         fini.reportFinished();
         d.veille->setFuture(fini.future());
         if (d.annuler) d.annuler->setEnabled(true);
-        EtatMasquesIA& e = masquesIA();
+        EtatMasquesIA& e = liens_.selections->masquesIA();
         e.detourageObjet = e.detourageInverse = e.detouragePersonne = false;
         e.detourageEnCours = false;
         poserMessageDetourage(message);
-        montrerMasqueEnCours(false);
+        liens_.montrerEnCours(false);
         majEtatDetourage();
         return;
     }
@@ -500,15 +506,12 @@ void DevelopView::annulerDetourage() {
     if (d.info) d.info->setText(tr("Annulation en cours…"));
 }
 
-void DevelopView::finDetourageDetache(QFutureWatcher<DetourageResult>* veille, const QString& messageAuMoment) {
-    const QFuture<DetourageResult> f = veille->future();
-    if (f.resultCount() > 0) {
-        const DetourageResult r = f.result();
-        if (r.detoureur && !modelesIA().detoureur) modelesIA().detoureur = r.detoureur;
-    }
-    veille->deleteLater();
-    EtatDetourage& d = etatDetourage();
-    if (d.enVol || d.message != messageAuMoment || d.generationMessage != session_.photoGen()) return;
+void OutilDetourage::finDetourageDetache(const std::optional<DetourageResult>& resultat,
+                                         const QString& messageAuMoment) {
+    EtatModelesIA& modeles = liens_.selections->modelesIA();
+    if (resultat && resultat->detoureur && !modeles.detoureur) modeles.detoureur = resultat->detoureur;
+    EtatDetourage& d = etat_;
+    if (d.enVol || d.message != messageAuMoment || d.generationMessage != session().photoGen()) return;
     poserMessageDetourage(texteAbandonDetourage());
     majEtatDetourage();
 }

@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "tests/ui/develop/core_support.h"
-#include "ui/develop/carte_ia.h"
-#include "ui/develop/onglet_ia.h"
-#include "ui/develop/rangee_ia.h"
+#include "ui/develop/tools/selections_ia/carte_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 
 namespace {
 

@@ -1,15 +1,28 @@
 // The AI selections' designation, cut-out, zone view and status timers.
 
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 #include <QLabel>
 #include <QTimer>
 
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
-OutilSelectionsIA::OutilSelectionsIA(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
+OutilSelectionsIA::OutilSelectionsIA(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {
+    construireMinuteurs();
+}
+
+OutilSelectionsIA::OutilSelectionsIA(const ContexteOutil& contexte, QObject* parent)
+    : OutilDeveloppement(contexte, parent) {
+    construireMinuteurs();
+}
+
+void OutilSelectionsIA::construireMinuteurs() {
+    masquesIA_ = std::make_unique<EtatMasquesIA>();
+    modelesIA_ = std::make_unique<EtatModelesIA>();
     minuteurVisage_ = new QTimer(this);
     minuteurVisage_->setInterval(1000);
     connect(minuteurVisage_, &QTimer::timeout, this, [this] {

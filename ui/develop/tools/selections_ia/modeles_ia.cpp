@@ -1,15 +1,11 @@
 // When the AI models of the develop view are loaded ahead of use and when
 // they are let go: the low-priority preload after a show, the idle release,
-// the release under memory pressure, and the live views the process-wide
+// the release under memory pressure, and the live tools the process-wide
 // memory-pressure source serves.
 
-#include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_designation.h"
-
+#include <QCoreApplication>
 #include <QFutureWatcher>
-#include <QHideEvent>
 #include <QPointer>
-#include <QShowEvent>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -28,15 +24,16 @@
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/pression_memoire.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 
 namespace {
 
-QList<QPointer<DevelopView>>& vuesVivantes() {
-    static QList<QPointer<DevelopView>> vues;
-    return vues;
+QList<QPointer<OutilSelectionsIA>>& outilsVivants() {
+    static QList<QPointer<OutilSelectionsIA>> outils;
+    return outils;
 }
 
 bool prechargementDemande() { return qgetenv("ARL_PRECHARGEMENT") == "1"; }
@@ -80,30 +77,23 @@ std::string ligneJournalLiberation(int numero, double secondes, unsigned long lo
     return tampon;
 }
 
-EtatModelesIA& DevelopView::modelesIA() const {
-    if (!modelesIA_) modelesIA_ = std::make_unique<EtatModelesIA>();
-    return *modelesIA_;
-}
-
-void DevelopView::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (e->spontaneous()) return;
-    QList<QPointer<DevelopView>>& vues = vuesVivantes();
-    vues.removeAll(QPointer<DevelopView>());
-    if (!vues.contains(QPointer<DevelopView>(this))) vues.append(this);
+void OutilSelectionsIA::vueMontree() {
+    QList<QPointer<OutilSelectionsIA>>& outils = outilsVivants();
+    outils.removeAll(QPointer<OutilSelectionsIA>());
+    if (!outils.contains(QPointer<OutilSelectionsIA>(this))) outils.append(this);
     static bool relie = false;
     if (!std::exchange(relie, true)) {
         SourcePressionMemoire* source = SourcePressionMemoire::instance();
         QObject::connect(source, &SourcePressionMemoire::niveauChange, source, [](int niveau) {
             if (niveau == SourcePressionMemoire::Normal) return;
-            const QList<QPointer<DevelopView>> vues = vuesVivantes();
-            for (const QPointer<DevelopView>& v : vues)
-                if (v) v->libererSousPressionMemoire();
+            const QList<QPointer<OutilSelectionsIA>> outils = outilsVivants();
+            for (const QPointer<OutilSelectionsIA>& o : outils)
+                if (o) o->libererSousPressionMemoire();
         });
     }
     armerLiberationInactivite();
     if (prechargementDemande()) {
-        EtatModelesIA& m = modelesIA();
+        EtatModelesIA& m = *modelesIA_;
         if (m.minuteurPrechargement == nullptr) {
             m.minuteurPrechargement = new QTimer(this);
             m.minuteurPrechargement->setSingleShot(true);
@@ -113,17 +103,16 @@ void DevelopView::showEvent(QShowEvent* e) {
     }
 }
 
-void DevelopView::hideEvent(QHideEvent* e) {
-    QWidget::hideEvent(e);
-    if (e->spontaneous() || !modelesIA_) return;
-    if (modelesIA_->minuteurPrechargement != nullptr) modelesIA_->minuteurPrechargement->stop();
-    if (modelesIA_->arretPrechargement) modelesIA_->arretPrechargement->store(true);
+void OutilSelectionsIA::vueCachee() {
+    EtatModelesIA& m = *modelesIA_;
+    if (m.minuteurPrechargement != nullptr) m.minuteurPrechargement->stop();
+    if (m.arretPrechargement) m.arretPrechargement->store(true);
 }
 
-void DevelopView::lancerPrechargementModeles(bool forcer) {
-    EtatModelesIA& m = modelesIA();
+void OutilSelectionsIA::lancerPrechargementModeles(bool forcer) {
+    EtatModelesIA& m = *modelesIA_;
     if (m.prechargement != nullptr && m.prechargement->isRunning()) return;
-    if (!forcer && (!prechargementDemande() || !isVisible())) return;
+    if (!forcer && (!prechargementDemande() || liens_.racine == nullptr || !liens_.racine->isVisible())) return;
     auto arret = std::make_shared<std::atomic<bool>>(false);
     m.arretPrechargement = arret;
     const std::string dossier = ai::ModelStore::racineParDefaut();
@@ -143,25 +132,24 @@ void DevelopView::lancerPrechargementModeles(bool forcer) {
     }));
 }
 
-void DevelopView::armerLiberationInactivite() {
-    EtatModelesIA& m = modelesIA();
+void OutilSelectionsIA::armerLiberationInactivite() {
+    EtatModelesIA& m = *modelesIA_;
     if (m.minuteurInactivite != nullptr) return;
     m.minuteurInactivite = new QTimer(this);
     m.minuteurInactivite->setInterval(30000);
     m.minuteurInactivite->setTimerType(Qt::CoarseTimer);
-    connect(m.minuteurInactivite, &QTimer::timeout, this, &DevelopView::libererModelesInactifs);
+    connect(m.minuteurInactivite, &QTimer::timeout, this, &OutilSelectionsIA::libererModelesInactifs);
     m.minuteurInactivite->start();
 }
 
-void DevelopView::libererModelesInactifs() {
-    EtatModelesIA& m = modelesIA();
+void OutilSelectionsIA::libererModelesInactifs() {
+    EtatModelesIA& m = *modelesIA_;
     ai::ReserveModeles& reserve = *ai::ReserveModeles::instance();
     if ((m.prechargement != nullptr && m.prechargement->isRunning()) || reserve.enConstruction()) return;
     const double inactif = ai::secondesDepuisActiviteIA();
     if (inactif < 0 || inactif < seuilInactiviteIA()) return;
     const bool copies = m.segmenteur || m.detecteurVisage || m.paysage || m.detoureur ||
-                        selectionsIA_->designation().segmenteur ||
-                        (profondeur_ != nullptr && profondeur_->estimateur);
+                        designation_.segmenteur || (liens_.modelesTenusAilleurs && liens_.modelesTenusAilleurs());
     const unsigned long long octets = reserve.octetsTenus();
     const std::size_t sessions = ai::fabriqueOutilsIA().sessionsEnCache();
     if (!copies && octets == 0 && sessions == 0) return;
@@ -172,22 +160,21 @@ void DevelopView::libererModelesInactifs() {
     libererModelesIA();
 }
 
-void DevelopView::libererModelesIA() {
-    EtatModelesIA& m = modelesIA();
+void OutilSelectionsIA::libererModelesIA() {
+    EtatModelesIA& m = *modelesIA_;
     if (m.arretPrechargement) m.arretPrechargement->store(true);
     m.segmenteur.reset();
     m.detecteurVisage.reset();
     m.paysage.reset();
     m.detoureur.reset();
-    selectionsIA_->designation().segmenteur.reset();
-    if (designationDetourage_ != nullptr) designationDetourage_->poserSegmenteur(nullptr);
-    // A task that runs keeps its own handle: only the view's reference goes.
-    if (profondeur_ != nullptr) profondeur_->estimateur.reset();
+    designation_.segmenteur.reset();
+    // A task that runs keeps its own handle: only the references go.
+    if (liens_.libererModelesAilleurs) liens_.libererModelesAilleurs();
     ai::ReserveModeles::instance()->liberer();
 }
 
-void DevelopView::libererSousPressionMemoire() {
-    if (modelesIA_ && modelesIA_->minuteurPrechargement != nullptr) modelesIA_->minuteurPrechargement->stop();
+void OutilSelectionsIA::libererSousPressionMemoire() {
+    if (modelesIA_->minuteurPrechargement != nullptr) modelesIA_->minuteurPrechargement->stop();
     libererModelesIA();
 }
 

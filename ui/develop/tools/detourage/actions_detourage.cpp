@@ -13,12 +13,12 @@
 
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
-#include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_designation.h"
-#include "ui/develop/develop_view_detourage_section.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -40,14 +40,14 @@ void ecrireLigneDemoDetourage(const QString& ligne) {
 
 }  // namespace
 
-void DevelopView::actionDetourer() {
-    EtatDetourage& d = etatDetourage();
-    if (!session_.photo() || d.enVol) return;
-    if (!designationDetourageActive()) {
+void OutilDetourage::actionDetourer() {
+    EtatDetourage& d = etat_;
+    if (!session().photo() || d.enVol) return;
+    if (!designationActive()) {
         entrerDesignationDetourage();
         return;
     }
-    const DesignationDetourage& g = *designationDetourage_;
+    const DesignationDetourage& g = *designation_;
     const bool gestes = !g.designation().clics.empty() || g.designation().cadrePose;
     if (gestes && g.zoneCourante()) {
         const engine::ops::RasterMaskData zone = g.zone();
@@ -57,33 +57,32 @@ void DevelopView::actionDetourer() {
     }
 }
 
-void DevelopView::detourerAuPoint(const QPointF& pointWidget) {
-    EtatMasquesIA& e = masquesIA();
+void OutilDetourage::detourerAuPoint(const QPointF& pointWidget) {
+    EtatMasquesIA& e = liens_.selections->masquesIA();
     e.attentePointageModele = true;
     poserMessageDetourage(QString());
-    const QPointF n = pointNormaliseFlou(pointWidget);
-    if (n.x() < 0 || !selecteurClicPresent() || !modeleDetourageInstalle() || !rendus_->base()) {
+    const QPointF n = liens_.normaliser(pointWidget);
+    if (n.x() < 0 || !selecteurClicPresent() || !modeleDetourageInstalle() || !rendus()->base()) {
         lancerDetourage();
         return;
     }
     entrerDesignationDetourage();
-    if (designationDetourageActive()) {
+    if (designationActive()) {
         e.reperageEnCours = true;
-        designationDetourage_->detourerApres();
+        designation_->detourerApres();
         clicDesignationDetourage(n, Qt::NoModifier);
     }
-    majPointageMasque();
+    liens_.majPointage();
 }
 
-void DevelopView::armerObjetAuPinceau() {
-    if (!session_.photo() || etatDetourage().enVol) return;
-    if (designationDetourageActive() && designationDetourage_->pinceauArme()) {
+void OutilDetourage::armerObjetAuPinceau() {
+    if (!session().photo() || etat_.enVol) return;
+    if (designationActive() && designation_->pinceauArme()) {
         sortirDesignationDetourage();
         return;
     }
-    annulerPointageMasque();
-    masques_->annulerTirageDegrade(false);
-    EtatMasquesIA& e = masquesIA();
+    liens_.avantPinceau();
+    EtatMasquesIA& e = liens_.selections->masquesIA();
     e.attentePointageModele = true;
     e.detourageInverse = e.detouragePersonne = false;
     poserMessageDetourage(QString());
@@ -93,34 +92,32 @@ void DevelopView::armerObjetAuPinceau() {
         poserMessageDetourage(tr("Le modèle de sélection au clic n'est pas installé%1: il se télécharge une fois, "
                                  "depuis les Préférences.")
                                   .arg(theme::kNbsp));
-    } else if (!rendus_->base()) {
+    } else if (!rendus()->base()) {
         poserMessageDetourage(tr("Attendez le premier rendu de la photo, puis détourez."));
     } else {
-        quitterModeMain();
-        desarmerToutesPipettes();
-        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+        liens_.libererOutils();
         entrerDesignationDetourage();
-        if (designationDetourageActive()) {
-            designationDetourage_->armerPinceau(true);
-            setCursor(Qt::CrossCursor);
-            setFocus(Qt::OtherFocusReason);
+        if (designationActive()) {
+            designation_->armerPinceau(true);
+            liens_.vue->setCursor(Qt::CrossCursor);
+            liens_.vue->setFocus(Qt::OtherFocusReason);
         }
     }
     majEtatDetourage();
 }
 
-void DevelopView::installerModeleDetourage() {
-    EtatDetourage& d = etatDetourage();
+void OutilDetourage::installerModeleDetourage() {
+    EtatDetourage& d = etat_;
     if (d.installateur == nullptr) {
         d.installateur = new ModelInstaller(this);
         connect(d.installateur, &ModelInstaller::progression, this,
                 [this](const QString& libelle, qint64 fait, qint64 total) {
-                    EtatDetourage& s = etatDetourage();
+                    EtatDetourage& s = etat_;
                     if (s.info) s.info->setText(texteProgressionInstallation(libelle, fait, total));
                 });
         connect(d.installateur, &ModelInstaller::termine, this, [this](bool ok, const QString& erreur) {
-            EtatDetourage& s = etatDetourage();
-            masquesIA().installationDetourage = false;
+            EtatDetourage& s = etat_;
+            liens_.selections->masquesIA().installationDetourage = false;
             poserMessageDetourage(ok                 ? tr("Modèle installé. Détourez le sujet.")
                                   : erreur.isEmpty() ? tr("Installation abandonnée.")
                                                      : erreur);
@@ -132,19 +129,19 @@ void DevelopView::installerModeleDetourage() {
     }
     if (d.installateur->enCours()) return;
     if (!d.installateur->lancer(ai::kModeleDetourageIsnet)) return;
-    masquesIA().installationDetourage = true;
+    liens_.selections->masquesIA().installationDetourage = true;
     if (d.info) d.info->setText(tr("Téléchargement…"));
     majEtatDetourage();
 }
 
 // ---- Demonstration: a cancel while the model loads
 
-void DevelopView::preuveConstructionAnnulee() {
-    EtatDetourage& d = etatDetourage();
-    EtatMasquesIA& e = masquesIA();
+void OutilDetourage::preuveConstructionAnnulee() {
+    EtatDetourage& d = etat_;
+    EtatMasquesIA& e = liens_.selections->masquesIA();
     if (d.enVol) return;
     const QString prefixe = QStringLiteral("ARL_DEVELOP_ATTENTE_DEMO construction-annule");
-    d.generationLancement = session_.photoGen();
+    d.generationLancement = session().photoGen();
     poserMessageDetourage(QString());
     d.secondes = 0;
     d.annulation = std::make_shared<TacheDetourage::Annulation>();
@@ -164,21 +161,21 @@ void DevelopView::preuveConstructionAnnulee() {
     }));
     e.detourageEnCours = true;
     d.enVol = true;
-    montrerMasqueEnCours(true);
+    liens_.montrerEnCours(true);
     majEtatDetourage();
 
-    const int avant = int(session_.params().masks.size());
+    const int avant = int(session().params().masks.size());
     const auto carte = [this] {
-        const EtatDetourage& s = etatDetourage();
+        const EtatDetourage& s = etat_;
         return s.info ? s.info->text() : QString();
     };
-    const auto enVol = [this] { return etatDetourage().enVol ? QStringLiteral("oui") : QStringLiteral("non"); };
+    const auto enVol = [this] { return etat_.enVol ? QStringLiteral("oui") : QStringLiteral("non"); };
     const auto etat = [this, prefixe, carte, enVol](const QString& moment) {
-        const EtatDetourage& s = etatDetourage();
+        const EtatDetourage& s = etat_;
         const QString annuler = !s.annuler || (s.section && !s.annuler->isVisibleTo(s.section)) ? QStringLiteral("absent")
                                 : s.annuler->isEnabled()                                      ? QStringLiteral("actif")
                                                                                                : QStringLiteral("grise");
-        auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
+        auto* ligne = liens_.vue->findChild<QWidget*>(QStringLiteral("maskEnCours"));
         const bool visible = ligne != nullptr && ligne->isVisibleTo(ligne->window());
         ecrireLigneDemoDetourage(QStringLiteral("%1 %2 : carte=« %3 », annuler=%4, detourage en vol=%5, ligne=%6, "
                                                 "nouveau detourage=%7")
@@ -202,7 +199,7 @@ void DevelopView::preuveConstructionAnnulee() {
                                                     "detourage en vol=%5")
                                          .arg(prefixe)
                                          .arg(avant)
-                                         .arg(int(session_.params().masks.size()))
+                                         .arg(int(session().params().masks.size()))
                                          .arg(carte(), enVol()));
         });
     });

@@ -40,16 +40,6 @@ struct ZoneCurseur {
     double part = -1;   // last measured part of the photo, 0..1; -1 unknown
 };
 
-// What the view keeps of its zones; the overlay itself (image, shown and
-// maintained flags, hide timer) is the AI selections tool's zone view and
-// its fade is the overlays' zone fade.
-class EtatZonesIA : public QObject {
-public:
-    explicit EtatZonesIA(QObject* parent) : QObject(parent) {}
-    QList<ZoneCurseur> zonesCurseurs;
-    QPointer<QObject> filtrePipette;
-};
-
 // Zone bytes of a raster mask sampled bilinearly at pixel centres; all 0
 // for an empty mask; `inverse` takes 1 - weight.
 QImage imageMasqueZone(const engine::ops::RasterMaskData& raster, int largeur, int hauteur, bool inverse);

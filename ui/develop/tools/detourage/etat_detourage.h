@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/develop/develop_view_detourage.h"
+#include "ui/develop/tools/detourage/tache_detourage.h"
 
 class QComboBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "ui/develop/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "ui/develop/carte_ia.h"
-#include "ui/develop/rangee_ia.h"
+#include "ui/develop/tools/selections_ia/carte_ia.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 #include "ui/shell/widgets/verre_flottant.h"
 
 namespace vantorel {

@@ -4,10 +4,11 @@
 // frame), so clicks and weights stay on the content whatever the crop or
 // the orientation.
 
-#include "ui/develop/develop_view.h"
-
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "ai/model_store.h"
@@ -17,11 +18,12 @@
 #include "engine/ops/masks/raster_mask_poids.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -30,10 +32,25 @@ namespace {
 
 constexpr int kCoteEncodage = 1024;
 
-QString texteAnalyse() { return DevelopView::tr("Analyse de la photo pour la sélection automatique…"); }
-QString texteDecodage() { return DevelopView::tr("Détourage…"); }
+QString texteAnalyse() { return OutilSelectionsIA::tr("Analyse de la photo pour la sélection automatique…"); }
+QString texteDecodage() { return OutilSelectionsIA::tr("Détourage…"); }
 
 }  // namespace
+
+// The encode and decode tasks' watchers, made with the first encode.
+struct OutilSelectionsIA::Veilles : QObject {
+    explicit Veilles(OutilSelectionsIA* outil) : QObject(outil) {
+        connect(&encodage, &QFutureWatcher<SegEncodeResult>::finished, outil, &OutilSelectionsIA::onSegEncodeReady);
+        connect(&decodage, &QFutureWatcher<SegDecodeResult>::finished, outil, &OutilSelectionsIA::onSegDecodeReady);
+    }
+    QFutureWatcher<SegEncodeResult> encodage;
+    QFutureWatcher<SegDecodeResult> decodage;
+};
+
+OutilSelectionsIA::Veilles& OutilSelectionsIA::veilles() {
+    if (veilles_ == nullptr) veilles_ = new Veilles(this);
+    return *veilles_;
+}
 
 ai::PlanF32 planAnalyseMasques(const ImageBuffer& base, const engine::DevelopParams& reglages, float iso, int cote,
                                bool agrandir) {
@@ -61,77 +78,71 @@ ai::PlanF32 planAnalyseMasques(const ImageBuffer& base, const engine::DevelopPar
     return plan;
 }
 
-void DevelopView::desarmerSegDesignation() {
-    if (auto* b = findChild<QAbstractButton*>(QStringLiteral("maskSegBtn")); b != nullptr && b->isChecked())
-        b->setChecked(false);
-    selectionsIA_->desarmerDesignation();
+void OutilSelectionsIA::desarmerSegDesignation() {
+    if (liens_.racine != nullptr)
+        if (auto* b = liens_.racine->findChild<QAbstractButton*>(QStringLiteral("maskSegBtn")); b && b->isChecked())
+            b->setChecked(false);
+    desarmerDesignation();
 }
 
-void DevelopView::toggleSegDesignation() {
-    terminerConstruction();
-    auto* bouton = findChild<QAbstractButton*>(QStringLiteral("maskSegBtn"));
-    if (selectionsIA_->designationArmee()) {
+void OutilSelectionsIA::toggleSegDesignation() {
+    if (liens_.terminerConstruction) liens_.terminerConstruction();
+    auto* bouton =
+        liens_.racine != nullptr ? liens_.racine->findChild<QAbstractButton*>(QStringLiteral("maskSegBtn")) : nullptr;
+    if (designationArmee()) {
         desarmerSegDesignation();
-        announceCursorTool();
-        update();
+        if (liens_.annoncerCurseur) liens_.annoncerCurseur();
+        emit repeindre();
         return;
     }
-    if (!session_.photo()) {
+    if (!session().photo() || rendus() == nullptr) {
         if (bouton != nullptr) bouton->setChecked(false);
-        rendus_->messageRendu() = tr("Sélection automatique%1: ouvrez d'abord une photo").arg(theme::kNbsp);
-        update();
+        if (rendus() != nullptr)
+            rendus()->messageRendu() = tr("Sélection automatique%1: ouvrez d'abord une photo").arg(theme::kNbsp);
+        emit repeindre();
         return;
     }
-    quitterModeMain();
-    desarmerToutesPipettes();
-    leaveCropMode(true);
-    if (correcteur_->actif()) leaveHealMode();
-    masques_->annulerTirageDegrade(false);
-    annulerPointageMasque();
-    selectionsIA_->armerDesignation();
+    if (liens_.quitterModes) liens_.quitterModes();
+    armerDesignation();
     if (bouton != nullptr && !bouton->isChecked()) bouton->setChecked(true);
-    setCursor(Qt::CrossCursor);
-    OutilSelectionsIA::Designation& d = selectionsIA_->designation();
+    if (liens_.racine != nullptr) liens_.racine->setCursor(Qt::CrossCursor);
+    Designation& d = designation_;
     d.clics.clear();
     d.masque = -1;
     d.decodageEnAttente = false;
     if (!d.encodage) lancerEncodageSeg();
-    announceCursorTool();
-    update();
+    if (liens_.annoncerCurseur) liens_.annoncerCurseur();
+    emit repeindre();
 }
 
-void DevelopView::lancerEncodageSeg() {
-    OutilSelectionsIA::Designation& d = selectionsIA_->designation();
-    if (d.occupee || d.encodage || masqueVisageEnCours()) return;
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
-    if (rendus_->image().isNull() || !base || !session_.photo()) {
-        rendus_->messageRendu() =
+void OutilSelectionsIA::lancerEncodageSeg() {
+    Designation& d = designation_;
+    if (d.occupee || d.encodage || masquesIA_->calculVisageEnCours || rendus() == nullptr) return;
+    const std::shared_ptr<ImageBuffer> base = rendus()->base();
+    if (rendus()->image().isNull() || !base || !session().photo()) {
+        rendus()->messageRendu() =
             tr("Sélection automatique%1: attendez le premier rendu de la photo").arg(theme::kNbsp);
-        update();
+        emit repeindre();
         return;
     }
-    const quint64 serie = session_.photoGen();
+    const quint64 serie = session().photoGen();
     d.generation = serie;
     d.occupee = true;
-    rendus_->messageRendu() = texteAnalyse();
-    update();
+    rendus()->messageRendu() = texteAnalyse();
+    emit repeindre();
     auto arret = std::make_shared<std::atomic<bool>>(false);
     d.arret = arret;
     if (!d.segmenteur) {
         // The model may have to be loaded: say so when it takes a while.
         QTimer::singleShot(1000, this, [this, serie, arret] {
-            const OutilSelectionsIA::Designation& e = selectionsIA_->designation();
-            if (e.occupee && !e.encodage && e.generation == serie && session_.photoGen() == serie && e.arret == arret &&
+            const Designation& e = designation_;
+            if (e.occupee && !e.encodage && e.generation == serie && session().photoGen() == serie && e.arret == arret &&
                 !arret->load())
-                montrerAttenteSeg(true);
+                liens_.montrerAttenteSeg(true);
         });
     }
-    if (segEncodeWatcher_ == nullptr) {
-        segEncodeWatcher_ = new QFutureWatcher<SegEncodeResult>(this);
-        connect(segEncodeWatcher_, &QFutureWatcher<SegEncodeResult>::finished, this, &DevelopView::onSegEncodeReady);
-    }
-    segEncodeWatcher_->setFuture(QtConcurrent::run(
-        [base, reglages = session_.params(), iso = session_.photo()->iso, segmenteur = d.segmenteur, arret] {
+    veilles().encodage.setFuture(QtConcurrent::run(
+        [base, reglages = session().params(), iso = session().photo()->iso, segmenteur = d.segmenteur, arret] {
             SegEncodeResult res;
             res.segmenter = segmenteur;
             if (!res.segmenter) {
@@ -166,44 +177,43 @@ void DevelopView::lancerEncodageSeg() {
         }));
 }
 
-void DevelopView::onSegEncodeReady() {
-    OutilSelectionsIA::Designation& d = selectionsIA_->designation();
+void OutilSelectionsIA::onSegEncodeReady() {
+    Designation& d = designation_;
     d.occupee = false;
-    montrerAttenteSeg(false);
-    const QFuture<SegEncodeResult> f = segEncodeWatcher_->future();
+    if (liens_.montrerAttenteSeg) liens_.montrerAttenteSeg(false);
+    const QFuture<SegEncodeResult> f = veilles().encodage.future();
     if (f.resultCount() < 1) return;
     const SegEncodeResult res = f.result();
     if (res.segmenter && !d.segmenteur) d.segmenteur = res.segmenter;
-    const bool courante = session_.photo() && d.generation == session_.photoGen();
+    const bool courante = session().photo() && d.generation == session().photoGen();
     if (res.abandoned) {
-        if (selectionsIA_->designationArmee() && courante)
+        if (designationArmee() && courante)
             lancerEncodageSeg();
         else
             d.clics.clear();
-        update();
+        emit repeindre();
         return;
     }
     if (!courante) return;
-    if (rendus_->messageRendu() == texteAnalyse()) rendus_->messageRendu().clear();
+    if (rendus()->messageRendu() == texteAnalyse()) rendus()->messageRendu().clear();
     if (!res.error.isEmpty()) {
-        rendus_->messageRendu() = res.error;
+        rendus()->messageRendu() = res.error;
         desarmerSegDesignation();
     } else {
         d.encodage = res.encoding;
-        if (selectionsIA_->designationArmee() && !d.clics.isEmpty()) lancerDecodageSeg();
+        if (designationArmee() && !d.clics.isEmpty()) lancerDecodageSeg();
     }
-    update();
+    emit repeindre();
 }
 
-void DevelopView::clicDesignation(const QPointF& p, bool inclure) {
-    const QPointF q = versRepereMasques(p);
-    if (!session_.photo()) return;
-    QRect r;
-    repereMasquesVersEcran(afficheMasques(), &r);
+void OutilSelectionsIA::clicDesignation(const QPointF& p, bool inclure) {
+    if (!session().photo() || !liens_.versRepereMasques || !liens_.cadreMasques) return;
+    const QPointF q = liens_.versRepereMasques(p);
+    const QRect r = liens_.cadreMasques();
     if (r.width() < 1 || r.height() < 1) return;
     const double u = std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0);
     const double v = std::clamp((q.y() - r.top()) / r.height(), 0.0, 1.0);
-    OutilSelectionsIA::Designation& d = selectionsIA_->designation();
+    Designation& d = designation_;
     d.clics.append({u, v, inclure});
     if (d.encodage) {
         if (!d.occupee)
@@ -215,25 +225,21 @@ void DevelopView::clicDesignation(const QPointF& p, bool inclure) {
     }
 }
 
-void DevelopView::lancerDecodageSeg() {
-    OutilSelectionsIA::Designation& d = selectionsIA_->designation();
+void OutilSelectionsIA::lancerDecodageSeg() {
+    Designation& d = designation_;
     // A running face task restarts the selection when it ends.
-    if (d.occupee || !d.encodage || !d.segmenteur || d.clics.isEmpty() || d.generation != session_.photoGen() ||
-        masqueVisageEnCours())
+    if (d.occupee || !d.encodage || !d.segmenteur || d.clics.isEmpty() || d.generation != session().photoGen() ||
+        masquesIA_->calculVisageEnCours)
         return;
     d.occupee = true;
     d.decodageEnAttente = false;
-    rendus_->messageRendu() = texteDecodage();
-    update();
+    rendus()->messageRendu() = texteDecodage();
+    emit repeindre();
     std::vector<ai::PointDeSelection> points;
     const double w = d.encodage->largeurOrigine(), h = d.encodage->hauteurOrigine();
     for (const ai::DesignationClics::Clic& c : std::as_const(d.clics))
         points.push_back({float(c.x * w), float(c.y * h), c.inclus, 0});
-    if (segDecodeWatcher_ == nullptr) {
-        segDecodeWatcher_ = new QFutureWatcher<SegDecodeResult>(this);
-        connect(segDecodeWatcher_, &QFutureWatcher<SegDecodeResult>::finished, this, &DevelopView::onSegDecodeReady);
-    }
-    segDecodeWatcher_->setFuture(
+    veilles().decodage.setFuture(
         QtConcurrent::run([segmenteur = d.segmenteur, encodage = d.encodage, points = std::move(points)] {
             SegDecodeResult res;
             ai::MasqueSelection selection;
@@ -251,45 +257,26 @@ void DevelopView::lancerDecodageSeg() {
         }));
 }
 
-void DevelopView::onSegDecodeReady() {
-    OutilSelectionsIA::Designation& d = selectionsIA_->designation();
+void OutilSelectionsIA::onSegDecodeReady() {
+    Designation& d = designation_;
     d.occupee = false;
-    const QFuture<SegDecodeResult> f = segDecodeWatcher_->future();
-    if (f.resultCount() < 1 || !session_.photo() || d.generation != session_.photoGen()) return;
+    const QFuture<SegDecodeResult> f = veilles().decodage.future();
+    if (f.resultCount() < 1 || !session().photo() || d.generation != session().photoGen()) return;
     const SegDecodeResult res = f.result();
-    if (rendus_->messageRendu() == texteDecodage()) rendus_->messageRendu().clear();
+    if (rendus()->messageRendu() == texteDecodage()) rendus()->messageRendu().clear();
     if (!res.error.isEmpty()) {
-        rendus_->messageRendu() = res.error;
-        update();
+        rendus()->messageRendu() = res.error;
+        emit repeindre();
         return;
     }
     if (res.mask.width < 1 || res.mask.height < 1 || res.mask.weights.empty()) {
-        rendus_->messageRendu() =
+        rendus()->messageRendu() =
             tr("Sélection automatique%1: le modèle n'a pas rendu de contour exploitable ici").arg(theme::kNbsp);
-        update();
+        emit repeindre();
         return;
     }
-    auto& masks = session_.params().masks;
-    if (d.masque >= 0 && d.masque < int(masks.size()) && masks[size_t(d.masque)].type == LocalMask::Type::Raster) {
-        masks[size_t(d.masque)].raster = res.mask;
-        masques_->selectionner(d.masque);
-    } else {
-        LocalMask m;
-        m.type = LocalMask::Type::Raster;
-        m.raster = res.mask;
-        masks.push_back(std::move(m));
-        d.masque = int(masks.size()) - 1;
-        masques_->selectionner(d.masque);
-        masques_->poserModeActif(true);
-        correcteur_->poserActif(false);
-        masques_->deplierMasque(d.masque);
-    }
-    masques_->reloadMaskList();
-    masques_->syncMaskControls();
-    scheduleRender();
-    masques_->commitMasque(tr("Sélection automatique"));
-    masques_->pulseMaskField();
-    update();
+    if (liens_.poserMasqueSelection) d.masque = liens_.poserMasqueSelection(d.masque, res.mask);
+    emit repeindre();
     if (d.decodageEnAttente) lancerDecodageSeg();
 }
 

@@ -8,13 +8,15 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/ops/effects/depth_light.h"
-#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 
@@ -22,23 +24,23 @@ namespace vantorel {
 
 namespace {
 
-QPushButton* boutonPipetteVoile(const DevelopView& vue) {
-    return vue.findChild<QPushButton*>(QStringLiteral("atmospherePipette"));
+QPushButton* boutonPipetteVoile(const QWidget* racine) {
+    return racine != nullptr ? racine->findChild<QPushButton*>(QStringLiteral("atmospherePipette")) : nullptr;
 }
 
 QPoint arrondi(const QPointF& p) { return {int(std::lround(p.x())), int(std::lround(p.y()))}; }
 
 }  // namespace
 
-bool DevelopView::filtrerEvenementPipetteVoile(QEvent* event) {
+bool OutilSelectionsIA::filtrerEvenementPipetteVoile(QEvent* event) {
     // Every event of the view passes here (each paint of a drag too), and the
     // button's lookup walks the whole view: only these two concern the pipette.
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::MouseButtonPress) return false;
-    QPushButton* bouton = boutonPipetteVoile(*this);
-    if (bouton == nullptr || !bouton->isChecked() || !session_.photo()) return false;
+    QPushButton* bouton = boutonPipetteVoile(liens_.racine);
+    if (bouton == nullptr || !bouton->isChecked() || !session().photo()) return false;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         bouton->setChecked(false);
-        unsetCursor();
+        liens_.racine->unsetCursor();
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress) {
@@ -52,11 +54,12 @@ bool DevelopView::filtrerEvenementPipetteVoile(QEvent* event) {
     return false;
 }
 
-bool DevelopView::pointPipetteVoile(const QPointF& position, QPointF* affiche, QPointF* photo) const {
-    const QRect A = afficheMasques(), B = maskTargetRect();
+bool OutilSelectionsIA::pointPipetteVoile(const QPointF& position, QPointF* affiche, QPointF* photo) const {
+    if (!liens_.affiche || !liens_.cibleMasques || !liens_.versRepereMasques) return false;
+    const QRect A = liens_.affiche(), B = liens_.cibleMasques();
     if (A.width() < 1 || A.height() < 1 || B.width() < 1 || B.height() < 1) return false;
     if (!A.contains(arrondi(position))) return false;
-    const QPointF M = versRepereMasques(position);
+    const QPointF M = liens_.versRepereMasques(position);
     if (!B.contains(arrondi(M))) return false;
     if (affiche)
         *affiche = QPointF((position.x() - A.left()) / A.width(), (position.y() - A.top()) / A.height());
@@ -66,9 +69,9 @@ bool DevelopView::pointPipetteVoile(const QPointF& position, QPointF* affiche, Q
     return true;
 }
 
-void DevelopView::prendreCouleurVoile(const QPointF& affiche, const QPointF* photo) {
-    const QImage& image = rendus_->image();
-    if (!session_.photo() || image.isNull()) return;
+void OutilSelectionsIA::prendreCouleurVoile(const QPointF& affiche, const QPointF* photo) {
+    if (rendus() == nullptr || !session().photo() || rendus()->image().isNull()) return;
+    const QImage& image = rendus()->image();
     const QPointF ou = photo ? *photo : affiche;
     const int x = std::clamp(int(affiche.x() * image.width()), 0, image.width() - 1);
     const int y = std::clamp(int(affiche.y() * image.height()), 0, image.height() - 1);
@@ -84,9 +87,9 @@ void DevelopView::prendreCouleurVoile(const QPointF& affiche, const QPointF* pho
         }
     double rgb[3] = {somme[0] / n, somme[1] / n, somme[2] / n};
 
-    engine::DevelopParams::Atmosphere& atmo = session_.params().atmosphere;
-    if (atmo.densite > 0) {
-        const std::shared_ptr<const engine::ops::CarteFlou> carte = profondeur().chargerCarteProfondeurUi(atmo.carte);
+    engine::DevelopParams::Atmosphere& atmo = session().params().atmosphere;
+    if (atmo.densite > 0 && liens_.chargerCarte) {
+        const std::shared_ptr<const engine::ops::CarteFlou> carte = liens_.chargerCarte(atmo.carte);
         if (engine::ops::carteFlouValide(carte.get())) {
             const int W = carte->largeur, H = carte->hauteur;
             const int cx = std::clamp(int(ou.x() * W), 0, W - 1);
@@ -108,16 +111,14 @@ void DevelopView::prendreCouleurVoile(const QPointF& affiche, const QPointF* pho
     const QColor couleur = QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]), 1.f);
     if (couleur.hsvHueF() >= 0) atmo.teinte = couleur.hsvHueF() * 360.0;
     atmo.saturation = std::clamp(couleur.hsvSaturationF() / 0.6 * 100.0, 0.0, 100.0);
-    if (atmo.densite > 0) profondeur().poserCarteProfondeur(&atmo.carte, &atmo.empreinteCarte);
+    if (atmo.densite > 0 && liens_.poserCarte) liens_.poserCarte(&atmo.carte, &atmo.empreinteCarte);
 
-    if (QPushButton* bouton = boutonPipetteVoile(*this)) {
+    if (QPushButton* bouton = boutonPipetteVoile(liens_.racine)) {
         const QSignalBlocker bloque(bouton);
         bouton->setChecked(false);
     }
-    unsetCursor();
-    onParamsEdited();
-    onParamsCommitted(tr("Atmosphère · couleur prise sur la photo"));
-    profondeurCreative().majEtatProfondeurCreative();
+    if (liens_.racine != nullptr) liens_.racine->unsetCursor();
+    if (liens_.valider) liens_.valider(tr("Atmosphère · couleur prise sur la photo"));
 }
 
 }  // namespace vantorel

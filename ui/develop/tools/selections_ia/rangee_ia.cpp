@@ -1,4 +1,4 @@
-#include "ui/develop/rangee_ia.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 
 #include <QApplication>
 #include <QPainter>

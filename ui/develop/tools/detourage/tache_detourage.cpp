@@ -1,4 +1,4 @@
-#include "ui/develop/develop_view_detourage.h"
+#include "ui/develop/tools/detourage/tache_detourage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

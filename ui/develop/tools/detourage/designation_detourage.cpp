@@ -1,4 +1,4 @@
-#include "ui/develop/develop_view_designation.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

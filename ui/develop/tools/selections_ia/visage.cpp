@@ -4,8 +4,6 @@
 // mesh, cuts the hair out with the point segmenter when asked and stores the
 // result as one raster mask.
 
-#include "ui/develop/develop_view.h"
-
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,12 +23,13 @@
 #include "ai/reserve_modeles.h"
 #include "ai/segmenteur.h"
 #include "engine/ops/masks/raster_mask_poids.h"
-#include "ui/develop/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -127,11 +126,11 @@ engine::ops::RasterMaskData stockageMasqueVisage(const ai::PlanF32& m, bool chev
 
 }  // namespace
 
-bool DevelopView::masqueVisageEnCours() const { return masquesIA_ != nullptr && masquesIA_->calculVisageEnCours; }
+bool OutilSelectionsIA::masqueVisageEnCours() const { return masquesIA_->calculVisageEnCours; }
 
 // ---- Status widgets of the masks page
 
-void DevelopView::construireEtatVisage(QWidget* parent, QBoxLayout* layout) {
+void OutilSelectionsIA::construireEtatVisage(QWidget* parent, QBoxLayout* layout) {
     auto* info = new QLabel(parent);
     info->setObjectName(QStringLiteral("maskFaceInfo"));
     info->setWordWrap(true);
@@ -147,29 +146,29 @@ void DevelopView::construireEtatVisage(QWidget* parent, QBoxLayout* layout) {
     annuler->setCursor(Qt::PointingHandCursor);
     annuler->setToolTip(tr("Interrompt le calcul du masque sans toucher à la photo."));
     annuler->hide();
-    connect(annuler, &QPushButton::clicked, this, &DevelopView::annulerMasqueVisage);
+    connect(annuler, &QPushButton::clicked, this, &OutilSelectionsIA::annulerMasqueVisage);
     layout->addWidget(annuler);
 }
 
 // ---- Menus
 
-QMenu* DevelopView::construireMenuPersonne(const QPointF& p) {
-    auto* menu = new QMenu(this);
+QMenu* OutilSelectionsIA::construireMenuPersonne(const QPointF& p) {
+    auto* menu = new QMenu(liens_.racine);
     menu->setObjectName(QStringLiteral("maskPersonneMenu"));
     menu->setToolTipsVisible(true);
     QAction* entiere = menu->addAction(tr("Personne entière"));
     entiere->setObjectName(QStringLiteral("maskPersonneEntiere"));
     entiere->setToolTip(tr("Masque la personne cliquée, de la tête aux pieds."));
     connect(entiere, &QAction::triggered, this, [this, p] {
-        EtatMasquesIA& e = masquesIA();
+        EtatMasquesIA& e = *masquesIA_;
         e.detourageInverse = false;
         e.detouragePersonne = true;
-        detourerAuPoint(p);
+        if (liens_.detourerAuPoint) liens_.detourerAuPoint(p);
     });
     std::optional<QPointF> point;
-    const QRect r = maskTargetRect();
-    if (!r.isEmpty()) {
-        const QPointF q = versRepereMasques(p);
+    const QRect r = liens_.cibleMasques ? liens_.cibleMasques() : QRect();
+    if (!r.isEmpty() && liens_.versRepereMasques) {
+        const QPointF q = liens_.versRepereMasques(p);
         point = QPointF(std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0),
                         std::clamp((q.y() - r.top()) / r.height(), 0.0, 1.0));
     }
@@ -178,15 +177,15 @@ QMenu* DevelopView::construireMenuPersonne(const QPointF& p) {
     visage->setTitle(tr("Région du visage"));
     QAction* entree = menu->addMenu(visage);
     entree->setObjectName(QStringLiteral("maskPersonneVisage"));
-    if (masqueVisageEnCours() || selectionsIA_->designation().occupee) {
+    if (masqueVisageEnCours() || designation_.occupee) {
         entree->setEnabled(false);
         entree->setToolTip(tr("Un calcul de visage est déjà en cours, réessayez dans un instant."));
     }
     return menu;
 }
 
-QMenu* DevelopView::construireMenuVisage(std::optional<QPointF> point) {
-    auto* menu = new QMenu(this);
+QMenu* OutilSelectionsIA::construireMenuVisage(std::optional<QPointF> point) {
+    auto* menu = new QMenu(liens_.racine);
     menu->setObjectName(QStringLiteral("maskVisageMenu"));
     menu->setToolTipsVisible(true);
     static const char* const kAides[] = {
@@ -223,15 +222,15 @@ QMenu* DevelopView::construireMenuVisage(std::optional<QPointF> point) {
 
 // ---- Launch and task
 
-void DevelopView::lancerMasqueVisage(CibleVisage cible, std::optional<QPointF> point) {
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
-    if (!session_.photo() || rendus_->image().isNull() || !base || masqueVisageEnCours()) return;
-    EtatMasquesIA& e = masquesIA();
+void OutilSelectionsIA::lancerMasqueVisage(CibleVisage cible, std::optional<QPointF> point) {
+    const std::shared_ptr<ImageBuffer> base = rendus()->base();
+    if (!session().photo() || rendus()->image().isNull() || !base || masqueVisageEnCours()) return;
+    EtatMasquesIA& e = *masquesIA_;
     const EntreeVisage* c = cibleVisage(int(cible));
     const QString nom = c != nullptr ? trVisage(c->nom) : QString();
     const std::vector<ai::RegionVisage> regions = c != nullptr ? c->regions : std::vector<ai::RegionVisage>{};
     const bool cheveux = c != nullptr && c->cheveux;
-    visageGeneration_ = session_.photoGen();
+    visageGeneration_ = session().photoGen();
     visageSecondes_ = 0;
     visageArret_ = std::make_shared<std::atomic<bool>>(false);
     visagePhase_ = std::make_shared<std::atomic<int>>(1);
@@ -245,15 +244,15 @@ void DevelopView::lancerMasqueVisage(CibleVisage cible, std::optional<QPointF> p
     }
     visageMinuterie_->start();
     e.calculVisageEnCours = true;
-    rendus_->messageRendu() = tr("Région du visage%1: %2…").arg(theme::kNbsp, nom);
-    const OutilSelectionsIA::Designation& d = selectionsIA_->designation();
-    std::shared_ptr<ai::ImageEncodee> encodage = d.generation == session_.photoGen() ? d.encodage : nullptr;
+    rendus()->messageRendu() = tr("Région du visage%1: %2…").arg(theme::kNbsp, nom);
+    const Designation& d = designation_;
+    std::shared_ptr<ai::ImageEncodee> encodage = d.generation == session().photoGen() ? d.encodage : nullptr;
     // The photo is analysed in the mask frame at the display's size.
-    const int cote = std::max(rendus_->image().width(), rendus_->image().height());
+    const int cote = std::max(rendus()->image().width(), rendus()->image().height());
     if (!visageTache_) visageTache_ = std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs);
     visageTache_->lancer(
-        [base, reglages = session_.params(), iso = session_.photo()->iso, cote, regions, nom, cheveux,
-         longs = cheveuxLongs_, detecteur = modelesIA().detecteurVisage, segmenteur = d.segmenteur, encodage,
+        [base, reglages = session().params(), iso = session().photo()->iso, cote, regions, nom, cheveux,
+         longs = cheveuxLongs_, detecteur = (*modelesIA_).detecteurVisage, segmenteur = d.segmenteur, encodage,
          arret = visageArret_, phase = visagePhase_, point](const CancelToken&) {
             FaceResult res;
             res.label = nom;
@@ -363,32 +362,32 @@ void DevelopView::lancerMasqueVisage(CibleVisage cible, std::optional<QPointF> p
         },
         [this](FaceResult res) { onMasqueVisagePret(res); });
     majEtatMasqueVisage();
-    update();
+    emit repeindre();
 }
 
 // ---- Result, status, cancel
 
-void DevelopView::onMasqueVisagePret(const FaceResult& res) {
-    EtatMasquesIA& e = masquesIA();
+void OutilSelectionsIA::onMasqueVisagePret(const FaceResult& res) {
+    EtatMasquesIA& e = *masquesIA_;
     e.calculVisageEnCours = false;
     if (visageMinuterie_ != nullptr) visageMinuterie_->stop();
     if (visagePhase_) visagePhase_->store(0);
-    if (auto* annuler = findChild<QWidget*>(QStringLiteral("maskFaceCancelBtn"))) annuler->setEnabled(true);
-    EtatModelesIA& m = modelesIA();
-    OutilSelectionsIA::Designation& d = selectionsIA_->designation();
+    if (auto* annuler = trouver<QWidget*>(QStringLiteral("maskFaceCancelBtn"))) annuler->setEnabled(true);
+    EtatModelesIA& m = (*modelesIA_);
+    Designation& d = designation_;
     if (res.detector && !m.detecteurVisage) m.detecteurVisage = res.detector;
     if (res.segmenter && !d.segmenteur) d.segmenteur = res.segmenter;
-    if (!session_.photo() || visageGeneration_ != session_.photoGen()) {
+    if (!session().photo() || visageGeneration_ != session().photoGen()) {
         majEtatMasqueVisage();
-        update();
+        emit repeindre();
         return;
     }
     if (res.encoding && !d.encodage) {
         d.encodage = res.encoding;
-        d.generation = session_.photoGen();
+        d.generation = session().photoGen();
     }
-    rendus_->messageRendu().clear();
-    if (selectionsIA_->designationArmee() && !d.occupee) {
+    rendus()->messageRendu().clear();
+    if (designationArmee() && !d.occupee) {
         if (!d.encodage)
             lancerEncodageSeg();
         else if (!d.clics.isEmpty())
@@ -403,28 +402,28 @@ void DevelopView::onMasqueVisagePret(const FaceResult& res) {
     } else if (res.noFace) {
         message = tr("Aucun visage trouvé sur cette photo.");
     } else if (res.mask.width >= 1 && res.mask.height >= 1 && !res.mask.weights.empty()) {
-        masques_->ajouterMasqueRaster(res.label, res.mask, false);
+        if (liens_.ajouterMasque) liens_.ajouterMasque(res.label, res.mask, false);
         majEtatMasqueVisage();
         message = tr("%1 en %2 s.").arg(res.label, QString::number(res.elapsedMs / 1000, 'f', 1));
         if (res.hairScore > 0) message += tr(" Détourage noté %1.").arg(QString::number(res.hairScore, 'f', 2));
     } else {
         message = tr("La région n'a pas rendu de masque exploitable ici.");
     }
-    if (auto* info = findChild<QLabel*>(QStringLiteral("maskFaceInfo"))) {
+    if (auto* info = trouver<QLabel*>(QStringLiteral("maskFaceInfo"))) {
         info->setText(message);
         info->show();
     }
-    update();
+    emit repeindre();
 }
 
-void DevelopView::majEtatMasqueVisage() {
+void OutilSelectionsIA::majEtatMasqueVisage() {
     const bool enCours = masqueVisageEnCours();
-    if (auto* annuler = findChild<QWidget*>(QStringLiteral("maskFaceCancelBtn"))) annuler->setVisible(enCours);
+    if (auto* annuler = trouver<QWidget*>(QStringLiteral("maskFaceCancelBtn"))) annuler->setVisible(enCours);
     const int phase = visagePhase_ ? visagePhase_->load() : 0;
     const bool attente = enCours && (phase == 1 || phase == 4);
-    if (auto* barre = findChild<QWidget*>(QStringLiteral("maskFaceBarreModele")))
+    if (auto* barre = trouver<QWidget*>(QStringLiteral("maskFaceBarreModele")))
         barre->setVisible(visageSecondes_ >= 1 && attente);
-    auto* info = findChild<QLabel*>(QStringLiteral("maskFaceInfo"));
+    auto* info = trouver<QLabel*>(QStringLiteral("maskFaceInfo"));
     if (info == nullptr || !enCours) return;
     if (visageArret_ && visageArret_->load()) return;  // "Annulation en cours…" stays
     const QString etape = phase == 2   ? tr("recherche du visage")
@@ -437,23 +436,23 @@ void DevelopView::majEtatMasqueVisage() {
     info->show();
 }
 
-void DevelopView::oublierMasqueVisagePhoto() {
+void OutilSelectionsIA::oublierMasqueVisagePhoto() {
     if (visageMinuterie_ != nullptr) visageMinuterie_->stop();
     for (const char* nom : {"maskFaceInfo", "maskFaceCancelBtn", "maskFaceBarreModele"})
-        if (auto* x = findChild<QWidget*>(QLatin1String(nom))) x->hide();
+        if (auto* x = trouver<QWidget*>(QLatin1String(nom))) x->hide();
 }
 
-void DevelopView::annulerMasqueVisage() {
+void OutilSelectionsIA::annulerMasqueVisage() {
     if (!masqueVisageEnCours()) return;
     if (visageArret_) visageArret_->store(true);
     if (visageMinuterie_ != nullptr) visageMinuterie_->stop();
-    if (auto* info = findChild<QLabel*>(QStringLiteral("maskFaceInfo"))) {
+    if (auto* info = trouver<QLabel*>(QStringLiteral("maskFaceInfo"))) {
         info->setText(tr("Annulation en cours…"));
         info->show();
     }
-    if (auto* annuler = findChild<QWidget*>(QStringLiteral("maskFaceCancelBtn"))) annuler->setEnabled(false);
-    rendus_->messageRendu().clear();
-    update();
+    if (auto* annuler = trouver<QWidget*>(QStringLiteral("maskFaceCancelBtn"))) annuler->setEnabled(false);
+    rendus()->messageRendu().clear();
+    emit repeindre();
 }
 
 }  // namespace vantorel

@@ -1,4 +1,4 @@
-#include "ui/develop/aides_ia.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "ui/develop/carte_ia.h"
+#include "ui/develop/tools/selections_ia/carte_ia.h"
 
 #include <QVBoxLayout>
 
-#include "ui/develop/rangee_ia.h"
+#include "ui/develop/tools/selections_ia/rangee_ia.h"
 
 namespace vantorel {
 

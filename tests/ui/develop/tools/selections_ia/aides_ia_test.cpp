@@ -2,7 +2,7 @@
 // the status line of a running analysis, the float plane of a picture and
 // the small pipette button.
 
-#include "ui/develop/aides_ia.h"
+#include "ui/develop/tools/selections_ia/aides_ia.h"
 
 #include <QGridLayout>
 #include <QImage>
