@@ -8,6 +8,8 @@
 
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/masques/outil_masques.h"
@@ -15,7 +17,6 @@
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
-#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -47,7 +48,7 @@ void DevelopView::lierMasques() {
         }
         desarmerToutesPipettes();
         if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-        if (designationDetourageActive()) sortirDesignationDetourage();
+        if (detourage_->designationActive()) detourage_->sortirDesignationDetourage();
         leaveCropMode(true);
         correcteur_->poserActif(false);
     };

@@ -3,8 +3,6 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
-#include "ui/develop/etat_profondeur.h"
-#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"

@@ -37,10 +37,8 @@
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
-#include "ui/develop/etat_profondeur.h"
-#include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/masques/page_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
@@ -109,7 +107,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
 
     PageMasques::Liens liens;
     liens.editionEnDirect = [this] { editionEnDirect(); };
-    liens.objetAuPinceau = [this] { armerObjetAuPinceau(); };
+    liens.objetAuPinceau = [this] { detourage_->armerObjetAuPinceau(); };
     auto* masques = new PageMasques(*masques_, std::move(liens), page, lPage);
     masques->construireCreation();
     construireAssisteesMasques(masques->creation(), masques->lCreation());
@@ -118,11 +116,11 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     construireEtatPaysage(masques->creation(), masques->lCreation());
     co_await etapeSuivante();
 
-    construireEtatVisage(masques->creation(), masques->lCreation());
+    selectionsIA_->construireEtatVisage(masques->creation(), masques->lCreation());
     co_await etapeSuivante();
 
     // The cut-out section sits here until the background card takes it.
-    masques->lCreation()->addWidget(construireSectionDetourage(masques->creation()));
+    masques->lCreation()->addWidget(detourage_->construireSectionDetourage(masques->creation()));
     masques->construirePlage();
     co_await etapeSuivante();
 

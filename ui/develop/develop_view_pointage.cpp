@@ -26,7 +26,8 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_view_scene.h"
-#include "ui/develop/etat_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/tools/detourage/etat_detourage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
@@ -354,14 +355,14 @@ void DevelopView::relierSelectionsIA() {
     l.synchronisation = [this] { return synchronisationControles_; };
     l.recadrageActif = [this] { return recadrage_->actif(); };
     l.carteProfondeur = [this]() -> std::shared_ptr<const engine::ops::CarteFlou> {
-        const QString chemin = cheminCarteFlouAttendu();
+        const QString chemin = profondeur().cheminCarteFlouAttendu();
         if (chemin.isEmpty()) return nullptr;
-        std::shared_ptr<const engine::ops::CarteFlou> carte = chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
+        std::shared_ptr<const engine::ops::CarteFlou> carte = profondeur().chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
         return engine::ops::carteFlouValide(carte.get()) ? carte : nullptr;
     };
-    l.chargerCarte = [this](const std::string& chemin) { return chargerCarteProfondeurUi(chemin); };
+    l.chargerCarte = [this](const std::string& chemin) { return profondeur().chargerCarteProfondeurUi(chemin); };
     l.poserCarte = [this](std::string* chemin, std::string* empreinte) {
-        return poserCarteProfondeur(chemin, empreinte);
+        return profondeur().poserCarteProfondeur(chemin, empreinte);
     };
     l.curseursPaysage = [this] { return etatScene().curseurs; };
     l.affiche = [this] { return afficheMasques(); };
@@ -370,12 +371,12 @@ void DevelopView::relierSelectionsIA() {
     l.valider = [this](const QString& libelle) {
         onParamsEdited();
         onParamsCommitted(libelle);
-        majEtatProfondeurCreative();
+        profondeurCreative().majEtatProfondeurCreative();
     };
-    l.modelesTenusAilleurs = [this] { return etatProfondeur_ != nullptr && etatProfondeur_->estimateur != nullptr; };
+    l.modelesTenusAilleurs = [this] { return profondeur_ != nullptr && profondeur_->estimateur != nullptr; };
     l.libererModelesAilleurs = [this] {
         if (detourage_->designationSiCreee() != nullptr) detourage_->designationSiCreee()->poserSegmenteur(nullptr);
-        if (etatProfondeur_ != nullptr) etatProfondeur_->estimateur.reset();
+        if (profondeur_ != nullptr) profondeur_->estimateur.reset();
     };
     l.terminerConstruction = [this] { terminerConstruction(); };
     l.quitterModes = [this] {
@@ -383,7 +384,7 @@ void DevelopView::relierSelectionsIA() {
         desarmerToutesPipettes();
         leaveCropMode(true);
         if (correcteur_->actif()) leaveHealMode();
-        annulerTirageDegrade(false);
+        masques_->annulerTirageDegrade(false);
         annulerPointageMasque();
     };
     l.annoncerCurseur = [this] { announceCursorTool(); };
@@ -413,7 +414,7 @@ void DevelopView::relierSelectionsIA() {
 
 void DevelopView::peindreZonesIA(QPainter& p, const QRect& cible) {
     if (montreAvant() || recadrage_->actif()) return;
-    peindreVueProfondeur(p, cible, false);
+    if (profondeur_ != nullptr) profondeur_->peindreVueProfondeur(p, cible);
     selectionsIA_->peindreZone(p, cible);
 }
 
@@ -442,7 +443,7 @@ void DevelopView::relierDetourage() {
     l.zoomActif = [this] { return zoomActive(); };
     l.avantPinceau = [this] {
         annulerPointageMasque();
-        annulerTirageDegrade(false);
+        masques_->annulerTirageDegrade(false);
     };
     l.libererOutils = [this] {
         quitterModeMain();
@@ -479,13 +480,13 @@ int DevelopView::poserMasqueSelection(int index, const engine::ops::RasterMaskDa
         masques_->selectionner(index);
         masques_->poserModeActif(true);
         correcteur_->poserActif(false);
-        deplierMasque(index);
+        masques_->deplierMasque(index);
     }
-    reloadMaskList();
-    syncMaskControls();
+    masques_->reloadMaskList();
+    masques_->syncMaskControls();
     scheduleRender();
-    commitMasque(tr("Sélection automatique"));
-    pulseMaskField();
+    masques_->commitMasque(tr("Sélection automatique"));
+    masques_->pulseMaskField();
     return index;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
@@ -101,7 +102,7 @@ OutilProfondeurCreative& DevelopView::profondeurCreative() const {
     liens.masqueSelectionne = [vue] { return vue->masques_->masqueSelectionne(); };
     liens.pulserChampMasque = [vue] { vue->masques_->pulseMaskField(); };
     liens.majAideMasque = [vue](bool carte) { vue->masques_->majAideAtmosphereMasque(carte); };
-    liens.majZones = [vue] { vue->majZonesCurseurs(); };
+    liens.majZones = [vue] { vue->selectionsIA_->majZonesCurseurs(); };
     liens.ongletEffets = [vue] { return vue->atmosphereDansOngletEffets(); };
     liens.recadrageActif = [vue] { return vue->recadrage_->actif(); };
     profondeurCreative_->poserLiens(std::move(liens));
@@ -127,9 +128,9 @@ OutilPortrait& DevelopView::portrait() const {
 }
 
 void DevelopView::declarerZonesIA() {
-    declarerTableZones();
+    selectionsIA_->declarerTableZones();
     profondeur().declarerVueProfondeur();
-    majZonesCurseurs();
+    selectionsIA_->majZonesCurseurs();
 }
 
 bool DevelopView::atmosphereDansOngletEffets() const {

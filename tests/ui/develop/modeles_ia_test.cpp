@@ -24,8 +24,6 @@
 #include "ai/reserve_modeles.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
-#include "ui/develop/etat_profondeur.h"
-#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/pression_memoire.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"

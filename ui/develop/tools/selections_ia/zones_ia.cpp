@@ -23,7 +23,7 @@
 #include "ui/develop/develop_session.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_designation.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
