@@ -1312,7 +1312,6 @@ public:
     void ajouterMasqueProfondeur(int plan);
     // A raster mask of one added component, appended, selected and shown in
     // mask mode, then committed under its name; its index.
-    int ajouterMasqueRaster(const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse);
 
 
     // Landscape elements: the "Paysage" button, its status row and menu, one

@@ -398,7 +398,7 @@ void DevelopView::relierSelectionsIA() {
         return poserMasqueSelection(index, raster);
     };
     l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
-        return ajouterMasqueRaster(nom, raster, inverse);
+        return masques_->ajouterMasqueRaster(nom, raster, inverse);
     };
     l.detourerAuPoint = [this](const QPointF& p) { detourage_->detourerAuPoint(p); };
     selectionsIA_->poserLiens(std::move(l));
@@ -433,7 +433,7 @@ void DevelopView::relierDetourage() {
     l.montrerEnCours = [this](bool montrer) { montrerMasqueEnCours(montrer); };
     l.majPointage = [this] { majPointageMasque(); };
     l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
-        return ajouterMasqueRaster(nom, raster, inverse);
+        return masques_->ajouterMasqueRaster(nom, raster, inverse);
     };
     l.normaliser = [this](const QPointF& p) { return pointNormaliseFlou(p); };
     l.depuisRepereMasques = [this](const QPointF& p) { return depuisRepereMasques(p); };
