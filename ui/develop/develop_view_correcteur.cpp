@@ -13,9 +13,9 @@
 
 #include "engine/ops/geometry/geometry.h"
 #include "engine/ops/retouch/heal.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/slider_row.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the develop view keeps of the heal tool beyond the tool's own state
-// (ui/develop/tools/outil_correcteur.h): the source attempts, and the sensor
+// (ui/develop/tools/correcteur/outil_correcteur.h): the source attempts, and the sensor
 // dust detection with its candidates and the heal page's dust section.
 
 #include <QObject>

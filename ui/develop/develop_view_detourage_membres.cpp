@@ -12,7 +12,7 @@
 #include "ui/develop/develop_view_detourage.h"
 #include "ui/develop/develop_view_detourage_section.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
 
 namespace vantorel {

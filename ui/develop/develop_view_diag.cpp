@@ -27,7 +27,7 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/shell/widgets/collapsible_section.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 

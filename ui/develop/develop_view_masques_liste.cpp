@@ -17,7 +17,7 @@
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/develop/panneau_edition.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/shell/widgets/slider_row.h"

@@ -10,9 +10,9 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/shell/commands/reglages_noms.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -33,9 +33,9 @@
 #include "engine/model/develop_json.h"
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
 namespace vantorel {

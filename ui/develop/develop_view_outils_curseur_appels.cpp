@@ -18,10 +18,10 @@
 
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
@@ -50,7 +50,7 @@ void DevelopView::construireOutilsRetouche() {
 
     pipettes_ = new OutilPipettes(session_, this);
 
-    recadrage_ = new OutilRecadrage(session_, this);
+    recadrage_ = new OutilRecadrage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(recadrage_, &OutilRecadrage::zoomAjusteDemande, this, [this] {
         toile_.poserZoom(0, 0.0);
         toile_.arreterPan();
@@ -71,7 +71,7 @@ void DevelopView::construireOutilsRetouche() {
         setCursor(Qt::ArrowCursor);
     });
 
-    correcteur_ = new OutilCorrecteur(session_, this);
+    correcteur_ = new OutilCorrecteur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(correcteur_, &OutilCorrecteur::pageDemandee, this, &DevelopView::selectToolUi);
     connect(correcteur_, &OutilCorrecteur::renduDemande, this, &DevelopView::scheduleRender);
     connect(correcteur_, &OutilCorrecteur::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 #include "presets/import_presets_looks.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/presets/preset_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"

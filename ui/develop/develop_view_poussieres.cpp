@@ -16,7 +16,7 @@
 
 #include "engine/ops/retouch/poussieres.h"
 #include "metadata/formulation_comptes.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 
 namespace vantorel {
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {

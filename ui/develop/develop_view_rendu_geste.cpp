@@ -22,7 +22,7 @@
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 

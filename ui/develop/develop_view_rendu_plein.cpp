@@ -15,8 +15,8 @@
 #include "ui/develop/sorties_edr.h"
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/thumbnail_loader.h"
-#include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 

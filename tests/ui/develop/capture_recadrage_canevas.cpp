@@ -25,7 +25,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/style_demarrage.h"

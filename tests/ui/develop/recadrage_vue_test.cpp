@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "ui/develop/pages_outils.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 namespace {

@@ -1,6 +1,6 @@
 // Crop mode, its draft, the ruler, the guides and the wheel's straightening.
 
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -18,12 +18,18 @@ QString texteRecadrage(const char* source) { return QCoreApplication::translate(
 
 }  // namespace
 
-OutilRecadrage::OutilRecadrage(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
-    connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
-        if (comment == DevelopSession::Remplacement::Historique) brouillon_ = session_.params().geometry;
+OutilRecadrage::OutilRecadrage(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) { relierSession(); }
+
+OutilRecadrage::OutilRecadrage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+    relierSession();
+}
+
+void OutilRecadrage::relierSession() {
+    connect(&session(), &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
+        if (comment == DevelopSession::Remplacement::Historique) brouillon_ = session().params().geometry;
     });
-    connect(&session_, &DevelopSession::photoOpened, this, &OutilRecadrage::oublierGestes);
-    connect(&session_, &DevelopSession::photoClosed, this, &OutilRecadrage::oublierGestes);
+    connect(&session(), &DevelopSession::photoOpened, this, &OutilRecadrage::oublierGestes);
+    connect(&session(), &DevelopSession::photoClosed, this, &OutilRecadrage::oublierGestes);
 }
 
 OutilRecadrage::~OutilRecadrage() = default;
@@ -34,20 +40,20 @@ void OutilRecadrage::poserEtat(bool actif, const Geometrie& brouillon) {
 }
 
 bool OutilRecadrage::annulationLocaleEnAttente() const {
-    return actif_ && !(brouillon_ == session_.params().geometry);
+    return actif_ && !(brouillon_ == session().params().geometry);
 }
 
 bool OutilRecadrage::annulerBrouillon() {
     if (!annulationLocaleEnAttente()) return false;
-    brouillon_ = session_.params().geometry;
+    brouillon_ = session().params().geometry;
     emit renduDemande();
     emit repeindre();
     return true;
 }
 
 void OutilRecadrage::entrer() {
-    if (actif_ || !session_.photo()) return;
-    brouillon_ = session_.params().geometry;
+    if (actif_ || !session().photo()) return;
+    brouillon_ = session().params().geometry;
     actif_ = true;
     emit zoomAjusteDemande();
     emit pageDemandee(QStringLiteral("crop"));
@@ -59,13 +65,13 @@ void OutilRecadrage::entrer() {
 void OutilRecadrage::quitter(bool appliquer) {
     if (!actif_) return;
     if (appliquer) {
-        if (!(brouillon_ == session_.params().geometry)) {
-            session_.params().geometry = brouillon_;
+        if (!(brouillon_ == session().params().geometry)) {
+            session().params().geometry = brouillon_;
             actif_ = false;
-            session_.commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
+            session().commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
         }
     } else {
-        brouillon_ = session_.params().geometry;
+        brouillon_ = session().params().geometry;
     }
     actif_ = false;
     emit modeChange(false);
@@ -192,11 +198,11 @@ bool OutilRecadrage::relacher(bool gauche) {
     if (partie_ == 0) return false;
     partie_ = 0;
     limiterCadreSiDemande();
-    if (session_.photo()) {
+    if (session().photo()) {
         if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
-        if (!(brouillon_ == session_.params().geometry)) {
-            session_.params().geometry = brouillon_;
-            session_.commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
+        if (!(brouillon_ == session().params().geometry)) {
+            session().params().geometry = brouillon_;
+            session().commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
         }
     }
     emit renduDemande();
@@ -221,9 +227,9 @@ void OutilRecadrage::tournerMolette(int sens, bool fin) {
 }
 
 void OutilRecadrage::commettreRedressement() {
-    if (!actif_ || !session_.photo() || brouillon_.angleDeg == session_.params().geometry.angleDeg) return;
-    session_.params().geometry.angleDeg = brouillon_.angleDeg;
-    session_.commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement")));
+    if (!actif_ || !session().photo() || brouillon_.angleDeg == session().params().geometry.angleDeg) return;
+    session().params().geometry.angleDeg = brouillon_.angleDeg;
+    session().commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement")));
 }
 
 void OutilRecadrage::arreterRedressementEnAttente() {

@@ -1,7 +1,7 @@
 // The crop frame's handles and its drag: which part lies under the pointer,
 // and the draft moved or resized by the pointer.
 
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,18 +17,21 @@
 
 #include <functional>
 
+#include "ui/develop/tools/outil_developpement.h"
+
 namespace vantorel {
 
 class DevelopSession;
 
-class OutilCorrecteur : public QObject {
+class OutilCorrecteur : public OutilDeveloppement {
     Q_OBJECT
 
 public:
     explicit OutilCorrecteur(DevelopSession& session, QObject* parent = nullptr);
+    explicit OutilCorrecteur(const ContexteOutil& contexte, QObject* parent = nullptr);
     ~OutilCorrecteur() override;
 
-    DevelopSession& session() const { return session_; }
+    QString identifiant() const override { return QStringLiteral("heal"); }
 
     // ---- Mode and selection
     bool actif() const { return actif_; }
@@ -107,7 +110,7 @@ public:
     void poserPointeur(const QPointF& p);
 
     // Drops the stroke or drag in progress and the tool pointer.
-    void oublierGestes();
+    void oublierGestes() override;
     // What a photo opened or closed clears: the gestures, the selection, the
     // tool state of the previous photo. Heal mode and the brush size stay.
     void oublierPhoto();
@@ -119,7 +122,8 @@ signals:
     void repeindre();
 
 private:
-    DevelopSession& session_;
+    // Follows the session's photo and settings.
+    void relierSession();
     Operations operations_;
     int indexGlisse_ = -1;
     bool actif_ = false;

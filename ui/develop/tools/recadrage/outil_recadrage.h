@@ -19,6 +19,8 @@
 
 #include <functional>
 
+#include "ui/develop/tools/outil_developpement.h"
+
 #include "engine/model/develop_params.h"
 
 class QTimer;
@@ -27,7 +29,7 @@ namespace vantorel {
 
 class DevelopSession;
 
-class OutilRecadrage : public QObject {
+class OutilRecadrage : public OutilDeveloppement {
     Q_OBJECT
 
 public:
@@ -68,9 +70,10 @@ public:
     };
 
     explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
+    explicit OutilRecadrage(const ContexteOutil& contexte, QObject* parent = nullptr);
     ~OutilRecadrage() override;
 
-    DevelopSession& session() const { return session_; }
+    QString identifiant() const override { return QStringLiteral("crop"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
     // ---- Mode and draft
@@ -155,7 +158,7 @@ public:
     void terminerOutils();
     // Drops the press, line or drag in progress and the pending
     // straightening (a new photo is opening).
-    void oublierGestes();
+    void oublierGestes() override;
 
 signals:
     // Crop mode needs the fit view.
@@ -176,10 +179,11 @@ signals:
     void outilsDesarmes(bool regle);
 
 private:
+    // Follows the session's photo and settings.
+    void relierSession();
     void commettreRedressement();
     void sortir(bool valider);
 
-    DevelopSession& session_;
     Liens liens_;
     bool actif_ = false;
     Geometrie brouillon_;

@@ -1,6 +1,6 @@
 // Heal mode, its selection, the stroke being painted and the brush size.
 
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 
 #include <QCoreApplication>
 
@@ -20,9 +20,15 @@ double ecartCorrecteur(const QPointF& a, const QPointF& b) { return std::hypot(a
 
 }  // namespace
 
-OutilCorrecteur::OutilCorrecteur(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
-    connect(&session_, &DevelopSession::photoOpened, this, &OutilCorrecteur::oublierPhoto);
-    connect(&session_, &DevelopSession::photoClosed, this, &OutilCorrecteur::oublierPhoto);
+OutilCorrecteur::OutilCorrecteur(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) { relierSession(); }
+
+OutilCorrecteur::OutilCorrecteur(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+    relierSession();
+}
+
+void OutilCorrecteur::relierSession() {
+    connect(&session(), &DevelopSession::photoOpened, this, &OutilCorrecteur::oublierPhoto);
+    connect(&session(), &DevelopSession::photoClosed, this, &OutilCorrecteur::oublierPhoto);
 }
 
 OutilCorrecteur::~OutilCorrecteur() = default;
@@ -45,32 +51,32 @@ void OutilCorrecteur::quitter() {
 }
 
 void OutilCorrecteur::reloadHealList() {
-    if (selection_ >= int(session_.params().heals.size())) selection_ = -1;
+    if (selection_ >= int(session().params().heals.size())) selection_ = -1;
 }
 
 void OutilCorrecteur::syncHealControls() {}
 
 void OutilCorrecteur::deleteSelectedHeal() {
-    auto& spots = session_.params().heals;
-    if (!session_.photo() || selection_ < 0 || selection_ >= int(spots.size())) return;
+    auto& spots = session().params().heals;
+    if (!session().photo() || selection_ < 0 || selection_ >= int(spots.size())) return;
     spots.erase(spots.begin() + selection_);
     selection_ = -1;
     reloadHealList();
     syncHealControls();
     emit renduDemande();
-    session_.commit(texteCorrecteur());
+    session().commit(texteCorrecteur());
     emit repeindre();
 }
 
 bool OutilCorrecteur::redimensionnerSelection(double pas) {
-    auto& spots = session_.params().heals;
+    auto& spots = session().params().heals;
     if (selection_ < 0 || selection_ >= int(spots.size())) return false;
     auto& spot = spots[size_t(selection_)];
     spot.radius = std::clamp(spot.radius + pas, 0.001, 0.25);
     syncHealControls();
     emit renduDemande();
     emit apercuGesteDemande();
-    session_.commit(texteCorrecteur());
+    session().commit(texteCorrecteur());
     return true;
 }
 
@@ -150,7 +156,7 @@ void OutilCorrecteur::terminerTrait() {
 void OutilCorrecteur::terminerGlisse() {
     partie_ = 0;
     indexGlisse_ = -1;
-    session_.commit(texteCorrecteur());
+    session().commit(texteCorrecteur());
 }
 
 void OutilCorrecteur::poserPointeur(const QPointF& p) {
