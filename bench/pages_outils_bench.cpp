@@ -22,6 +22,7 @@
 #include "ui/develop/apercus_dynamiques.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace {
@@ -57,7 +58,8 @@ void BM_PasTransformation(benchmark::State& state) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(*c->photoById(*id));
-    vantorel::SliderRow* echelle = vue.pagesOutils().transformations[4];
+    vue.terminerPagesOutils();
+    vantorel::SliderRow* echelle = vue.recadrage().page().transformations[4];
     double v = 100;
     for (auto _ : state) {
         v = v >= 149 ? 51 : v + 1;

@@ -554,7 +554,6 @@ public:
     void majPointageMasque();
     void annulerTirageDegrade(bool garder);
     void terminerTransitionGeometrieSiPrete();
-    void majRatioActuelLabel();
     void launchDefectsView();
     // Applies whole settings to the open photo as one committed step
     // "Preset : <nom>".
@@ -730,7 +729,6 @@ public:
     void reinitialiserGeometrie();
     int hitTestCrop(const QPointF& p) const;
     void dragCropTo(const QPointF& p);
-    void limiterCadreSiDemande();
     void applyRulerSegment(const QPointF& debut, const QPointF& fin);
     int guideSousPointeur(const QPointF& p, int* extremite) const;
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
@@ -909,19 +907,7 @@ public:
     // The draft and the page state written into the crop page's controls.
     void syncCropControlsFromDraft();
     void majUprightUi();
-    // ---- Crop frame: ratio, orientation and the canvas mappings
-    // The ratio (width over height) the frame must keep, 0 for none: a
-    // chosen format (following the frame's orientation), else the ratio
-    // captured by the lock.
-    double lockedCropRatio() const;
-    void majEtatVerrouRapport();
-    // The format combo's texts follow the frame's orientation.
-    void majLibellesFormat();
-    // The source size as turned (the record's until the base is decoded).
-    QSizeF tailleOrienteeCadre() const;
-    // Pixel size the normalised frame refers to: the displayed image's when
-    // its ratio agrees within one and a half pixels, else the oriented size.
-    QSize tailleRepereRecadrage() const;
+    // ---- Crop frame: the canvas mappings
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;
     // Canvas point to normalised source point (as turned and mirrored) through

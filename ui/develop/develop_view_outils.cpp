@@ -78,7 +78,7 @@ void DevelopView::selectToolUi(const QString& id) {
 
 bool DevelopView::transitionGeometrieEnCours() const {
     const RevisionsRendu& r = rendus_->revisions();
-    return recadrage_->actif() && (pages_->uprightEnCours || r.affichee < r.demandee);
+    return recadrage_->actif() && (recadrage_->page().uprightEnCours || r.affichee < r.demandee);
 }
 
 void DevelopView::terminerTransitionGeometrieSiPrete() {

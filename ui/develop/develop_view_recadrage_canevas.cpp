@@ -53,14 +53,14 @@ const QImage& DevelopView::imageVoilee(const QImage& image) const {
 }
 
 double DevelopView::rapportDuCadre() const {
-    const QSize repere = tailleRepereRecadrage();
+    const QSize repere = recadrage_->tailleRepereRecadrage();
     const Geometrie& g = recadrage_->brouillon();
     const double bas = (g.cropBottom - g.cropTop) * repere.height();
     return bas > 0.0 ? (g.cropRight - g.cropLeft) * repere.width() / bas : 0.0;
 }
 
 void DevelopView::appliquerRapportAuCadre() {
-    const PagesOutils& pg = *pages_;
+    const ControlesRecadrage& pg = recadrage_->page();
     double rapport = 0.0;
     if (pg.choixRapport >= 1 && pg.choixRapport <= 4) {
         rapport = kRapports[pg.choixRapport];
@@ -69,7 +69,7 @@ void DevelopView::appliquerRapportAuCadre() {
         rapport = pg.rapportFige;
     }
     if (!(rapport > 0.0)) return;
-    const QSize repere = tailleRepereRecadrage();
+    const QSize repere = recadrage_->tailleRepereRecadrage();
     const double W = repere.width(), H = repere.height();
     if (W <= 0.0 || H <= 0.0) return;
     // The largest rectangle of that ratio in the frame, centred on the draft.
@@ -84,24 +84,24 @@ void DevelopView::appliquerRapportAuCadre() {
     g.cropTop = t;
     g.cropRight = l + 2.0 * gx;
     g.cropBottom = t + 2.0 * gy;
-    majEtatVerrouRapport();
-    majRatioActuelLabel();
-    majLibellesFormat();
+    recadrage_->majEtatVerrouRapport();
+    recadrage_->majRatioActuelLabel();
+    recadrage_->majLibellesFormat();
     scheduleRender();
 }
 
 void DevelopView::cyclerFormatRecadrage() {
-    PagesOutils& pg = *pages_;
+    ControlesRecadrage& pg = recadrage_->page();
     pg.choixRapport = (pg.choixRapport + 1) % 5;
     if (pg.comboRapport != nullptr) pg.comboRapport->setCurrentIndex(pg.choixRapport);
     appliquerRapportAuCadre();
-    limiterCadreSiDemande();
+    recadrage_->limiterCadreSiDemande();
     validerGesteGeometrie(tr("Format"));
     update();
 }
 
 void DevelopView::cycleCropOverlay() {
-    PagesOutils& pg = *pages_;
+    ControlesRecadrage& pg = recadrage_->page();
     pg.choixSuperposition = (pg.choixSuperposition + 1) % 5;
     if (pg.comboSuperposition != nullptr) pg.comboSuperposition->setCurrentIndex(pg.choixSuperposition);
     QSettings().setValue(QStringLiteral("recadrage/superposition"), pg.choixSuperposition);
@@ -118,11 +118,11 @@ void DevelopView::applyRulerSegment(const QPointF& debut, const QPointF& fin) {
     const double correction = std::abs(t) <= 45.0 ? -t : (t > 0.0 ? 90.0 - t : -90.0 - t);
     Geometrie& g = recadrage_->brouillon();
     g.angleDeg = std::clamp(g.angleDeg + correction, -45.0, 45.0);
-    limiterCadreSiDemande();
-    if (pages_->redressement != nullptr) {
+    recadrage_->limiterCadreSiDemande();
+    if (recadrage_->page().redressement != nullptr) {
         const bool avant = synchronisationControles_;
         synchronisationControles_ = true;
-        pages_->redressement->setValue(g.angleDeg);
+        recadrage_->page().redressement->setValue(g.angleDeg);
         synchronisationControles_ = avant;
     }
     validerGesteGeometrie(tr("Redressement"));
@@ -139,9 +139,9 @@ void DevelopView::reinitialiserGeometrie() {
     g = Geometrie();
     g.limiterCadre = limiter;
     recadrage_->poserOutilGuides(false);
-    pages_->messageUpright.clear();
-    pages_->guideSaisi = -1;
-    limiterCadreSiDemande();
+    recadrage_->page().messageUpright.clear();
+    recadrage_->page().guideSaisi = -1;
+    recadrage_->limiterCadreSiDemande();
     syncCropControlsFromDraft();
     validerGesteGeometrie(tr("Réinitialiser le recadrage"));
     scheduleRender();

@@ -208,7 +208,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
             if (calques_->ecretageActif()) launchClipMask();
             if (calques_->focusActif()) launchFocusMask();
-            if (recadrage_->actif()) majRatioActuelLabel();
+            if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
             if (rendus_->edr().sortie && !rendus_->edr().sortie->second.isNull()) {
                 rendus_->edr().image = rendus_->edr().sortie->first;
                 rendus_->edr().imageSecondaire = rendus_->edr().sortie->second;

@@ -384,7 +384,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
                 diagRevisionAffichee("aperçu rapide");
                 rendus_->apercuRapide() = QImage();
                 emit displayImageChanged(rendus_->image());
-                if (recadrage_->actif()) majRatioActuelLabel();
+                if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
                 if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
                 update(zoneApercuGeste());
             }

@@ -22,7 +22,7 @@ void DevelopView::avantEtatAnnulation(const engine::DevelopParams& restaure) {
     // A re-placing gradient's saved mask belongs to the settings being replaced.
     masquesVue_->poseSauvegarde.reset();
     if (recadrage_->actif()) {
-        PagesOutils& p = *pages_;
+        ControlesRecadrage& p = recadrage_->page();
         const int ecart = recadrage_->brouillon().quarterTurns - restaure.geometry.quarterTurns;
         if (p.rapportFige > 0.0 && std::abs(ecart) % 2 == 1) p.rapportFige = 1.0 / p.rapportFige;
         recadrage_->brouillon() = restaure.geometry;

@@ -38,6 +38,7 @@
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pile_reglages.h"
 #include "ui/develop/presets_grain.h"
@@ -368,7 +369,12 @@ TEST_F(DevTest, ToolPageEntryPointsMakeThePagesFirst) {
         {"rail annotations", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("annotations")); }, 6},
         {"mode annotations", [](DevelopView& v) { v.enterAnnotMode(); }, -1},
         {"mode correcteur", [](DevelopView& v) { v.enterHealMode(); }, -1},
-        {"contrôles des pages", [](DevelopView& v) { EXPECT_NE(v.pagesOutils().redressement, nullptr); }, -1},
+        {"contrôles des pages",
+         [](DevelopView& v) {
+             (void)v.pagesOutils();
+             EXPECT_NE(v.recadrage().page().redressement, nullptr);
+         },
+         -1},
     };
     for (const Entree& e : entrees) {
         QSettings().clear();
@@ -418,8 +424,8 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
     vue.show();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
     const PagesOutils& pg = vue.pagesOutils();
-    ASSERT_NE(pg.redressement, nullptr);
-    EXPECT_DOUBLE_EQ(pg.redressement->value(), 7.5);
+    ASSERT_NE(vue.recadrage().page().redressement, nullptr);
+    EXPECT_DOUBLE_EQ(vue.recadrage().page().redressement->value(), 7.5);
     ASSERT_NE(pg.listeRetouches, nullptr);
     EXPECT_EQ(pg.listeRetouches->count(), 3);
 }
@@ -447,7 +453,7 @@ TEST_F(DevTest, SettingsReachTheCropPageBetweenItsTwoSteps) {
     p.geometry.perspVert = 30;
     vue.syncCropControlsFromDraft();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    const PagesOutils& pg = vue.pagesOutils();
+    const ControlesRecadrage& pg = vue.recadrage().page();
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 4.5);
     EXPECT_DOUBLE_EQ(pg.transformations[0]->value(), 30);
 }

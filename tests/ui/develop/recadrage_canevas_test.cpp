@@ -48,7 +48,11 @@ protected:
         ASSERT_GT(cadre.width(), 100);
         ASSERT_GT(cadre.height(), 100);
     }
-    PagesOutils& pg() { return vue->pagesOutils(); }
+    // The crop page's controls, the tool pages made first.
+    ControlesRecadrage& pg() {
+        vue->terminerPagesOutils();
+        return vue->recadrage().page();
+    }
     OutilRecadrage& outil() { return vue->recadrage(); }
     Geometrie& brouillon() { return outil().brouillon(); }
     void poserCrop(double l, double t, double r, double b) {
@@ -486,7 +490,7 @@ TEST_F(RecadragePhotos, ACornerDragAtSixteenNinthsOnTheColourChart) {
     if (sansFichiersDeTest()) GTEST_SKIP() << "colorchart.dng absent";
     ASSERT_TRUE(ouvrir(photo(*c, colorchart)));
     vue->enterCropMode();
-    auto* combo = vue->pagesOutils().comboRapport;
+    auto* combo = vue->recadrage().page().comboRapport;
     emit combo->activated(3);
     const QRectF avant = vue->cropRectOnScreen();
     ASSERT_GT(avant.width(), 100);
@@ -503,7 +507,8 @@ TEST_F(RecadragePhotos, ACornerDragAtSixteenNinthsOnTheColourChart) {
 TEST_F(RecadragePhotos, DeskewAndAnUprightModeFromTheCropPage) {
     const PhotoRecord etages = photo(*c, ecrireEtages(dossier.file("etages.jpg")));
     ASSERT_TRUE(ouvrir(etages));
-    PagesOutils& pg = vue->pagesOutils();
+    vue->terminerPagesOutils();
+    ControlesRecadrage& pg = vue->recadrage().page();
     auto* bouton = vue->findChild<QPushButton*>(QStringLiteral("cropDesinclinerAuto"));
     ASSERT_NE(bouton, nullptr);
     bouton->click();

@@ -25,6 +25,9 @@ OutilRecadrage::OutilRecadrage(const ContexteOutil& contexte, QObject* parent) :
 }
 
 void OutilRecadrage::relierSession() {
+    // The ratio line follows the frame.
+    connect(this, &OutilRecadrage::cadreLimite, this, &OutilRecadrage::majRatioActuelLabel);
+    connect(this, &OutilRecadrage::cadreDeplace, this, &OutilRecadrage::majRatioActuelLabel);
     connect(&session(), &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
         if (comment == DevelopSession::Remplacement::Historique) brouillon_ = session().params().geometry;
     });
@@ -91,8 +94,8 @@ void OutilRecadrage::reinitialiserGeometrie() {
     if (liens_.reinitialiser) liens_.reinitialiser();
 }
 void OutilRecadrage::limiterCadreSiDemande() {
-    if (!brouillon_.limiterCadre || !liens_.tailleOrientee) return;
-    const QSizeF s = liens_.tailleOrientee();
+    if (!brouillon_.limiterCadre || rendus() == nullptr) return;
+    const QSizeF s = tailleOrienteeCadre();
     if (engine::ops::limiterCadreALImage(&brouillon_, s.width(), s.height())) emit cadreLimite();
 }
 void OutilRecadrage::applyRulerSegment(const QPointF& debut, const QPointF& fin) {
@@ -149,7 +152,7 @@ bool OutilRecadrage::appuyer(const QPointF& p, bool gauche) {
     geometrieDepart_ = brouillon_;
     // The orientation of the frame at the press decides a format's ratio for
     // the whole drag.
-    rapportAppui_ = liens_.rapport ? liens_.rapport() : 0.0;
+    rapportAppui_ = lockedCropRatio();
     return true;
 }
 

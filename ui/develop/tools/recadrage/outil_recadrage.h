@@ -3,11 +3,12 @@
 // (what the canvas shows and renders while the mode is on, committed as
 // "Recadrage" when it ends), the straightening ruler, the Upright guides and
 // the wheel's straightening, committed as "Redressement" after a pause.
-// The frame's handles and its drag are the tool's; turns, mirrors, formats,
-// overlays, the ruler's straightening, the reset, the frame limit and the
-// pointer's place on the source go through the owner (they need its page
-// and canvas). Without an owner those refuse (part 0, no guide) and change
-// nothing.
+// The frame's handles and its drag, the crop page's controls, the ratio
+// lock and the frame limit are the tool's; turns, mirrors, formats,
+// overlays, the ruler's straightening, the reset and the pointer's place on
+// the source go through the owner (they need its canvas). Without an owner
+// those refuse (part 0, no guide) and change nothing, and without a render
+// scheduler the frame is not limited.
 //
 // Input comes in widget coordinates from the owner, which answers the
 // signals (zoom to fit, page, render, repaint, cursor). UI thread.
@@ -15,11 +16,13 @@
 #include <QObject>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QSizeF>
 
 #include <functional>
 
 #include "ui/develop/tools/outil_developpement.h"
+#include "ui/develop/tools/recadrage/controles_recadrage.h"
 
 #include "engine/model/develop_params.h"
 
@@ -46,8 +49,6 @@ public:
     struct Liens {
         // Canvas point to normalised source point; false when it has none.
         std::function<bool(const QPointF&, double*, double*)> versSource;
-        // The oriented source size the frame is limited in.
-        std::function<QSizeF()> tailleOrientee;
         // Ends crop mode (Return, Escape); quitter when unset.
         std::function<void(bool)> sortir;
         // The guides: the one under a canvas point, one drawn, the upright
@@ -55,12 +56,8 @@ public:
         std::function<int(const QPointF&, int*)> guideSous;
         std::function<void(const QPointF&, const QPointF&)> ajouterGuide;
         std::function<void(bool)> recalculerGuide;
-        // The crop frame on the canvas, and the oriented image size its
-        // ratios are measured in.
+        // The crop frame on the canvas.
         std::function<QRect()> cadre;
-        std::function<QSizeF()> repere;
-        // The ratio (width over height in pixels) the corners keep, 0 for none.
-        std::function<double()> rapport;
         // The owner's crop operations: next overlay, next format, geometry
         // reset, straightening from a ruler segment (canvas points).
         std::function<void()> superpositionSuivante;
@@ -94,6 +91,26 @@ public:
     // Crop mode off: the draft committed when `appliquer` and it differs,
     // else dropped.
     void quitter(bool appliquer);
+
+    // ---- The crop page's controls and the sizes its ratios are measured in
+    ControlesRecadrage& page() { return page_; }
+    const ControlesRecadrage& page() const { return page_; }
+    // The ratio (width over height in pixels) the corners keep: the chosen
+    // format in the frame's orientation, else the locked ratio, else 0.
+    double lockedCropRatio() const;
+    // The frame is taller than wide, in the oriented image.
+    bool cadrePortrait() const;
+    // The lock button's state and tooltip, the ratio line, the formats'
+    // texts in the frame's orientation.
+    void majEtatVerrouRapport();
+    void majRatioActuelLabel();
+    void majLibellesFormat();
+    // The oriented source size the frame is limited in (the record's size
+    // until the base image is decoded).
+    QSizeF tailleOrienteeCadre() const;
+    // The oriented image size the frame's ratios are measured in: the
+    // displayed render when it has the source's proportions.
+    QSize tailleRepereRecadrage() const;
 
     // ---- The crop tool's operations
     // Turns and mirrors are asked of the owner (pivotDemande, miroirDemande).
@@ -185,6 +202,7 @@ private:
     void sortir(bool valider);
 
     Liens liens_;
+    ControlesRecadrage page_;
     bool actif_ = false;
     Geometrie brouillon_;
     int partie_ = 0;  // crop part under a press, 0 none

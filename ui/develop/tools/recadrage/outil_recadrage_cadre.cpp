@@ -76,7 +76,7 @@ void OutilRecadrage::dragCropTo(const QPointF& p) {
     // Corners keep the ratio: the height follows the width, and where the
     // frame's edge stops the height the width gives way instead.
     if (partie_ >= 6 && rapportAppui_ > 0.0) {
-        const QSizeF rep = liens_.repere ? liens_.repere() : QSizeF(fw, fh);
+        const QSizeF rep = rendus() != nullptr ? QSizeF(tailleRepereRecadrage()) : QSizeF(fw, fh);
         const double aspect = rep.width() > 0.0 && rep.height() > 0.0 ? rep.width() / rep.height() : fw / fh;
         const double h = aspect * (g.cropRight - g.cropLeft) / rapportAppui_;
         double hauteur = h;
