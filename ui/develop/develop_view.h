@@ -723,13 +723,9 @@ public:
     // when it says so; it answers false while those two do nothing.
     bool pivotMiroirDisponible() const;
     void flipCropAxis(bool vertical);
-    void cycleCropOverlay();
-    void cyclerFormatRecadrage();
     void rotateCrop(int sens);
-    void reinitialiserGeometrie();
     int hitTestCrop(const QPointF& p) const;
     void dragCropTo(const QPointF& p);
-    void applyRulerSegment(const QPointF& debut, const QPointF& fin);
     int guideSousPointeur(const QPointF& p, int* extremite) const;
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
     void recalculerUprightGuide(bool relancer);
@@ -901,9 +897,6 @@ public:
     // Their controls, state, prompts and the dynamic-preview job; the pages
     // are made first when they wait for the deferred build.
     PagesOutils& pagesOutils() const;
-    // Commits the crop draft under `libelle` when crop mode is on, a photo
-    // is open and the draft differs from the settings.
-    void validerGesteGeometrie(const QString& libelle);
     // The draft and the page state written into the crop page's controls.
     void syncCropControlsFromDraft();
     void majUprightUi();
@@ -977,9 +970,6 @@ public:
     void construireApercusDynamiques();
     void sonderApercusDynamiques();
     // ---- Crop frame on the canvas
-    // The draft's width over its height in pixels of the oriented image, 0
-    // when it has no height.
-    double rapportDuCadre() const;
     // The veil's opacity around the crop frame (of 255).
     static constexpr int kVoileRecadrage = 150;
 
@@ -994,7 +984,6 @@ private:
 public:
 
     // Operations the pages are wired to, done by the tools that own them.
-    void appliquerRapportAuCadre();
     void lancerUpright(int mode);
     void refreshHealSource();
     void proposeRevealedDefects();

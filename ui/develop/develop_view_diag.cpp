@@ -153,7 +153,7 @@ void DevelopView::lancerEtapesPreuve() {
     const OptionsDeveloppement& options = optionsDeveloppement();
     if (options.regle) {
         enterCropMode();
-        applyRulerSegment(QPointF(100, 300), QPointF(300, 335));
+        recadrage_->applyRulerSegment(QPointF(100, 300), QPointF(300, 335));
     }
     if (options.recadrageQuartTour) {
         enterCropMode();

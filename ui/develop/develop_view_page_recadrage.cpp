@@ -133,7 +133,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
             .arg(theme::detail::gJetons.hoverbg.name());
     });
     static_cast<QHBoxLayout*>(titre->layout())->addWidget(reset, 0, Qt::AlignVCenter);
-    connect(reset, &QPushButton::clicked, this, &DevelopView::reinitialiserGeometrie);
+    connect(reset, &QPushButton::clicked, recadrage_, &OutilRecadrage::reinitialiserGeometrie);
     l->addWidget(titre);
 
     // Ratio and its lock.
@@ -157,9 +157,9 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     connect(pg.comboRapport, &QComboBox::activated, this, [this](int i) {
         recadrage_->page().choixRapport = i;
         enterCropMode();
-        appliquerRapportAuCadre();
+        recadrage_->appliquerRapportAuCadre();
         recadrage_->limiterCadreSiDemande();
-        validerGesteGeometrie(tr("Format"));
+        recadrage_->validerGesteGeometrie(tr("Format"));
         update();
     });
     connect(pg.boutonVerrou, &QPushButton::clicked, this, [this](bool coche) {
@@ -229,7 +229,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
         update();
     });
     connect(pg.redressement, &SliderRow::editingFinished, this,
-            [this] { validerGesteGeometrie(tr("Redressement")); });
+            [this] { recadrage_->validerGesteGeometrie(tr("Redressement")); });
 
     // Limit to the image.
     QWidget* limiter = rangee("cropLimiterRow", page);
@@ -245,7 +245,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
         recadrage_->brouillon().limiterCadre = coche;
         recadrage_->limiterCadreSiDemande();
         recadrage_->majRatioActuelLabel();
-        validerGesteGeometrie(tr("Limiter à l'image"));
+        recadrage_->validerGesteGeometrie(tr("Limiter à l'image"));
         scheduleRender();
         update();
     });
@@ -402,7 +402,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
             scheduleDragPreview();
             update();
         });
-        connect(r, &SliderRow::editingFinished, this, [this, i] { validerGesteGeometrie(tr(kTransformations[i].libelle)); });
+        connect(r, &SliderRow::editingFinished, this, [this, i] { recadrage_->validerGesteGeometrie(tr(kTransformations[i].libelle)); });
     }
     lContenu->addWidget(curseurs);
     section->setContent(contenu);
@@ -411,14 +411,6 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     l->addStretch(1);
     compacterCombos(page);
     hote->addWidget(zonePage);
-}
-
-void DevelopView::validerGesteGeometrie(const QString& libelle) {
-    if (!recadrage_->actif() || !session_.photo()) return;
-    recadrage_->arreterRedressementEnAttente();
-    if (recadrage_->brouillon() == session_.params().geometry) return;
-    session_.params().geometry = recadrage_->brouillon();
-    onParamsCommitted(libelle);
 }
 
 void DevelopView::syncCropControlsFromDraft() {

@@ -28,6 +28,7 @@
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -48,11 +49,17 @@ void DevelopView::lierOutilRecadrage() {
     liens.ajouterGuide = [this](const QPointF& a, const QPointF& b) { ajouterGuideUpright(a, b); };
     liens.recalculerGuide = [this](bool valider) { recalculerUprightGuide(valider); };
     liens.cadre = [this] { return cadreRecadrage(); };
-    liens.superpositionSuivante = [this] { cycleCropOverlay(); };
-    liens.formatSuivant = [this] { cyclerFormatRecadrage(); };
-    liens.reinitialiser = [this] { reinitialiserGeometrie(); };
-    liens.segmentRegle = [this](const QPointF& a, const QPointF& b) { applyRulerSegment(a, b); };
+    liens.entrer = [this] { enterCropMode(); };
     recadrage_->poserLiens(std::move(liens));
+    connect(recadrage_, &OutilRecadrage::pageASynchroniser, this, &DevelopView::syncCropControlsFromDraft);
+    connect(recadrage_, &OutilRecadrage::angleASynchroniser, this, [this] {
+        if (recadrage_->page().redressement == nullptr) return;
+        const bool avant = synchronisationControles_;
+        synchronisationControles_ = true;
+        recadrage_->page().redressement->setValue(recadrage_->brouillon().angleDeg);
+        synchronisationControles_ = avant;
+    });
+    connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));
     connect(recadrage_, &OutilRecadrage::pivotDemande, this, &DevelopView::rotateCrop);
     connect(recadrage_, &OutilRecadrage::miroirDemande, this, &DevelopView::flipCropAxis);
 }
@@ -83,7 +90,7 @@ void DevelopView::leaveCropMode(bool valider) {
     ++pe.demandesOutil;
     if (valider) {
         recadrage_->poserRedressementEnAttente();
-        validerGesteGeometrie(tr("Recadrage"));
+        recadrage_->validerGesteGeometrie(tr("Recadrage"));
     } else {
         recadrage_->arreterRedressementEnAttente();
     }
@@ -132,7 +139,7 @@ void DevelopView::rotateCrop(int quarts) {
     recadrage_->majLibellesFormat();
     recadrage_->limiterCadreSiDemande();
     syncCropControlsFromDraft();
-    validerGesteGeometrie(quarts < 0 ? tr("Pivoter à gauche") : tr("Pivoter à droite"));
+    recadrage_->validerGesteGeometrie(quarts < 0 ? tr("Pivoter à gauche") : tr("Pivoter à droite"));
     scheduleRender();
     scheduleDragPreview();
     update();
@@ -143,7 +150,7 @@ void DevelopView::flipCropAxis(bool vertical) {
     if (!recadrage_->actif()) return;
     retournerGeometrie(&recadrage_->brouillon(), vertical);
     syncCropControlsFromDraft();
-    validerGesteGeometrie(vertical ? tr("Retourner verticalement") : tr("Retourner horizontalement"));
+    recadrage_->validerGesteGeometrie(vertical ? tr("Retourner verticalement") : tr("Retourner horizontalement"));
     scheduleRender();
     scheduleDragPreview();
     update();

@@ -113,7 +113,7 @@ void DevelopView::onAutoDeskewReady() {
                     synchronisationControles_ = avant;
                 }
                 recadrage_->limiterCadreSiDemande();
-                validerGesteGeometrie(tr("Redressement automatique"));
+                recadrage_->validerGesteGeometrie(tr("Redressement automatique"));
                 scheduleRender();
             }
         } else {
@@ -251,7 +251,7 @@ void DevelopView::appliquerUpright(int mode) {
     syncCropControlsFromDraft();
     recadrage_->majRatioActuelLabel();
     recadrage_->majLibellesFormat();
-    validerGesteGeometrie(tr("Correction automatique"));
+    recadrage_->validerGesteGeometrie(tr("Correction automatique"));
     scheduleRender();
     update();
 }
@@ -266,7 +266,7 @@ void DevelopView::recalculerUprightGuide(bool valider) {
     g.uprightH = engine::ops::uprightDepuisGuides(g.guides, taille.width(), taille.height(), &h) ? h : kIdentite;
     recadrage_->limiterCadreSiDemande();
     majUprightUi();
-    if (valider) validerGesteGeometrie(tr("Correction automatique"));
+    if (valider) recadrage_->validerGesteGeometrie(tr("Correction automatique"));
     scheduleRender();
     scheduleDragPreview();
     update();

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     g.cropTop = 0.2;
     g.cropRight = 0.75;
     g.cropBottom = 0.8;
-    vue.validerGesteGeometrie(QStringLiteral("Recadrage"));
+    vue.recadrage().validerGesteGeometrie(QStringLiteral("Recadrage"));
     vue.update();
     laisser(300);
     const QPointF centre = vue.cropRectOnScreen().center();

@@ -60,7 +60,7 @@ TEST_F(RecadrageVue, QuarterTurnsCommitTheirOwnStepAndAFullTurnNone) {
         brouillon().cropTop = 0.2;
         brouillon().cropRight = 0.5;
         brouillon().cropBottom = 0.9;
-        vue->validerGesteGeometrie(QStringLiteral("départ"));
+        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
         const size_t avant = etapes().size();
         vue->rotateCrop(c.quarts);
         const Geometrie& g = stockes().geometry;

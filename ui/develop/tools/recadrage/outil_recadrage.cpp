@@ -83,23 +83,11 @@ void OutilRecadrage::quitter(bool appliquer) {
 bool OutilRecadrage::pivotMiroirDisponible() const { return true; }
 
 void OutilRecadrage::flipCropAxis(bool vertical) { emit miroirDemande(vertical); }
-void OutilRecadrage::cycleCropOverlay() {
-    if (liens_.superpositionSuivante) liens_.superpositionSuivante();
-}
-void OutilRecadrage::cyclerFormatRecadrage() {
-    if (liens_.formatSuivant) liens_.formatSuivant();
-}
 void OutilRecadrage::rotateCrop(int sens) { emit pivotDemande(sens); }
-void OutilRecadrage::reinitialiserGeometrie() {
-    if (liens_.reinitialiser) liens_.reinitialiser();
-}
 void OutilRecadrage::limiterCadreSiDemande() {
     if (!brouillon_.limiterCadre || rendus() == nullptr) return;
     const QSizeF s = tailleOrienteeCadre();
     if (engine::ops::limiterCadreALImage(&brouillon_, s.width(), s.height())) emit cadreLimite();
-}
-void OutilRecadrage::applyRulerSegment(const QPointF& debut, const QPointF& fin) {
-    if (liens_.segmentRegle) liens_.segmentRegle(debut, fin);
 }
 int OutilRecadrage::guideSousPointeur(const QPointF& p, int* extremite) const {
     if (liens_.guideSous) return liens_.guideSous(p, extremite);

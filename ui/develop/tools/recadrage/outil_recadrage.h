@@ -58,12 +58,9 @@ public:
         std::function<void(bool)> recalculerGuide;
         // The crop frame on the canvas.
         std::function<QRect()> cadre;
-        // The owner's crop operations: next overlay, next format, geometry
-        // reset, straightening from a ruler segment (canvas points).
-        std::function<void()> superpositionSuivante;
-        std::function<void()> formatSuivant;
-        std::function<void()> reinitialiser;
-        std::function<void(const QPointF&, const QPointF&)> segmentRegle;
+        // Enters crop mode as the owner does (leaving its other modes);
+        // entrer when unset.
+        std::function<void()> entrer;
     };
 
     explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
@@ -130,6 +127,15 @@ public:
     int partieGlissee() const { return partie_; }
     const Geometrie& brouillonAppui() const { return geometrieDepart_; }
     void limiterCadreSiDemande();
+    // Commits the draft under `libelle` when crop mode is on, a photo is
+    // open and the draft differs from the settings.
+    void validerGesteGeometrie(const QString& libelle);
+    // The frame's ratio (width over height in the oriented image), and the
+    // chosen or locked ratio fitted to the frame around its centre.
+    double rapportDuCadre() const;
+    void appliquerRapportAuCadre();
+    // Straightens the draft so that the line from `debut` to `fin` (canvas
+    // points) becomes level or plumb, and commits it.
     void applyRulerSegment(const QPointF& debut, const QPointF& fin);
     // The guide under `p` and the end of it in `extremite`; -1 for none.
     int guideSousPointeur(const QPointF& p, int* extremite) const;
@@ -194,8 +200,15 @@ signals:
     void cadreDeplace();
     // The ruler or the guides tool was put down: the ruler's button and the cursor follow.
     void outilsDesarmes(bool regle);
+    // The crop page's controls should show the draft again (all of them,
+    // or the straightening only).
+    void pageASynchroniser();
+    void angleASynchroniser();
+    // The whole view is repainted (not only the frame's zone).
+    void vueARepeindre();
 
 private:
+    void entrerParLeProprietaire();
     // Follows the session's photo and settings.
     void relierSession();
     void commettreRedressement();

@@ -20,7 +20,7 @@ namespace vantorel {
 
 namespace {
 
-QString tr(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
+QString texteRapport(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
 
 // The "Aspect" combo's formats: ratio (width over height) and the texts in
 // landscape and portrait; index 0 is "Libre".
@@ -67,12 +67,12 @@ void OutilRecadrage::majEtatVerrouRapport() {
     }
     if (pg.rapportVerrouille) {
         const double r = lockedCropRatio();
-        pg.boutonVerrou->setToolTip(r > 0.0 ? tr("Rapport figé%1: %2. Cliquez pour le libérer.")
+        pg.boutonVerrou->setToolTip(r > 0.0 ? texteRapport("Rapport figé%1: %2. Cliquez pour le libérer.")
                                                   .arg(theme::kNbsp, pg.boutonVerrou->locale().toString(r, 'f', 2))
-                                            : tr("Rapport figé. Cliquez pour le libérer."));
+                                            : texteRapport("Rapport figé. Cliquez pour le libérer."));
         majRatioActuelLabel();
     } else {
-        pg.boutonVerrou->setToolTip(tr("Fige les proportions du cadre quand vous tirez les poignées."));
+        pg.boutonVerrou->setToolTip(texteRapport("Fige les proportions du cadre quand vous tirez les poignées."));
     }
 }
 
@@ -85,14 +85,14 @@ void OutilRecadrage::majRatioActuelLabel() {
     const double bas = (g.cropBottom - g.cropTop) * repere.height();
     const double actuel = bas > 0.0 ? (g.cropRight - g.cropLeft) * repere.width() / bas : 0.0;
     const QString premiere =
-        actuel > 0.0 ? tr("Rapport actuel%1: %2%1: 1").arg(theme::kNbsp, locale.toString(actuel, 'f', 2)) : QString();
+        actuel > 0.0 ? texteRapport("Rapport actuel%1: %2%1: 1").arg(theme::kNbsp, locale.toString(actuel, 'f', 2)) : QString();
     if (!pg.rapportVerrouille) {
         pg.infoRapport->setText(premiere);
         return;
     }
     const double fige = lockedCropRatio();
     const QString seconde =
-        fige > 0.0 ? tr("rapport figé%1: %2").arg(theme::kNbsp, locale.toString(fige, 'f', 2)) : tr("rapport figé");
+        fige > 0.0 ? texteRapport("rapport figé%1: %2").arg(theme::kNbsp, locale.toString(fige, 'f', 2)) : texteRapport("rapport figé");
     pg.infoRapport->setText(premiere.isEmpty() ? seconde : premiere + QStringLiteral(" · ") + seconde);
 }
 
