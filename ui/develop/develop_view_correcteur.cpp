@@ -156,7 +156,7 @@ double DevelopView::healToolRadius() const {
     const auto& spots = session_.params().heals;
     const int sel = correcteur_->selection();
     if (sel >= 0 && sel < int(spots.size())) return spots[size_t(sel)].radius;
-    if (pages_->tailleRetouche != nullptr) return pages_->tailleRetouche->value() / 100.0;
+    if (correcteur_->page().tailleRetouche != nullptr) return correcteur_->page().tailleRetouche->value() / 100.0;
     return 0.05;
 }
 
@@ -201,7 +201,7 @@ void DevelopView::paintToolAim(QPainter& p, const QRect& zone) const {
         if (correcteur_->partie() != 0) return;
         exterieur = healAimRadiusOnScreen();
         if (exterieur <= 0.0) return;
-        const double bord = pages_->contourRetouche != nullptr ? pages_->contourRetouche->value() / 100.0 : 0.5;
+        const double bord = correcteur_->page().contourRetouche != nullptr ? correcteur_->page().contourRetouche->value() / 100.0 : 0.5;
         interieur = exterieur * (1.0 - std::clamp(bord, 0.0, 1.0));
     } else if (masques_->modeActif() && maskSelValid()) {
         const engine::LocalMask& m = session_.params().masks[size_t(maskSel())];
@@ -222,7 +222,7 @@ void DevelopView::paintToolAim(QPainter& p, const QRect& zone) const {
 
 void DevelopView::addHealSpot(const QPointF& point) {
     if (!session_.photo()) return;
-    PagesOutils& pg = *pages_;
+    ControlesCorrecteur& pg = correcteur_->page();
     engine::HealSpot s;
     s.mode = modeOutilCorrecteur(pg.outilRetouche);
     s.cx = std::clamp(point.x(), 0.0, 1.0);
@@ -253,7 +253,7 @@ void DevelopView::poserNouvelleRetouche(engine::HealSpot s, bool apercu) {
 
 void DevelopView::addHealStroke(const QList<QPointF>& points) {
     if (!session_.photo() || points.isEmpty()) return;
-    PagesOutils& pg = *pages_;
+    ControlesCorrecteur& pg = correcteur_->page();
     engine::HealSpot s;
     s.mode = modeOutilCorrecteur(pg.outilRetouche);
     s.radius = pg.tailleRetouche != nullptr ? pg.tailleRetouche->value() / 100.0 : 0.02;

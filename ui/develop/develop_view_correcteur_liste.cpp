@@ -43,9 +43,10 @@ bool DevelopView::healSelValid() const {
 }
 
 int DevelopView::outilCorrecteurPourTest() const {
-    pagesOutils();  // makes the pages first
+    const_cast<DevelopView*>(this)->terminerPagesOutils();
+    const auto& boutons = correcteur_->page().boutonsCorrecteur;
     for (int i = 0; i < 4; ++i)
-        if (pages_->boutonsCorrecteur[size_t(i)] != nullptr && pages_->boutonsCorrecteur[size_t(i)]->isChecked()) return i;
+        if (boutons[size_t(i)] != nullptr && boutons[size_t(i)]->isChecked()) return i;
     return -1;
 }
 
@@ -77,7 +78,7 @@ QRect DevelopView::carreVignetteRetouche(int index, const QSize& image) const {
 
 void DevelopView::reloadHealList() {
     correcteur_->reloadHealList();
-    QListWidget* liste = pages_->listeRetouches;
+    QListWidget* liste = correcteur_->page().listeRetouches;
     if (liste == nullptr) return;
     const bool avant = std::exchange(synchronisationControles_, true);
     liste->clear();
@@ -99,7 +100,7 @@ void DevelopView::reloadHealList() {
 
 void DevelopView::syncHealControls() {
     correcteur_->syncHealControls();
-    PagesOutils& p = *pages_;
+    ControlesCorrecteur& p = correcteur_->page();
     const bool avant = std::exchange(synchronisationControles_, true);
     const bool v = healSelValid();
     const auto& spots = session_.params().heals;

@@ -196,7 +196,7 @@ void DevelopView::paintHealOverlay(QPainter& p, const QRect& zone) const {
     // The stroke being painted.
     const QList<QPointF>& trait = correcteur_->trait();
     if (correcteur_->traitEnCours() && !trait.isEmpty()) {
-        const double taille = pages_->tailleRetouche != nullptr ? pages_->tailleRetouche->value() / 100.0 : 0.02;
+        const double taille = correcteur_->page().tailleRetouche != nullptr ? correcteur_->page().tailleRetouche->value() / 100.0 : 0.02;
         QPointF c;
         double rayon = 0.0;
         if (!r.cercle(trait.first(), taille, &c, &rayon)) rayon = 0.0;

@@ -127,12 +127,12 @@ void DevelopView::ouvrirCorrecteur() {
     terminerPagesOutils();
     leaveCropMode(true);
     // The heal page's tool decides: generative fill, or heal mode with it.
-    if (pages_->outilCorrecteur == 3) {
+    if (correcteur_->page().outilCorrecteur == 3) {
         if (correcteur_->actif()) leaveHealMode();
         if (!remplissage_->actif()) toggleGenFillMode();
         selectToolUi(QStringLiteral("genfill"));
     } else {
-        pages_->outilRetouche = pages_->outilCorrecteur;
+        correcteur_->page().outilRetouche = correcteur_->page().outilCorrecteur;
         enterHealMode();
     }
     majOutilsCorrecteur();

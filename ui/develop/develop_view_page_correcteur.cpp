@@ -87,7 +87,7 @@ QString DevelopView::phraseOutilGeneratif() const {
 }
 
 QWidget* DevelopView::buildHealPanel() {
-    PagesOutils& pg = *pages_;
+    ControlesCorrecteur& pg = correcteur_->page();
     auto* page = new QWidget;
     // In its scroll area before it is filled: its widgets are styled once.
     QScrollArea* const zonePage = pageOutilDefilante(page);
@@ -178,7 +178,7 @@ QWidget* DevelopView::buildHealPanel() {
         lr->addWidget(r);
         connect(r, &SliderRow::valueChanged, this, [this] {
             if (synchronisationControles_ || !session_.photo()) return;
-            PagesOutils& p = *pages_;
+            ControlesCorrecteur& p = correcteur_->page();
             const int sel = correcteur_->selection();
             if (sel >= 0 && sel < int(session_.params().heals.size())) {
                 engine::HealSpot& spot = session_.params().heals[size_t(sel)];
@@ -223,7 +223,7 @@ QWidget* DevelopView::buildHealPanel() {
     pg.retoucherDefauts->setToolTip(tr("Ajoute une retouche sur chaque défaut révélé, annulable d'un Cmd+Z."));
     lc->addWidget(pg.retoucherDefauts);
     connect(pg.afficherDefauts, &QCheckBox::toggled, this, [this](bool coche) {
-        PagesOutils& p = *pages_;
+        ControlesCorrecteur& p = correcteur_->page();
         calques_->poserDefautsActifs(coche);
         p.seuilDefauts->setEnabled(coche);
         p.retoucherDefauts->setEnabled(coche);
@@ -265,7 +265,7 @@ QWidget* DevelopView::buildHealPanel() {
 
 // The last tool used, taken with the view whether its page is made yet or not.
 void DevelopView::reprendreOutilCorrecteur() {
-    PagesOutils& pg = *pages_;
+    ControlesCorrecteur& pg = correcteur_->page();
     const QString cle = QSettings().value(QStringLiteral("correcteur/outil")).toString();
     pg.outilCorrecteur = 3;
     for (int id = 0; id < 3; ++id)
@@ -275,7 +275,7 @@ void DevelopView::reprendreOutilCorrecteur() {
 
 void DevelopView::choisirOutilCorrecteur(int id) {
     if (id < 0 || id > 3) return;
-    PagesOutils& p = *pages_;
+    ControlesCorrecteur& p = correcteur_->page();
     if (id == 3) {
         if (!remplissage_->actif()) {
             if (correcteur_->actif()) leaveHealMode();
@@ -310,7 +310,7 @@ void DevelopView::choisirOutilCorrecteur(int id) {
 }
 
 void DevelopView::majOutilsCorrecteur() {
-    PagesOutils& p = *pages_;
+    ControlesCorrecteur& p = correcteur_->page();
     if (p.contenuRetouche == nullptr) return;
     const bool generatif = remplissage_->actif() || (!correcteur_->actif() && p.outilCorrecteur == 3);
     const int outil = generatif ? 3 : std::clamp(p.outilRetouche, 0, 2);

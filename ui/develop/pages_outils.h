@@ -1,6 +1,6 @@
 #pragma once
-// What the develop view keeps of its crop, heal, history and export pages
-// and of its presets column: the controls it refreshes (null until a page is
+// What the develop view keeps of its history and export pages and of its
+// presets column: the controls it refreshes (null until a page is
 // built), the small state those pages edit, the running dynamic-preview job,
 // and the prompts the pages ask through (replaced by tests). The widgets are
 // children of the view; this record only points at them. Interface thread only.
@@ -50,27 +50,6 @@ public:
 
 struct PagesOutils {
     std::unique_ptr<InvitesPages> invites = std::make_unique<InvitesPages>();
-
-    // ---- Heal page
-    QWidget* rangeeOutilsCorrecteur = nullptr;
-    std::array<QToolButton*, 4> boutonsCorrecteur{};  // by tool id: corriger, cloner, resynthese, generer
-    QButtonGroup* groupeCorrecteur = nullptr;
-    QLabel* indiceCorrecteur = nullptr;
-    QListWidget* listeRetouches = nullptr;
-    QWidget* contenuRetouche = nullptr;
-    QWidget* contenuGeneratif = nullptr;
-    SliderRow* tailleRetouche = nullptr;
-    SliderRow* contourRetouche = nullptr;
-    SliderRow* opaciteRetouche = nullptr;
-    QPushButton* actualiserSource = nullptr;
-    QPushButton* autreProposition = nullptr;
-    QPushButton* supprimerRetouche = nullptr;
-    QPushButton* moderniserRetouches = nullptr;
-    QCheckBox* afficherDefauts = nullptr;
-    SliderRow* seuilDefauts = nullptr;
-    QPushButton* retoucherDefauts = nullptr;
-    int outilCorrecteur = 3;  // the heal page's tool: 0..2 retouch, 3 generative fill
-    int outilRetouche = 0;    // the remembered retouch tool
 
     // ---- History page
     HistoryTimeline* chronologie = nullptr;

@@ -38,6 +38,7 @@
 #include "ui/develop/mask_layers_panel.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pile_reglages.h"
@@ -409,7 +410,8 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
         DevelopView vue;
         ASSERT_EQ(pagesOutilsFaites(vue), 0);
         // Read with the view: what opens the heal page decides by it.
-        EXPECT_EQ(vue.pagesOutils().outilCorrecteur, c.outilAttendu);
+        vue.terminerPagesOutils();
+        EXPECT_EQ(vue.correcteur().page().outilCorrecteur, c.outilAttendu);
     }
 
     QSettings().clear();
@@ -423,7 +425,7 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
     vue.resize(1600, 1000);
     vue.show();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    const PagesOutils& pg = vue.pagesOutils();
+    const ControlesCorrecteur& pg = vue.correcteur().page();
     ASSERT_NE(vue.recadrage().page().redressement, nullptr);
     EXPECT_DOUBLE_EQ(vue.recadrage().page().redressement->value(), 7.5);
     ASSERT_NE(pg.listeRetouches, nullptr);

@@ -38,7 +38,11 @@ protected:
         p.heals = {clone, synthese, trait};
         return engine::toJson(p);
     }
-    PagesOutils& pg() { return vue->pagesOutils(); }
+    // The heal page's controls, the tool pages made first.
+    ControlesCorrecteur& pg() {
+        vue->terminerPagesOutils();
+        return vue->correcteur().page();
+    }
     QString valeurStockee() { return QSettings().value(QStringLiteral("correcteur/outil")).toString(); }
 };
 

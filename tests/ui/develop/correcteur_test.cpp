@@ -79,7 +79,7 @@ protected:
         poserBase(ciel());
         vue->ouvrirCorrecteur();
         if (!vue->correcteur().actif()) {
-            vue->pagesOutils().boutonsCorrecteur[0]->click();
+            vue->correcteur().page().boutonsCorrecteur[0]->click();
         }
         ASSERT_TRUE(vue->correcteur().actif());
         ASSERT_FALSE(cible().isEmpty());
@@ -109,7 +109,10 @@ protected:
         for (int i = 1; i <= pas; ++i) souris(vue.get(), QEvent::MouseMove, a + (b - a) * (double(i) / pas));
         souris(vue.get(), QEvent::MouseButtonRelease, b);
     }
-    void choisirOutil(int id) { vue->pagesOutils().boutonsCorrecteur[size_t(id)]->click(); }
+    void choisirOutil(int id) {
+        vue->terminerPagesOutils();
+        vue->correcteur().page().boutonsCorrecteur[size_t(id)]->click();
+    }
 };
 
 TEST_F(CorrecteurTest, ScreenAndBasePointsMapBothWaysInsideTheImageOnly) {

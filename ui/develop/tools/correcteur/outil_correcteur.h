@@ -17,6 +17,7 @@
 
 #include <functional>
 
+#include "ui/develop/tools/correcteur/controles_correcteur.h"
 #include "ui/develop/tools/outil_developpement.h"
 
 namespace vantorel {
@@ -32,6 +33,10 @@ public:
     ~OutilCorrecteur() override;
 
     QString identifiant() const override { return QStringLiteral("heal"); }
+
+    // The heal page's controls.
+    ControlesCorrecteur& page() { return page_; }
+    const ControlesCorrecteur& page() const { return page_; }
 
     // ---- Mode and selection
     bool actif() const { return actif_; }
@@ -125,6 +130,7 @@ private:
     // Follows the session's photo and settings.
     void relierSession();
     Operations operations_;
+    ControlesCorrecteur page_;
     int indexGlisse_ = -1;
     bool actif_ = false;
     int selection_ = -1;
