@@ -79,7 +79,7 @@ struct Vue {
     }
     QPointF ecran(double u, double v) const {
         QPointF e;
-        vue.pointEcranDepuisCorrecteur(QPointF(u, v), &e);
+        vue.correcteur().pointEcranDepuisCorrecteur(QPointF(u, v), &e);
         return e;
     }
     QTemporaryDir dossier;
@@ -117,7 +117,7 @@ void BM_HitTestCorrecteur300(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         int index = -1;
-        benchmark::DoNotOptimize(v.vue.hitTestHeal(points[i++ % 3], &index));
+        benchmark::DoNotOptimize(v.vue.correcteur().hitTestHeal(points[i++ % 3], &index));
     }
 }
 
@@ -158,7 +158,7 @@ void glisse(benchmark::State& state, bool source) {
     double t = 0;
     for (auto _ : state) {
         t = t > 100 ? 0 : t + 1;
-        v.vue.dragHealTo(prise + QPointF(t, t / 3));
+        v.vue.correcteur().dragHealTo(prise + QPointF(t, t / 3));
         QCoreApplication::processEvents();  // the gesture preview requested
     }
 }

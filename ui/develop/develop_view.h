@@ -122,6 +122,7 @@ class OutilHistorique;
 class OutilMasques;
 class OutilPipettes;
 class OutilRecadrage;
+struct RepereCorrecteur;
 struct EtatGeometrie;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
@@ -762,26 +763,14 @@ public:
     void leaveGenFillMode();
     void toggleGenFillMode();
     bool basculerPoussiereAuPoint(const QPointF& p);
-    int hitTestHeal(const QPointF& p, int* index) const;
     QRectF healTargetRect() const;
-    bool pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const;
-    QPointF pointEcranDepuisCorrecteur(const QPointF& q) const;
-    void dragHealTo(const QPointF& p);
     void addHealStroke(const QList<QPointF>& points);
     void addHealSpot(const QPointF& point);
     void deleteSelectedHeal();
     void enterHealMode();
     void leaveHealMode();
     void ouvrirCorrecteur();
-    // ---- Heal tool and sensor dust. Screen: widget pixels; render: 0..1
-    // over the rendered image; base: 0..1 over the develop base image,
-    // before geometry, where spots and dust candidates live. The mappings
-    // fail (false) without a base image or for points outside the image.
-    bool pointCorrecteurDepuisRendu(const QPointF& rendu, QPointF* base) const;
-    bool pointRenduDepuisCorrecteur(const QPointF& base, QPointF* rendu) const;
-    bool pointEcranDepuisCorrecteur(const QPointF& base, QPointF* ecran) const;
-    bool cercleCorrecteurDepuisTrame(const QPointF& centre, double rayon, QPointF* centreEcran,
-                                     double* rayonEcran) const;
+    // ---- Heal tool and sensor dust
     // Radii of new spots and of the mask brush (fractions of the width), the
     // heal aim's screen radius (0: none shown) and the aim itself.
     double healToolRadius() const;
@@ -873,7 +862,6 @@ private:
     // A new retouch appended, selected and committed; `apercu` also asks the
     // gesture preview (a stroke's source may have moved).
     void poserNouvelleRetouche(engine::HealSpot s, bool apercu);
-    struct RepereCorrecteur;
     mutable class EtatCorrecteurVue* etatCorrecteur_ = nullptr;
     EtatCorrecteurVue& etatCorrecteur() const;
     RepereCorrecteur repereCorrecteur() const;

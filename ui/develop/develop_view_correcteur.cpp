@@ -1,6 +1,6 @@
-// The heal tool on the canvas: the mappings between screen, render and base
-// coordinates, the radii and the aim, spots and strokes added, selected,
-// dragged, deleted and modernised, their sources, and hit testing.
+// The heal tool on the canvas: the mapping it reads, the radii and the aim,
+// spots and strokes added, selected, deleted and modernised, and their
+// sources.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_correcteur.h"
@@ -24,15 +24,6 @@ namespace vantorel {
 namespace {
 
 double distanceCorrecteur(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
-
-// Distance from p to the segment ab.
-double ecartSegmentCorrecteur(const QPointF& p, const QPointF& a, const QPointF& b) {
-    const double vx = b.x() - a.x(), vy = b.y() - a.y();
-    const double l2 = vx * vx + vy * vy;
-    if (l2 <= 0.0) return distanceCorrecteur(p, a);
-    const double t = std::clamp(((p.x() - a.x()) * vx + (p.y() - a.y()) * vy) / l2, 0.0, 1.0);
-    return distanceCorrecteur(p, QPointF(a.x() + t * vx, a.y() + t * vy));
-}
 
 // Spot mode of a new spot by the heal page's tool: clone for 1, resynthesis
 // for 2, heal otherwise.
@@ -59,7 +50,7 @@ void poserSourceNouvelleRetouche(engine::HealSpot& s, int outil, const ImageBuff
 
 }  // namespace
 
-DevelopView::RepereCorrecteur DevelopView::repereCorrecteur() const {
+RepereCorrecteur DevelopView::repereCorrecteur() const {
     RepereCorrecteur r;
     if (const std::shared_ptr<ImageBuffer>& base = rendus_->base()) {
         r.largeur = base->width;
@@ -93,14 +84,12 @@ void DevelopView::relierOperationsCorrecteur() {
     etatCorrecteur();
     OutilCorrecteur::Operations o;
     o.basculerPoussiere = [this](const QPointF& p) { return basculerPoussiereAuPoint(p); };
-    o.hitTest = [this](const QPointF& p, int* index) { return hitTestHeal(p, index); };
+    o.repere = [this] { return repereCorrecteur(); };
     o.rectCible = [this] { return healTargetRect(); };
-    o.versCorrecteur = [this](const QPointF& p, QPointF* q) { return pointCorrecteurDepuisEcran(p, q); };
-    o.versEcran = [this](const QPointF& q, QPointF* p) { return pointEcranDepuisCorrecteur(q, p); };
-    o.glisser = [this](const QPointF& p) { dragHealTo(p); };
     o.ajouterTrait = [this](const QList<QPointF>& points) { addHealStroke(points); };
     o.ajouterPoint = [this](const QPointF& point) { addHealSpot(point); };
     correcteur_->poserOperations(std::move(o));
+    connect(correcteur_, &OutilCorrecteur::controlesASynchroniser, this, &DevelopView::syncHealControls);
 }
 
 // ---- Mappings
@@ -109,45 +98,6 @@ QRectF DevelopView::healTargetRect() const {
     if (zoomActive() && !recadrage_->actif()) return QRectF(zoomDisplayRect().toRect());
     const QImage& image = rendus_->image();
     return QRectF(toile::rectAjuste(image.isNull() ? QSize(3, 2) : image.size(), zoneLibre()));
-}
-
-bool DevelopView::pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const {
-    return repereCorrecteur().versBase(p, q);
-}
-
-bool DevelopView::pointCorrecteurDepuisRendu(const QPointF& rendu, QPointF* base) const {
-    const RepereCorrecteur r = repereCorrecteur();
-    double x = 0.0, y = 0.0;
-    if (!r.base() || base == nullptr ||
-        !engine::ops::pointTrameDepuisRendu(r.geometrie, r.largeur, r.hauteur, rendu.x(), rendu.y(), &x, &y))
-        return false;
-    *base = QPointF(x, y);
-    return true;
-}
-
-bool DevelopView::pointRenduDepuisCorrecteur(const QPointF& base, QPointF* rendu) const {
-    const RepereCorrecteur r = repereCorrecteur();
-    double u = 0.0, v = 0.0;
-    if (!r.base() || rendu == nullptr ||
-        !engine::ops::pointRenduDepuisTrame(r.geometrie, r.largeur, r.hauteur, base.x(), base.y(), &u, &v))
-        return false;
-    *rendu = QPointF(u, v);
-    return true;
-}
-
-bool DevelopView::pointEcranDepuisCorrecteur(const QPointF& base, QPointF* ecran) const {
-    return repereCorrecteur().versEcran(base, ecran);
-}
-
-// The point itself when it does not map.
-QPointF DevelopView::pointEcranDepuisCorrecteur(const QPointF& q) const {
-    QPointF e;
-    return pointEcranDepuisCorrecteur(q, &e) ? e : q;
-}
-
-bool DevelopView::cercleCorrecteurDepuisTrame(const QPointF& centre, double rayon, QPointF* centreEcran,
-                                              double* rayonEcran) const {
-    return repereCorrecteur().cercle(centre, rayon, centreEcran, rayonEcran);
 }
 
 // ---- Radii and aim
@@ -356,97 +306,6 @@ void DevelopView::modernizeHeals() {
     syncHealControls();
     scheduleRender();
     onParamsCommitted(tr("Moderniser les retouches"));
-    update();
-}
-
-// ---- Hit testing and dragging
-
-int DevelopView::hitTestHeal(const QPointF& p, int* index) const {
-    if (index != nullptr) *index = -1;
-    const RepereCorrecteur r = repereCorrecteur();
-    if (r.rect.isEmpty()) return 0;
-    const auto& spots = session_.params().heals;
-    const double aspect = r.aspect();
-    const auto essai = [&](const engine::HealSpot& s) {
-        QPointF c;
-        double rayon = 0.0;
-        if (!r.cercle(QPointF(s.cx, s.cy), s.radius, &c, &rayon)) return 0;
-        if (s.mode != 2) {
-            QPointF cs;
-            double rs = 0.0;
-            if (r.cercle(QPointF(s.cx + s.dx, s.cy + s.dy / aspect), s.radius, &cs, &rs) &&
-                distanceCorrecteur(p, cs) <= std::max(9.0, rs))
-                return 3;
-        }
-        double d = 0.0;
-        if (s.stroke.empty()) {
-            d = distanceCorrecteur(p, c);
-        } else {
-            d = std::numeric_limits<double>::infinity();
-            QPointF precedent;
-            bool avecPrecedent = false;
-            for (const engine::HealStrokePoint& k : s.stroke) {
-                QPointF e;
-                if (!r.versEcran(QPointF(k.x, k.y), &e)) {
-                    avecPrecedent = false;
-                    continue;
-                }
-                d = std::min(d, avecPrecedent ? ecartSegmentCorrecteur(p, precedent, e) : distanceCorrecteur(p, e));
-                precedent = e;
-                avecPrecedent = true;
-            }
-        }
-        if (std::abs(d - rayon) <= 9.0) return 2;
-        return d <= rayon ? 1 : 0;
-    };
-    const int sel = correcteur_->selection();
-    if (sel >= 0 && sel < int(spots.size())) {
-        if (const int partie = essai(spots[size_t(sel)]); partie != 0) {
-            if (index != nullptr) *index = sel;
-            return partie;
-        }
-    }
-    for (int i = int(spots.size()) - 1; i >= 0; --i) {
-        if (i == sel) continue;
-        if (const int partie = essai(spots[size_t(i)]); partie != 0) {
-            if (index != nullptr) *index = i;
-            return partie;
-        }
-    }
-    return 0;
-}
-
-void DevelopView::dragHealTo(const QPointF& p) {
-    auto& spots = session_.params().heals;
-    const int i = correcteur_->indexGlisse();
-    if (i < 0 || i >= int(spots.size())) return;
-    const RepereCorrecteur r = repereCorrecteur();
-    QPointF q;
-    if (r.rect.isEmpty() || !r.versBase(p, &q)) return;
-    engine::HealSpot& s = spots[size_t(i)];
-    const double aspect = r.aspect();
-    switch (correcteur_->partie()) {
-    case 1: {
-        q = QPointF(std::clamp(q.x(), 0.0, 1.0), std::clamp(q.y(), 0.0, 1.0));
-        const double mx = q.x() - s.cx, my = q.y() - s.cy;
-        for (engine::HealStrokePoint& k : s.stroke) {
-            k.x = std::clamp(k.x + mx, 0.0, 1.0);
-            k.y = std::clamp(k.y + my, 0.0, 1.0);
-        }
-        s.cx = q.x();
-        s.cy = q.y();
-        break;
-    }
-    case 2: s.radius = std::clamp(std::hypot(q.x() - s.cx, aspect * (q.y() - s.cy)), 0.005, 0.5); break;
-    case 3:
-        s.dx = q.x() - s.cx;
-        s.dy = aspect * (q.y() - s.cy);
-        break;
-    default: return;
-    }
-    scheduleRender();
-    scheduleDragPreview();
-    syncHealControls();
     update();
 }
 

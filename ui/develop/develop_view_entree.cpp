@@ -225,7 +225,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
         } else if (correcteur_->actif() && correcteur_->traitEnCours()) {
             if (!correcteur_->prolongerTrait(p)) return;
         } else if (correcteur_->actif() && correcteur_->partie() != 0 && !remplissage_->actif()) {
-            dragHealTo(p);
+            correcteur_->dragHealTo(p);
         } else if (remplissage_->actif()) {
             remplissage_->survoler(p);
         } else {

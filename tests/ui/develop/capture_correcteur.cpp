@@ -58,7 +58,7 @@ void souris(DevelopView& vue, QEvent::Type t, const QPointF& p) {
 
 QPointF ecran(const DevelopView& vue, double u, double v) {
     QPointF e;
-    vue.pointEcranDepuisCorrecteur(QPointF(u, v), &e);
+    vue.correcteur().pointEcranDepuisCorrecteur(QPointF(u, v), &e);
     return e;
 }
 
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     for (size_t i = 1; i < candidats.size(); i += 2) {
         QPointF c;
         double r = 0;
-        if (!vue.cercleCorrecteurDepuisTrame(QPointF(candidats[i].cx, candidats[i].cy), candidats[i].radius, &c, &r))
+        if (!vue.correcteur().cercleCorrecteurDepuisTrame(QPointF(candidats[i].cx, candidats[i].cy), candidats[i].radius, &c, &r))
             continue;
         souris(vue, QEvent::MouseButtonPress, c);
         souris(vue, QEvent::MouseButtonRelease, c);

@@ -119,27 +119,27 @@ TEST_F(CorrecteurTest, ScreenAndBasePointsMapBothWaysInsideTheImageOnly) {
     for (const QPointF& b : {QPointF(0.25, 0.5), QPointF(0.9, 0.1), QPointF(0.0, 0.0)}) {
         SCOPED_TRACE(b.x());
         QPointF q, e;
-        ASSERT_TRUE(vue->pointCorrecteurDepuisEcran(ecran(b.x(), b.y()), &q));
+        ASSERT_TRUE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(b.x(), b.y()), &q));
         EXPECT_NEAR(q.x(), b.x(), 1e-9);
         EXPECT_NEAR(q.y(), b.y(), 1e-9);
-        ASSERT_TRUE(vue->pointEcranDepuisCorrecteur(b, &e));
+        ASSERT_TRUE(vue->correcteur().pointEcranDepuisCorrecteur(b, &e));
         EXPECT_NEAR(e.x(), ecran(b.x(), b.y()).x(), 1e-9);
     }
     QPointF q;
-    EXPECT_FALSE(vue->pointCorrecteurDepuisEcran(ecran(1.2, 0.5), &q));
-    EXPECT_FALSE(vue->pointCorrecteurDepuisEcran(ecran(0.5, 0.5), nullptr));
+    EXPECT_FALSE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(1.2, 0.5), &q));
+    EXPECT_FALSE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(0.5, 0.5), nullptr));
     // A crop maps the render onto its part of the base.
     vue->session().params().geometry.cropLeft = 0.5;
-    ASSERT_TRUE(vue->pointCorrecteurDepuisRendu(QPointF(0.0, 0.5), &q));
+    ASSERT_TRUE(vue->correcteur().pointCorrecteurDepuisRendu(QPointF(0.0, 0.5), &q));
     EXPECT_NEAR(q.x(), 0.5, 1e-9);
     QPointF c;
     double r = 0;
-    ASSERT_TRUE(vue->cercleCorrecteurDepuisTrame(QPointF(0.75, 0.5), 0.05, &c, &r));
+    ASSERT_TRUE(vue->correcteur().cercleCorrecteurDepuisTrame(QPointF(0.75, 0.5), 0.05, &c, &r));
     EXPECT_NEAR(c.x(), cible().center().x(), 1.0);
     vue->session().params().geometry.cropLeft = 0.0;
     vue->scheduler().base() = std::make_shared<ImageBuffer>();  // no base: nothing maps
-    EXPECT_FALSE(vue->pointCorrecteurDepuisEcran(ecran(0.5, 0.5), &q));
-    EXPECT_FALSE(vue->cercleCorrecteurDepuisTrame(QPointF(0.5, 0.5), 0.05, &c, &r));
+    EXPECT_FALSE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(0.5, 0.5), &q));
+    EXPECT_FALSE(vue->correcteur().cercleCorrecteurDepuisTrame(QPointF(0.5, 0.5), 0.05, &c, &r));
 }
 
 TEST_F(CorrecteurTest, AClickMakesASpotWithTheSourceTheEngineProposes) {
@@ -317,7 +317,7 @@ TEST_F(CorrecteurTest, HitCodesPreferTheSelectedSpotThenTheMostRecent) {
         SCOPED_TRACE(testing::Message() << k.p.x() << "," << k.p.y() << " sel " << k.selection);
         vue->selectHeal(k.selection);
         int index = 7;
-        EXPECT_EQ(vue->hitTestHeal(k.p, &index), k.partie);
+        EXPECT_EQ(vue->correcteur().hitTestHeal(k.p, &index), k.partie);
         EXPECT_EQ(index, k.index);
     }
     (void)c1;
@@ -325,7 +325,7 @@ TEST_F(CorrecteurTest, HitCodesPreferTheSelectedSpotThenTheMostRecent) {
     spots()[2].dx = 0.2;
     vue->selectHeal(2);
     int index = 0;
-    EXPECT_EQ(vue->hitTestHeal(ecran(0.9, 0.3), &index), 0);
+    EXPECT_EQ(vue->correcteur().hitTestHeal(ecran(0.9, 0.3), &index), 0);
 }
 
 TEST_F(CorrecteurTest, DraggingMovesResizesWithinBoundsAndCommitsOnRelease) {

@@ -84,27 +84,9 @@ bool OutilCorrecteur::basculerPoussiereAuPoint(const QPointF& p) {
     return operations_.basculerPoussiere && operations_.basculerPoussiere(p);
 }
 
-int OutilCorrecteur::hitTestHeal(const QPointF& p, int* index) const {
-    if (operations_.hitTest) return operations_.hitTest(p, index);
-    if (index != nullptr) *index = -1;
-    return 0;
-}
 
 QRectF OutilCorrecteur::healTargetRect() const { return operations_.rectCible ? operations_.rectCible() : QRectF(); }
 
-bool OutilCorrecteur::pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const {
-    return operations_.versCorrecteur && operations_.versCorrecteur(p, q);
-}
-
-QPointF OutilCorrecteur::pointEcranDepuisCorrecteur(const QPointF& q) const {
-    QPointF e;
-    if (operations_.versEcran && operations_.versEcran(q, &e)) return e;
-    return q;
-}
-
-void OutilCorrecteur::dragHealTo(const QPointF& p) {
-    if (operations_.glisser) operations_.glisser(p);
-}
 
 void OutilCorrecteur::addHealStroke(const QList<QPointF>& points) {
     if (operations_.ajouterTrait) operations_.ajouterTrait(points);

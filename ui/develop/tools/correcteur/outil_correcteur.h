@@ -1,10 +1,11 @@
 #pragma once
 // Heal on the develop page: heal mode, the selected spot of the settings'
 // heal list, the stroke being painted and the grabbed spot, the brush size,
-// and the tool pointer a demonstration places. Spots under the pointer, the
-// drags, strokes, new spots and dust candidates are the owner's operations
-// (Operations): an operation left unset refuses (part 0, no spot, an empty
-// target) and changes nothing.
+// and the tool pointer a demonstration places. Spots under the pointer and
+// their drags are the tool's, on the owner's mapping (an empty one without
+// an owner); strokes, new spots and dust candidates are the owner's
+// operations (Operations): an operation left unset refuses (part 0, no spot,
+// an empty target) and changes nothing.
 //
 // Input comes in widget coordinates from the owner, which leaves the other
 // modes around these switches and answers the signals. UI thread.
@@ -18,6 +19,7 @@
 #include <functional>
 
 #include "ui/develop/tools/correcteur/controles_correcteur.h"
+#include "ui/develop/tools/correcteur/repere_correcteur.h"
 #include "ui/develop/tools/outil_developpement.h"
 
 namespace vantorel {
@@ -67,21 +69,32 @@ public:
     // operation left unset refuses as above.
     struct Operations {
         std::function<bool(const QPointF&)> basculerPoussiere;
-        std::function<int(const QPointF&, int*)> hitTest;
+        // Where the spots are on the canvas, and its target rectangle alone.
+        std::function<RepereCorrecteur()> repere;
         std::function<QRectF()> rectCible;
-        std::function<bool(const QPointF&, QPointF*)> versCorrecteur;
-        std::function<bool(const QPointF&, QPointF*)> versEcran;
-        std::function<void(const QPointF&)> glisser;
         std::function<void(const QList<QPointF>&)> ajouterTrait;
         std::function<void(const QPointF&)> ajouterPoint;
     };
     void poserOperations(Operations operations) { operations_ = std::move(operations); }
     bool basculerPoussiereAuPoint(const QPointF& p);
     // The part of a spot under `p` (0 none) and that spot in `index`.
+    // The owner's mapping; an empty one (every mapping fails) when unset.
+    RepereCorrecteur repere() const;
+    // The part of a spot under `p` (0 none, 1 inside, 2 its edge, 3 its
+    // source) and that spot in `index`; the selected spot is tried first.
     int hitTestHeal(const QPointF& p, int* index) const;
     QRectF healTargetRect() const;
+    // Screen, render and base points and circles (see RepereCorrecteur).
     bool pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const;
+    bool pointCorrecteurDepuisRendu(const QPointF& rendu, QPointF* base) const;
+    bool pointRenduDepuisCorrecteur(const QPointF& base, QPointF* rendu) const;
+    bool pointEcranDepuisCorrecteur(const QPointF& base, QPointF* ecran) const;
+    // The point itself when it does not map.
     QPointF pointEcranDepuisCorrecteur(const QPointF& q) const;
+    bool cercleCorrecteurDepuisTrame(const QPointF& centre, double rayon, QPointF* centreEcran,
+                                     double* rayonEcran) const;
+    // Moves, resizes or moves the source of the grabbed spot (by the part
+    // grabbed) to the pointer.
     void dragHealTo(const QPointF& p);
     void addHealStroke(const QList<QPointF>& points);
     void addHealSpot(const QPointF& point);
@@ -122,6 +135,8 @@ public:
 
 signals:
     void pageDemandee(const QString& id);
+    // A spot changed under a drag: the page's controls show it again.
+    void controlesASynchroniser();
     void renduDemande();
     void apercuGesteDemande();
     void repeindre();

@@ -1,6 +1,7 @@
 // The heal tool on a session, without the view: heal mode and its pages,
 // the selected spot removed or resized with its commit, the refusals of the
-// spot work not there yet, and what a photo change clears.
+// spot work without an owner, spots hit and dragged on a mapping, and what a
+// photo change clears.
 
 #include <QSignalSpy>
 
@@ -119,6 +120,66 @@ TEST_F(OutilCorrecteurTest, TheSpotWorkNotThereYetRefuses) {
     outil.dragHealTo(p);
     EXPECT_EQ(engine::toJson(session.params()), avant);
     EXPECT_EQ(outil.selection(), -1);
+}
+
+// On a mapping (a 300 by 200 base shown unturned in a 300 by 200 target at
+// (10, 20)) the tool finds the part of a spot under the pointer and drags
+// it: the inside moves the spot, the edge resizes it, the source moves.
+TEST_F(OutilCorrecteurTest, OnAMappingTheToolHitsAndDragsTheSpots) {
+    session.setPhoto(r);
+    engine::HealSpot s;
+    s.mode = 1;
+    s.cx = 0.5;
+    s.cy = 0.5;
+    s.radius = 0.1;
+    s.dx = 0.3;
+    s.dy = 0.0;
+    session.params().heals = {s};
+    RepereCorrecteur repere;
+    repere.largeur = 300;
+    repere.hauteur = 200;
+    repere.rect = QRect(10, 20, 300, 200);
+    repere.versRendu = engine::ops::TrameVersRendu(repere.geometrie, repere.largeur, repere.hauteur);
+    OutilCorrecteur::Operations o;
+    o.repere = [repere] { return repere; };
+    o.rectCible = [repere] { return QRectF(repere.rect); };
+    outil.poserOperations(std::move(o));
+    QSignalSpy controles(&outil, &OutilCorrecteur::controlesASynchroniser);
+
+    QPointF e;
+    ASSERT_TRUE(outil.pointEcranDepuisCorrecteur(QPointF(0.5, 0.5), &e));
+    EXPECT_NEAR(e.x(), 160.0, 1e-6);
+    EXPECT_NEAR(e.y(), 120.0, 1e-6);
+    QPointF q;
+    ASSERT_TRUE(outil.pointCorrecteurDepuisEcran(QPointF(85, 70), &q));
+    EXPECT_NEAR(q.x(), 0.25, 1e-6);
+    EXPECT_NEAR(q.y(), 0.25, 1e-6);
+
+    // Radius 0.1 of the width: 30 pixels; the source 90 pixels to the right.
+    struct Cas {
+        QPointF p;
+        int partie;
+    };
+    for (const Cas& k : {Cas{{160, 120}, 1}, Cas{{190, 120}, 2}, Cas{{250, 120}, 3}, Cas{{60, 60}, 0}}) {
+        int index = 7;
+        EXPECT_EQ(outil.hitTestHeal(k.p, &index), k.partie) << k.p.x();
+        EXPECT_EQ(index, k.partie != 0 ? 0 : -1) << k.p.x();
+    }
+
+    ASSERT_TRUE(outil.appuyer(QPointF(160, 120)));
+    EXPECT_EQ(outil.partie(), 1);
+    outil.dragHealTo(QPointF(100, 70));
+    EXPECT_NEAR(session.params().heals[0].cx, 0.3, 1e-6);
+    EXPECT_NEAR(session.params().heals[0].cy, 0.25, 1e-6);
+    EXPECT_EQ(controles.count(), 1);
+    outil.terminerGlisse();
+
+    ASSERT_TRUE(outil.appuyer(QPointF(100 + 30, 70)));
+    EXPECT_EQ(outil.partie(), 2) << "the edge, 30 pixels from the centre";
+    outil.dragHealTo(QPointF(100 + 60, 70));
+    EXPECT_NEAR(session.params().heals[0].radius, 0.2, 1e-6);
+    outil.terminerGlisse();
+    EXPECT_EQ(controles.count(), 2);
 }
 
 TEST_F(OutilCorrecteurTest, APhotoChangeClearsTheSelectionAndPointerButKeepsModeAndSize) {
