@@ -764,8 +764,6 @@ public:
     void toggleGenFillMode();
     bool basculerPoussiereAuPoint(const QPointF& p);
     QRectF healTargetRect() const;
-    void addHealStroke(const QList<QPointF>& points);
-    void addHealSpot(const QPointF& point);
     void deleteSelectedHeal();
     void enterHealMode();
     void leaveHealMode();
@@ -781,8 +779,6 @@ public:
     void paintHealOverlay(QPainter& p, const QRect& zone) const;
     void selectHeal(int index);
     void toggleHealMode();
-    // Spots made before the current rendering (render below 2).
-    int healsHeritees() const;
     // Dust: a detection of the open photo in the background, its candidates
     // kept or dropped by a click, the kept ones added as spots in one step.
     void detecterPoussieres();
@@ -859,9 +855,6 @@ private:
     mutable EtatRemplissageVue* etatRemplissage_ = nullptr;
 
 private:
-    // A new retouch appended, selected and committed; `apercu` also asks the
-    // gesture preview (a stroke's source may have moved).
-    void poserNouvelleRetouche(engine::HealSpot s, bool apercu);
     mutable class EtatCorrecteurVue* etatCorrecteur_ = nullptr;
     EtatCorrecteurVue& etatCorrecteur() const;
     RepereCorrecteur repereCorrecteur() const;
@@ -973,9 +966,7 @@ public:
 
     // Operations the pages are wired to, done by the tools that own them.
     void lancerUpright(int mode);
-    void refreshHealSource();
     void proposeRevealedDefects();
-    void modernizeHeals();
     // Restores the stored step `id` of the open photo, read behind the
     // catalogue's writes, as one committed edit.
     void restoreHistoryEntry(qint64 id);

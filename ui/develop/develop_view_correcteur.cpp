@@ -1,6 +1,5 @@
 // The heal tool on the canvas: the mapping it reads, the radii and the aim,
-// spots and strokes added, selected, deleted and modernised, and their
-// sources.
+// and spots selected and deleted.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_correcteur.h"
@@ -24,29 +23,6 @@ namespace vantorel {
 namespace {
 
 double distanceCorrecteur(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
-
-// Spot mode of a new spot by the heal page's tool: clone for 1, resynthesis
-// for 2, heal otherwise.
-int32_t modeOutilCorrecteur(int outil) { return outil == 1 ? 0 : outil == 2 ? 2 : 1; }
-
-// The source of a new spot or stroke: none for resynthesis; else the
-// engine's proposal on the base (the source whose surroundings match the
-// spot's, so that nothing foreign is borrowed), and without one a fixed
-// offset of `ecart` radii (at least 0.04) to the right, or to the left near
-// the right edge.
-void poserSourceNouvelleRetouche(engine::HealSpot& s, int outil, const ImageBuffer* base, double ecart) {
-    s.dx = 0.0;
-    s.dy = 0.0;
-    if (outil == 2) return;
-    double dx = 0.0, dy = 0.0;
-    if (base != nullptr && engine::ops::autoPickHealSource(*base, s, 0, &dx, &dy)) {
-        s.dx = dx;
-        s.dy = dy;
-        return;
-    }
-    const double l = std::max(ecart * s.radius, 0.04);
-    s.dx = s.cx + l < 0.92 ? l : -l;
-}
 
 }  // namespace
 
@@ -86,10 +62,9 @@ void DevelopView::relierOperationsCorrecteur() {
     o.basculerPoussiere = [this](const QPointF& p) { return basculerPoussiereAuPoint(p); };
     o.repere = [this] { return repereCorrecteur(); };
     o.rectCible = [this] { return healTargetRect(); };
-    o.ajouterTrait = [this](const QList<QPointF>& points) { addHealStroke(points); };
-    o.ajouterPoint = [this](const QPointF& point) { addHealSpot(point); };
     correcteur_->poserOperations(std::move(o));
     connect(correcteur_, &OutilCorrecteur::controlesASynchroniser, this, &DevelopView::syncHealControls);
+    connect(correcteur_, &OutilCorrecteur::listeARecharger, this, &DevelopView::reloadHealList);
 }
 
 // ---- Mappings
@@ -170,86 +145,6 @@ void DevelopView::paintToolAim(QPainter& p, const QRect& zone) const {
 
 // ---- Spots and strokes
 
-void DevelopView::addHealSpot(const QPointF& point) {
-    if (!session_.photo()) return;
-    ControlesCorrecteur& pg = correcteur_->page();
-    engine::HealSpot s;
-    s.mode = modeOutilCorrecteur(pg.outilRetouche);
-    s.cx = std::clamp(point.x(), 0.0, 1.0);
-    s.cy = std::clamp(point.y(), 0.0, 1.0);
-    s.radius = pg.tailleRetouche != nullptr ? pg.tailleRetouche->value() / 100.0 : 0.05;
-    s.feather = pg.contourRetouche != nullptr ? pg.contourRetouche->value() / 100.0 : 0.5;
-    s.opacity = pg.opaciteRetouche != nullptr ? pg.opaciteRetouche->value() : 100.0;
-    s.seed = 0;
-    s.stroke.clear();
-    s.render = 2;
-    etatCorrecteur().essaisSource = 0;
-    poserSourceNouvelleRetouche(s, pg.outilRetouche, rendus_->base().get(), 2.5);
-    poserNouvelleRetouche(std::move(s), false);
-}
-
-void DevelopView::poserNouvelleRetouche(engine::HealSpot s, bool apercu) {
-    auto& spots = session_.params().heals;
-    spots.push_back(std::move(s));
-    correcteur_->selectionner(int(spots.size()) - 1);
-    correcteur_->poserActif(true);
-    reloadHealList();
-    syncHealControls();
-    scheduleRender();
-    if (apercu) scheduleDragPreview();
-    onParamsCommitted(tr("Correcteur"));
-    update();
-}
-
-void DevelopView::addHealStroke(const QList<QPointF>& points) {
-    if (!session_.photo() || points.isEmpty()) return;
-    ControlesCorrecteur& pg = correcteur_->page();
-    engine::HealSpot s;
-    s.mode = modeOutilCorrecteur(pg.outilRetouche);
-    s.radius = pg.tailleRetouche != nullptr ? pg.tailleRetouche->value() / 100.0 : 0.02;
-    s.feather = pg.contourRetouche != nullptr ? pg.contourRetouche->value() / 100.0 : 0.5;
-    s.opacity = pg.opaciteRetouche != nullptr ? pg.opaciteRetouche->value() : 100.0;
-    s.seed = 0;
-    s.render = 2;
-    const int n = int(points.size());
-    const int pas = std::max(1, n / 48);
-    double sx = 0.0, sy = 0.0;
-    for (int i = 0; i < n; i += pas) {
-        const engine::HealStrokePoint q{std::clamp(points[i].x(), 0.0, 1.0), std::clamp(points[i].y(), 0.0, 1.0)};
-        s.stroke.push_back(q);
-        sx += q.x;
-        sy += q.y;
-    }
-    if (s.stroke.size() < 2) {
-        addHealSpot(points.first());
-        return;
-    }
-    s.cx = sx / double(s.stroke.size());
-    s.cy = sy / double(s.stroke.size());
-    etatCorrecteur().essaisSource = 0;
-    poserSourceNouvelleRetouche(s, pg.outilRetouche, rendus_->base().get(), 3.0);
-    poserNouvelleRetouche(std::move(s), true);
-}
-
-void DevelopView::refreshHealSource() {
-    auto& spots = session_.params().heals;
-    const int sel = correcteur_->selection();
-    const std::shared_ptr<ImageBuffer>& base = rendus_->base();
-    if (sel < 0 || sel >= int(spots.size()) || !base || spots[size_t(sel)].mode == 2) return;
-    engine::HealSpot& s = spots[size_t(sel)];
-    EtatCorrecteurVue& e = etatCorrecteur();
-    ++e.essaisSource;
-    double dx = s.dx, dy = s.dy;
-    if (!engine::ops::autoPickHealSource(*base, s, e.essaisSource, &dx, &dy)) return;
-    s.dx = dx;
-    s.dy = dy;
-    scheduleRender();
-    scheduleDragPreview();
-    syncHealControls();
-    onParamsCommitted(tr("Correcteur"));
-    update();
-}
-
 void DevelopView::deleteSelectedHeal() {
     auto& spots = session_.params().heals;
     const int sel = correcteur_->selection();
@@ -286,27 +181,6 @@ void DevelopView::toggleHealMode() {
         toggleGenFillMode();
     else
         ouvrirCorrecteur();
-}
-
-int DevelopView::healsHeritees() const {
-    const auto& spots = session_.params().heals;
-    return int(std::count_if(spots.begin(), spots.end(), [](const engine::HealSpot& s) { return s.render < 2; }));
-}
-
-void DevelopView::modernizeHeals() {
-    bool change = false;
-    for (engine::HealSpot& s : session_.params().heals) {
-        if (s.render <= 1) {
-            s.render = 2;
-            change = true;
-        }
-    }
-    if (!change) return;
-    reloadHealList();
-    syncHealControls();
-    scheduleRender();
-    onParamsCommitted(tr("Moderniser les retouches"));
-    update();
 }
 
 }  // namespace vantorel

@@ -26,9 +26,6 @@ class EtatCorrecteurVue : public QObject {
 public:
     explicit EtatCorrecteurVue(QObject* parent) : QObject(parent) {}
 
-    // Incremented before each source refresh, reset when a stroke is added.
-    int essaisSource = 0;
-
     // ---- Dust
     static constexpr quint64 kAucune = std::numeric_limits<quint64>::max();
     // The detection, one at a time: a request made while one runs is ignored.

@@ -199,7 +199,7 @@ QWidget* DevelopView::buildHealPanel() {
     pg.actualiserSource->setMinimumHeight(22);
     pg.actualiserSource->setToolTip(tr("Choisit une autre zone source pour la retouche sélectionnée."));
     lr->addWidget(pg.actualiserSource);
-    connect(pg.actualiserSource, &QPushButton::clicked, this, &DevelopView::refreshHealSource);
+    connect(pg.actualiserSource, &QPushButton::clicked, correcteur_, &OutilCorrecteur::refreshHealSource);
     pg.autreProposition = new QPushButton(tr("Autre proposition"), reglages);
     pg.autreProposition->setMinimumHeight(22);
     pg.autreProposition->setToolTip(tr("Relance la resynthèse pour obtenir une autre variante."));
@@ -247,7 +247,7 @@ QWidget* DevelopView::buildHealPanel() {
     pg.moderniserRetouches->setObjectName(QStringLiteral("healModernizeBtn"));
     pg.moderniserRetouches->setMinimumHeight(22);
     lc->addWidget(pg.moderniserRetouches);
-    connect(pg.moderniserRetouches, &QPushButton::clicked, this, &DevelopView::modernizeHeals);
+    connect(pg.moderniserRetouches, &QPushButton::clicked, correcteur_, &OutilCorrecteur::modernizeHeals);
     l->addWidget(pg.contenuRetouche);
 
     // Generative-fill content.

@@ -167,7 +167,7 @@ TEST_F(CorrecteurTest, AClickMakesASpotWithTheSourceTheEngineProposes) {
             if (avecBase)
                 cliquer(ecran(k.x, 0.4));
             else
-                vue->addHealSpot(QPointF(k.x, 0.4));
+                vue->correcteur().addHealSpot(QPointF(k.x, 0.4));
             ASSERT_EQ(spots().size(), 1u);
             const engine::HealSpot& s = spots()[0];
             EXPECT_EQ(s.mode, k.mode);
@@ -224,7 +224,7 @@ TEST_F(CorrecteurTest, StrokesAreThinnedToAboutFortyEightPoints) {
         poserSpots({});
         QList<QPointF> points;
         for (int i = 0; i < k.n; ++i) points.append(QPointF(0.1 + 0.5 * i / k.n, 0.5 + (i % 2) * 0.01));
-        vue->addHealStroke(points);
+        vue->correcteur().addHealStroke(points);
         ASSERT_EQ(spots().size(), 1u);
         const engine::HealSpot& s = spots()[0];
         ASSERT_EQ(s.stroke.size(), k.gardes);
@@ -236,13 +236,13 @@ TEST_F(CorrecteurTest, StrokesAreThinnedToAboutFortyEightPoints) {
     }
     // Points are clamped to the image; one point alone is a circular spot.
     poserSpots({});
-    vue->addHealStroke({QPointF(-0.2, 0.5), QPointF(1.3, 0.6), QPointF(0.5, 1.5)});
+    vue->correcteur().addHealStroke({QPointF(-0.2, 0.5), QPointF(1.3, 0.6), QPointF(0.5, 1.5)});
     ASSERT_EQ(spots().size(), 1u);
     EXPECT_EQ(spots()[0].stroke[0].x, 0.0);
     EXPECT_EQ(spots()[0].stroke[1].x, 1.0);
     EXPECT_EQ(spots()[0].stroke[2].y, 1.0);
     poserSpots({});
-    vue->addHealStroke({QPointF(0.4, 0.4)});
+    vue->correcteur().addHealStroke({QPointF(0.4, 0.4)});
     ASSERT_EQ(spots().size(), 1u);
     EXPECT_TRUE(spots()[0].stroke.empty());
     EXPECT_DOUBLE_EQ(spots()[0].cx, 0.4);
@@ -274,19 +274,19 @@ TEST_F(CorrecteurTest, ABrushedStrokeTakesTheSourceTheEngineProposesOnTheRealPho
         return c->developHistory(charte.id, 100).size();
     };
     const size_t avant = pas();
-    vue->refreshHealSource();
+    vue->correcteur().refreshHealSource();
     EXPECT_EQ(pas(), avant + 1);
     EXPECT_NE(std::make_pair(spots()[0].dx, spots()[0].dy), std::make_pair(s.dx, s.dy));
     spots()[0].mode = 2;
     const engine::HealSpot synthese = spots()[0];
-    vue->refreshHealSource();
+    vue->correcteur().refreshHealSource();
     EXPECT_EQ(spots()[0], synthese);
     EXPECT_EQ(pas(), avant + 1);
 }
 
 TEST_F(CorrecteurTest, WithoutABaseAStrokeFallsBackToAFixedOffset) {
     vue->scheduler().base().reset();
-    vue->addHealStroke({QPointF(0.85, 0.5), QPointF(0.86, 0.5), QPointF(0.87, 0.5)});
+    vue->correcteur().addHealStroke({QPointF(0.85, 0.5), QPointF(0.86, 0.5), QPointF(0.87, 0.5)});
     ASSERT_EQ(spots().size(), 1u);
     EXPECT_NEAR(spots()[0].dx, -std::max(3 * 0.05, 0.04), 1e-12);  // 0.86 + 0.15 >= 0.92
 }
@@ -383,11 +383,11 @@ TEST_F(CorrecteurTest, ModernisingRecordsAStepOnlyWhenASpotChanges) {
     engine::HealSpot membrane = ancien;
     membrane.render = 1;
     poserSpots({ancien, membrane, spot(0.5, 0.5, 0.05)});
-    EXPECT_EQ(vue->healsHeritees(), 2);
-    vue->modernizeHeals();
-    EXPECT_EQ(vue->healsHeritees(), 0);
+    EXPECT_EQ(vue->correcteur().healsHeritees(), 2);
+    vue->correcteur().modernizeHeals();
+    EXPECT_EQ(vue->correcteur().healsHeritees(), 0);
     for (const auto& s : stockes().heals) EXPECT_EQ(s.render, 2);
-    vue->modernizeHeals();
+    vue->correcteur().modernizeHeals();
     EXPECT_EQ(etapes(), std::vector<std::string>{"Moderniser les retouches"});
 }
 

@@ -87,15 +87,6 @@ bool OutilCorrecteur::basculerPoussiereAuPoint(const QPointF& p) {
 
 QRectF OutilCorrecteur::healTargetRect() const { return operations_.rectCible ? operations_.rectCible() : QRectF(); }
 
-
-void OutilCorrecteur::addHealStroke(const QList<QPointF>& points) {
-    if (operations_.ajouterTrait) operations_.ajouterTrait(points);
-}
-
-void OutilCorrecteur::addHealSpot(const QPointF& point) {
-    if (operations_.ajouterPoint) operations_.ajouterPoint(point);
-}
-
 bool OutilCorrecteur::appuyer(const QPointF& p) {
     if (basculerPoussiereAuPoint(p)) return true;
     int index = -1;

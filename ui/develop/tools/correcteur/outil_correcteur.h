@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include "engine/model/retouch_groups.h"
+
 #include "ui/develop/tools/correcteur/controles_correcteur.h"
 #include "ui/develop/tools/correcteur/repere_correcteur.h"
 #include "ui/develop/tools/outil_developpement.h"
@@ -72,8 +74,6 @@ public:
         // Where the spots are on the canvas, and its target rectangle alone.
         std::function<RepereCorrecteur()> repere;
         std::function<QRectF()> rectCible;
-        std::function<void(const QList<QPointF>&)> ajouterTrait;
-        std::function<void(const QPointF&)> ajouterPoint;
     };
     void poserOperations(Operations operations) { operations_ = std::move(operations); }
     bool basculerPoussiereAuPoint(const QPointF& p);
@@ -96,8 +96,19 @@ public:
     // Moves, resizes or moves the source of the grabbed spot (by the part
     // grabbed) to the pointer.
     void dragHealTo(const QPointF& p);
+    // ---- New spots and their sources
+    // A spot at `point` (base coordinates) or a stroke through `points`,
+    // with the page's tool, size, feather and opacity, its source proposed
+    // on the base image; appended, selected and committed. Nothing without
+    // a photo.
     void addHealStroke(const QList<QPointF>& points);
     void addHealSpot(const QPointF& point);
+    // Another source proposal for the selected spot (not for resynthesis).
+    void refreshHealSource();
+    // The spots of an older render, and all of them brought to the current
+    // one in one commit.
+    int healsHeritees() const;
+    void modernizeHeals();
 
     // ---- Canvas input in heal mode
     bool traitEnCours() const { return traitEnCours_; }
@@ -135,17 +146,22 @@ public:
 
 signals:
     void pageDemandee(const QString& id);
-    // A spot changed under a drag: the page's controls show it again.
+    // A spot changed: the page's controls show it again; the spots were
+    // added or removed: the page's list too.
     void controlesASynchroniser();
+    void listeARecharger();
     void renduDemande();
     void apercuGesteDemande();
     void repeindre();
 
 private:
+    void poserNouvelleRetouche(engine::HealSpot s, bool apercu);
     // Follows the session's photo and settings.
     void relierSession();
     Operations operations_;
     ControlesCorrecteur page_;
+    // Incremented before each source refresh, reset when a spot is added.
+    int essaisSource_ = 0;
     int indexGlisse_ = -1;
     bool actif_ = false;
     int selection_ = -1;

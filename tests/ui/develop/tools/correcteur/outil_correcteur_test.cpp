@@ -1,9 +1,11 @@
 // The heal tool on a session, without the view: heal mode and its pages,
 // the selected spot removed or resized with its commit, the refusals of the
-// spot work without an owner, spots hit and dragged on a mapping, and what a
-// photo change clears.
+// spot work without an owner, new spots and strokes, spots hit and dragged
+// on a mapping, and what a photo change clears.
 
 #include <QSignalSpy>
+
+#include <algorithm>
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
@@ -115,9 +117,8 @@ TEST_F(OutilCorrecteurTest, TheSpotWorkNotThereYetRefuses) {
     EXPECT_FALSE(outil.traitEnCours());
     EXPECT_FALSE(outil.prolongerTrait(p));
     outil.terminerTrait();
-    outil.addHealSpot(p);
-    outil.addHealStroke({p, p + QPointF(5, 5), p + QPointF(10, 10)});
     outil.dragHealTo(p);
+    outil.refreshHealSource();
     EXPECT_EQ(engine::toJson(session.params()), avant);
     EXPECT_EQ(outil.selection(), -1);
 }
@@ -180,6 +181,62 @@ TEST_F(OutilCorrecteurTest, OnAMappingTheToolHitsAndDragsTheSpots) {
     EXPECT_NEAR(session.params().heals[0].radius, 0.2, 1e-6);
     outil.terminerGlisse();
     EXPECT_EQ(controles.count(), 2);
+}
+
+// New spots and strokes are the tool's: the page's tool and sizes (the
+// defaults without a page), a source offset without a base image, the new
+// spot selected and committed; older spots brought to the current render.
+TEST_F(OutilCorrecteurTest, NewSpotsStrokesAndModernisedSpotsAreCommitted) {
+    QSignalSpy listes(&outil, &OutilCorrecteur::listeARecharger);
+    outil.addHealSpot(QPointF(0.3, 0.4));
+    EXPECT_EQ(listes.count(), 0) << "no photo";
+
+    session.setPhoto(r);
+    ASSERT_EQ(session.params().heals.size(), 3u);
+    outil.addHealSpot(QPointF(0.3, 1.4));
+    ASSERT_EQ(session.params().heals.size(), 4u);
+    const engine::HealSpot point = session.params().heals[3];
+    EXPECT_EQ(point.mode, 1) << "heal";
+    EXPECT_DOUBLE_EQ(point.cx, 0.3);
+    EXPECT_DOUBLE_EQ(point.cy, 1.0) << "kept on the image";
+    EXPECT_DOUBLE_EQ(point.radius, 0.05);
+    EXPECT_DOUBLE_EQ(point.dx, 2.5 * 0.05) << "2.5 radii to the right";
+    EXPECT_EQ(point.render, 2);
+    EXPECT_EQ(outil.selection(), 3);
+    EXPECT_TRUE(outil.actif());
+    EXPECT_EQ(listes.count(), 1);
+
+    // Resynthesis borrows no source; near the right edge the offset goes left.
+    outil.page().outilRetouche = 2;
+    outil.addHealStroke({QPointF(0.1, 0.1), QPointF(0.2, 0.2), QPointF(0.3, 0.3)});
+    ASSERT_EQ(session.params().heals.size(), 5u);
+    const engine::HealSpot trait = session.params().heals[4];
+    EXPECT_EQ(trait.mode, 2);
+    EXPECT_EQ(trait.stroke.size(), 3u);
+    EXPECT_NEAR(trait.cx, 0.2, 1e-12);
+    EXPECT_DOUBLE_EQ(trait.radius, 0.02);
+    EXPECT_DOUBLE_EQ(trait.dx, 0.0);
+    outil.page().outilRetouche = 0;
+    outil.addHealStroke({QPointF(0.9, 0.5)});
+    ASSERT_EQ(session.params().heals.size(), 6u);
+    EXPECT_TRUE(session.params().heals[5].stroke.empty()) << "one point makes a spot";
+    EXPECT_DOUBLE_EQ(session.params().heals[5].dx, -0.125);
+
+    EXPECT_EQ(outil.healsHeritees(), 0);
+    session.params().heals[0].render = 0;
+    session.params().heals[1].render = 1;
+    EXPECT_EQ(outil.healsHeritees(), 2);
+    outil.modernizeHeals();
+    EXPECT_EQ(outil.healsHeritees(), 0);
+    EXPECT_TRUE(arl_dev::ecrituresFaites(session));
+    std::vector<std::string> l;
+    for (const auto& e : c->developHistory(r.id, 100)) l.push_back(e.label);
+    EXPECT_EQ(std::count(l.begin(), l.end(), std::string("Correcteur")), 3);
+    EXPECT_EQ(std::count(l.begin(), l.end(), std::string("Moderniser les retouches")), 1);
+    const int commits = int(l.size());
+    outil.modernizeHeals();
+    EXPECT_TRUE(arl_dev::ecrituresFaites(session));
+    EXPECT_EQ(int(c->developHistory(r.id, 100).size()), commits) << "nothing left to modernise";
 }
 
 TEST_F(OutilCorrecteurTest, APhotoChangeClearsTheSelectionAndPointerButKeepsModeAndSize) {
