@@ -17,6 +17,8 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ struct Vue {
             s.radius = 0.004;
             poussieres.push_back(s);
         }
-        vue.poserPoussieresPourTest(poussieres);
+        vue.correcteur().poussieres().poserPoussieresPourTest(poussieres);
     }
     QPointF ecran(double u, double v) const {
         QPointF e;

@@ -545,7 +545,6 @@ public:
     void majEtatDebruitageIa();
     void majEtatDeflou();
     void majEtatFlouObjectif();
-    void majEtatPoussieres();
     void updateKelvinDisplay();
     void updateLccInfo();
     void masquerZone(bool immediat);
@@ -762,7 +761,6 @@ public:
     void genFillEffacerMasque();
     void leaveGenFillMode();
     void toggleGenFillMode();
-    bool basculerPoussiereAuPoint(const QPointF& p);
     QRectF healTargetRect() const;
     void deleteSelectedHeal();
     void enterHealMode();
@@ -779,22 +777,6 @@ public:
     void paintHealOverlay(QPainter& p, const QRect& zone) const;
     void selectHeal(int index);
     void toggleHealMode();
-    // Dust: a detection of the open photo in the background, its candidates
-    // kept or dropped by a click, the kept ones added as spots in one step.
-    void detecterPoussieres();
-    void appliquerPoussieres();
-    bool detectionPoussieresEnCours() const;
-    const std::vector<engine::HealSpot>& poussieresCandidates() const;
-    // Whether each candidate is kept, in list order.
-    std::vector<bool> poussieresGardees() const;
-    // The detection run by detecterPoussieres on its own thread; the engine's
-    // by default.
-    using DetecteurPoussieres = std::function<std::vector<engine::HealSpot>(std::shared_ptr<ImageBuffer>)>;
-    void poserDetecteurPoussieres(DetecteurPoussieres detecteur);
-    // Candidates received for the open photo as a detection's result, and
-    // the text the dust section shows.
-    void poserPoussieresPourTest(const std::vector<engine::HealSpot>& candidats);
-    QString textePoussieresPourTest() const;
 
     // ---- AI denoise and deblur previews. The AI preview cache (the image,
     // the effective settings it was made for, its photo generation and
@@ -855,8 +837,6 @@ private:
     mutable EtatRemplissageVue* etatRemplissage_ = nullptr;
 
 private:
-    mutable class EtatCorrecteurVue* etatCorrecteur_ = nullptr;
-    EtatCorrecteurVue& etatCorrecteur() const;
     RepereCorrecteur repereCorrecteur() const;
     void relierOperationsCorrecteur();
 
@@ -993,7 +973,6 @@ public:
     // the sensor-dust block of the heal page and the annotations panel.
     QString phraseOutilGeneratif() const;
     QWidget* buildGenFillPanel();
-    void construirePoussieresCorrecteur(QWidget* parent, QVBoxLayout* layout);
     QWidget* buildAnnotationsContent(QWidget* parent);
     // The export button's help text (the export dialog's seven format names).
     static QString aideExportNumerique();

@@ -2,7 +2,7 @@
 // and spots selected and deleted.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
@@ -48,21 +48,13 @@ RepereCorrecteur DevelopView::repereCorrecteur() const {
     return r;
 }
 
-EtatCorrecteurVue& DevelopView::etatCorrecteur() const {
-    if (etatCorrecteur_ == nullptr) {
-        auto* vue = const_cast<DevelopView*>(this);
-        etatCorrecteur_ = new EtatCorrecteurVue(vue);
-    }
-    return *etatCorrecteur_;
-}
-
 void DevelopView::relierOperationsCorrecteur() {
-    etatCorrecteur();
     OutilCorrecteur::Operations o;
-    o.basculerPoussiere = [this](const QPointF& p) { return basculerPoussiereAuPoint(p); };
     o.repere = [this] { return repereCorrecteur(); };
     o.rectCible = [this] { return healTargetRect(); };
     correcteur_->poserOperations(std::move(o));
+    correcteur_->poussieres().poserLiens({[this] { return montreAvant(); }, [this] { enterHealMode(); },
+                                          [this] { onParamsEdited(); }});
     connect(correcteur_, &OutilCorrecteur::controlesASynchroniser, this, &DevelopView::syncHealControls);
     connect(correcteur_, &OutilCorrecteur::listeARecharger, this, &DevelopView::reloadHealList);
 }

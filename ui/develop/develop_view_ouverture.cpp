@@ -39,6 +39,7 @@
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 namespace vantorel {
 
@@ -167,7 +168,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     apercusIA_->annulerApercus();
     majEtatDebruitageIa();
     majEtatDeflou();
-    majEtatPoussieres();
+    correcteur_->poussieres().majEtatPoussieres();
 
     toile_.invaliderPleineRes();
     rendus_->edr().image = QImage();
@@ -224,7 +225,7 @@ void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {
     updateLccInfo();
     majEtatDebruitageIa();
     majEtatDeflou();
-    majEtatPoussieres();
+    correcteur_->poussieres().majEtatPoussieres();
     avantApres_->poserImage(QImage());
     scheduleRender();
     rendus_->lancerApercuEnAttente();

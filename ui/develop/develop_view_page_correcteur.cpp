@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_masques.h"
@@ -236,7 +237,7 @@ QWidget* DevelopView::buildHealPanel() {
     });
     connect(pg.retoucherDefauts, &QPushButton::clicked, this, &DevelopView::proposeRevealedDefects);
 
-    construirePoussieresCorrecteur(pg.contenuRetouche, lc);
+    correcteur_->poussieres().construire(pg.contenuRetouche, lc);
 
     pg.supprimerRetouche = new QPushButton(tr("Supprimer la retouche"), pg.contenuRetouche);
     pg.supprimerRetouche->setMinimumHeight(22);

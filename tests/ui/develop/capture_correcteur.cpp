@@ -27,6 +27,8 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 using namespace vantorel;
 
@@ -185,13 +187,13 @@ int main(int argc, char** argv) {
     evenement.start();
     battement.start();
     detecter->click();
-    attendre([&] { return !vue.detectionPoussieresEnCours(); }, 120000);
+    attendre([&] { return !vue.correcteur().poussieres().detectionPoussieresEnCours(); }, 120000);
     const qint64 duree = horloge.elapsed();
     battement.stop();
     std::printf("detection des poussieres : %lld ms, %zu taches, plus long evenement %lld ms\n",
-                static_cast<long long>(duree), vue.poussieresCandidates().size(), static_cast<long long>(plusLong));
+                static_cast<long long>(duree), vue.correcteur().poussieres().poussieresCandidates().size(), static_cast<long long>(plusLong));
     // Drop every other candidate by a click on its circle.
-    const auto candidats = vue.poussieresCandidates();
+    const auto candidats = vue.correcteur().poussieres().poussieresCandidates();
     for (size_t i = 1; i < candidats.size(); i += 2) {
         QPointF c;
         double r = 0;

@@ -23,6 +23,8 @@
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 namespace vantorel {
 namespace {
@@ -87,7 +89,7 @@ protected:
     void poserBase(std::shared_ptr<ImageBuffer> b) {
         vue->poserImagePourTest(QImage(b->width, b->height, QImage::Format_RGB32), 1, 1);
         vue->scheduler().base() = std::move(b);
-        vue->majEtatPoussieres();  // as when a base finishes loading
+        vue->correcteur().poussieres().majEtatPoussieres();  // as when a base finishes loading
     }
     QRectF cible() const { return vue->healTargetRect(); }
     // The screen point over base point (x, y), no geometry.
@@ -478,37 +480,37 @@ TEST_F(CorrecteurTest, DustCandidatesAreClampedToggledAndAppliedInOneUndoableSte
     EXPECT_FALSE(appliquer->isEnabled());
     poserSpots({spot(0.1, 0.1, 0.03)});
     vue->onParamsCommitted("Correcteur");
-    vue->poserPoussieresPourTest({spot(0.2, 0.3, 0.4), spot(0.5, 0.5, 0.0001), spot(0.8, 0.7, 0.02)});
-    ASSERT_EQ(vue->poussieresCandidates().size(), 3u);
-    EXPECT_DOUBLE_EQ(vue->poussieresCandidates()[0].radius, 0.25);
-    EXPECT_DOUBLE_EQ(vue->poussieresCandidates()[1].radius, 0.001);
+    vue->correcteur().poussieres().poserPoussieresPourTest({spot(0.2, 0.3, 0.4), spot(0.5, 0.5, 0.0001), spot(0.8, 0.7, 0.02)});
+    ASSERT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 3u);
+    EXPECT_DOUBLE_EQ(vue->correcteur().poussieres().poussieresCandidates()[0].radius, 0.25);
+    EXPECT_DOUBLE_EQ(vue->correcteur().poussieres().poussieresCandidates()[1].radius, 0.001);
     EXPECT_EQ(appliquer->text(), QStringLiteral("Appliquer la sélection (3)"));
-    EXPECT_TRUE(vue->textePoussieresPourTest().startsWith(QStringLiteral("3 poussières proposées.")));
+    EXPECT_TRUE(vue->correcteur().poussieres().textePoussieresPourTest().startsWith(QStringLiteral("3 poussières proposées.")));
 
     // A click on a tiny candidate hits its 8 pixel circle; twice keeps it.
     const QPointF petite = ecran(0.5, 0.5) + QPointF(6, 0);
     cliquer(petite);
-    EXPECT_EQ(vue->poussieresGardees(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees(), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(appliquer->text(), QStringLiteral("Appliquer la sélection (2)"));
     cliquer(petite);
-    EXPECT_EQ(vue->poussieresGardees(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(spots().size(), 1u) << "toggling adds no spot";
 
     // All dropped: applying changes nothing.
     for (const QPointF& q : {ecran(0.2, 0.3), petite, ecran(0.8, 0.7)}) cliquer(q);
     EXPECT_FALSE(appliquer->isEnabled());
     const size_t avant = etapes().size();
-    vue->appliquerPoussieres();
+    vue->correcteur().poussieres().appliquerPoussieres();
     EXPECT_EQ(spots().size(), 1u);
     EXPECT_EQ(etapes().size(), avant);
-    EXPECT_EQ(vue->poussieresCandidates().size(), 3u);
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 3u);
 
     for (const QPointF& q : {ecran(0.2, 0.3), petite, ecran(0.8, 0.7)}) cliquer(q);
     appliquer->click();
     ASSERT_EQ(spots().size(), 4u);
     EXPECT_DOUBLE_EQ(spots()[1].radius, 0.25);
     EXPECT_EQ(vue->correcteur().selection(), 1);
-    EXPECT_TRUE(vue->poussieresCandidates().empty());
+    EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
     EXPECT_EQ(etapes().back(), "Poussières");
     EXPECT_EQ(etapes().size(), avant + 1);
     EXPECT_EQ(info->text(), QStringLiteral("3 retouches ajoutées au Correcteur, chacune modifiable."));
@@ -516,10 +518,10 @@ TEST_F(CorrecteurTest, DustCandidatesAreClampedToggledAndAppliedInOneUndoableSte
     EXPECT_EQ(vue->session().params().heals.size(), 1u);
 
     // Outside every circle a press goes on to the heal tool.
-    vue->poserPoussieresPourTest({spot(0.2, 0.3, 0.02)});
+    vue->correcteur().poussieres().poserPoussieresPourTest({spot(0.2, 0.3, 0.02)});
     cliquer(ecran(0.6, 0.6));
     EXPECT_EQ(vue->session().params().heals.size(), 2u);
-    EXPECT_EQ(vue->poussieresGardees(), std::vector<bool>{true});
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees(), std::vector<bool>{true});
 }
 
 TEST_F(CorrecteurTest, TheEngineFindsTheSpotsOfASkyInTheBackground) {
@@ -529,23 +531,23 @@ TEST_F(CorrecteurTest, TheEngineFindsTheSpotsOfASkyInTheBackground) {
     ASSERT_TRUE(detecter && detecter->isEnabled());
     detecter->click();
     EXPECT_TRUE(vue->correcteur().actif());
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detectionPoussieresEnCours(); }, 60000));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->correcteur().poussieres().detectionPoussieresEnCours(); }, 60000));
     QCoreApplication::processEvents();
-    const auto& c = vue->poussieresCandidates();
+    const auto& c = vue->correcteur().poussieres().poussieresCandidates();
     for (const QPointF& t : taches) {
         const bool trouvee = std::any_of(c.begin(), c.end(), [&](const engine::HealSpot& s) {
             return std::hypot(s.cx * 600 - t.x(), s.cy * 400 - t.y()) < 4.0;
         });
         EXPECT_TRUE(trouvee) << t.x() << "," << t.y();
     }
-    EXPECT_EQ(vue->poussieresGardees().size(), c.size());
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees().size(), c.size());
 }
 
 TEST_F(CorrecteurTest, ADetectionThatFailsGivesTheButtonBackWithNoCandidates) {
     poserBase(ciel());
     // The detector fails once the test has seen the button off.
     auto relache = std::make_shared<std::atomic<bool>>(false);
-    vue->poserDetecteurPoussieres([relache](std::shared_ptr<ImageBuffer>) -> std::vector<engine::HealSpot> {
+    vue->correcteur().poussieres().poserDetecteurPoussieres([relache](std::shared_ptr<ImageBuffer>) -> std::vector<engine::HealSpot> {
         while (!relache->load()) std::this_thread::yield();
         throw std::bad_alloc();
     });
@@ -555,18 +557,18 @@ TEST_F(CorrecteurTest, ADetectionThatFailsGivesTheButtonBackWithNoCandidates) {
     EXPECT_FALSE(detecter->isEnabled());  // off while it runs
     relache->store(true);
     const QString repos = QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats.");
-    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled() && vue->textePoussieresPourTest() == repos; },
+    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled() && vue->correcteur().poussieres().textePoussieresPourTest() == repos; },
                                   10000))
-        << vue->textePoussieresPourTest().toStdString();
-    EXPECT_FALSE(vue->detectionPoussieresEnCours());
-    EXPECT_TRUE(vue->poussieresCandidates().empty());
+        << vue->correcteur().poussieres().textePoussieresPourTest().toStdString();
+    EXPECT_FALSE(vue->correcteur().poussieres().detectionPoussieresEnCours());
+    EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
 }
 
 TEST_F(CorrecteurTest, ADetectionOfAPhotoLeftIsDropped) {
     std::mutex m;
     std::condition_variable cv;
     bool libre = false;
-    vue->poserDetecteurPoussieres([&](std::shared_ptr<ImageBuffer>) {
+    vue->correcteur().poussieres().poserDetecteurPoussieres([&](std::shared_ptr<ImageBuffer>) {
         std::unique_lock<std::mutex> l(m);
         cv.wait(l, [&] { return libre; });
         return std::vector<engine::HealSpot>{spot(0.5, 0.5, 0.02)};
@@ -577,28 +579,28 @@ TEST_F(CorrecteurTest, ADetectionOfAPhotoLeftIsDropped) {
             libre = true;
         }
         cv.notify_all();
-        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detectionPoussieresEnCours(); }));
+        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->correcteur().poussieres().detectionPoussieresEnCours(); }));
         QCoreApplication::processEvents();
     };
-    vue->detecterPoussieres();
-    ASSERT_TRUE(vue->detectionPoussieresEnCours());
-    EXPECT_EQ(vue->textePoussieresPourTest(), QStringLiteral("Recherche des poussières…"));
-    vue->detecterPoussieres();  // ignored while one runs
+    vue->correcteur().poussieres().detecterPoussieres();
+    ASSERT_TRUE(vue->correcteur().poussieres().detectionPoussieresEnCours());
+    EXPECT_EQ(vue->correcteur().poussieres().textePoussieresPourTest(), QStringLiteral("Recherche des poussières…"));
+    vue->correcteur().poussieres().detecterPoussieres();  // ignored while one runs
     const PhotoRecord autre = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(autre);
     liberer();
-    EXPECT_TRUE(vue->poussieresCandidates().empty());
-    EXPECT_EQ(vue->textePoussieresPourTest(),
+    EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
+    EXPECT_EQ(vue->correcteur().poussieres().textePoussieresPourTest(),
               QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats."));
 
     // On the same photo the result is received.
     libre = false;
     poserBase(ciel());
-    vue->detecterPoussieres();
-    ASSERT_TRUE(vue->detectionPoussieresEnCours());
+    vue->correcteur().poussieres().detecterPoussieres();
+    ASSERT_TRUE(vue->correcteur().poussieres().detectionPoussieresEnCours());
     liberer();
-    EXPECT_EQ(vue->poussieresCandidates().size(), 1u);
-    EXPECT_TRUE(vue->textePoussieresPourTest().startsWith(QStringLiteral("1 poussière proposée.")));
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 1u);
+    EXPECT_TRUE(vue->correcteur().poussieres().textePoussieresPourTest().startsWith(QStringLiteral("1 poussière proposée.")));
 }
 
 }  // namespace

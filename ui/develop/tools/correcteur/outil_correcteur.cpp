@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 namespace vantorel {
 
@@ -27,6 +28,7 @@ OutilCorrecteur::OutilCorrecteur(const ContexteOutil& contexte, QObject* parent)
 }
 
 void OutilCorrecteur::relierSession() {
+    poussieres_ = new PoussieresCorrecteur(*this);
     connect(&session(), &DevelopSession::photoOpened, this, &OutilCorrecteur::oublierPhoto);
     connect(&session(), &DevelopSession::photoClosed, this, &OutilCorrecteur::oublierPhoto);
 }
@@ -80,9 +82,7 @@ bool OutilCorrecteur::redimensionnerSelection(double pas) {
     return true;
 }
 
-bool OutilCorrecteur::basculerPoussiereAuPoint(const QPointF& p) {
-    return operations_.basculerPoussiere && operations_.basculerPoussiere(p);
-}
+bool OutilCorrecteur::basculerPoussiereAuPoint(const QPointF& p) { return poussieres_->basculerPoussiereAuPoint(p); }
 
 
 QRectF OutilCorrecteur::healTargetRect() const { return operations_.rectCible ? operations_.rectCible() : QRectF(); }

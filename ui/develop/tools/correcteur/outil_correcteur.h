@@ -27,6 +27,7 @@
 namespace vantorel {
 
 class DevelopSession;
+class PoussieresCorrecteur;
 
 class OutilCorrecteur : public OutilDeveloppement {
     Q_OBJECT
@@ -38,8 +39,9 @@ public:
 
     QString identifiant() const override { return QStringLiteral("heal"); }
 
-    // The heal page's controls.
+    // The heal page's controls, and its sensor dust.
     ControlesCorrecteur& page() { return page_; }
+    PoussieresCorrecteur& poussieres() const { return *poussieres_; }
     const ControlesCorrecteur& page() const { return page_; }
 
     // ---- Mode and selection
@@ -70,7 +72,6 @@ public:
     // Done by the owner, which maps the screen and edits the spots; an
     // operation left unset refuses as above.
     struct Operations {
-        std::function<bool(const QPointF&)> basculerPoussiere;
         // Where the spots are on the canvas, and its target rectangle alone.
         std::function<RepereCorrecteur()> repere;
         std::function<QRectF()> rectCible;
@@ -160,6 +161,7 @@ private:
     void relierSession();
     Operations operations_;
     ControlesCorrecteur page_;
+    PoussieresCorrecteur* poussieres_ = nullptr;
     // Incremented before each source refresh, reset when a spot is added.
     int essaisSource_ = 0;
     int indexGlisse_ = -1;

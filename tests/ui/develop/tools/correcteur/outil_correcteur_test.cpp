@@ -1,7 +1,7 @@
 // The heal tool on a session, without the view: heal mode and its pages,
 // the selected spot removed or resized with its commit, the refusals of the
 // spot work without an owner, new spots and strokes, spots hit and dragged
-// on a mapping, and what a photo change clears.
+// on a mapping, dust candidates, and what a photo change clears.
 
 #include <QSignalSpy>
 
@@ -12,6 +12,7 @@
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 namespace vantorel {
 namespace {
@@ -237,6 +238,61 @@ TEST_F(OutilCorrecteurTest, NewSpotsStrokesAndModernisedSpotsAreCommitted) {
     outil.modernizeHeals();
     EXPECT_TRUE(arl_dev::ecrituresFaites(session));
     EXPECT_EQ(int(c->developHistory(r.id, 100).size()), commits) << "nothing left to modernise";
+}
+
+// Dust candidates without the view: received for the open photo (radii
+// kept in range, all kept), one dropped by a click on its circle, the kept
+// ones added as spots in one commit; a new photo makes them stale.
+TEST_F(OutilCorrecteurTest, DustCandidatesAreKeptDroppedAndApplied) {
+    PoussieresCorrecteur& d = outil.poussieres();
+    engine::HealSpot a, b;
+    a.cx = 0.25;
+    a.cy = 0.5;
+    a.radius = 0.9;
+    b.cx = 0.75;
+    b.cy = 0.5;
+    b.radius = 0.02;
+    d.poserPoussieresPourTest({a, b});
+    EXPECT_TRUE(d.poussieresCandidates().empty()) << "no photo";
+
+    session.setPhoto(r);
+    d.poserPoussieresPourTest({a, b});
+    ASSERT_EQ(d.poussieresCandidates().size(), 2u);
+    EXPECT_DOUBLE_EQ(d.poussieresCandidates()[0].radius, 0.25);
+    EXPECT_EQ(d.poussieresGardees(), (std::vector<bool>{true, true}));
+    EXPECT_TRUE(d.candidatesDeLaPhoto());
+    EXPECT_FALSE(d.textePoussieresPourTest().isEmpty());
+    EXPECT_FALSE(d.basculerPoussiereAuPoint(QPointF(75, 100))) << "no mapping";
+
+    RepereCorrecteur repere;
+    repere.largeur = 400;
+    repere.hauteur = 200;
+    repere.rect = QRect(0, 0, 400, 200);
+    repere.versRendu = engine::ops::TrameVersRendu(repere.geometrie, repere.largeur, repere.hauteur);
+    OutilCorrecteur::Operations o;
+    o.repere = [repere] { return repere; };
+    outil.poserOperations(std::move(o));
+    EXPECT_FALSE(d.basculerPoussiereAuPoint(QPointF(200, 20))) << "between the circles";
+    EXPECT_TRUE(outil.basculerPoussiereAuPoint(QPointF(300, 100)));
+    EXPECT_EQ(d.poussieresGardees(), (std::vector<bool>{true, false}));
+
+    const size_t avant = session.params().heals.size();
+    QSignalSpy listes(&outil, &OutilCorrecteur::listeARecharger);
+    d.appliquerPoussieres();
+    ASSERT_EQ(session.params().heals.size(), avant + 1);
+    EXPECT_DOUBLE_EQ(session.params().heals.back().cx, 0.25);
+    EXPECT_EQ(outil.selection(), int(avant));
+    EXPECT_EQ(listes.count(), 1);
+    EXPECT_TRUE(d.poussieresCandidates().empty());
+    EXPECT_TRUE(arl_dev::ecrituresFaites(session));
+    const auto historique = c->developHistory(r.id, 100);
+    ASSERT_FALSE(historique.empty());
+    EXPECT_EQ(historique.front().label, "Poussières");
+
+    d.poserPoussieresPourTest({a});
+    session.setPhoto(photo(*c, dossier.file("b.dng"), troisSpots()));
+    EXPECT_FALSE(d.candidatesDeLaPhoto());
+    EXPECT_FALSE(d.basculerPoussiereAuPoint(QPointF(100, 100))) << "candidates of another photo";
 }
 
 TEST_F(OutilCorrecteurTest, APhotoChangeClearsTheSelectionAndPointerButKeepsModeAndSize) {
