@@ -817,18 +817,10 @@ public:
                        const CancelToken* annulation, std::atomic<int>* avancement)>
         genFillMoteur;
     std::function<bool(const CancelToken* annulation)> genFillPreparateur;
-    // ---- Heal tool choice: a valid spot is selected; the checked tool
-    // button (-1 when none).
-    bool healSelValid() const;
+    // ---- Heal tool choice: the checked tool button (-1 when none).
     int outilCorrecteurPourTest() const;
-    QRect carreVignetteRetouchePourTest(int index, const QSize& image) const {
-        return carreVignetteRetouche(index, image);
-    }
 
 private:
-    // A spot's line in the heal list, and its thumbnail's square in an image.
-    QString texteRetoucheListe(int index) const;
-    QRect carreVignetteRetouche(int index, const QSize& image) const;
     void montrerApercuIaSiValide();
     void majBoutonVoirAvant(const QString& nom, bool visible, bool occupe);
     void genFillPoserMessage(const QString& texte);
@@ -913,13 +905,8 @@ private:
 
 public:
     // Heal page: the tool chosen (0 corriger, 1 cloner, 2 resynthese, 3
-    // generer) and the page shown for it; another variant of the selected
-    // resynthesis spot.
+    // generer) and the page shown for it.
     void choisirOutilCorrecteur(int id);
-    void majOutilsCorrecteur();
-    // The heal page's tool as last used (settings).
-    void reprendreOutilCorrecteur();
-    void autreProposition();
     // Snapshots: created from the live settings under a name asked for,
     // restored as one history step.
     void creerInstantane();

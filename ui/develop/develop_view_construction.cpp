@@ -387,7 +387,7 @@ void DevelopView::apresConstructionPages() {
     recadrage_->majLibellesFormat();
     reloadHealList();
     syncHealControls();
-    majOutilsCorrecteur();
+    correcteur_->majOutilsCorrecteur();
     genFillMajEtat();
     remplirListeHistorique();
     remplirListeInstantanes();

@@ -7,6 +7,8 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 
+#include <QToolButton>
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,6 +54,7 @@ void DevelopView::relierOperationsCorrecteur() {
     OutilCorrecteur::Operations o;
     o.repere = [this] { return repereCorrecteur(); };
     o.rectCible = [this] { return healTargetRect(); };
+    o.remplissageActif = [this] { return remplissage_->actif(); };
     correcteur_->poserOperations(std::move(o));
     correcteur_->poussieres().poserLiens({[this] { return montreAvant(); }, [this] { enterHealMode(); },
                                           [this] { onParamsEdited(); }});
@@ -173,6 +176,17 @@ void DevelopView::toggleHealMode() {
         toggleGenFillMode();
     else
         ouvrirCorrecteur();
+}
+
+void DevelopView::reloadHealList() { correcteur_->reloadHealList(); }
+void DevelopView::syncHealControls() { correcteur_->syncHealControls(); }
+
+int DevelopView::outilCorrecteurPourTest() const {
+    const_cast<DevelopView*>(this)->terminerPagesOutils();
+    const auto& boutons = correcteur_->page().boutonsCorrecteur;
+    for (int i = 0; i < 4; ++i)
+        if (boutons[size_t(i)] != nullptr && boutons[size_t(i)]->isChecked()) return i;
+    return -1;
 }
 
 }  // namespace vantorel

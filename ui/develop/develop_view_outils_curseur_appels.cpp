@@ -135,7 +135,7 @@ void DevelopView::ouvrirCorrecteur() {
         correcteur_->page().outilRetouche = correcteur_->page().outilCorrecteur;
         enterHealMode();
     }
-    majOutilsCorrecteur();
+    correcteur_->majOutilsCorrecteur();
 }
 
 // ---- Annotations and presets

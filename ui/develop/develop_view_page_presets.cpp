@@ -48,7 +48,7 @@ std::pair<CollapsibleSection*, QVBoxLayout*> sectionPresets(const QString& id, c
 
 void DevelopView::installerPagesOutils() {
     DispositionDeveloppement& dispo = *disposition_;
-    reprendreOutilCorrecteur();
+    correcteur_->reprendreOutilCorrecteur();
     // The pages stay hidden until their tool is picked: made after the first
     // frame, their widgets then take this place in the tab order.
     const QPointer<QWidget> avant(window()->previousInFocusChain());

@@ -52,11 +52,6 @@ void OutilCorrecteur::quitter() {
     emit repeindre();
 }
 
-void OutilCorrecteur::reloadHealList() {
-    if (selection_ >= int(session().params().heals.size())) selection_ = -1;
-}
-
-void OutilCorrecteur::syncHealControls() {}
 
 void OutilCorrecteur::deleteSelectedHeal() {
     auto& spots = session().params().heals;

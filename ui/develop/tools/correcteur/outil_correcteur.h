@@ -14,7 +14,9 @@
 #include <QObject>
 #include <QString>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 
 #include <functional>
 
@@ -55,9 +57,23 @@ public:
     // Index of the selected spot in the settings' heal list, -1 for none.
     int selection() const { return selection_; }
     void selectionner(int index) { selection_ = index; }
-    // The selection stays inside the heal list.
+    bool healSelValid() const { return selection_ >= 0 && selection_ < int(session().params().heals.size()); }
+    // The selection stays inside the heal list, and the heal page's list
+    // and controls show the spots and the selected one.
     void reloadHealList();
     void syncHealControls();
+    // The page's controls are being set from the spots (their handlers
+    // do nothing).
+    bool synchronisationPage() const { return synchronisation_; }
+    // A spot's line in the heal list, and its thumbnail's square in an image.
+    QString texteRetoucheListe(int index) const;
+    QRect carreVignetteRetouche(int index, const QSize& image) const;
+    // The page's tool buttons and contents follow the tool (0 corriger,
+    // 1 cloner, 2 resynthese, 3 generer), remembered in the settings; the
+    // tool as last used; another variant of the selected resynthesis spot.
+    void majOutilsCorrecteur();
+    void reprendreOutilCorrecteur();
+    void autreProposition();
     // Removes the selected spot and commits "Correcteur"; nothing without a
     // photo or a selection.
     void deleteSelectedHeal();
@@ -75,6 +91,8 @@ public:
         // Where the spots are on the canvas, and its target rectangle alone.
         std::function<RepereCorrecteur()> repere;
         std::function<QRectF()> rectCible;
+        // The generative fill mode is on.
+        std::function<bool()> remplissageActif;
     };
     void poserOperations(Operations operations) { operations_ = std::move(operations); }
     bool basculerPoussiereAuPoint(const QPointF& p);
@@ -164,6 +182,7 @@ private:
     PoussieresCorrecteur* poussieres_ = nullptr;
     // Incremented before each source refresh, reset when a spot is added.
     int essaisSource_ = 0;
+    bool synchronisation_ = false;
     int indexGlisse_ = -1;
     bool actif_ = false;
     int selection_ = -1;

@@ -1,18 +1,20 @@
-// The heal page's list of the photo's spots with their thumbnails, and the
-// state of its controls for the selected spot.
+// The heal page's list of the photo's spots with their thumbnails, the
+// state of its controls for the selected spot, the page's tool as chosen and
+// remembered, and another variant of a resynthesis spot.
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
 
 #include "metadata/formulation_comptes.h"
-#include "ui/develop/develop_view.h"
-#include "ui/develop/pages_outils.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -20,6 +22,11 @@
 namespace vantorel {
 
 namespace {
+
+// The values of "correcteur/outil" by the page's tool.
+constexpr const char* kClesOutils[4] = {"corriger", "cloner", "resynthese", "generer"};
+
+QString texteListe(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
 
 QPointF positionRetouche(const engine::HealSpot& s) {
     if (!s.stroke.empty()) {
@@ -37,23 +44,10 @@ QString nomModeRetouche(int mode) {
 
 }  // namespace
 
-bool DevelopView::healSelValid() const {
-    const int sel = correcteur_->selection();
-    return sel >= 0 && sel < int(session_.params().heals.size());
-}
-
-int DevelopView::outilCorrecteurPourTest() const {
-    const_cast<DevelopView*>(this)->terminerPagesOutils();
-    const auto& boutons = correcteur_->page().boutonsCorrecteur;
-    for (int i = 0; i < 4; ++i)
-        if (boutons[size_t(i)] != nullptr && boutons[size_t(i)]->isChecked()) return i;
-    return -1;
-}
-
-QString DevelopView::texteRetoucheListe(int index) const {
-    const engine::HealSpot& s = session_.params().heals[size_t(index)];
+QString OutilCorrecteur::texteRetoucheListe(int index) const {
+    const engine::HealSpot& s = session().params().heals[size_t(index)];
     const QPointF q = positionRetouche(s);
-    return tr("%1 · %2 · à %3, %4 %5 · Ø %6 %7")
+    return texteListe("%1 · %2 · à %3, %4 %5 · Ø %6 %7")
         .arg(index + 1)
         .arg(nomModeRetouche(s.mode))
         .arg(qRound(q.x() * 100))
@@ -63,8 +57,8 @@ QString DevelopView::texteRetoucheListe(int index) const {
         .arg(QStringLiteral("%"));
 }
 
-QRect DevelopView::carreVignetteRetouche(int index, const QSize& image) const {
-    const engine::HealSpot& s = session_.params().heals[size_t(index)];
+QRect OutilCorrecteur::carreVignetteRetouche(int index, const QSize& image) const {
+    const engine::HealSpot& s = session().params().heals[size_t(index)];
     const int w = image.width(), h = image.height();
     const int cote = std::clamp(int(std::lround(s.radius * w * 3)), 12, std::max(1, std::min(w, h)));
     const QPointF q = positionRetouche(s);
@@ -76,35 +70,34 @@ QRect DevelopView::carreVignetteRetouche(int index, const QSize& image) const {
     return {x, y, cote2, cote2};
 }
 
-void DevelopView::reloadHealList() {
-    correcteur_->reloadHealList();
-    QListWidget* liste = correcteur_->page().listeRetouches;
+void OutilCorrecteur::reloadHealList() {
+    if (selection_ >= int(session().params().heals.size())) selection_ = -1;
+    QListWidget* liste = page_.listeRetouches;
     if (liste == nullptr) return;
-    const bool avant = std::exchange(synchronisationControles_, true);
+    const bool avant = std::exchange(synchronisation_, true);
     liste->clear();
     liste->setIconSize(QSize(28, 28));
-    const QImage& image = rendus_->image();
-    const auto& spots = session_.params().heals;
+    const QImage image = rendus() != nullptr ? rendus()->image() : QImage();
+    const auto& spots = session().params().heals;
     for (int i = 0; i < int(spots.size()); ++i) {
         auto* item = new QListWidgetItem(texteRetoucheListe(i), liste);
-        item->setToolTip(tr("La position est en %1 de l'image, le diamètre en %1 de sa largeur. Un clic sélectionne "
+        item->setToolTip(texteListe("La position est en %1 de l'image, le diamètre en %1 de sa largeur. Un clic sélectionne "
                             "la retouche.")
                              .arg(QStringLiteral("%")));
         if (!image.isNull())
             item->setIcon(QIcon(QPixmap::fromImage(image.copy(carreVignetteRetouche(i, image.size()))
                                                        .scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
     }
-    if (healSelValid()) liste->setCurrentRow(correcteur_->selection());
-    synchronisationControles_ = avant;
+    if (healSelValid()) liste->setCurrentRow(selection_);
+    synchronisation_ = avant;
 }
 
-void DevelopView::syncHealControls() {
-    correcteur_->syncHealControls();
-    ControlesCorrecteur& p = correcteur_->page();
-    const bool avant = std::exchange(synchronisationControles_, true);
+void OutilCorrecteur::syncHealControls() {
+    ControlesCorrecteur& p = page_;
+    const bool avant = std::exchange(synchronisation_, true);
     const bool v = healSelValid();
-    const auto& spots = session_.params().heals;
-    const engine::HealSpot* spot = v ? &spots[size_t(correcteur_->selection())] : nullptr;
+    const auto& spots = session().params().heals;
+    const engine::HealSpot* spot = v ? &spots[size_t(selection_)] : nullptr;
     if (p.indiceCorrecteur != nullptr) p.indiceCorrecteur->setVisible(!v);
     if (p.supprimerRetouche != nullptr) p.supprimerRetouche->setEnabled(v);
     for (SliderRow* r : {p.tailleRetouche, p.contourRetouche, p.opaciteRetouche})
@@ -120,13 +113,13 @@ void DevelopView::syncHealControls() {
     }
     if (p.moderniserRetouches != nullptr) {
         const int n = int(std::count_if(spots.begin(), spots.end(), [](const engine::HealSpot& s) { return s.render < 2; }));
-        const QString aJour = tr("Toutes les retouches sont déjà dans le rendu amélioré.");
+        const QString aJour = texteListe("Toutes les retouches sont déjà dans le rendu amélioré.");
         p.moderniserRetouches->setEnabled(!spots.empty() && n > 0);
         p.moderniserRetouches->setToolTip(
             spots.empty() || n == 0
                 ? aJour
-                : tr("Repasse %1 de cette photo dans le rendu amélioré, annulable en une fois.")
-                      .arg(compteEtNom(n, tr("retouche"))));
+                : texteListe("Repasse %1 de cette photo dans le rendu amélioré, annulable en une fois.")
+                      .arg(compteEtNom(n, texteListe("retouche"))));
     }
     if (v) {
         p.outilRetouche = spot->mode == 0 ? 1 : spot->mode == 2 ? 2 : 0;
@@ -135,9 +128,46 @@ void DevelopView::syncHealControls() {
         if (p.contourRetouche != nullptr) p.contourRetouche->setValue(spot->feather * 100);
         if (p.opaciteRetouche != nullptr) p.opaciteRetouche->setValue(spot->opacity);
     }
-    const int ligne = v ? correcteur_->selection() : -1;
+    const int ligne = v ? selection_ : -1;
     if (p.listeRetouches != nullptr && p.listeRetouches->currentRow() != ligne) p.listeRetouches->setCurrentRow(ligne);
-    synchronisationControles_ = avant;
+    synchronisation_ = avant;
+}
+
+void OutilCorrecteur::majOutilsCorrecteur() {
+    ControlesCorrecteur& p = page_;
+    if (p.contenuRetouche == nullptr) return;
+    const bool remplissage = operations_.remplissageActif && operations_.remplissageActif();
+    const bool generatif = remplissage || (!actif_ && p.outilCorrecteur == 3);
+    const int outil = generatif ? 3 : std::clamp(p.outilRetouche, 0, 2);
+    p.boutonsCorrecteur[size_t(outil)]->setChecked(true);
+    p.contenuRetouche->setVisible(!generatif);
+    p.contenuGeneratif->setVisible(generatif);
+    const bool modeActif = generatif ? remplissage : actif_;
+    if (modeActif && outil != p.outilCorrecteur) {
+        p.outilCorrecteur = outil;
+        QSettings().setValue(QStringLiteral("correcteur/outil"), QLatin1String(kClesOutils[outil]));
+    }
+}
+
+void OutilCorrecteur::reprendreOutilCorrecteur() {
+    ControlesCorrecteur& pg = page_;
+    const QString cle = QSettings().value(QStringLiteral("correcteur/outil")).toString();
+    pg.outilCorrecteur = 3;
+    for (int id = 0; id < 3; ++id)
+        if (cle == QLatin1String(kClesOutils[id])) pg.outilCorrecteur = id;
+    if (pg.outilCorrecteur < 3) pg.outilRetouche = pg.outilCorrecteur;
+}
+
+void OutilCorrecteur::autreProposition() {
+    const int sel = selection_;
+    if (sel < 0 || sel >= int(session().params().heals.size())) return;
+    engine::HealSpot& spot = session().params().heals[size_t(sel)];
+    if (spot.mode != 2) return;
+    spot.seed += 1;
+    emit renduDemande();
+    emit apercuGesteDemande();
+    session().commit(texteListe("Correcteur"));
+    emit repeindre();
 }
 
 }  // namespace vantorel
