@@ -16,7 +16,8 @@
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 namespace {
 
@@ -75,11 +76,11 @@ struct Vue {
             s.radius = 0.004;
             poussieres.push_back(s);
         }
-        vue.poserPoussieresPourTest(poussieres);
+        vue.correcteur().poussieres().poserPoussieresPourTest(poussieres);
     }
     QPointF ecran(double u, double v) const {
         QPointF e;
-        vue.pointEcranDepuisCorrecteur(QPointF(u, v), &e);
+        vue.correcteur().pointEcranDepuisCorrecteur(QPointF(u, v), &e);
         return e;
     }
     QTemporaryDir dossier;
@@ -117,7 +118,7 @@ void BM_HitTestCorrecteur300(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         int index = -1;
-        benchmark::DoNotOptimize(v.vue.hitTestHeal(points[i++ % 3], &index));
+        benchmark::DoNotOptimize(v.vue.correcteur().hitTestHeal(points[i++ % 3], &index));
     }
 }
 
@@ -158,7 +159,7 @@ void glisse(benchmark::State& state, bool source) {
     double t = 0;
     for (auto _ : state) {
         t = t > 100 ? 0 : t + 1;
-        v.vue.dragHealTo(prise + QPointF(t, t / 3));
+        v.vue.correcteur().dragHealTo(prise + QPointF(t, t / 3));
         QCoreApplication::processEvents();  // the gesture preview requested
     }
 }

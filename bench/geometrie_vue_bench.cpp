@@ -22,7 +22,7 @@
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/profils_boitier.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "ui/develop/apercus_dynamiques.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -62,7 +63,8 @@ void BM_PasTransformation(benchmark::State& state) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(*c->photoById(*id));
-    vantorel::SliderRow* echelle = vue.pagesOutils().transformations[4];
+    vue.terminerPagesOutils();
+    vantorel::SliderRow* echelle = vue.recadrage().page().transformations[4];
     double v = 100;
     for (auto _ : state) {
         v = v >= 149 ? 51 : v + 1;

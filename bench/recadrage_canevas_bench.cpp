@@ -36,7 +36,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ BENCHMARK(BM_PoigneeSousPointeur)->Unit(benchmark::kMicrosecond);
 // A corner under "16:9", the draft only.
 void BM_PasDeGlisseCoin(benchmark::State& state) {
     Banc& b = banc();
-    b.vue->pagesOutils().choixRapport = 3;
+    b.vue->recadrage().page().choixRapport = 3;
     const QPointF coin = b.vue->cropRectOnScreen().bottomRight();
     souris(b.vue.get(), QEvent::MouseButtonPress, coin);
     int i = 0;
@@ -120,7 +120,7 @@ void BM_PasDeGlisseCoin(benchmark::State& state) {
         b.vue->dragCropTo(coin - QPointF(i, i * 0.5));
     }
     souris(b.vue.get(), QEvent::MouseButtonRelease, coin);
-    b.vue->pagesOutils().choixRapport = 0;
+    b.vue->recadrage().page().choixRapport = 0;
 }
 BENCHMARK(BM_PasDeGlisseCoin)->Unit(benchmark::kMicrosecond);
 
@@ -301,7 +301,7 @@ void BM_SecondUprightSansTache(benchmark::State& state) {
     QElapsedTimer t;
     t.start();
     b.vue->lancerUpright(3);
-    attendreQue([&] { return !b.vue->pagesOutils().uprightEnCours; });
+    attendreQue([&] { return !b.vue->recadrage().page().uprightEnCours; });
     const double premiere = double(t.nsecsElapsed()) / 1e6;
     const int analyses = b.vue->etatGeometrie().analysesUpright;
     int mode = 4;

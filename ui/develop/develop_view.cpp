@@ -63,9 +63,9 @@
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
-#include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 

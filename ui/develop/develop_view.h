@@ -119,6 +119,7 @@ class OutilHistorique;
 class OutilMasques;
 class OutilPipettes;
 class OutilRecadrage;
+struct RepereCorrecteur;
 struct EtatGeometrie;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
@@ -508,14 +509,12 @@ public:
     void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
     bool appliquerDematricageDesPreferences();
-    void majEtatPoussieres();
     void updateKelvinDisplay();
     void updateLccInfo();
     void desarmerSegDesignation();
     void annulerPointageMasque();
     void majPointageMasque();
     void terminerTransitionGeometrieSiPrete();
-    void majRatioActuelLabel();
     void launchDefectsView();
     // Applies whole settings to the open photo as one committed step
     // "Preset : <nom>".
@@ -676,14 +675,9 @@ public:
     // when it says so; it answers false while those two do nothing.
     bool pivotMiroirDisponible() const;
     void flipCropAxis(bool vertical);
-    void cycleCropOverlay();
-    void cyclerFormatRecadrage();
     void rotateCrop(int sens);
-    void reinitialiserGeometrie();
     int hitTestCrop(const QPointF& p) const;
     void dragCropTo(const QPointF& p);
-    void limiterCadreSiDemande();
-    void applyRulerSegment(const QPointF& debut, const QPointF& fin);
     int guideSousPointeur(const QPointF& p, int* extremite) const;
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
     void recalculerUprightGuide(bool relancer);
@@ -697,27 +691,12 @@ public:
     bool targetToolPressAt(const QPointF& p);
     void targetToolDragTo(const QPointF& p);
     void targetToolRelease();
-    bool basculerPoussiereAuPoint(const QPointF& p);
-    int hitTestHeal(const QPointF& p, int* index) const;
     QRectF healTargetRect() const;
-    bool pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const;
-    QPointF pointEcranDepuisCorrecteur(const QPointF& q) const;
-    void dragHealTo(const QPointF& p);
-    void addHealStroke(const QList<QPointF>& points);
-    void addHealSpot(const QPointF& point);
     void deleteSelectedHeal();
     void enterHealMode();
     void leaveHealMode();
     void ouvrirCorrecteur();
-    // ---- Heal tool and sensor dust. Screen: widget pixels; render: 0..1
-    // over the rendered image; base: 0..1 over the develop base image,
-    // before geometry, where spots and dust candidates live. The mappings
-    // fail (false) without a base image or for points outside the image.
-    bool pointCorrecteurDepuisRendu(const QPointF& rendu, QPointF* base) const;
-    bool pointRenduDepuisCorrecteur(const QPointF& base, QPointF* rendu) const;
-    bool pointEcranDepuisCorrecteur(const QPointF& base, QPointF* ecran) const;
-    bool cercleCorrecteurDepuisTrame(const QPointF& centre, double rayon, QPointF* centreEcran,
-                                     double* rayonEcran) const;
+    // ---- Heal tool and sensor dust
     // Radii of new spots and of the mask brush (fractions of the width), the
     // heal aim's screen radius (0: none shown) and the aim itself.
     double healToolRadius() const;
@@ -728,45 +707,13 @@ public:
     void paintHealOverlay(QPainter& p, const QRect& zone) const;
     void selectHeal(int index);
     void toggleHealMode();
-    // Spots made before the current rendering (render below 2).
-    int healsHeritees() const;
-    // Dust: a detection of the open photo in the background, its candidates
-    // kept or dropped by a click, the kept ones added as spots in one step.
-    void detecterPoussieres();
-    void appliquerPoussieres();
-    bool detectionPoussieresEnCours() const;
-    const std::vector<engine::HealSpot>& poussieresCandidates() const;
-    // Whether each candidate is kept, in list order.
-    std::vector<bool> poussieresGardees() const;
-    // The detection run by detecterPoussieres on its own thread; the engine's
-    // by default.
-    using DetecteurPoussieres = std::function<std::vector<engine::HealSpot>(std::shared_ptr<ImageBuffer>)>;
-    void poserDetecteurPoussieres(DetecteurPoussieres detecteur);
-    // Candidates received for the open photo as a detection's result, and
-    // the text the dust section shows.
-    void poserPoussieresPourTest(const std::vector<engine::HealSpot>& candidats);
-    QString textePoussieresPourTest() const;
 
-    // ---- Heal tool choice: a valid spot is selected; the checked tool
-    // button (-1 when none).
-    bool healSelValid() const;
+    // ---- Heal tool choice: the checked tool button (-1 when none).
     int outilCorrecteurPourTest() const;
-    QRect carreVignetteRetouchePourTest(int index, const QSize& image) const {
-        return carreVignetteRetouche(index, image);
-    }
 
 private:
-    // A spot's line in the heal list, and its thumbnail's square in an image.
-    QString texteRetoucheListe(int index) const;
-    QRect carreVignetteRetouche(int index, const QSize& image) const;
 
 private:
-    // A new retouch appended, selected and committed; `apercu` also asks the
-    // gesture preview (a stroke's source may have moved).
-    void poserNouvelleRetouche(engine::HealSpot s, bool apercu);
-    struct RepereCorrecteur;
-    mutable class EtatCorrecteurVue* etatCorrecteur_ = nullptr;
-    EtatCorrecteurVue& etatCorrecteur() const;
     RepereCorrecteur repereCorrecteur() const;
     void relierOperationsCorrecteur();
 
@@ -785,25 +732,10 @@ public:
     // Their controls, state, prompts and the dynamic-preview job; the pages
     // are made first when they wait for the deferred build.
     PagesOutils& pagesOutils() const;
-    // Commits the crop draft under `libelle` when crop mode is on, a photo
-    // is open and the draft differs from the settings.
-    void validerGesteGeometrie(const QString& libelle);
     // The draft and the page state written into the crop page's controls.
     void syncCropControlsFromDraft();
     void majUprightUi();
-    // ---- Crop frame: ratio, orientation and the canvas mappings
-    // The ratio (width over height) the frame must keep, 0 for none: a
-    // chosen format (following the frame's orientation), else the ratio
-    // captured by the lock.
-    double lockedCropRatio() const;
-    void majEtatVerrouRapport();
-    // The format combo's texts follow the frame's orientation.
-    void majLibellesFormat();
-    // The source size as turned (the record's until the base is decoded).
-    QSizeF tailleOrienteeCadre() const;
-    // Pixel size the normalised frame refers to: the displayed image's when
-    // its ratio agrees within one and a half pixels, else the oriented size.
-    QSize tailleRepereRecadrage() const;
+    // ---- Crop frame: the canvas mappings
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;
     // Canvas point to normalised source point (as turned and mirrored) through
@@ -855,13 +787,8 @@ private:
 
 public:
     // Heal page: the tool chosen (0 corriger, 1 cloner, 2 resynthese, 3
-    // generer) and the page shown for it; another variant of the selected
-    // resynthesis spot.
+    // generer) and the page shown for it.
     void choisirOutilCorrecteur(int id);
-    void majOutilsCorrecteur();
-    // The heal page's tool as last used (settings).
-    void reprendreOutilCorrecteur();
-    void autreProposition();
     // Snapshots: created from the live settings under a name asked for,
     // restored as one history step.
     void creerInstantane();
@@ -873,9 +800,6 @@ public:
     void construireApercusDynamiques();
     void sonderApercusDynamiques();
     // ---- Crop frame on the canvas
-    // The draft's width over its height in pixels of the oriented image, 0
-    // when it has no height.
-    double rapportDuCadre() const;
     // The veil's opacity around the crop frame (of 255).
     static constexpr int kVoileRecadrage = 150;
 
@@ -890,11 +814,8 @@ private:
 public:
 
     // Operations the pages are wired to, done by the tools that own them.
-    void appliquerRapportAuCadre();
     void lancerUpright(int mode);
-    void refreshHealSource();
     void proposeRevealedDefects();
-    void modernizeHeals();
     // Restores the stored step `id` of the open photo, read behind the
     // catalogue's writes, as one committed edit.
     void restoreHistoryEntry(qint64 id);
@@ -913,7 +834,6 @@ public:
     // The generative tool's warning sentence; the generative-fill content,
     // the sensor-dust block of the heal page and the annotations panel.
     QString phraseOutilGeneratif() const;
-    void construirePoussieresCorrecteur(QWidget* parent, QVBoxLayout* layout);
     QWidget* buildAnnotationsContent(QWidget* parent);
     // The export button's help text (the export dialog's seven format names).
     static QString aideExportNumerique();

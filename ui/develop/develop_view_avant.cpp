@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {

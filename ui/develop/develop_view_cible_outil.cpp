@@ -14,9 +14,9 @@
 #include "ui/develop/echantillonnage.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/shell/widgets/theme.h"
 

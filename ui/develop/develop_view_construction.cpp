@@ -388,10 +388,10 @@ void DevelopView::apresConstructionPages() {
     for (int indice = 0; indice < disposition_->pilesModules->count(); ++indice)
         if (estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice));
     syncCropControlsFromDraft();
-    majLibellesFormat();
+    recadrage_->majLibellesFormat();
     reloadHealList();
     syncHealControls();
-    majOutilsCorrecteur();
+    correcteur_->majOutilsCorrecteur();
     remplissage_->majEtat();
     remplirListeHistorique();
     remplirListeInstantanes();

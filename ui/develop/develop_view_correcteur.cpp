@@ -1,21 +1,22 @@
-// The heal tool on the canvas: the mappings between screen, render and base
-// coordinates, the radii and the aim, spots and strokes added, selected,
-// dragged, deleted and modernised, their sources, and hit testing.
+// The heal tool on the canvas: the mapping it reads, the radii and the aim,
+// and spots selected and deleted.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
+
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/ops/geometry/geometry.h"
 #include "engine/ops/retouch/heal.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -25,41 +26,9 @@ namespace {
 
 double distanceCorrecteur(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-// Distance from p to the segment ab.
-double ecartSegmentCorrecteur(const QPointF& p, const QPointF& a, const QPointF& b) {
-    const double vx = b.x() - a.x(), vy = b.y() - a.y();
-    const double l2 = vx * vx + vy * vy;
-    if (l2 <= 0.0) return distanceCorrecteur(p, a);
-    const double t = std::clamp(((p.x() - a.x()) * vx + (p.y() - a.y()) * vy) / l2, 0.0, 1.0);
-    return distanceCorrecteur(p, QPointF(a.x() + t * vx, a.y() + t * vy));
-}
-
-// Spot mode of a new spot by the heal page's tool: clone for 1, resynthesis
-// for 2, heal otherwise.
-int32_t modeOutilCorrecteur(int outil) { return outil == 1 ? 0 : outil == 2 ? 2 : 1; }
-
-// The source of a new spot or stroke: none for resynthesis; else the
-// engine's proposal on the base (the source whose surroundings match the
-// spot's, so that nothing foreign is borrowed), and without one a fixed
-// offset of `ecart` radii (at least 0.04) to the right, or to the left near
-// the right edge.
-void poserSourceNouvelleRetouche(engine::HealSpot& s, int outil, const ImageBuffer* base, double ecart) {
-    s.dx = 0.0;
-    s.dy = 0.0;
-    if (outil == 2) return;
-    double dx = 0.0, dy = 0.0;
-    if (base != nullptr && engine::ops::autoPickHealSource(*base, s, 0, &dx, &dy)) {
-        s.dx = dx;
-        s.dy = dy;
-        return;
-    }
-    const double l = std::max(ecart * s.radius, 0.04);
-    s.dx = s.cx + l < 0.92 ? l : -l;
-}
-
 }  // namespace
 
-DevelopView::RepereCorrecteur DevelopView::repereCorrecteur() const {
+RepereCorrecteur DevelopView::repereCorrecteur() const {
     RepereCorrecteur r;
     if (const std::shared_ptr<ImageBuffer>& base = rendus_->base()) {
         r.largeur = base->width;
@@ -81,26 +50,16 @@ DevelopView::RepereCorrecteur DevelopView::repereCorrecteur() const {
     return r;
 }
 
-EtatCorrecteurVue& DevelopView::etatCorrecteur() const {
-    if (etatCorrecteur_ == nullptr) {
-        auto* vue = const_cast<DevelopView*>(this);
-        etatCorrecteur_ = new EtatCorrecteurVue(vue);
-    }
-    return *etatCorrecteur_;
-}
-
 void DevelopView::relierOperationsCorrecteur() {
-    etatCorrecteur();
     OutilCorrecteur::Operations o;
-    o.basculerPoussiere = [this](const QPointF& p) { return basculerPoussiereAuPoint(p); };
-    o.hitTest = [this](const QPointF& p, int* index) { return hitTestHeal(p, index); };
+    o.repere = [this] { return repereCorrecteur(); };
     o.rectCible = [this] { return healTargetRect(); };
-    o.versCorrecteur = [this](const QPointF& p, QPointF* q) { return pointCorrecteurDepuisEcran(p, q); };
-    o.versEcran = [this](const QPointF& q, QPointF* p) { return pointEcranDepuisCorrecteur(q, p); };
-    o.glisser = [this](const QPointF& p) { dragHealTo(p); };
-    o.ajouterTrait = [this](const QList<QPointF>& points) { addHealStroke(points); };
-    o.ajouterPoint = [this](const QPointF& point) { addHealSpot(point); };
+    o.remplissageActif = [this] { return remplissage_->actif(); };
     correcteur_->poserOperations(std::move(o));
+    correcteur_->poussieres().poserLiens({[this] { return montreAvant(); }, [this] { enterHealMode(); },
+                                          [this] { onParamsEdited(); }});
+    connect(correcteur_, &OutilCorrecteur::controlesASynchroniser, this, &DevelopView::syncHealControls);
+    connect(correcteur_, &OutilCorrecteur::listeARecharger, this, &DevelopView::reloadHealList);
 }
 
 // ---- Mappings
@@ -111,52 +70,13 @@ QRectF DevelopView::healTargetRect() const {
     return QRectF(toile::rectAjuste(image.isNull() ? QSize(3, 2) : image.size(), zoneLibre()));
 }
 
-bool DevelopView::pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const {
-    return repereCorrecteur().versBase(p, q);
-}
-
-bool DevelopView::pointCorrecteurDepuisRendu(const QPointF& rendu, QPointF* base) const {
-    const RepereCorrecteur r = repereCorrecteur();
-    double x = 0.0, y = 0.0;
-    if (!r.base() || base == nullptr ||
-        !engine::ops::pointTrameDepuisRendu(r.geometrie, r.largeur, r.hauteur, rendu.x(), rendu.y(), &x, &y))
-        return false;
-    *base = QPointF(x, y);
-    return true;
-}
-
-bool DevelopView::pointRenduDepuisCorrecteur(const QPointF& base, QPointF* rendu) const {
-    const RepereCorrecteur r = repereCorrecteur();
-    double u = 0.0, v = 0.0;
-    if (!r.base() || rendu == nullptr ||
-        !engine::ops::pointRenduDepuisTrame(r.geometrie, r.largeur, r.hauteur, base.x(), base.y(), &u, &v))
-        return false;
-    *rendu = QPointF(u, v);
-    return true;
-}
-
-bool DevelopView::pointEcranDepuisCorrecteur(const QPointF& base, QPointF* ecran) const {
-    return repereCorrecteur().versEcran(base, ecran);
-}
-
-// The point itself when it does not map.
-QPointF DevelopView::pointEcranDepuisCorrecteur(const QPointF& q) const {
-    QPointF e;
-    return pointEcranDepuisCorrecteur(q, &e) ? e : q;
-}
-
-bool DevelopView::cercleCorrecteurDepuisTrame(const QPointF& centre, double rayon, QPointF* centreEcran,
-                                              double* rayonEcran) const {
-    return repereCorrecteur().cercle(centre, rayon, centreEcran, rayonEcran);
-}
-
 // ---- Radii and aim
 
 double DevelopView::healToolRadius() const {
     const auto& spots = session_.params().heals;
     const int sel = correcteur_->selection();
     if (sel >= 0 && sel < int(spots.size())) return spots[size_t(sel)].radius;
-    if (pages_->tailleRetouche != nullptr) return pages_->tailleRetouche->value() / 100.0;
+    if (correcteur_->page().tailleRetouche != nullptr) return correcteur_->page().tailleRetouche->value() / 100.0;
     return 0.05;
 }
 
@@ -201,7 +121,7 @@ void DevelopView::paintToolAim(QPainter& p, const QRect& zone) const {
         if (correcteur_->partie() != 0) return;
         exterieur = healAimRadiusOnScreen();
         if (exterieur <= 0.0) return;
-        const double bord = pages_->contourRetouche != nullptr ? pages_->contourRetouche->value() / 100.0 : 0.5;
+        const double bord = correcteur_->page().contourRetouche != nullptr ? correcteur_->page().contourRetouche->value() / 100.0 : 0.5;
         interieur = exterieur * (1.0 - std::clamp(bord, 0.0, 1.0));
     } else if (masques_->modeActif() && masques_->selectionValide()) {
         const engine::LocalMask& m = session_.params().masks[size_t(masques_->selectionne())];
@@ -219,86 +139,6 @@ void DevelopView::paintToolAim(QPainter& p, const QRect& zone) const {
 }
 
 // ---- Spots and strokes
-
-void DevelopView::addHealSpot(const QPointF& point) {
-    if (!session_.photo()) return;
-    PagesOutils& pg = *pages_;
-    engine::HealSpot s;
-    s.mode = modeOutilCorrecteur(pg.outilRetouche);
-    s.cx = std::clamp(point.x(), 0.0, 1.0);
-    s.cy = std::clamp(point.y(), 0.0, 1.0);
-    s.radius = pg.tailleRetouche != nullptr ? pg.tailleRetouche->value() / 100.0 : 0.05;
-    s.feather = pg.contourRetouche != nullptr ? pg.contourRetouche->value() / 100.0 : 0.5;
-    s.opacity = pg.opaciteRetouche != nullptr ? pg.opaciteRetouche->value() : 100.0;
-    s.seed = 0;
-    s.stroke.clear();
-    s.render = 2;
-    etatCorrecteur().essaisSource = 0;
-    poserSourceNouvelleRetouche(s, pg.outilRetouche, rendus_->base().get(), 2.5);
-    poserNouvelleRetouche(std::move(s), false);
-}
-
-void DevelopView::poserNouvelleRetouche(engine::HealSpot s, bool apercu) {
-    auto& spots = session_.params().heals;
-    spots.push_back(std::move(s));
-    correcteur_->selectionner(int(spots.size()) - 1);
-    correcteur_->poserActif(true);
-    reloadHealList();
-    syncHealControls();
-    scheduleRender();
-    if (apercu) scheduleDragPreview();
-    onParamsCommitted(tr("Correcteur"));
-    update();
-}
-
-void DevelopView::addHealStroke(const QList<QPointF>& points) {
-    if (!session_.photo() || points.isEmpty()) return;
-    PagesOutils& pg = *pages_;
-    engine::HealSpot s;
-    s.mode = modeOutilCorrecteur(pg.outilRetouche);
-    s.radius = pg.tailleRetouche != nullptr ? pg.tailleRetouche->value() / 100.0 : 0.02;
-    s.feather = pg.contourRetouche != nullptr ? pg.contourRetouche->value() / 100.0 : 0.5;
-    s.opacity = pg.opaciteRetouche != nullptr ? pg.opaciteRetouche->value() : 100.0;
-    s.seed = 0;
-    s.render = 2;
-    const int n = int(points.size());
-    const int pas = std::max(1, n / 48);
-    double sx = 0.0, sy = 0.0;
-    for (int i = 0; i < n; i += pas) {
-        const engine::HealStrokePoint q{std::clamp(points[i].x(), 0.0, 1.0), std::clamp(points[i].y(), 0.0, 1.0)};
-        s.stroke.push_back(q);
-        sx += q.x;
-        sy += q.y;
-    }
-    if (s.stroke.size() < 2) {
-        addHealSpot(points.first());
-        return;
-    }
-    s.cx = sx / double(s.stroke.size());
-    s.cy = sy / double(s.stroke.size());
-    etatCorrecteur().essaisSource = 0;
-    poserSourceNouvelleRetouche(s, pg.outilRetouche, rendus_->base().get(), 3.0);
-    poserNouvelleRetouche(std::move(s), true);
-}
-
-void DevelopView::refreshHealSource() {
-    auto& spots = session_.params().heals;
-    const int sel = correcteur_->selection();
-    const std::shared_ptr<ImageBuffer>& base = rendus_->base();
-    if (sel < 0 || sel >= int(spots.size()) || !base || spots[size_t(sel)].mode == 2) return;
-    engine::HealSpot& s = spots[size_t(sel)];
-    EtatCorrecteurVue& e = etatCorrecteur();
-    ++e.essaisSource;
-    double dx = s.dx, dy = s.dy;
-    if (!engine::ops::autoPickHealSource(*base, s, e.essaisSource, &dx, &dy)) return;
-    s.dx = dx;
-    s.dy = dy;
-    scheduleRender();
-    scheduleDragPreview();
-    syncHealControls();
-    onParamsCommitted(tr("Correcteur"));
-    update();
-}
 
 void DevelopView::deleteSelectedHeal() {
     auto& spots = session_.params().heals;
@@ -338,116 +178,15 @@ void DevelopView::toggleHealMode() {
         ouvrirCorrecteur();
 }
 
-int DevelopView::healsHeritees() const {
-    const auto& spots = session_.params().heals;
-    return int(std::count_if(spots.begin(), spots.end(), [](const engine::HealSpot& s) { return s.render < 2; }));
-}
+void DevelopView::reloadHealList() { correcteur_->reloadHealList(); }
+void DevelopView::syncHealControls() { correcteur_->syncHealControls(); }
 
-void DevelopView::modernizeHeals() {
-    bool change = false;
-    for (engine::HealSpot& s : session_.params().heals) {
-        if (s.render <= 1) {
-            s.render = 2;
-            change = true;
-        }
-    }
-    if (!change) return;
-    reloadHealList();
-    syncHealControls();
-    scheduleRender();
-    onParamsCommitted(tr("Moderniser les retouches"));
-    update();
-}
-
-// ---- Hit testing and dragging
-
-int DevelopView::hitTestHeal(const QPointF& p, int* index) const {
-    if (index != nullptr) *index = -1;
-    const RepereCorrecteur r = repereCorrecteur();
-    if (r.rect.isEmpty()) return 0;
-    const auto& spots = session_.params().heals;
-    const double aspect = r.aspect();
-    const auto essai = [&](const engine::HealSpot& s) {
-        QPointF c;
-        double rayon = 0.0;
-        if (!r.cercle(QPointF(s.cx, s.cy), s.radius, &c, &rayon)) return 0;
-        if (s.mode != 2) {
-            QPointF cs;
-            double rs = 0.0;
-            if (r.cercle(QPointF(s.cx + s.dx, s.cy + s.dy / aspect), s.radius, &cs, &rs) &&
-                distanceCorrecteur(p, cs) <= std::max(9.0, rs))
-                return 3;
-        }
-        double d = 0.0;
-        if (s.stroke.empty()) {
-            d = distanceCorrecteur(p, c);
-        } else {
-            d = std::numeric_limits<double>::infinity();
-            QPointF precedent;
-            bool avecPrecedent = false;
-            for (const engine::HealStrokePoint& k : s.stroke) {
-                QPointF e;
-                if (!r.versEcran(QPointF(k.x, k.y), &e)) {
-                    avecPrecedent = false;
-                    continue;
-                }
-                d = std::min(d, avecPrecedent ? ecartSegmentCorrecteur(p, precedent, e) : distanceCorrecteur(p, e));
-                precedent = e;
-                avecPrecedent = true;
-            }
-        }
-        if (std::abs(d - rayon) <= 9.0) return 2;
-        return d <= rayon ? 1 : 0;
-    };
-    const int sel = correcteur_->selection();
-    if (sel >= 0 && sel < int(spots.size())) {
-        if (const int partie = essai(spots[size_t(sel)]); partie != 0) {
-            if (index != nullptr) *index = sel;
-            return partie;
-        }
-    }
-    for (int i = int(spots.size()) - 1; i >= 0; --i) {
-        if (i == sel) continue;
-        if (const int partie = essai(spots[size_t(i)]); partie != 0) {
-            if (index != nullptr) *index = i;
-            return partie;
-        }
-    }
-    return 0;
-}
-
-void DevelopView::dragHealTo(const QPointF& p) {
-    auto& spots = session_.params().heals;
-    const int i = correcteur_->indexGlisse();
-    if (i < 0 || i >= int(spots.size())) return;
-    const RepereCorrecteur r = repereCorrecteur();
-    QPointF q;
-    if (r.rect.isEmpty() || !r.versBase(p, &q)) return;
-    engine::HealSpot& s = spots[size_t(i)];
-    const double aspect = r.aspect();
-    switch (correcteur_->partie()) {
-    case 1: {
-        q = QPointF(std::clamp(q.x(), 0.0, 1.0), std::clamp(q.y(), 0.0, 1.0));
-        const double mx = q.x() - s.cx, my = q.y() - s.cy;
-        for (engine::HealStrokePoint& k : s.stroke) {
-            k.x = std::clamp(k.x + mx, 0.0, 1.0);
-            k.y = std::clamp(k.y + my, 0.0, 1.0);
-        }
-        s.cx = q.x();
-        s.cy = q.y();
-        break;
-    }
-    case 2: s.radius = std::clamp(std::hypot(q.x() - s.cx, aspect * (q.y() - s.cy)), 0.005, 0.5); break;
-    case 3:
-        s.dx = q.x() - s.cx;
-        s.dy = aspect * (q.y() - s.cy);
-        break;
-    default: return;
-    }
-    scheduleRender();
-    scheduleDragPreview();
-    syncHealControls();
-    update();
+int DevelopView::outilCorrecteurPourTest() const {
+    const_cast<DevelopView*>(this)->terminerPagesOutils();
+    const auto& boutons = correcteur_->page().boutonsCorrecteur;
+    for (int i = 0; i < 4; ++i)
+        if (boutons[size_t(i)] != nullptr && boutons[size_t(i)]->isChecked()) return i;
+    return -1;
 }
 
 }  // namespace vantorel

@@ -3,7 +3,8 @@
 // painted.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
+#include "ui/develop/tools/correcteur/repere_correcteur.h"
 #include "ui/develop/pages_outils.h"
 
 #include <QPainter>
@@ -14,7 +15,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -119,19 +120,21 @@ void DevelopView::paintHealOverlay(QPainter& p, const QRect& zone) const {
     p.setRenderHint(QPainter::Antialiasing, true);
     const double aspect = r.aspect();
     const QColor accent = theme::detail::gJetons.acc;
-    const EtatCorrecteurVue& e = etatCorrecteur();
+    const PoussieresCorrecteur& poussieres = correcteur_->poussieres();
 
     // Dust candidates of the open photo: kept solid, dropped dashed.
-    if (e.generationResultats == session_.photoGen()) {
+    if (poussieres.candidatesDeLaPhoto()) {
+        const std::vector<engine::HealSpot>& candidats = poussieres.poussieresCandidates();
+        const std::vector<bool>& gardes = poussieres.poussieresGardees();
         p.setBrush(Qt::NoBrush);
         const QPen garde(accent, 2);
         const QPen ecarte(QColor(220, 220, 220, 180), 2, Qt::DashLine);
-        for (size_t i = 0; i < e.candidats.size(); ++i) {
-            const engine::HealSpot& s = e.candidats[i];
+        for (size_t i = 0; i < candidats.size(); ++i) {
+            const engine::HealSpot& s = candidats[i];
             QPointF c;
             double rayon = 0.0;
             if (!r.cercle(QPointF(s.cx, s.cy), s.radius, &c, &rayon)) continue;
-            p.setPen(i < e.gardes.size() && e.gardes[i] ? garde : ecarte);
+            p.setPen(i < gardes.size() && gardes[i] ? garde : ecarte);
             const double rr = std::max(rayon, 8.0);
             p.drawEllipse(c, rr, rr);
         }
@@ -196,7 +199,7 @@ void DevelopView::paintHealOverlay(QPainter& p, const QRect& zone) const {
     // The stroke being painted.
     const QList<QPointF>& trait = correcteur_->trait();
     if (correcteur_->traitEnCours() && !trait.isEmpty()) {
-        const double taille = pages_->tailleRetouche != nullptr ? pages_->tailleRetouche->value() / 100.0 : 0.02;
+        const double taille = correcteur_->page().tailleRetouche != nullptr ? correcteur_->page().tailleRetouche->value() / 100.0 : 0.02;
         QPointF c;
         double rayon = 0.0;
         if (!r.cercle(trait.first(), taille, &c, &rayon)) rayon = 0.0;

@@ -8,7 +8,7 @@
 
 #include <bit>
 
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 

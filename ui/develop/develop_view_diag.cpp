@@ -27,7 +27,7 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/shell/widgets/collapsible_section.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -153,7 +153,7 @@ void DevelopView::lancerEtapesPreuve() {
     const OptionsDeveloppement& options = optionsDeveloppement();
     if (options.regle) {
         enterCropMode();
-        applyRulerSegment(QPointF(100, 300), QPointF(300, 335));
+        recadrage_->applyRulerSegment(QPointF(100, 300), QPointF(300, 335));
     }
     if (options.recadrageQuartTour) {
         enterCropMode();

@@ -31,10 +31,10 @@
 
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/presets/outil_presets.h"
@@ -226,7 +226,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
         } else if (correcteur_->actif() && correcteur_->traitEnCours()) {
             if (!correcteur_->prolongerTrait(p)) return;
         } else if (correcteur_->actif() && correcteur_->partie() != 0 && !remplissage_->actif()) {
-            dragHealTo(p);
+            correcteur_->dragHealTo(p);
         } else if (remplissage_->actif()) {
             remplissage_->survoler(p);
         } else {

@@ -10,7 +10,7 @@
 #include "catalog/catalog.h"
 #include "ui/develop/tools/outil_historique.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 namespace vantorel {

@@ -10,9 +10,9 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/shell/commands/reglages_noms.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -76,7 +76,7 @@ void DevelopView::selectToolUi(const QString& id) {
 
 bool DevelopView::transitionGeometrieEnCours() const {
     const RevisionsRendu& r = rendus_->revisions();
-    return recadrage_->actif() && (pages_->uprightEnCours || r.affichee < r.demandee);
+    return recadrage_->actif() && (recadrage_->page().uprightEnCours || r.affichee < r.demandee);
 }
 
 void DevelopView::terminerTransitionGeometrieSiPrete() {

@@ -18,10 +18,10 @@
 
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
@@ -51,7 +51,7 @@ void DevelopView::construireOutilsRetouche() {
 
     pipettes_ = new OutilPipettes(session_, this);
 
-    recadrage_ = new OutilRecadrage(session_, this);
+    recadrage_ = new OutilRecadrage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(recadrage_, &OutilRecadrage::zoomAjusteDemande, this, [this] {
         toile_.poserZoom(0, 0.0);
         toile_.arreterPan();
@@ -72,7 +72,7 @@ void DevelopView::construireOutilsRetouche() {
         setCursor(Qt::ArrowCursor);
     });
 
-    correcteur_ = new OutilCorrecteur(session_, this);
+    correcteur_ = new OutilCorrecteur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(correcteur_, &OutilCorrecteur::pageDemandee, this, &DevelopView::selectToolUi);
     connect(correcteur_, &OutilCorrecteur::renduDemande, this, &DevelopView::scheduleRender);
     connect(correcteur_, &OutilCorrecteur::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
@@ -117,15 +117,15 @@ void DevelopView::ouvrirCorrecteur() {
     terminerPagesOutils();
     leaveCropMode(true);
     // The heal page's tool decides: generative fill, or heal mode with it.
-    if (pages_->outilCorrecteur == 3) {
+    if (correcteur_->page().outilCorrecteur == 3) {
         if (correcteur_->actif()) leaveHealMode();
         if (!remplissage_->actif()) remplissage_->basculer();
         selectToolUi(QStringLiteral("genfill"));
     } else {
-        pages_->outilRetouche = pages_->outilCorrecteur;
+        correcteur_->page().outilRetouche = correcteur_->page().outilCorrecteur;
         enterHealMode();
     }
-    majOutilsCorrecteur();
+    correcteur_->majOutilsCorrecteur();
 }
 
 // ---- Annotations and presets

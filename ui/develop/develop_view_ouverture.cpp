@@ -29,9 +29,10 @@
 #include "engine/proxy/proxy_store.h"
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
@@ -100,7 +101,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     apercusIA_->annulerApercus();
     apercusIA_->majEtatDebruitage();
     apercusIA_->majEtatDeflou();
-    majEtatPoussieres();
+    correcteur_->poussieres().majEtatPoussieres();
 
     toile_.invaliderPleineRes();
 
@@ -149,7 +150,7 @@ void DevelopView::onBaseLoaded() {
     updateLccInfo();
     apercusIA_->majEtatDebruitage();
     apercusIA_->majEtatDeflou();
-    majEtatPoussieres();
+    correcteur_->poussieres().majEtatPoussieres();
     avantApres_->poserImage(QImage());
     rendus_->demanderRendu(session_.params(), RaisonRendu::Ouverture);
     lancerEtapesPreuve();

@@ -23,8 +23,9 @@
 
 #include <cmath>
 
-#include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -41,22 +42,19 @@ struct OutilRetouche {
     const char* nom;
     ToolRail::Icon icone;
     const char* infobulle;
-    const char* cle;  // the value of "correcteur/outil"
 };
 
 constexpr OutilRetouche kOutils[4] = {
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Corriger"), "healOutilCorriger", ToolRail::HealSpot,
      QT_TRANSLATE_NOOP("vantorel::DevelopView", "Corriger%1: la retouche emprunte une source et raccorde sa "
-                                                "luminosité et sa couleur aux bords."),
-     "corriger"},
+                                                "luminosité et sa couleur aux bords.")},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cloner"), "healOutilCloner", ToolRail::Copy,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cloner%1: la retouche copie la source à l'identique."), "cloner"},
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cloner%1: la retouche copie la source à l'identique.")},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Resynthèse"), "healOutilResynthese", ToolRail::Grain,
      QT_TRANSLATE_NOOP("vantorel::DevelopView", "Resynthèse%1: reconstruit la zone depuis les pixels de la même "
-                                                "image (zones larges ou texturées)."),
-     "resynthese"},
+                                                "image (zones larges ou texturées).")},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Générer"), "healOutilGenerer", ToolRail::Area,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Générer (N)%1: "), "generer"},
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Générer (N)%1: ")},
 };
 
 // Spot modes of the settings by retouch tool: heal, clone, resynthesis.
@@ -87,7 +85,7 @@ QString DevelopView::phraseOutilGeneratif() const {
 }
 
 QWidget* DevelopView::buildHealPanel() {
-    PagesOutils& pg = *pages_;
+    ControlesCorrecteur& pg = correcteur_->page();
     auto* page = new QWidget;
     // In its scroll area before it is filled: its widgets are styled once.
     QScrollArea* const zonePage = pageOutilDefilante(page);
@@ -150,7 +148,7 @@ QWidget* DevelopView::buildHealPanel() {
     styleListesPlates(pg.listeRetouches);
     lc->addWidget(pg.listeRetouches);
     connect(pg.listeRetouches, &QListWidget::currentRowChanged, this, [this](int ligne) {
-        if (synchronisationControles_) return;
+        if (synchronisationControles_ || correcteur_->synchronisationPage()) return;
         if (ligne < 0 || ligne >= int(session_.params().heals.size())) {
             correcteur_->selectionner(-1);
         } else {
@@ -177,8 +175,8 @@ QWidget* DevelopView::buildHealPanel() {
         r->setToolTip(aide);
         lr->addWidget(r);
         connect(r, &SliderRow::valueChanged, this, [this] {
-            if (synchronisationControles_ || !session_.photo()) return;
-            PagesOutils& p = *pages_;
+            if (synchronisationControles_ || correcteur_->synchronisationPage() || !session_.photo()) return;
+            ControlesCorrecteur& p = correcteur_->page();
             const int sel = correcteur_->selection();
             if (sel >= 0 && sel < int(session_.params().heals.size())) {
                 engine::HealSpot& spot = session_.params().heals[size_t(sel)];
@@ -199,12 +197,12 @@ QWidget* DevelopView::buildHealPanel() {
     pg.actualiserSource->setMinimumHeight(22);
     pg.actualiserSource->setToolTip(tr("Choisit une autre zone source pour la retouche sélectionnée."));
     lr->addWidget(pg.actualiserSource);
-    connect(pg.actualiserSource, &QPushButton::clicked, this, &DevelopView::refreshHealSource);
+    connect(pg.actualiserSource, &QPushButton::clicked, correcteur_, &OutilCorrecteur::refreshHealSource);
     pg.autreProposition = new QPushButton(tr("Autre proposition"), reglages);
     pg.autreProposition->setMinimumHeight(22);
     pg.autreProposition->setToolTip(tr("Relance la resynthèse pour obtenir une autre variante."));
     lr->addWidget(pg.autreProposition);
-    connect(pg.autreProposition, &QPushButton::clicked, this, &DevelopView::autreProposition);
+    connect(pg.autreProposition, &QPushButton::clicked, correcteur_, &OutilCorrecteur::autreProposition);
     lc->addWidget(reglages);
 
     // Defects view.
@@ -223,7 +221,7 @@ QWidget* DevelopView::buildHealPanel() {
     pg.retoucherDefauts->setToolTip(tr("Ajoute une retouche sur chaque défaut révélé, annulable d'un Cmd+Z."));
     lc->addWidget(pg.retoucherDefauts);
     connect(pg.afficherDefauts, &QCheckBox::toggled, this, [this](bool coche) {
-        PagesOutils& p = *pages_;
+        ControlesCorrecteur& p = correcteur_->page();
         calques_->poserDefautsActifs(coche);
         p.seuilDefauts->setEnabled(coche);
         p.retoucherDefauts->setEnabled(coche);
@@ -236,7 +234,7 @@ QWidget* DevelopView::buildHealPanel() {
     });
     connect(pg.retoucherDefauts, &QPushButton::clicked, this, &DevelopView::proposeRevealedDefects);
 
-    construirePoussieresCorrecteur(pg.contenuRetouche, lc);
+    correcteur_->poussieres().construire(pg.contenuRetouche, lc);
 
     pg.supprimerRetouche = new QPushButton(tr("Supprimer la retouche"), pg.contenuRetouche);
     pg.supprimerRetouche->setMinimumHeight(22);
@@ -247,7 +245,7 @@ QWidget* DevelopView::buildHealPanel() {
     pg.moderniserRetouches->setObjectName(QStringLiteral("healModernizeBtn"));
     pg.moderniserRetouches->setMinimumHeight(22);
     lc->addWidget(pg.moderniserRetouches);
-    connect(pg.moderniserRetouches, &QPushButton::clicked, this, &DevelopView::modernizeHeals);
+    connect(pg.moderniserRetouches, &QPushButton::clicked, correcteur_, &OutilCorrecteur::modernizeHeals);
     l->addWidget(pg.contenuRetouche);
 
     // Generative-fill content.
@@ -257,25 +255,15 @@ QWidget* DevelopView::buildHealPanel() {
     l->addWidget(pg.contenuGeneratif);
     l->addStretch(1);
 
-    majOutilsCorrecteur();
+    correcteur_->majOutilsCorrecteur();
 
     compacterCombos(page);
     return zonePage;
 }
 
-// The last tool used, taken with the view whether its page is made yet or not.
-void DevelopView::reprendreOutilCorrecteur() {
-    PagesOutils& pg = *pages_;
-    const QString cle = QSettings().value(QStringLiteral("correcteur/outil")).toString();
-    pg.outilCorrecteur = 3;
-    for (int id = 0; id < 3; ++id)
-        if (cle == QLatin1String(kOutils[id].cle)) pg.outilCorrecteur = id;
-    if (pg.outilCorrecteur < 3) pg.outilRetouche = pg.outilCorrecteur;
-}
-
 void DevelopView::choisirOutilCorrecteur(int id) {
     if (id < 0 || id > 3) return;
-    PagesOutils& p = *pages_;
+    ControlesCorrecteur& p = correcteur_->page();
     if (id == 3) {
         if (!remplissage_->actif()) {
             if (correcteur_->actif()) leaveHealMode();
@@ -306,34 +294,7 @@ void DevelopView::choisirOutilCorrecteur(int id) {
             update();
         }
     }
-    majOutilsCorrecteur();
-}
-
-void DevelopView::majOutilsCorrecteur() {
-    PagesOutils& p = *pages_;
-    if (p.contenuRetouche == nullptr) return;
-    const bool generatif = remplissage_->actif() || (!correcteur_->actif() && p.outilCorrecteur == 3);
-    const int outil = generatif ? 3 : std::clamp(p.outilRetouche, 0, 2);
-    p.boutonsCorrecteur[size_t(outil)]->setChecked(true);
-    p.contenuRetouche->setVisible(!generatif);
-    p.contenuGeneratif->setVisible(generatif);
-    const bool modeActif = generatif ? remplissage_->actif() : correcteur_->actif();
-    if (modeActif && outil != p.outilCorrecteur) {
-        p.outilCorrecteur = outil;
-        QSettings().setValue(QStringLiteral("correcteur/outil"), QLatin1String(kOutils[outil].cle));
-    }
-}
-
-void DevelopView::autreProposition() {
-    const int sel = correcteur_->selection();
-    if (sel < 0 || sel >= int(session_.params().heals.size())) return;
-    engine::HealSpot& spot = session_.params().heals[size_t(sel)];
-    if (spot.mode != kModeSpot[2]) return;
-    spot.seed += 1;
-    scheduleRender();
-    scheduleDragPreview();
-    onParamsCommitted(tr("Correcteur"));
-    update();
+    correcteur_->majOutilsCorrecteur();
 }
 
 }  // namespace vantorel

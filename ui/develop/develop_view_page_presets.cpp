@@ -9,7 +9,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "ui/develop/tools/outil_recadrage.h"
+#include "presets/import_presets_looks.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/presets/preset_panel.h"
@@ -18,7 +19,7 @@ namespace vantorel {
 
 void DevelopView::installerPagesOutils() {
     DispositionDeveloppement& dispo = *disposition_;
-    reprendreOutilCorrecteur();
+    correcteur_->reprendreOutilCorrecteur();
     // The pages stay hidden until their tool is picked: made after the first
     // frame, their widgets then take this place in the tab order.
     const QPointer<QWidget> avant(window()->previousInFocusChain());

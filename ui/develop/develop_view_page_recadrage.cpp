@@ -22,7 +22,7 @@
 
 #include <algorithm>
 
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -102,7 +102,7 @@ QWidget* rangee(const char* nom, QWidget* parent) {
 }  // namespace
 
 EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
-    PagesOutils& pg = *pages_;
+    ControlesRecadrage& pg = recadrage_->page();
     auto* page = new QWidget;
     // In its scroll area before it is filled: its widgets are styled once.
     QScrollArea* const zonePage = pageOutilDefilante(page);
@@ -133,7 +133,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
             .arg(theme::detail::gJetons.hoverbg.name());
     });
     static_cast<QHBoxLayout*>(titre->layout())->addWidget(reset, 0, Qt::AlignVCenter);
-    connect(reset, &QPushButton::clicked, this, &DevelopView::reinitialiserGeometrie);
+    connect(reset, &QPushButton::clicked, recadrage_, &OutilRecadrage::reinitialiserGeometrie);
     l->addWidget(titre);
 
     // Ratio and its lock.
@@ -155,20 +155,20 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     lFormat->addWidget(pg.boutonVerrou);
     l->addWidget(format);
     connect(pg.comboRapport, &QComboBox::activated, this, [this](int i) {
-        pages_->choixRapport = i;
+        recadrage_->page().choixRapport = i;
         enterCropMode();
-        appliquerRapportAuCadre();
-        limiterCadreSiDemande();
-        validerGesteGeometrie(tr("Format"));
+        recadrage_->appliquerRapportAuCadre();
+        recadrage_->limiterCadreSiDemande();
+        recadrage_->validerGesteGeometrie(tr("Format"));
         update();
     });
     connect(pg.boutonVerrou, &QPushButton::clicked, this, [this](bool coche) {
-        PagesOutils& p = *pages_;
+        ControlesRecadrage& p = recadrage_->page();
         if (coche) {
             enterCropMode();
             p.rapportVerrouille = true;
             const Geometrie& g = recadrage_->brouillon();
-            const QSizeF repere = tailleRepereRecadrage();
+            const QSizeF repere = recadrage_->tailleRepereRecadrage();
             const double largeur = (g.cropRight - g.cropLeft) * repere.width();
             const double hauteur = (g.cropBottom - g.cropTop) * repere.height();
             p.rapportFige = hauteur > 0.0 ? largeur / hauteur : 0.0;
@@ -176,8 +176,8 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
             p.rapportVerrouille = false;
             p.rapportFige = 0.0;
         }
-        majEtatVerrouRapport();
-        majRatioActuelLabel();
+        recadrage_->majEtatVerrouRapport();
+        recadrage_->majRatioActuelLabel();
         update();
     });
 
@@ -223,13 +223,13 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
         if (synchronisationControles_) return;
         enterCropMode();
         recadrage_->brouillon().angleDeg = std::clamp(v, -45.0, 45.0);
-        limiterCadreSiDemande();
+        recadrage_->limiterCadreSiDemande();
         scheduleRender();
         scheduleDragPreview();
         update();
     });
     connect(pg.redressement, &SliderRow::editingFinished, this,
-            [this] { validerGesteGeometrie(tr("Redressement")); });
+            [this] { recadrage_->validerGesteGeometrie(tr("Redressement")); });
 
     // Limit to the image.
     QWidget* limiter = rangee("cropLimiterRow", page);
@@ -243,9 +243,9 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
         if (synchronisationControles_) return;
         enterCropMode();
         recadrage_->brouillon().limiterCadre = coche;
-        limiterCadreSiDemande();
-        majRatioActuelLabel();
-        validerGesteGeometrie(tr("Limiter à l'image"));
+        recadrage_->limiterCadreSiDemande();
+        recadrage_->majRatioActuelLabel();
+        recadrage_->validerGesteGeometrie(tr("Limiter à l'image"));
         scheduleRender();
         update();
     });
@@ -267,7 +267,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     lSup->addWidget(pg.comboSuperposition);
     l->addWidget(superposition);
     connect(pg.comboSuperposition, &QComboBox::activated, this, [this](int i) {
-        pages_->choixSuperposition = i;
+        recadrage_->page().choixSuperposition = i;
         QSettings().setValue(QStringLiteral("recadrage/superposition"), i);
         update();
     });
@@ -333,7 +333,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     pg.boutonsUpright[0]->setChecked(true);
     l->addWidget(upright);
     connect(pg.comboUpright, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0 && i <= 5) pages_->boutonsUpright[size_t(i)]->click();
+        if (i >= 0 && i <= 5) recadrage_->page().boutonsUpright[size_t(i)]->click();
     });
     connect(pg.groupeUpright, &QButtonGroup::idClicked, this, &DevelopView::lancerUpright);
 
@@ -361,7 +361,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     connect(pg.effacerGuides, &QPushButton::clicked, this, [this] {
         enterCropMode();
         recadrage_->brouillon().guides.clear();
-        pages_->guideSaisi = -1;
+        recadrage_->page().guideSaisi = -1;
         recalculerUprightGuide(true);
     });
 
@@ -386,7 +386,7 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
         pg.transformations[i] = r;
         connect(r, &SliderRow::valueChanged, this, [this] {
             if (synchronisationControles_) return;
-            PagesOutils& p = *pages_;
+            ControlesRecadrage& p = recadrage_->page();
             double valeurs[7];
             for (size_t k = 0; k < 7; ++k) valeurs[k] = p.transformations[k]->value();
             enterCropMode();
@@ -397,12 +397,12 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
                 g.*tk.champ = v;
                 p.transformations[k]->setValue(v);
             }
-            limiterCadreSiDemande();
+            recadrage_->limiterCadreSiDemande();
             scheduleRender();
             scheduleDragPreview();
             update();
         });
-        connect(r, &SliderRow::editingFinished, this, [this, i] { validerGesteGeometrie(tr(kTransformations[i].libelle)); });
+        connect(r, &SliderRow::editingFinished, this, [this, i] { recadrage_->validerGesteGeometrie(tr(kTransformations[i].libelle)); });
     }
     lContenu->addWidget(curseurs);
     section->setContent(contenu);
@@ -413,16 +413,8 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     hote->addWidget(zonePage);
 }
 
-void DevelopView::validerGesteGeometrie(const QString& libelle) {
-    if (!recadrage_->actif() || !session_.photo()) return;
-    recadrage_->arreterRedressementEnAttente();
-    if (recadrage_->brouillon() == session_.params().geometry) return;
-    session_.params().geometry = recadrage_->brouillon();
-    onParamsCommitted(libelle);
-}
-
 void DevelopView::syncCropControlsFromDraft() {
-    PagesOutils& p = *pages_;
+    ControlesRecadrage& p = recadrage_->page();
     if (p.redressement == nullptr) return;
     const bool avant = synchronisationControles_;
     synchronisationControles_ = true;
@@ -436,13 +428,13 @@ void DevelopView::syncCropControlsFromDraft() {
     p.comboRapport->setCurrentIndex(p.choixRapport);
     p.comboSuperposition->setCurrentIndex(p.choixSuperposition);
     majUprightUi();
-    majEtatVerrouRapport();
-    majRatioActuelLabel();
+    recadrage_->majEtatVerrouRapport();
+    recadrage_->majRatioActuelLabel();
     synchronisationControles_ = avant;
 }
 
 void DevelopView::majUprightUi() {
-    PagesOutils& p = *pages_;
+    ControlesRecadrage& p = recadrage_->page();
     if (p.comboUpright == nullptr) return;
     const Geometrie& g = recadrage_->actif() ? recadrage_->brouillon() : session_.params().geometry;
     const int mode = g.upright < 0 || g.upright > 5 ? 0 : g.upright;

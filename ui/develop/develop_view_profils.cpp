@@ -7,7 +7,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/profils_boitier.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

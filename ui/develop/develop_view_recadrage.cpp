@@ -24,10 +24,11 @@
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -36,17 +37,6 @@ namespace {
 
 using Geometrie = engine::DevelopParams::Geometry;
 
-// The "Aspect" combo's formats: ratio (width over height) and the texts in
-// landscape and portrait; index 0 is "Libre".
-struct Format {
-    double rapport;
-    const char* paysage;
-    const char* portrait;
-};
-constexpr Format kFormats[5] = {
-    {0.0, "", ""}, {1.5, "3:2", "2:3"}, {4.0 / 3.0, "4:3", "3:4"}, {16.0 / 9.0, "16:9", "9:16"}, {1.0, "1:1", "1:1"},
-};
-
 }  // namespace
 
 void DevelopView::lierOutilRecadrage() {
@@ -54,23 +44,24 @@ void DevelopView::lierOutilRecadrage() {
     connecterAnalysesGeometrie();
     OutilRecadrage::Liens liens;
     liens.versSource = [this](const QPointF& p, double* sx, double* sy) { return pointEcranVersSource(p, sx, sy); };
-    liens.tailleOrientee = [this] { return tailleOrienteeCadre(); };
     liens.sortir = [this](bool valider) { leaveCropMode(valider); };
     liens.guideSous = [this](const QPointF& p, int* extremite) { return guideSousPointeur(p, extremite); };
     liens.ajouterGuide = [this](const QPointF& a, const QPointF& b) { ajouterGuideUpright(a, b); };
     liens.recalculerGuide = [this](bool valider) { recalculerUprightGuide(valider); };
     liens.cadre = [this] { return cadreRecadrage(); };
-    liens.repere = [this] { return QSizeF(tailleRepereRecadrage()); };
-    liens.rapport = [this] { return lockedCropRatio(); };
-    liens.superpositionSuivante = [this] { cycleCropOverlay(); };
-    liens.formatSuivant = [this] { cyclerFormatRecadrage(); };
-    liens.reinitialiser = [this] { reinitialiserGeometrie(); };
-    liens.segmentRegle = [this](const QPointF& a, const QPointF& b) { applyRulerSegment(a, b); };
+    liens.entrer = [this] { enterCropMode(); };
     recadrage_->poserLiens(std::move(liens));
+    connect(recadrage_, &OutilRecadrage::pageASynchroniser, this, &DevelopView::syncCropControlsFromDraft);
+    connect(recadrage_, &OutilRecadrage::angleASynchroniser, this, [this] {
+        if (recadrage_->page().redressement == nullptr) return;
+        const bool avant = synchronisationControles_;
+        synchronisationControles_ = true;
+        recadrage_->page().redressement->setValue(recadrage_->brouillon().angleDeg);
+        synchronisationControles_ = avant;
+    });
+    connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));
     connect(recadrage_, &OutilRecadrage::pivotDemande, this, &DevelopView::rotateCrop);
     connect(recadrage_, &OutilRecadrage::miroirDemande, this, &DevelopView::flipCropAxis);
-    connect(recadrage_, &OutilRecadrage::cadreLimite, this, &DevelopView::majRatioActuelLabel);
-    connect(recadrage_, &OutilRecadrage::cadreDeplace, this, &DevelopView::majRatioActuelLabel);
 }
 
 void DevelopView::enterCropMode() {
@@ -85,9 +76,9 @@ void DevelopView::enterCropMode() {
     avantApres_->poserActif(false);
     avantApres_->poserMode(0);
     recadrage_->entrer();
-    majLibellesFormat();
+    recadrage_->majLibellesFormat();
     syncCropControlsFromDraft();
-    pages_->serieEntreeRecadrage = pages_->serieBasculeRecadrage = rendus_->revisions().demandee;
+    recadrage_->page().serieEntreeRecadrage = recadrage_->page().serieBasculeRecadrage = rendus_->revisions().demandee;
     announceCursorTool();
     update();
 }
@@ -99,19 +90,19 @@ void DevelopView::leaveCropMode(bool valider) {
     ++pe.demandesOutil;
     if (valider) {
         recadrage_->poserRedressementEnAttente();
-        validerGesteGeometrie(tr("Recadrage"));
+        recadrage_->validerGesteGeometrie(tr("Recadrage"));
     } else {
         recadrage_->arreterRedressementEnAttente();
     }
     recadrage_->quitter(false);
     recadrage_->terminerOutils();
     if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRedresserBtn")); b != nullptr) b->setChecked(false);
-    pages_->guideSaisi = -1;
+    recadrage_->page().guideSaisi = -1;
 
     // The displayed render is the uncropped crop-mode image: crop it now
     // rather than wait for the next render.
     QImage& affichee = rendus_->image();
-    if (!affichee.isNull() && rendus_->revisions().affichee >= pages_->serieEntreeRecadrage) {
+    if (!affichee.isNull() && rendus_->revisions().affichee >= recadrage_->page().serieEntreeRecadrage) {
         const Geometrie& g = session_.params().geometry;
         const double l = std::clamp(g.cropLeft, 0.0, 1.0), t = std::clamp(g.cropTop, 0.0, 1.0);
         const double r = std::clamp(g.cropRight, l, 1.0), b = std::clamp(g.cropBottom, t, 1.0);
@@ -131,7 +122,7 @@ void DevelopView::leaveCropMode(bool valider) {
     }
     selectToolUi(QStringLiteral("edit"));
     scheduleRender();
-    pages_->serieBasculeRecadrage = rendus_->revisions().demandee;
+    recadrage_->page().serieBasculeRecadrage = rendus_->revisions().demandee;
     announceCursorTool();
     update();
 }
@@ -140,15 +131,15 @@ void DevelopView::rotateCrop(int quarts) {
     if (!recadrage_->actif()) enterCropMode();
     if (!recadrage_->actif()) return;
     tournerGeometrieQuartDeTour(&recadrage_->brouillon(), quarts);
-    PagesOutils& pg = *pages_;
+    ControlesRecadrage& pg = recadrage_->page();
     // A format ratio follows the frame's orientation by itself.
     if (pg.rapportVerrouille && pg.rapportFige > 0.0 && quarts % 2 != 0) pg.rapportFige = 1.0 / pg.rapportFige;
-    majEtatVerrouRapport();
-    majRatioActuelLabel();
-    majLibellesFormat();
-    limiterCadreSiDemande();
+    recadrage_->majEtatVerrouRapport();
+    recadrage_->majRatioActuelLabel();
+    recadrage_->majLibellesFormat();
+    recadrage_->limiterCadreSiDemande();
     syncCropControlsFromDraft();
-    validerGesteGeometrie(quarts < 0 ? tr("Pivoter à gauche") : tr("Pivoter à droite"));
+    recadrage_->validerGesteGeometrie(quarts < 0 ? tr("Pivoter à gauche") : tr("Pivoter à droite"));
     scheduleRender();
     scheduleDragPreview();
     update();
@@ -159,96 +150,10 @@ void DevelopView::flipCropAxis(bool vertical) {
     if (!recadrage_->actif()) return;
     retournerGeometrie(&recadrage_->brouillon(), vertical);
     syncCropControlsFromDraft();
-    validerGesteGeometrie(vertical ? tr("Retourner verticalement") : tr("Retourner horizontalement"));
+    recadrage_->validerGesteGeometrie(vertical ? tr("Retourner verticalement") : tr("Retourner horizontalement"));
     scheduleRender();
     scheduleDragPreview();
     update();
-}
-
-void DevelopView::limiterCadreSiDemande() { recadrage_->limiterCadreSiDemande(); }
-
-double DevelopView::lockedCropRatio() const {
-    const PagesOutils& pg = *pages_;
-    if (pg.choixRapport >= 1 && pg.choixRapport <= 4) {
-        const double r = kFormats[pg.choixRapport].rapport;
-        return cadrePortrait() ? 1.0 / r : r;
-    }
-    return pg.rapportVerrouille && pg.rapportFige > 0.0 ? pg.rapportFige : 0.0;
-}
-
-void DevelopView::majEtatVerrouRapport() {
-    PagesOutils& pg = *pages_;
-    if (pg.boutonVerrou == nullptr) return;
-    {
-        const QSignalBlocker bloque(pg.boutonVerrou);
-        pg.boutonVerrou->setChecked(pg.rapportVerrouille);
-    }
-    if (pg.rapportVerrouille) {
-        const double r = lockedCropRatio();
-        pg.boutonVerrou->setToolTip(r > 0.0 ? tr("Rapport figé%1: %2. Cliquez pour le libérer.")
-                                                  .arg(theme::kNbsp, pg.boutonVerrou->locale().toString(r, 'f', 2))
-                                            : tr("Rapport figé. Cliquez pour le libérer."));
-        majRatioActuelLabel();
-    } else {
-        pg.boutonVerrou->setToolTip(tr("Fige les proportions du cadre quand vous tirez les poignées."));
-    }
-}
-
-void DevelopView::majRatioActuelLabel() {
-    PagesOutils& pg = *pages_;
-    if (pg.infoRapport == nullptr) return;
-    const QLocale locale = pg.infoRapport->locale();
-    const QSize repere = tailleRepereRecadrage();
-    const Geometrie& g = recadrage_->brouillon();
-    const double bas = (g.cropBottom - g.cropTop) * repere.height();
-    const double actuel = bas > 0.0 ? (g.cropRight - g.cropLeft) * repere.width() / bas : 0.0;
-    const QString premiere =
-        actuel > 0.0 ? tr("Rapport actuel%1: %2%1: 1").arg(theme::kNbsp, locale.toString(actuel, 'f', 2)) : QString();
-    if (!pg.rapportVerrouille) {
-        pg.infoRapport->setText(premiere);
-        return;
-    }
-    const double fige = lockedCropRatio();
-    const QString seconde =
-        fige > 0.0 ? tr("rapport figé%1: %2").arg(theme::kNbsp, locale.toString(fige, 'f', 2)) : tr("rapport figé");
-    pg.infoRapport->setText(premiere.isEmpty() ? seconde : premiere + QStringLiteral(" · ") + seconde);
-}
-
-void DevelopView::majLibellesFormat() {
-    QComboBox* combo = pages_->comboRapport;
-    if (combo == nullptr) return;
-    const bool portrait = cadrePortrait();
-    for (int i = 1; i <= 3 && i < combo->count(); ++i) {
-        const QString texte = QLatin1String(portrait ? kFormats[i].portrait : kFormats[i].paysage);
-        if (combo->itemText(i) != texte) combo->setItemText(i, texte);
-    }
-}
-
-QSizeF DevelopView::tailleOrienteeCadre() const {
-    QSizeF s(3, 2);
-    const bool impair = (recadrage_->brouillon().quarterTurns & 1) != 0;
-    // The record's size stands in until the base image is decoded.
-    if (session_.photo() && session_.photo()->width > 0 && session_.photo()->height > 0) {
-        s = QSizeF(session_.photo()->width, session_.photo()->height);
-        if (impair) s.transpose();
-    }
-    if (!rendus_->image().isNull()) s = rendus_->image().size();
-    if (const auto& base = rendus_->base(); base && base->width > 0 && base->height > 0) {
-        s = QSizeF(base->width, base->height);
-        if (impair) s.transpose();
-    }
-    return s;
-}
-
-QSize DevelopView::tailleRepereRecadrage() const {
-    const QSizeF t = tailleOrienteeCadre();
-    const QSize affichee = rendus_->image().isNull() ? QSize() : rendus_->image().size();
-    if (!(t.width() > 0.0) || !(t.height() > 0.0)) return affichee.isValid() ? affichee : QSize(3, 2);
-    if (affichee.isValid() && !affichee.isEmpty()) {
-        const double dw = affichee.width(), dh = affichee.height();
-        if (std::abs(t.width() / t.height() - dw / dh) <= (dw / dh) * 1.5 / std::min(dw, dh)) return affichee;
-    }
-    return {std::max(int(std::lround(t.width())), 1), std::max(int(std::lround(t.height())), 1)};
 }
 
 QRect DevelopView::imageTargetRect(const QSize& taille) const {
@@ -261,18 +166,18 @@ QRect DevelopView::imageTargetRect(const QSize& taille) const {
 }
 
 bool DevelopView::pointEcranVersSource(const QPointF& p, double* sx, double* sy) const {
-    const QRect cible = imageTargetRect(tailleRepereRecadrage());
+    const QRect cible = imageTargetRect(recadrage_->tailleRepereRecadrage());
     if (cible.isEmpty()) return false;
     const double u = (p.x() - cible.left()) / cible.width();
     const double v = (p.y() - cible.top()) / cible.height();
-    const QSizeF t = tailleOrienteeCadre();
+    const QSizeF t = recadrage_->tailleOrienteeCadre();
     return engine::ops::pointSourceDepuisSortie(recadrage_->brouillon(), t.width(), t.height(), u, v, sx, sy);
 }
 
 bool DevelopView::pointSourceVersEcran(double sx, double sy, QPointF* sortie) const {
-    const QRect cible = imageTargetRect(tailleRepereRecadrage());
+    const QRect cible = imageTargetRect(recadrage_->tailleRepereRecadrage());
     if (cible.isEmpty()) return false;
-    const QSizeF t = tailleOrienteeCadre();
+    const QSizeF t = recadrage_->tailleOrienteeCadre();
     double u = 0.0, v = 0.0;
     if (!engine::ops::pointSortieDepuisSource(recadrage_->brouillon(), t.width(), t.height(), sx, sy, &u, &v))
         return false;

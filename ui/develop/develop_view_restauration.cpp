@@ -11,7 +11,7 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/tools/outil_historique.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/tasks/ecrivain_catalogue.h"
@@ -23,7 +23,7 @@ void DevelopView::avantEtatAnnulation(const engine::DevelopParams& restaure) {
     // A re-placing gradient's saved mask belongs to the settings being replaced.
     masques_->etat().poseSauvegarde.reset();
     if (recadrage_->actif()) {
-        PagesOutils& p = *pages_;
+        ControlesRecadrage& p = recadrage_->page();
         const int ecart = recadrage_->brouillon().quarterTurns - restaure.geometry.quarterTurns;
         if (p.rapportFige > 0.0 && std::abs(ecart) % 2 == 1) p.rapportFige = 1.0 / p.rapportFige;
         recadrage_->brouillon() = restaure.geometry;

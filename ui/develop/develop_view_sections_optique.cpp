@@ -9,7 +9,7 @@
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

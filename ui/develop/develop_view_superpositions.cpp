@@ -10,7 +10,7 @@
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 

@@ -11,7 +11,7 @@
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

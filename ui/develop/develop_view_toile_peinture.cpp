@@ -18,9 +18,9 @@
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -68,18 +68,9 @@ const QImage& DevelopView::minifieeEnAire(const QImage& image, const QSize& cibl
     return toile_.minifiee(image, cible);
 }
 
-QRect DevelopView::cadreRecadrage() const { return imageTargetRect(tailleRepereRecadrage()); }
+QRect DevelopView::cadreRecadrage() const { return imageTargetRect(recadrage_->tailleRepereRecadrage()); }
 
-bool DevelopView::cadrePortrait() const {
-    QSize s = rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size();
-    if (rendus_->base() && rendus_->base()->width > 0 && rendus_->base()->height > 0) {
-        s = QSize(rendus_->base()->width, rendus_->base()->height);
-        if (recadrage_->brouillon().quarterTurns % 2 != 0) s.transpose();
-    }
-    const auto& g = recadrage_->brouillon();
-    const double haut = (g.cropBottom - g.cropTop) * s.height();
-    return haut > (g.cropRight - g.cropLeft) * s.width() && haut > 0.0;
-}
+bool DevelopView::cadrePortrait() const { return recadrage_->cadrePortrait(); }
 
 QRectF DevelopView::cropRectOnScreen() const {
     const QRect f = cadreRecadrage();
@@ -242,7 +233,7 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
                 lignes.append(QLineF(c.left(), c.top() + f * c.height(), c.right(), c.top() + f * c.height()));
             }
         };
-        switch (pages_->choixSuperposition) {
+        switch (recadrage_->page().choixSuperposition) {
         case 0: verticales({1.0 / 3.0, 2.0 / 3.0}); break;
         case 1: verticales({0.25, 0.5, 0.75}); break;
         case 2: verticales({0.382, 0.618}); break;
@@ -255,7 +246,7 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
         if (!lignes.isEmpty()) {
             q.save();
             // Level and upright guides fall on pixels; only diagonals need smoothing.
-            q.setRenderHint(QPainter::Antialiasing, pages_->choixSuperposition == 3);
+            q.setRenderHint(QPainter::Antialiasing, recadrage_->page().choixSuperposition == 3);
             q.setPen(QPen(QColor(0, 0, 0, 120), 2));
             q.drawLines(lignes);
             QColor clair = trait;
@@ -283,7 +274,7 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
         };
         for (double v : {c.left(), c.top(), c.width(), c.height(), t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy(),
                          dpr, double(classique), double(trait.rgba()), double(j.acc.rgba()),
-                         double(pages_->choixSuperposition), double(int(p.renderHints()))})
+                         double(recadrage_->page().choixSuperposition), double(int(p.renderHints()))})
             plier(v);
         // The handles reach 4 px past the frame, the pens 2.
         const QRect etendue = t.mapRect(c.adjusted(-6, -6, 6, 6)).toAlignedRect();

@@ -21,7 +21,7 @@
 #include "engine/ops/geometry/geometry.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -106,14 +106,14 @@ void DevelopView::onAutoDeskewReady() {
             if (!recadrage_->actif()) enterCropMode();
             if (recadrage_->actif()) {
                 recadrage_->brouillon().angleDeg = std::clamp(r.angle, -45.0, 45.0);
-                if (pages_->redressement != nullptr) {
+                if (recadrage_->page().redressement != nullptr) {
                     const bool avant = synchronisationControles_;
                     synchronisationControles_ = true;
-                    pages_->redressement->setValue(recadrage_->brouillon().angleDeg);
+                    recadrage_->page().redressement->setValue(recadrage_->brouillon().angleDeg);
                     synchronisationControles_ = avant;
                 }
-                limiterCadreSiDemande();
-                validerGesteGeometrie(tr("Redressement automatique"));
+                recadrage_->limiterCadreSiDemande();
+                recadrage_->validerGesteGeometrie(tr("Redressement automatique"));
                 scheduleRender();
             }
         } else {
@@ -130,7 +130,7 @@ void DevelopView::lancerUpright(int mode) {
         majUprightUi();  // the clicked button goes back to the draft's mode
         return;
     }
-    PagesOutils& pg = *pages_;
+    ControlesRecadrage& pg = recadrage_->page();
     EtatGeometrie& e = *geometrie_;
     pg.messageUpright.clear();
     recadrage_->poserOutilGuides(mode == 2);
@@ -165,7 +165,7 @@ void DevelopView::lancerUpright(int mode) {
 
 void DevelopView::onUprightPret() {
     EtatGeometrie& e = *geometrie_;
-    PagesOutils& pg = *pages_;
+    ControlesRecadrage& pg = recadrage_->page();
     const engine::ops::UprightResult r = e.observateurUpright.result();
     pg.messageUpright.clear();
     // The analysis is over before anything is applied or started again: a
@@ -191,12 +191,12 @@ void DevelopView::onUprightPret() {
 void DevelopView::appliquerUpright(int mode) {
     if (!recadrage_->actif()) enterCropMode();
     if (!recadrage_->actif()) return;
-    PagesOutils& pg = *pages_;
+    ControlesRecadrage& pg = recadrage_->page();
     EtatGeometrie& e = *geometrie_;
     Geometrie& g = recadrage_->brouillon();
     const Geometrie ancienne = g;
-    const double t = lockedCropRatio();
-    const QSizeF taille = tailleOrienteeCadre();
+    const double t = recadrage_->lockedCropRatio();
+    const QSizeF taille = recadrage_->tailleOrienteeCadre();
     const double W = taille.width(), H = taille.height();
     if (mode == 0) {
         g.upright = 0;
@@ -247,11 +247,11 @@ void DevelopView::appliquerUpright(int mode) {
             engine::ops::ajusterCadreALImage(&g, W, H);
         }
     }
-    limiterCadreSiDemande();
+    recadrage_->limiterCadreSiDemande();
     syncCropControlsFromDraft();
-    majRatioActuelLabel();
-    majLibellesFormat();
-    validerGesteGeometrie(tr("Correction automatique"));
+    recadrage_->majRatioActuelLabel();
+    recadrage_->majLibellesFormat();
+    recadrage_->validerGesteGeometrie(tr("Correction automatique"));
     scheduleRender();
     update();
 }
@@ -261,12 +261,12 @@ void DevelopView::recalculerUprightGuide(bool valider) {
     if (!recadrage_->actif()) return;
     Geometrie& g = recadrage_->brouillon();
     g.upright = 2;
-    const QSizeF taille = tailleOrienteeCadre();
+    const QSizeF taille = recadrage_->tailleOrienteeCadre();
     std::array<double, 9> h{};
     g.uprightH = engine::ops::uprightDepuisGuides(g.guides, taille.width(), taille.height(), &h) ? h : kIdentite;
-    limiterCadreSiDemande();
+    recadrage_->limiterCadreSiDemande();
     majUprightUi();
-    if (valider) validerGesteGeometrie(tr("Correction automatique"));
+    if (valider) recadrage_->validerGesteGeometrie(tr("Correction automatique"));
     scheduleRender();
     scheduleDragPreview();
     update();
@@ -368,7 +368,7 @@ void DevelopView::peindreLoupeGuide(QPainter& p) {
         dessinerLoupeGuide(p, rendus_->image(), imageTargetRect(rendus_->image().size()));
 }
 
-QString DevelopView::texteEtatUprightPourTest() const { return pages_->messageUpright; }
+QString DevelopView::texteEtatUprightPourTest() const { return recadrage_->page().messageUpright; }
 const EtatGeometrie& DevelopView::etatGeometrie() const { return *geometrie_; }
 
 }  // namespace vantorel

@@ -17,7 +17,7 @@
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {

@@ -26,7 +26,8 @@
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 using namespace vantorel;
 
@@ -58,7 +59,7 @@ void souris(DevelopView& vue, QEvent::Type t, const QPointF& p) {
 
 QPointF ecran(const DevelopView& vue, double u, double v) {
     QPointF e;
-    vue.pointEcranDepuisCorrecteur(QPointF(u, v), &e);
+    vue.correcteur().pointEcranDepuisCorrecteur(QPointF(u, v), &e);
     return e;
 }
 
@@ -185,17 +186,17 @@ int main(int argc, char** argv) {
     evenement.start();
     battement.start();
     detecter->click();
-    attendre([&] { return !vue.detectionPoussieresEnCours(); }, 120000);
+    attendre([&] { return !vue.correcteur().poussieres().detectionPoussieresEnCours(); }, 120000);
     const qint64 duree = horloge.elapsed();
     battement.stop();
     std::printf("detection des poussieres : %lld ms, %zu taches, plus long evenement %lld ms\n",
-                static_cast<long long>(duree), vue.poussieresCandidates().size(), static_cast<long long>(plusLong));
+                static_cast<long long>(duree), vue.correcteur().poussieres().poussieresCandidates().size(), static_cast<long long>(plusLong));
     // Drop every other candidate by a click on its circle.
-    const auto candidats = vue.poussieresCandidates();
+    const auto candidats = vue.correcteur().poussieres().poussieresCandidates();
     for (size_t i = 1; i < candidats.size(); i += 2) {
         QPointF c;
         double r = 0;
-        if (!vue.cercleCorrecteurDepuisTrame(QPointF(candidats[i].cx, candidats[i].cy), candidats[i].radius, &c, &r))
+        if (!vue.correcteur().cercleCorrecteurDepuisTrame(QPointF(candidats[i].cx, candidats[i].cy), candidats[i].radius, &c, &r))
             continue;
         souris(vue, QEvent::MouseButtonPress, c);
         souris(vue, QEvent::MouseButtonRelease, c);

@@ -32,7 +32,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/shell/widgets/slider_row.h"
 

@@ -23,6 +23,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/modes_apparence.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     vue.leaveCropMode(false);
 
     QSettings().setValue(QStringLiteral("correcteur/outil"), QStringLiteral("corriger"));
-    vue.pagesOutils().outilCorrecteur = 0;
+    vue.correcteur().page().outilCorrecteur = 0;
     vue.onToolRailSelected(QStringLiteral("heal"));
     laisser(800);
     ok &= enregistrer(prefixe + QStringLiteral("correcteur.png"));

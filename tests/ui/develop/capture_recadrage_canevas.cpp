@@ -25,7 +25,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/style_demarrage.h"
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     g.cropTop = 0.2;
     g.cropRight = 0.75;
     g.cropBottom = 0.8;
-    vue.validerGesteGeometrie(QStringLiteral("Recadrage"));
+    vue.recadrage().validerGesteGeometrie(QStringLiteral("Recadrage"));
     vue.update();
     laisser(300);
     const QPointF centre = vue.cropRectOnScreen().center();
@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
     laisser(300);
 
     // "16:9", then the bottom-right corner pulled in, held.
-    vue.pagesOutils().comboRapport->setCurrentIndex(3);
-    emit vue.pagesOutils().comboRapport->activated(3);
+    vue.recadrage().page().comboRapport->setCurrentIndex(3);
+    emit vue.recadrage().page().comboRapport->activated(3);
     laisser(300);
     const QPointF coin = vue.cropRectOnScreen().bottomRight();
     tirer(&vue, coin, coin - QPointF(260, 60));
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     laisser(300);
 
     // The ruler along a line, held before its release.
-    vue.pagesOutils().boutonRedresser->click();
+    vue.recadrage().page().boutonRedresser->click();
     const QRectF f = vue.cropRectOnScreen();
     const QPointF a(f.left() + 40, f.center().y() + 30), b(f.right() - 40, f.center().y() - 20);
     tirer(&vue, a, b);

@@ -10,7 +10,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/tasks/taches.h"
 
 namespace vantorel {

@@ -40,6 +40,8 @@
 #include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pile_reglages.h"
 #include "ui/develop/tools/presets/presets_grain.h"
@@ -371,7 +373,12 @@ TEST_F(DevTest, ToolPageEntryPointsMakeThePagesFirst) {
         {"rail annotations", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("annotations")); }, 6},
         {"mode annotations", [](DevelopView& v) { v.enterAnnotMode(); }, -1},
         {"mode correcteur", [](DevelopView& v) { v.enterHealMode(); }, -1},
-        {"contrôles des pages", [](DevelopView& v) { EXPECT_NE(v.pagesOutils().redressement, nullptr); }, -1},
+        {"contrôles des pages",
+         [](DevelopView& v) {
+             (void)v.pagesOutils();
+             EXPECT_NE(v.recadrage().page().redressement, nullptr);
+         },
+         -1},
     };
     for (const Entree& e : entrees) {
         QSettings().clear();
@@ -406,7 +413,8 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
         DevelopView vue;
         ASSERT_EQ(pagesOutilsFaites(vue), 0);
         // Read with the view: what opens the heal page decides by it.
-        EXPECT_EQ(vue.pagesOutils().outilCorrecteur, c.outilAttendu);
+        vue.terminerPagesOutils();
+        EXPECT_EQ(vue.correcteur().page().outilCorrecteur, c.outilAttendu);
     }
 
     QSettings().clear();
@@ -420,9 +428,9 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
     vue.resize(1600, 1000);
     vue.show();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    const PagesOutils& pg = vue.pagesOutils();
-    ASSERT_NE(pg.redressement, nullptr);
-    EXPECT_DOUBLE_EQ(pg.redressement->value(), 7.5);
+    const ControlesCorrecteur& pg = vue.correcteur().page();
+    ASSERT_NE(vue.recadrage().page().redressement, nullptr);
+    EXPECT_DOUBLE_EQ(vue.recadrage().page().redressement->value(), 7.5);
     ASSERT_NE(pg.listeRetouches, nullptr);
     EXPECT_EQ(pg.listeRetouches->count(), 3);
 }
@@ -450,7 +458,7 @@ TEST_F(DevTest, SettingsReachTheCropPageBetweenItsTwoSteps) {
     p.geometry.perspVert = 30;
     vue.syncCropControlsFromDraft();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    const PagesOutils& pg = vue.pagesOutils();
+    const ControlesRecadrage& pg = vue.recadrage().page();
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 4.5);
     EXPECT_DOUBLE_EQ(pg.transformations[0]->value(), 30);
 }

@@ -11,7 +11,7 @@
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 namespace {

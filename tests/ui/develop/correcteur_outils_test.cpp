@@ -13,7 +13,7 @@
 
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 namespace vantorel {
@@ -38,7 +38,11 @@ protected:
         p.heals = {clone, synthese, trait};
         return engine::toJson(p);
     }
-    PagesOutils& pg() { return vue->pagesOutils(); }
+    // The heal page's controls, the tool pages made first.
+    ControlesCorrecteur& pg() {
+        vue->terminerPagesOutils();
+        return vue->correcteur().page();
+    }
     QString valeurStockee() { return QSettings().value(QStringLiteral("correcteur/outil")).toString(); }
 };
 
@@ -66,15 +70,15 @@ TEST_F(OutilsCorrecteur, ThumbnailSquaresStayInsideTheImage) {
     minuscule.radius = 0.0001;
     vue->session().params().heals = {bord, minuscule};
     const QSize image(200, 100);
-    EXPECT_EQ(vue->carreVignetteRetouchePourTest(0, image), QRect(140, 0, 60, 60));
-    EXPECT_EQ(vue->carreVignetteRetouchePourTest(1, image), QRect(94, 44, 12, 12));
+    EXPECT_EQ(vue->correcteur().carreVignetteRetouche(0, image), QRect(140, 0, 60, 60));
+    EXPECT_EQ(vue->correcteur().carreVignetteRetouche(1, image), QRect(94, 44, 12, 12));
 }
 
 TEST_F(OutilsCorrecteur, AToolClickChangesTheSelectedSpotsModeInOneStep) {
     vue->ouvrirCorrecteur();
     vue->choisirOutilCorrecteur(1);
     ASSERT_TRUE(vue->correcteur().actif());
-    EXPECT_FALSE(vue->healSelValid());  // a tool click selects nothing
+    EXPECT_FALSE(vue->correcteur().healSelValid());  // a tool click selects nothing
     EXPECT_EQ(vue->outilCorrecteurPourTest(), 1);
     EXPECT_EQ(valeurStockee(), QStringLiteral("cloner"));
     EXPECT_FALSE(pg().indiceCorrecteur->isHidden());
@@ -124,6 +128,20 @@ TEST_F(OutilsCorrecteur, GenererIsStoredOnlyOnceTheFillModeIsOn) {
     seule.choisirOutilCorrecteur(3);
     EXPECT_FALSE(seule.remplissageGeneratif().actif());
     EXPECT_EQ(valeurStockee(), QStringLiteral("cloner"));
+}
+
+// The wheel's resizing of the selected spot shows in the page's size, so
+// that a later move of another slider keeps it.
+TEST_F(OutilsCorrecteur, AResizeOfTheSelectedSpotShowsInThePage) {
+    vue->selectHeal(0);
+    ASSERT_DOUBLE_EQ(pg().tailleRetouche->value(), 2.0);
+    ASSERT_TRUE(vue->correcteur().redimensionnerSelection(0.01));
+    EXPECT_NEAR(vue->session().params().heals[0].radius, 0.03, 1e-12);
+    EXPECT_NEAR(pg().tailleRetouche->value(), 3.0, 1e-9);
+    pg().opaciteRetouche->setValue(50);
+    emit pg().opaciteRetouche->valueChanged(50);
+    EXPECT_NEAR(vue->session().params().heals[0].radius, 0.03, 1e-9) << "the opacity leaves the size";
+    EXPECT_DOUBLE_EQ(vue->session().params().heals[0].opacity, 50);
 }
 
 }  // namespace

@@ -19,10 +19,11 @@
 #include "tests/ui/develop/panneau_edition_support.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 namespace vantorel {
 namespace {
@@ -79,7 +80,7 @@ protected:
         poserBase(ciel());
         vue->ouvrirCorrecteur();
         if (!vue->correcteur().actif()) {
-            vue->pagesOutils().boutonsCorrecteur[0]->click();
+            vue->correcteur().page().boutonsCorrecteur[0]->click();
         }
         ASSERT_TRUE(vue->correcteur().actif());
         ASSERT_FALSE(cible().isEmpty());
@@ -87,7 +88,7 @@ protected:
     void poserBase(std::shared_ptr<ImageBuffer> b) {
         vue->poserImagePourTest(QImage(b->width, b->height, QImage::Format_RGB32), 1, 1);
         vue->scheduler().base() = std::move(b);
-        vue->majEtatPoussieres();  // as when a base finishes loading
+        vue->correcteur().poussieres().majEtatPoussieres();  // as when a base finishes loading
     }
     QRectF cible() const { return vue->healTargetRect(); }
     // The screen point over base point (x, y), no geometry.
@@ -109,34 +110,37 @@ protected:
         for (int i = 1; i <= pas; ++i) souris(vue.get(), QEvent::MouseMove, a + (b - a) * (double(i) / pas));
         souris(vue.get(), QEvent::MouseButtonRelease, b);
     }
-    void choisirOutil(int id) { vue->pagesOutils().boutonsCorrecteur[size_t(id)]->click(); }
+    void choisirOutil(int id) {
+        vue->terminerPagesOutils();
+        vue->correcteur().page().boutonsCorrecteur[size_t(id)]->click();
+    }
 };
 
 TEST_F(CorrecteurTest, ScreenAndBasePointsMapBothWaysInsideTheImageOnly) {
     for (const QPointF& b : {QPointF(0.25, 0.5), QPointF(0.9, 0.1), QPointF(0.0, 0.0)}) {
         SCOPED_TRACE(b.x());
         QPointF q, e;
-        ASSERT_TRUE(vue->pointCorrecteurDepuisEcran(ecran(b.x(), b.y()), &q));
+        ASSERT_TRUE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(b.x(), b.y()), &q));
         EXPECT_NEAR(q.x(), b.x(), 1e-9);
         EXPECT_NEAR(q.y(), b.y(), 1e-9);
-        ASSERT_TRUE(vue->pointEcranDepuisCorrecteur(b, &e));
+        ASSERT_TRUE(vue->correcteur().pointEcranDepuisCorrecteur(b, &e));
         EXPECT_NEAR(e.x(), ecran(b.x(), b.y()).x(), 1e-9);
     }
     QPointF q;
-    EXPECT_FALSE(vue->pointCorrecteurDepuisEcran(ecran(1.2, 0.5), &q));
-    EXPECT_FALSE(vue->pointCorrecteurDepuisEcran(ecran(0.5, 0.5), nullptr));
+    EXPECT_FALSE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(1.2, 0.5), &q));
+    EXPECT_FALSE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(0.5, 0.5), nullptr));
     // A crop maps the render onto its part of the base.
     vue->session().params().geometry.cropLeft = 0.5;
-    ASSERT_TRUE(vue->pointCorrecteurDepuisRendu(QPointF(0.0, 0.5), &q));
+    ASSERT_TRUE(vue->correcteur().pointCorrecteurDepuisRendu(QPointF(0.0, 0.5), &q));
     EXPECT_NEAR(q.x(), 0.5, 1e-9);
     QPointF c;
     double r = 0;
-    ASSERT_TRUE(vue->cercleCorrecteurDepuisTrame(QPointF(0.75, 0.5), 0.05, &c, &r));
+    ASSERT_TRUE(vue->correcteur().cercleCorrecteurDepuisTrame(QPointF(0.75, 0.5), 0.05, &c, &r));
     EXPECT_NEAR(c.x(), cible().center().x(), 1.0);
     vue->session().params().geometry.cropLeft = 0.0;
     vue->scheduler().base() = std::make_shared<ImageBuffer>();  // no base: nothing maps
-    EXPECT_FALSE(vue->pointCorrecteurDepuisEcran(ecran(0.5, 0.5), &q));
-    EXPECT_FALSE(vue->cercleCorrecteurDepuisTrame(QPointF(0.5, 0.5), 0.05, &c, &r));
+    EXPECT_FALSE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(0.5, 0.5), &q));
+    EXPECT_FALSE(vue->correcteur().cercleCorrecteurDepuisTrame(QPointF(0.5, 0.5), 0.05, &c, &r));
 }
 
 TEST_F(CorrecteurTest, AClickMakesASpotWithTheSourceTheEngineProposes) {
@@ -164,7 +168,7 @@ TEST_F(CorrecteurTest, AClickMakesASpotWithTheSourceTheEngineProposes) {
             if (avecBase)
                 cliquer(ecran(k.x, 0.4));
             else
-                vue->addHealSpot(QPointF(k.x, 0.4));
+                vue->correcteur().addHealSpot(QPointF(k.x, 0.4));
             ASSERT_EQ(spots().size(), 1u);
             const engine::HealSpot& s = spots()[0];
             EXPECT_EQ(s.mode, k.mode);
@@ -221,7 +225,7 @@ TEST_F(CorrecteurTest, StrokesAreThinnedToAboutFortyEightPoints) {
         poserSpots({});
         QList<QPointF> points;
         for (int i = 0; i < k.n; ++i) points.append(QPointF(0.1 + 0.5 * i / k.n, 0.5 + (i % 2) * 0.01));
-        vue->addHealStroke(points);
+        vue->correcteur().addHealStroke(points);
         ASSERT_EQ(spots().size(), 1u);
         const engine::HealSpot& s = spots()[0];
         ASSERT_EQ(s.stroke.size(), k.gardes);
@@ -233,13 +237,13 @@ TEST_F(CorrecteurTest, StrokesAreThinnedToAboutFortyEightPoints) {
     }
     // Points are clamped to the image; one point alone is a circular spot.
     poserSpots({});
-    vue->addHealStroke({QPointF(-0.2, 0.5), QPointF(1.3, 0.6), QPointF(0.5, 1.5)});
+    vue->correcteur().addHealStroke({QPointF(-0.2, 0.5), QPointF(1.3, 0.6), QPointF(0.5, 1.5)});
     ASSERT_EQ(spots().size(), 1u);
     EXPECT_EQ(spots()[0].stroke[0].x, 0.0);
     EXPECT_EQ(spots()[0].stroke[1].x, 1.0);
     EXPECT_EQ(spots()[0].stroke[2].y, 1.0);
     poserSpots({});
-    vue->addHealStroke({QPointF(0.4, 0.4)});
+    vue->correcteur().addHealStroke({QPointF(0.4, 0.4)});
     ASSERT_EQ(spots().size(), 1u);
     EXPECT_TRUE(spots()[0].stroke.empty());
     EXPECT_DOUBLE_EQ(spots()[0].cx, 0.4);
@@ -271,19 +275,19 @@ TEST_F(CorrecteurTest, ABrushedStrokeTakesTheSourceTheEngineProposesOnTheRealPho
         return c->developHistory(charte.id, 100).size();
     };
     const size_t avant = pas();
-    vue->refreshHealSource();
+    vue->correcteur().refreshHealSource();
     EXPECT_EQ(pas(), avant + 1);
     EXPECT_NE(std::make_pair(spots()[0].dx, spots()[0].dy), std::make_pair(s.dx, s.dy));
     spots()[0].mode = 2;
     const engine::HealSpot synthese = spots()[0];
-    vue->refreshHealSource();
+    vue->correcteur().refreshHealSource();
     EXPECT_EQ(spots()[0], synthese);
     EXPECT_EQ(pas(), avant + 1);
 }
 
 TEST_F(CorrecteurTest, WithoutABaseAStrokeFallsBackToAFixedOffset) {
     vue->scheduler().base().reset();
-    vue->addHealStroke({QPointF(0.85, 0.5), QPointF(0.86, 0.5), QPointF(0.87, 0.5)});
+    vue->correcteur().addHealStroke({QPointF(0.85, 0.5), QPointF(0.86, 0.5), QPointF(0.87, 0.5)});
     ASSERT_EQ(spots().size(), 1u);
     EXPECT_NEAR(spots()[0].dx, -std::max(3 * 0.05, 0.04), 1e-12);  // 0.86 + 0.15 >= 0.92
 }
@@ -314,7 +318,7 @@ TEST_F(CorrecteurTest, HitCodesPreferTheSelectedSpotThenTheMostRecent) {
         SCOPED_TRACE(testing::Message() << k.p.x() << "," << k.p.y() << " sel " << k.selection);
         vue->selectHeal(k.selection);
         int index = 7;
-        EXPECT_EQ(vue->hitTestHeal(k.p, &index), k.partie);
+        EXPECT_EQ(vue->correcteur().hitTestHeal(k.p, &index), k.partie);
         EXPECT_EQ(index, k.index);
     }
     (void)c1;
@@ -322,7 +326,7 @@ TEST_F(CorrecteurTest, HitCodesPreferTheSelectedSpotThenTheMostRecent) {
     spots()[2].dx = 0.2;
     vue->selectHeal(2);
     int index = 0;
-    EXPECT_EQ(vue->hitTestHeal(ecran(0.9, 0.3), &index), 0);
+    EXPECT_EQ(vue->correcteur().hitTestHeal(ecran(0.9, 0.3), &index), 0);
 }
 
 TEST_F(CorrecteurTest, DraggingMovesResizesWithinBoundsAndCommitsOnRelease) {
@@ -380,11 +384,11 @@ TEST_F(CorrecteurTest, ModernisingRecordsAStepOnlyWhenASpotChanges) {
     engine::HealSpot membrane = ancien;
     membrane.render = 1;
     poserSpots({ancien, membrane, spot(0.5, 0.5, 0.05)});
-    EXPECT_EQ(vue->healsHeritees(), 2);
-    vue->modernizeHeals();
-    EXPECT_EQ(vue->healsHeritees(), 0);
+    EXPECT_EQ(vue->correcteur().healsHeritees(), 2);
+    vue->correcteur().modernizeHeals();
+    EXPECT_EQ(vue->correcteur().healsHeritees(), 0);
     for (const auto& s : stockes().heals) EXPECT_EQ(s.render, 2);
-    vue->modernizeHeals();
+    vue->correcteur().modernizeHeals();
     EXPECT_EQ(etapes(), std::vector<std::string>{"Moderniser les retouches"});
 }
 
@@ -475,37 +479,37 @@ TEST_F(CorrecteurTest, DustCandidatesAreClampedToggledAndAppliedInOneUndoableSte
     EXPECT_FALSE(appliquer->isEnabled());
     poserSpots({spot(0.1, 0.1, 0.03)});
     vue->onParamsCommitted("Correcteur");
-    vue->poserPoussieresPourTest({spot(0.2, 0.3, 0.4), spot(0.5, 0.5, 0.0001), spot(0.8, 0.7, 0.02)});
-    ASSERT_EQ(vue->poussieresCandidates().size(), 3u);
-    EXPECT_DOUBLE_EQ(vue->poussieresCandidates()[0].radius, 0.25);
-    EXPECT_DOUBLE_EQ(vue->poussieresCandidates()[1].radius, 0.001);
+    vue->correcteur().poussieres().poserPoussieresPourTest({spot(0.2, 0.3, 0.4), spot(0.5, 0.5, 0.0001), spot(0.8, 0.7, 0.02)});
+    ASSERT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 3u);
+    EXPECT_DOUBLE_EQ(vue->correcteur().poussieres().poussieresCandidates()[0].radius, 0.25);
+    EXPECT_DOUBLE_EQ(vue->correcteur().poussieres().poussieresCandidates()[1].radius, 0.001);
     EXPECT_EQ(appliquer->text(), QStringLiteral("Appliquer la sélection (3)"));
-    EXPECT_TRUE(vue->textePoussieresPourTest().startsWith(QStringLiteral("3 poussières proposées.")));
+    EXPECT_TRUE(vue->correcteur().poussieres().textePoussieresPourTest().startsWith(QStringLiteral("3 poussières proposées.")));
 
     // A click on a tiny candidate hits its 8 pixel circle; twice keeps it.
     const QPointF petite = ecran(0.5, 0.5) + QPointF(6, 0);
     cliquer(petite);
-    EXPECT_EQ(vue->poussieresGardees(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees(), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(appliquer->text(), QStringLiteral("Appliquer la sélection (2)"));
     cliquer(petite);
-    EXPECT_EQ(vue->poussieresGardees(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(spots().size(), 1u) << "toggling adds no spot";
 
     // All dropped: applying changes nothing.
     for (const QPointF& q : {ecran(0.2, 0.3), petite, ecran(0.8, 0.7)}) cliquer(q);
     EXPECT_FALSE(appliquer->isEnabled());
     const size_t avant = etapes().size();
-    vue->appliquerPoussieres();
+    vue->correcteur().poussieres().appliquerPoussieres();
     EXPECT_EQ(spots().size(), 1u);
     EXPECT_EQ(etapes().size(), avant);
-    EXPECT_EQ(vue->poussieresCandidates().size(), 3u);
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 3u);
 
     for (const QPointF& q : {ecran(0.2, 0.3), petite, ecran(0.8, 0.7)}) cliquer(q);
     appliquer->click();
     ASSERT_EQ(spots().size(), 4u);
     EXPECT_DOUBLE_EQ(spots()[1].radius, 0.25);
     EXPECT_EQ(vue->correcteur().selection(), 1);
-    EXPECT_TRUE(vue->poussieresCandidates().empty());
+    EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
     EXPECT_EQ(etapes().back(), "Poussières");
     EXPECT_EQ(etapes().size(), avant + 1);
     EXPECT_EQ(info->text(), QStringLiteral("3 retouches ajoutées au Correcteur, chacune modifiable."));
@@ -513,10 +517,10 @@ TEST_F(CorrecteurTest, DustCandidatesAreClampedToggledAndAppliedInOneUndoableSte
     EXPECT_EQ(vue->session().params().heals.size(), 1u);
 
     // Outside every circle a press goes on to the heal tool.
-    vue->poserPoussieresPourTest({spot(0.2, 0.3, 0.02)});
+    vue->correcteur().poussieres().poserPoussieresPourTest({spot(0.2, 0.3, 0.02)});
     cliquer(ecran(0.6, 0.6));
     EXPECT_EQ(vue->session().params().heals.size(), 2u);
-    EXPECT_EQ(vue->poussieresGardees(), std::vector<bool>{true});
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees(), std::vector<bool>{true});
 }
 
 TEST_F(CorrecteurTest, TheEngineFindsTheSpotsOfASkyInTheBackground) {
@@ -526,23 +530,23 @@ TEST_F(CorrecteurTest, TheEngineFindsTheSpotsOfASkyInTheBackground) {
     ASSERT_TRUE(detecter && detecter->isEnabled());
     detecter->click();
     EXPECT_TRUE(vue->correcteur().actif());
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detectionPoussieresEnCours(); }, 60000));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->correcteur().poussieres().detectionPoussieresEnCours(); }, 60000));
     QCoreApplication::processEvents();
-    const auto& c = vue->poussieresCandidates();
+    const auto& c = vue->correcteur().poussieres().poussieresCandidates();
     for (const QPointF& t : taches) {
         const bool trouvee = std::any_of(c.begin(), c.end(), [&](const engine::HealSpot& s) {
             return std::hypot(s.cx * 600 - t.x(), s.cy * 400 - t.y()) < 4.0;
         });
         EXPECT_TRUE(trouvee) << t.x() << "," << t.y();
     }
-    EXPECT_EQ(vue->poussieresGardees().size(), c.size());
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees().size(), c.size());
 }
 
 TEST_F(CorrecteurTest, ADetectionThatFailsGivesTheButtonBackWithNoCandidates) {
     poserBase(ciel());
     // The detector fails once the test has seen the button off.
     auto relache = std::make_shared<std::atomic<bool>>(false);
-    vue->poserDetecteurPoussieres([relache](std::shared_ptr<ImageBuffer>) -> std::vector<engine::HealSpot> {
+    vue->correcteur().poussieres().poserDetecteurPoussieres([relache](std::shared_ptr<ImageBuffer>) -> std::vector<engine::HealSpot> {
         while (!relache->load()) std::this_thread::yield();
         throw std::bad_alloc();
     });
@@ -552,18 +556,18 @@ TEST_F(CorrecteurTest, ADetectionThatFailsGivesTheButtonBackWithNoCandidates) {
     EXPECT_FALSE(detecter->isEnabled());  // off while it runs
     relache->store(true);
     const QString repos = QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats.");
-    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled() && vue->textePoussieresPourTest() == repos; },
+    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled() && vue->correcteur().poussieres().textePoussieresPourTest() == repos; },
                                   10000))
-        << vue->textePoussieresPourTest().toStdString();
-    EXPECT_FALSE(vue->detectionPoussieresEnCours());
-    EXPECT_TRUE(vue->poussieresCandidates().empty());
+        << vue->correcteur().poussieres().textePoussieresPourTest().toStdString();
+    EXPECT_FALSE(vue->correcteur().poussieres().detectionPoussieresEnCours());
+    EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
 }
 
 TEST_F(CorrecteurTest, ADetectionOfAPhotoLeftIsDropped) {
     std::mutex m;
     std::condition_variable cv;
     bool libre = false;
-    vue->poserDetecteurPoussieres([&](std::shared_ptr<ImageBuffer>) {
+    vue->correcteur().poussieres().poserDetecteurPoussieres([&](std::shared_ptr<ImageBuffer>) {
         std::unique_lock<std::mutex> l(m);
         cv.wait(l, [&] { return libre; });
         return std::vector<engine::HealSpot>{spot(0.5, 0.5, 0.02)};
@@ -574,28 +578,28 @@ TEST_F(CorrecteurTest, ADetectionOfAPhotoLeftIsDropped) {
             libre = true;
         }
         cv.notify_all();
-        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detectionPoussieresEnCours(); }));
+        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->correcteur().poussieres().detectionPoussieresEnCours(); }));
         QCoreApplication::processEvents();
     };
-    vue->detecterPoussieres();
-    ASSERT_TRUE(vue->detectionPoussieresEnCours());
-    EXPECT_EQ(vue->textePoussieresPourTest(), QStringLiteral("Recherche des poussières…"));
-    vue->detecterPoussieres();  // ignored while one runs
+    vue->correcteur().poussieres().detecterPoussieres();
+    ASSERT_TRUE(vue->correcteur().poussieres().detectionPoussieresEnCours());
+    EXPECT_EQ(vue->correcteur().poussieres().textePoussieresPourTest(), QStringLiteral("Recherche des poussières…"));
+    vue->correcteur().poussieres().detecterPoussieres();  // ignored while one runs
     const PhotoRecord autre = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(autre);
     liberer();
-    EXPECT_TRUE(vue->poussieresCandidates().empty());
-    EXPECT_EQ(vue->textePoussieresPourTest(),
+    EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
+    EXPECT_EQ(vue->correcteur().poussieres().textePoussieresPourTest(),
               QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats."));
 
     // On the same photo the result is received.
     libre = false;
     poserBase(ciel());
-    vue->detecterPoussieres();
-    ASSERT_TRUE(vue->detectionPoussieresEnCours());
+    vue->correcteur().poussieres().detecterPoussieres();
+    ASSERT_TRUE(vue->correcteur().poussieres().detectionPoussieresEnCours());
     liberer();
-    EXPECT_EQ(vue->poussieresCandidates().size(), 1u);
-    EXPECT_TRUE(vue->textePoussieresPourTest().startsWith(QStringLiteral("1 poussière proposée.")));
+    EXPECT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 1u);
+    EXPECT_TRUE(vue->correcteur().poussieres().textePoussieresPourTest().startsWith(QStringLiteral("1 poussière proposée.")));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -29,9 +29,9 @@
 #include "engine/model/develop_json.h"
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 using arl_dev::attendre;
 using arl_dev::DevTest;

@@ -9,7 +9,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 namespace vantorel {
@@ -287,9 +287,9 @@ TEST_F(HistoriqueTest, UndoStateInCropModeReplacesTheDraftAndTurnsTheLockedRatio
         engine::DevelopParams::Geometry brouillon = vue->session().params().geometry;
         brouillon.quarterTurns = 0;
         vue->recadrage().poserEtat(true, brouillon);
-        vue->pagesOutils().rapportFige = 1.5;
+        vue->recadrage().page().rapportFige = 1.5;
         vue->applyUndoRedoState(QString::fromStdString(engine::toJson(etat)), QStringLiteral("Annuler"));
-        EXPECT_NEAR(vue->pagesOutils().rapportFige, k.rapport, 1e-12);
+        EXPECT_NEAR(vue->recadrage().page().rapportFige, k.rapport, 1e-12);
         EXPECT_EQ(vue->recadrage().brouillon().quarterTurns, k.tours);
         EXPECT_DOUBLE_EQ(vue->recadrage().brouillon().cropLeft, 0.3);
         vue->recadrage().poserEtat(false, etat.geometry);
@@ -297,9 +297,9 @@ TEST_F(HistoriqueTest, UndoStateInCropModeReplacesTheDraftAndTurnsTheLockedRatio
     // Outside crop mode the locked ratio is left alone.
     engine::DevelopParams etat = vue->session().params();
     etat.geometry.quarterTurns = etat.geometry.quarterTurns == 1 ? 0 : 1;
-    vue->pagesOutils().rapportFige = 1.5;
+    vue->recadrage().page().rapportFige = 1.5;
     vue->applyUndoRedoState(QString::fromStdString(engine::toJson(etat)), QStringLiteral("Annuler"));
-    EXPECT_DOUBLE_EQ(vue->pagesOutils().rapportFige, 1.5);
+    EXPECT_DOUBLE_EQ(vue->recadrage().page().rapportFige, 1.5);
     EXPECT_EQ(vue->session().params().geometry.quarterTurns, etat.geometry.quarterTurns);
 }
 

@@ -11,7 +11,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/etat_lcc.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 
 namespace vantorel {

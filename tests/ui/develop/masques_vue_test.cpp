@@ -21,9 +21,9 @@
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/preuve.h"
 #include "tests/support/ecart_images.h"
 

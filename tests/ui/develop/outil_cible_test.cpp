@@ -10,7 +10,7 @@
 #include "engine/ops/tone_color/curve_tables.h"
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/echantillonnage.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 
 namespace vantorel {

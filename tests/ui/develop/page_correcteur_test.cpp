@@ -12,7 +12,7 @@
 
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/pages_outils.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
 namespace vantorel {
@@ -32,7 +32,11 @@ protected:
         p.heals = {synthese, clone};
         return engine::toJson(p);
     }
-    PagesOutils& pg() { return vue->pagesOutils(); }
+    // The heal page's controls, the tool pages made first.
+    ControlesCorrecteur& pg() {
+        vue->terminerPagesOutils();
+        return vue->correcteur().page();
+    }
 };
 
 TEST_F(PageCorrecteur, TheRememberedToolDecidesWhatOpens) {
@@ -49,7 +53,8 @@ TEST_F(PageCorrecteur, TheRememberedToolDecidesWhatOpens) {
         DevelopView v;
         v.setCatalog(c);
         v.setPhoto(r);
-        PagesOutils& p = v.pagesOutils();
+        v.terminerPagesOutils();
+        ControlesCorrecteur& p = v.correcteur().page();
         EXPECT_EQ(p.outilCorrecteur, cas.outil);
         EXPECT_TRUE(p.boutonsCorrecteur[size_t(cas.outil)]->isChecked());
         EXPECT_EQ(p.contenuRetouche->isHidden(), cas.generatif);

@@ -15,7 +15,7 @@
 #include <QSettings>
 
 #include "ui/develop/pages_outils.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 namespace {
@@ -24,7 +24,11 @@ using arl_dev::PanneauTest;
 
 class PageRecadrage : public PanneauTest {
 protected:
-    PagesOutils& pg() { return vue->pagesOutils(); }
+    // The crop page's controls, the tool pages made first.
+    ControlesRecadrage& pg() {
+        vue->terminerPagesOutils();
+        return vue->recadrage().page();
+    }
     OutilRecadrage& outil() { return vue->recadrage(); }
 };
 
@@ -42,7 +46,7 @@ TEST_F(PageRecadrage, StoredOverlayIsClampedIntoTheFiveChoices) {
         auto* combo = v.findChild<QComboBox*>(QStringLiteral("cropOverlayCombo"));
         ASSERT_NE(combo, nullptr);
         EXPECT_EQ(combo->currentIndex(), c.attendu);
-        EXPECT_EQ(v.pagesOutils().choixSuperposition, c.attendu);
+        EXPECT_EQ(v.recadrage().page().choixSuperposition, c.attendu);
     }
     DevelopView v;
     v.terminerPagesOutils();
@@ -50,7 +54,7 @@ TEST_F(PageRecadrage, StoredOverlayIsClampedIntoTheFiveChoices) {
     EXPECT_EQ(combo->itemText(4), QStringLiteral("Aucune"));
     emit combo->activated(3);
     EXPECT_EQ(QSettings().value("recadrage/superposition").toInt(), 3);
-    EXPECT_EQ(v.pagesOutils().choixSuperposition, 3);
+    EXPECT_EQ(v.recadrage().page().choixSuperposition, 3);
 }
 
 TEST_F(PageRecadrage, StraighteningNeverLeavesFortyFiveDegrees) {
@@ -199,7 +203,8 @@ protected:
 };
 
 TEST_F(PageRecadrageRedressee, ThePageShowsTheOpenedPhotosGeometry) {
-    PagesOutils& pg = vue->pagesOutils();
+    vue->terminerPagesOutils();
+    ControlesRecadrage& pg = vue->recadrage().page();
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 10);
     EXPECT_DOUBLE_EQ(pg.transformations[4]->value(), 120);
     EXPECT_TRUE(pg.limiterImage->isChecked());

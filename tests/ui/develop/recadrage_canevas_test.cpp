@@ -23,7 +23,7 @@
 #include "ui/develop/etat_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "tests/support/ecart_images.h"
 
 namespace vantorel {
@@ -48,7 +48,11 @@ protected:
         ASSERT_GT(cadre.width(), 100);
         ASSERT_GT(cadre.height(), 100);
     }
-    PagesOutils& pg() { return vue->pagesOutils(); }
+    // The crop page's controls, the tool pages made first.
+    ControlesRecadrage& pg() {
+        vue->terminerPagesOutils();
+        return vue->recadrage().page();
+    }
     OutilRecadrage& outil() { return vue->recadrage(); }
     Geometrie& brouillon() { return outil().brouillon(); }
     void poserCrop(double l, double t, double r, double b) {
@@ -115,7 +119,7 @@ TEST_F(RecadrageCanevas, AnEdgeDraggedPastItsOppositeStopsAtTheSmallestSide) {
     for (const auto& k : cas) {
         SCOPED_TRACE(k.attendu);
         poserCrop(0.2, 0.2, 0.8, 0.8);
-        vue->validerGesteGeometrie(QStringLiteral("départ"));
+        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
         const size_t avant = etapes().size();
         glisser(coin(k.depuis.x(), k.depuis.y()), coin(k.vers.x(), k.vers.y()), true);
         EXPECT_NEAR(brouillon().*k.champ, k.attendu, 1e-9);
@@ -155,13 +159,13 @@ TEST_F(RecadrageCanevas, CornersKeepTheFormatsRatioAndEdgesDoNot) {
     for (const auto& k : cas) {
         SCOPED_TRACE(testing::Message() << k.format << " " << k.vers.x() << "," << k.vers.y());
         brouillon() = k.depart;
-        vue->validerGesteGeometrie(QStringLiteral("départ"));
+        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
         if (k.depart == Geometrie()) {
             emit pg().comboRapport->activated(k.format);  // fitted from the whole frame
         } else {
             pg().choixRapport = k.format;
         }
-        const double debut = vue->rapportDuCadre();
+        const double debut = vue->recadrage().rapportDuCadre();
         QPointF depuis = k.depuis;
         if (k.depart == Geometrie()) {
             // The handle of the fitted frame.
@@ -176,11 +180,11 @@ TEST_F(RecadrageCanevas, CornersKeepTheFormatsRatioAndEdgesDoNot) {
         EXPECT_LE(g.cropRight, 1 + 1e-12);
         EXPECT_LE(g.cropBottom, 1 + 1e-12);
         if (k.attendu > 0.0) {
-            EXPECT_NEAR(vue->rapportDuCadre(), k.attendu, 1e-9);
+            EXPECT_NEAR(vue->recadrage().rapportDuCadre(), k.attendu, 1e-9);
             EXPECT_LT(g.cropRight - g.cropLeft, 1.0) << "it moved";
         } else {
             EXPECT_NEAR(debut, 16.0 / 9.0, 1e-9);
-            EXPECT_LT(vue->rapportDuCadre(), 1.5);
+            EXPECT_LT(vue->recadrage().rapportDuCadre(), 1.5);
         }
     }
 }
@@ -203,9 +207,9 @@ TEST_F(RecadrageCanevas, AFormatIsFittedCentredAndPortraitFramesTakeItsInverse) 
         brouillon() = k.depart;
         const double cx = (k.depart.cropLeft + k.depart.cropRight) / 2;
         pg().choixRapport = k.format;
-        vue->appliquerRapportAuCadre();
+        vue->recadrage().appliquerRapportAuCadre();
         const Geometrie& g = brouillon();
-        EXPECT_NEAR(vue->rapportDuCadre(), k.rapport, 1e-9);
+        EXPECT_NEAR(vue->recadrage().rapportDuCadre(), k.rapport, 1e-9);
         EXPECT_NEAR((g.cropLeft + g.cropRight) / 2, cx, 1e-9) << "centred on the draft";
         EXPECT_TRUE(std::abs(g.cropRight - g.cropLeft - 1) < 1e-9 || std::abs(g.cropBottom - g.cropTop - 1) < 1e-9)
             << "the largest that fits";
@@ -214,12 +218,12 @@ TEST_F(RecadrageCanevas, AFormatIsFittedCentredAndPortraitFramesTakeItsInverse) 
     // "Libre" without the lock fits nothing.
     poserCrop(0.1, 0.1, 0.3, 0.9);
     pg().choixRapport = 0;
-    vue->appliquerRapportAuCadre();
+    vue->recadrage().appliquerRapportAuCadre();
     EXPECT_DOUBLE_EQ(brouillon().cropRight, 0.3);
     // X goes to the next format and stores it as one step.
     touche(Qt::Key_X);
     EXPECT_EQ(pg().comboRapport->currentIndex(), 1);
-    EXPECT_NEAR(vue->rapportDuCadre(), 2.0 / 3.0, 1e-9);
+    EXPECT_NEAR(vue->recadrage().rapportDuCadre(), 2.0 / 3.0, 1e-9);
     ASSERT_FALSE(etapes().empty());
     EXPECT_EQ(etapes().back(), "Format");
 }
@@ -328,7 +332,7 @@ TEST_F(RecadrageCanevas, TheRulerStraightensFromTheLineDrawn) {
     for (const auto& k : cas) {
         SCOPED_TRACE(k.angle);
         brouillon().angleDeg = 0;
-        vue->validerGesteGeometrie(QStringLiteral("départ"));
+        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
         const size_t avant = etapes().size();
         pg().boutonRedresser->click();
         ASSERT_TRUE(outil().regleArmee());
@@ -362,7 +366,7 @@ TEST_F(RecadrageCanevas, ALineTracedWithTheRulerIsLevelAfterwards) {
     for (const double pente : {0.05, -0.08}) {
         SCOPED_TRACE(pente);
         brouillon().angleDeg = 0;
-        vue->validerGesteGeometrie(QStringLiteral("départ"));
+        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
         // Two source points on a tilted horizon, and where they are drawn.
         QPointF a, b;
         ASSERT_TRUE(vue->pointSourceVersEcran(0.2, 0.5, &a));
@@ -425,7 +429,7 @@ TEST_F(RecadrageCanevas, ResettingKeepsTheFrameLimitAndStoresOneStep) {
         g.echelle = 120;
         g.decalageY = 9;
         g.limiterCadre = limiter;
-        vue->validerGesteGeometrie(QStringLiteral("départ"));
+        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
         pg().messageUpright = QStringLiteral("Analyse des lignes de la photo…");
         touche(Qt::Key_Backspace);
         Geometrie attendu;
@@ -486,7 +490,7 @@ TEST_F(RecadragePhotos, ACornerDragAtSixteenNinthsOnTheColourChart) {
     if (sansFichiersDeTest()) GTEST_SKIP() << "colorchart.dng absent";
     ASSERT_TRUE(ouvrir(photo(*c, colorchart)));
     vue->enterCropMode();
-    auto* combo = vue->pagesOutils().comboRapport;
+    auto* combo = vue->recadrage().page().comboRapport;
     emit combo->activated(3);
     const QRectF avant = vue->cropRectOnScreen();
     ASSERT_GT(avant.width(), 100);
@@ -494,7 +498,7 @@ TEST_F(RecadragePhotos, ACornerDragAtSixteenNinthsOnTheColourChart) {
     arl_dev::souris(vue.get(), QEvent::MouseButtonPress, coin);
     for (int i = 1; i <= 4; ++i) arl_dev::souris(vue.get(), QEvent::MouseMove, coin + (vers - coin) * (i / 4.0));
     arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vers);
-    EXPECT_NEAR(vue->rapportDuCadre(), 16.0 / 9.0, 1e-9);
+    EXPECT_NEAR(vue->recadrage().rapportDuCadre(), 16.0 / 9.0, 1e-9);
     EXPECT_NEAR(vue->cropRectOnScreen().right(), vers.x(), 1.0);
     EXPECT_NEAR(vue->cropRectOnScreen().top(), avant.top(), 1e-6) << "the opposite corner stays";
     EXPECT_EQ(libelles(), (std::vector<std::string>{"Format", "Recadrage"}));
@@ -503,7 +507,8 @@ TEST_F(RecadragePhotos, ACornerDragAtSixteenNinthsOnTheColourChart) {
 TEST_F(RecadragePhotos, DeskewAndAnUprightModeFromTheCropPage) {
     const PhotoRecord etages = photo(*c, ecrireEtages(dossier.file("etages.jpg")));
     ASSERT_TRUE(ouvrir(etages));
-    PagesOutils& pg = vue->pagesOutils();
+    vue->terminerPagesOutils();
+    ControlesRecadrage& pg = vue->recadrage().page();
     auto* bouton = vue->findChild<QPushButton*>(QStringLiteral("cropDesinclinerAuto"));
     ASSERT_NE(bouton, nullptr);
     bouton->click();

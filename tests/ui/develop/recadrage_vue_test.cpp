@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "ui/develop/pages_outils.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 namespace {
@@ -27,7 +27,11 @@ protected:
         p.height = 2000;
         vue->setPhoto(p);
     }
-    PagesOutils& pg() { return vue->pagesOutils(); }
+    // The crop page's controls, the tool pages made first.
+    ControlesRecadrage& pg() {
+        vue->terminerPagesOutils();
+        return vue->recadrage().page();
+    }
     OutilRecadrage& outil() { return vue->recadrage(); }
     Geometrie& brouillon() { return outil().brouillon(); }
 };
@@ -56,7 +60,7 @@ TEST_F(RecadrageVue, QuarterTurnsCommitTheirOwnStepAndAFullTurnNone) {
         brouillon().cropTop = 0.2;
         brouillon().cropRight = 0.5;
         brouillon().cropBottom = 0.9;
-        vue->validerGesteGeometrie(QStringLiteral("départ"));
+        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
         const size_t avant = etapes().size();
         vue->rotateCrop(c.quarts);
         const Geometrie& g = stockes().geometry;
@@ -119,7 +123,7 @@ TEST_F(RecadrageVue, LockedRatioFollowsAQuarterTurnInTheUsersLocale) {
                   QStringLiteral("Rapport figé\u00a0: %1. Cliquez pour le libérer.").arg(QLatin1String(premier)));
         vue->rotateCrop(1);
         EXPECT_NEAR(pg().rapportFige, 2.0 / 3.0, 1e-12);
-        EXPECT_NEAR(vue->lockedCropRatio(), 2.0 / 3.0, 1e-12);
+        EXPECT_NEAR(vue->recadrage().lockedCropRatio(), 2.0 / 3.0, 1e-12);
         EXPECT_EQ(pg().boutonVerrou->toolTip(),
                   QStringLiteral("Rapport figé\u00a0: %1. Cliquez pour le libérer.").arg(QLatin1String(second)));
         EXPECT_EQ(pg().infoRapport->text(), QStringLiteral("Rapport actuel\u00a0: %1\u00a0: 1 · rapport figé\u00a0: %1")
@@ -136,14 +140,14 @@ TEST_F(RecadrageVue, LockedRatioFollowsAQuarterTurnInTheUsersLocale) {
 TEST_F(RecadrageVue, AFormatFollowsThePortraitFrameWithTheLockOff) {
     vue->enterCropMode();
     emit pg().comboRapport->activated(1);
-    EXPECT_NEAR(vue->lockedCropRatio(), 1.5, 1e-12);
+    EXPECT_NEAR(vue->recadrage().lockedCropRatio(), 1.5, 1e-12);
     EXPECT_EQ(pg().comboRapport->itemText(1), QStringLiteral("3:2"));
     // A frame taller than wide in pixels: 600 x 1000.
     brouillon().cropLeft = 0.4;
     brouillon().cropRight = 0.6;
-    vue->majLibellesFormat();
+    vue->recadrage().majLibellesFormat();
     EXPECT_FALSE(pg().rapportVerrouille);
-    EXPECT_NEAR(vue->lockedCropRatio(), 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(vue->recadrage().lockedCropRatio(), 2.0 / 3.0, 1e-12);
     const QStringList attendus{QStringLiteral("Libre"), QStringLiteral("2:3"), QStringLiteral("3:4"),
                                QStringLiteral("9:16"), QStringLiteral("1:1")};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(pg().comboRapport->itemText(i), attendus[i]) << i;
@@ -152,7 +156,7 @@ TEST_F(RecadrageVue, AFormatFollowsThePortraitFrameWithTheLockOff) {
     emit pg().comboRapport->activated(0);
     brouillon().cropTop = brouillon().cropBottom = 0.5;
     pg().boutonVerrou->click();
-    EXPECT_EQ(vue->lockedCropRatio(), 0.0);
+    EXPECT_EQ(vue->recadrage().lockedCropRatio(), 0.0);
     EXPECT_EQ(pg().infoRapport->text(), QStringLiteral("rapport figé"));
     EXPECT_EQ(pg().boutonVerrou->toolTip(), QStringLiteral("Rapport figé. Cliquez pour le libérer."));
 }
@@ -215,9 +219,9 @@ TEST_F(RecadrageVue, CanvasAndSourcePointsMapBothWays) {
     vue->show();
     QCoreApplication::processEvents();
     vue->enterCropMode();
-    const QRect cible = vue->imageTargetRect(vue->tailleRepereRecadrage());
+    const QRect cible = vue->imageTargetRect(vue->recadrage().tailleRepereRecadrage());
     ASSERT_FALSE(cible.isEmpty());
-    EXPECT_EQ(vue->tailleRepereRecadrage(), QSize(3000, 2000));
+    EXPECT_EQ(vue->recadrage().tailleRepereRecadrage(), QSize(3000, 2000));
     double sx = 0, sy = 0;
     ASSERT_TRUE(vue->pointEcranVersSource(QPointF(cible.left(), cible.top()), &sx, &sy));
     EXPECT_NEAR(sx, 0.0, 1e-9);
@@ -227,7 +231,7 @@ TEST_F(RecadrageVue, CanvasAndSourcePointsMapBothWays) {
     brouillon().flipH = true;
     brouillon().perspVert = 20;
     vue->rotateCrop(1);
-    EXPECT_EQ(vue->tailleRepereRecadrage(), QSize(2000, 3000));
+    EXPECT_EQ(vue->recadrage().tailleRepereRecadrage(), QSize(2000, 3000));
     for (const QPointF s : {QPointF(0.5, 0.5), QPointF(0.1, 0.8), QPointF(0.7, 0.3)}) {
         QPointF ecran;
         ASSERT_TRUE(vue->pointSourceVersEcran(s.x(), s.y(), &ecran));

@@ -16,7 +16,7 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 
 using arl_dev::attendre;

@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/tool_rail.h"
 
 namespace vantorel {

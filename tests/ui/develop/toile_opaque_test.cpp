@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/theme.h"
 #include "tests/support/ecart_images.h"
 

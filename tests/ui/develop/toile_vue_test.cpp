@@ -9,7 +9,7 @@
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QLocale>
 #include <QHBoxLayout>

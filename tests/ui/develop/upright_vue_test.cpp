@@ -17,7 +17,7 @@
 #include "ui/develop/etat_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 namespace {
@@ -62,7 +62,7 @@ protected:
             << vue->scheduler().messageRendu().toStdString();
     }
     bool attendreAnalyse() {
-        return arl_dev::attendre([&] { return !vue->pagesOutils().uprightEnCours; }, 60000);
+        return arl_dev::attendre([&] { return !vue->recadrage().page().uprightEnCours; }, 60000);
     }
     // The open photo's history labels, oldest first.
     std::vector<std::string> libelles() {
@@ -71,7 +71,11 @@ protected:
         for (const auto& e : c->developHistory(vue->session().photo()->id, 100)) l.insert(l.begin(), e.label);
         return l;
     }
-    PagesOutils& pg() { return vue->pagesOutils(); }
+    // The crop page's controls, the tool pages made first.
+    ControlesRecadrage& pg() {
+        vue->terminerPagesOutils();
+        return vue->recadrage().page();
+    }
     OutilRecadrage& outil() { return vue->recadrage(); }
     const EtatGeometrie& etat() { return vue->etatGeometrie(); }
 
@@ -195,7 +199,7 @@ TEST_F(UprightVue, GuidesAreAddedUpToFourAndShortOnesIgnored) {
     EXPECT_TRUE(outil().outilGuides());
     EXPECT_TRUE(pg().boutonsUpright[2]->isChecked());
     EXPECT_FALSE(pg().rangeeGuides->isHidden());
-    const QRect cible = vue->imageTargetRect(vue->tailleRepereRecadrage());
+    const QRect cible = vue->imageTargetRect(vue->recadrage().tailleRepereRecadrage());
     const QPointF o = cible.topLeft();
     const double w = cible.width(), h = cible.height();
     vue->ajouterGuideUpright(o + QPointF(0.3 * w, 0.2 * h), o + QPointF(0.3 * w + 3, 0.2 * h + 4));
@@ -254,7 +258,7 @@ TEST_F(UprightVue, TheMagnifierSitsBesideThePointerAndAvoidsTheEdges) {
         EXPECT_EQ(vue->rectLoupeGuide(), k.attendu) << k.pointeur.x() << "," << k.pointeur.y();
         EXPECT_EQ(vue->rectLoupeGuide().size(), QSize(120, 120));
     }
-    const QPointF centre = QRectF(vue->imageTargetRect(vue->tailleRepereRecadrage())).center();
+    const QPointF centre = QRectF(vue->imageTargetRect(vue->recadrage().tailleRepereRecadrage())).center();
     arl_dev::souris(vue.get(), QEvent::MouseMove, centre);
     EXPECT_TRUE(vue->loupeGuideVisible());
     vue->lancerUpright(0);

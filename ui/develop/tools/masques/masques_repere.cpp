@@ -7,6 +7,7 @@
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {

@@ -25,7 +25,7 @@
 #include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/segment_onglet.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 

@@ -20,10 +20,10 @@
 #include "engine/render/render.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
-#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {

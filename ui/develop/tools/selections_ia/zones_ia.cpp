@@ -27,6 +27,7 @@
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/fondu_surface.h"

@@ -1,15 +1,21 @@
 // The crop tool on a session, without the view: crop mode and what it asks
 // of its owner, the draft committed or dropped, undo and history
 // replacements, the wheel's straightening, the refusals of the frame's
-// operations without an owner, its keys, and what a photo change drops.
+// gestures without an owner, the formats, overlays, ruler and reset it does
+// alone, its keys, and what a photo change drops.
 
+#include <QSettings>
 #include <QSignalSpy>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 namespace {
@@ -134,7 +140,7 @@ TEST_F(OutilRecadrageTest, WheelNotchesStraightenTheDraftAndCommitOnceAfterAPaus
 }
 
 // Turns, mirrors and the pointer's place are asked of the owner; without
-// one, the frame's operations refuse and change nothing.
+// one, the frame's gestures and the guides refuse and change nothing.
 TEST_F(OutilRecadrageTest, TurnsAndMirrorsGoToTheOwnerAndTheFrameGesturesRefuse) {
     session.setPhoto(r);
     outil.entrer();
@@ -160,16 +166,59 @@ TEST_F(OutilRecadrageTest, TurnsAndMirrorsGoToTheOwnerAndTheFrameGesturesRefuse)
     EXPECT_FALSE(outil.appuyer(p, false));
     EXPECT_FALSE(outil.deplacer(p, true));
     EXPECT_FALSE(outil.relacher(true));
-    outil.cycleCropOverlay();
-    outil.cyclerFormatRecadrage();
-    outil.reinitialiserGeometrie();
-    outil.applyRulerSegment(p, p + QPointF(100, 10));
     outil.ajouterGuideUpright(p, p + QPointF(0, 100));
     outil.recalculerUprightGuide(true);
     outil.dragCropTo(p);
     outil.limiterCadreSiDemande();
     EXPECT_TRUE(outil.brouillon() == avant);
     EXPECT_TRUE(outil.actif());
+}
+
+// The format and overlay cycles, the ruler's straightening and the reset
+// are the tool's own: each edits the draft and commits it under its label.
+TEST_F(OutilRecadrageTest, FormatsOverlaysTheRulerAndTheResetWorkWithoutAnOwner) {
+    session.setPhoto(r);
+    outil.entrer();
+    ASSERT_TRUE(outil.actif());
+    QSignalSpy vues(&outil, &OutilRecadrage::vueARepeindre);
+    QSignalSpy angles(&outil, &OutilRecadrage::angleASynchroniser);
+    QSignalSpy pages(&outil, &OutilRecadrage::pageASynchroniser);
+
+    outil.page().choixSuperposition = 4;
+    outil.cycleCropOverlay();
+    EXPECT_EQ(outil.page().choixSuperposition, 0) << "after the last overlay, the first";
+    EXPECT_EQ(QSettings().value(QStringLiteral("recadrage/superposition")).toInt(), 0);
+    EXPECT_EQ(vues.count(), 1);
+
+    // From "16:9" the next format is "1:1": the frame is fitted to it.
+    outil.page().choixRapport = 3;
+    outil.cyclerFormatRecadrage();
+    EXPECT_EQ(outil.page().choixRapport, 4);
+    EXPECT_NEAR(outil.rapportDuCadre(), 1.0, 1e-9);
+    EXPECT_NEAR(outil.lockedCropRatio(), 1.0, 1e-12);
+    EXPECT_TRUE(outil.brouillon() == session.params().geometry) << "committed";
+
+    // A line shorter than 8 pixels does nothing; a longer one is levelled.
+    const QPointF p(120, 80);
+    outil.applyRulerSegment(p, p + QPointF(5, 3));
+    EXPECT_EQ(angles.count(), 0);
+    outil.applyRulerSegment(p, p + QPointF(100, 10));
+    EXPECT_NEAR(outil.brouillon().angleDeg, -std::atan2(10.0, 100.0) * 180.0 / std::numbers::pi, 1e-9);
+    EXPECT_EQ(angles.count(), 1);
+    EXPECT_DOUBLE_EQ(session.params().geometry.angleDeg, outil.brouillon().angleDeg);
+
+    // The reset keeps the frame limit only.
+    outil.brouillon().limiterCadre = true;
+    outil.reinitialiserGeometrie();
+    engine::DevelopParams::Geometry attendue;
+    attendue.limiterCadre = true;
+    EXPECT_TRUE(outil.brouillon() == attendue);
+    EXPECT_TRUE(session.params().geometry == attendue);
+    EXPECT_EQ(pages.count(), 1);
+
+    const std::vector<std::string> l = libelles();
+    for (const char* libelle : {"Format", "Redressement", "Réinitialiser le recadrage"})
+        EXPECT_EQ(std::count(l.begin(), l.end(), std::string(libelle)), 1) << libelle;
 }
 
 TEST_F(OutilRecadrageTest, KeysInCropMode) {

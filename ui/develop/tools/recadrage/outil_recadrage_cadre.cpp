@@ -1,7 +1,7 @@
 // The crop frame's handles and its drag: which part lies under the pointer,
 // and the draft moved or resized by the pointer.
 
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +76,7 @@ void OutilRecadrage::dragCropTo(const QPointF& p) {
     // Corners keep the ratio: the height follows the width, and where the
     // frame's edge stops the height the width gives way instead.
     if (partie_ >= 6 && rapportAppui_ > 0.0) {
-        const QSizeF rep = liens_.repere ? liens_.repere() : QSizeF(fw, fh);
+        const QSizeF rep = rendus() != nullptr ? QSizeF(tailleRepereRecadrage()) : QSizeF(fw, fh);
         const double aspect = rep.width() > 0.0 && rep.height() > 0.0 ? rep.width() / rep.height() : fw / fh;
         const double h = aspect * (g.cropRight - g.cropLeft) / rapportAppui_;
         double hauteur = h;

@@ -3,11 +3,12 @@
 // (what the canvas shows and renders while the mode is on, committed as
 // "Recadrage" when it ends), the straightening ruler, the Upright guides and
 // the wheel's straightening, committed as "Redressement" after a pause.
-// The frame's handles and its drag are the tool's; turns, mirrors, formats,
-// overlays, the ruler's straightening, the reset, the frame limit and the
-// pointer's place on the source go through the owner (they need its page
-// and canvas). Without an owner those refuse (part 0, no guide) and change
-// nothing.
+// The frame's handles and its drag, the crop page's controls, the ratio
+// lock and the frame limit are the tool's; turns, mirrors, formats,
+// overlays, the ruler's straightening, the reset and the pointer's place on
+// the source go through the owner (they need its canvas). Without an owner
+// those refuse (part 0, no guide) and change nothing, and without a render
+// scheduler the frame is not limited.
 //
 // Input comes in widget coordinates from the owner, which answers the
 // signals (zoom to fit, page, render, repaint, cursor). UI thread.
@@ -15,9 +16,13 @@
 #include <QObject>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QSizeF>
 
 #include <functional>
+
+#include "ui/develop/tools/outil_developpement.h"
+#include "ui/develop/tools/recadrage/controles_recadrage.h"
 
 #include "engine/model/develop_params.h"
 
@@ -27,7 +32,7 @@ namespace vantorel {
 
 class DevelopSession;
 
-class OutilRecadrage : public QObject {
+class OutilRecadrage : public OutilDeveloppement {
     Q_OBJECT
 
 public:
@@ -44,8 +49,6 @@ public:
     struct Liens {
         // Canvas point to normalised source point; false when it has none.
         std::function<bool(const QPointF&, double*, double*)> versSource;
-        // The oriented source size the frame is limited in.
-        std::function<QSizeF()> tailleOrientee;
         // Ends crop mode (Return, Escape); quitter when unset.
         std::function<void(bool)> sortir;
         // The guides: the one under a canvas point, one drawn, the upright
@@ -53,24 +56,18 @@ public:
         std::function<int(const QPointF&, int*)> guideSous;
         std::function<void(const QPointF&, const QPointF&)> ajouterGuide;
         std::function<void(bool)> recalculerGuide;
-        // The crop frame on the canvas, and the oriented image size its
-        // ratios are measured in.
+        // The crop frame on the canvas.
         std::function<QRect()> cadre;
-        std::function<QSizeF()> repere;
-        // The ratio (width over height in pixels) the corners keep, 0 for none.
-        std::function<double()> rapport;
-        // The owner's crop operations: next overlay, next format, geometry
-        // reset, straightening from a ruler segment (canvas points).
-        std::function<void()> superpositionSuivante;
-        std::function<void()> formatSuivant;
-        std::function<void()> reinitialiser;
-        std::function<void(const QPointF&, const QPointF&)> segmentRegle;
+        // Enters crop mode as the owner does (leaving its other modes);
+        // entrer when unset.
+        std::function<void()> entrer;
     };
 
     explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
+    explicit OutilRecadrage(const ContexteOutil& contexte, QObject* parent = nullptr);
     ~OutilRecadrage() override;
 
-    DevelopSession& session() const { return session_; }
+    QString identifiant() const override { return QStringLiteral("crop"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
     // ---- Mode and draft
@@ -92,6 +89,26 @@ public:
     // else dropped.
     void quitter(bool appliquer);
 
+    // ---- The crop page's controls and the sizes its ratios are measured in
+    ControlesRecadrage& page() { return page_; }
+    const ControlesRecadrage& page() const { return page_; }
+    // The ratio (width over height in pixels) the corners keep: the chosen
+    // format in the frame's orientation, else the locked ratio, else 0.
+    double lockedCropRatio() const;
+    // The frame is taller than wide, in the oriented image.
+    bool cadrePortrait() const;
+    // The lock button's state and tooltip, the ratio line, the formats'
+    // texts in the frame's orientation.
+    void majEtatVerrouRapport();
+    void majRatioActuelLabel();
+    void majLibellesFormat();
+    // The oriented source size the frame is limited in (the record's size
+    // until the base image is decoded).
+    QSizeF tailleOrienteeCadre() const;
+    // The oriented image size the frame's ratios are measured in: the
+    // displayed render when it has the source's proportions.
+    QSize tailleRepereRecadrage() const;
+
     // ---- The crop tool's operations
     // Turns and mirrors are asked of the owner (pivotDemande, miroirDemande).
     bool pivotMiroirDisponible() const;
@@ -110,6 +127,15 @@ public:
     int partieGlissee() const { return partie_; }
     const Geometrie& brouillonAppui() const { return geometrieDepart_; }
     void limiterCadreSiDemande();
+    // Commits the draft under `libelle` when crop mode is on, a photo is
+    // open and the draft differs from the settings.
+    void validerGesteGeometrie(const QString& libelle);
+    // The frame's ratio (width over height in the oriented image), and the
+    // chosen or locked ratio fitted to the frame around its centre.
+    double rapportDuCadre() const;
+    void appliquerRapportAuCadre();
+    // Straightens the draft so that the line from `debut` to `fin` (canvas
+    // points) becomes level or plumb, and commits it.
     void applyRulerSegment(const QPointF& debut, const QPointF& fin);
     // The guide under `p` and the end of it in `extremite`; -1 for none.
     int guideSousPointeur(const QPointF& p, int* extremite) const;
@@ -155,7 +181,7 @@ public:
     void terminerOutils();
     // Drops the press, line or drag in progress and the pending
     // straightening (a new photo is opening).
-    void oublierGestes();
+    void oublierGestes() override;
 
 signals:
     // Crop mode needs the fit view.
@@ -174,13 +200,22 @@ signals:
     void cadreDeplace();
     // The ruler or the guides tool was put down: the ruler's button and the cursor follow.
     void outilsDesarmes(bool regle);
+    // The crop page's controls should show the draft again (all of them,
+    // or the straightening only).
+    void pageASynchroniser();
+    void angleASynchroniser();
+    // The whole view is repainted (not only the frame's zone).
+    void vueARepeindre();
 
 private:
+    void entrerParLeProprietaire();
+    // Follows the session's photo and settings.
+    void relierSession();
     void commettreRedressement();
     void sortir(bool valider);
 
-    DevelopSession& session_;
     Liens liens_;
+    ControlesRecadrage page_;
     bool actif_ = false;
     Geometrie brouillon_;
     int partie_ = 0;  // crop part under a press, 0 none

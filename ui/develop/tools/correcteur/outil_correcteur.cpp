@@ -1,6 +1,6 @@
 // Heal mode, its selection, the stroke being painted and the brush size.
 
-#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 namespace vantorel {
 
@@ -20,9 +21,16 @@ double ecartCorrecteur(const QPointF& a, const QPointF& b) { return std::hypot(a
 
 }  // namespace
 
-OutilCorrecteur::OutilCorrecteur(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
-    connect(&session_, &DevelopSession::photoOpened, this, &OutilCorrecteur::oublierPhoto);
-    connect(&session_, &DevelopSession::photoClosed, this, &OutilCorrecteur::oublierPhoto);
+OutilCorrecteur::OutilCorrecteur(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) { relierSession(); }
+
+OutilCorrecteur::OutilCorrecteur(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+    relierSession();
+}
+
+void OutilCorrecteur::relierSession() {
+    poussieres_ = new PoussieresCorrecteur(*this);
+    connect(&session(), &DevelopSession::photoOpened, this, &OutilCorrecteur::oublierPhoto);
+    connect(&session(), &DevelopSession::photoClosed, this, &OutilCorrecteur::oublierPhoto);
 }
 
 OutilCorrecteur::~OutilCorrecteur() = default;
@@ -44,69 +52,35 @@ void OutilCorrecteur::quitter() {
     emit repeindre();
 }
 
-void OutilCorrecteur::reloadHealList() {
-    if (selection_ >= int(session_.params().heals.size())) selection_ = -1;
-}
-
-void OutilCorrecteur::syncHealControls() {}
 
 void OutilCorrecteur::deleteSelectedHeal() {
-    auto& spots = session_.params().heals;
-    if (!session_.photo() || selection_ < 0 || selection_ >= int(spots.size())) return;
+    auto& spots = session().params().heals;
+    if (!session().photo() || selection_ < 0 || selection_ >= int(spots.size())) return;
     spots.erase(spots.begin() + selection_);
     selection_ = -1;
     reloadHealList();
     syncHealControls();
     emit renduDemande();
-    session_.commit(texteCorrecteur());
+    session().commit(texteCorrecteur());
     emit repeindre();
 }
 
 bool OutilCorrecteur::redimensionnerSelection(double pas) {
-    auto& spots = session_.params().heals;
+    auto& spots = session().params().heals;
     if (selection_ < 0 || selection_ >= int(spots.size())) return false;
     auto& spot = spots[size_t(selection_)];
     spot.radius = std::clamp(spot.radius + pas, 0.001, 0.25);
     syncHealControls();
     emit renduDemande();
     emit apercuGesteDemande();
-    session_.commit(texteCorrecteur());
+    session().commit(texteCorrecteur());
     return true;
 }
 
-bool OutilCorrecteur::basculerPoussiereAuPoint(const QPointF& p) {
-    return operations_.basculerPoussiere && operations_.basculerPoussiere(p);
-}
+bool OutilCorrecteur::basculerPoussiereAuPoint(const QPointF& p) { return poussieres_->basculerPoussiereAuPoint(p); }
 
-int OutilCorrecteur::hitTestHeal(const QPointF& p, int* index) const {
-    if (operations_.hitTest) return operations_.hitTest(p, index);
-    if (index != nullptr) *index = -1;
-    return 0;
-}
 
 QRectF OutilCorrecteur::healTargetRect() const { return operations_.rectCible ? operations_.rectCible() : QRectF(); }
-
-bool OutilCorrecteur::pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const {
-    return operations_.versCorrecteur && operations_.versCorrecteur(p, q);
-}
-
-QPointF OutilCorrecteur::pointEcranDepuisCorrecteur(const QPointF& q) const {
-    QPointF e;
-    if (operations_.versEcran && operations_.versEcran(q, &e)) return e;
-    return q;
-}
-
-void OutilCorrecteur::dragHealTo(const QPointF& p) {
-    if (operations_.glisser) operations_.glisser(p);
-}
-
-void OutilCorrecteur::addHealStroke(const QList<QPointF>& points) {
-    if (operations_.ajouterTrait) operations_.ajouterTrait(points);
-}
-
-void OutilCorrecteur::addHealSpot(const QPointF& point) {
-    if (operations_.ajouterPoint) operations_.ajouterPoint(point);
-}
 
 bool OutilCorrecteur::appuyer(const QPointF& p) {
     if (basculerPoussiereAuPoint(p)) return true;
@@ -150,7 +124,7 @@ void OutilCorrecteur::terminerTrait() {
 void OutilCorrecteur::terminerGlisse() {
     partie_ = 0;
     indexGlisse_ = -1;
-    session_.commit(texteCorrecteur());
+    session().commit(texteCorrecteur());
 }
 
 void OutilCorrecteur::poserPointeur(const QPointF& p) {

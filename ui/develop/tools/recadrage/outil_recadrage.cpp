@@ -1,6 +1,6 @@
 // Crop mode, its draft, the ruler, the guides and the wheel's straightening.
 
-#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -18,12 +18,21 @@ QString texteRecadrage(const char* source) { return QCoreApplication::translate(
 
 }  // namespace
 
-OutilRecadrage::OutilRecadrage(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
-    connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
-        if (comment == DevelopSession::Remplacement::Historique) brouillon_ = session_.params().geometry;
+OutilRecadrage::OutilRecadrage(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) { relierSession(); }
+
+OutilRecadrage::OutilRecadrage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+    relierSession();
+}
+
+void OutilRecadrage::relierSession() {
+    // The ratio line follows the frame.
+    connect(this, &OutilRecadrage::cadreLimite, this, &OutilRecadrage::majRatioActuelLabel);
+    connect(this, &OutilRecadrage::cadreDeplace, this, &OutilRecadrage::majRatioActuelLabel);
+    connect(&session(), &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
+        if (comment == DevelopSession::Remplacement::Historique) brouillon_ = session().params().geometry;
     });
-    connect(&session_, &DevelopSession::photoOpened, this, &OutilRecadrage::oublierGestes);
-    connect(&session_, &DevelopSession::photoClosed, this, &OutilRecadrage::oublierGestes);
+    connect(&session(), &DevelopSession::photoOpened, this, &OutilRecadrage::oublierGestes);
+    connect(&session(), &DevelopSession::photoClosed, this, &OutilRecadrage::oublierGestes);
 }
 
 OutilRecadrage::~OutilRecadrage() = default;
@@ -34,20 +43,20 @@ void OutilRecadrage::poserEtat(bool actif, const Geometrie& brouillon) {
 }
 
 bool OutilRecadrage::annulationLocaleEnAttente() const {
-    return actif_ && !(brouillon_ == session_.params().geometry);
+    return actif_ && !(brouillon_ == session().params().geometry);
 }
 
 bool OutilRecadrage::annulerBrouillon() {
     if (!annulationLocaleEnAttente()) return false;
-    brouillon_ = session_.params().geometry;
+    brouillon_ = session().params().geometry;
     emit renduDemande();
     emit repeindre();
     return true;
 }
 
 void OutilRecadrage::entrer() {
-    if (actif_ || !session_.photo()) return;
-    brouillon_ = session_.params().geometry;
+    if (actif_ || !session().photo()) return;
+    brouillon_ = session().params().geometry;
     actif_ = true;
     emit zoomAjusteDemande();
     emit pageDemandee(QStringLiteral("crop"));
@@ -59,13 +68,13 @@ void OutilRecadrage::entrer() {
 void OutilRecadrage::quitter(bool appliquer) {
     if (!actif_) return;
     if (appliquer) {
-        if (!(brouillon_ == session_.params().geometry)) {
-            session_.params().geometry = brouillon_;
+        if (!(brouillon_ == session().params().geometry)) {
+            session().params().geometry = brouillon_;
             actif_ = false;
-            session_.commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
+            session().commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
         }
     } else {
-        brouillon_ = session_.params().geometry;
+        brouillon_ = session().params().geometry;
     }
     actif_ = false;
     emit modeChange(false);
@@ -74,23 +83,11 @@ void OutilRecadrage::quitter(bool appliquer) {
 bool OutilRecadrage::pivotMiroirDisponible() const { return true; }
 
 void OutilRecadrage::flipCropAxis(bool vertical) { emit miroirDemande(vertical); }
-void OutilRecadrage::cycleCropOverlay() {
-    if (liens_.superpositionSuivante) liens_.superpositionSuivante();
-}
-void OutilRecadrage::cyclerFormatRecadrage() {
-    if (liens_.formatSuivant) liens_.formatSuivant();
-}
 void OutilRecadrage::rotateCrop(int sens) { emit pivotDemande(sens); }
-void OutilRecadrage::reinitialiserGeometrie() {
-    if (liens_.reinitialiser) liens_.reinitialiser();
-}
 void OutilRecadrage::limiterCadreSiDemande() {
-    if (!brouillon_.limiterCadre || !liens_.tailleOrientee) return;
-    const QSizeF s = liens_.tailleOrientee();
+    if (!brouillon_.limiterCadre || rendus() == nullptr) return;
+    const QSizeF s = tailleOrienteeCadre();
     if (engine::ops::limiterCadreALImage(&brouillon_, s.width(), s.height())) emit cadreLimite();
-}
-void OutilRecadrage::applyRulerSegment(const QPointF& debut, const QPointF& fin) {
-    if (liens_.segmentRegle) liens_.segmentRegle(debut, fin);
 }
 int OutilRecadrage::guideSousPointeur(const QPointF& p, int* extremite) const {
     if (liens_.guideSous) return liens_.guideSous(p, extremite);
@@ -143,7 +140,7 @@ bool OutilRecadrage::appuyer(const QPointF& p, bool gauche) {
     geometrieDepart_ = brouillon_;
     // The orientation of the frame at the press decides a format's ratio for
     // the whole drag.
-    rapportAppui_ = liens_.rapport ? liens_.rapport() : 0.0;
+    rapportAppui_ = lockedCropRatio();
     return true;
 }
 
@@ -192,11 +189,11 @@ bool OutilRecadrage::relacher(bool gauche) {
     if (partie_ == 0) return false;
     partie_ = 0;
     limiterCadreSiDemande();
-    if (session_.photo()) {
+    if (session().photo()) {
         if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
-        if (!(brouillon_ == session_.params().geometry)) {
-            session_.params().geometry = brouillon_;
-            session_.commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
+        if (!(brouillon_ == session().params().geometry)) {
+            session().params().geometry = brouillon_;
+            session().commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
         }
     }
     emit renduDemande();
@@ -221,9 +218,9 @@ void OutilRecadrage::tournerMolette(int sens, bool fin) {
 }
 
 void OutilRecadrage::commettreRedressement() {
-    if (!actif_ || !session_.photo() || brouillon_.angleDeg == session_.params().geometry.angleDeg) return;
-    session_.params().geometry.angleDeg = brouillon_.angleDeg;
-    session_.commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement")));
+    if (!actif_ || !session().photo() || brouillon_.angleDeg == session().params().geometry.angleDeg) return;
+    session().params().geometry.angleDeg = brouillon_.angleDeg;
+    session().commit(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement")));
 }
 
 void OutilRecadrage::arreterRedressementEnAttente() {

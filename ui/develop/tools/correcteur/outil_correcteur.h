@@ -1,10 +1,11 @@
 #pragma once
 // Heal on the develop page: heal mode, the selected spot of the settings'
 // heal list, the stroke being painted and the grabbed spot, the brush size,
-// and the tool pointer a demonstration places. Spots under the pointer, the
-// drags, strokes, new spots and dust candidates are the owner's operations
-// (Operations): an operation left unset refuses (part 0, no spot, an empty
-// target) and changes nothing.
+// and the tool pointer a demonstration places. Spots under the pointer and
+// their drags are the tool's, on the owner's mapping (an empty one without
+// an owner); strokes, new spots and dust candidates are the owner's
+// operations (Operations): an operation left unset refuses (part 0, no spot,
+// an empty target) and changes nothing.
 //
 // Input comes in widget coordinates from the owner, which leaves the other
 // modes around these switches and answers the signals. UI thread.
@@ -13,22 +14,37 @@
 #include <QObject>
 #include <QString>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 
 #include <functional>
+
+#include "engine/model/retouch_groups.h"
+
+#include "ui/develop/tools/correcteur/controles_correcteur.h"
+#include "ui/develop/tools/correcteur/repere_correcteur.h"
+#include "ui/develop/tools/outil_developpement.h"
 
 namespace vantorel {
 
 class DevelopSession;
+class PoussieresCorrecteur;
 
-class OutilCorrecteur : public QObject {
+class OutilCorrecteur : public OutilDeveloppement {
     Q_OBJECT
 
 public:
     explicit OutilCorrecteur(DevelopSession& session, QObject* parent = nullptr);
+    explicit OutilCorrecteur(const ContexteOutil& contexte, QObject* parent = nullptr);
     ~OutilCorrecteur() override;
 
-    DevelopSession& session() const { return session_; }
+    QString identifiant() const override { return QStringLiteral("heal"); }
+
+    // The heal page's controls, and its sensor dust.
+    ControlesCorrecteur& page() { return page_; }
+    PoussieresCorrecteur& poussieres() const { return *poussieres_; }
+    const ControlesCorrecteur& page() const { return page_; }
 
     // ---- Mode and selection
     bool actif() const { return actif_; }
@@ -41,9 +57,23 @@ public:
     // Index of the selected spot in the settings' heal list, -1 for none.
     int selection() const { return selection_; }
     void selectionner(int index) { selection_ = index; }
-    // The selection stays inside the heal list.
+    bool healSelValid() const { return selection_ >= 0 && selection_ < int(session().params().heals.size()); }
+    // The selection stays inside the heal list, and the heal page's list
+    // and controls show the spots and the selected one.
     void reloadHealList();
     void syncHealControls();
+    // The page's controls are being set from the spots (their handlers
+    // do nothing).
+    bool synchronisationPage() const { return synchronisation_; }
+    // A spot's line in the heal list, and its thumbnail's square in an image.
+    QString texteRetoucheListe(int index) const;
+    QRect carreVignetteRetouche(int index, const QSize& image) const;
+    // The page's tool buttons and contents follow the tool (0 corriger,
+    // 1 cloner, 2 resynthese, 3 generer), remembered in the settings; the
+    // tool as last used; another variant of the selected resynthesis spot.
+    void majOutilsCorrecteur();
+    void reprendreOutilCorrecteur();
+    void autreProposition();
     // Removes the selected spot and commits "Correcteur"; nothing without a
     // photo or a selection.
     void deleteSelectedHeal();
@@ -58,25 +88,46 @@ public:
     // Done by the owner, which maps the screen and edits the spots; an
     // operation left unset refuses as above.
     struct Operations {
-        std::function<bool(const QPointF&)> basculerPoussiere;
-        std::function<int(const QPointF&, int*)> hitTest;
+        // Where the spots are on the canvas, and its target rectangle alone.
+        std::function<RepereCorrecteur()> repere;
         std::function<QRectF()> rectCible;
-        std::function<bool(const QPointF&, QPointF*)> versCorrecteur;
-        std::function<bool(const QPointF&, QPointF*)> versEcran;
-        std::function<void(const QPointF&)> glisser;
-        std::function<void(const QList<QPointF>&)> ajouterTrait;
-        std::function<void(const QPointF&)> ajouterPoint;
+        // The generative fill mode is on.
+        std::function<bool()> remplissageActif;
     };
     void poserOperations(Operations operations) { operations_ = std::move(operations); }
     bool basculerPoussiereAuPoint(const QPointF& p);
     // The part of a spot under `p` (0 none) and that spot in `index`.
+    // The owner's mapping; an empty one (every mapping fails) when unset.
+    RepereCorrecteur repere() const;
+    // The part of a spot under `p` (0 none, 1 inside, 2 its edge, 3 its
+    // source) and that spot in `index`; the selected spot is tried first.
     int hitTestHeal(const QPointF& p, int* index) const;
     QRectF healTargetRect() const;
+    // Screen, render and base points and circles (see RepereCorrecteur).
     bool pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const;
+    bool pointCorrecteurDepuisRendu(const QPointF& rendu, QPointF* base) const;
+    bool pointRenduDepuisCorrecteur(const QPointF& base, QPointF* rendu) const;
+    bool pointEcranDepuisCorrecteur(const QPointF& base, QPointF* ecran) const;
+    // The point itself when it does not map.
     QPointF pointEcranDepuisCorrecteur(const QPointF& q) const;
+    bool cercleCorrecteurDepuisTrame(const QPointF& centre, double rayon, QPointF* centreEcran,
+                                     double* rayonEcran) const;
+    // Moves, resizes or moves the source of the grabbed spot (by the part
+    // grabbed) to the pointer.
     void dragHealTo(const QPointF& p);
+    // ---- New spots and their sources
+    // A spot at `point` (base coordinates) or a stroke through `points`,
+    // with the page's tool, size, feather and opacity, its source proposed
+    // on the base image; appended, selected and committed. Nothing without
+    // a photo.
     void addHealStroke(const QList<QPointF>& points);
     void addHealSpot(const QPointF& point);
+    // Another source proposal for the selected spot (not for resynthesis).
+    void refreshHealSource();
+    // The spots of an older render, and all of them brought to the current
+    // one in one commit.
+    int healsHeritees() const;
+    void modernizeHeals();
 
     // ---- Canvas input in heal mode
     bool traitEnCours() const { return traitEnCours_; }
@@ -107,20 +158,31 @@ public:
     void poserPointeur(const QPointF& p);
 
     // Drops the stroke or drag in progress and the tool pointer.
-    void oublierGestes();
+    void oublierGestes() override;
     // What a photo opened or closed clears: the gestures, the selection, the
     // tool state of the previous photo. Heal mode and the brush size stay.
     void oublierPhoto();
 
 signals:
     void pageDemandee(const QString& id);
+    // A spot changed: the page's controls show it again; the spots were
+    // added or removed: the page's list too.
+    void controlesASynchroniser();
+    void listeARecharger();
     void renduDemande();
     void apercuGesteDemande();
     void repeindre();
 
 private:
-    DevelopSession& session_;
+    void poserNouvelleRetouche(engine::HealSpot s, bool apercu);
+    // Follows the session's photo and settings.
+    void relierSession();
     Operations operations_;
+    ControlesCorrecteur page_;
+    PoussieresCorrecteur* poussieres_ = nullptr;
+    // Incremented before each source refresh, reset when a spot is added.
+    int essaisSource_ = 0;
+    bool synchronisation_ = false;
     int indexGlisse_ = -1;
     bool actif_ = false;
     int selection_ = -1;

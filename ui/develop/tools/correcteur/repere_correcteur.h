@@ -1,28 +1,20 @@
 #pragma once
-// What the develop view keeps of the heal tool beyond the tool's own state
-// (ui/develop/tools/outil_correcteur.h): the source attempts, and the sensor
-// dust detection with its candidates and the heal page's dust section.
+// Where the heal tool's spots are on the canvas: the geometry of the picture
+// shown, the base image's size and the target rectangle, read once per paint
+// or gesture. Base: 0..1 over the develop base image, before geometry, where
+// spots and dust candidates live; screen: widget pixels. The mappings fail
+// (false) without a base image or for points outside the image.
 
-#include <QObject>
 #include <QPointF>
 #include <QRect>
-#include <QString>
 
-#include <limits>
-#include <vector>
-
-#include "engine/model/retouch_groups.h"
+#include "engine/model/develop_params.h"
 #include "engine/ops/geometry/geometry.h"
-#include "ui/develop/develop_view.h"
-#include "ui/tasks/taches.h"
-
-class QLabel;
-class QPushButton;
 
 namespace vantorel {
 
 // What every mapping needs, read once per paint or gesture.
-struct DevelopView::RepereCorrecteur {
+struct RepereCorrecteur {
     engine::DevelopParams::Geometry geometrie;
     int largeur = 0;  // base image
     int hauteur = 0;
@@ -57,28 +49,6 @@ struct DevelopView::RepereCorrecteur {
         *rayonEcran = r;
         return true;
     }
-};
-
-class EtatCorrecteurVue : public QObject {
-public:
-    explicit EtatCorrecteurVue(QObject* parent) : QObject(parent) {}
-
-    // Incremented before each source refresh, reset when a stroke is added.
-    int essaisSource = 0;
-
-    // ---- Dust
-    static constexpr quint64 kAucune = std::numeric_limits<quint64>::max();
-    // The detection, one at a time: a request made while one runs is ignored.
-    taches::DerniereTache detection{this};
-    quint64 generationDetection = kAucune;  // photo generation of the last detection started
-    quint64 generationResultats = kAucune;  // photo generation the candidates belong to
-    std::vector<engine::HealSpot> candidats;
-    std::vector<bool> gardes;
-    QString info;
-    DevelopView::DetecteurPoussieres detecteur;
-    QPushButton* boutonDetecter = nullptr;
-    QPushButton* boutonAppliquer = nullptr;
-    QLabel* libelleInfo = nullptr;
 };
 
 }  // namespace vantorel
