@@ -42,10 +42,10 @@ const QString kTexteAbsent = QStringLiteral(
     "Le modèle de sélection des éléments du paysage n'est pas installé. Installez-le depuis le menu de ce bouton, "
     "une fois (160 Mo).");
 
-QString trVue(const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); }
+QString trVuePaysage(const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); }
 
 QString texteAucunElement() {
-    return trVue("Aucun élément du paysage reconnu à cet endroit. Cliquez sur le ciel ou la végétation.");
+    return trVuePaysage("Aucun élément du paysage reconnu à cet endroit. Cliquez sur le ciel ou la végétation.");
 }
 
 bool modelePaysagePresent() { return ai::ModelStore(racineMagasinPaysage()).present(ai::kModelePaysage); }
@@ -76,7 +76,7 @@ QString DevelopView::libelleClasseTraduit(ai::ClasseSemantique classe) {
                                        QT_TR_NOOP("Montagne"), QT_TR_NOOP("Neige"),      QT_TR_NOOP("Sable"),
                                        QT_TR_NOOP("Bâtiment")};
     const int i = int(classe);
-    return i >= 0 && i < 7 ? trVue(noms[i]) : QString::fromStdString(ai::libelleClasse(classe));
+    return i >= 0 && i < 7 ? trVuePaysage(noms[i]) : QString::fromStdString(ai::libelleClasse(classe));
 }
 
 bool DevelopView::selectionSemantiqueEnCours() const {
@@ -129,7 +129,7 @@ void DevelopView::ouvrirMenuPaysage() {
     EtatMasquesIA& e = selectionsIA_->masquesIA();
     auto* info = findChild<QLabel*>(QStringLiteral("maskPaysageInfo"));
     if (!modelePaysagePresent() && info != nullptr && !(e.paysageInstallateur && e.paysageInstallateur->enCours())) {
-        info->setText(trVue(kTexteAbsent.toUtf8().constData()));
+        info->setText(trVuePaysage(kTexteAbsent.toUtf8().constData()));
         info->show();
         ServiceInstallation::instance()->habiller(ai::kModelePaysage, info, nullptr, [this, info] {
             if (!selectionSemantiqueEnCours()) info->hide();
@@ -156,7 +156,7 @@ QMenu* DevelopView::construireMenuPaysage() {
     const EtatMasquesIA& e = selectionsIA_->masquesIA();
     QAction* etat = menu->addAction(tr("Modèle non installé"));
     etat->setEnabled(false);
-    etat->setToolTip(trVue(kTexteAbsent.toUtf8().constData()));
+    etat->setToolTip(trVuePaysage(kTexteAbsent.toUtf8().constData()));
     const bool occupe = e.paysageInstallateur != nullptr && e.paysageInstallateur->enCours();
     QAction* installer =
         menu->addAction(occupe ? tr("Installation en cours…")
@@ -269,7 +269,7 @@ void DevelopView::lancerSelectionSemantique(ai::ClasseSemantique classe, bool au
                 const ai::PlanF32 plan =
                     base ? planAnalyseMasques(*base, reglages, iso, kCoteAnalyse, false) : ai::PlanF32{};
                 if (plan.data.empty()) {
-                    res.error = trVue("le rendu de la photo n'a pas pu être lu");
+                    res.error = trVuePaysage("le rendu de la photo n'a pas pu être lu");
                     return res;
                 }
                 auto nouvelle = std::make_shared<ai::AnalyseSemantique>();
@@ -321,14 +321,14 @@ void DevelopView::lancerSelectionSemantique(ai::ClasseSemantique classe, bool au
             }
             ai::MasqueSemantique masque;
             if (!ai::masqueDeClasse(a, choisie, &masque)) {
-                res.error = trVue("l'analyse de la photo est inexploitable");
+                res.error = trVuePaysage("l'analyse de la photo est inexploitable");
                 return res;
             }
             res.coverage = masque.couverture;
             if (masque.present)
                 res.mask = delimitationMasqueSemantique(masque);
             else
-                res.info = trVue(ai::messageClasseAbsente(choisie).c_str());
+                res.info = trVuePaysage(ai::messageClasseAbsente(choisie).c_str());
             res.elapsedMs = double(chrono.nsecsElapsed()) / 1e6;
             return res;
         }));

@@ -84,7 +84,7 @@ void DevelopView::relierRendus() {
     connect(r, &RenderScheduler::apercuGesteAffiche, this, [this] {
         diagRevisionAffichee("aperçu rapide");
         emit displayImageChanged(rendus_->image());
-        if (recadrage_->actif()) majRatioActuelLabel();
+        if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
         if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
         update(zoneApercuGeste());
     });
@@ -163,7 +163,7 @@ void DevelopView::montrerApercu(const VerdictApercu& v) {
     if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
     if (calques_->ecretageActif()) launchClipMask();
     if (calques_->focusActif()) launchFocusMask();
-    if (recadrage_->actif()) majRatioActuelLabel();
+    if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
     updateEdrControls();
     if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
     diagRevisionAffichee("affinage demi-taille");
