@@ -400,7 +400,7 @@ void PageMasques::construireForme() {
 
     // Refinement of the combined mask.
     cm.featherRadius = new SliderRow(tr("Contour progressif"), 0, 100, 0, 1, hoteSel_);
-    cm.edgeAmount = new SliderRow(QCoreApplication::translate("vantorel::DevelopView::MaskEdge", "Contour"), -100,
+    cm.edgeAmount = new SliderRow(QCoreApplication::translate("vantorel::PageMasques::MaskEdge", "Contour"), -100,
                                   100, 0, 1, hoteSel_);
     avecInfobulle(cm.featherRadius, tr("Adoucit le bord du masque composé, sans le retracer."), "maskFeatherRow");
     avecInfobulle(cm.edgeAmount, tr("Étend ou contracte le masque composé avant son contour progressif."),
