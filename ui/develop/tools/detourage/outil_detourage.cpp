@@ -27,7 +27,6 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
-#include "ui/develop/develop_view.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "ui/develop/curve_plot.h"
-#include "ui/develop/develop_view.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/panneau_edition.h"
