@@ -48,7 +48,7 @@ void BM_ConstructionPage(benchmark::State& state) {
     const std::function<QWidget*()> pages[] = {[&] { return vue.buildHealPanel(); },
                                                [&] { return vue.buildHistoryPanel(); },
                                                [&] { return vue.buildExportPanel(); },
-                                               [&] { return vue.presets().construirePanneau(vue.panneauEdition().films); }};
+                                               [&] { return vue.presets().construirePanneau(vue.panneauEdition().film.films); }};
     const std::function<QWidget*()>& construire = pages[state.range(0) - 1];
     for (auto _ : state) faites.emplace_back(construire());
 }
