@@ -1546,8 +1546,6 @@ public:
     };
 
     // The masks page's waiting row and pointing hint.
-    void montrerMasqueEnCours(bool montrer);
-    void montrerAttenteSeg(bool montrer);
     void annulerAttenteMasque();
     void preuveAttenteMasque(const QString& scenario);
 

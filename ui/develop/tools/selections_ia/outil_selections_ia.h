@@ -83,13 +83,11 @@ public:
         std::function<bool()> modelesTenusAilleurs;
         std::function<void()> libererModelesAilleurs;
         // The click selection: the deferred build finished, the other modes
-        // left before it arms, the cursor tool announced, the waiting row,
-        // the displayed image in the masks' frame, and a decoded raster
+        // left before it arms, the cursor tool announced, the displayed image in the masks' frame, and a decoded raster
         // placed into mask `masque` (-1: a new one); the mask's index.
         std::function<void()> terminerConstruction;
         std::function<void()> quitterModes;
         std::function<void()> annoncerCurseur;
-        std::function<void(bool)> montrerAttenteSeg;
         std::function<QRect()> cadreMasques;
         std::function<int(int masque, const engine::ops::RasterMaskData&)> poserMasqueSelection;
         // A raster mask appended under a name (shown, selected, committed),
@@ -174,6 +172,10 @@ public:
     void clicDesignation(const QPointF& p, bool inclure);
     void lancerEncodageSeg();
     void lancerDecodageSeg();
+    // The masks page's waiting row: a cut-out run (named after its
+    // request), or the click selection's model wait.
+    void montrerMasqueEnCours(bool montrer);
+    void montrerAttenteSeg(bool montrer);
 
     // ---- Subject cut-out designation
     bool designationDetourage() const { return designationDetourage_; }
