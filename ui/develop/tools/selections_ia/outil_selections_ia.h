@@ -1,12 +1,15 @@
 #pragma once
-// The AI selections of the masks page: the click designation of a subject
-// (the image encoded once, the clicks given, the mask they target), the
-// subject cut-out's designation, the face and landscape selections with
-// their status lines, and the AI zone view shown under the sliders.
+// The AI selections of the masks page: the AI masks' shared state and the
+// models their results hand back (preloaded after a show, released when
+// idle or under memory pressure), the click selection of objects (the image
+// encoded once, the clicks given, the mask they target), the waiting row,
+// the face regions and the person menu, the subject cut-out's designation
+// flag, the landscape status timer, the AI zones under the sliders and the
+// haze pipette.
 //
-// The models' jobs come with the page; until then a click designates
-// nothing and the status lines stay hidden. The owner puts its cursor back
-// on designationDesarmee. UI thread.
+// What belongs to the view (its widgets, masks, modes and depth map) comes
+// through Liens. The owner puts its cursor back on designationDesarmee and
+// repaints on repeindre. UI thread.
 
 #include <QImage>
 #include <QList>
