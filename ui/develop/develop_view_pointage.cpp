@@ -56,16 +56,6 @@ QString echap() { return QLatin1Char(' ') + DevelopView::tr("Échap pour annuler
 
 }  // namespace
 
-std::string racineMagasinDetourage() {
-    const QByteArray v = qgetenv("ARL_DETOURAGE_MAGASIN");
-    return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
-}
-
-std::string racineMagasinPaysage() {
-    const QByteArray v = qgetenv("ARL_PAYSAGE_MAGASIN");
-    return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
-}
-
 DevelopView::PointageMasque DevelopView::pointageMasque() const {
     return PointageMasque(masques_->pointage());
 }
