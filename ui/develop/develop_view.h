@@ -1205,8 +1205,8 @@ private:
     // The links of the cut-out tool to the view.
     void relierDetourage();
     OutilDetourage* detourage_ = nullptr;
-    // ==== AI masks: waiting row, pointing mode, depth masks, model preload
-    // and release (develop_view_ia_*.cpp, develop_view_pointage*.cpp)
+    // ==== AI masks: pointing mode and the links of the AI selections and
+    // cut-out tools, depth masks (develop_view_ia_*.cpp, develop_view_pointage*.cpp)
 public:
     // The target of pointing mode.
     enum PointageMasque : int {
@@ -1218,9 +1218,7 @@ public:
         PointageElementPaysage = 5,
     };
 
-    // The masks page's waiting row and pointing hint.
-    void montrerMasqueEnCours(bool montrer);
-    void montrerAttenteSeg(bool montrer);
+    // Cancels what the masks page's waiting row shows.
     void annulerAttenteMasque();
     void preuveAttenteMasque(const QString& scenario);
 
@@ -1232,7 +1230,6 @@ public:
     void ajouterMasqueProfondeur(int plan);
     // A raster mask of one added component, appended, selected and shown in
     // mask mode, then committed under its name; its index.
-
 
     // Landscape elements: the "Paysage" button, its status row and menu, one
     // analysis per photo and the class at a mask-frame point or asked for.

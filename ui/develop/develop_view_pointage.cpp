@@ -57,65 +57,11 @@ QString echap() { return QLatin1Char(' ') + DevelopView::tr("Échap pour annuler
 
 }  // namespace
 
-std::string racineMagasinDetourage() {
-    const QByteArray v = qgetenv("ARL_DETOURAGE_MAGASIN");
-    return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
-}
-
-std::string racineMagasinPaysage() {
-    const QByteArray v = qgetenv("ARL_PAYSAGE_MAGASIN");
-    return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
-}
-
 DevelopView::PointageMasque DevelopView::pointageMasque() const {
     return PointageMasque(masques_->pointage());
 }
 
 // ---- Waiting row
-
-void DevelopView::montrerMasqueEnCours(bool montrer) {
-    terminerConstruction();
-    auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
-    auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
-    if (ligne == nullptr || libelle == nullptr) return;
-    EtatMasquesIA& e = selectionsIA_->masquesIA();
-    if (montrer) {
-        const QString genre = e.detourageInverse    ? tr("Arrière-plan")
-                              : e.detouragePersonne ? tr("Personne")
-                              : e.detourageObjet    ? tr("Objet")
-                                                    : tr("Sujet");
-        libelle->setText(tr("Masque %1 · %2").arg(int(session_.params().masks.size()) + 1).arg(genre));
-    }
-    e.attenteSeg = false;
-    if (auto* annuler = findChild<QPushButton*>(QStringLiteral("maskEnCoursAnnuler"))) annuler->setEnabled(montrer);
-    ligne->setVisible(montrer);
-}
-
-void DevelopView::montrerAttenteSeg(bool montrer) {
-    terminerConstruction();
-    auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
-    auto* libelle = findChild<QLabel*>(QStringLiteral("maskEnCoursNom"));
-    if (ligne == nullptr || libelle == nullptr) return;
-    EtatMasquesIA& e = selectionsIA_->masquesIA();
-    auto* annuler = findChild<QPushButton*>(QStringLiteral("maskEnCoursAnnuler"));
-    if (montrer) {
-        if (e.detourageEnCours) return;
-        e.attenteSeg = true;
-        const QString etape = ai::modelesPrepares()
-                                  ? QCoreApplication::translate("DevelopView", "Chargement du modèle…")
-                                  : QCoreApplication::translate("DevelopView",
-                                                                "Préparation du modèle (première utilisation)…");
-        libelle->setText(tr("Sélection automatique · %1").arg(etape));
-        if (annuler != nullptr) annuler->setEnabled(true);
-        ligne->show();
-        return;
-    }
-    if (e.attenteSeg && !e.detourageEnCours) {
-        if (annuler != nullptr) annuler->setEnabled(false);
-        ligne->hide();
-    }
-    e.attenteSeg = false;
-}
 
 void DevelopView::annulerAttenteMasque() {
     if (detourage_->etat().enVol) detourage_->annulerDetourage();
@@ -128,7 +74,7 @@ void DevelopView::annulerAttenteMasque() {
             rendus_->messageRendu().clear();
         announceCursorTool();
     }
-    montrerMasqueEnCours(false);
+    selectionsIA_->montrerMasqueEnCours(false);
     update();
 }
 
@@ -307,12 +253,12 @@ void DevelopView::preuveAttenteMasque(const QString& scenario) {
     const QString nom = annule ? scenario.left(scenario.size() - 7) : scenario;
     EtatMasquesIA& e = selectionsIA_->masquesIA();
     if (nom == QLatin1String("seg")) {
-        montrerAttenteSeg(true);
+        selectionsIA_->montrerAttenteSeg(true);
     } else {
         e.detourageInverse = nom == QLatin1String("fond");
         e.detouragePersonne = nom == QLatin1String("personne");
         e.detourageObjet = nom == QLatin1String("objet");
-        montrerMasqueEnCours(true);
+        selectionsIA_->montrerMasqueEnCours(true);
         e.detourageInverse = e.detouragePersonne = e.detourageObjet = false;
     }
     auto* ligne = findChild<QWidget*>(QStringLiteral("maskEnCours"));
@@ -388,7 +334,6 @@ void DevelopView::relierSelectionsIA() {
         annulerPointageMasque();
     };
     l.annoncerCurseur = [this] { announceCursorTool(); };
-    l.montrerAttenteSeg = [this](bool montrer) { montrerAttenteSeg(montrer); };
     l.cadreMasques = [this] {
         QRect r;
         repereMasquesVersEcran(afficheMasques(), &r);
@@ -430,7 +375,7 @@ void DevelopView::relierDetourage() {
     l.poserSynchronisation = [this](bool actif) { synchronisationControles_ = actif; };
     l.edite = [this] { onParamsEdited(); };
     l.valide = [this](const QString& libelle) { onParamsCommitted(libelle); };
-    l.montrerEnCours = [this](bool montrer) { montrerMasqueEnCours(montrer); };
+    l.montrerEnCours = [this](bool montrer) { selectionsIA_->montrerMasqueEnCours(montrer); };
     l.majPointage = [this] { majPointageMasque(); };
     l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
         return masques_->ajouterMasqueRaster(nom, raster, inverse);

@@ -339,7 +339,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
          [](DevelopView& v) { v.selectionsIA().toggleSegDesignation(); },
          [](DevelopView& v) { return v.findChild<QAbstractButton*>(QStringLiteral("maskSegBtn")) != nullptr; }},
         {"masque en cours",
-         [](DevelopView& v) { v.montrerMasqueEnCours(true); },
+         [](DevelopView& v) { v.selectionsIA().montrerMasqueEnCours(true); },
          [](DevelopView& v) {
              auto* l = v.findChild<QWidget*>(QStringLiteral("maskEnCours"));
              return l != nullptr && !l->isHidden();

@@ -245,11 +245,11 @@ TEST_F(MasquesIA, WaitingRowNamesTheNextMaskAndItsKind) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.genre);
         e().detourageInverse = k.inverse, e().detouragePersonne = k.personne, e().detourageObjet = k.objet;
-        vue->montrerMasqueEnCours(true);
+        vue->selectionsIA().montrerMasqueEnCours(true);
         EXPECT_EQ(ligne(), QStringLiteral("Masque 3 · ") + QString::fromUtf8(k.genre));
         EXPECT_TRUE(montre("maskEnCours"));
         EXPECT_TRUE(w("maskEnCoursAnnuler")->isEnabled());
-        vue->montrerMasqueEnCours(false);
+        vue->selectionsIA().montrerMasqueEnCours(false);
         EXPECT_FALSE(montre("maskEnCours"));
         EXPECT_FALSE(w("maskEnCoursAnnuler")->isEnabled());
     }
@@ -257,20 +257,20 @@ TEST_F(MasquesIA, WaitingRowNamesTheNextMaskAndItsKind) {
 
 TEST_F(MasquesIA, AutomaticSelectionWaitNeverHidesARunningCutOut) {
     ouvrir();
-    vue->montrerAttenteSeg(true);
+    vue->selectionsIA().montrerAttenteSeg(true);
     EXPECT_TRUE(e().attenteSeg);
     EXPECT_TRUE(ligne().startsWith(QStringLiteral("Sélection automatique · ")));
     EXPECT_TRUE(montre("maskEnCours"));
-    vue->montrerAttenteSeg(false);
+    vue->selectionsIA().montrerAttenteSeg(false);
     EXPECT_FALSE(montre("maskEnCours"));
 
     // A cut-out shows its row: a wait request changes nothing, its end hides nothing.
     e().detourageEnCours = true;
-    vue->montrerMasqueEnCours(true);
-    vue->montrerAttenteSeg(true);
+    vue->selectionsIA().montrerMasqueEnCours(true);
+    vue->selectionsIA().montrerAttenteSeg(true);
     EXPECT_EQ(ligne(), QStringLiteral("Masque 1 · Sujet"));
     EXPECT_FALSE(e().attenteSeg);
-    vue->montrerAttenteSeg(false);
+    vue->selectionsIA().montrerAttenteSeg(false);
     EXPECT_TRUE(montre("maskEnCours"));
     EXPECT_EQ(ligne(), QStringLiteral("Masque 1 · Sujet"));
 }
@@ -279,7 +279,7 @@ TEST_F(MasquesIA, CancellingTheSelectionWaitRaisesItsFlagAndHidesTheRow) {
     ouvrir(1);
     OutilSelectionsIA::Designation& d = vue->selectionsIA().designation();
     d.arret = std::make_shared<std::atomic<bool>>(false);
-    vue->montrerAttenteSeg(true);
+    vue->selectionsIA().montrerAttenteSeg(true);
     vue->scheduler().messageRendu() = QStringLiteral("Analyse de la photo pour la sélection automatique…");
     w<QPushButton>("maskEnCoursAnnuler")->click();
     EXPECT_TRUE(d.arret->load());
@@ -387,7 +387,7 @@ TEST_F(MasquesIA, PointingRefusalsInTheirOrder) {
     ouvrir();
     e().detourageEnCours = true;
     e().analysePaysageEnCours = true;
-    vue->montrerMasqueEnCours(true);
+    vue->selectionsIA().montrerMasqueEnCours(true);
     for (auto genre : {DevelopView::PointageSujet, DevelopView::PointageArrierePlan, DevelopView::PointagePersonne}) {
         vue->armerPointageMasque(genre);
         EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);

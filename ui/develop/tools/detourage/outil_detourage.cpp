@@ -126,7 +126,7 @@ QWidget* OutilDetourage::construireSectionDetourage(QWidget* parent) {
     habillerBoutonDetourage(bouton);
     ServicePreparation::instance()->lierBouton(bouton, ai::OutilIA::Detourage);
     lr->addWidget(bouton, 1);
-    auto* annuler = new QPushButton(tr("Annuler"), rangee);
+    auto* annuler = new QPushButton(QCoreApplication::translate("vantorel::DevelopView", "Annuler"), rangee);
     annuler->setObjectName(QStringLiteral("detourageArreter"));
     annuler->setProperty("arAnnuler", true);
     annuler->setToolTip(tr("Interrompt le détourage sans toucher à la photo."));
@@ -501,7 +501,7 @@ void OutilDetourage::annulerDetourage() {
         return;
     }
     if (d.annuler) d.annuler->setEnabled(false);
-    if (d.info) d.info->setText(tr("Annulation en cours…"));
+    if (d.info) d.info->setText(QCoreApplication::translate("vantorel::DevelopView", "Annulation en cours…"));
 }
 
 void OutilDetourage::finDetourageDetache(const std::optional<DetourageResult>& resultat,

@@ -7,11 +7,14 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "ai/model_store.h"
+#include "ai/modeles_prepares.h"
 #include "ai/reserve_modeles.h"
 #include "ai/segmenteur.h"
 #include "ai/vue/reglages_analyse.h"
@@ -138,7 +141,7 @@ void OutilSelectionsIA::lancerEncodageSeg() {
             const Designation& e = designation_;
             if (e.occupee && !e.encodage && e.generation == serie && session().photoGen() == serie && e.arret == arret &&
                 !arret->load())
-                liens_.montrerAttenteSeg(true);
+                montrerAttenteSeg(true);
         });
     }
     veilles().encodage.setFuture(QtConcurrent::run(
@@ -180,7 +183,7 @@ void OutilSelectionsIA::lancerEncodageSeg() {
 void OutilSelectionsIA::onSegEncodeReady() {
     Designation& d = designation_;
     d.occupee = false;
-    if (liens_.montrerAttenteSeg) liens_.montrerAttenteSeg(false);
+    montrerAttenteSeg(false);
     const QFuture<SegEncodeResult> f = veilles().encodage.future();
     if (f.resultCount() < 1) return;
     const SegEncodeResult res = f.result();
@@ -278,6 +281,52 @@ void OutilSelectionsIA::onSegDecodeReady() {
     if (liens_.poserMasqueSelection) d.masque = liens_.poserMasqueSelection(d.masque, res.mask);
     emit repeindre();
     if (d.decodageEnAttente) lancerDecodageSeg();
+}
+
+// ---- Waiting row of the masks page
+
+void OutilSelectionsIA::montrerMasqueEnCours(bool montrer) {
+    if (liens_.terminerConstruction) liens_.terminerConstruction();
+    auto* ligne = trouver<QWidget*>(QStringLiteral("maskEnCours"));
+    auto* libelle = trouver<QLabel*>(QStringLiteral("maskEnCoursNom"));
+    if (ligne == nullptr || libelle == nullptr) return;
+    EtatMasquesIA& e = *masquesIA_;
+    if (montrer) {
+        const QString genre = e.detourageInverse    ? tr("Arrière-plan")
+                              : e.detouragePersonne ? tr("Personne")
+                              : e.detourageObjet    ? tr("Objet")
+                                                    : tr("Sujet");
+        libelle->setText(tr("Masque %1 · %2").arg(int(session().params().masks.size()) + 1).arg(genre));
+    }
+    e.attenteSeg = false;
+    if (auto* annuler = trouver<QPushButton*>(QStringLiteral("maskEnCoursAnnuler"))) annuler->setEnabled(montrer);
+    ligne->setVisible(montrer);
+}
+
+void OutilSelectionsIA::montrerAttenteSeg(bool montrer) {
+    if (liens_.terminerConstruction) liens_.terminerConstruction();
+    auto* ligne = trouver<QWidget*>(QStringLiteral("maskEnCours"));
+    auto* libelle = trouver<QLabel*>(QStringLiteral("maskEnCoursNom"));
+    if (ligne == nullptr || libelle == nullptr) return;
+    EtatMasquesIA& e = *masquesIA_;
+    auto* annuler = trouver<QPushButton*>(QStringLiteral("maskEnCoursAnnuler"));
+    if (montrer) {
+        if (e.detourageEnCours) return;
+        e.attenteSeg = true;
+        const QString etape = ai::modelesPrepares()
+                                  ? QCoreApplication::translate("DevelopView", "Chargement du modèle…")
+                                  : QCoreApplication::translate("DevelopView",
+                                                                "Préparation du modèle (première utilisation)…");
+        libelle->setText(tr("Sélection automatique · %1").arg(etape));
+        if (annuler != nullptr) annuler->setEnabled(true);
+        ligne->show();
+        return;
+    }
+    if (e.attenteSeg && !e.detourageEnCours) {
+        if (annuler != nullptr) annuler->setEnabled(false);
+        ligne->hide();
+    }
+    e.attenteSeg = false;
 }
 
 }  // namespace vantorel

@@ -58,7 +58,7 @@ struct EtatModelesIA {
 // waiting row's automatic-selection wait, the pointing mode and what the
 // cut-out, landscape and face tasks report of themselves.
 struct EtatMasquesIA {
-    int pointage = 0;  // the view's PointageMasque
+    int pointage = 0;  // the view's pointing kind (PointageMasque)
     bool detourageInverse = false;
     bool detouragePersonne = false;
     bool detourageObjet = false;

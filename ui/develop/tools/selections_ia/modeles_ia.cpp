@@ -1,7 +1,8 @@
 // When the AI models of the develop view are loaded ahead of use and when
 // they are let go: the low-priority preload after a show, the idle release,
-// the release under memory pressure, and the live tools the process-wide
-// memory-pressure source serves.
+// the release under memory pressure, the live tools the process-wide
+// memory-pressure source serves, and the model stores of the cut-out and
+// of the landscape model.
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -59,6 +60,16 @@ private:
 };
 
 }  // namespace
+
+std::string racineMagasinDetourage() {
+    const QByteArray v = qgetenv("ARL_DETOURAGE_MAGASIN");
+    return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
+}
+
+std::string racineMagasinPaysage() {
+    const QByteArray v = qgetenv("ARL_PAYSAGE_MAGASIN");
+    return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
+}
 
 int seuilInactiviteIA() {
     bool ok = false;

@@ -1,12 +1,15 @@
 #pragma once
-// The AI selections of the masks page: the click designation of a subject
-// (the image encoded once, the clicks given, the mask they target), the
-// subject cut-out's designation, the face and landscape selections with
-// their status lines, and the AI zone view shown under the sliders.
+// The AI selections of the masks page: the AI masks' shared state and the
+// models their results hand back (preloaded after a show, released when
+// idle or under memory pressure), the click selection of objects (the image
+// encoded once, the clicks given, the mask they target), the waiting row,
+// the face regions and the person menu, the subject cut-out's designation
+// flag, the landscape status timer, the AI zones under the sliders and the
+// haze pipette.
 //
-// The models' jobs come with the page; until then a click designates
-// nothing and the status lines stay hidden. The owner puts its cursor back
-// on designationDesarmee. UI thread.
+// What belongs to the view (its widgets, masks, modes and depth map) comes
+// through Liens. The owner puts its cursor back on designationDesarmee and
+// repaints on repeindre. UI thread.
 
 #include <QImage>
 #include <QList>
@@ -83,13 +86,11 @@ public:
         std::function<bool()> modelesTenusAilleurs;
         std::function<void()> libererModelesAilleurs;
         // The click selection: the deferred build finished, the other modes
-        // left before it arms, the cursor tool announced, the waiting row,
-        // the displayed image in the masks' frame, and a decoded raster
+        // left before it arms, the cursor tool announced, the displayed image in the masks' frame, and a decoded raster
         // placed into mask `masque` (-1: a new one); the mask's index.
         std::function<void()> terminerConstruction;
         std::function<void()> quitterModes;
         std::function<void()> annoncerCurseur;
-        std::function<void(bool)> montrerAttenteSeg;
         std::function<QRect()> cadreMasques;
         std::function<int(int masque, const engine::ops::RasterMaskData&)> poserMasqueSelection;
         // A raster mask appended under a name (shown, selected, committed),
@@ -174,6 +175,10 @@ public:
     void clicDesignation(const QPointF& p, bool inclure);
     void lancerEncodageSeg();
     void lancerDecodageSeg();
+    // The masks page's waiting row: a cut-out run (named after its
+    // request), or the click selection's model wait.
+    void montrerMasqueEnCours(bool montrer);
+    void montrerAttenteSeg(bool montrer);
 
     // ---- Subject cut-out designation
     bool designationDetourage() const { return designationDetourage_; }

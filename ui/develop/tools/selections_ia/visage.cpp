@@ -139,7 +139,7 @@ void OutilSelectionsIA::construireEtatVisage(QWidget* parent, QBoxLayout* layout
     info->hide();
     layout->addWidget(info);
     barrePreparationModeleSous(info, QStringLiteral("maskFaceBarreModele"));
-    auto* annuler = new QPushButton(tr("Annuler"), parent);
+    auto* annuler = new QPushButton(QCoreApplication::translate("vantorel::DevelopView", "Annuler"), parent);
     annuler->setProperty("arAnnuler", true);
     annuler->setObjectName(QStringLiteral("maskFaceCancelBtn"));
     annuler->setMinimumHeight(22);
@@ -447,7 +447,7 @@ void OutilSelectionsIA::annulerMasqueVisage() {
     if (visageArret_) visageArret_->store(true);
     if (visageMinuterie_ != nullptr) visageMinuterie_->stop();
     if (auto* info = trouver<QLabel*>(QStringLiteral("maskFaceInfo"))) {
-        info->setText(tr("Annulation en cours…"));
+        info->setText(QCoreApplication::translate("vantorel::DevelopView", "Annulation en cours…"));
         info->show();
     }
     if (auto* annuler = trouver<QWidget*>(QStringLiteral("maskFaceCancelBtn"))) annuler->setEnabled(false);
