@@ -22,7 +22,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
-#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
@@ -163,8 +163,8 @@ void DevelopView::construireOutils() {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
     });
     apercusIA_ = new OutilApercusIA(session_, this);
-    balanceBlancs_ = new OutilBalanceBlancs(session_, this);
-    connect(balanceBlancs_, &OutilBalanceBlancs::ancrePrete, this, &DevelopView::onTemperatureAnchorReady);
+    balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    relierBalanceBlancs();
 }
 
 void DevelopView::migrerEtatsRepli() {

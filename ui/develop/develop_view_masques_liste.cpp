@@ -19,7 +19,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {

@@ -20,7 +20,7 @@
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
@@ -48,7 +48,8 @@ void DevelopView::construireOutilsRetouche() {
         scheduleRender();
     });
 
-    pipettes_ = new OutilPipettes(session_, this);
+    pipettes_ = new OutilPipettes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    relierPipettes();
 
     recadrage_ = new OutilRecadrage(session_, this);
     connect(recadrage_, &OutilRecadrage::zoomAjusteDemande, this, [this] {

@@ -13,7 +13,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
-#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
@@ -37,7 +37,7 @@
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
@@ -182,7 +182,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     pipettes_->oublierPhoto();
     oublierGestesEnCours();
     balanceBlancs_->oublierEstimation();
-    updateKelvinDisplay();
+    balanceBlancs_->majKelvins();
     desarmerSegDesignation();
     selectionsIA_->oublierDesignation();
     sortirDesignationDetourage();
@@ -220,7 +220,7 @@ void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {
         return;
     }
     rendus_->messageRendu().clear();
-    lancerCalculTemperature();
+    balanceBlancs_->lancerPourPhotoOuverte();
     updateLccInfo();
     majEtatDebruitageIa();
     majEtatDeflou();

@@ -10,6 +10,7 @@
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 
 #include <QStackedWidget>
 #include <QAction>
@@ -206,7 +207,7 @@ QWidget* DevelopView::buildEditPanel() {
     pe.balance.autoBlancs->setMinimumHeight(22);
     pe.balance.autoBlancs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     pe.balance.autoBlancs->setToolTip(tr("Neutralise automatiquement la dominante et règle température et teinte."));
-    connect(pe.balance.autoBlancs, &QPushButton::clicked, this, &DevelopView::autoWhiteBalance);
+    connect(pe.balance.autoBlancs, &QPushButton::clicked, balanceBlancs_, &OutilBalanceBlancs::lancerAuto);
     pe.balance.pipetteBlancs = new QPushButton(rangee);
     pe.balance.pipetteBlancs->setObjectName(QStringLiteral("wbPickerBtn"));
     pe.balance.pipetteBlancs->setCheckable(true);
@@ -225,15 +226,16 @@ QWidget* DevelopView::buildEditPanel() {
     pe.balance.champKelvins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pe.balance.champKelvins->setMinimumWidth(84);
     pe.balance.champKelvins->setMinimumHeight(22);
-    connect(pe.balance.champKelvins, &QDoubleSpinBox::valueChanged, this, &DevelopView::appliquerSaisieKelvins);
+    connect(pe.balance.champKelvins, &QDoubleSpinBox::valueChanged, balanceBlancs_,
+            &OutilBalanceBlancs::appliquerKelvins);
     lRangee->addWidget(pe.balance.autoBlancs);
     lRangee->addWidget(pe.balance.pipetteBlancs);
     lRangee->addStretch(1);
     lRangee->addWidget(pe.balance.champKelvins);
-    updateKelvinDisplay();
+    balanceBlancs_->majKelvins();
     SliderRow* temperature = creerLigneEdition("temperature");
     temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
-    connect(temperature, &SliderRow::valueChanged, this, [this] { updateKelvinDisplay(); });
+    connect(temperature, &SliderRow::valueChanged, balanceBlancs_, &OutilBalanceBlancs::majKelvins);
     SliderRow* teinte = creerLigneEdition("tint");
     teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
     ajouterSectionEdition(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
@@ -332,6 +334,29 @@ QList<QWidget*> DevelopView::construireLignesPresence() {
     pe.ligne("vibrance")->setTrackGradient(rampeTeinte());
     return lignes;
 }
+
+// ---- The white-balance tool
+
+void DevelopView::relierBalanceBlancs() {
+    OutilBalanceBlancs::Liens liens;
+    liens.champKelvins = [this] { return panneau_->balance.champKelvins; };
+    liens.curseurTemperature = [this] { return panneau_->ligne("temperature"); };
+    liens.synchronisationEnCours = [this] { return synchronisationControles_; };
+    liens.reglagesChanges = [this] {
+        syncSlidersFromParams();
+        scheduleRender();
+    };
+    liens.autoOccupe = [this](bool occupe) {
+        marquerBoutonCalcul(panneau_->balance.autoBlancs, occupe);
+        if (!occupe) majEtatNoirEtBlanc();
+    };
+    liens.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); };
+    liens.reglagesRendu = [this] { return effectiveRenderParams(); };
+    liens.rafraichir = [this] { update(); };
+    balanceBlancs_->poserLiens(std::move(liens));
+}
+
+void DevelopView::autoWhiteBalance() { balanceBlancs_->lancerAuto(); }
 
 // ---- Busy compute buttons
 

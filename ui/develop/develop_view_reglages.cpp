@@ -10,6 +10,7 @@
 #include "ui/develop/module_film_look.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -182,7 +183,7 @@ void DevelopView::syncSlidersFromParams() {
     majEtatRelief();
     majEtatDetourage();
     updateSectionActivity();
-    updateKelvinDisplay();
+    balanceBlancs_->majKelvins();
 }
 
 void DevelopView::collectParamsFromSliders() {
