@@ -421,6 +421,8 @@ public:
     QList<QWidget*> construireLignesNegatif();
     void enregistrerSectionNegatif();
     void construireSectionDetail();
+    // The profile, white balance, accent, tones and presence sections.
+    void construireSectionsDeBase();
     // The tones, presence and detail rows, in their sections' order.
     QList<QWidget*> construireLignesTons();
     QList<QWidget*> construireLignesPresence();

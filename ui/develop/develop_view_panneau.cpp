@@ -186,6 +186,51 @@ QWidget* DevelopView::buildEditPanel() {
         pe.groupes.append({idGroupe, groupe, l});
     }
 
+    construireSectionsDeBase();
+    construireSectionDetail();
+    construireSectionsIA();
+    construireSectionOptique();
+    construireNoirEtBlanc();
+    construireSectionCourbe();
+    construireSectionVersionRendu();
+    construireSectionsCouleur();
+    construireSectionsFilm();
+    preparerSectionsProfondeur();
+    enregistrerSectionNegatif();
+
+    // Groups: their members are placed in them when the layout is applied.
+    for (int g = 0; g < pe.groupes.size(); ++g) {
+        pe.colonne->addWidget(pe.groupes[g].section);
+        const QStringList& membres = groupes[g].second;
+        for (const SectionEnregistree& s : std::as_const(pe.sections)) {
+            auto* section = qobject_cast<CollapsibleSection*>(s.widget);
+            if (section == nullptr || !membres.contains(s.id)) continue;
+            section->setSousModule(true);
+            if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
+        }
+    }
+
+    // The AI tab's reserve, in the sections' order.
+    for (const SectionEnregistree& s : std::as_const(pe.sections)) {
+        if (!reservees.contains(s.id)) continue;
+        pe.colonne->removeWidget(s.widget);
+        lReserve->addWidget(s.widget);
+    }
+    construireOngletIA(pe.page);
+    lPage->addWidget(pe.onglets.ongletIA);
+    lPage->addStretch(1);
+
+    compacterCombos(pe.page);
+    applyPanelLayout();
+    // A section added later joins the column, as before the layout.
+    pe.hotesFinaux.clear();
+    return pe.zone;
+}
+
+// The profile, white balance, accent, tones and presence sections, in the
+// order of their rows on the page.
+void DevelopView::construireSectionsDeBase() {
+    PanneauEdition& pe = *panneau_;
     // Profile: the look row and its dose.
     pe.titreEnCours = tr("Profil");
     pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
@@ -267,45 +312,6 @@ QWidget* DevelopView::buildEditPanel() {
     pe.titreEnCours = tr("Présence");
     sectionAuxLignesDifferees(QStringLiteral("edition-presence"), &DevelopView::construireLignesPresence,
                               [this] { synchroniserLignesSection(QStringLiteral("edition-presence")); });
-
-    construireSectionDetail();
-    construireSectionsIA();
-    construireSectionOptique();
-    construireNoirEtBlanc();
-    construireSectionCourbe();
-    construireSectionVersionRendu();
-    construireSectionsCouleur();
-    construireSectionsFilm();
-    preparerSectionsProfondeur();
-    enregistrerSectionNegatif();
-
-    // Groups: their members are placed in them when the layout is applied.
-    for (int g = 0; g < pe.groupes.size(); ++g) {
-        pe.colonne->addWidget(pe.groupes[g].section);
-        const QStringList& membres = groupes[g].second;
-        for (const SectionEnregistree& s : std::as_const(pe.sections)) {
-            auto* section = qobject_cast<CollapsibleSection*>(s.widget);
-            if (section == nullptr || !membres.contains(s.id)) continue;
-            section->setSousModule(true);
-            if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
-        }
-    }
-
-    // The AI tab's reserve, in the sections' order.
-    for (const SectionEnregistree& s : std::as_const(pe.sections)) {
-        if (!reservees.contains(s.id)) continue;
-        pe.colonne->removeWidget(s.widget);
-        lReserve->addWidget(s.widget);
-    }
-    construireOngletIA(pe.page);
-    lPage->addWidget(pe.onglets.ongletIA);
-    lPage->addStretch(1);
-
-    compacterCombos(pe.page);
-    applyPanelLayout();
-    // A section added later joins the column, as before the layout.
-    pe.hotesFinaux.clear();
-    return pe.zone;
 }
 
 // Tones, with the clipping preview of the marked rows while dragged.
