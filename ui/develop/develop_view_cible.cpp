@@ -266,7 +266,9 @@ void DevelopView::relierPipettes() {
         scheduleRender();
         scheduleDragPreview();
     };
-    liens.autreModeActif = [this] { return recadrage_->actif() || maskMode() || correcteur_->actif() || montreAvant(); };
+    liens.autreModeActif = [this] {
+        return recadrage_->actif() || maskMode() || correcteur_->actif() || montreAvant();
+    };
     liens.rafraichir = [this] { update(); };
     pipettes_->poserLiens(std::move(liens));
 }

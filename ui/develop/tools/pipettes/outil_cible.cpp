@@ -57,8 +57,8 @@ QString OutilPipettes::texteEtatTsl() const {
         return QString();
     const int bande = bandeCible();
     if (bande < 0 || bande > 7)
-        return texteCible(
-            QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquez une couleur, puis glissez vers la gauche ou la droite"));
+        return texteCible(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                                            "Cliquez une couleur, puis glissez vers la gauche ou la droite"));
     static const char* const kNoms[8] = {
         QT_TRANSLATE_NOOP("vantorel::DevelopView", "Rouge"),  QT_TRANSLATE_NOOP("vantorel::DevelopView", "Orange"),
         QT_TRANSLATE_NOOP("vantorel::DevelopView", "Jaune"),  QT_TRANSLATE_NOOP("vantorel::DevelopView", "Vert"),

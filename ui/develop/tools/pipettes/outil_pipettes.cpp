@@ -33,7 +33,8 @@ void suivreBoutonPipette(QAbstractButton* bouton, bool coche) {
 
 }  // namespace
 
-OutilPipettes::OutilPipettes(DevelopSession& session, QObject* parent) : OutilPipettes(ContexteOutil{session}, parent) {}
+OutilPipettes::OutilPipettes(DevelopSession& session, QObject* parent)
+    : OutilPipettes(ContexteOutil{session}, parent) {}
 
 OutilPipettes::OutilPipettes(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
     connect(&session(), &DevelopSession::photoOpened, this, &OutilPipettes::oublierPhoto);
