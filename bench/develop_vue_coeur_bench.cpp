@@ -19,6 +19,7 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/render_scheduler.h"
 
@@ -162,7 +163,7 @@ void BM_ClicPipetteJusquAuRendu(benchmark::State& state) {
         while (occupe(*b.vue)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const qint64 avant = b.vue->scheduler().image().cacheKey();
         state.ResumeTiming();
-        b.vue->pickWhiteBalanceAt(gris);
+        b.vue->balanceBlancs().pipetteA(gris);
         while (b.vue->scheduler().image().cacheKey() == avant) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
 }

@@ -17,7 +17,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/render/balance_par_rendu.h"
 #include "ui/develop/carte_defauts.h"
-#include "ui/develop/echantillonnage.h"
+#include "ui/develop/tools/pipettes/echantillonnage.h"
 
 namespace {
 

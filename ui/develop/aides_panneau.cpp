@@ -219,6 +219,15 @@ int ajouterPageEmpilee(QStackedWidget* pile, const QList<QWidget*>& widgets) {
     return pile->addWidget(page);
 }
 
+QList<std::pair<double, QColor>> degradeSaturationTeinte(double teinteDegres) {
+    int h = int(std::lround(teinteDegres)) % 360;
+    if (h < 0) h += 360;
+    const int complement = h < 180 ? h + 180 : h - 180;
+    return {{0.0, QColor::fromHsl(complement, 170, 118, 255)},
+            {0.5, QColor::fromHsl(h, 0, 118, 255)},
+            {1.0, QColor::fromHsl(h, 170, 118, 255)}};
+}
+
 SliderRow* creerLigneReglage(const char* id, QWidget* parent) {
     const engine::SettingField& f = engine::champLignePanneau(id);
     auto* ligne = new SliderRow(QCoreApplication::translate("vantorel::DevelopView", f.libelle), f.minimum, f.maximum,

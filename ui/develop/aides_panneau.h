@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 #include "ui/shell/widgets/tool_rail.h"
 
 class QFrame;
@@ -79,6 +81,10 @@ void poserIconeBouton(QPushButton* bouton, ToolRail::Icon icone);
 // A parentless page of `widgets` (spacing 6, then a stretch) added to the
 // stack; its index.
 int ajouterPageEmpilee(QStackedWidget* pile, const QList<QWidget*>& widgets);
+
+// The track colours of a hue slider: the complement, grey, the hue (in
+// degrees, any turn).
+QList<std::pair<double, QColor>> degradeSaturationTeinte(double teinteDegres);
 
 // The slider row of settings field `id` ("exposure"): its French label
 // (translated in the develop view's context), range, default and step from

@@ -21,14 +21,14 @@
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
-#include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
-#include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 
 #include <QAbstractItemModel>
@@ -230,8 +230,8 @@ void DevelopView::construireOutils() {
                           .suggestionGrain = [this] { updateGrainSuggestion(); },
                           .invites = [this] { return pages_->invites.get(); },
                           .hote = [this]() -> QWidget* { return this; }});
-    balanceBlancs_ = new OutilBalanceBlancs(session_, this);
-    connect(balanceBlancs_, &OutilBalanceBlancs::ancrePrete, this, &DevelopView::onTemperatureAnchorReady);
+    balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    relierBalanceBlancs();
 }
 
 void DevelopView::migrerEtatsRepli() {

@@ -79,7 +79,6 @@ class QVBoxLayout;
 namespace vantorel {
 
 class BulleInfo;
-class EtatBalanceAuto;
 class EtatAutoVue;
 struct ResultatAnalyseAccent;
 struct ResultatReglagesAuto;
@@ -389,14 +388,10 @@ public:
     bool boutonCalculOccupe(const QPushButton* bouton) const;
     // The base-settings tooltip as last built.
     const QString& infobulleBase() const;
-    // Operations of the white-balance, profile, accent and base-settings
-    // controls, filled by their own tools; the edit page wires them now.
+    // The white-balance tool's automatic balance (the window's menu).
     void autoWhiteBalance();
-    void onAutoWhiteBalanceReady(const engine::ops::WhiteBalanceSliders& resultat);
-    bool balanceAutoEnCoursPourTest() const;
-    // The track colours of a hue slider: the complement, grey, the hue.
-    static QGradientStops degradeSaturationTeinte(double teinteDegres);
-    void appliquerSaisieKelvins(double kelvins);
+    // Operations of the profile, accent and base-settings controls, filled
+    // by their own tools; the edit page wires them now.
     void reglagesDeLaBase();
     void configurerCurseurAccent(SliderRow* curseur);
     void synchroniserProfilLook();
@@ -408,6 +403,8 @@ public:
     QList<QWidget*> construireLignesNegatif();
     void enregistrerSectionNegatif();
     void construireSectionDetail();
+    // The profile, white balance, accent, tones and presence sections.
+    void construireSectionsDeBase();
     // The tones, presence and detail rows, in their sections' order.
     QList<QWidget*> construireLignesTons();
     QList<QWidget*> construireLignesPresence();
@@ -509,7 +506,6 @@ public:
     void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
     bool appliquerDematricageDesPreferences();
-    void updateKelvinDisplay();
     void updateLccInfo();
     void desarmerSegDesignation();
     void annulerPointageMasque();
@@ -643,11 +639,6 @@ public:
     void armTargetTool(TargetTool t);
     // A picker is effectively armed: outside crop, mask and heal modes.
     bool pipetteArmee() const;
-    // ---- Colour and tone tools: the temperature anchor
-    // Starts the anchor of the open photo over its base image.
-    void lancerCalculTemperature();
-    // Takes the anchor of the open photo and refreshes the Kelvin field.
-    void onTemperatureAnchorReady();
     // The defects map replaces the photo on the canvas.
     bool defectsVisible() const;
     // ---- End of the colour and tone tools
@@ -687,10 +678,6 @@ public:
     void pickTargetedColorAt(const QPointF& p);
     void pickNormalizeAt(const QPointF& p);
     void pickNegativeBaseAt(const QPointF& p);
-    void pickWhiteBalanceAt(const QPointF& p);
-    bool targetToolPressAt(const QPointF& p);
-    void targetToolDragTo(const QPointF& p);
-    void targetToolRelease();
     QRectF healTargetRect() const;
     void deleteSelectedHeal();
     void enterHealMode();
@@ -1003,9 +990,6 @@ private:
     // The dose of the last laid preset: its base (0 %) and full result
     // (100 %), both without film simulation, its name, the settings' text
     // after the last laying or dose; the import summary's bubble.
-    // The automatic white balance in progress (made on first use).
-    EtatBalanceAuto* balanceAuto_ = nullptr;
-    EtatBalanceAuto& etatBalanceAuto();
     void installerPagesOutils();
     void arreterApercusDynamiques();
     void remplirListeInstantanes();
@@ -1087,6 +1071,10 @@ private:
     // The normalised point of the base image (before geometry) under the
     // widget point `p`; false outside the displayed picture or the base.
     bool pointBaseSousEcran(const QPointF& p, double* x, double* y) const;
+    // Gives the white-balance tool and the pickers their links to the panel
+    // and the view.
+    void relierBalanceBlancs();
+    void relierPipettes();
     // What an undo or redo state clears of the tools before it replaces the settings.
     void avantEtatAnnulation(const engine::DevelopParams& restaure);
     // ---- End of the colour and tone tools
@@ -1174,8 +1162,6 @@ public:
 
     // ---- Hint of the HSL target tool beside the pointer: its text (empty
     // when none shows) and its painting over the image area.
-    QString etatCibleTslTexte() const;
-    void dessineEtatCibleTsl(QPainter& painter, const QRect& zone) const;
 
     // ---- The delayed check of the "preuve A" diagnostic: the open photo's
     // stored HSL and curves written to standard error.

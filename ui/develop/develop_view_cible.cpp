@@ -13,11 +13,17 @@
 #include "catalog/resources/catalog_resources.h"
 #include "catalog/resources/resource_files.h"
 #include "engine/render/gesture_preview.h"
+#include "engine/ops/geometry/geometry.h"
 #include "engine/render/render.h"
-#include "ui/develop/echantillonnage.h"
+#include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
+#include "ui/develop/color_panel.h"
+#include "ui/develop/curve_editor.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/presets/film_sim_panel.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
@@ -231,6 +237,40 @@ void DevelopView::clearMatchLook() {
     syncSlidersFromParams();
     scheduleRender();
     onParamsCommitted(tr("Accord au modèle"));
+}
+
+bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) const {
+    const std::shared_ptr<ImageBuffer>& base = rendus_->base();
+    if (!base || base->width < 1 || base->height < 1) return false;
+    const std::array<double, 4> a = imagePointAtDev(p);
+    if (a[0] < 0.0 || a[0] > 1.0 || a[1] < 0.0 || a[1] > 1.0) return false;
+    // The displayed picture has the geometry applied, the base has not.
+    return engine::ops::pointTrameDepuisRendu(effectiveRenderParams().geometry, base->width, base->height, a[0],
+                                              a[1], x, y);
+}
+
+void DevelopView::relierPipettes() {
+    OutilPipettes::Liens liens;
+    liens.pointImage = [this](const QPointF& p) { return imagePointAtDev(p); };
+    liens.cibleModifiee = [this](OutilPipettes::TargetTool outil) {
+        PanneauEdition& pe = *panneau_;
+        if (outil == 1) {
+            if (pe.courbe.courbes != nullptr) pe.courbe.courbes->setParams(session_.params());
+        } else if (pe.couleur.couleurs != nullptr) {
+            pe.couleur.couleurs->setParams(session_.params());
+        }
+        if (synchronisationControles_ || !session_.photo()) return;
+        collectParamsFromSliders();
+        session_.paramsApercu().reset();
+        if (pe.film.films != nullptr) pe.film.films->differerVignettes(1500);
+        scheduleRender();
+        scheduleDragPreview();
+    };
+    liens.autreModeActif = [this] {
+        return recadrage_->actif() || maskMode() || correcteur_->actif() || montreAvant();
+    };
+    liens.rafraichir = [this] { update(); };
+    pipettes_->poserLiens(std::move(liens));
 }
 
 }  // namespace vantorel

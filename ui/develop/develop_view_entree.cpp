@@ -3,6 +3,7 @@
 // order; what is left goes to QWidget.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/disposition_developpement.h"
@@ -33,7 +34,7 @@
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -145,7 +146,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
                 return;
             }
             if (pipettes_->blancs()) {
-                pickWhiteBalanceAt(p);
+                balanceBlancs_->pipetteA(p);
                 return;
             }
         }
@@ -157,7 +158,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     if (gauche && masques_->degradeArmeEffectif() && masques_->commencerTirageDegrade(p)) return;
     if (pipettes_->outilCible() != 0 && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
         gauche) {
-        if (targetToolPressAt(p)) return;  // the tool's drag starts
+        if (pipettes_->appuyerCibleA(p)) return;  // the tool's drag starts
     }
     bool versAnnotation = false;
     if (recadrage_->actif()) {
@@ -207,7 +208,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
         update();
     }
     if (pipettes_->outilCibleGlisse()) {
-        targetToolDragTo(p);
+        pipettes_->glisserCibleVers(p);
         return;
     }
     if (recadrage_->actif()) {
@@ -255,7 +256,7 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     if (pipettes_->outilCibleGlisse() && gauche) {
-        targetToolRelease();
+        pipettes_->relacherCible();
         return;
     }
     if (recadrage_->actif() && recadrage_->relacher(gauche)) return;

@@ -20,11 +20,11 @@
 #include "metadata/formulation_comptes.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/carte_defauts.h"
-#include "ui/develop/echantillonnage.h"
+#include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/presets/film_sim_panel.h"
 
 namespace vantorel {

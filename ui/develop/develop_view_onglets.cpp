@@ -67,7 +67,8 @@ QWidget* DevelopView::construireEnteteOnglets(QWidget* parent) {
     const QKeySequence touche2(Qt::CTRL | Qt::ALT | Qt::Key_2);
     pe.onglets.segmentStandard = new SegmentOnglet(tr("Standard"), pe.onglets.barreOnglets);
     pe.onglets.segmentStandard->setObjectName(QStringLiteral("ongletEditionStandard"));
-    pe.onglets.segmentStandard->setToolTip(tr("Édition standard%1: les modules de développement, façon Lightroom").arg(nbsp));
+    pe.onglets.segmentStandard->setToolTip(
+        tr("Édition standard%1: les modules de développement, façon Lightroom").arg(nbsp));
     pe.onglets.segmentStandard->setAccessibleName(tr("Édition standard"));
     pe.onglets.segmentStandard->setAccessibleDescription(tr("Raccourci ") + touche1.toString(QKeySequence::NativeText));
     pe.onglets.segmentIA = new SegmentOnglet(tr("Effets"), pe.onglets.barreOnglets);
@@ -108,7 +109,8 @@ void DevelopView::choisirOngletEdition(bool effets) {
     if (effets) terminerConstruction();
     const bool change = pe.onglets.ongletEffets != effets;
     pe.onglets.ongletEffets = effets;
-    if (pe.onglets.segmentStandard != nullptr && pe.onglets.segmentIA != nullptr) (effets ? pe.onglets.segmentIA : pe.onglets.segmentStandard)->setChecked(true);
+    if (pe.onglets.segmentStandard != nullptr && pe.onglets.segmentIA != nullptr)
+        (effets ? pe.onglets.segmentIA : pe.onglets.segmentStandard)->setChecked(true);
     if (pe.ongletStandard != nullptr && pe.onglets.ongletIA != nullptr) {
         QScrollBar* barre = pe.zone != nullptr ? pe.zone->verticalScrollBar() : nullptr;
         const QStackedWidget* pile = disposition_->pilesModules;
@@ -200,7 +202,8 @@ CarteIA* carteEmpruntee(PanneauEdition& pe, QWidget* racine, const CarteEmprunte
     if (lignes.isEmpty()) lignes = c.repli;
     lignes.removeAll(nullptr);
     if (lignes.isEmpty()) return nullptr;
-    return pe.onglets.ongletIA->ajouterCarteEmpruntee(QLatin1String(c.cle), c.titre, kIconeCarte, c.description, lignes);
+    return pe.onglets.ongletIA->ajouterCarteEmpruntee(QLatin1String(c.cle), c.titre, kIconeCarte, c.description,
+                                                      lignes);
 }
 
 }  // namespace
@@ -267,7 +270,8 @@ void DevelopView::ajouterCarteLignes(const QString& id) {
     if (pe.onglets.ongletIA == nullptr || pe.page == nullptr) return;
     const QList<CarteEmpruntee> cartes = cartesEmpruntees(pe);
     for (qsizetype i = 0; i < cartes.size(); ++i) {
-        if (id != QLatin1String(cartes[i].section) || pe.onglets.ongletIA->carte(QLatin1String(cartes[i].cle)) != nullptr)
+        if (id != QLatin1String(cartes[i].section) ||
+            pe.onglets.ongletIA->carte(QLatin1String(cartes[i].cle)) != nullptr)
             continue;
         const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
         CarteIA* carte = carteEmpruntee(pe, pe.page, cartes[i]);
@@ -294,10 +298,10 @@ CarteIA* DevelopView::carteAtmosphere() {
 
 void DevelopView::ordonnerCartesIA() {
     if (panneau_->onglets.ongletIA == nullptr) return;
-    panneau_->onglets.ongletIA->ordonner({QStringLiteral("grain"), QStringLiteral("diffusion"), QStringLiteral("halation"),
-                                  QStringLiteral("atmosphere"), QStringLiteral("vignettage"),
-                                  QStringLiteral("grain-physique"), QStringLiteral("look-film"),
-                                  QStringLiteral("overlays")});
+    panneau_->onglets.ongletIA->ordonner({QStringLiteral("grain"), QStringLiteral("diffusion"),
+                                          QStringLiteral("halation"), QStringLiteral("atmosphere"),
+                                          QStringLiteral("vignettage"), QStringLiteral("grain-physique"),
+                                          QStringLiteral("look-film"), QStringLiteral("overlays")});
 }
 
 }  // namespace vantorel

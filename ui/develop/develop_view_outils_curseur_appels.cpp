@@ -20,7 +20,7 @@
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -49,7 +49,8 @@ void DevelopView::construireOutilsRetouche() {
         scheduleRender();
     });
 
-    pipettes_ = new OutilPipettes(session_, this);
+    pipettes_ = new OutilPipettes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    relierPipettes();
 
     recadrage_ = new OutilRecadrage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(recadrage_, &OutilRecadrage::zoomAjusteDemande, this, [this] {

@@ -11,7 +11,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
-#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -30,7 +30,7 @@
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
@@ -112,7 +112,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     pipettes_->oublierPhoto();
     oublierGestesEnCours();
     balanceBlancs_->oublierEstimation();
-    updateKelvinDisplay();
+    balanceBlancs_->majKelvins();
     desarmerSegDesignation();
     selectionsIA_->oublierDesignation();
     detourage_->sortirDesignationDetourage();
@@ -146,7 +146,7 @@ void DevelopView::onBaseLoaded() {
         return;
     }
     rendus_->messageRendu().clear();
-    lancerCalculTemperature();
+    balanceBlancs_->lancerPourPhotoOuverte();
     updateLccInfo();
     apercusIA_->majEtatDebruitage();
     apercusIA_->majEtatDeflou();

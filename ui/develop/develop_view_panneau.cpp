@@ -10,6 +10,7 @@
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 
 #include <QStackedWidget>
 #include <QAction>
@@ -185,87 +186,7 @@ QWidget* DevelopView::buildEditPanel() {
         pe.groupes.append({idGroupe, groupe, l});
     }
 
-    // Profile: the look row and its dose.
-    pe.titreEnCours = tr("Profil");
-    pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
-    pe.profil.ligneProfil = construireSectionProfil(pe.parentLignes());
-    if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.profil.ligneProfil->layout())) lProfil->setSpacing(6);
-    SliderRow* dose = creerLigneEdition("profilLook.intensite");
-    dose->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
-    ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
-    majIntensiteProfil();
-
-    // White balance
-    pe.titreEnCours = tr("Balance des blancs");
-    pe.ouvrirSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours);
-    auto* rangee = new QWidget(pe.parentLignes());
-    auto* lRangee = new QHBoxLayout(rangee);
-    lRangee->setContentsMargins(0, 0, 0, 0);
-    lRangee->setSpacing(6);
-    pe.balance.autoBlancs = new QPushButton(tr("Auto"), rangee);
-    pe.balance.autoBlancs->setMinimumHeight(22);
-    pe.balance.autoBlancs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    pe.balance.autoBlancs->setToolTip(tr("Neutralise automatiquement la dominante et règle température et teinte."));
-    connect(pe.balance.autoBlancs, &QPushButton::clicked, this, &DevelopView::autoWhiteBalance);
-    pe.balance.pipetteBlancs = new QPushButton(rangee);
-    pe.balance.pipetteBlancs->setObjectName(QStringLiteral("wbPickerBtn"));
-    pe.balance.pipetteBlancs->setCheckable(true);
-    poserBoutonIconeSeule(pe.balance.pipetteBlancs, ToolRail::Eyedropper,
-                          tr("Pipette de balance des blancs (W)\u00a0: cliquez une zone neutre de l'image pour la rendre "
-                             "grise. Échap pour sortir."));
-    connect(pe.balance.pipetteBlancs, &QPushButton::clicked, this, &DevelopView::toggleWbPicker);
-    pe.balance.champKelvins = new QDoubleSpinBox(rangee);
-    pe.balance.champKelvins->setObjectName(QStringLiteral("wbKelvinField"));
-    pe.balance.champKelvins->setDecimals(0);
-    pe.balance.champKelvins->setGroupSeparatorShown(true);
-    pe.balance.champKelvins->setSuffix(theme::kNbsp + QStringLiteral("K"));
-    pe.balance.champKelvins->setSingleStep(100);
-    pe.balance.champKelvins->setKeyboardTracking(false);
-    pe.balance.champKelvins->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    pe.balance.champKelvins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pe.balance.champKelvins->setMinimumWidth(84);
-    pe.balance.champKelvins->setMinimumHeight(22);
-    connect(pe.balance.champKelvins, &QDoubleSpinBox::valueChanged, this, &DevelopView::appliquerSaisieKelvins);
-    lRangee->addWidget(pe.balance.autoBlancs);
-    lRangee->addWidget(pe.balance.pipetteBlancs);
-    lRangee->addStretch(1);
-    lRangee->addWidget(pe.balance.champKelvins);
-    updateKelvinDisplay();
-    SliderRow* temperature = creerLigneEdition("temperature");
-    temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
-    connect(temperature, &SliderRow::valueChanged, this, [this] { updateKelvinDisplay(); });
-    SliderRow* teinte = creerLigneEdition("tint");
-    teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
-    ajouterSectionEdition(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
-                          {rangee, temperature, teinte});
-    // The negative's rows follow the white balance's in the tab order; its
-    // section is registered last.
-    if (constructionDiffereeActive())
-        pe.negatif.avantLignesNegatif = window()->previousInFocusChain();
-    else
-        construireLignesNegatif();
-
-    // The one-gesture accent: made here, shown by the AI tab.
-    pe.titreEnCours = tr("Tons");
-    configurerCurseurAccent(creerLigneEdition("accent.intensite"));
-
-    // Tones and presence: their rows wait for the first frame while their
-    // sections are closed.
-    sectionAuxLignesDifferees(QStringLiteral("edition-tons"), &DevelopView::construireLignesTons,
-                              [this] { synchroniserLignesSection(QStringLiteral("edition-tons")); });
-    pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
-    connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
-        engine::DevelopParams& p = session_.params();
-        p.exposure = p.contrast = p.highlights = p.shadows = p.whites = p.blacks = 0;
-        syncSlidersFromParams();
-        onParamsCommitted(tr("Réinitialiser Tons"));
-        scheduleRender();
-    });
-
-    pe.titreEnCours = tr("Présence");
-    sectionAuxLignesDifferees(QStringLiteral("edition-presence"), &DevelopView::construireLignesPresence,
-                              [this] { synchroniserLignesSection(QStringLiteral("edition-presence")); });
-
+    construireSectionsDeBase();
     construireSectionDetail();
     construireSectionsIA();
     construireSectionOptique();
@@ -306,6 +227,93 @@ QWidget* DevelopView::buildEditPanel() {
     return pe.zone;
 }
 
+// The profile, white balance, accent, tones and presence sections, in the
+// order of their rows on the page.
+void DevelopView::construireSectionsDeBase() {
+    PanneauEdition& pe = *panneau_;
+    // Profile: the look row and its dose.
+    pe.titreEnCours = tr("Profil");
+    pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
+    pe.profil.ligneProfil = construireSectionProfil(pe.parentLignes());
+    if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.profil.ligneProfil->layout())) lProfil->setSpacing(6);
+    SliderRow* dose = creerLigneEdition("profilLook.intensite");
+    dose->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
+    ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
+    majIntensiteProfil();
+
+    // White balance
+    pe.titreEnCours = tr("Balance des blancs");
+    pe.ouvrirSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours);
+    auto* rangee = new QWidget(pe.parentLignes());
+    auto* lRangee = new QHBoxLayout(rangee);
+    lRangee->setContentsMargins(0, 0, 0, 0);
+    lRangee->setSpacing(6);
+    pe.balance.autoBlancs = new QPushButton(tr("Auto"), rangee);
+    pe.balance.autoBlancs->setMinimumHeight(22);
+    pe.balance.autoBlancs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    pe.balance.autoBlancs->setToolTip(tr("Neutralise automatiquement la dominante et règle température et teinte."));
+    connect(pe.balance.autoBlancs, &QPushButton::clicked, balanceBlancs_, &OutilBalanceBlancs::lancerAuto);
+    pe.balance.pipetteBlancs = new QPushButton(rangee);
+    pe.balance.pipetteBlancs->setObjectName(QStringLiteral("wbPickerBtn"));
+    pe.balance.pipetteBlancs->setCheckable(true);
+    poserBoutonIconeSeule(pe.balance.pipetteBlancs, ToolRail::Eyedropper,
+                          tr("Pipette de balance des blancs (W)\u00a0: cliquez une zone neutre de l'image pour la rendre "
+                             "grise. Échap pour sortir."));
+    connect(pe.balance.pipetteBlancs, &QPushButton::clicked, this, &DevelopView::toggleWbPicker);
+    pe.balance.champKelvins = new QDoubleSpinBox(rangee);
+    pe.balance.champKelvins->setObjectName(QStringLiteral("wbKelvinField"));
+    pe.balance.champKelvins->setDecimals(0);
+    pe.balance.champKelvins->setGroupSeparatorShown(true);
+    pe.balance.champKelvins->setSuffix(theme::kNbsp + QStringLiteral("K"));
+    pe.balance.champKelvins->setSingleStep(100);
+    pe.balance.champKelvins->setKeyboardTracking(false);
+    pe.balance.champKelvins->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    pe.balance.champKelvins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pe.balance.champKelvins->setMinimumWidth(84);
+    pe.balance.champKelvins->setMinimumHeight(22);
+    connect(pe.balance.champKelvins, &QDoubleSpinBox::valueChanged, balanceBlancs_,
+            &OutilBalanceBlancs::appliquerKelvins);
+    lRangee->addWidget(pe.balance.autoBlancs);
+    lRangee->addWidget(pe.balance.pipetteBlancs);
+    lRangee->addStretch(1);
+    lRangee->addWidget(pe.balance.champKelvins);
+    balanceBlancs_->majKelvins();
+    SliderRow* temperature = creerLigneEdition("temperature");
+    temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
+    connect(temperature, &SliderRow::valueChanged, balanceBlancs_, &OutilBalanceBlancs::majKelvins);
+    SliderRow* teinte = creerLigneEdition("tint");
+    teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
+    ajouterSectionEdition(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
+                          {rangee, temperature, teinte});
+    // The negative's rows follow the white balance's in the tab order; its
+    // section is registered last.
+    if (constructionDiffereeActive())
+        pe.negatif.avantLignesNegatif = window()->previousInFocusChain();
+    else
+        construireLignesNegatif();
+
+    // The one-gesture accent: made here, shown by the AI tab.
+    pe.titreEnCours = tr("Tons");
+    configurerCurseurAccent(creerLigneEdition("accent.intensite"));
+
+    // Tones and presence: their rows wait for the first frame while their
+    // sections are closed.
+    sectionAuxLignesDifferees(QStringLiteral("edition-tons"), &DevelopView::construireLignesTons,
+                              [this] { synchroniserLignesSection(QStringLiteral("edition-tons")); });
+    pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
+    connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
+        engine::DevelopParams& p = session_.params();
+        p.exposure = p.contrast = p.highlights = p.shadows = p.whites = p.blacks = 0;
+        syncSlidersFromParams();
+        onParamsCommitted(tr("Réinitialiser Tons"));
+        scheduleRender();
+    });
+
+    pe.titreEnCours = tr("Présence");
+    sectionAuxLignesDifferees(QStringLiteral("edition-presence"), &DevelopView::construireLignesPresence,
+                              [this] { synchroniserLignesSection(QStringLiteral("edition-presence")); });
+}
+
 // Tones, with the clipping preview of the marked rows while dragged.
 QList<QWidget*> DevelopView::construireLignesTons() {
     PanneauEdition& pe = *panneau_;
@@ -332,6 +340,29 @@ QList<QWidget*> DevelopView::construireLignesPresence() {
     pe.ligne("vibrance")->setTrackGradient(rampeTeinte());
     return lignes;
 }
+
+// ---- The white-balance tool
+
+void DevelopView::relierBalanceBlancs() {
+    OutilBalanceBlancs::Liens liens;
+    liens.champKelvins = [this] { return panneau_->balance.champKelvins; };
+    liens.curseurTemperature = [this] { return panneau_->ligne("temperature"); };
+    liens.synchronisationEnCours = [this] { return synchronisationControles_; };
+    liens.reglagesChanges = [this] {
+        syncSlidersFromParams();
+        scheduleRender();
+    };
+    liens.autoOccupe = [this](bool occupe) {
+        marquerBoutonCalcul(panneau_->balance.autoBlancs, occupe);
+        if (!occupe) majEtatNoirEtBlanc();
+    };
+    liens.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); };
+    liens.reglagesRendu = [this] { return effectiveRenderParams(); };
+    liens.rafraichir = [this] { update(); };
+    balanceBlancs_->poserLiens(std::move(liens));
+}
+
+void DevelopView::autoWhiteBalance() { balanceBlancs_->lancerAuto(); }
 
 // ---- Busy compute buttons
 

@@ -185,7 +185,8 @@ QList<QWidget*> DevelopView::construireLignesCiblees() {
     });
     QWidget* pastilles = rangee(pe.parentLignes(), {{pe.ciblee.pastilleCiblee, 0}, {pe.ciblee.isolerPlage, 1}});
     pe.ciblee.tonsChair = new QCheckBox(tr("Tons chair (uniformiser)"), pe.parentLignes());
-    pe.ciblee.tonsChair->setToolTip(tr("Rapproche teinte, chroma et luminosité de la couleur prélevée, pour unifier une peau."));
+    pe.ciblee.tonsChair->setToolTip(
+        tr("Rapproche teinte, chroma et luminosité de la couleur prélevée, pour unifier une peau."));
     connect(pe.ciblee.tonsChair, &QCheckBox::toggled, this, [this] {
         if (synchronisationControles_) return;
         if (session_.photo()) onParamsEdited();
@@ -222,7 +223,8 @@ QList<QWidget*> DevelopView::construireLignesHarmonisation() {
             &QStackedWidget::setCurrentIndex);
 
     QLabel* legendeNorm = flatCaption(tr("Normaliser (exposition + balance)"), nullptr);
-    legendeNorm->setToolTip(tr("Prélevez une zone fixe (fond, charte), puis «\u00a0Normaliser\u00a0» la cale sur les autres photos."));
+    legendeNorm->setToolTip(
+        tr("Prélevez une zone fixe (fond, charte), puis «\u00a0Normaliser\u00a0» la cale sur les autres photos."));
     pe.harmonisation.pipetteNormalisation = new QPushButton;
     pe.harmonisation.pipetteNormalisation->setObjectName(QStringLiteral("normMemBtn"));
     pe.harmonisation.pipetteNormalisation->setCheckable(true);
@@ -238,10 +240,12 @@ QList<QWidget*> DevelopView::construireLignesHarmonisation() {
     pe.harmonisation.normaliser = normaliser;
     QWidget* rangeeNorm = rangee(nullptr, {{pe.harmonisation.pipetteNormalisation, 1}, {normaliser, 1}});
     pe.harmonisation.infoNormalisation = hintLabel(QString(), nullptr);
-    ajouterPageEmpilee(pe.harmonisation.pagesHarmonisation, {legendeNorm, rangeeNorm, pe.harmonisation.infoNormalisation});
+    ajouterPageEmpilee(pe.harmonisation.pagesHarmonisation,
+                       {legendeNorm, rangeeNorm, pe.harmonisation.infoNormalisation});
 
     QLabel* legendeAccord = flatCaption(tr("Accord au modèle"), nullptr);
-    legendeAccord->setToolTip(tr("«\u00a0" "Définir\u00a0» mémorise l'ambiance de cette photo, «\u00a0" "Accorder\u00a0» en rapproche une autre."));
+    legendeAccord->setToolTip(
+        tr("«\u00a0" "Définir\u00a0» mémorise l'ambiance de cette photo, «\u00a0" "Accorder\u00a0» en rapproche une autre."));
     QPushButton* definir = bouton22(tr("Définir"), tr("Mémorise le rendu de la photo affichée comme modèle d'accord."));
     connect(definir, &QPushButton::clicked, this, &DevelopView::memorizeMatchModel);
     QPushButton* accorder = bouton22(tr("Accorder"), tr("Rapproche le rendu de cette photo du modèle mémorisé."));

@@ -49,8 +49,9 @@ QWidget* rangeeCombo(const QString& libelle, QComboBox* combo, QWidget* parent) 
 
 // The negative section's widgets, in order.
 QList<QWidget*> widgetsNegatif(const PanneauEdition& pe) {
-    return {pe.negatif.rangeeModeNegatif, pe.negatif.pipetteNegatif, pe.negatif.rangeeFilmNegatif, pe.ligne("negative.trimCyan"),
-            pe.ligne("negative.trimMagenta"), pe.ligne("negative.trimYellow"), pe.negatif.infoNegatif};
+    const LignesNegatif& n = pe.negatif;
+    return {n.rangeeModeNegatif,           n.pipetteNegatif, n.rangeeFilmNegatif, pe.ligne("negative.trimCyan"),
+            pe.ligne("negative.trimMagenta"), pe.ligne("negative.trimYellow"), n.infoNegatif};
 }
 
 // A hidden push button of a section's compute row.
@@ -192,7 +193,8 @@ QList<QWidget*> DevelopView::construireLignesDetail() {
     });
     pe.reglagesDetail.epargnerVisages = new QCheckBox(tr("Épargner les visages"), pe.parentLignes());
     pe.reglagesDetail.epargnerVisages->setObjectName(QStringLiteral("reliefVisagesCheck"));
-    pe.reglagesDetail.epargnerVisages->setToolTip(tr("Laisse hors du relief les visages analysés par le module Portrait."));
+    pe.reglagesDetail.epargnerVisages->setToolTip(
+        tr("Laisse hors du relief les visages analysés par le module Portrait."));
     connect(pe.reglagesDetail.epargnerVisages, &QCheckBox::toggled, this, [this](bool coche) {
         if (synchronisationControles_) return;
         session_.params().relief.epargnerVisages = coche;
@@ -279,7 +281,8 @@ void DevelopView::construireSectionsIA() {
     pe.titreEnCours = tr("Débruitage");
     pe.debruitage = new QCheckBox(tr("Appliquer à la photo"), pe.page);
     pe.debruitage->setObjectName(QStringLiteral("neuralNoiseCheck"));
-    pe.debruitage->setToolTip(tr("Débruite la photo par un réseau local%1: comptez environ 35 s pour 61 Mpx.").arg(nbsp));
+    pe.debruitage->setToolTip(
+        tr("Débruite la photo par un réseau local%1: comptez environ 35 s pour 61 Mpx.").arg(nbsp));
     connect(pe.debruitage, &QCheckBox::toggled, this, [this](bool on) {
         if (synchronisationControles_) return;
         session_.params().detail.neuralNoise = on;
@@ -301,7 +304,8 @@ void DevelopView::construireSectionsIA() {
     connect(pe.calculDebruitage, &QPushButton::clicked, apercusIA_, &OutilApercusIA::appliquerDebruitage);
     pe.comparerDebruitage = creerBoutonVoirAvant(pe.page, QStringLiteral("neuralCompareBtn"));
     pe.annulerDebruitage = boutonCache(tr("Annuler"), "neuralCancelBtn", true, pe.page);
-    pe.annulerDebruitage->setToolTip(tr("Arrête le calcul sans modifier l'image%1: comptez quelques secondes.").arg(nbsp));
+    pe.annulerDebruitage->setToolTip(
+        tr("Arrête le calcul sans modifier l'image%1: comptez quelques secondes.").arg(nbsp));
     connect(pe.annulerDebruitage, &QPushButton::clicked, apercusIA_, &OutilApercusIA::annulerDebruitage);
     pe.installerDebruitage = boutonCache(tr("Installer le modèle"), "neuralInstallBtn", false, pe.page);
     pe.installerDebruitage->setToolTip(ModelInstaller::aideParDefaut());

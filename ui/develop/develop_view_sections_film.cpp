@@ -136,7 +136,8 @@ QList<QWidget*> DevelopView::construireLignesGrain() {
     PanneauEdition& pe = *panneau_;
     pe.film.presetGrain = new QComboBox(pe.parentLignes());
     pe.film.presetGrain->setMinimumHeight(22);
-    pe.film.presetGrain->setToolTip(tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
+    pe.film.presetGrain->setToolTip(
+        tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
     pe.film.presetGrain->addItem(tr("Personnalisé"));
     for (int i = 0; i < int(presetsGrain().size()); ++i) pe.film.presetGrain->addItem(nomPreset(i));
     connect(pe.film.presetGrain, &QComboBox::activated, this, [this](int index) {

@@ -55,7 +55,8 @@ void DevelopView::construireSectionOptique() {
     pe.optique.distorsion = new QCheckBox(tr("Distorsion"), pe.parentLignes());
     pe.optique.vignettageObjectif = new QCheckBox(tr("Vignettage"), pe.parentLignes());
     pe.optique.aberrations = new QCheckBox(tr("Aberrations chromatiques"), pe.parentLignes());
-    for (QCheckBox* c : {pe.optique.objectif, pe.optique.distorsion, pe.optique.vignettageObjectif, pe.optique.aberrations})
+    const LignesOptique& o = pe.optique;
+    for (QCheckBox* c : {o.objectif, o.distorsion, o.vignettageObjectif, o.aberrations})
         connect(c, &QCheckBox::toggled, this, [this] {
             if (synchronisationControles_) return;
             if (session_.photo()) onParamsEdited();
@@ -77,7 +78,7 @@ void DevelopView::construireSectionOptique() {
     for (int j = 0; j <= 12; ++j) arrets.append({j / 12.0, QColor::fromHsl((360 * j / 12) % 360, 170, 118)});
     teinte->setTrackGradient(arrets);
     ajouterSectionEdition(QStringLiteral("edition-optique"), pe.titreEnCours,
-                          {pe.optique.objectif, pe.optique.distorsion, pe.optique.vignettageObjectif, pe.optique.aberrations, pe.optique.infoOptique, legende,
+                          {o.objectif, o.distorsion, o.vignettageObjectif, o.aberrations, o.infoOptique, legende,
                            force, teinte});
     buildLccDialog();
 }
@@ -107,8 +108,9 @@ void DevelopView::construireNoirEtBlanc() {
     });
     pe.noirEtBlanc = bouton;
     // At the right end of the profile row.
-    auto* combo = pe.profil.ligneProfil != nullptr ? pe.profil.ligneProfil->findChild<QComboBox*>(QStringLiteral("profilLookCombo"))
-                                            : nullptr;
+    auto* combo = pe.profil.ligneProfil != nullptr
+                      ? pe.profil.ligneProfil->findChild<QComboBox*>(QStringLiteral("profilLookCombo"))
+                      : nullptr;
     QWidget* rangee = combo != nullptr ? combo->parentWidget() : pe.profil.ligneProfil;
     if (rangee != nullptr)
         if (auto* l = qobject_cast<QHBoxLayout*>(rangee->layout())) {
@@ -191,7 +193,8 @@ void DevelopView::construireSectionVersionRendu() {
     l->setContentsMargins(0, 0, 0, 0);
     pe.profilHdr.profilDcp = new QPushButton(tr("Profil d'appareil (DCP)…"), rangee);
     pe.profilHdr.profilDcp->setMinimumHeight(22);
-    pe.profilHdr.profilDcp->setToolTip(tr("Développe les couleurs avec un profil DCP de votre machine (version de rendu 2)."));
+    pe.profilHdr.profilDcp->setToolTip(
+        tr("Développe les couleurs avec un profil DCP de votre machine (version de rendu 2)."));
     connect(pe.profilHdr.profilDcp, &QPushButton::clicked, this, &DevelopView::chooseDcpProfile);
     pe.profilHdr.retirerDcp = new QPushButton(tr("Retirer"), rangee);
     pe.profilHdr.retirerDcp->setMinimumHeight(22);
@@ -218,7 +221,8 @@ void DevelopView::construireSectionVersionRendu() {
     edr_->poserReserve(pe.profilHdr.reserveHdr);
     poserControlesEdr(pe.profilHdr.caseHdr, pe.profilHdr.infoHdr);
     ajouterSectionEdition(QStringLiteral("edition-version-rendu"), pe.titreEnCours,
-                          {rangee, pe.profilHdr.infoDcp, pe.profilHdr.caseHdr, pe.profilHdr.reserveHdr, pe.profilHdr.infoHdr});
+                          {rangee, pe.profilHdr.infoDcp, pe.profilHdr.caseHdr, pe.profilHdr.reserveHdr,
+                           pe.profilHdr.infoHdr});
     // The longest title of the page: it is cut rather than widen the panel.
     if (auto* s = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-version-rendu")))) {
         s->titleLabel()->setSizePolicy(QSizePolicy::Ignored, s->titleLabel()->sizePolicy().verticalPolicy());

@@ -19,7 +19,7 @@
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QFileInfo>
@@ -549,7 +549,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         paintAnnotOverlay(p, QRectF(annotTargetRect()));
         p.restore();
     }
-    dessineEtatCibleTsl(p, z);
+    pipettes_->peindreEtatTsl(p, z);
     // The heal tool's spots and dust circles, then the aim of the heal tool
     // or the mask brush.
     if (correcteur_->actif() && !recadrage_->actif() && !avant && session_.photo()) {

@@ -14,6 +14,7 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_annotations.h"
@@ -134,9 +135,9 @@ void ScenariosOuverture::outilCible(const OptionsDeveloppement& options) {
             fait = true;
             const QRect z = vue->imageZone();
             const QPointF centre(z.left() + z.width() / 2.0, z.top() + z.height() / 2.0);
-            if (!vue->targetToolPressAt(centre)) return;
-            vue->targetToolDragTo(kind == 2 ? centre + QPointF(60, 0) : centre - QPointF(0, 60));
-            vue->targetToolRelease();
+            if (!vue->pipettes().appuyerCibleA(centre)) return;
+            vue->pipettes().glisserCibleVers(kind == 2 ? centre + QPointF(60, 0) : centre - QPointF(0, 60));
+            vue->pipettes().relacherCible();
         });
     });
 }

@@ -9,8 +9,9 @@
 #include "engine/ops/tone_color/white_balance.h"
 #include "engine/render/pipeline.h"
 #include "tests/ui/develop/pipettes_support.h"
+#include "ui/develop/aides_panneau.h"
 #include "ui/develop/panneau_edition.h"
-#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 
 namespace vantorel {
 namespace {
@@ -24,8 +25,8 @@ std::shared_ptr<ImageBuffer> chaude() { return base(60, 40, {36000, 30000, 22000
 TEST_F(BalanceAuto, AppliesTheMeasuredBalanceToItsPhotoAsOneStep) {
     poser(chaude(), {});
     const size_t avant = historique();
-    vue->autoWhiteBalance();
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->balanceAutoEnCoursPourTest(); }));
+    vue->balanceBlancs().lancerAuto();
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->balanceBlancs().autoEnCours(); }));
     QCoreApplication::processEvents();
     engine::DevelopParams sansConversion;
     sansConversion.renderVersion = 1;
@@ -42,10 +43,10 @@ TEST_F(BalanceAuto, AppliesTheMeasuredBalanceToItsPhotoAsOneStep) {
 
 TEST_F(BalanceAuto, AResultForAPhotoLeftOrInBlackAndWhiteChangesNothing) {
     poser(chaude(), {});
-    vue->autoWhiteBalance();
+    vue->balanceBlancs().lancerAuto();
     const PhotoRecord b = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(b);
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->balanceAutoEnCoursPourTest(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->balanceBlancs().autoEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, 0.0);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
@@ -54,15 +55,15 @@ TEST_F(BalanceAuto, AResultForAPhotoLeftOrInBlackAndWhiteChangesNothing) {
     finirTaches();
     poser(chaude(), {});
     vue->session().params().bwEnabled = true;
-    vue->autoWhiteBalance();
-    EXPECT_FALSE(vue->balanceAutoEnCoursPourTest());
+    vue->balanceBlancs().lancerAuto();
+    EXPECT_FALSE(vue->balanceBlancs().autoEnCours());
 }
 
 TEST_F(BalanceAuto, TheKelvinReadOutFollowsTheAnchor) {
     QDoubleSpinBox* champ = vue->panneauEdition().balance.champKelvins;
     ASSERT_NE(champ, nullptr);
     vue->balanceBlancs().poserAncrePourTest({5234.6, false, true});
-    vue->updateKelvinDisplay();
+    vue->balanceBlancs().majKelvins();
     EXPECT_TRUE(champ->isEnabled());
     EXPECT_EQ(champ->prefix(), QString());
     EXPECT_DOUBLE_EQ(champ->value(), std::round(engine::wb::kelvinsForSlider({5234.6, false, true}, 0)));
@@ -70,26 +71,26 @@ TEST_F(BalanceAuto, TheKelvinReadOutFollowsTheAnchor) {
                                     .arg(QLocale().toString(5235)));
 
     vue->balanceBlancs().poserAncrePourTest({6100, true, true});
-    vue->updateKelvinDisplay();
+    vue->balanceBlancs().majKelvins();
     EXPECT_EQ(champ->prefix(), QStringLiteral("≈ "));
     EXPECT_TRUE(champ->toolTip().startsWith(QStringLiteral("La température est estimée d'après l'image\u00a0: ≈ ")));
 
     vue->clearPhoto();
-    vue->updateKelvinDisplay();
+    vue->balanceBlancs().majKelvins();
     EXPECT_FALSE(champ->isEnabled());
     EXPECT_EQ(champ->text(), QStringLiteral("-"));
     EXPECT_EQ(champ->toolTip(), QStringLiteral("Température en kelvins\u00a0: aucune photo ouverte"));
 }
 
 TEST(DegradeTeinte, TheTrackRunsFromTheComplementThroughGreyToTheHue) {
-    const QGradientStops s = DevelopView::degradeSaturationTeinte(-30);
+    const QGradientStops s = degradeSaturationTeinte(-30);
     ASSERT_EQ(s.size(), 3);
     EXPECT_EQ(s[0].second.hslHue(), 150);
     EXPECT_EQ(s[2].second.hslHue(), 330);
     EXPECT_EQ(s[1].second.hslSaturation(), 0);
     EXPECT_EQ(s[2].second.hslSaturation(), 170);
     EXPECT_EQ(s[2].second.lightness(), 118);
-    EXPECT_EQ(DevelopView::degradeSaturationTeinte(180)[0].second.hslHue(), 0);
+    EXPECT_EQ(degradeSaturationTeinte(180)[0].second.hslHue(), 0);
 }
 
 }  // namespace

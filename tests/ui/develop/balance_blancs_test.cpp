@@ -17,9 +17,9 @@
 #include "engine/render/stages.h"
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/echantillonnage.h"
+#include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 
 namespace vantorel {
 namespace {
@@ -137,7 +137,7 @@ TEST_F(BalanceTest, TheEyedropperReadsTheBaseUnderTheClickThroughTheGeometry) {
         {"trois quarts", troisQuarts, hautBas, 1},
     };
     poser(base(60, 40, {30000, 30000, 30000}, {30000, 30000, 30000}, 0), aucune);
-    vue->pickWhiteBalanceAt(ecran(0.5, 0.5));
+    vue->balanceBlancs().pipetteA(ecran(0.5, 0.5));
     const double tGris = vue->session().params().temperature;
     const double uGris = vue->session().params().tint;
     for (const Cas& k : cas) {
@@ -148,7 +148,7 @@ TEST_F(BalanceTest, TheEyedropperReadsTheBaseUnderTheClickThroughTheGeometry) {
             vue->session().params().temperature = 99;
             vue->session().params().tint = 99;
             const size_t avant = historique();
-            vue->pickWhiteBalanceAt(ecran(q.x(), q.y()));
+            vue->balanceBlancs().pipetteA(ecran(q.x(), q.y()));
             EXPECT_EQ(historique(), avant + 1);
             ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
             EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Balance des blancs");
@@ -168,7 +168,7 @@ TEST_F(BalanceTest, BlackClippedOrOutsidePicksChangeNothing) {
         poser(base(60, 40, pixel, pixel, 0), {});
         vue->scheduler().messageRendu().clear();
         const size_t avant = historique();
-        vue->pickWhiteBalanceAt(ecran(0.5, 0.5));
+        vue->balanceBlancs().pipetteA(ecran(0.5, 0.5));
         EXPECT_EQ(vue->scheduler().messageRendu(),
                   QStringLiteral("Zone illisible pour la balance des blancs (noire ou écrêtée\u00a0?)"));
         EXPECT_EQ(historique(), avant);
@@ -176,27 +176,27 @@ TEST_F(BalanceTest, BlackClippedOrOutsidePicksChangeNothing) {
     }
     poser(base(60, 40, {30000, 30000, 30000}, {30000, 30000, 30000}, 0), {});
     const size_t avant = historique();
-    vue->pickWhiteBalanceAt(ecran(1.2, 0.5));
-    vue->pickWhiteBalanceAt(ecran(0.5, -0.1));
+    vue->balanceBlancs().pipetteA(ecran(1.2, 0.5));
+    vue->balanceBlancs().pipetteA(ecran(0.5, -0.1));
     vue->scheduler().base().reset();
-    vue->pickWhiteBalanceAt(ecran(0.5, 0.5));
+    vue->balanceBlancs().pipetteA(ecran(0.5, 0.5));
     EXPECT_EQ(historique(), avant);
 }
 
 TEST_F(BalanceTest, KelvinEntryCommitsTheRoundedSliderValueOnce) {
     const size_t avant = historique();
-    vue->appliquerSaisieKelvins(6000);  // no anchor yet
+    vue->balanceBlancs().appliquerKelvins(6000);  // no anchor yet
     EXPECT_EQ(historique(), avant);
     vue->balanceBlancs().poserAncrePourTest({5000, false, true});
-    vue->updateKelvinDisplay();  // the field answers once the anchor is shown
-    vue->appliquerSaisieKelvins(6000);
+    vue->balanceBlancs().majKelvins();  // the field answers once the anchor is shown
+    vue->balanceBlancs().appliquerKelvins(6000);
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, 37.0);
     EXPECT_EQ(historique(), avant + 1);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Balance des blancs");
-    vue->appliquerSaisieKelvins(6010);  // still 37
+    vue->balanceBlancs().appliquerKelvins(6010);  // still 37
     EXPECT_EQ(historique(), avant + 1);
-    vue->appliquerSaisieKelvins(5000);
+    vue->balanceBlancs().appliquerKelvins(5000);
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, 0.0);
     EXPECT_EQ(historique(), avant + 2);
 }
@@ -204,7 +204,7 @@ TEST_F(BalanceTest, KelvinEntryCommitsTheRoundedSliderValueOnce) {
 TEST_F(BalanceTest, TheAnchorIsEstimatedInTheBackgroundAndDroppedAfterAPhotoSwitch) {
     poser(base(60, 40, {30000, 30000, 30000}, {30000, 30000, 30000}, 0), {});
     QSignalSpy pret(&vue->balanceBlancs(), &OutilBalanceBlancs::ancrePrete);
-    vue->lancerCalculTemperature();
+    vue->balanceBlancs().lancerPourPhotoOuverte();
     ASSERT_TRUE(pret.wait(10000));
     EXPECT_TRUE(vue->balanceBlancs().ancre().valid);
     EXPECT_TRUE(vue->balanceBlancs().ancre().estimated);
@@ -214,7 +214,7 @@ TEST_F(BalanceTest, TheAnchorIsEstimatedInTheBackgroundAndDroppedAfterAPhotoSwit
 
     // An all-black image without camera data gives no anchor.
     poser(base(60, 40, {0, 0, 0}, {0, 0, 0}, 0), {});
-    vue->lancerCalculTemperature();
+    vue->balanceBlancs().lancerPourPhotoOuverte();
     ASSERT_TRUE(pret.wait(10000));
     EXPECT_FALSE(vue->balanceBlancs().ancre().valid);
 
@@ -294,7 +294,7 @@ TEST_F(BalanceCharte, TheGreyPatchIsGreyWhereTheBalanceActsAndThroughTheCameraRe
         vue.session().params().tint = 0;
         vue.scheduleRender();
         ASSERT_TRUE(rendu(vue));
-        vue.pickWhiteBalanceAt(ecran(vue, gris));
+        vue.balanceBlancs().pipetteA(ecran(vue, gris));
         temperature[i] = vue.session().params().temperature;
         teinte[i] = vue.session().params().tint;
         // Grey out of the white balance, and still grey through every stage
@@ -313,7 +313,7 @@ TEST_F(BalanceCharte, TheGreyPatchIsGreyWhereTheBalanceActsAndThroughTheCameraRe
     vue.session().params().colorGrading.global.sat = 60;
     vue.session().params().temperature = 0;
     vue.session().params().tint = 0;
-    vue.pickWhiteBalanceAt(ecran(vue, gris));
+    vue.balanceBlancs().pipetteA(ecran(vue, gris));
     EXPECT_NEAR(vue.session().params().temperature, temperature[0], 1e-9);
     EXPECT_NEAR(vue.session().params().tint, teinte[0], 1e-9);
     // ...where a search through the whole render would undo it.

@@ -25,7 +25,7 @@
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/modes_apparence.h"
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     for (const char* nom : {"section-edition-base", "section-edition-balance-des-blancs"})
         if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QLatin1String(nom))) s->setExpanded(true);
     attendre([&] { return vue.balanceBlancs().ancre().valid; }, 30000);
-    vue.updateKelvinDisplay();
+    vue.balanceBlancs().majKelvins();
     laisser(800);
     if (QDoubleSpinBox* k = vue.panneauEdition().balance.champKelvins)
         std::fprintf(stderr, "kelvins : %s%s (%s)\n", qPrintable(k->prefix()), qPrintable(k->cleanText()),

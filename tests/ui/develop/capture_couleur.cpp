@@ -33,7 +33,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/shell/widgets/slider_row.h"
 
 using namespace vantorel;
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
         pause(20);
     }
     attendreRendu(vue);
-    std::fprintf(stderr, "outil cible : %s\n", qPrintable(vue.etatCibleTslTexte()));
+    std::fprintf(stderr, "outil cible : %s\n", qPrintable(vue.pipettes().texteEtatTsl()));
     enregistrer(vue, dossier + QStringLiteral("/2-outil-cible-rouge.png"), appui + glisse);
     // The view's own painting, without the colour loupe's window over the hint.
     {

@@ -30,7 +30,7 @@
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 using arl_dev::attendre;

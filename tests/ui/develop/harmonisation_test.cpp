@@ -9,10 +9,10 @@
 
 #include "engine/ops/effects/match_look.h"
 #include "tests/ui/develop/pipettes_support.h"
-#include "ui/develop/echantillonnage.h"
+#include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/etat_harmonisation.h"
 #include "ui/develop/panneau_edition.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 
 namespace vantorel {
 namespace {

@@ -12,7 +12,7 @@
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/etat_lcc.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 
 namespace vantorel {
 namespace {

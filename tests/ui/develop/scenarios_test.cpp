@@ -17,7 +17,7 @@
 #include "engine/model/local_mask.h"
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 
 using arl_dev::attendre;
 using arl_dev::CaptureErreur;

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/develop/develop_view.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/develop_session.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"

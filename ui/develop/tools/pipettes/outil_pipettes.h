@@ -9,33 +9,54 @@
 // Arming one picker disarms the others; the owner does that, and leaves the
 // other modes and sets the cursor around these switches. UI thread.
 
-#include <QObject>
 #include <QPointF>
 #include <QPoint>
 #include <QRgb>
 #include <QString>
 
+#include <array>
+#include <functional>
 #include <optional>
+
+#include "ui/develop/tools/outil_developpement.h"
 
 class QAbstractButton;
 class QImage;
+class QPainter;
+class QRect;
 
 namespace vantorel {
 
 class ColorLoupe;
 class DevelopSession;
 
-class OutilPipettes : public QObject {
+class OutilPipettes : public OutilDeveloppement {
     Q_OBJECT
 
 public:
     // Targeted-adjustment tool: 0 none, 1 tone curve, 2 HSL.
     using TargetTool = int;
 
+    // What the target tool needs of the view; each link may be left empty.
+    struct Liens {
+        // The normalised point of the displayed picture under a widget point
+        // (x, y first; outside 0..1 off the picture).
+        std::function<std::array<double, 4>(const QPointF&)> pointImage;
+        // A drag of the target tool changed the settings: the curve or the
+        // colour panel, the other controls and the render follow.
+        std::function<void(TargetTool outil)> cibleModifiee;
+        // Another mode owns the canvas (crop, masks, heal, the before image).
+        std::function<bool()> autreModeActif;
+        // Repaints the view.
+        std::function<void()> rafraichir;
+    };
+
     explicit OutilPipettes(DevelopSession& session, QObject* parent = nullptr);
+    OutilPipettes(const ContexteOutil& contexte, QObject* parent);
     ~OutilPipettes() override;
 
-    DevelopSession& session() const { return session_; }
+    QString identifiant() const override { return QStringLiteral("pipettes"); }
+    void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
     // ---- Armed pickers and the target tool
     bool blancs() const { return blancs_; }
@@ -73,6 +94,19 @@ public:
     bool glisserOutilCible(const QPointF& p);
     // Ends the drag: the label to commit, empty when no drag ran.
     QString relacherOutilCible();
+
+    // The target tool on the canvas, in widget coordinates: a press samples
+    // the displayed picture there (false off the picture, without a photo or
+    // with the tool off), a drag moves what it grabbed, the release commits
+    // one history step.
+    bool appuyerCibleA(const QPointF& p);
+    void glisserCibleVers(const QPointF& p);
+    void relacherCible();
+    // The HSL tool's hint: the band and what it moves, or how to start;
+    // empty when the tool is off, another mode is on, or no photo is open.
+    QString texteEtatTsl() const;
+    // Paints the hint beside the pointer within `zone` (or at its corner).
+    void peindreEtatTsl(QPainter& peintre, const QRect& zone) const;
     // The band being edited (0..7, -1 before the first press) and whether
     // its luminance (else its saturation) moves.
     int bandeCible() const { return bandeCible_; }
@@ -101,7 +135,7 @@ public:
     void oublierPhoto();
 
 private:
-    DevelopSession& session_;
+    Liens liens_;
     bool blancs_ = false;
     QAbstractButton* boutonBlancs_ = nullptr;
     bool ciblee_ = false;

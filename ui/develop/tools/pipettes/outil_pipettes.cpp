@@ -1,6 +1,6 @@
 // The pickers, the targeted-adjustment tool and the colour loupe.
 
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -13,7 +13,7 @@
 #include "engine/compute/colour.h"
 #include "engine/ops/tone_color/curve_tables.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/echantillonnage.h"
+#include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/shell/widgets/color_loupe.h"
 
 namespace vantorel {
@@ -33,9 +33,12 @@ void suivreBoutonPipette(QAbstractButton* bouton, bool coche) {
 
 }  // namespace
 
-OutilPipettes::OutilPipettes(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
-    connect(&session_, &DevelopSession::photoOpened, this, &OutilPipettes::oublierPhoto);
-    connect(&session_, &DevelopSession::photoClosed, this, &OutilPipettes::oublierPhoto);
+OutilPipettes::OutilPipettes(DevelopSession& session, QObject* parent)
+    : OutilPipettes(ContexteOutil{session}, parent) {}
+
+OutilPipettes::OutilPipettes(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+    connect(&session(), &DevelopSession::photoOpened, this, &OutilPipettes::oublierPhoto);
+    connect(&session(), &DevelopSession::photoClosed, this, &OutilPipettes::oublierPhoto);
 }
 
 OutilPipettes::~OutilPipettes() = default;
@@ -96,8 +99,8 @@ int OutilPipettes::bandeDeTeinte(double teinte) {
 }
 
 bool OutilPipettes::appuyerOutilCible(const QPointF& p, const double* rgb, bool alt) {
-    if (outilCible_ == 0 || !session_.photo()) return false;
-    engine::DevelopParams& reglages = session_.params();
+    if (outilCible_ == 0 || !session().photo()) return false;
+    engine::DevelopParams& reglages = session().params();
     if (outilCible_ == 1) {
         const double lu = std::clamp(0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2], 0.0, 255.0);
         // The shown brightness is the curve's output: the point to move sits
@@ -139,7 +142,7 @@ bool OutilPipettes::appuyerOutilCible(const QPointF& p, const double* rgb, bool 
 
 bool OutilPipettes::glisserOutilCible(const QPointF& p) {
     if (!outilCibleGlisse_) return false;
-    engine::DevelopParams& reglages = session_.params();
+    engine::DevelopParams& reglages = session().params();
     if (outilCible_ == 1) {
         if (pointCourbe_ < 0 || pointCourbe_ >= int(reglages.master.size())) return false;
         reglages.master[size_t(pointCourbe_)].y = std::clamp(sortieDepart_ + 0.85 * (appui_.y() - p.y()), 0.0, 255.0);

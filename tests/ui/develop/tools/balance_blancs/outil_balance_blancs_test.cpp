@@ -3,7 +3,7 @@
 
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 
 namespace vantorel {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/develop/echantillonnage.h"
+#include "ui/develop/tools/pipettes/echantillonnage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/shell/widgets/color_loupe.h"
 
 #include <QWidget>
