@@ -15,6 +15,7 @@
 #include "engine/render/gesture_preview.h"
 #include "engine/ops/geometry/geometry.h"
 #include "engine/render/render.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
@@ -267,7 +268,7 @@ void DevelopView::relierPipettes() {
         scheduleDragPreview();
     };
     liens.autreModeActif = [this] {
-        return recadrage_->actif() || maskMode() || correcteur_->actif() || montreAvant();
+        return recadrage_->actif() || masques_->modeActif() || correcteur_->actif() || montreAvant();
     };
     liens.rafraichir = [this] { update(); };
     pipettes_->poserLiens(std::move(liens));

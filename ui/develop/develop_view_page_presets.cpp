@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "presets/import_presets_looks.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/presets/film_sim_panel.h"
