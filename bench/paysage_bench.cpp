@@ -11,7 +11,7 @@
 
 #include "ai/masques_semantiques.h"
 #include "ui/develop/develop_view_ia.h"
-#include "ui/develop/develop_view_paysage.h"
+#include "ui/develop/tools/paysage/analyse_scene.h"
 
 namespace {
 

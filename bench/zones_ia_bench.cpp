@@ -21,7 +21,7 @@
 #include "engine/model/depth_map.h"
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/zones_ia.h"
 

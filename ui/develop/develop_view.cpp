@@ -18,7 +18,7 @@
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/develop_view_ia.h"
 #include "ui/develop/develop_view_detourage_section.h"
-#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/tools/outil_apercus_ia.h"

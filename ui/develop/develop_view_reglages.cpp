@@ -10,6 +10,7 @@
 #include "ui/develop/module_film_look.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
@@ -219,7 +220,7 @@ void DevelopView::syncSlidersFromParams() {
     updateDcpInfo();
     profondeur().majEtatFlouObjectif();
     portrait().majEtatPortrait();
-    majEtatPaysage();
+    paysage().majEtatPaysage();
     portrait().majEtatRelief();
     majEtatDetourage();
     updateSectionActivity();

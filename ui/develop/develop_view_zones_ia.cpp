@@ -22,7 +22,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_designation.h"
-#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_recadrage.h"
@@ -379,7 +379,7 @@ void DevelopView::declarerTableZones() {
         };
 
         // Semantic zones, measured.
-        const QList<SliderRow*>& paysage = etatScene().curseurs;
+        const QList<SliderRow*>& paysage = this->paysage().scene().curseurs;
         if (paysage.size() > 1) {
             declarerZoneCurseur(nouveau(paysage[0]), tr("Ciel"), [this](int l, int h) {
                 const engine::DevelopParams::Paysage& p = session_.params().paysage;

@@ -17,7 +17,7 @@
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
@@ -304,7 +304,7 @@ TEST_F(Zones, MaintainedZoneStaysUntilHidden) {
 // The sky slider's measure: under 2 % it is disabled with its advice line;
 // before an analysis, or above 2 %, it is left as its section set it.
 TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
-    const QList<SliderRow*>& paysage = vue->etatScene().curseurs;
+    const QList<SliderRow*>& paysage = vue->paysage().scene().curseurs;
     ASSERT_GE(paysage.size(), 2);
     SliderRow* ciel = paysage[0];
     ASSERT_EQ(ciel->objectName(), "paysageCiel");
@@ -350,11 +350,11 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
     // disables a small zone's.
     p.analyse = true;
     p.masqueCiel.weights = std::vector<uint8_t>(128 * 96, 1);
-    vue->majEtatPaysage();
+    vue->paysage().majEtatPaysage();
     EXPECT_FALSE(ciel->isEnabled());
     EXPECT_TRUE(avis->isVisibleTo(ciel->parentWidget()));
     p.analyse = false;
-    vue->majEtatPaysage();
+    vue->paysage().majEtatPaysage();
     EXPECT_TRUE(ciel->isEnabled());
     EXPECT_FALSE(avis->isVisibleTo(ciel->parentWidget()));
 
