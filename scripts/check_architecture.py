@@ -607,7 +607,7 @@ HOOKS_ALLOW = {
     'hauteurEcranPourTest': 'ui/export/export_dialog.h: not replaced by the public interface yet',
     'healDistancesPourTest': 'engine/ops/retouch/heal.h: not replaced by the public interface yet',
     'imageEcranPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'imageVueProfondeurPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'imageVueProfondeurPourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
     'intervalleMinuteurChargementPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'minuteurChargementActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'occupePourTest': 'ai/vue/planificateur_passe_detail.h: not replaced by the public interface yet',
@@ -646,7 +646,7 @@ HOOKS_ALLOW = {
     'textePoussieresPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'tracerDegradePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'vueProfondeurActivePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'vueProfondeurActivePourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
     'tests/ai/installation/transport_reseau_qt_test.cpp: sleep_for(std::chrono::milliseconds(150))':
