@@ -118,7 +118,8 @@ BENCHMARK(BM_ZoneArrierePlan)->Unit(benchmark::kMillisecond);
 
 void BM_ZoneEclairee(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
-        const auto carte = v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
+        const auto carte =
+            v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
         const engine::ops::PoidsSourcePrepare source(v.session().params().lumiereProfondeur,
                                                      float(carte->largeur) / float(carte->hauteur));
         return imageZoneProfondeur(*carte, l, h, [&source](float d, float u, float vv) { return source(u, vv, d); });
@@ -138,7 +139,8 @@ BENCHMARK(BM_ZoneBrouillard)->Unit(benchmark::kMillisecond);
 
 void BM_ZoneFlou(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
-        const auto carte = v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
+        const auto carte =
+            v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
         return imageZoneFlou(*carte, v.session().params().flouObjectif, l, h, true);
     });
 }

@@ -51,7 +51,8 @@ bool rasterPresent(const engine::ops::RasterMaskData& m) {
 std::shared_ptr<const engine::ops::CarteFlou> carteDeLaVue(const DevelopView& vue) {
     const QString chemin = vue.profondeur().cheminCarteFlouAttendu();
     if (chemin.isEmpty()) return nullptr;
-    std::shared_ptr<const engine::ops::CarteFlou> carte = vue.profondeur().chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
+    std::shared_ptr<const engine::ops::CarteFlou> carte =
+        vue.profondeur().chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
     return engine::ops::carteFlouValide(carte.get()) ? carte : nullptr;
 }
 

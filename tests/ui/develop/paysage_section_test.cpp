@@ -132,7 +132,8 @@ protected:
     }
     void TearDown() override {
         fabrique.panoptique->retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->paysage().analyseSceneEnCours() && !vue->masqueDecritEnCours(); });
+        if (vue)
+            arl_dev::attendre([&] { return !vue->paysage().analyseSceneEnCours() && !vue->masqueDecritEnCours(); });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();

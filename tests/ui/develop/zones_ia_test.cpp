@@ -106,7 +106,8 @@ protected:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) m.valeurs.push_back(float(y) / float(h - 1));
         std::string erreur;
-        ASSERT_TRUE(ai::ecrireCarteProfondeurPng(vue->profondeur().cheminCarteFlouAttendu().toStdString(), m, &erreur, false))
+        ASSERT_TRUE(
+            ai::ecrireCarteProfondeurPng(vue->profondeur().cheminCarteFlouAttendu().toStdString(), m, &erreur, false))
             << erreur;
     }
     SliderRow* curseur(const char* nom) { return vue->findChild<SliderRow*>(QLatin1String(nom)); }
@@ -149,7 +150,8 @@ TEST_F(Zones, DepthZoneMatchesAnIndependentBilinearSampling) {
     EXPECT_GT(haut, 235) << "the far rows are background";
 
     // An unusable map makes every depth zone null.
-    std::ofstream(vue->profondeur().cheminCarteFlouAttendu().toStdString(), std::ios::binary | std::ios::trunc) << "not a png";
+    std::ofstream(vue->profondeur().cheminCarteFlouAttendu().toStdString(), std::ios::binary | std::ios::trunc)
+        << "not a png";
     EXPECT_TRUE(vue->masqueCarteProfondeur(128, 96, [](float, float, float) { return 1.f; }).isNull());
 }
 

@@ -85,7 +85,9 @@ void OutilPaysage::valider(const QString& label) {
     if (liens_.valider) liens_.valider(label);
 }
 
-std::string OutilPaysage::racineMagasin() const { return liens_.racineMagasin ? liens_.racineMagasin() : std::string(); }
+std::string OutilPaysage::racineMagasin() const {
+    return liens_.racineMagasin ? liens_.racineMagasin() : std::string();
+}
 
 bool OutilPaysage::modeleScenePresent() const {
     return ai::ModelStore(racineMagasin()).present(ai::kModelePaysage);
@@ -162,7 +164,8 @@ QWidget* OutilPaysage::construireSectionPaysage(QWidget* page) {
     if (liens_.construireRangeeDecrire) liens_.construireRangeeDecrire(section, l);
 
     e.surveillant = new QFutureWatcher<vantorel::PaysageResult>(this);
-    connect(e.surveillant, &QFutureWatcher<vantorel::PaysageResult>::finished, this, &OutilPaysage::onAnalyseScenePrete);
+    connect(e.surveillant, &QFutureWatcher<vantorel::PaysageResult>::finished, this,
+            &OutilPaysage::onAnalyseScenePrete);
     e.minuterie = new QTimer(this);
     e.minuterie->setInterval(1000);
     connect(e.minuterie, &QTimer::timeout, this, [this] {
