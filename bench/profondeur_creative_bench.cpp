@@ -49,7 +49,8 @@ struct Vue {
             vantorel::ai::CarteProfondeur m{1024, 683, {}};
             for (int y = 0; y < 683; ++y)
                 for (int x = 0; x < 1024; ++x) m.valeurs.push_back(float((x * 37 + y * 11) % 1000) / 999.f);
-            vantorel::ai::ecrireCarteProfondeurPng(vue.profondeur().cheminCarteFlouAttendu().toStdString(), m, nullptr, false);
+            vantorel::ai::ecrireCarteProfondeurPng(vue.profondeur().cheminCarteFlouAttendu().toStdString(), m, nullptr,
+                                                   false);
         }
         vue.profondeurCreative().majEtatProfondeurCreative();
     }
@@ -64,7 +65,8 @@ void BM_DabMasqueLumiere512x341(benchmark::State& state) {
         x = x > 0.7 ? 0.3 : x + 0.01;
         v.vue.profondeurCreative().peindreMasqueLumiere(QPointF(x, 0.5), false);
     }
-    state.counters["cellules"] = double(v.vue.profondeurCreative().largeurTrait) * v.vue.profondeurCreative().hauteurTrait;
+    state.counters["cellules"] =
+        double(v.vue.profondeurCreative().largeurTrait) * v.vue.profondeurCreative().hauteurTrait;
 }
 
 #ifdef ARL_BENCH_OPENCV

@@ -21,6 +21,7 @@
 #include "engine/model/depth_map.h"
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/selections_ia/zones_ia.h"
@@ -120,7 +121,8 @@ BENCHMARK(BM_ZoneArrierePlan)->Unit(benchmark::kMillisecond);
 
 void BM_ZoneEclairee(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
-        const auto carte = v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
+        const auto carte =
+            v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
         const engine::ops::PoidsSourcePrepare source(v.session().params().lumiereProfondeur,
                                                      float(carte->largeur) / float(carte->hauteur));
         return imageZoneProfondeur(*carte, l, h, [&source](float d, float u, float vv) { return source(u, vv, d); });
@@ -140,7 +142,8 @@ BENCHMARK(BM_ZoneBrouillard)->Unit(benchmark::kMillisecond);
 
 void BM_ZoneFlou(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
-        const auto carte = v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
+        const auto carte =
+            v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
         return imageZoneFlou(*carte, v.session().params().flouObjectif, l, h, true);
     });
 }

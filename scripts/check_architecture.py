@@ -531,12 +531,12 @@ BACKGROUND_ALLOW = {
     'ui/develop/develop_view_infos.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_lcc.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_page_historique.cpp': 'QThread: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_paysage_section.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/tools/paysage/outil_paysage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/outil_profondeur.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/profondeur_creative.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_scene.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/tools/paysage/outil_paysage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_upright.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/etat_geometrie.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/etat_lcc.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
@@ -622,7 +622,7 @@ HOOKS_ALLOW = {
     'hauteurEcranPourTest': 'ui/export/export_dialog.h: not replaced by the public interface yet',
     'healDistancesPourTest': 'engine/ops/retouch/heal.h: not replaced by the public interface yet',
     'imageEcranPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'imageVueProfondeurPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'imageVueProfondeurPourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
     'intervalleMinuteurChargementPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'minuteurChargementActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'occupePourTest': 'ai/vue/planificateur_passe_detail.h: not replaced by the public interface yet',
@@ -661,7 +661,7 @@ HOOKS_ALLOW = {
     'textePoussieresPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'tracerDegradePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'vueProfondeurActivePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'vueProfondeurActivePourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
     'tests/ai/installation/transport_reseau_qt_test.cpp: sleep_for(std::chrono::milliseconds(150))':

@@ -103,6 +103,7 @@ class OutilDetourage;
 struct EtatMasquesIA;
 struct EtatModelesIA;
 struct EtatScene;
+class OutilPaysage;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
@@ -471,8 +472,6 @@ public:
     void applyMatchToCurrent();
     void clearMatchLook();
     void updateHarmonizeInfo();
-    QWidget* construireSectionPaysage(QWidget* page);
-    void majEtatPaysage();
     // The tab header above the tool pages ("Standard" and "Effets"), the
     // choice of tab (kept under "develop/ongletEdition") and the effects tab.
     QWidget* construireEnteteOnglets(QWidget* parent);
@@ -1256,17 +1255,12 @@ private:
     void refuserPointage(const QString& texte);
     QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
 
-    // ==== Landscape section of the edit page: sliders and scene analysis,
-    // described masks and people masks (develop_view_paysage_section.cpp,
-    // develop_view_decrire.cpp)
+    // ==== Landscape section of the edit page (the landscape tool, which keeps
+    // the described-mask row's state), described masks and people masks
+    // (develop_view_decrire.cpp)
 public:
-    EtatScene& etatScene() const;
-    void modifierPaysage(bool commit);
-    bool modeleScenePresent() const;
-    void lancerAnalyseScene();
-    void annulerAnalyseScene();
-    void onAnalyseScenePrete();
-    bool analyseSceneEnCours() const;
+    // The landscape tool (created on first use, bound to the view).
+    OutilPaysage& paysage() const;
     void construireRangeeDecrire(QWidget* parent, QBoxLayout* layout);
     void majEtatDecrire();
     void lancerMasqueDecrit(const QString& texte);
@@ -1287,8 +1281,7 @@ public:
     void ouvrirAnalyseMasque(const QString& idSection, bool profondeur);
 
 private:
-    void curseurPaysageBouge(double valeur, int champ, bool demandeAnalyse);
-    mutable std::unique_ptr<EtatScene> scene_;
+    mutable OutilPaysage* paysage_ = nullptr;
 
     // ==== Auto, learned base and calibration of the Auto on the open photo,
     // and the one-gesture accent's analysis (develop_view_auto_modes.cpp,

@@ -36,6 +36,8 @@
 #include "engine/render/render.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/develop/tools/selections_ia/aides_ia.h"
+#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
@@ -254,7 +256,7 @@ QString texteMotsInconnus(const QString& texte) {
 // ---- The row
 
 void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
-    EtatScene& e = etatScene();
+    EtatScene& e = paysage().scene();
     const QString nb = theme::kNbsp;
     auto* rangee = new QWidget(parent);
     rangee->setObjectName(QStringLiteral("paysageDecrireRangee"));
@@ -289,7 +291,7 @@ void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
     completeur->setFilterMode(Qt::MatchStartsWith);
     e.champDecrire->setCompleter(completeur);
     connect(e.champDecrire, &QLineEdit::returnPressed, this,
-            [this] { lancerMasqueDecrit(etatScene().champDecrire->text()); });
+            [this] { lancerMasqueDecrit(paysage().scene().champDecrire->text()); });
 
     auto* boutons = new QWidget(parent);
     boutons->setObjectName(QStringLiteral("paysageDecrireBoutons"));
@@ -302,7 +304,7 @@ void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
     e.creerDecrit->setToolTip(tr("Crée un calque de masque à partir des mots tapés. Le premier calcul prend quelques "
                                  "secondes, puis le masque se corrige au pinceau."));
     connect(e.creerDecrit, &QPushButton::clicked, this,
-            [this] { lancerMasqueDecrit(etatScene().champDecrire->text()); });
+            [this] { lancerMasqueDecrit(paysage().scene().champDecrire->text()); });
     lb->addWidget(e.creerDecrit, 1);
     e.personnes = new QPushButton(tr("Personnes"), boutons);
     e.personnes->setObjectName(QStringLiteral("paysagePersonnesBtn"));
@@ -345,7 +347,7 @@ void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
     e.minuterieDecrire = new QTimer(this);
     e.minuterieDecrire->setInterval(1000);
     connect(e.minuterieDecrire, &QTimer::timeout, this, [this] {
-        ++etatScene().secondesDecrire;
+        ++paysage().scene().secondesDecrire;
         majEtatDecrire();
     });
     if (e.filtrePersonne == nullptr) {
@@ -357,20 +359,22 @@ void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
 }
 
 bool DevelopView::masqueDecritEnCours() const {
-    return scene_ && scene_->surveillantDecrire != nullptr && scene_->surveillantDecrire->isRunning();
+    return paysage_ != nullptr && paysage_->scene().surveillantDecrire != nullptr &&
+           paysage_->scene().surveillantDecrire->isRunning();
 }
 
 QString DevelopView::etatDecrirePourTest() const {
-    return scene_ && scene_->etatDecrire != nullptr ? scene_->etatDecrire->text() : QString();
+    return paysage_ != nullptr && paysage_->scene().etatDecrire != nullptr ? paysage_->scene().etatDecrire->text()
+                                                                           : QString();
 }
 
 void DevelopView::majEtatDecrire() {
-    if (!scene_) return;
-    EtatScene& e = *scene_;
+    if (paysage_ == nullptr) return;
+    EtatScene& e = paysage_->scene();
     if (e.champDecrire == nullptr || e.creerDecrit == nullptr || e.personnes == nullptr || e.etatDecrire == nullptr)
         return;
     const bool enCours = masqueDecritEnCours();
-    const bool modele = modeleScenePresent();
+    const bool modele = paysage().modeleScenePresent();
     const bool photo = session_.photo().has_value();
     e.champDecrire->setEnabled(!enCours && photo);
     e.creerDecrit->setEnabled(!enCours && photo && modele);
@@ -405,7 +409,7 @@ void DevelopView::majEtatDecrire() {
 }
 
 void DevelopView::lancerMasqueDecrit(const QString& texte) {
-    EtatScene& e = etatScene();
+    EtatScene& e = paysage().scene();
     const QString rogne = texte.trimmed();
     e.generationMessageDecrire = session_.photoGen();
     if (!session_.photo()) {
@@ -430,7 +434,7 @@ void DevelopView::lancerMasqueDecrit(const QString& texte) {
 void DevelopView::lancerCalculSemantique(const QString& libelle, const std::vector<int>& categories, bool auClic,
                                          double x, double y, const QString& texte) {
     if (!session_.photo()) return;
-    EtatScene& e = etatScene();
+    EtatScene& e = paysage().scene();
     e.generationMessageDecrire = session_.photoGen();
     const auto refuser = [&](const QString& m) {
         e.messageDecrire = m;
@@ -438,7 +442,7 @@ void DevelopView::lancerCalculSemantique(const QString& libelle, const std::vect
     };
     if (e.surveillantDecrire == nullptr) return;  // no row
     if (masqueDecritEnCours()) return refuser(tr("Un masque est déjà en cours de calcul, attendez sa fin."));
-    if (!modeleScenePresent()) return refuser(texteModeleAbsent());
+    if (!paysage().modeleScenePresent()) return refuser(texteModeleAbsent());
     const std::shared_ptr<ImageBuffer> base = rendus_->base();
     if (!base) return refuser(tr("Attendez le premier rendu de la photo, puis recommencez."));
     e.generationLancementDecrire = session_.photoGen();
@@ -471,7 +475,7 @@ void DevelopView::lancerCalculSemantique(const QString& libelle, const std::vect
 }
 
 void DevelopView::onMasqueDecritPret() {
-    EtatScene& e = etatScene();
+    EtatScene& e = paysage().scene();
     e.minuterieDecrire->stop();
     if (e.phaseDecrire) e.phaseDecrire->store(0);
     const QFuture<ResultatDecrire> f = e.surveillantDecrire->future();
@@ -505,7 +509,7 @@ void DevelopView::onMasqueDecritPret() {
 
 void DevelopView::annulerMasqueDecrit() {
     if (!masqueDecritEnCours()) return;
-    EtatScene& e = etatScene();
+    EtatScene& e = paysage().scene();
     if (e.arretDecrireTache) e.arretDecrireTache->demander();
     if (e.arretAffinageDecrire) e.arretAffinageDecrire->demande = true;
     e.minuterieDecrire->stop();
@@ -521,14 +525,14 @@ void DevelopView::poserCalqueDecrit(const QString& libelle, const engine::ops::R
 // ---- People
 
 void DevelopView::lancerMasquePersonnes(bool auClic) {
-    EtatScene& e = etatScene();
+    EtatScene& e = paysage().scene();
     e.generationMessageDecrire = session_.photoGen();
     if (!session_.photo()) {
         e.messageDecrire = tr("Ouvrez d'abord une photo.");
         return majEtatDecrire();
     }
     if (!auClic) return lancerCalculSemantique(tr("Personnes"), {1}, false, 0, 0, tr("personnes"));
-    if (!modeleScenePresent()) {
+    if (!paysage().modeleScenePresent()) {
         e.messageDecrire = texteModeleAbsent();
     } else {
         e.pointagePersonneArme = true;
@@ -539,8 +543,8 @@ void DevelopView::lancerMasquePersonnes(bool auClic) {
 }
 
 bool DevelopView::filtrerEvenementPointagePersonne(QEvent* event) {
-    if (!scene_ || !scene_->pointagePersonneArme || !session_.photo()) return false;
-    EtatScene& e = *scene_;
+    if (paysage_ == nullptr || !paysage_->scene().pointagePersonneArme || !session_.photo()) return false;
+    EtatScene& e = paysage_->scene();
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         desarmerPointagePersonne();
         e.messageDecrire = tr("Désignation annulée. La photo n'a pas été modifiée.");
@@ -566,8 +570,8 @@ void DevelopView::clicPointagePersonne(double x, double y) {
 }
 
 void DevelopView::desarmerPointagePersonne() {
-    if (!scene_ || !scene_->pointagePersonneArme) return;
-    scene_->pointagePersonneArme = false;
+    if (paysage_ == nullptr || !paysage_->scene().pointagePersonneArme) return;
+    paysage_->scene().pointagePersonneArme = false;
     curseurRepos();
 }
 

@@ -11,6 +11,7 @@
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
@@ -185,7 +186,7 @@ void DevelopView::syncSlidersFromParams() {
     updateDcpInfo();
     profondeur().majEtatFlouObjectif();
     portrait().majEtatPortrait();
-    majEtatPaysage();
+    paysage().majEtatPaysage();
     portrait().majEtatRelief();
     detourage_->majEtatDetourage();
     updateSectionActivity();

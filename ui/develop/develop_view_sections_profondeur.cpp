@@ -6,13 +6,15 @@
 // Also the view's side of the depth tool: its links to the view.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_scene.h"
-#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
-#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/develop_view_ia.h"
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
+#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -127,6 +129,27 @@ OutilPortrait& DevelopView::portrait() const {
     return *portrait_;
 }
 
+// The landscape tool, bound to the view on first use.
+OutilPaysage& DevelopView::paysage() const {
+    if (paysage_ != nullptr) return *paysage_;
+    auto* vue = const_cast<DevelopView*>(this);
+    paysage_ = new OutilPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    OutilPaysage::Liens liens;
+    liens.editer = [vue] { vue->onParamsEdited(); };
+    liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
+    liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
+    liens.racineMagasin = [] { return racineMagasinPaysage(); };
+    liens.segmenteur = [vue]() -> std::shared_ptr<ai::SegmenteurSemantique>& { return vue->modelesIA().paysage; };
+    liens.installateur = [vue] { return vue->masquesIA().paysageInstallateur; };
+    liens.installerModele = [vue] { vue->installerModelePaysage(); };
+    liens.delimitation = [](const ai::MasqueSemantique& m) { return delimitationMasqueSemantique(m); };
+    liens.construireRangeeDecrire = [vue](QWidget* parent, QBoxLayout* l) { vue->construireRangeeDecrire(parent, l); };
+    liens.majEtatDecrire = [vue] { vue->majEtatDecrire(); };
+    liens.majZones = [vue] { vue->majZonesCurseurs(); };
+    paysage_->poserLiens(std::move(liens));
+    return *paysage_;
+}
+
 void DevelopView::declarerZonesIA() {
     selectionsIA_->declarerTableZones();
     profondeur().declarerVueProfondeur();
@@ -160,7 +183,8 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
         if (relais == nullptr) return;
         for (QObject* o : children()) {
             if (avant.contains(o)) continue;
-            if (dynamic_cast<FiltreFlouObjectif*>(o) == nullptr && (!scene_ || o != scene_->filtrePersonne)) continue;
+            const bool personne = paysage_ != nullptr && o == paysage_->scene().filtrePersonne;
+            if (dynamic_cast<FiltreFlouObjectif*>(o) == nullptr && !personne) continue;
             removeEventFilter(o);
             relais->filtres.append(o);
         }
@@ -254,7 +278,7 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
     pe.titreEnCours = tr("Paysage");
     pe.ouvrirSection(QStringLiteral("edition-paysage"), pe.titreEnCours);
     avant = enfants();
-    QWidget* paysage = construireSectionPaysage(pe.parentLignes());
+    QWidget* paysage = this->paysage().construireSectionPaysage(pe.parentLignes());
     relayerFiltres(avant);
     ajouterSectionEdition(QStringLiteral("edition-paysage"), pe.titreEnCours, {paysage});
 

@@ -24,6 +24,7 @@
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
         auto* ciel = vue.findChild<SliderRow*>(QStringLiteral("paysageCiel"));
         ciel->syncFromSpin(45);
         emit ciel->editingFinished();
-        attendre([&] { return !vue.analyseSceneEnCours(); }, 20000);
+        attendre([&] { return !vue.paysage().analyseSceneEnCours(); }, 20000);
         if (!capturer("paysage-analyse.png", &vue)) code = 1;
         vue.lancerMasqueDecrit(QStringLiteral("personnes"));
         attendre([&] { return !vue.masqueDecritEnCours(); }, 20000);

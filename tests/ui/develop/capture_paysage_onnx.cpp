@@ -26,6 +26,7 @@
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "platform/apparence_systeme.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
         };
         ciel->syncFromSpin(45);
         emit ciel->editingFinished();
-        attendre([&] { return vue.analyseSceneEnCours(); }, 2000);
-        if (!attendre([&] { return !vue.analyseSceneEnCours(); }, 60000)) code = 1;
+        attendre([&] { return vue.paysage().analyseSceneEnCours(); }, 2000);
+        if (!attendre([&] { return !vue.paysage().analyseSceneEnCours(); }, 60000)) code = 1;
         if (code == 0 && !capturer("paysage-onnx-analyse.png", &vue)) code = 1;
         if (code == 0 && !capturer("paysage-onnx-section.png", section)) code = 1;
     }

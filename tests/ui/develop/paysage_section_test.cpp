@@ -24,6 +24,8 @@
 #include "ai/segmenteur_semantique.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
@@ -132,7 +134,8 @@ protected:
     }
     void TearDown() override {
         fabrique.panoptique->retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->analyseSceneEnCours() && !vue->masqueDecritEnCours(); });
+        if (vue)
+            arl_dev::attendre([&] { return !vue->paysage().analyseSceneEnCours() && !vue->masqueDecritEnCours(); });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -184,7 +187,7 @@ protected:
         if (fin) emit s->editingFinished();
     }
     bool analyseFinie() {
-        const bool ok = arl_dev::attendre([&] { return !vue->analyseSceneEnCours(); });
+        const bool ok = arl_dev::attendre([&] { return !vue->paysage().analyseSceneEnCours(); });
         QCoreApplication::processEvents();
         return ok;
     }
@@ -236,13 +239,13 @@ TEST_F(PaysageSection, TheFirstRaiseAnalysesOnceAndKeepsTheValueReached) {
     EXPECT_FALSE(montre("paysageInstaller"));
     // Golden hour needs no analysis.
     glisser("paysageHeureDoree", 20);
-    EXPECT_FALSE(vue->analyseSceneEnCours());
+    EXPECT_FALSE(vue->paysage().analyseSceneEnCours());
     EXPECT_EQ(params().paysage.heureDoree, 20);
     EXPECT_EQ(historique().front(), "Paysage");
     // The sky: one analysis, whatever the moves made meanwhile.
     fabrique.panoptique->retenir = true;
     glisser("paysageCiel", 10, false);
-    ASSERT_TRUE(vue->analyseSceneEnCours());
+    ASSERT_TRUE(vue->paysage().analyseSceneEnCours());
     EXPECT_TRUE(montre("paysageArreter"));
     EXPECT_EQ(etat(), QStringLiteral("Analyse de la scène… 0 s"));
     glisser("paysageCiel", 35, false);
@@ -282,13 +285,13 @@ TEST_F(PaysageSection, AFailureDoesNotRestartOnThePhotoACancelDoes) {
     EXPECT_EQ(etat(), QStringLiteral("inférence du modèle\u00a0: panne"));
     EXPECT_FALSE(params().paysage.analyse);
     glisser("paysageVegetation", 10);
-    EXPECT_FALSE(vue->analyseSceneEnCours());  // not again on this photo
+    EXPECT_FALSE(vue->paysage().analyseSceneEnCours());  // not again on this photo
     // Another photo may start again; its cancel leaves the photo as it was.
     fabrique.panoptique->echoue = false;
     rouvrir();
     fabrique.panoptique->retenir = true;
     glisser("paysageCiel", 15, false);
-    ASSERT_TRUE(vue->analyseSceneEnCours());
+    ASSERT_TRUE(vue->paysage().analyseSceneEnCours());
     w<QPushButton>("paysageArreter")->click();
     EXPECT_EQ(etat(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(w("paysageArreter")->isEnabled());
@@ -299,7 +302,7 @@ TEST_F(PaysageSection, AFailureDoesNotRestartOnThePhotoACancelDoes) {
     EXPECT_EQ(etapes("Paysage · analyse de la scène"), 0);
     EXPECT_TRUE(w("paysageArreter")->isEnabled());
     glisser("paysageCiel", 20, false);
-    EXPECT_TRUE(vue->analyseSceneEnCours());  // the next raise starts again
+    EXPECT_TRUE(vue->paysage().analyseSceneEnCours());  // the next raise starts again
     fabrique.panoptique->retenir = false;
     ASSERT_TRUE(analyseFinie());
     EXPECT_TRUE(params().paysage.analyse);
@@ -310,7 +313,7 @@ TEST_F(PaysageSection, WithoutTheModelTheSectionOffersIt) {
     fabrique.presents.clear();
     ouvrir();
     glisser("paysageCiel", 30);
-    EXPECT_FALSE(vue->analyseSceneEnCours());
+    EXPECT_FALSE(vue->paysage().analyseSceneEnCours());
     EXPECT_EQ(params().paysage.ciel, 30);
     EXPECT_EQ(etat(), QStringLiteral("Le modèle de sélection des éléments du paysage n'est pas installé. Installez-le "
                                      "depuis le menu de ce bouton, une fois (160 Mo). Heure dorée fonctionne sans "
@@ -324,7 +327,7 @@ TEST_F(PaysageSection, WithoutTheModelTheSectionOffersIt) {
                                                          "éléments du paysage, installé par le bouton ci-dessus."));
     // A menu analysis once it is there.
     fabrique.presents = {11};
-    vue->lancerAnalyseScene();
+    vue->paysage().lancerAnalyseScene();
     ASSERT_TRUE(analyseFinie());
     EXPECT_TRUE(params().paysage.analyse);
 }

@@ -448,7 +448,8 @@ TEST_F(PortraitSection, ProofLogFollowsOneAnalysisAfterTheFirstRender) {
     poserOptionsDeveloppement(o);
     autoriserCrochetsEcriture(true);
     ouvrir();
-    ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detecteur->appels.load() == 1 && !vue->portrait().analysePortraitEnCours(); }));
+    ASSERT_TRUE(arl_dev::attendre(
+        [&] { return fabrique.detecteur->appels.load() == 1 && !vue->portrait().analysePortraitEnCours(); }));
     QCoreApplication::processEvents();
     autoriserCrochetsEcriture(false);
     poserOptionsDeveloppement(lireOptionsDeveloppement([](const char*) -> const char* { return nullptr; }));

@@ -199,7 +199,8 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     DevelopView sansPhoto;
     sansPhoto.terminerConstruction();
     sansPhoto.profondeurCreative().majEtatProfondeurCreative();
-    EXPECT_EQ(sansPhoto.profondeurCreative().etatAtmosphere->text(), QStringLiteral("Ouvrez une photo pour estimer sa profondeur."));
+    EXPECT_EQ(sansPhoto.profondeurCreative().etatAtmosphere->text(),
+              QStringLiteral("Ouvrez une photo pour estimer sa profondeur."));
 }
 
 TEST_F(Creatif, EstimateButtonsShowOnlyInTheEffectsTabAndNeverSwitchTheBlurOn) {

@@ -17,7 +17,7 @@
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/selections_ia/zones_ia.h"
@@ -106,7 +106,8 @@ protected:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) m.valeurs.push_back(float(y) / float(h - 1));
         std::string erreur;
-        ASSERT_TRUE(ai::ecrireCarteProfondeurPng(vue->profondeur().cheminCarteFlouAttendu().toStdString(), m, &erreur, false))
+        ASSERT_TRUE(
+            ai::ecrireCarteProfondeurPng(vue->profondeur().cheminCarteFlouAttendu().toStdString(), m, &erreur, false))
             << erreur;
     }
     SliderRow* curseur(const char* nom) { return vue->findChild<SliderRow*>(QLatin1String(nom)); }
@@ -304,7 +305,7 @@ TEST_F(Zones, MaintainedZoneStaysUntilHidden) {
 // The sky slider's measure: under 2 % it is disabled with its advice line;
 // before an analysis, or above 2 %, it is left as its section set it.
 TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
-    const QList<SliderRow*>& paysage = vue->etatScene().curseurs;
+    const QList<SliderRow*>& paysage = vue->paysage().scene().curseurs;
     ASSERT_GE(paysage.size(), 2);
     SliderRow* ciel = paysage[0];
     ASSERT_EQ(ciel->objectName(), "paysageCiel");
@@ -350,11 +351,11 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
     // disables a small zone's.
     p.analyse = true;
     p.masqueCiel.weights = std::vector<uint8_t>(128 * 96, 1);
-    vue->majEtatPaysage();
+    vue->paysage().majEtatPaysage();
     EXPECT_FALSE(ciel->isEnabled());
     EXPECT_TRUE(avis->isVisibleTo(ciel->parentWidget()));
     p.analyse = false;
-    vue->majEtatPaysage();
+    vue->paysage().majEtatPaysage();
     EXPECT_TRUE(ciel->isEnabled());
     EXPECT_FALSE(avis->isVisibleTo(ciel->parentWidget()));
 

@@ -64,6 +64,52 @@ QWidget* OutilProfondeur::construireSectionFlouObjectif(QWidget* page) {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
 
+    construireBoutonsFlou(sectionFlou, l);
+
+    actif = new QCheckBox(tr("Appliquer le flou"), sectionFlou);
+    actif->setObjectName(QStringLiteral("flouObjectifActif"));
+    actif->setToolTip(tr("Floute ce qui s'éloigne du plan net%1; le flou suit la carte de profondeur.").arg(nb));
+    connect(actif, &QCheckBox::toggled, this, [this](bool on) {
+        if (synchro()) return;
+        session().params().flouObjectif.actif = on;
+        modifierFlouObjectif(true, tr("Flou d'objectif"));
+    });
+    l->addWidget(actif);
+
+    reglages = new QWidget(sectionFlou);
+    auto* lr = new QVBoxLayout(reglages);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->setSpacing(6);
+    construireCurseursFlou(lr);
+    lr->addWidget(caseVueProfondeur(reglages, "flouVueProfondeur"));
+    construirePinceauxFlou(lr);
+    l->addWidget(reglages);
+
+    limites = hintLabel(tr("Profondeur estimée, relative%1: cheveux fins, verre, reflets et ciel uniforme peuvent être "
+                             "mal placés. Corrigez la zone nette au pinceau.")
+                              .arg(nb),
+                          sectionFlou);
+    limites->setObjectName(QStringLiteral("flouObjectifLimites"));
+    limites->setWordWrap(true);
+    l->addWidget(limites);
+
+    connect(&surveillant, &QFutureWatcher<ResultatProfondeur>::finished, this, [this] { onProfondeurPrete(); });
+    minuterie = new QTimer(this);
+    minuterie->setInterval(1000);
+    connect(minuterie, &QTimer::timeout, this, [this] {
+        ++secondes;
+        majEtatFlouObjectif();
+    });
+    liens_.hote->installEventFilter(
+        new FiltreFlouObjectif(liens_.hote, [this](QEvent* ev) { return filtrerEvenementFlouObjectif(ev); }));
+    section = sectionFlou;
+    majEtatFlouObjectif();
+    return sectionFlou;
+}
+
+// The state line, its model bar and the estimate, cancel and install buttons.
+void OutilProfondeur::construireBoutonsFlou(QWidget* sectionFlou, QVBoxLayout* l) {
+    const QString nb = theme::kNbsp;
     etat = hintLabel(QString(), sectionFlou);
     etat->setObjectName(QStringLiteral("flouObjectifEtat"));
     etat->setWordWrap(true);
@@ -92,21 +138,12 @@ QWidget* OutilProfondeur::construireSectionFlouObjectif(QWidget* page) {
     });
     connect(arreter, &QPushButton::clicked, this, [this] { annulerEstimationProfondeur(); });
     connect(installer, &QPushButton::clicked, this, [this] { installerModeleProfondeur(); });
+}
 
-    actif = new QCheckBox(tr("Appliquer le flou"), sectionFlou);
-    actif->setObjectName(QStringLiteral("flouObjectifActif"));
-    actif->setToolTip(tr("Floute ce qui s'éloigne du plan net%1; le flou suit la carte de profondeur.").arg(nb));
-    connect(actif, &QCheckBox::toggled, this, [this](bool on) {
-        if (synchro()) return;
-        session().params().flouObjectif.actif = on;
-        modifierFlouObjectif(true, tr("Flou d'objectif"));
-    });
-    l->addWidget(actif);
-
-    reglages = new QWidget(sectionFlou);
-    auto* lr = new QVBoxLayout(reglages);
-    lr->setContentsMargins(0, 0, 0, 0);
-    lr->setSpacing(6);
+// The plane, depth of field, strength and transition sliders and the
+// focus-plane pipette.
+void OutilProfondeur::construireCurseursFlou(QVBoxLayout* lr) {
+    const QString nb = theme::kNbsp;
     using Setter = void (*)(engine::DevelopParams::FlouObjectif&, double);
     struct Ligne {
         QString libelle;
@@ -162,7 +199,11 @@ QWidget* OutilProfondeur::construireSectionFlouObjectif(QWidget* page) {
         }
         majEtatFlouObjectif();
     });
-    lr->addWidget(caseVueProfondeur(reglages, "flouVueProfondeur"));
+}
+
+// The correction brush: its caption, add and remove tools, mode, erase and size.
+void OutilProfondeur::construirePinceauxFlou(QVBoxLayout* lr) {
+    const QString nb = theme::kNbsp;
     lr->addWidget(flatCaption(tr("Zone nette au pinceau"), reglages));
     auto* pinceaux = new QWidget(reglages);
     QHBoxLayout* lp = rangee(pinceaux);
@@ -212,28 +253,6 @@ QWidget* OutilProfondeur::construireSectionFlouObjectif(QWidget* page) {
     pinceau = new SliderRow(tr("Taille du pinceau"), 1, 100, 20, 1, reglages);
     pinceau->setObjectName(QStringLiteral("flouObjectifPinceau"));
     lr->addWidget(pinceau);
-    l->addWidget(reglages);
-
-    limites = hintLabel(tr("Profondeur estimée, relative%1: cheveux fins, verre, reflets et ciel uniforme peuvent être "
-                             "mal placés. Corrigez la zone nette au pinceau.")
-                              .arg(nb),
-                          sectionFlou);
-    limites->setObjectName(QStringLiteral("flouObjectifLimites"));
-    limites->setWordWrap(true);
-    l->addWidget(limites);
-
-    connect(&surveillant, &QFutureWatcher<ResultatProfondeur>::finished, this, [this] { onProfondeurPrete(); });
-    minuterie = new QTimer(this);
-    minuterie->setInterval(1000);
-    connect(minuterie, &QTimer::timeout, this, [this] {
-        ++secondes;
-        majEtatFlouObjectif();
-    });
-    liens_.hote->installEventFilter(
-        new FiltreFlouObjectif(liens_.hote, [this](QEvent* ev) { return filtrerEvenementFlouObjectif(ev); }));
-    section = sectionFlou;
-    majEtatFlouObjectif();
-    return sectionFlou;
 }
 
 void OutilProfondeur::modifierFlouObjectif(bool commit, const QString& label) {
@@ -354,7 +373,8 @@ void OutilProfondeur::majEtatFlouObjectif() {
     if (!modele && !installe && !enCours && texte == texteAbsent)
         ServiceInstallation::instance()->habiller(14, etat, installer, [this] { majEtatFlouObjectif(); });
 
-    if (!ressources && perimee && !enCours && f.actif && modele && photo && generationReestimation != session().photoGen()) {
+    if (!ressources && perimee && !enCours && f.actif && modele && photo &&
+        generationReestimation != session().photoGen()) {
         if (rendus() == nullptr || !rendus()->base()) {
             QTimer::singleShot(250, this, [this] { majEtatFlouObjectif(); });
         } else {

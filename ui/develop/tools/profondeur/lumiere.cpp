@@ -41,11 +41,41 @@ double arrondi6(double v) { return std::round(v * 1e6) / 1e6; }
 
 }  // namespace
 
-QWidget* OutilProfondeurCreative::construireBlocLumiere(QWidget* parent) {
-    blocLumiere = new QWidget(parent);
-    blocLumiere->setObjectName(QStringLiteral("lumiereProfondeurBloc"));
-    QVBoxLayout* lb = colonne(blocLumiere);
+struct OutilProfondeurCreative::LigneLumiere {
+    QString libelle;
+    const char* nom;
+    double min, max, defaut, pas;
+    QString aide;
+    double Lumiere::*champ;
+    bool couplage;
+    SliderRow** cible;
+};
 
+// A slider of the group, added to its parent's box layout.
+SliderRow* OutilProfondeurCreative::creerLigneLumiere(const LigneLumiere& lg, QWidget* parentLigne) {
+    auto* row = new SliderRow(lg.libelle, lg.min, lg.max, lg.defaut, lg.pas, parentLigne);
+    row->setObjectName(QLatin1String(lg.nom));
+    row->setToolTip(lg.aide);
+    double Lumiere::*const champ = lg.champ;
+    const bool couplage = lg.couplage;
+    connect(row, &SliderRow::valueChanged, this, [this, champ, couplage](double v) {
+        if (synchro() || !session().photo()) return;
+        session().params().lumiereProfondeur.*champ = v;
+        if (couplage) couplerMasqueProfondeurLumiere();
+        normaliserLumiere();
+        editer();
+        majEtatProfondeurCreative();
+    });
+    connect(row, &SliderRow::editingFinished, this, [this] {
+        if (session().photo()) valider(tr("Lumière en profondeur"));
+    });
+    if (auto* l = qobject_cast<QBoxLayout*>(parentLigne->layout())) l->addWidget(row);
+    *lg.cible = row;
+    return row;
+}
+
+// The block's two tabs, settings and mask.
+void OutilProfondeurCreative::construireOngletsLumiere(QVBoxLayout* lb) {
     auto* barre = new BarreOnglets(blocLumiere);
     barre->setObjectName(QStringLiteral("lumiereOnglets"));
     auto* lo = new QHBoxLayout(barre);
@@ -63,6 +93,66 @@ QWidget* OutilProfondeurCreative::construireBlocLumiere(QWidget* parent) {
     connect(ongletReglages, &SegmentOnglet::clicked, this, [this] { choisirOngletLumiere(false); });
     connect(ongletMasque, &SegmentOnglet::clicked, this, [this] { choisirOngletLumiere(true); });
     lb->addWidget(barre);
+}
+
+// The advanced reaches, folded under their row, and the plane sliders that
+// stay in view while the reaches are closed.
+void OutilProfondeurCreative::construireAvancesLumiere(QVBoxLayout* lp,
+                                                       const QList<std::pair<double, QColor>>& degrade) {
+    rangeeAvances = new RangeeIA(tr("Réglages avancés"), pageReglages);
+    rangeeAvances->setObjectName(QStringLiteral("lumiereAvancesRangee"));
+    rangeeAvances->setToolTip(tr("Portées de la lumière et réglages des plans."));
+    connect(rangeeAvances, &RangeeIA::clicked, this, [this] {
+        if (avances) ouvrirAvancesLumiere(!rangeeAvances->ouverte());
+    });
+    lp->addWidget(rangeeAvances);
+
+    avances = new QWidget(pageReglages);
+    avances->setObjectName(QStringLiteral("lumiereAvances"));
+    colonne(avances);
+    creerLigneLumiere({tr("Portée dans l'image"), "lumierePorteeImage", 0, 100, 45, 1,
+           tr("Rayon de la zone éclairée autour de la poignée."), &Lumiere::porteeImage, true, &porteeImage},
+          avances);
+    creerLigneLumiere({tr("Portée en profondeur"), "lumierePorteeProfondeur", 0, 100, 30, 1,
+           tr("Jusqu'où, devant et derrière le plan visé, la lumière porte."), &Lumiere::porteeProfondeur, true,
+           &porteeProfondeur},
+          avances);
+    const LigneLumiere plans[] = {
+        {tr("Exposition de l'avant-plan"), "lumiereAvantPlan", -2, 2, 0, 0.05,
+         tr("Éclaircit ou assombrit les plans proches, en IL."), &Lumiere::avant, false, &avantPlan},
+        {tr("Exposition de l'arrière-plan"), "lumiereArrierePlan", -2, 2, 0, 0.05,
+         tr("Éclaircit ou assombrit les plans lointains, en IL."), &Lumiere::arriere, false, &arrierePlan},
+        {tr("Limite entre les plans"), "lumiereTransition", 0, 100, 50, 1,
+         tr("Profondeur de la frontière entre les plans, du plus proche (0) au plus lointain (100)."),
+         &Lumiere::transition, false, &limitePlans},
+        {tr("Fondu entre les plans"), "lumiereDouceur", 0, 100, 30, 1,
+         tr("Largeur du fondu entre l'avant-plan et l'arrière-plan."), &Lumiere::fondu, false, &fonduPlans},
+        {tr("Chaleur de l'avant-plan"), "lumiereChaleur", -100, 100, 0, 1, tr("Réchauffe ou refroidit l'avant-plan seul."),
+         &Lumiere::chaleurAvant, false, &chaleurAvant},
+    };
+    for (const LigneLumiere& lg : plans) creerLigneLumiere(lg, avances);
+    chaleurAvant->setTrackGradient(degrade);
+    lp->addWidget(avances);
+
+    // The plane sliders stay in view while the reaches are closed.
+    auto* plansBloc = new QWidget(pageReglages);
+    plansBloc->setObjectName(QStringLiteral("lumierePlans"));
+    QVBoxLayout* lpl = colonne(plansBloc);
+    for (SliderRow* row : {avantPlan, arrierePlan, limitePlans, fonduPlans, chaleurAvant})
+        if (row) {
+            row->setParent(plansBloc);
+            lpl->addWidget(row);
+        }
+    lp->addWidget(plansBloc);
+    ouvrirAvancesLumiere(false);
+}
+
+QWidget* OutilProfondeurCreative::construireBlocLumiere(QWidget* parent) {
+    blocLumiere = new QWidget(parent);
+    blocLumiere->setObjectName(QStringLiteral("lumiereProfondeurBloc"));
+    QVBoxLayout* lb = colonne(blocLumiere);
+
+    construireOngletsLumiere(lb);
 
     pageReglages = new QWidget(blocLumiere);
     pageReglages->setObjectName(QStringLiteral("lumierePageReglages"));
@@ -78,42 +168,11 @@ QWidget* OutilProfondeurCreative::construireBlocLumiere(QWidget* parent) {
     connect(estimerLumiere, &QPushButton::clicked, this, [this] { estimerProfondeurCreative(); });
     lp->addWidget(estimerLumiere);
 
-    using Champ = double Lumiere::*;
-    struct Ligne {
-        QString libelle;
-        const char* nom;
-        double min, max, defaut, pas;
-        QString aide;
-        Champ champ;
-        bool couplage;
-        SliderRow** cible;
-    };
-    auto creer = [this](const Ligne& lg, QWidget* parentLigne) {
-        auto* row = new SliderRow(lg.libelle, lg.min, lg.max, lg.defaut, lg.pas, parentLigne);
-        row->setObjectName(QLatin1String(lg.nom));
-        row->setToolTip(lg.aide);
-        const Champ champ = lg.champ;
-        const bool couplage = lg.couplage;
-        connect(row, &SliderRow::valueChanged, this, [this, champ, couplage](double v) {
-            if (synchro() || !session().photo()) return;
-            session().params().lumiereProfondeur.*champ = v;
-            if (couplage) couplerMasqueProfondeurLumiere();
-            normaliserLumiere();
-            editer();
-            majEtatProfondeurCreative();
-        });
-        connect(row, &SliderRow::editingFinished, this, [this] {
-            if (session().photo()) valider(tr("Lumière en profondeur"));
-        });
-        if (auto* l = qobject_cast<QBoxLayout*>(parentLigne->layout())) l->addWidget(row);
-        *lg.cible = row;
-        return row;
-    };
     const QList<std::pair<double, QColor>> degrade = {{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}};
 
-    creer({tr("Intensité"), "lumiereIntensite", 0, 100, 0, 1, tr("Force de la lumière placée dans la scène."),
-           &Lumiere::intensite, false, &intensite},
-          pageReglages);
+    creerLigneLumiere({tr("Intensité"), "lumiereIntensite", 0, 100, 0, 1,
+                       tr("Force de la lumière placée dans la scène."), &Lumiere::intensite, false, &intensite},
+                      pageReglages);
 
     placer = new QPushButton(tr("Placer la lumière dans la photo"), pageReglages);
     placer->setObjectName(QStringLiteral("lumierePlacerPhoto"));
@@ -156,61 +215,16 @@ QWidget* OutilProfondeurCreative::construireBlocLumiere(QWidget* parent) {
     lp->addWidget(pave);
     lp->addWidget(profondeur_.caseVueProfondeur(pageReglages, "lumiereVueProfondeur"));
 
-    creer({tr("Douceur"), "lumiereDouceurSource", 0, 100, 50, 1,
+    creerLigneLumiere({tr("Douceur"), "lumiereDouceurSource", 0, 100, 50, 1,
            tr("Largeur de la transition entre la zone éclairée et le reste."), &Lumiere::douceurSource, false,
            &douceur},
           pageReglages);
-    creer({tr("Chaleur"), "lumiereChaleurSource", -100, 100, 0, 1, tr("Couleur de la lumière, du bleu au jaune."),
-           &Lumiere::chaleurSource, false, &chaleur},
-          pageReglages)
+    creerLigneLumiere({tr("Chaleur"), "lumiereChaleurSource", -100, 100, 0, 1,
+                       tr("Couleur de la lumière, du bleu au jaune."), &Lumiere::chaleurSource, false, &chaleur},
+                      pageReglages)
         ->setTrackGradient(degrade);
 
-    rangeeAvances = new RangeeIA(tr("Réglages avancés"), pageReglages);
-    rangeeAvances->setObjectName(QStringLiteral("lumiereAvancesRangee"));
-    rangeeAvances->setToolTip(tr("Portées de la lumière et réglages des plans."));
-    connect(rangeeAvances, &RangeeIA::clicked, this, [this] {
-        if (avances) ouvrirAvancesLumiere(!rangeeAvances->ouverte());
-    });
-    lp->addWidget(rangeeAvances);
-
-    avances = new QWidget(pageReglages);
-    avances->setObjectName(QStringLiteral("lumiereAvances"));
-    colonne(avances);
-    creer({tr("Portée dans l'image"), "lumierePorteeImage", 0, 100, 45, 1,
-           tr("Rayon de la zone éclairée autour de la poignée."), &Lumiere::porteeImage, true, &porteeImage},
-          avances);
-    creer({tr("Portée en profondeur"), "lumierePorteeProfondeur", 0, 100, 30, 1,
-           tr("Jusqu'où, devant et derrière le plan visé, la lumière porte."), &Lumiere::porteeProfondeur, true,
-           &porteeProfondeur},
-          avances);
-    const Ligne plans[] = {
-        {tr("Exposition de l'avant-plan"), "lumiereAvantPlan", -2, 2, 0, 0.05,
-         tr("Éclaircit ou assombrit les plans proches, en IL."), &Lumiere::avant, false, &avantPlan},
-        {tr("Exposition de l'arrière-plan"), "lumiereArrierePlan", -2, 2, 0, 0.05,
-         tr("Éclaircit ou assombrit les plans lointains, en IL."), &Lumiere::arriere, false, &arrierePlan},
-        {tr("Limite entre les plans"), "lumiereTransition", 0, 100, 50, 1,
-         tr("Profondeur de la frontière entre les plans, du plus proche (0) au plus lointain (100)."),
-         &Lumiere::transition, false, &limitePlans},
-        {tr("Fondu entre les plans"), "lumiereDouceur", 0, 100, 30, 1,
-         tr("Largeur du fondu entre l'avant-plan et l'arrière-plan."), &Lumiere::fondu, false, &fonduPlans},
-        {tr("Chaleur de l'avant-plan"), "lumiereChaleur", -100, 100, 0, 1, tr("Réchauffe ou refroidit l'avant-plan seul."),
-         &Lumiere::chaleurAvant, false, &chaleurAvant},
-    };
-    for (const Ligne& lg : plans) creer(lg, avances);
-    chaleurAvant->setTrackGradient(degrade);
-    lp->addWidget(avances);
-
-    // The plane sliders stay in view while the reaches are closed.
-    auto* plansBloc = new QWidget(pageReglages);
-    plansBloc->setObjectName(QStringLiteral("lumierePlans"));
-    QVBoxLayout* lpl = colonne(plansBloc);
-    for (SliderRow* row : {avantPlan, arrierePlan, limitePlans, fonduPlans, chaleurAvant})
-        if (row) {
-            row->setParent(plansBloc);
-            lpl->addWidget(row);
-        }
-    lp->addWidget(plansBloc);
-    ouvrirAvancesLumiere(false);
+    construireAvancesLumiere(lp, degrade);
 
     pageMasque = new QWidget(blocLumiere);
     pageMasque->setObjectName(QStringLiteral("lumierePageMasque"));

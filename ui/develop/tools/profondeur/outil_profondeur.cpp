@@ -144,7 +144,8 @@ bool OutilProfondeur::poserCarteProfondeur(std::string* chemin, std::string* emp
     return true;
 }
 
-std::shared_ptr<const engine::ops::CarteFlou> OutilProfondeur::chargerCarteProfondeurUi(const std::string& chemin) const {
+std::shared_ptr<const engine::ops::CarteFlou> OutilProfondeur::chargerCarteProfondeurUi(
+    const std::string& chemin) const {
     const std::shared_ptr<const resources::CatalogResources> ressources = liees();
     if (!ressources) return chemin.empty() ? nullptr : engine::ops::chargerCarteFlou(chemin);
     const std::optional<PhotoRecord>& photo = session().photo();
@@ -355,7 +356,8 @@ void OutilProfondeur::onProfondeurPrete() {
                         .arg(res.largeurEntree)
                         .arg(res.hauteurEntree);
         if (liens_.rendre) liens_.rendre();
-        if (liens_.valider) liens_.valider(estimationPourFlou ? tr("Flou d'objectif · profondeur estimée") : tr("Profondeur estimée"));
+        if (liens_.valider)
+            liens_.valider(estimationPourFlou ? tr("Flou d'objectif · profondeur estimée") : tr("Profondeur estimée"));
     }
     majEtatFlouObjectif();
     if (!annulee && res.erreur.isEmpty()) {

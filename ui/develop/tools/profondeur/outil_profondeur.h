@@ -28,6 +28,7 @@ class QPainter;
 class QRect;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace vantorel {
 
@@ -228,6 +229,10 @@ private:
     bool& synchro();
     void editer();
     QPointF pointNormalise(const QPointF& pointVue) const;
+    // The lens-blur section's build steps.
+    void construireBoutonsFlou(QWidget* sectionFlou, QVBoxLayout* l);
+    void construireCurseursFlou(QVBoxLayout* lr);
+    void construirePinceauxFlou(QVBoxLayout* lr);
 
     Liens liens_;
     bool synchronisation_ = false;  // without links

@@ -5,12 +5,14 @@
 // block (fog sliders, colour wheel and swatch, ground fog), over the depth
 // tool's map. Widgets are owned by their Qt parents; interface thread only.
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "ui/develop/tools/outil_developpement.h"
@@ -20,6 +22,7 @@ class QEvent;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace vantorel {
@@ -151,6 +154,11 @@ private:
     void editer();
     void valider(const QString& label);
     QPointF pointNormalise(const QPointF& pointVue) const;
+    // The light block's build steps and one of its sliders.
+    struct LigneLumiere;
+    SliderRow* creerLigneLumiere(const LigneLumiere& ligne, QWidget* parentLigne);
+    void construireOngletsLumiere(QVBoxLayout* lb);
+    void construireAvancesLumiere(QVBoxLayout* lp, const QList<std::pair<double, QColor>>& degrade);
 
     OutilProfondeur& profondeur_;
     Liens liens_;

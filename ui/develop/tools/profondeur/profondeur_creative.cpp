@@ -304,9 +304,9 @@ void OutilProfondeurCreative::majEtatProfondeurCreative() {
     }
 
     const QString libelle =
-        modele ? tr("Estimer la profondeur")
-               : installe ? tr("Installation en cours…")
-                          : ModelInstaller::libelleInstallation(profondeur_.installateur, tr("Installer le modèle (92 Mo)"));
+        modele     ? tr("Estimer la profondeur")
+        : installe ? tr("Installation en cours…")
+                   : ModelInstaller::libelleInstallation(profondeur_.installateur, tr("Installer le modèle (92 Mo)"));
     const bool ongletIA = (liens_.ongletEffets && liens_.ongletEffets()) && photo;
     const std::pair<QLabel*, QPushButton*> paires[] = {{etatLumiere, estimerLumiere},
                                                        {etatAtmosphere, estimerAtmosphere}};

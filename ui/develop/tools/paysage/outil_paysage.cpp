@@ -1,9 +1,9 @@
-// The landscape section of the edit page: sky density, vegetation vibrance
+// The landscape tool's section: sky density, vegetation vibrance
 // and golden-hour light, the scene analysis that the first two need (started
 // by the first raise of either, or from the Options menu), its status,
 // install button and cancel.
 
-#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -18,6 +18,7 @@
 #include "ai/masques_semantiques.h"
 #include "ai/segmenteur_semantique.h"
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
@@ -33,7 +34,7 @@ namespace {
 
 QString trVue(const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); }
 
-bool masqueNonVide(const engine::ops::RasterMaskData& m) {
+bool masqueSceneNonVide(const engine::ops::RasterMaskData& m) {
     return m.width >= 1 && m.height >= 1 && !m.weights.empty();
 }
 
@@ -69,21 +70,38 @@ QLabel* aidePaysage(const QString& texte, QWidget* parent) {
     return l;
 }
 
-EtatScene& DevelopView::etatScene() const {
-    if (!scene_) scene_ = std::make_unique<EtatScene>();
-    return *scene_;
+OutilPaysage::OutilPaysage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {}
+
+OutilPaysage::~OutilPaysage() = default;
+
+QString OutilPaysage::tr(const char* texte, const char* precision, int n) {
+    return QCoreApplication::translate("vantorel::DevelopView", texte, precision, n);
 }
 
-bool DevelopView::modeleScenePresent() const {
-    return ai::ModelStore(racineMagasinPaysage()).present(ai::kModelePaysage);
+bool& OutilPaysage::synchro() { return liens_.synchronisation ? liens_.synchronisation() : synchronisation_; }
+
+void OutilPaysage::editer() {
+    if (liens_.editer) liens_.editer();
 }
 
-bool DevelopView::analyseSceneEnCours() const {
-    return scene_ && scene_->surveillant != nullptr && scene_->surveillant->isRunning();
+void OutilPaysage::valider(const QString& label) {
+    if (liens_.valider) liens_.valider(label);
 }
 
-QWidget* DevelopView::construireSectionPaysage(QWidget* page) {
-    EtatScene& e = etatScene();
+std::string OutilPaysage::racineMagasin() const {
+    return liens_.racineMagasin ? liens_.racineMagasin() : std::string();
+}
+
+bool OutilPaysage::modeleScenePresent() const {
+    return ai::ModelStore(racineMagasin()).present(ai::kModelePaysage);
+}
+
+bool OutilPaysage::analyseSceneEnCours() const {
+    return scene_.surveillant != nullptr && scene_.surveillant->isRunning();
+}
+
+QWidget* OutilPaysage::construireSectionPaysage(QWidget* page) {
+    EtatScene& e = scene_;
     auto* section = new QWidget(page);
     section->setObjectName(QStringLiteral("paysageSection"));
     e.section = section;
@@ -107,17 +125,17 @@ QWidget* DevelopView::construireSectionPaysage(QWidget* page) {
     auto* menu = new QMenu(e.options);
     QAction* relancer = menu->addAction(tr("Relancer l’analyse"));
     relancer->setObjectName(QStringLiteral("paysageRelancerAnalyse"));
-    connect(relancer, &QAction::triggered, this, &DevelopView::lancerAnalyseScene);
+    connect(relancer, &QAction::triggered, this, &OutilPaysage::lancerAnalyseScene);
     e.options->setMenu(menu);
     e.arret = bouton(tr("Annuler"), "paysageArreter", tr("Interrompt l'analyse sans toucher à la photo."));
     e.arret->setProperty("arAnnuler", true);
-    connect(e.arret, &QPushButton::clicked, this, &DevelopView::annulerAnalyseScene);
+    connect(e.arret, &QPushButton::clicked, this, &OutilPaysage::annulerAnalyseScene);
     e.installer = bouton(tr("Installer le modèle (160 Mo)"), "paysageInstaller",
                          tr("Télécharge une fois le modèle local de reconnaissance du paysage."));
     connect(e.installer, &QPushButton::clicked, this, [this] {
-        installerModelePaysage();
-        EtatScene& s = etatScene();
-        ModelInstaller* installateur = selectionsIA_->masquesIA().paysageInstallateur;
+        if (liens_.installerModele) liens_.installerModele();
+        EtatScene& s = scene_;
+        ModelInstaller* installateur = liens_.installateur ? liens_.installateur() : nullptr;
         if (installateur != nullptr && !s.finInstallationSuivie) {
             s.finInstallationSuivie = true;
             connect(installateur, &ModelInstaller::termine, this, [this] { majEtatPaysage(); });
@@ -146,53 +164,54 @@ QWidget* DevelopView::construireSectionPaysage(QWidget* page) {
         connect(s, &SliderRow::editingFinished, this, [this] { modifierPaysage(true); });
     }
 
-    construireRangeeDecrire(section, l);
+    if (liens_.construireRangeeDecrire) liens_.construireRangeeDecrire(section, l);
 
     e.surveillant = new QFutureWatcher<vantorel::PaysageResult>(this);
-    connect(e.surveillant, &QFutureWatcher<vantorel::PaysageResult>::finished, this, &DevelopView::onAnalyseScenePrete);
+    connect(e.surveillant, &QFutureWatcher<vantorel::PaysageResult>::finished, this,
+            &OutilPaysage::onAnalyseScenePrete);
     e.minuterie = new QTimer(this);
     e.minuterie->setInterval(1000);
     connect(e.minuterie, &QTimer::timeout, this, [this] {
-        ++etatScene().secondes;
+        ++scene_.secondes;
         majEtatPaysage();
     });
     majEtatPaysage();
     return section;
 }
 
-void DevelopView::curseurPaysageBouge(double valeur, int champ, bool demandeAnalyse) {
-    if (synchronisationControles_ || !session_.photo()) return;
-    engine::DevelopParams::Paysage& p = session_.params().paysage;
+void OutilPaysage::curseurPaysageBouge(double valeur, int champ, bool demandeAnalyse) {
+    if (synchro() || !session().photo()) return;
+    engine::DevelopParams::Paysage& p = session().params().paysage;
     champPaysage(p, champ) = valeur;
-    const EtatScene& e = etatScene();
+    const EtatScene& e = scene_;
     if (valeur > 0 && demandeAnalyse && !p.analyse && !analyseSceneEnCours() &&
-        e.generationAnalyse != session_.photoGen())
+        e.generationAnalyse != session().photoGen())
         lancerAnalyseScene();
-    if (!synchronisationControles_ && session_.photo()) {
-        onParamsEdited();
+    if (!synchro() && session().photo()) {
+        editer();
         majEtatPaysage();
     }
 }
 
-void DevelopView::modifierPaysage(bool commit) {
-    if (synchronisationControles_ || !session_.photo()) return;
-    onParamsEdited();
-    if (commit) onParamsCommitted(tr("Paysage"));
+void OutilPaysage::modifierPaysage(bool commit) {
+    if (synchro() || !session().photo()) return;
+    editer();
+    if (commit) valider(tr("Paysage"));
     majEtatPaysage();
 }
 
-void DevelopView::lancerAnalyseScene() {
-    if (!session_.photo() || analyseSceneEnCours()) return;
-    EtatScene& e = etatScene();
+void OutilPaysage::lancerAnalyseScene() {
+    if (!session().photo() || analyseSceneEnCours()) return;
+    EtatScene& e = scene_;
     if (e.surveillant == nullptr) return;  // no section
-    e.generationMessage = session_.photoGen();
+    e.generationMessage = session().photoGen();
     e.message.clear();
     if (!modeleScenePresent()) {
-        e.generationAnalyse = session_.photoGen();
+        e.generationAnalyse = session().photoGen();
         majEtatPaysage();
         return;
     }
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
+    const std::shared_ptr<ImageBuffer> base = rendus() != nullptr ? rendus()->base() : nullptr;
     if (!base) {
         e.message = tr("Attendez le premier rendu de la photo, puis analysez la scène.");
         majEtatPaysage();
@@ -202,31 +221,34 @@ void DevelopView::lancerAnalyseScene() {
     e.arretAnalyse = std::make_shared<ai::ArretSemantique>();
     e.minuterie->start();
     TacheAnalyseScene tache;
-    tache.segmenteur = selectionsIA_->modelesIA().paysage;
-    tache.racineMagasin = racineMagasinPaysage();
+    tache.segmenteur = liens_.segmenteur ? liens_.segmenteur() : nullptr;
+    tache.racineMagasin = racineMagasin();
     tache.arret = e.arretAnalyse;
     tache.base = base;
-    tache.reglages = reglagesPourAnalyseScene(session_.params());
-    tache.iso = session_.photo()->iso;
-    tache.delimitation = [](const ai::PlanF32& plan) {
+    tache.reglages = reglagesPourAnalyseScene(session().params());
+    tache.iso = session().photo()->iso;
+    tache.delimitation = [delimiter = liens_.delimitation](const ai::PlanF32& plan) {
         ai::MasqueSemantique m;
         m.present = true;
         m.masque = plan;
-        return delimitationMasqueSemantique(m);
+        return delimiter ? delimiter(m) : engine::ops::RasterMaskData{};
     };
     e.surveillant->setFuture(QtConcurrent::run([tache = std::move(tache)] { return executerAnalyseScene(tache); }));
     majEtatPaysage();
 }
 
-void DevelopView::onAnalyseScenePrete() {
-    EtatScene& e = etatScene();
+void OutilPaysage::onAnalyseScenePrete() {
+    EtatScene& e = scene_;
     e.minuterie->stop();
     e.arret->setEnabled(true);
     const QFuture<vantorel::PaysageResult> f = e.surveillant->future();
     if (f.resultCount() < 1) return majEtatPaysage();
     const vantorel::PaysageResult r = f.result();
-    if (r.segmenteur && !selectionsIA_->modelesIA().paysage) selectionsIA_->modelesIA().paysage = r.segmenteur;
-    if (!session_.photo() || e.generationMessage != session_.photoGen()) {
+    if (r.segmenteur && liens_.segmenteur) {
+        std::shared_ptr<ai::SegmenteurSemantique>& garde = liens_.segmenteur();
+        if (!garde) garde = r.segmenteur;
+    }
+    if (!session().photo() || e.generationMessage != session().photoGen()) {
         e.message.clear();
         return majEtatPaysage();
     }
@@ -235,11 +257,11 @@ void DevelopView::onAnalyseScenePrete() {
         return majEtatPaysage();
     }
     if (!r.erreur.isEmpty()) {
-        e.generationAnalyse = session_.photoGen();
+        e.generationAnalyse = session().photoGen();
         e.message = r.erreur;
         return majEtatPaysage();
     }
-    engine::DevelopParams::Paysage& p = session_.params().paysage;
+    engine::DevelopParams::Paysage& p = session().params().paysage;
     engine::DevelopParams::Paysage nouveau = r.paysage;
     nouveau.ciel = p.ciel;
     nouveau.vegetation = p.vegetation;
@@ -247,39 +269,40 @@ void DevelopView::onAnalyseScenePrete() {
     nouveau.analyse = true;
     p = std::move(nouveau);
     e.message = texteSceneAnalysee(r);
-    onParamsEdited();
-    onParamsCommitted(tr("Paysage · analyse de la scène"));
+    editer();
+    valider(tr("Paysage · analyse de la scène"));
     majEtatPaysage();
 }
 
-void DevelopView::annulerAnalyseScene() {
+void OutilPaysage::annulerAnalyseScene() {
     if (!analyseSceneEnCours()) return;
-    EtatScene& e = etatScene();
+    EtatScene& e = scene_;
     if (e.arretAnalyse) e.arretAnalyse->demander();
     e.minuterie->stop();
     e.arret->setEnabled(false);
     e.etat->setText(tr("Annulation en cours…"));
 }
 
-void DevelopView::majEtatPaysage() {
-    if (!scene_ || scene_->section == nullptr) return;
-    EtatScene& e = *scene_;
+void OutilPaysage::majEtatPaysage() {
+    if (scene_.section == nullptr) return;
+    EtatScene& e = scene_;
     const bool enCours = analyseSceneEnCours();
     const bool modele = modeleScenePresent();
-    const ModelInstaller* installateur = selectionsIA_->masquesIA().paysageInstallateur;
+    const ModelInstaller* installateur = liens_.installateur ? liens_.installateur() : nullptr;
     const bool installation = installateur != nullptr && installateur->enCours();
-    const bool photo = session_.photo().has_value();
-    const engine::DevelopParams::Paysage& p = session_.params().paysage;
+    const bool photo = session().photo().has_value();
+    const engine::DevelopParams::Paysage& p = session().params().paysage;
     {
-        const bool garde = synchronisationControles_;
-        synchronisationControles_ = true;
+        bool& synchronisation = synchro();
+        const bool garde = synchronisation;
+        synchronisation = true;
         for (int i = 0; i < e.curseurs.size(); ++i) {
             e.curseurs[i]->setValue(i == 0 ? p.ciel : i == 1 ? p.vegetation : p.heureDoree);
             e.curseurs[i]->setEnabled(photo);
         }
-        synchronisationControles_ = garde;
+        synchronisation = garde;
     }
-    selectionsIA_->majZonesCurseurs();
+    if (liens_.majZones) liens_.majZones();
     e.options->setVisible(modele);
     e.options->setEnabled(!enCours && photo);
     e.options->setText(tr("Options"));
@@ -292,7 +315,7 @@ void DevelopView::majEtatPaysage() {
     e.installer->setToolTip(ModelInstaller::aideInstallation(
         installateur, tr("Télécharge une fois le modèle local de reconnaissance du paysage.")));
     if (!installation) ModelInstaller::retenirSiNonInstallable(ai::kModelePaysage, e.installer);
-    const bool messageCourant = !e.message.isEmpty() && e.generationMessage == session_.photoGen();
+    const bool messageCourant = !e.message.isEmpty() && e.generationMessage == session().photoGen();
     QString texte;
     if (enCours && e.arretAnalyse && e.arretAnalyse->demande()) {
         texte = tr("Annulation en cours…");
@@ -302,8 +325,8 @@ void DevelopView::majEtatPaysage() {
         texte = e.message;
     } else if (p.analyse) {
         texte = tr("Scène analysée%1: %2, %3.")
-                    .arg(theme::kNbsp, masqueNonVide(p.masqueCiel) ? tr("ciel") : tr("aucun ciel"),
-                         masqueNonVide(p.masqueVegetation) ? tr("végétation") : tr("aucune végétation"));
+                    .arg(theme::kNbsp, masqueSceneNonVide(p.masqueCiel) ? tr("ciel") : tr("aucun ciel"),
+                         masqueSceneNonVide(p.masqueVegetation) ? tr("végétation") : tr("aucune végétation"));
     } else if (!modele) {
         texte = tr("Le modèle de sélection des éléments du paysage n'est pas installé. Installez-le depuis le menu de "
                    "ce bouton, une fois (160 Mo).") +
@@ -315,7 +338,7 @@ void DevelopView::majEtatPaysage() {
     if (!installation && !enCours && !modele && !p.analyse && !messageCourant)
         ServiceInstallation::instance()->habiller(ai::kModelePaysage, e.etat, e.installer,
                                                   [this] { majEtatPaysage(); });
-    majEtatDecrire();
+    if (liens_.majEtatDecrire) liens_.majEtatDecrire();
 }
 
 }  // namespace vantorel

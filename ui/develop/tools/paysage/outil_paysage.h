@@ -1,8 +1,8 @@
 #pragma once
-// State of the landscape section of the edit page: its sliders and scene
-// analysis, the described-mask row and the people masks that share the
-// landscape model, and the task body of a described or people mask. UI
-// thread, except the task body.
+// The landscape tool: the landscape section of the develop page (its sliders
+// and scene analysis) and its state, which also holds the described-mask row
+// and the people masks that share the landscape model; and the task body of
+// a described or people mask. UI thread, except the task body.
 
 #include <QFutureWatcher>
 #include <QList>
@@ -18,8 +18,10 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/model/raster_mask.h"
-#include "ui/develop/develop_view_paysage.h"
+#include "ui/develop/tools/outil_developpement.h"
+#include "ui/develop/tools/paysage/analyse_scene.h"
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QObject;
@@ -29,10 +31,12 @@ class QWidget;
 
 namespace vantorel {
 
+class ModelInstaller;
 class SliderRow;
 
 namespace ai {
 struct AnalyseSemantique;
+struct MasqueSemantique;
 struct ArretDetourage;
 class ArretSemantique;
 class Segmenteur;
@@ -123,6 +127,66 @@ struct EtatScene {
     quint64 generationAnalyseDecrire = 0;
     bool pointagePersonneArme = false;
     QObject* filtrePersonne = nullptr;
+};
+
+class OutilPaysage : public OutilDeveloppement {
+public:
+    // What the owner answers for the tool.
+    struct Liens {
+        // A live edit, and a commit under a history label.
+        std::function<void()> editer;
+        std::function<void(const QString&)> valider;
+        // Set while the panel's controls are being set from the settings.
+        std::function<bool&()> synchronisation;
+        // The landscape model's store, the segmenter kept between runs, the
+        // model's installer (null until made) and its installation.
+        std::function<std::string()> racineMagasin;
+        std::function<std::shared_ptr<ai::SegmenteurSemantique>&()> segmenteur;
+        std::function<ModelInstaller*()> installateur;
+        std::function<void()> installerModele;
+        // A class mask of the analysis as the raster mask kept in the settings
+        // (any thread).
+        std::function<engine::ops::RasterMaskData(const ai::MasqueSemantique&)> delimitation;
+        // The described-mask row under the sliders, and its status.
+        std::function<void(QWidget*, QBoxLayout*)> construireRangeeDecrire;
+        std::function<void()> majEtatDecrire;
+        // The AI zones under the sliders follow.
+        std::function<void()> majZones;
+    };
+
+    explicit OutilPaysage(const ContexteOutil& contexte, QObject* parent = nullptr);
+    ~OutilPaysage() override;
+    QString identifiant() const override { return QStringLiteral("landscape"); }
+    void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // The texts keep the develop view's translation context.
+    static QString tr(const char* texte, const char* precision = nullptr, int n = -1);
+
+    // The section's widgets and tasks, and the described-mask row's.
+    EtatScene& scene() { return scene_; }
+    const EtatScene& scene() const { return scene_; }
+
+    // ---- The section: sky density, vegetation vibrance and golden-hour
+    // light, the scene analysis the first two need, its status, install
+    // button and cancel.
+    QWidget* construireSectionPaysage(QWidget* page);
+    void majEtatPaysage();
+    void curseurPaysageBouge(double valeur, int champ, bool demandeAnalyse);
+    void modifierPaysage(bool commit);
+    bool modeleScenePresent() const;
+    void lancerAnalyseScene();
+    void annulerAnalyseScene();
+    void onAnalyseScenePrete();
+    bool analyseSceneEnCours() const;
+
+private:
+    bool& synchro();
+    void editer();
+    void valider(const QString& label);
+    std::string racineMagasin() const;
+
+    EtatScene scene_;
+    Liens liens_;
+    bool synchronisation_ = false;  // without links
 };
 
 // A word-wrapped plain-text hint of the section in the theme's hint grey,

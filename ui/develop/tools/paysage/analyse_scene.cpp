@@ -1,4 +1,4 @@
-#include "ui/develop/develop_view_paysage.h"
+#include "ui/develop/tools/paysage/analyse_scene.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
