@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "ai/masques_semantiques.h"
-#include "ui/develop/develop_view_ia.h"
-#include "ui/develop/tools/paysage/analyse_scene.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
-#include "ui/develop/develop_view_paysage.h"
+#include "ui/develop/tools/paysage/analyse_scene.h"
 
 namespace {
 

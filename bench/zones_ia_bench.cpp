@@ -23,7 +23,6 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
-#include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/selections_ia/zones_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 

@@ -25,7 +25,7 @@
 #include "ai/vue/reglages_analyse.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_canvas.h"
-#include "ui/develop/develop_view_scene.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
@@ -310,7 +310,7 @@ void DevelopView::relierSelectionsIA() {
     l.poserCarte = [this](std::string* chemin, std::string* empreinte) {
         return profondeur().poserCarteProfondeur(chemin, empreinte);
     };
-    l.curseursPaysage = [this] { return etatScene().curseurs; };
+    l.curseursPaysage = [this] { return paysage().scene().curseurs; };
     l.affiche = [this] { return afficheMasques(); };
     l.cibleMasques = [this] { return maskTargetRect(); };
     l.versRepereMasques = [this](const QPointF& p) { return versRepereMasques(p); };

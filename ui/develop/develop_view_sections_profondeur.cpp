@@ -10,9 +10,8 @@
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
-#include "ui/develop/develop_view_ia.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
-#include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/panneau_edition.h"
@@ -139,13 +138,13 @@ OutilPaysage& DevelopView::paysage() const {
     liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
     liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
     liens.racineMagasin = [] { return racineMagasinPaysage(); };
-    liens.segmenteur = [vue]() -> std::shared_ptr<ai::SegmenteurSemantique>& { return vue->modelesIA().paysage; };
-    liens.installateur = [vue] { return vue->masquesIA().paysageInstallateur; };
+    liens.segmenteur = [vue]() -> std::shared_ptr<ai::SegmenteurSemantique>& { return vue->selectionsIA_->modelesIA().paysage; };
+    liens.installateur = [vue] { return vue->selectionsIA_->masquesIA().paysageInstallateur; };
     liens.installerModele = [vue] { vue->installerModelePaysage(); };
     liens.delimitation = [](const ai::MasqueSemantique& m) { return delimitationMasqueSemantique(m); };
     liens.construireRangeeDecrire = [vue](QWidget* parent, QBoxLayout* l) { vue->construireRangeeDecrire(parent, l); };
     liens.majEtatDecrire = [vue] { vue->majEtatDecrire(); };
-    liens.majZones = [vue] { vue->majZonesCurseurs(); };
+    liens.majZones = [vue] { vue->selectionsIA_->majZonesCurseurs(); };
     paysage_->poserLiens(std::move(liens));
     return *paysage_;
 }

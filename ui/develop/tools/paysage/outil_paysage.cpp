@@ -20,7 +20,6 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
-#include "ui/develop/develop_view_scene.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/apparence_vive.h"
