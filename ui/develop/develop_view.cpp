@@ -23,7 +23,7 @@
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"

@@ -554,20 +554,10 @@ public:
     void basculerAvantApres();
     // 0 ends the side-by-side comparison, 1 left/right, 2 top/bottom.
     void setBeforeSplit(Split s);
-    bool beforeSplitActive() const;
-    // The two halves, their captions and the divider, into `r`.
-    void paintBeforeAfterSplit(QPainter& p, const QRect& r) const;
-    void renderBeforeReference();
     void copyCurrentToBefore();
     void swapBeforeAfter();
     // Another photo, developed with its own stored settings, as the before image.
     void setReferencePhoto(const PhotoRecord& record);
-    void recevoirReference(const ResultatImageLook& r, quint64 serie,
-                           const std::shared_ptr<const resources::CatalogResources>& ressources, quint64 generation,
-                           const QString& libelle, bool reference);
-    bool gardeAnnexeCourante(const ResultatImageLook& r) const;
-    Split modeAvantApres() const;
-    bool avantApresActif() const;
 
     // ---- Soft proofing (the tool's work; these forward to it)
     OutilEpreuvage& epreuvage() { return *epreuvage_; }

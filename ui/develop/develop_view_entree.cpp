@@ -30,7 +30,7 @@
 #include <cmath>
 
 #include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"

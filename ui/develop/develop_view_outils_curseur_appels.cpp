@@ -17,7 +17,7 @@
 #include <QAbstractSlider>
 
 #include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
@@ -31,9 +31,12 @@ namespace vantorel {
 void DevelopView::construireOutilsRetouche() {
     const auto repeindre = qOverload<>(&QWidget::update);
 
-    avantApres_ = new OutilAvantApres(session_, this);
+    avantApres_ = new OutilAvantApres(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     avantApres_->poserSource({[this] { return rendus_->base(); }, [this] { return rendus_->epoqueRefus(); },
                               [this] { return ressourcesLiees(); }});
+    avantApres_->poserRecadrage([this] { return recadrage_->actif(); });
+    avantApres_->poserEcran(
+        [this](const QImage& image, const QSize& cible) { return minifieeEnAire(versEcran(image, false), cible); });
     connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
         apercusIA_->majEtatDebruitage();

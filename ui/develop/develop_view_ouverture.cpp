@@ -35,7 +35,7 @@
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/thumbnail_loader.h"
 #include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"

@@ -17,7 +17,7 @@
 
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
@@ -451,7 +451,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
 
     if (coteACote) {
         // Under floating glass the halves keep off the panels, as the fitted photo does.
-        paintBeforeAfterSplit(p, verreflottant::actif() ? zoneLibre() : z);
+        avantApres_->peindreCoteACote(p, verreflottant::actif() ? zoneLibre() : z, devicePixelRatioF());
     } else if (!zoome && !ecran.isNull()) {
         // Fitted (crop mode always paints fitted); an inside crop drag moves
         // the image under the fixed frame.
