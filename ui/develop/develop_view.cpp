@@ -21,7 +21,7 @@
 #include "ui/develop/develop_view_scene.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/outil_balance_blancs.h"

@@ -303,7 +303,6 @@ public:
     int largeurEpreuvage() const;
     const QImage& minifieeEnAire(const QImage& image, const QSize& cible) const;
     void peindreLegendeAvant(QPainter& p, const QRectF& rectImage);
-    void paintAnnotOverlay(QPainter& p, const QRectF& rectImage) const;
     QString texteInfoOptique() const;
     QString texteInfoNegatif() const;
     QString texteInfoLcc() const;
@@ -520,7 +519,6 @@ public:
     void reloadHistoryList();
     void reloadSnapshotList();
     void loadAnnotations();
-    void syncAnnotToolButtons();
     void reloadMaskList();
     void syncMaskControls();
     void reloadHealList();
@@ -923,7 +921,6 @@ public:
     // Restores the stored step `id` of the open photo, read behind the
     // catalogue's writes, as one committed edit.
     void restoreHistoryEntry(qint64 id);
-    void exportAnnotatedPsd();
     // ---- Presets (the tool does the work). Whole settings applied as one
     // committed step under `libelle`; false, nothing stored, without a photo
     // or when the catalogue refuses writes.
@@ -939,7 +936,6 @@ public:
     // the sensor-dust block of the heal page and the annotations panel.
     QString phraseOutilGeneratif() const;
     void construirePoussieresCorrecteur(QWidget* parent, QVBoxLayout* layout);
-    QWidget* buildAnnotationsContent(QWidget* parent);
     // The export button's help text (the export dialog's seven format names).
     static QString aideExportNumerique();
 
@@ -1331,28 +1327,14 @@ private:
     void peindreVueProfondeur(QPainter& p, const QRect& rectImage, bool avant);
     mutable EtatProfondeur* etatProfondeur_ = nullptr;
 
-    // ---- Annotations panel, the layered PSD hand-off and the look-profile row
+    // ---- The look-profile row
 public:
-    // The panel's operations (the tool holds the state; the buttons follow).
-    void setAnnotColor(int i);
-    void setAnnotWidth(int j);
-    void setAnnotErase(bool on);
-    void setAnnotationsVisible(bool v);
-    void clearAnnotations();
-    // The PSD task's end: the status text, the button re-enabled.
-    void onPsdExportFinished();
-    bool psdExporting() const;
     // The profile row: the combo of looks with its placeholder for an
     // unlisted one; a user's choice is one history step "Profil".
     QWidget* construireSectionProfil(QWidget* parent);
     void remplirProfilsLook();
     void onProfilLookChoisi(int index);
 
-private:
-    // The annotations panel's buttons and the PSD task (a child object).
-    class EtatAnnotationsProfil;
-    EtatAnnotationsProfil& etatAnnotations();
-    EtatAnnotationsProfil* etatAnnotations_ = nullptr;
 public:
     // ---- Flat field, revealed defects and film base
     // Result of the reference-frame fit task.

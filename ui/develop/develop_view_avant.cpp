@@ -3,6 +3,7 @@
 
 #include "ui/develop/develop_view.h"
 
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 
 namespace vantorel {

@@ -24,6 +24,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -392,7 +393,7 @@ void DevelopView::apresConstructionPages() {
     remplissage_->majEtat();
     remplirListeHistorique();
     remplirListeInstantanes();
-    syncAnnotToolButtons();
+    annotations_->synchroniserBoutons();
 }
 
 // What the constructor did to every widget after the build, done to the page

@@ -29,7 +29,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
@@ -654,7 +654,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         } else if (masques_->modeActif()) {
             leaveMaskMode();
         } else if (annotations_->actif() && annotations_->gomme()) {
-            setAnnotErase(false);
+            annotations_->choisirGomme(false);
         } else if (annotations_->actif()) {
             leaveAnnotMode(true);
         } else {

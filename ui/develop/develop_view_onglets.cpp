@@ -10,6 +10,7 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/rangee_ia.h"
 #include "ui/develop/segment_onglet.h"
 
 #include <QAction>

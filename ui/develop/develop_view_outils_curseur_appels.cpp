@@ -16,7 +16,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
@@ -82,10 +82,14 @@ void DevelopView::construireOutilsRetouche() {
     connect(correcteur_, &OutilCorrecteur::repeindre, this, repeindre);
     relierOperationsCorrecteur();
 
-    annotations_ = new OutilAnnotations(session_, this);
+    annotations_ = new OutilAnnotations(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    annotations_->poserLiens({.hote = [this]() -> QWidget* { return this; },
+                              .curseur = [this](Qt::CursorShape forme) { setCursor(forme); },
+                              .boutonPsd = [this] { return pages_->exportPsd; },
+                              .statutPsd = [this] { return pages_->statutPsd; }});
     connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
     connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
-    connect(annotations_, &OutilAnnotations::etatChange, this, &DevelopView::syncAnnotToolButtons);
+    connect(annotations_, &OutilAnnotations::etatChange, annotations_, &OutilAnnotations::synchroniserBoutons);
     connect(annotations_, &OutilAnnotations::message, this, [this](const QString& message) {
         rendus_->messageRendu() = message;
         update();

@@ -34,7 +34,7 @@
 #include "engine/proxy/proxy_store.h"
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/thumbnail_loader.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
@@ -106,7 +106,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
 
     syncSlidersFromParams();
     loadAnnotations();
-    syncAnnotToolButtons();
+    annotations_->synchroniserBoutons();
 
     publierChargement(0, 1);
     armerMinuteurChargement();

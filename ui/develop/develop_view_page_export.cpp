@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "export/export_settings.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
@@ -77,7 +77,7 @@ QWidget* DevelopView::buildExportPanel() {
         pg.exportPsd->setObjectName(QStringLiteral("annotExportPsdBtn"));
         pg.exportPsd->setMinimumHeight(28);
         pg.exportPsd->setToolTip(tr("Écrit un PSD à deux calques, l'image et vos annotations."));
-        connect(pg.exportPsd, &QPushButton::clicked, this, &DevelopView::exportAnnotatedPsd);
+        connect(pg.exportPsd, &QPushButton::clicked, annotations_, &OutilAnnotations::exporterPsd);
         lc->addWidget(pg.exportPsd);
         pg.statutPsd = hintLabel(QString(), contenu);
         pg.statutPsd->setObjectName(QStringLiteral("exportStatutPsd"));
@@ -120,7 +120,7 @@ QWidget* DevelopView::buildExportPanel() {
             tr("Dessinez des repères de retouche sur l'image. Ce sont une surcouche d'affichage%1: jamais dans le "
                "rendu, l'export standard ni l'historique. Exportez un PSD pour les transmettre au retoucheur.")
                 .arg(theme::kNbsp));
-        pg.sectionAnnotations->setContent(buildAnnotationsContent(pg.sectionAnnotations));
+        pg.sectionAnnotations->setContent(annotations_->construirePanneau(pg.sectionAnnotations));
         connect(pg.sectionAnnotations, &CollapsibleSection::toggled, this, [this](bool deplie) {
             if (disposition_->moduleActif != QLatin1String("export")) return;
             if (deplie && !annotations_->actif())
@@ -132,7 +132,7 @@ QWidget* DevelopView::buildExportPanel() {
     }
 
     l->addStretch(1);
-    syncAnnotToolButtons();
+    annotations_->synchroniserBoutons();
     appliquerSortiesIndisponibles();
     compacterCombos(page);
     return zonePage;

@@ -21,6 +21,7 @@
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -555,7 +556,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     if (annotations_ != nullptr && session_.photo() && !recadrage_->actif() && !avant) {
         p.save();
         if (zoome) p.setClipRect(zoneZoom(), Qt::IntersectClip);
-        paintAnnotOverlay(p, QRectF(annotTargetRect()));
+        annotations_->peindreCalque(p, QRectF(annotTargetRect()));
         p.restore();
     }
     dessineEtatCibleTsl(p, z);

@@ -12,7 +12,7 @@
 
 #include "tests/ui/develop/environnement_support.h"
 #include "ui/develop/pages_outils.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 
 namespace vantorel {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(AnnotationsVue, ThePanelsButtonsSetTheToolAndFollowIt) {
 
 TEST_F(AnnotationsVue, EscapeDisarmsTheEraserBeforeLeavingTheMode) {
     vue->enterAnnotMode();
-    vue->setAnnotErase(true);
+    vue->annotations().choisirGomme(true);
     QTest::keyClick(vue.get(), Qt::Key_Escape);
     EXPECT_FALSE(vue->annotations().gomme());
     EXPECT_TRUE(vue->annotations().actif());
@@ -108,9 +108,9 @@ TEST_F(AnnotationsVue, AScriptedExportWritesTheFileBeforeReturning) {
     vue->annotations().poserCalque({{{0.1, 0.1}, {0.5, 0.5}}});
     const std::string sortie = dossier.file("scripte.psd");
     arl_dev::Env env("ARL_PSD_OUT", QByteArray::fromStdString(sortie));
-    vue->exportAnnotatedPsd();
+    vue->annotations().exporterPsd();
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(sortie))) << "written before the call returns";
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->psdExporting(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->annotations().psdEnCours(); }));
     QLabel* statut = vue->pagesOutils().statutPsd;
     EXPECT_TRUE(statut->text().startsWith(QStringLiteral("PSD exporté\u00a0: scripte.psd, "))) << statut->text().toStdString();
     EXPECT_FALSE(statut->isHidden());

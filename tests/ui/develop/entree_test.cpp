@@ -27,7 +27,7 @@
 #include <functional>
 
 #include "engine/model/develop_json.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_pipettes.h"

@@ -14,7 +14,7 @@
 #include "presets/import_presets_looks.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/presets/preset_panel.h"
 
 namespace vantorel {
