@@ -29,6 +29,7 @@
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
+#include "ui/develop/tools/export/outil_export.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 
 #include <QAbstractItemModel>
@@ -229,6 +230,22 @@ void DevelopView::construireOutils() {
                           .suggestionGrain = [this] { updateGrainSuggestion(); },
                           .invites = [this] { return pages_->invites.get(); },
                           .hote = [this]() -> QWidget* { return this; }});
+    export_ = new OutilExport(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    connect(export_, &OutilExport::exportNumeriqueDemande, this, &DevelopView::exportNumeriqueDemande);
+    connect(export_, &OutilExport::impressionDemandee, this, &DevelopView::impressionDemandee);
+    connect(export_, &OutilExport::impressionLibreDemandee, this, &DevelopView::impressionLibreDemandee);
+    connect(export_, &OutilExport::livrePhotoDemande, this, &DevelopView::livrePhotoDemande);
+    export_->poserLiens({.panneauAnnotations = [this](QWidget* parent) { return annotations_->construirePanneau(parent); },
+                         .exporterPsd = [this] { annotations_->exporterPsd(); },
+                         .annotationsDepliees =
+                             [this](bool deplie) {
+                                 if (disposition_->moduleActif != QLatin1String("export")) return;
+                                 if (deplie && !annotations_->actif())
+                                     enterAnnotMode();
+                                 else if (!deplie && annotations_->actif())
+                                     leaveAnnotMode(false);
+                             },
+                         .synchroniserAnnotations = [this] { annotations_->synchroniserBoutons(); }});
     balanceBlancs_ = new OutilBalanceBlancs(session_, this);
     connect(balanceBlancs_, &OutilBalanceBlancs::ancrePrete, this, &DevelopView::onTemperatureAnchorReady);
 }

@@ -113,6 +113,7 @@ class EpreuvageEcran;
 class FilmstripView;
 class OutilAnnotations;
 class OutilApercusIA;
+class OutilExport;
 class OutilPresets;
 class OutilAvantApres;
 class OutilBalanceBlancs;
@@ -217,6 +218,7 @@ public:
     OutilApercusIA& apercusIA() { return *apercusIA_; }
     const OutilApercusIA& apercusIA() const { return *apercusIA_; }
     OutilPresets& presets() { return *presets_; }
+    OutilExport& exportation() { return *export_; }
     const OutilPresets& presets() const { return *presets_; }
     OutilBalanceBlancs& balanceBlancs() { return *balanceBlancs_; }
     const OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
@@ -797,14 +799,12 @@ public:
     void leaveAnnotMode(bool enregistrer);
     void saveAnnotations();
 
-    // ---- Crop, heal, history and export pages, and the presets column
+    // ---- Crop, heal and history pages, and the presets column
     // Each builds its page once and returns it in its scroll area; the crop
     // page is made in two steps and put in `hote` at its end.
     EtapesConstruction buildCropPanel(QVBoxLayout* hote);
     QWidget* buildHealPanel();
     QWidget* buildHistoryPanel();
-    QWidget* buildExportPanel();
-    void appliquerSortiesIndisponibles();
     // Their controls, state, prompts and the dynamic-preview job; the pages
     // are made first when they wait for the deferred build.
     PagesOutils& pagesOutils() const;
@@ -936,8 +936,6 @@ public:
     // the sensor-dust block of the heal page and the annotations panel.
     QString phraseOutilGeneratif() const;
     void construirePoussieresCorrecteur(QWidget* parent, QVBoxLayout* layout);
-    // The export button's help text (the export dialog's seven format names).
-    static QString aideExportNumerique();
 
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
     // The scenarios of the environment (ScenariosOuverture) on the open photo.
@@ -1133,6 +1131,7 @@ private:
     OutilSelectionsIA* selectionsIA_ = nullptr;
     OutilApercusIA* apercusIA_ = nullptr;
     OutilPresets* presets_ = nullptr;
+    OutilExport* export_ = nullptr;
 
     // Canvas
     // Zoomed in with a factor above the fit factor.

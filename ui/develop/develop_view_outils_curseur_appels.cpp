@@ -25,6 +25,7 @@
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/export/outil_export.h"
 
 namespace vantorel {
 
@@ -85,8 +86,8 @@ void DevelopView::construireOutilsRetouche() {
     annotations_ = new OutilAnnotations(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     annotations_->poserLiens({.hote = [this]() -> QWidget* { return this; },
                               .curseur = [this](Qt::CursorShape forme) { setCursor(forme); },
-                              .boutonPsd = [this] { return pages_->exportPsd; },
-                              .statutPsd = [this] { return pages_->statutPsd; }});
+                              .boutonPsd = [this] { return export_->boutonPsd(); },
+                              .statutPsd = [this] { return export_->statutPsd(); }});
     connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
     connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
     connect(annotations_, &OutilAnnotations::etatChange, annotations_, &OutilAnnotations::synchroniserBoutons);

@@ -1,5 +1,5 @@
 // The tool pages installed in the view's stack and the presets column, and
-// the presets' forwarders the window calls.
+// the presets' and export page's forwarders the window calls.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/aides_panneau.h"
@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/export/outil_export.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/presets/preset_panel.h"
@@ -47,5 +48,9 @@ bool DevelopView::appliquerReglages(const engine::DevelopParams& params, const Q
 }
 
 void DevelopView::reloadFilmSims() { presets_->rechargerFilmSims(); }
+
+void DevelopView::poserSortiesIndisponibles(const QString& impression, const QString& livre) {
+    export_->poserSortiesIndisponibles(impression, livre);
+}
 
 }  // namespace vantorel

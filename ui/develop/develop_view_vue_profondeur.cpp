@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/outil_recadrage.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {

@@ -13,6 +13,7 @@
 #include "tests/ui/develop/environnement_support.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/export/outil_export.h"
 
 namespace vantorel {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(AnnotationsVue, UnreadableStrokesTurnEditingOffWithTheReason) {
     EXPECT_FALSE(vue->annotations().editable());
     EXPECT_FALSE(bouton(QStringLiteral("Couleur d'annotation 1"))->isEnabled());
     EXPECT_FALSE(bouton(QStringLiteral("Gomme de trait"))->isEnabled());
-    QLabel* statut = vue->pagesOutils().statutPsd;
+    QLabel* statut = vue->exportation().statutPsd();
     ASSERT_NE(statut, nullptr);
     EXPECT_TRUE(statut->text().contains(QStringLiteral("version d'annotations inconnue (3)"))) << statut->text().toStdString();
     vue->enterAnnotMode();
@@ -111,10 +112,10 @@ TEST_F(AnnotationsVue, AScriptedExportWritesTheFileBeforeReturning) {
     vue->annotations().exporterPsd();
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(sortie))) << "written before the call returns";
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->annotations().psdEnCours(); }));
-    QLabel* statut = vue->pagesOutils().statutPsd;
+    QLabel* statut = vue->exportation().statutPsd();
     EXPECT_TRUE(statut->text().startsWith(QStringLiteral("PSD exporté\u00a0: scripte.psd, "))) << statut->text().toStdString();
     EXPECT_FALSE(statut->isHidden());
-    EXPECT_TRUE(vue->pagesOutils().exportPsd->isEnabled());
+    EXPECT_TRUE(vue->exportation().boutonPsd()->isEnabled());
 }
 
 }  // namespace
