@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ui/develop/annotation_layer.h"
-#include "ui/develop/export_psd_annote.h"
+#include "ui/develop/tools/annotations/annotation_layer.h"
+#include "ui/develop/tools/annotations/export_psd_annote.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QThread>
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/export/outil_export.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -47,7 +48,7 @@ void BM_ConstructionPage(benchmark::State& state) {
     }
     const std::function<QWidget*()> pages[] = {[&] { return vue.buildHealPanel(); },
                                                [&] { return vue.buildHistoryPanel(); },
-                                               [&] { return vue.buildExportPanel(); },
+                                               [&] { return vue.exportation().construirePanneau(); },
                                                [&] { return vue.presets().construirePanneau(vue.panneauEdition().film.films); }};
     const std::function<QWidget*()>& construire = pages[state.range(0) - 1];
     for (auto _ : state) faites.emplace_back(construire());

@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "fuzz_support.h"
-#include "ui/develop/annotation_layer.h"
+#include "ui/develop/tools/annotations/annotation_layer.h"
 
 ARL_FUZZ_SEEDS({
     arl_fuzz::seed("trois", R"({"strokes":[{"couleur":0,"epaisseur":1,"points":[[0.5,0.5],[0.6,0.7],[1,0]]},)"

@@ -45,7 +45,7 @@
 #include "engine/proxy/proxy_file.h"
 #include "engine/render/render.h"
 #include "import/lrcat_import_worker.h"
-#include "ui/develop/annotation_layer.h"
+#include "ui/develop/tools/annotations/annotation_layer.h"
 #include "metadata/geotag.h"
 #include "platform/application_externe.h"
 

@@ -19,17 +19,17 @@
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/tools/detourage/etat_detourage.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
-#include "ui/develop/tools/detourage/etat_detourage.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/prefetch_voisins.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
-#include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_avant_apres.h"
-#include "ui/develop/tools/pipettes/outil_pipettes.h"
+#include "ui/develop/tools/export/outil_export.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 
 #include <QAbstractItemModel>
@@ -231,6 +231,22 @@ void DevelopView::construireOutils() {
                           .suggestionGrain = [this] { updateGrainSuggestion(); },
                           .invites = [this] { return pages_->invites.get(); },
                           .hote = [this]() -> QWidget* { return this; }});
+    export_ = new OutilExport(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    connect(export_, &OutilExport::exportNumeriqueDemande, this, &DevelopView::exportNumeriqueDemande);
+    connect(export_, &OutilExport::impressionDemandee, this, &DevelopView::impressionDemandee);
+    connect(export_, &OutilExport::impressionLibreDemandee, this, &DevelopView::impressionLibreDemandee);
+    connect(export_, &OutilExport::livrePhotoDemande, this, &DevelopView::livrePhotoDemande);
+    export_->poserLiens({.panneauAnnotations = [this](QWidget* parent) { return annotations_->construirePanneau(parent); },
+                         .exporterPsd = [this] { annotations_->exporterPsd(); },
+                         .annotationsDepliees =
+                             [this](bool deplie) {
+                                 if (disposition_->moduleActif != QLatin1String("export")) return;
+                                 if (deplie && !annotations_->actif())
+                                     enterAnnotMode();
+                                 else if (!deplie && annotations_->actif())
+                                     leaveAnnotMode(false);
+                             },
+                         .synchroniserAnnotations = [this] { annotations_->synchroniserBoutons(); }});
     balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     relierBalanceBlancs();
 }

@@ -111,6 +111,7 @@ class EpreuvageEcran;
 class FilmstripView;
 class OutilAnnotations;
 class OutilApercusIA;
+class OutilExport;
 class OutilPresets;
 class OutilAvantApres;
 class OutilBalanceBlancs;
@@ -209,6 +210,7 @@ public:
     OutilApercusIA& apercusIA() { return *apercusIA_; }
     const OutilApercusIA& apercusIA() const { return *apercusIA_; }
     OutilPresets& presets() { return *presets_; }
+    OutilExport& exportation() { return *export_; }
     const OutilPresets& presets() const { return *presets_; }
     OutilBalanceBlancs& balanceBlancs() { return *balanceBlancs_; }
     const OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
@@ -290,7 +292,6 @@ public:
     int largeurEpreuvage() const;
     const QImage& minifieeEnAire(const QImage& image, const QSize& cible) const;
     void peindreLegendeAvant(QPainter& p, const QRectF& rectImage);
-    void paintAnnotOverlay(QPainter& p, const QRectF& rectImage) const;
     QString texteInfoOptique() const;
     QString texteInfoNegatif() const;
     QString texteInfoLcc() const;
@@ -499,7 +500,6 @@ public:
     void reloadHistoryList();
     void reloadSnapshotList();
     void loadAnnotations();
-    void syncAnnotToolButtons();
     void reloadHealList();
     void syncHealControls();
     void oublierDosagePreset();
@@ -524,20 +524,10 @@ public:
     void basculerAvantApres();
     // 0 ends the side-by-side comparison, 1 left/right, 2 top/bottom.
     void setBeforeSplit(Split s);
-    bool beforeSplitActive() const;
-    // The two halves, their captions and the divider, into `r`.
-    void paintBeforeAfterSplit(QPainter& p, const QRect& r) const;
-    void renderBeforeReference();
     void copyCurrentToBefore();
     void swapBeforeAfter();
     // Another photo, developed with its own stored settings, as the before image.
     void setReferencePhoto(const PhotoRecord& record);
-    void recevoirReference(const ResultatImageLook& r, quint64 serie,
-                           const std::shared_ptr<const resources::CatalogResources>& ressources, quint64 generation,
-                           const QString& libelle, bool reference);
-    bool gardeAnnexeCourante(const ResultatImageLook& r) const;
-    Split modeAvantApres() const;
-    bool avantApresActif() const;
 
     // ---- Soft proofing (the tool's work; these forward to it)
     OutilEpreuvage& epreuvage() { return *epreuvage_; }
@@ -707,14 +697,12 @@ public:
     void leaveAnnotMode(bool enregistrer);
     void saveAnnotations();
 
-    // ---- Crop, heal, history and export pages, and the presets column
+    // ---- Crop, heal and history pages, and the presets column
     // Each builds its page once and returns it in its scroll area; the crop
     // page is made in two steps and put in `hote` at its end.
     EtapesConstruction buildCropPanel(QVBoxLayout* hote);
     QWidget* buildHealPanel();
     QWidget* buildHistoryPanel();
-    QWidget* buildExportPanel();
-    void appliquerSortiesIndisponibles();
     // Their controls, state, prompts and the dynamic-preview job; the pages
     // are made first when they wait for the deferred build.
     PagesOutils& pagesOutils() const;
@@ -805,7 +793,6 @@ public:
     // Restores the stored step `id` of the open photo, read behind the
     // catalogue's writes, as one committed edit.
     void restoreHistoryEntry(qint64 id);
-    void exportAnnotatedPsd();
     // ---- Presets (the tool does the work). Whole settings applied as one
     // committed step under `libelle`; false, nothing stored, without a photo
     // or when the catalogue refuses writes.
@@ -820,9 +807,6 @@ public:
     // The generative tool's warning sentence; the generative-fill content,
     // the sensor-dust block of the heal page and the annotations panel.
     QString phraseOutilGeneratif() const;
-    QWidget* buildAnnotationsContent(QWidget* parent);
-    // The export button's help text (the export dialog's seven format names).
-    static QString aideExportNumerique();
 
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
     // The scenarios of the environment (ScenariosOuverture) on the open photo.
@@ -1006,6 +990,7 @@ private:
     OutilSelectionsIA* selectionsIA_ = nullptr;
     OutilApercusIA* apercusIA_ = nullptr;
     OutilPresets* presets_ = nullptr;
+    OutilExport* export_ = nullptr;
 
     // Canvas
     // Zoomed in with a factor above the fit factor.
@@ -1094,28 +1079,14 @@ public:
 private:
     mutable OutilProfondeur* profondeur_ = nullptr;
 
-    // ---- Annotations panel, the layered PSD hand-off and the look-profile row
+    // ---- The look-profile row
 public:
-    // The panel's operations (the tool holds the state; the buttons follow).
-    void setAnnotColor(int i);
-    void setAnnotWidth(int j);
-    void setAnnotErase(bool on);
-    void setAnnotationsVisible(bool v);
-    void clearAnnotations();
-    // The PSD task's end: the status text, the button re-enabled.
-    void onPsdExportFinished();
-    bool psdExporting() const;
     // The profile row: the combo of looks with its placeholder for an
     // unlisted one; a user's choice is one history step "Profil".
     QWidget* construireSectionProfil(QWidget* parent);
     void remplirProfilsLook();
     void onProfilLookChoisi(int index);
 
-private:
-    // The annotations panel's buttons and the PSD task (a child object).
-    class EtatAnnotationsProfil;
-    EtatAnnotationsProfil& etatAnnotations();
-    EtatAnnotationsProfil* etatAnnotations_ = nullptr;
 public:
     // ---- Flat field, revealed defects and film base
     // Result of the reference-frame fit task.

@@ -26,6 +26,8 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/export/outil_export.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -370,14 +372,15 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
         co_await etapeSuivante();
         recadrage.terminer();
     }
-    const std::pair<int, QWidget* (DevelopView::*)()> pages[] = {
-        {2, &DevelopView::buildHealPanel}, {4, &DevelopView::buildHistoryPanel}, {6, &DevelopView::buildExportPanel}};
+    const std::pair<int, std::function<QWidget*()>> pages[] = {{2, [this] { return buildHealPanel(); }},
+                                                              {4, [this] { return buildHistoryPanel(); }},
+                                                              {6, [this] { return export_->construirePanneau(); }}};
     for (const auto& [indice, construire] : pages) {
         co_await etapeSuivante();
         QVBoxLayout* l = nouvellePage(indice);
         hotes.append(l->parentWidget());
         const HotePageOutil hotePage(hotes.back());
-        l->addWidget((this->*construire)());
+        l->addWidget(construire());
     }
     construction_differee::replacerApres(avant.data(), hotes, existants);
 }
@@ -395,7 +398,7 @@ void DevelopView::apresConstructionPages() {
     remplissage_->majEtat();
     remplirListeHistorique();
     remplirListeInstantanes();
-    syncAnnotToolButtons();
+    annotations_->synchroniserBoutons();
 }
 
 // What the constructor did to every widget after the build, done to the page

@@ -30,8 +30,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -655,7 +655,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         } else if (masques_->modeActif()) {
             leaveMaskMode();
         } else if (annotations_->actif() && annotations_->gomme()) {
-            setAnnotErase(false);
+            annotations_->choisirGomme(false);
         } else if (annotations_->actif()) {
             leaveAnnotMode(true);
         } else {

@@ -10,7 +10,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/resources/catalog_resources.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 

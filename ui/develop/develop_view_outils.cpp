@@ -31,7 +31,7 @@
 #include "catalog/catalog.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <functional>
 
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -219,7 +219,7 @@ void DevelopView::enterAnnotMode() {
     if (auto* section = findChild<CollapsibleSection*>(QStringLiteral("section-annotations"));
         section != nullptr && !section->isExpanded())
         section->setExpanded(true);
-    syncAnnotToolButtons();
+    annotations_->synchroniserBoutons();
     setCursor(Qt::CrossCursor);
     update();
 }

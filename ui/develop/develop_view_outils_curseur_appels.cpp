@@ -16,8 +16,8 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 
-#include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -25,15 +25,19 @@
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/export/outil_export.h"
 
 namespace vantorel {
 
 void DevelopView::construireOutilsRetouche() {
     const auto repeindre = qOverload<>(&QWidget::update);
 
-    avantApres_ = new OutilAvantApres(session_, this);
+    avantApres_ = new OutilAvantApres(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     avantApres_->poserSource({[this] { return rendus_->base(); }, [this] { return rendus_->epoqueRefus(); },
                               [this] { return ressourcesLiees(); }});
+    avantApres_->poserRecadrage([this] { return recadrage_->actif(); });
+    avantApres_->poserEcran(
+        [this](const QImage& image, const QSize& cible) { return minifieeEnAire(versEcran(image, false), cible); });
     connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
         apercusIA_->majEtatDebruitage();
@@ -80,10 +84,14 @@ void DevelopView::construireOutilsRetouche() {
     connect(correcteur_, &OutilCorrecteur::repeindre, this, repeindre);
     relierOperationsCorrecteur();
 
-    annotations_ = new OutilAnnotations(session_, this);
+    annotations_ = new OutilAnnotations(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    annotations_->poserLiens({.hote = [this]() -> QWidget* { return this; },
+                              .curseur = [this](Qt::CursorShape forme) { setCursor(forme); },
+                              .boutonPsd = [this] { return export_->boutonPsd(); },
+                              .statutPsd = [this] { return export_->statutPsd(); }});
     connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
     connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
-    connect(annotations_, &OutilAnnotations::etatChange, this, &DevelopView::syncAnnotToolButtons);
+    connect(annotations_, &OutilAnnotations::etatChange, annotations_, &OutilAnnotations::synchroniserBoutons);
     connect(annotations_, &OutilAnnotations::message, this, [this](const QString& message) {
         rendus_->messageRendu() = message;
         update();

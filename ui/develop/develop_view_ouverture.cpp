@@ -27,8 +27,10 @@
 #include "engine/model/develop_json.h"
 #include "engine/model/setting_groups.h"
 #include "engine/proxy/proxy_store.h"
-#include "ui/develop/tools/outil_annotations.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/library/places_lecture_nuage.h"
+#include "ui/library/thumbnail_loader.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -66,7 +68,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
 
     syncSlidersFromParams();
     loadAnnotations();
-    syncAnnotToolButtons();
+    annotations_->synchroniserBoutons();
 
     publierChargement(0, 1);
     armerMinuteurChargement();

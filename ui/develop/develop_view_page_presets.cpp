@@ -1,5 +1,5 @@
 // The tool pages installed in the view's stack and the presets column, and
-// the presets' forwarders the window calls.
+// the presets' and export page's forwarders the window calls.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/aides_panneau.h"
@@ -9,9 +9,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/export/outil_export.h"
 #include "presets/import_presets_looks.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
-#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/presets/preset_panel.h"
@@ -49,5 +50,9 @@ bool DevelopView::appliquerReglages(const engine::DevelopParams& params, const Q
 }
 
 void DevelopView::reloadFilmSims() { presets_->rechargerFilmSims(); }
+
+void DevelopView::poserSortiesIndisponibles(const QString& impression, const QString& livre) {
+    export_->poserSortiesIndisponibles(impression, livre);
+}
 
 }  // namespace vantorel

@@ -23,7 +23,7 @@
 #include "engine/model/geometry_turn.h"
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/histogram_panel.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"

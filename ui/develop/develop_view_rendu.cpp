@@ -21,7 +21,7 @@
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/library/preview_pyramid.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"

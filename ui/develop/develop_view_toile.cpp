@@ -10,7 +10,7 @@
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/verre_flottant.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QHBoxLayout>

@@ -13,7 +13,7 @@
 
 #include "presets/rgb_diagnostics.h"
 #include "ui/shell/widgets/barres_progression.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 
 #include <QAbstractButton>
 #include <QProgressBar>

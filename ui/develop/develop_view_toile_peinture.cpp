@@ -17,10 +17,11 @@
 
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -442,7 +443,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
 
     if (coteACote) {
         // Under floating glass the halves keep off the panels, as the fitted photo does.
-        paintBeforeAfterSplit(p, verreflottant::actif() ? zoneLibre() : z);
+        avantApres_->peindreCoteACote(p, verreflottant::actif() ? zoneLibre() : z, devicePixelRatioF());
     } else if (!zoome && !ecran.isNull()) {
         // Fitted (crop mode always paints fitted); an inside crop drag moves
         // the image under the fixed frame.
@@ -546,7 +547,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     if (annotations_ != nullptr && session_.photo() && !recadrage_->actif() && !avant) {
         p.save();
         if (zoome) p.setClipRect(zoneZoom(), Qt::IntersectClip);
-        paintAnnotOverlay(p, QRectF(annotTargetRect()));
+        annotations_->peindreCalque(p, QRectF(annotTargetRect()));
         p.restore();
     }
     pipettes_->peindreEtatTsl(p, z);

@@ -1,5 +1,5 @@
 #pragma once
-// What the develop view keeps of its history and export pages and of its
+// What the develop view keeps of its history page and of its
 // presets column: the controls it refreshes (null until a page is
 // built), the small state those pages edit, the running dynamic-preview job,
 // and the prompts the pages ask through (replaced by tests). The widgets are
@@ -67,16 +67,6 @@ struct PagesOutils {
     QPointer<QTimer> sondageApercus;
     // How one item is built (the proxy store's build unless replaced).
     apercus::Construction construireApercu;
-
-    // ---- Export page
-    QPushButton* exportPsd = nullptr;
-    QLabel* statutPsd = nullptr;  // "exportStatutPsd"
-    // The print, free-layout print and book buttons, and why the window
-    // cannot answer them (empty: it can).
-    std::array<QPushButton*, 3> sortiesImpression{};
-    QString sansImpression;
-    QString sansLivre;
-    CollapsibleSection* sectionAnnotations = nullptr;
 
     // ---- Presets column
     QWidget* entetePresets = nullptr;  // "presetsEntete"

@@ -17,7 +17,7 @@
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
@@ -167,7 +167,7 @@ void ScenariosOuverture::annotations(const OptionsDeveloppement& options) {
     vue_.saveAnnotations();
     vue_.enterAnnotMode();
     vue_.update();
-    if (!qEnvironmentVariableIsEmpty("ARL_PSD_OUT")) vue_.exportAnnotatedPsd();
+    if (!qEnvironmentVariableIsEmpty("ARL_PSD_OUT")) vue_.annotations().exporterPsd();
 }
 
 void ScenariosOuverture::masquesDemo(const OptionsDeveloppement& options) {

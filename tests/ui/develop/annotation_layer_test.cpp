@@ -10,7 +10,7 @@
 
 #include "engine/model/cancel_token.h"
 #include "tests/support/ecart_images.h"
-#include "ui/develop/annotation_layer.h"
+#include "ui/develop/tools/annotations/annotation_layer.h"
 
 namespace vantorel {
 namespace {

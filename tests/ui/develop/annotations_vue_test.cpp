@@ -12,7 +12,8 @@
 
 #include "tests/ui/develop/environnement_support.h"
 #include "ui/develop/pages_outils.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/export/outil_export.h"
 
 namespace vantorel {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(AnnotationsVue, ThePanelsButtonsSetTheToolAndFollowIt) {
 
 TEST_F(AnnotationsVue, EscapeDisarmsTheEraserBeforeLeavingTheMode) {
     vue->enterAnnotMode();
-    vue->setAnnotErase(true);
+    vue->annotations().choisirGomme(true);
     QTest::keyClick(vue.get(), Qt::Key_Escape);
     EXPECT_FALSE(vue->annotations().gomme());
     EXPECT_TRUE(vue->annotations().actif());
@@ -92,7 +93,7 @@ TEST_F(AnnotationsVue, UnreadableStrokesTurnEditingOffWithTheReason) {
     EXPECT_FALSE(vue->annotations().editable());
     EXPECT_FALSE(bouton(QStringLiteral("Couleur d'annotation 1"))->isEnabled());
     EXPECT_FALSE(bouton(QStringLiteral("Gomme de trait"))->isEnabled());
-    QLabel* statut = vue->pagesOutils().statutPsd;
+    QLabel* statut = vue->exportation().statutPsd();
     ASSERT_NE(statut, nullptr);
     EXPECT_TRUE(statut->text().contains(QStringLiteral("version d'annotations inconnue (3)"))) << statut->text().toStdString();
     vue->enterAnnotMode();
@@ -108,13 +109,13 @@ TEST_F(AnnotationsVue, AScriptedExportWritesTheFileBeforeReturning) {
     vue->annotations().poserCalque({{{0.1, 0.1}, {0.5, 0.5}}});
     const std::string sortie = dossier.file("scripte.psd");
     arl_dev::Env env("ARL_PSD_OUT", QByteArray::fromStdString(sortie));
-    vue->exportAnnotatedPsd();
+    vue->annotations().exporterPsd();
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(sortie))) << "written before the call returns";
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->psdExporting(); }));
-    QLabel* statut = vue->pagesOutils().statutPsd;
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->annotations().psdEnCours(); }));
+    QLabel* statut = vue->exportation().statutPsd();
     EXPECT_TRUE(statut->text().startsWith(QStringLiteral("PSD exporté\u00a0: scripte.psd, "))) << statut->text().toStdString();
     EXPECT_FALSE(statut->isHidden());
-    EXPECT_TRUE(vue->pagesOutils().exportPsd->isEnabled());
+    EXPECT_TRUE(vue->exportation().boutonPsd()->isEnabled());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {

@@ -14,7 +14,7 @@
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 
 namespace arl_avant {
 

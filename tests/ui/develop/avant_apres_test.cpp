@@ -10,7 +10,7 @@
 
 #include "tests/ui/develop/avant_apres_support.h"
 #include "ui/develop/indicateur_chargement.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 
 namespace vantorel {
 namespace {
@@ -24,13 +24,13 @@ TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefused
     ASSERT_TRUE(vue_->avantApres().image().isNull()) << "an edited photo has no before image yet";
     const quint64 recus = vue_->avantApres().recus();
     vue_->setBeforeSplit(1);
-    EXPECT_EQ(vue_->modeAvantApres(), 1);
+    EXPECT_EQ(vue_->avantApres().mode(), 1);
     EXPECT_TRUE(vue_->scheduler().messageRendu().isEmpty()) << vue_->scheduler().messageRendu().toStdString();
-    EXPECT_FALSE(vue_->beforeSplitActive()) << "nothing to compare until the before image arrives";
+    EXPECT_FALSE(vue_->avantApres().coteACoteActif()) << "nothing to compare until the before image arrives";
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_EQ(gris(vue_->avantApres().image()), 100) << "the before image is the photo at default settings";
     EXPECT_EQ(gris(vue_->scheduler().image()), 140);
-    EXPECT_TRUE(vue_->beforeSplitActive());
+    EXPECT_TRUE(vue_->avantApres().coteACoteActif());
 
     struct Cas {
         int mode;
@@ -48,9 +48,9 @@ TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefused
         SCOPED_TRACE(c.message.toStdString());
         vue_->canvas().poserZoom(c.zoome ? 2 : 0, 0.0);
         vue_->setBeforeSplit(c.mode);
-        EXPECT_EQ(vue_->modeAvantApres(), c.modeAttendu);
+        EXPECT_EQ(vue_->avantApres().mode(), c.modeAttendu);
         EXPECT_EQ(vue_->scheduler().messageRendu(), c.message);
-        EXPECT_FALSE(vue_->avantApresActif()) << "side by side replaces the full-canvas before display";
+        EXPECT_FALSE(vue_->avantApres().actif()) << "side by side replaces the full-canvas before display";
     }
     EXPECT_EQ(vue_->avantApres().recus(), recus + 1) << "the before image is rendered once";
 }
@@ -60,13 +60,13 @@ TEST_F(AvantApres, TheFullCanvasToggleRendersTheBeforeImageOnceAndFlipsBack) {
     const int rendus = moteur_.rendus.load();
     const quint64 recus = vue_->avantApres().recus();
     vue_->basculerAvantApres();
-    EXPECT_TRUE(vue_->avantApresActif());
+    EXPECT_TRUE(vue_->avantApres().actif());
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_EQ(gris(vue_->avantApres().image()), 100);
     vue_->basculerAvantApres();
-    EXPECT_FALSE(vue_->avantApresActif());
+    EXPECT_FALSE(vue_->avantApres().actif());
     vue_->basculerAvantApres();
-    EXPECT_TRUE(vue_->avantApresActif());
+    EXPECT_TRUE(vue_->avantApres().actif());
     QCoreApplication::processEvents();
     EXPECT_EQ(moteur_.rendus.load(), rendus + 1) << "the existing before image is reused";
 }
@@ -83,7 +83,7 @@ TEST_F(AvantApres, CopyFreezesTheCurrentSettingsAndSwappingTwiceRestoresThemWith
     EXPECT_DOUBLE_EQ(vue_->avantApres().reglagesAvant()->exposure, 1.0);
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_EQ(gris(vue_->avantApres().image()), 140) << "the before image shows the frozen settings";
-    EXPECT_FALSE(vue_->avantApresActif()) << "freezing does not change the display";
+    EXPECT_FALSE(vue_->avantApres().actif()) << "freezing does not change the display";
 
     // Edit, then swap: the frozen settings come back as the current ones.
     engine::DevelopParams p = vue_->session().params();
@@ -139,7 +139,7 @@ TEST_F(AvantApres, TheDividerSitsAtTheMiddleAndEachHalfShowsItsImage) {
     apres.fill(QColor(30, 30, 200));
     vue_->poserImageAfficheePourTest(apres);
     vue_->avantApres().poserEtat(avant, false, 1);
-    EXPECT_TRUE(vue_->beforeSplitActive());
+    EXPECT_TRUE(vue_->avantApres().coteACoteActif());
 
     const QRect r(50, 40, 1201, 700);
     struct Cas {
@@ -157,7 +157,7 @@ TEST_F(AvantApres, TheDividerSitsAtTheMiddleAndEachHalfShowsItsImage) {
         toile.fill(Qt::black);
         {
             QPainter p(&toile);
-            vue_->paintBeforeAfterSplit(p, r);
+            vue_->avantApres().peindreCoteACote(p, r, vue_->devicePixelRatioF());
         }
         EXPECT_NE(toile.pixel(c.trait), qRgb(0, 0, 0)) << "the divider";
         EXPECT_EQ(toile.pixel(c.horsTrait1), qRgb(0, 0, 0));
@@ -183,7 +183,7 @@ TEST_F(AvantApres, TheLoadingIndicatorStopsWhenTheBeforeImageArrivesOrIsRefused)
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_FALSE(vue_->avantApres().image().isNull());
     EXPECT_TRUE(indicateur->isHidden()) << "the before image is there";
-    EXPECT_TRUE(vue_->beforeSplitActive());
+    EXPECT_TRUE(vue_->avantApres().coteACoteActif());
 
     // Refused: the wait ends with the reason instead of a spinner left turning.
     {

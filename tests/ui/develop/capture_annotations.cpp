@@ -25,7 +25,7 @@
 #include "presets/profils_look.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/style_demarrage.h"
@@ -133,28 +133,28 @@ int main(int argc, char** argv) {
     laisser(600);
     for (int couleur = 0; couleur < 4; ++couleur)
         for (int largeur = 0; largeur < 3; ++largeur) {
-            vue.setAnnotColor(couleur);
-            vue.setAnnotWidth(largeur);
+            vue.annotations().setAnnotColor(couleur);
+            vue.annotations().setAnnotWidth(largeur);
             const double x = 0.12 + 0.2 * couleur, y = 0.2 + 0.25 * largeur;
             QList<QPointF> points;
             for (int i = 0; i <= 40; ++i) points << QPointF(x + 0.15 * i / 40.0, y + 0.05 * std::sin(i / 6.0));
             tracer(vue, points);
         }
     tracer(vue, {{0.5, 0.9}});
-    vue.setAnnotErase(true);
+    vue.annotations().choisirGomme(true);
     vue.annotations().appuyer(QPointF(vue.annotTargetRect().left() + 0.12 * vue.annotTargetRect().width(),
                                       vue.annotTargetRect().top() + 0.2 * vue.annotTargetRect().height()),
                               vue.annotTargetRect());
-    vue.setAnnotErase(false);
+    vue.annotations().choisirGomme(false);
     laisser(400);
     ok &= enregistrer(prefixe + QStringLiteral("traits.png"));
-    vue.setAnnotationsVisible(false);
+    vue.annotations().setAnnotationsVisible(false);
     laisser(400);
     ok &= enregistrer(prefixe + QStringLiteral("masquees.png"));
-    vue.setAnnotationsVisible(true);
+    vue.annotations().setAnnotationsVisible(true);
 
     qputenv("ARL_PSD_OUT", QByteArray(argv[3]));
-    vue.exportAnnotatedPsd();
+    vue.annotations().exporterPsd();
     laisser(600);
     ok &= enregistrer(prefixe + QStringLiteral("psd.png"));
     qunsetenv("ARL_PSD_OUT");

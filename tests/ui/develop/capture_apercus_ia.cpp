@@ -28,7 +28,7 @@
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 using namespace vantorel;

@@ -9,7 +9,7 @@
 #include <QLocale>
 
 #include "tests/ui/develop/core_support.h"
-#include "ui/develop/export_psd_annote.h"
+#include "ui/develop/tools/annotations/export_psd_annote.h"
 
 namespace vantorel {
 namespace {

@@ -14,7 +14,8 @@
 #include "presets/import_presets_looks.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/export/outil_export.h"
 #include "ui/presets/preset_panel.h"
 
 namespace vantorel {
@@ -64,7 +65,7 @@ TEST_F(PageExport, EachButtonAsksTheWindowOnce) {
 }
 
 TEST_F(PageExport, AnnotationsOutsideTheExportPageEnterNoMode) {
-    CollapsibleSection* s = vue->pagesOutils().sectionAnnotations;
+    CollapsibleSection* s = vue->exportation().sectionAnnotations();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->objectName(), QStringLiteral("exportSectionAnnotations"));
     vue->onToolRailSelected(QStringLiteral("history"));

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/develop/avant_apres_support.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 
 namespace vantorel {
 namespace {
@@ -28,7 +28,7 @@ TEST_F(ReferenceAvant, AReferenceReplacesFrozenSettingsAndShowsAtOnce) {
     EXPECT_EQ(gris(vue_->avantApres().image()), 180) << "the reference developed with its own settings";
     EXPECT_FALSE(vue_->avantApres().reglagesAvant().has_value());
     EXPECT_EQ(vue_->avantApres().libelle(), QStringLiteral("ref.dng"));
-    EXPECT_TRUE(vue_->avantApresActif());
+    EXPECT_TRUE(vue_->avantApres().actif());
 
     // Swapping is refused while a reference is the before state.
     vue_->swapBeforeAfter();
@@ -47,7 +47,7 @@ TEST_F(ReferenceAvant, AReferenceResultAfterAnotherPhotoOpenedIsDropped) {
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_TRUE(vue_->avantApres().image().isNull());
     EXPECT_TRUE(vue_->avantApres().libelle().isEmpty());
-    EXPECT_FALSE(vue_->avantApresActif());
+    EXPECT_FALSE(vue_->avantApres().actif());
 }
 
 // The reference's faults are its own: the open photo keeps its render, its
@@ -110,7 +110,7 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
         EXPECT_EQ(vue_->scheduler().image().cacheKey(), image) << "the open photo's render stays";
         EXPECT_EQ(vue_->avantApres().image().cacheKey(), avant) << "the previous before image stays";
         EXPECT_EQ(vue_->session().photoGen(), gen);
-        EXPECT_FALSE(vue_->avantApresActif());
+        EXPECT_FALSE(vue_->avantApres().actif());
         EXPECT_TRUE(vue_->avantApres().libelle().isEmpty());
 
         // The open photo still renders: its next render is shown.

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/theme.h"
 #include "tests/support/ecart_images.h"

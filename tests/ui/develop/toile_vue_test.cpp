@@ -8,7 +8,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QLocale>

@@ -7,7 +7,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/indicateur_chargement.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 
 #include <QToolButton>
 
@@ -201,7 +201,7 @@ TEST_F(Verre, AvantApresCoteACoteDansLaZoneLibre) {
     const QImage apres = uni(1000, 667, qRgb(30, 30, 200));
     vue_->poserImageAfficheePourTest(apres);
     vue_->avantApres().poserEtat(avant, false, 1);
-    ASSERT_TRUE(vue_->beforeSplitActive());
+    ASSERT_TRUE(vue_->avantApres().coteACoteActif());
     const QRect libre = vue_->zoneLibre();
     ASSERT_LT(libre.width(), vue_->imageZone().width()) << "the panels float over the image zone";
     QImage vu(vue_->size(), QImage::Format_RGB32);

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/develop_session.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"

@@ -13,7 +13,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/model/develop_params.h"
 #include "export/psd_writer.h"
-#include "ui/develop/annotation_layer.h"
+#include "ui/develop/tools/annotations/annotation_layer.h"
 
 namespace vantorel {
 

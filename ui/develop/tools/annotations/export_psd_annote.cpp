@@ -1,4 +1,4 @@
-#include "ui/develop/export_psd_annote.h"
+#include "ui/develop/tools/annotations/export_psd_annote.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

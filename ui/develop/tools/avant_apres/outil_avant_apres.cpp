@@ -1,6 +1,6 @@
 // The before/after comparison: its state, its renders and the results it keeps.
 
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 
 #include <QCoreApplication>
 
@@ -27,10 +27,18 @@ QString avantIndisponible(const std::string& erreur) {
 
 }  // namespace
 
-OutilAvantApres::OutilAvantApres(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
+OutilAvantApres::OutilAvantApres(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {
+    relierSession();
+}
+
+OutilAvantApres::OutilAvantApres(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+    relierSession();
+}
+
+void OutilAvantApres::relierSession() {
     rendus_.attendreALaFin(false);
-    connect(&session_, &DevelopSession::photoOpened, this, &OutilAvantApres::oublierPhoto);
-    connect(&session_, &DevelopSession::photoClosed, this, &OutilAvantApres::oublierPhoto);
+    connect(&session(), &DevelopSession::photoOpened, this, &OutilAvantApres::oublierPhoto);
+    connect(&session(), &DevelopSession::photoClosed, this, &OutilAvantApres::oublierPhoto);
 }
 
 OutilAvantApres::~OutilAvantApres() = default;
@@ -50,29 +58,29 @@ void OutilAvantApres::poserEtat(const QImage& image, bool actif, Split mode) {
 }
 
 bool OutilAvantApres::garde(const ResultatImageLook& r) const {
-    return session_.photo().has_value() && r.photoGen == session_.photoGen() && r.epoqueRefus == epoqueRefus();
+    return session().photo().has_value() && r.photoGen == session().photoGen() && r.epoqueRefus == epoqueRefus();
 }
 
 void OutilAvantApres::rendre() {
     std::shared_ptr<ImageBuffer> base = this->base();
-    if (!base || !session_.photo()) return;
+    if (!base || !session().photo()) return;
     const std::shared_ptr<const resources::CatalogResources> liees = ressources();
     ResultatImageLook demande;
-    demande.photoGen = session_.photoGen();
+    demande.photoGen = session().photoGen();
     demande.epoqueRefus = epoqueRefus();
     demande.ressources = liees;
     demande.generationRessources = generationRessourcesAvant(liees);
     const quint64 serie = ++serie_;
     demande_ = true;
     enCours_ = true;
-    rendus_.lancer(rendu::travailAvant(std::move(base), reglagesAvant_, *session_.photo(), demande),
+    rendus_.lancer(rendu::travailAvant(std::move(base), reglagesAvant_, *session().photo(), demande),
                    [this, serie](const ResultatImageLook& r) {
                        recevoir(r, serie, r.ressources, r.generationRessources, QString(), false);
                    });
 }
 
 void OutilAvantApres::poserReference(const PhotoRecord& record) {
-    if (!session_.photo()) return;
+    if (!session().photo()) return;
     const quint64 serie = ++serie_;
     demande_ = true;
     const std::shared_ptr<const resources::CatalogResources> vue = ressources();
@@ -92,7 +100,7 @@ void OutilAvantApres::poserReference(const PhotoRecord& record) {
     }
     engine::lierRessourcesCatalogue(&s, record.resources, record.id, record.file_path.str());
     ResultatImageLook demande;
-    demande.photoGen = session_.photoGen();
+    demande.photoGen = session().photoGen();
     demande.epoqueRefus = epoqueRefus();
     demande.ressources = record.resources;
     demande.generationRessources = generationRessourcesAvant(record.resources);
@@ -139,8 +147,8 @@ void OutilAvantApres::recevoir(const ResultatImageLook& r, quint64 serie,
 }
 
 void OutilAvantApres::copierCourant() {
-    if (!session_.photo()) return;
-    reglagesAvant_ = session_.params();
+    if (!session().photo()) return;
+    reglagesAvant_ = session().params();
     libelle_.clear();
     image_ = QImage();
     rendre();
@@ -148,20 +156,20 @@ void OutilAvantApres::copierCourant() {
 }
 
 void OutilAvantApres::permuter() {
-    if (!session_.photo() || !libelle_.isEmpty()) return;
+    if (!session().photo() || !libelle_.isEmpty()) return;
     const engine::DevelopParams t =
-        reglagesAvant_ ? *reglagesAvant_ : reglagesEffectifsVierges(*session_.photo(), nullptr).params;
-    reglagesAvant_ = session_.params();
-    session_.params() = t;
+        reglagesAvant_ ? *reglagesAvant_ : reglagesEffectifsVierges(*session().photo(), nullptr).params;
+    reglagesAvant_ = session().params();
+    session().params() = t;
     emit reglagesPermutes();
-    session_.commit(texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Permuter avant/après")));
+    session().commit(texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Permuter avant/après")));
     image_ = QImage();
     rendre();
     emit repeindre();
 }
 
 bool OutilAvantApres::basculer() {
-    if (!session_.photo()) return false;
+    if (!session().photo()) return false;
     mode_ = 0;
     actif_ = !actif_;
     emit etatChange();

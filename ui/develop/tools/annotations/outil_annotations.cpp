@@ -1,6 +1,6 @@
 // Annotation mode, its layer of strokes and the stroke being drawn.
 
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 
 #include <QHashFunctions>
 #include <QLocale>
@@ -28,10 +28,21 @@ constexpr int kTraitsPeintsSurPlace = 32;
 }  // namespace
 
 OutilAnnotations::OutilAnnotations(DevelopSession& session, QObject* parent)
-    : QObject(parent), session_(session),
+    : OutilDeveloppement(session, parent),
       tacheRendu_(std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs)) {
-    connect(&session_, &DevelopSession::photoOpened, this, &OutilAnnotations::oublierPhoto);
-    connect(&session_, &DevelopSession::photoClosed, this, &OutilAnnotations::oublierPhoto);
+    relierSession();
+}
+
+OutilAnnotations::OutilAnnotations(const ContexteOutil& contexte, QObject* parent)
+    : OutilDeveloppement(contexte, parent),
+      tacheRendu_(std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs)) {
+    relierSession();
+}
+
+void OutilAnnotations::relierSession() {
+    connect(&session(), &DevelopSession::photoOpened, this, &OutilAnnotations::oublierPhoto);
+    connect(&session(), &DevelopSession::photoClosed, this, &OutilAnnotations::oublierPhoto);
+    initialiserPsd();
 }
 
 OutilAnnotations::~OutilAnnotations() = default;
@@ -64,10 +75,10 @@ void OutilAnnotations::loadAnnotations() {
     refus_.clear();
     const quint64 numero = ++lecture_;
     chargement_ = false;
-    const std::shared_ptr<Catalog>& c = session_.catalog();
-    if (!c || !session_.photo()) return;
-    const qint64 id = session_.photo()->id;
-    const std::shared_ptr<taches::EcrivainCatalogue>& ecrivain = session_.ecrivain();
+    const std::shared_ptr<Catalog>& c = session().catalog();
+    if (!c || !session().photo()) return;
+    const qint64 id = session().photo()->id;
+    const std::shared_ptr<taches::EcrivainCatalogue>& ecrivain = session().ecrivain();
     if (!ecrivain || ecrivain->enAttente() == 0) {
         poserTexteLu(QString::fromStdString(c->annotations(id)));
         return;
@@ -79,7 +90,7 @@ void OutilAnnotations::loadAnnotations() {
     ecrivain->lireApres(
         this, [c, id] { return c->annotations(id); },
         [this, numero, id](const std::string& texte) {
-            if (numero != lecture_ || !session_.photo() || session_.photo()->id != id) return;
+            if (numero != lecture_ || !session().photo() || session().photo()->id != id) return;
             chargement_ = false;
             poserTexteLu(QString::fromStdString(texte));
             emit repeindre();
@@ -99,19 +110,19 @@ void OutilAnnotations::poserTexteLu(const QString& texte) {
 }
 
 bool OutilAnnotations::saveAnnotations() {
-    const std::shared_ptr<Catalog>& c = session_.catalog();
-    if (!c || !session_.photo() || chargement_) return false;
+    const std::shared_ptr<Catalog>& c = session().catalog();
+    if (!c || !session().photo() || chargement_) return false;
     bool ok = false;
     std::string erreur;
     if (!refus_.isEmpty()) {
         // The stored text did not load: the empty layer must not replace it.
         emit message(refus_);
-    } else if (c->refuseIfReadOnly(&erreur) || !session_.ecrivain()) {
+    } else if (c->refuseIfReadOnly(&erreur) || !session().ecrivain()) {
         emit message(tr("Échec d'enregistrement des annotations (%1)").arg(QString::fromStdString(erreur)));
     } else {
-        const qint64 id = session_.photo()->id;
+        const qint64 id = session().photo()->id;
         const std::string json = calque_.toJson().toStdString();
-        session_.ecrivain()->ecrire(
+        session().ecrivain()->ecrire(
             [c, id, json]() -> std::string {
                 std::string raison;
                 if (c->setAnnotations(id, json, &raison)) return {};

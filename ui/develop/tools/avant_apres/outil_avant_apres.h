@@ -21,13 +21,16 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "ui/develop/rendu_avant.h"
+#include "ui/develop/tools/outil_developpement.h"
 #include "ui/tasks/taches.h"
+
+class QPainter;
+class QRect;
+class QSize;
 
 namespace vantorel {
 
-class DevelopSession;
-
-class OutilAvantApres : public QObject {
+class OutilAvantApres : public OutilDeveloppement {
     Q_OBJECT
 
 public:
@@ -47,10 +50,15 @@ public:
     };
 
     explicit OutilAvantApres(DevelopSession& session, QObject* parent = nullptr);
+    explicit OutilAvantApres(const ContexteOutil& contexte, QObject* parent = nullptr);
     ~OutilAvantApres() override;
 
-    DevelopSession& session() const { return session_; }
+    QString identifiant() const override { return QStringLiteral("before-after"); }
     void poserSource(Source source) { source_ = std::move(source); }
+    // Whether crop mode is on (side by side is then off), and an image as
+    // painted on screen at a size (proofed and reduced).
+    void poserRecadrage(std::function<bool()> recadrage) { recadrage_ = std::move(recadrage); }
+    void poserEcran(std::function<QImage(const QImage&, const QSize&)> ecran) { ecran_ = std::move(ecran); }
 
     // ---- The before state
     // The before image, null until rendered (or when the render was refused).
@@ -100,6 +108,13 @@ public:
                   const QString& libelle, bool reference);
     // The result belongs to the open photo and the current refusal epoch.
     bool garde(const ResultatImageLook& r) const;
+
+    // ---- Side by side on the canvas
+    // A split chosen, crop mode off, the canvas fitted, and both images there.
+    bool coteACoteActif() const;
+    // The before and after halves of `r`, each with its caption, and the
+    // divider; `dpr` the canvas's device pixel ratio.
+    void peindreCoteACote(QPainter& p, const QRect& r, double dpr) const;
     // What a photo opened or closed clears: the before image, frozen
     // settings, reference, request and both displays.
     void oublierPhoto();
@@ -118,14 +133,16 @@ signals:
     void reglagesPermutes();
 
 private:
+    void relierSession();
     // The latest request ended: attenteFinie once.
     void finirAttente();
     std::shared_ptr<ImageBuffer> base() const;
     quint64 epoqueRefus() const;
     std::shared_ptr<const resources::CatalogResources> ressources() const;
 
-    DevelopSession& session_;
     Source source_;
+    std::function<bool()> recadrage_;
+    std::function<QImage(const QImage&, const QSize&)> ecran_;
     std::optional<engine::DevelopParams> reglagesAvant_;
     QImage image_;
     bool actif_ = false;

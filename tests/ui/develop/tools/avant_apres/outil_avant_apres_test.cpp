@@ -11,7 +11,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/tasks/taches.h"
 
 namespace vantorel {

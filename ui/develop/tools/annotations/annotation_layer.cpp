@@ -1,4 +1,4 @@
-#include "ui/develop/annotation_layer.h"
+#include "ui/develop/tools/annotations/annotation_layer.h"
 
 #include <QVarLengthArray>
 #include <QJsonArray>

@@ -6,6 +6,9 @@
 // layer whose stored text cannot be read is never saved over: editing stays
 // off for that photo and `refus` says why.
 //
+// Also the annotations panel of the export page, its buttons kept in step
+// with the tool, the overlay on the canvas, and the layered PSD export.
+//
 // Input comes in widget coordinates with the target rectangle the owner
 // computes; the owner leaves the other modes around these switches and
 // answers the signals. UI thread.
@@ -16,30 +19,50 @@
 #include <QRect>
 #include <QString>
 
+#include <QFutureWatcher>
+
 #include <cstddef>
+#include <functional>
 #include <memory>
 
-#include "ui/develop/annotation_layer.h"
+#include "ui/develop/tools/annotations/annotation_layer.h"
+#include "ui/develop/tools/annotations/export_psd_annote.h"
+#include "ui/develop/tools/outil_developpement.h"
 
+class QLabel;
 class QPainter;
+class QPushButton;
+class QToolButton;
+class QWidget;
 
 namespace vantorel {
 
-class DevelopSession;
 namespace taches {
 class DerniereTache;
 }
 
-class OutilAnnotations : public QObject {
+class OutilAnnotations : public OutilDeveloppement {
     Q_OBJECT
 
 public:
     using Trait = QList<QPointF>;
 
+    // What the tool asks of its owner; an unset link does nothing.
+    struct Liens {
+        // The widget the save dialog opens over; the canvas cursor.
+        std::function<QWidget*()> hote;
+        std::function<void(Qt::CursorShape)> curseur;
+        // The export page's PSD button and status line (null until built).
+        std::function<QPushButton*()> boutonPsd;
+        std::function<QLabel*()> statutPsd;
+    };
+
     explicit OutilAnnotations(DevelopSession& session, QObject* parent = nullptr);
+    explicit OutilAnnotations(const ContexteOutil& contexte, QObject* parent = nullptr);
     ~OutilAnnotations() override;
 
-    DevelopSession& session() const { return session_; }
+    QString identifiant() const override { return QStringLiteral("annotations"); }
+    void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
     bool actif() const { return actif_; }
     // Annotation mode on or off, with none of the switches' effects.
@@ -103,10 +126,24 @@ public:
     bool renduEnCours() const;
 
     // Drops the stroke in progress.
-    void oublierGestes();
+    void oublierGestes() override;
     // What a photo opened or closed clears: the stroke, the eraser and the
     // layer. Annotation mode stays.
     void oublierPhoto();
+
+    // ---- The panel of the export page
+    QWidget* construirePanneau(QWidget* parent);
+    // Its buttons, the PSD button and status follow the tool.
+    void synchroniserBoutons();
+    // The eraser armed or not, the canvas cursor with it in annotation mode.
+    void choisirGomme(bool gomme);
+    // The layer and the stroke being drawn over `rectImage`, when shown.
+    void peindreCalque(QPainter& p, const QRectF& rectImage);
+
+    // ---- Layered PSD export of the open photo with its strokes, in the
+    // background (ARL_PSD_OUT: that file, no dialog, waited for).
+    void exporterPsd();
+    bool psdEnCours() const { return psdEnCours_; }
 
 signals:
     void pageDemandee(const QString& id);
@@ -117,9 +154,12 @@ signals:
     void message(const QString& texte);
 
 private:
+    void relierSession();
+    void initialiserPsd();
     void poserTexteLu(const QString& texte);
+    void surPsdFini();
 
-    DevelopSession& session_;
+    Liens liens_;
     bool actif_ = false;
     quint64 lecture_ = 0;      // the layer's newest reading; an older one is dropped
     bool chargement_ = false;  // a reading behind the writer's queue is awaited
@@ -133,6 +173,15 @@ private:
     int epaisseur_ = 1;
     std::unique_ptr<taches::DerniereTache> tacheRendu_;
     std::size_t renduDemande_ = 0;  // what the running picture job paints (0: none)
+
+    // The panel's buttons (null until built) and the PSD task.
+    QList<QPushButton*> boutonsCouleur_;
+    QList<QPushButton*> boutonsEpaisseur_;
+    QPushButton* boutonGomme_ = nullptr;
+    QPushButton* boutonEffacer_ = nullptr;
+    QToolButton* boutonVisibles_ = nullptr;
+    bool psdEnCours_ = false;
+    QFutureWatcher<ResultatPsd>* tachePsd_ = nullptr;
 };
 
 }  // namespace vantorel

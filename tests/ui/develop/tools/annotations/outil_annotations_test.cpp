@@ -15,7 +15,7 @@
 #include "tests/support/ecart_images.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
 
 namespace vantorel {
 namespace {
