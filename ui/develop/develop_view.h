@@ -840,7 +840,6 @@ public:
     // ---- Crop, heal, history and export pages, and the presets column
     // Each builds its page once and returns it in its scroll area; the crop
     // page is made in two steps and put in `hote` at its end.
-    EtapesConstruction buildCropPanel(QVBoxLayout* hote);
     QWidget* buildHealPanel();
     QWidget* buildHistoryPanel();
     QWidget* buildExportPanel();
@@ -852,7 +851,6 @@ public:
     PagesOutils& pagesOutils() const;
     // The draft and the page state written into the crop page's controls.
     void syncCropControlsFromDraft();
-    void majUprightUi();
     // ---- Crop frame: the canvas mappings
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;

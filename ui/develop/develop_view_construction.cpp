@@ -23,6 +23,8 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -357,7 +359,7 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
     };
     QList<QWidget*> hotes = {dispo.pilesModules->widget(1)};
     {
-        EtapesConstruction recadrage = buildCropPanel(nouvellePage(1));
+        EtapesConstruction recadrage = recadrage_->construirePage(nouvellePage(1));
         {
             // Its scroll area is made in the first step.
             const HotePageOutil hotePage(hotes.back());

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "presets/import_presets_looks.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/presets/preset_panel.h"

@@ -57,7 +57,8 @@ public:
     // Index of the selected spot in the settings' heal list, -1 for none.
     int selection() const { return selection_; }
     void selectionner(int index) { selection_ = index; }
-    bool healSelValid() const { return selection_ >= 0 && selection_ < int(session().params().heals.size()); }
+    // A spot of the heal list is selected.
+    bool healSelValid() const;
     // The selection stays inside the heal list, and the heal page's list
     // and controls show the spots and the selected one.
     void reloadHealList();

@@ -44,6 +44,10 @@ QString nomModeRetouche(int mode) {
 
 }  // namespace
 
+bool OutilCorrecteur::healSelValid() const {
+    return selection_ >= 0 && selection_ < int(session().params().heals.size());
+}
+
 QString OutilCorrecteur::texteRetoucheListe(int index) const {
     const engine::HealSpot& s = session().params().heals[size_t(index)];
     const QPointF q = positionRetouche(s);

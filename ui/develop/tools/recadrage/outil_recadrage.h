@@ -25,8 +25,11 @@
 #include "ui/develop/tools/recadrage/controles_recadrage.h"
 
 #include "engine/model/develop_params.h"
+#include "ui/develop/etapes_construction.h"
 
 class QTimer;
+class QVBoxLayout;
+class QWidget;
 
 namespace vantorel {
 
@@ -61,6 +64,11 @@ public:
         // Enters crop mode as the owner does (leaving its other modes);
         // entrer when unset.
         std::function<void()> entrer;
+        // The page's automatic straightening and Upright modes, and whether
+        // the owner is setting its controls (their handlers do nothing then).
+        std::function<void()> desincliner;
+        std::function<void(int)> lancerUpright;
+        std::function<bool()> synchronisationVue;
     };
 
     explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
@@ -89,6 +97,13 @@ public:
     // else dropped.
     void quitter(bool appliquer);
 
+    // ---- The crop page: built in two steps into `hote`, and its controls
+    // set from the draft (the settings outside crop mode)
+    EtapesConstruction construirePage(QVBoxLayout* hote);
+    void syncCropControlsFromDraft();
+    void majUprightUi();
+    // The straightening slider shows the draft's angle.
+    void poserAnglePage();
     // ---- The crop page's controls and the sizes its ratios are measured in
     ControlesRecadrage& page() { return page_; }
     const ControlesRecadrage& page() const { return page_; }
@@ -200,15 +215,23 @@ signals:
     void cadreDeplace();
     // The ruler or the guides tool was put down: the ruler's button and the cursor follow.
     void outilsDesarmes(bool regle);
-    // The crop page's controls should show the draft again (all of them,
-    // or the straightening only).
-    void pageASynchroniser();
-    void angleASynchroniser();
+    // The pointer's shape for the ruler.
+    void curseurDemande(Qt::CursorShape forme);
     // The whole view is repainted (not only the frame's zone).
     void vueARepeindre();
 
 private:
     void entrerParLeProprietaire();
+    // The crop page's rows.
+    void construireTitre(QWidget* page, QVBoxLayout* l);
+    void construireFormat(QWidget* page, QVBoxLayout* l);
+    void construireRedressement(QWidget* page, QVBoxLayout* l);
+    void construireLimite(QWidget* page, QVBoxLayout* l);
+    void construireSuperposition(QWidget* page, QVBoxLayout* l);
+    void construirePivots(QWidget* page, QVBoxLayout* l);
+    void construireUpright(QWidget* page, QVBoxLayout* l);
+    void construireTransformations(QWidget* page, QVBoxLayout* l);
+    bool pageEnSynchronisation() const;
     // Follows the session's photo and settings.
     void relierSession();
     void commettreRedressement();
@@ -216,6 +239,7 @@ private:
 
     Liens liens_;
     ControlesRecadrage page_;
+    bool synchronisation_ = false;  // the page's controls are being set
     bool actif_ = false;
     Geometrie brouillon_;
     int partie_ = 0;  // crop part under a press, 0 none

@@ -106,7 +106,7 @@ void OutilRecadrage::applyRulerSegment(const QPointF& debut, const QPointF& fin)
     Geometrie& g = brouillon_;
     g.angleDeg = std::clamp(g.angleDeg + correction, -45.0, 45.0);
     limiterCadreSiDemande();
-    emit angleASynchroniser();
+    poserAnglePage();
     validerGesteGeometrie(texteOperation("Redressement"));
     emit renduDemande();
     emit apercuGesteDemande();
@@ -124,7 +124,7 @@ void OutilRecadrage::reinitialiserGeometrie() {
     page_.messageUpright.clear();
     page_.guideSaisi = -1;
     limiterCadreSiDemande();
-    emit pageASynchroniser();
+    syncCropControlsFromDraft();
     validerGesteGeometrie(texteOperation("Réinitialiser le recadrage"));
     emit renduDemande();
     emit apercuGesteDemande();
