@@ -21,11 +21,10 @@
 
 #include <functional>
 
-#include "ui/develop/tools/outil_developpement.h"
-#include "ui/develop/tools/recadrage/controles_recadrage.h"
-
 #include "engine/model/develop_params.h"
 #include "ui/develop/etapes_construction.h"
+#include "ui/develop/tools/outil_developpement.h"
+#include "ui/develop/tools/recadrage/controles_recadrage.h"
 
 class QTimer;
 class QVBoxLayout;

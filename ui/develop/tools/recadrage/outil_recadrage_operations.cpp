@@ -2,8 +2,6 @@
 // ratio fitted to the frame, the format and overlay cycles, the
 // straightening from a ruler line, and the geometry reset.
 
-#include "ui/develop/tools/recadrage/outil_recadrage.h"
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QSettings>
@@ -13,6 +11,7 @@
 #include <numbers>
 
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 

@@ -4,8 +4,6 @@
 // page set from the draft. The page edits the draft and commits it under its
 // own labels; it never writes the live settings itself.
 
-#include "ui/develop/tools/recadrage/outil_recadrage.h"
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,8 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QScrollArea>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,6 +23,7 @@
 
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -59,14 +58,14 @@ constexpr Transformation kTransformations[7] = {
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Rotation"), "transformRotation", -10, 10, 0, 0.1,
      QT_TRANSLATE_NOOP("vantorel::DevelopView", "Fait pivoter l'image transformée (degrés)."), &Geometrie::rotation},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Aspect"), "transformAspect", -100, 100, 0, 1,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Élargit (positif) ou allonge (négatif) l'image, pour rendre ses "
-                                                "proportions après une correction forte."),
+     QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                       "Élargit (positif) ou allonge (négatif) l'image, pour rendre ses "
+                       "proportions après une correction forte."),
      &Geometrie::aspect},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Échelle"), "transformEchelle", 50, 150, 100, 1,
      QT_TRANSLATE_NOOP("vantorel::DevelopView", "Agrandit ou réduit l'image dans le cadre (%)."), &Geometrie::echelle},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Décalage X"), "transformDecalageX", -100, 100, 0, 1,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Déplace l'image vers la gauche ou la droite."),
-     &Geometrie::decalageX},
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Déplace l'image vers la gauche ou la droite."), &Geometrie::decalageX},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Décalage Y"), "transformDecalageY", -100, 100, 0, 1,
      QT_TRANSLATE_NOOP("vantorel::DevelopView", "Déplace l'image vers le haut ou le bas."), &Geometrie::decalageY},
 };
@@ -138,17 +137,18 @@ void OutilRecadrage::construireTitre(QWidget* page, QVBoxLayout* l) {
     reset->setFlat(true);
     reset->setCursor(Qt::PointingHandCursor);
     reset->setToolTip(
-        textePage("Réinitialiser%1: repart de la pleine trame, sans angle, rotation ni transformation (Retour arrière).")
+        textePage(
+            "Réinitialiser%1: repart de la pleine trame, sans angle, rotation ni transformation (Retour arrière).")
             .arg(theme::kNbsp));
     reset->setAccessibleName(textePage("Réinitialiser le recadrage"));
     reset->setIconSize(QSize(14, 14));
     reset->setFixedSize(20, 20);
-    theme::attacherGesteApparence(reset, [reset] {
-        reset->setIcon(iconeOutilTeinte(ToolRail::Reset, theme::detail::gJetons.txtdim, 14));
-    });
+    theme::attacherGesteApparence(
+        reset, [reset] { reset->setIcon(iconeOutilTeinte(ToolRail::Reset, theme::detail::gJetons.txtdim, 14)); });
     theme::reappliquerApparence(reset, [] {
-        return QStringLiteral("QPushButton{background:transparent;border:none;padding:0px;min-width:20px;"
-                              "min-height:20px;border-radius:4px;}QPushButton:hover{background:%1;}")
+        return QStringLiteral(
+                   "QPushButton{background:transparent;border:none;padding:0px;min-width:20px;"
+                   "min-height:20px;border-radius:4px;}QPushButton:hover{background:%1;}")
             .arg(theme::detail::gJetons.hoverbg.name());
     });
     static_cast<QHBoxLayout*>(titre->layout())->addWidget(reset, 0, Qt::AlignVCenter);
@@ -217,8 +217,9 @@ void OutilRecadrage::construireRedressement(QWidget* page, QVBoxLayout* l) {
     pg.boutonRedresser = new QPushButton(angle);
     pg.boutonRedresser->setObjectName(QStringLiteral("cropRedresserBtn"));
     pg.boutonRedresser->setCheckable(true);
-    poserBoutonIconeSeule(pg.boutonRedresser, ToolRail::Level,
-                          textePage("Redresser\u00a0: tracez l'horizon ou une verticale sur l'image (Échap pour annuler)."));
+    poserBoutonIconeSeule(
+        pg.boutonRedresser, ToolRail::Level,
+        textePage("Redresser\u00a0: tracez l'horizon ou une verticale sur l'image (Échap pour annuler)."));
     pg.boutonRedresser->setAccessibleName(textePage("Redresser"));
     lAngle->addWidget(pg.boutonRedresser, 0, Qt::AlignBottom);
     pg.redressement = new SliderRow(textePage("Désincliner"), -45, 45, 0, 0.1, angle);
@@ -228,8 +229,8 @@ void OutilRecadrage::construireRedressement(QWidget* page, QVBoxLayout* l) {
     auto* desincliner = new QPushButton(textePage("Auto"), angle);
     desincliner->setObjectName(QStringLiteral("cropDesinclinerAuto"));
     desincliner->setAccessibleName(textePage("Désincliner"));
-    desincliner->setToolTip(textePage("Désincliner%1: cherche l'horizon ou les verticales de la photo et la redresse.")
-                                .arg(theme::kNbsp));
+    desincliner->setToolTip(
+        textePage("Désincliner%1: cherche l'horizon ou les verticales de la photo et la redresse.").arg(theme::kNbsp));
     desincliner->setMinimumHeight(22);
     lAngle->addWidget(desincliner, 0, Qt::AlignBottom);
     l->addWidget(angle);
@@ -266,7 +267,8 @@ void OutilRecadrage::construireLimite(QWidget* page, QVBoxLayout* l) {
     pg.limiterImage = new QCheckBox(textePage("Limiter à l'image"), limiter);
     pg.limiterImage->setObjectName(QStringLiteral("cropLimiterImage"));
     pg.limiterImage->setToolTip(
-        textePage("Garde le cadre dans la photo%1: aucun coin vide après rotation ou transformation.").arg(theme::kNbsp));
+        textePage("Garde le cadre dans la photo%1: aucun coin vide après rotation ou transformation.")
+            .arg(theme::kNbsp));
     static_cast<QHBoxLayout*>(limiter->layout())->addWidget(pg.limiterImage, 1);
     l->addWidget(limiter);
     connect(pg.limiterImage, &QCheckBox::toggled, this, [this](bool coche) {
@@ -292,10 +294,10 @@ void OutilRecadrage::construireSuperposition(QWidget* page, QVBoxLayout* l) {
     lSup->addWidget(new QLabel(textePage("Superposition de recadrage"), superposition));
     pg.comboSuperposition = new QComboBox(superposition);
     pg.comboSuperposition->setObjectName(QStringLiteral("cropOverlayCombo"));
-    pg.comboSuperposition->addItems({textePage("Tiers"), textePage("Grille"), textePage("Nombre d'or"), textePage("Diagonales"), textePage("Aucune")});
+    pg.comboSuperposition->addItems({textePage("Tiers"), textePage("Grille"), textePage("Nombre d'or"),
+                                     textePage("Diagonales"), textePage("Aucune")});
     pg.comboSuperposition->setToolTip(textePage("Guides affichés sur le cadre de recadrage (touche O\u00a0: cycle)"));
-    pg.choixSuperposition =
-        std::clamp(QSettings().value(QStringLiteral("recadrage/superposition"), 0).toInt(), 0, 4);
+    pg.choixSuperposition = std::clamp(QSettings().value(QStringLiteral("recadrage/superposition"), 0).toInt(), 0, 4);
     pg.comboSuperposition->setCurrentIndex(pg.choixSuperposition);
     lSup->addWidget(pg.comboSuperposition);
     l->addWidget(superposition);
@@ -320,9 +322,10 @@ void OutilRecadrage::construirePivots(QWidget* page, QVBoxLayout* l) {
          [this] { rotateCrop(-1); }},
         {"cropRotationDroite", ToolRail::RotateRight, textePage("Pivoter d'un quart de tour vers la droite (])"),
          [this] { rotateCrop(+1); }},
-        {"cropMiroirHorizontal", ToolRail::FlipHorizontal, textePage("Retourner horizontalement (Maj+M\u00a0: vertical)"),
-         [this] { flipCropAxis(false); }},
-        {"cropMiroirVertical", ToolRail::FlipVertical, textePage("Retourner verticalement"), [this] { flipCropAxis(true); }},
+        {"cropMiroirHorizontal", ToolRail::FlipHorizontal,
+         textePage("Retourner horizontalement (Maj+M\u00a0: vertical)"), [this] { flipCropAxis(false); }},
+        {"cropMiroirVertical", ToolRail::FlipVertical, textePage("Retourner verticalement"),
+         [this] { flipCropAxis(true); }},
     };
     for (const auto& [nom, icone, infobulle, action] : geo) {
         auto* b = new QPushButton(pivots);
@@ -385,8 +388,9 @@ void OutilRecadrage::construireUpright(QWidget* page, QVBoxLayout* l) {
     pg.compteGuides = new QLabel(pg.rangeeGuides);
     pg.compteGuides->setObjectName(QStringLiteral("cropGuidesCompte"));
     pg.compteGuides->setToolTip(
-        textePage("Tracez sur l'image des lignes à rendre verticales ou horizontales, quatre au plus. Une loupe suit le "
-           "pointeur. Saisissez le bout d'un guide pour le réajuster%1; Suppr retire le guide survolé.")
+        textePage(
+            "Tracez sur l'image des lignes à rendre verticales ou horizontales, quatre au plus. Une loupe suit le "
+            "pointeur. Saisissez le bout d'un guide pour le réajuster%1; Suppr retire le guide survolé.")
             .arg(theme::kNbsp));
     lGuides->addWidget(pg.compteGuides, 1);
     pg.effacerGuides = new QPushButton(textePage("Effacer les guides"), pg.rangeeGuides);
@@ -443,7 +447,8 @@ void OutilRecadrage::construireTransformations(QWidget* page, QVBoxLayout* l) {
             emit apercuGesteDemande();
             emit vueARepeindre();
         });
-        connect(r, &SliderRow::editingFinished, this, [this, i] { validerGesteGeometrie(textePage(kTransformations[i].libelle)); });
+        connect(r, &SliderRow::editingFinished, this,
+                [this, i] { validerGesteGeometrie(textePage(kTransformations[i].libelle)); });
     }
     lContenu->addWidget(curseurs);
     section->setContent(contenu);
