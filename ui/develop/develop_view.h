@@ -773,8 +773,6 @@ public:
     double brushToolRadius() const;
     double healAimRadiusOnScreen() const;
     void paintToolAim(QPainter& p, const QRect& zone) const;
-    // Spots, sources, links, dust circles and the stroke being painted.
-    void paintHealOverlay(QPainter& p, const QRect& zone) const;
     void selectHeal(int index);
     void toggleHealMode();
 

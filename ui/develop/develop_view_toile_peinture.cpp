@@ -555,7 +555,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     if (correcteur_->actif() && !recadrage_->actif() && !avant && session_.photo()) {
         p.save();
         p.setClipRect(z, Qt::IntersectClip);
-        paintHealOverlay(p, z);
+        correcteur_->paintHealOverlay(p, z);
         p.restore();
     }
     if (remplissage_->actif() && !avant && session_.photo()) {

@@ -25,6 +25,7 @@
 #include "ui/develop/tools/correcteur/repere_correcteur.h"
 #include "ui/develop/tools/outil_developpement.h"
 
+class QPainter;
 class QVBoxLayout;
 class QWidget;
 
@@ -160,6 +161,11 @@ public:
     void terminerTrait();
     // The grabbed spot is let go: the drag is committed.
     void terminerGlisse();
+
+    // ---- Overlay: detected dust circles, each spot with its source and link
+    // (the selected one outlined, with handles), and the stroke being
+    // painted, in `zone` of the canvas.
+    void paintHealOverlay(QPainter& p, const QRect& zone) const;
 
     // ---- Tool pointer drawn over the canvas by a demonstration
     bool pointeurPresent() const { return pointeurPresent_; }
