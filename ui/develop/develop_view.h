@@ -305,7 +305,6 @@ public:
     QString aideCanevas() const;
     bool cadrePortrait() const;
     QRectF cropRectOnScreen() const;
-    QPoint decalageImageGlisser(const QRect& cadre) const;
     int largeurEpreuvage() const;
     const QImage& minifieeEnAire(const QImage& image, const QSize& cible) const;
     void peindreLegendeAvant(QPainter& p, const QRectF& rectImage);
@@ -913,15 +912,8 @@ public:
     // running job; the page's poll.
     void construireApercusDynamiques();
     void sonderApercusDynamiques();
-    // ---- Crop frame on the canvas
-    // The veil's opacity around the crop frame (of 255).
-    static constexpr int kVoileRecadrage = 150;
 
 private:
-    // `image` under the crop veil, kept for the image it was made from.
-    const QImage& imageVoilee(const QImage& image) const;
-    mutable QImage imageVoilee_;
-    mutable qint64 cleImageVoilee_ = 0;
     // This paint drew the image veiled already.
     bool voileDessine_ = false;
 

@@ -13,7 +13,9 @@
 // Input comes in widget coordinates from the owner, which answers the
 // signals (zoom to fit, page, render, repaint, cursor). UI thread.
 
+#include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
@@ -157,6 +159,17 @@ public:
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
     void recalculerUprightGuide(bool relancer);
 
+    // ---- The frame on the canvas
+    // The veil's opacity around the crop frame (of 255).
+    static constexpr int kVoileRecadrage = 150;
+    // How far an inside drag moved the image under the fixed frame `cadre`
+    // (canvas pixels); none for other drags.
+    QPoint decalageImageGlisser(const QRect& cadre) const;
+    // `image` under the crop veil, kept for the image it was made from, and
+    // dropped.
+    const QImage& imageVoilee(const QImage& image) const;
+    void oublierImageVoilee();
+
     // ---- Ruler and guides
     bool regleArmee() const { return regleArmee_; }
     bool regleEnTrace() const { return regleEnTrace_; }
@@ -238,6 +251,8 @@ private:
 
     Liens liens_;
     ControlesRecadrage page_;
+    mutable QImage imageVoilee_;
+    mutable qint64 cleImageVoilee_ = 0;
     bool synchronisation_ = false;  // the page's controls are being set
     bool actif_ = false;
     Geometrie brouillon_;
