@@ -93,7 +93,7 @@ void BM_SuperpositionCorrecteur2560x1440(benchmark::State& state) {
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&toile);
-        v.vue.paintHealOverlay(p, v.vue.rect());
+        v.vue.correcteur().paintHealOverlay(p, v.vue.rect());
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
@@ -106,7 +106,7 @@ void BM_SuperpositionSansSelection2560x1440(benchmark::State& state) {
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&toile);
-        v.vue.paintHealOverlay(p, v.vue.rect());
+        v.vue.correcteur().paintHealOverlay(p, v.vue.rect());
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
@@ -140,7 +140,7 @@ void BM_TraitCorrecteurDeplacement(benchmark::State& state) {
         }
         outil.prolongerTrait(v.ecran(0.1 + 0.002 * k, 0.5 + 0.05 * std::sin(k * 0.1)));
         QPainter p(&toile);
-        v.vue.paintHealOverlay(p, v.vue.rect());
+        v.vue.correcteur().paintHealOverlay(p, v.vue.rect());
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }

@@ -41,7 +41,7 @@ void BM_ConstructionPage(benchmark::State& state) {
         // The crop page is made in steps into the layout it is given.
         for (auto _ : state) {
             auto hote = std::make_unique<QWidget>();
-            vue.buildCropPanel(new QVBoxLayout(hote.get())).terminer();
+            vue.recadrage().construirePage(new QVBoxLayout(hote.get())).terminer();
             faites.push_back(std::move(hote));
         }
         return;

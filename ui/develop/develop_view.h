@@ -288,7 +288,6 @@ public:
     QString aideCanevas() const;
     bool cadrePortrait() const;
     QRectF cropRectOnScreen() const;
-    QPoint decalageImageGlisser(const QRect& cadre) const;
     int largeurEpreuvage() const;
     const QImage& minifieeEnAire(const QImage& image, const QSize& cible) const;
     void peindreLegendeAvant(QPainter& p, const QRectF& rectImage);
@@ -679,8 +678,6 @@ public:
     double brushToolRadius() const;
     double healAimRadiusOnScreen() const;
     void paintToolAim(QPainter& p, const QRect& zone) const;
-    // Spots, sources, links, dust circles and the stroke being painted.
-    void paintHealOverlay(QPainter& p, const QRect& zone) const;
     void selectHeal(int index);
     void toggleHealMode();
 
@@ -700,7 +697,6 @@ public:
     // ---- Crop, heal and history pages, and the presets column
     // Each builds its page once and returns it in its scroll area; the crop
     // page is made in two steps and put in `hote` at its end.
-    EtapesConstruction buildCropPanel(QVBoxLayout* hote);
     QWidget* buildHealPanel();
     QWidget* buildHistoryPanel();
     // Their controls, state, prompts and the dynamic-preview job; the pages
@@ -708,7 +704,6 @@ public:
     PagesOutils& pagesOutils() const;
     // The draft and the page state written into the crop page's controls.
     void syncCropControlsFromDraft();
-    void majUprightUi();
     // ---- Crop frame: the canvas mappings
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;
@@ -773,15 +768,8 @@ public:
     // running job; the page's poll.
     void construireApercusDynamiques();
     void sonderApercusDynamiques();
-    // ---- Crop frame on the canvas
-    // The veil's opacity around the crop frame (of 255).
-    static constexpr int kVoileRecadrage = 150;
 
 private:
-    // `image` under the crop veil, kept for the image it was made from.
-    const QImage& imageVoilee(const QImage& image) const;
-    mutable QImage imageVoilee_;
-    mutable qint64 cleImageVoilee_ = 0;
     // This paint drew the image veiled already.
     bool voileDessine_ = false;
 

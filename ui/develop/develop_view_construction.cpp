@@ -24,6 +24,8 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
@@ -363,7 +365,7 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
     };
     QList<QWidget*> hotes = {dispo.pilesModules->widget(1)};
     {
-        EtapesConstruction recadrage = buildCropPanel(nouvellePage(1));
+        EtapesConstruction recadrage = recadrage_->construirePage(nouvellePage(1));
         {
             // Its scroll area is made in the first step.
             const HotePageOutil hotePage(hotes.back());

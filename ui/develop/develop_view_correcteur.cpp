@@ -55,6 +55,13 @@ void DevelopView::relierOperationsCorrecteur() {
     o.repere = [this] { return repereCorrecteur(); };
     o.rectCible = [this] { return healTargetRect(); };
     o.remplissageActif = [this] { return remplissage_->actif(); };
+    o.synchronisationVue = [this] { return synchronisationControles_; };
+    o.activerDepuisListe = [this] {
+        if (recadrage_->actif()) return;
+        correcteur_->poserActif(true);
+        masques_->poserModeActif(false);
+    };
+    o.editionEnDirect = [this] { editionEnDirect(); };
     correcteur_->poserOperations(std::move(o));
     correcteur_->poussieres().poserLiens({[this] { return montreAvant(); }, [this] { enterHealMode(); },
                                           [this] { onParamsEdited(); }});

@@ -132,78 +132,7 @@ QWidget* DevelopView::buildHealPanel() {
     auto* lc = new QVBoxLayout(pg.contenuRetouche);
     lc->setContentsMargins(0, 0, 0, 0);
     lc->setSpacing(10);
-    const QString aideIndice =
-        tr("Cliquez sur l'image pour retoucher. Glissez le cercle source pour choisir les pixels empruntés.");
-    pg.indiceCorrecteur = hintLabel(tr("Aucune retouche choisie."), pg.contenuRetouche);
-    pg.indiceCorrecteur->setObjectName(QStringLiteral("healHint"));
-    poserAideWidget(pg.indiceCorrecteur, aideIndice);
-    lc->addWidget(pg.indiceCorrecteur);
-    QLabel* legende = flatCaption(tr("Retouches"), pg.contenuRetouche);
-    poserAideWidget(legende, aideIndice);
-    lc->addWidget(legende);
-    pg.listeRetouches = new QListWidget(pg.contenuRetouche);
-    poserAideWidget(pg.listeRetouches, tr("Retouches de cette photo\u00a0; cliquer sélectionne. ") + aideIndice);
-    pg.listeRetouches->setFrameShape(QFrame::NoFrame);
-    pg.listeRetouches->setMaximumHeight(120);
-    styleListesPlates(pg.listeRetouches);
-    lc->addWidget(pg.listeRetouches);
-    connect(pg.listeRetouches, &QListWidget::currentRowChanged, this, [this](int ligne) {
-        if (synchronisationControles_ || correcteur_->synchronisationPage()) return;
-        if (ligne < 0 || ligne >= int(session_.params().heals.size())) {
-            correcteur_->selectionner(-1);
-        } else {
-            correcteur_->selectionner(ligne);
-            if (!recadrage_->actif()) {
-                correcteur_->poserActif(true);
-                masques_->poserModeActif(false);
-            }
-        }
-        correcteur_->oublierGestes();
-        syncHealControls();
-        update();
-    });
-
-    lc->addWidget(softDivider(pg.contenuRetouche));
-    lc->addWidget(flatCaption(tr("Réglages de la retouche"), pg.contenuRetouche));
-    auto* reglages = new QWidget(pg.contenuRetouche);
-    auto* lr = new QVBoxLayout(reglages);
-    lr->setContentsMargins(0, 0, 0, 0);
-    lr->setSpacing(6);
-    const auto curseur = [this, reglages, lr](const QString& libelle, double min, double max, double defaut,
-                                              double pas, const QString& aide) {
-        auto* r = new SliderRow(libelle, min, max, defaut, pas, reglages);
-        r->setToolTip(aide);
-        lr->addWidget(r);
-        connect(r, &SliderRow::valueChanged, this, [this] {
-            if (synchronisationControles_ || correcteur_->synchronisationPage() || !session_.photo()) return;
-            ControlesCorrecteur& p = correcteur_->page();
-            const int sel = correcteur_->selection();
-            if (sel >= 0 && sel < int(session_.params().heals.size())) {
-                engine::HealSpot& spot = session_.params().heals[size_t(sel)];
-                spot.radius = p.tailleRetouche->value() / 100.0;
-                spot.feather = p.contourRetouche->value() / 100.0;
-                spot.opacity = p.opaciteRetouche->value();
-            }
-            editionEnDirect();
-        });
-        connect(r, &SliderRow::editingFinished, this, [this] { onParamsCommitted(tr("Correcteur")); });
-        return r;
-    };
-    pg.tailleRetouche = curseur(tr("Taille"), 0.1, 25, 5, 0.1, tr("Rayon de la retouche (% de la largeur)"));
-    pg.tailleRetouche->setObjectName(QStringLiteral("healRadiusSlider"));
-    pg.contourRetouche = curseur(tr("Contour"), 0, 100, 50, 1, tr("Adoucissement du bord de la retouche (%)"));
-    pg.opaciteRetouche = curseur(tr("Opacité"), 0, 100, 100, 1, tr("Opacité de la retouche (%)"));
-    pg.actualiserSource = new QPushButton(tr("Actualiser la source"), reglages);
-    pg.actualiserSource->setMinimumHeight(22);
-    pg.actualiserSource->setToolTip(tr("Choisit une autre zone source pour la retouche sélectionnée."));
-    lr->addWidget(pg.actualiserSource);
-    connect(pg.actualiserSource, &QPushButton::clicked, correcteur_, &OutilCorrecteur::refreshHealSource);
-    pg.autreProposition = new QPushButton(tr("Autre proposition"), reglages);
-    pg.autreProposition->setMinimumHeight(22);
-    pg.autreProposition->setToolTip(tr("Relance la resynthèse pour obtenir une autre variante."));
-    lr->addWidget(pg.autreProposition);
-    connect(pg.autreProposition, &QPushButton::clicked, correcteur_, &OutilCorrecteur::autreProposition);
-    lc->addWidget(reglages);
+    correcteur_->construireRetouches(pg.contenuRetouche, lc);
 
     // Defects view.
     lc->addWidget(softDivider(pg.contenuRetouche));

@@ -9,10 +9,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "ui/develop/tools/recadrage/outil_recadrage.h"
-#include "ui/develop/tools/export/outil_export.h"
 #include "presets/import_presets_looks.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/export/outil_export.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/presets/preset_panel.h"

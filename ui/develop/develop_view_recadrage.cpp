@@ -50,19 +50,17 @@ void DevelopView::lierOutilRecadrage() {
     liens.recalculerGuide = [this](bool valider) { recalculerUprightGuide(valider); };
     liens.cadre = [this] { return cadreRecadrage(); };
     liens.entrer = [this] { enterCropMode(); };
+    liens.desincliner = [this] { runAutoDeskew(); };
+    liens.lancerUpright = [this](int mode) { lancerUpright(mode); };
+    liens.synchronisationVue = [this] { return synchronisationControles_; };
     recadrage_->poserLiens(std::move(liens));
-    connect(recadrage_, &OutilRecadrage::pageASynchroniser, this, &DevelopView::syncCropControlsFromDraft);
-    connect(recadrage_, &OutilRecadrage::angleASynchroniser, this, [this] {
-        if (recadrage_->page().redressement == nullptr) return;
-        const bool avant = synchronisationControles_;
-        synchronisationControles_ = true;
-        recadrage_->page().redressement->setValue(recadrage_->brouillon().angleDeg);
-        synchronisationControles_ = avant;
-    });
+    connect(recadrage_, &OutilRecadrage::curseurDemande, this, [this](Qt::CursorShape forme) { setCursor(forme); });
     connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));
     connect(recadrage_, &OutilRecadrage::pivotDemande, this, &DevelopView::rotateCrop);
     connect(recadrage_, &OutilRecadrage::miroirDemande, this, &DevelopView::flipCropAxis);
 }
+
+void DevelopView::syncCropControlsFromDraft() { recadrage_->syncCropControlsFromDraft(); }
 
 void DevelopView::enterCropMode() {
     terminerPagesOutils();

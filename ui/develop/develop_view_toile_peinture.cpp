@@ -81,7 +81,7 @@ QRectF DevelopView::cropRectOnScreen() const {
 }
 
 QPoint DevelopView::decalageImagePourTest() const {
-    return decalageImageGlisser(cadreRecadrage());
+    return recadrage_->decalageImageGlisser(cadreRecadrage());
 }
 
 QRect DevelopView::rectImagePourTest() const {
@@ -193,7 +193,7 @@ void DevelopView::peindreLegendeAvant(QPainter& p, const QRectF& rectImage) {
 void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
     const theme::Jetons& j = theme::detail::gJetons;
     const bool classique = theme::detail::gTheme == 0;
-    const QRectF c = cropRectOnScreen().translated(decalageImageGlisser(cadreRecadrage()));
+    const QRectF c = cropRectOnScreen().translated(recadrage_->decalageImageGlisser(cadreRecadrage()));
 
     // The veil around the frame, unless the image was drawn veiled: four
     // solid bands (a path with a hole goes through the rasteriser), each
@@ -201,7 +201,7 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
     if (!voileDessine_) {
         const QRectF tout(r);
         const QRectF trou = c.intersected(tout);
-        const QColor voile(0, 0, 0, kVoileRecadrage);
+        const QColor voile(0, 0, 0, OutilRecadrage::kVoileRecadrage);
         if (trou.isEmpty()) {
             bandes::remplir(p, tout, voile);
         } else {
@@ -418,7 +418,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         // around it (a full fill under it would cost a frame's worth of
         // writes on every drag step).
         const QRect sous = toile::rectAjuste(rendus_->image().size(), zoneLibre())
-                               .translated(decalageImageGlisser(cadreRecadrage()))
+                               .translated(recadrage_->decalageImageGlisser(cadreRecadrage()))
                                .intersected(z);
         if (sous.isEmpty()) {
             p.fillRect(z, j.fondalt);
@@ -447,7 +447,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     } else if (!zoome && !ecran.isNull()) {
         // Fitted (crop mode always paints fitted); an inside crop drag moves
         // the image under the fixed frame.
-        const QPoint decalage = recadrage_->actif() ? decalageImageGlisser(cadreRecadrage()) : QPoint();
+        const QPoint decalage = recadrage_->actif() ? recadrage_->decalageImageGlisser(cadreRecadrage()) : QPoint();
         const QRect r = toile::rectAjuste(ecran.size(), zoneLibre()).translated(decalage);
         const QRect d = r;
         // The background was left out under the render's own size.
@@ -461,7 +461,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
             if (recadrage_->actif() && reduite.size() == d.size()) {
                 // Crop mode at one pixel per pixel: the frame's part as it is,
                 // the veiled copy around it; copies only, no blending.
-                const QImage& voilee = imageVoilee(reduite);
+                const QImage& voilee = recadrage_->imageVoilee(reduite);
                 const QRect trou = cropRectOnScreen().translated(decalage).toAlignedRect().intersected(d);
                 // In bands of a few rows, which Qt copies on the painting thread.
                 const auto copier = [&](const QImage& source, const QRect& ou) {
@@ -509,7 +509,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         }
         if (recadrage_->actif()) peindreRecadrage(p, r);
         voileDessine_ = false;
-        if (!recadrage_->actif() && !imageVoilee_.isNull()) imageVoilee_ = QImage();
+        if (!recadrage_->actif()) recadrage_->oublierImageVoilee();
     } else if (!zoome) {
         if (!rendus_->apercuRapide().isNull()) {
             const QRect d = toile::rectAjuste(rendus_->apercuRapide().size(), zoneLibre());
@@ -556,7 +556,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     if (correcteur_->actif() && !recadrage_->actif() && !avant && session_.photo()) {
         p.save();
         p.setClipRect(z, Qt::IntersectClip);
-        paintHealOverlay(p, z);
+        correcteur_->paintHealOverlay(p, z);
         p.restore();
     }
     if (remplissage_->actif() && !avant && session_.photo()) {

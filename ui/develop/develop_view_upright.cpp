@@ -106,12 +106,7 @@ void DevelopView::onAutoDeskewReady() {
             if (!recadrage_->actif()) enterCropMode();
             if (recadrage_->actif()) {
                 recadrage_->brouillon().angleDeg = std::clamp(r.angle, -45.0, 45.0);
-                if (recadrage_->page().redressement != nullptr) {
-                    const bool avant = synchronisationControles_;
-                    synchronisationControles_ = true;
-                    recadrage_->page().redressement->setValue(recadrage_->brouillon().angleDeg);
-                    synchronisationControles_ = avant;
-                }
+                recadrage_->poserAnglePage();
                 recadrage_->limiterCadreSiDemande();
                 recadrage_->validerGesteGeometrie(tr("Redressement automatique"));
                 scheduleRender();
@@ -127,7 +122,7 @@ void DevelopView::lancerUpright(int mode) {
     if (mode < 0 || mode > 5) return;
     if (!recadrage_->actif() && session_.photo() && rendus_->base()) enterCropMode();
     if (!recadrage_->actif() || !rendus_->base()) {
-        majUprightUi();  // the clicked button goes back to the draft's mode
+        recadrage_->majUprightUi();  // the clicked button goes back to the draft's mode
         return;
     }
     ControlesRecadrage& pg = recadrage_->page();
@@ -156,7 +151,7 @@ void DevelopView::lancerUpright(int mode) {
     pg.messageUpright = tr("Analyse des lignes de la photo…");
     pg.uprightEnCours = true;
     ++e.analysesUpright;
-    majUprightUi();
+    recadrage_->majUprightUi();
     auto producteur = preparerImageAnalyse(false);
     e.observateurUpright.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [producteur] {
         return engine::ops::analyserUpright(producteur());
@@ -185,7 +180,7 @@ void DevelopView::onUprightPret() {
         }
         return;
     }
-    majUprightUi();
+    recadrage_->majUprightUi();
 }
 
 void DevelopView::appliquerUpright(int mode) {
@@ -205,7 +200,7 @@ void DevelopView::appliquerUpright(int mode) {
         const size_t m = size_t(std::clamp(mode, 0, 5));
         if (!e.analyseUprightValide || !e.analyseUpright.valides[m]) {
             pg.messageUpright = tr("Aucune ligne franche dans la photo%1: elle n'est pas modifiée.").arg(theme::kNbsp);
-            majUprightUi();
+            recadrage_->majUprightUi();
             update();
             return;
         }
@@ -265,7 +260,7 @@ void DevelopView::recalculerUprightGuide(bool valider) {
     std::array<double, 9> h{};
     g.uprightH = engine::ops::uprightDepuisGuides(g.guides, taille.width(), taille.height(), &h) ? h : kIdentite;
     recadrage_->limiterCadreSiDemande();
-    majUprightUi();
+    recadrage_->majUprightUi();
     if (valider) recadrage_->validerGesteGeometrie(tr("Correction automatique"));
     scheduleRender();
     scheduleDragPreview();

@@ -450,7 +450,7 @@ TEST_F(CorrecteurTest, TheOverlayDrawsSourcesExceptForResynthesis) {
         QImage image(vue->size(), QImage::Format_RGB32);
         image.fill(Qt::black);
         QPainter p(&image);
-        vue->paintHealOverlay(p, vue->rect());
+        vue->correcteur().paintHealOverlay(p, vue->rect());
         return image;
     };
     const QColor source(120, 200, 255);

@@ -37,7 +37,6 @@ struct ControlesCorrecteur {
     QPushButton* retoucherDefauts = nullptr;
     int outilCorrecteur = 3;  // the heal page's tool: 0..2 retouch, 3 generative fill
     int outilRetouche = 0;    // the remembered retouch tool
-
 };
 
 }  // namespace vantorel

@@ -21,9 +21,12 @@ double ecartCorrecteur(const QPointF& a, const QPointF& b) { return std::hypot(a
 
 }  // namespace
 
-OutilCorrecteur::OutilCorrecteur(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) { relierSession(); }
+OutilCorrecteur::OutilCorrecteur(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {
+    relierSession();
+}
 
-OutilCorrecteur::OutilCorrecteur(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+OutilCorrecteur::OutilCorrecteur(const ContexteOutil& contexte, QObject* parent)
+    : OutilDeveloppement(contexte, parent) {
     relierSession();
 }
 
@@ -52,7 +55,6 @@ void OutilCorrecteur::quitter() {
     emit repeindre();
 }
 
-
 void OutilCorrecteur::deleteSelectedHeal() {
     auto& spots = session().params().heals;
     if (!session().photo() || selection_ < 0 || selection_ >= int(spots.size())) return;
@@ -78,7 +80,6 @@ bool OutilCorrecteur::redimensionnerSelection(double pas) {
 }
 
 bool OutilCorrecteur::basculerPoussiereAuPoint(const QPointF& p) { return poussieres_->basculerPoussiereAuPoint(p); }
-
 
 QRectF OutilCorrecteur::healTargetRect() const { return operations_.rectCible ? operations_.rectCible() : QRectF(); }
 

@@ -12,19 +12,22 @@
 
 #include <QList>
 #include <QObject>
-#include <QString>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 
 #include <functional>
 
 #include "engine/model/retouch_groups.h"
-
 #include "ui/develop/tools/correcteur/controles_correcteur.h"
 #include "ui/develop/tools/correcteur/repere_correcteur.h"
 #include "ui/develop/tools/outil_developpement.h"
+
+class QPainter;
+class QVBoxLayout;
+class QWidget;
 
 namespace vantorel {
 
@@ -57,14 +60,15 @@ public:
     // Index of the selected spot in the settings' heal list, -1 for none.
     int selection() const { return selection_; }
     void selectionner(int index) { selection_ = index; }
-    bool healSelValid() const { return selection_ >= 0 && selection_ < int(session().params().heals.size()); }
+    // A spot of the heal list is selected.
+    bool healSelValid() const;
     // The selection stays inside the heal list, and the heal page's list
     // and controls show the spots and the selected one.
     void reloadHealList();
     void syncHealControls();
-    // The page's controls are being set from the spots (their handlers
-    // do nothing).
-    bool synchronisationPage() const { return synchronisation_; }
+    // The heal page's spots: the hint, the list and the selected spot's
+    // sliders and source buttons, added to `lc` in `contenu`.
+    void construireRetouches(QWidget* contenu, QVBoxLayout* lc);
     // A spot's line in the heal list, and its thumbnail's square in an image.
     QString texteRetoucheListe(int index) const;
     QRect carreVignetteRetouche(int index, const QSize& image) const;
@@ -93,6 +97,12 @@ public:
         std::function<QRectF()> rectCible;
         // The generative fill mode is on.
         std::function<bool()> remplissageActif;
+        // The owner is setting the page's controls; a spot chosen in the
+        // page's list turns heal mode on as the owner does; a live edit of
+        // the selected spot by the page's sliders.
+        std::function<bool()> synchronisationVue;
+        std::function<void()> activerDepuisListe;
+        std::function<void()> editionEnDirect;
     };
     void poserOperations(Operations operations) { operations_ = std::move(operations); }
     bool basculerPoussiereAuPoint(const QPointF& p);
@@ -152,6 +162,11 @@ public:
     // The grabbed spot is let go: the drag is committed.
     void terminerGlisse();
 
+    // ---- Overlay: detected dust circles, each spot with its source and link
+    // (the selected one outlined, with handles), and the stroke being
+    // painted, in `zone` of the canvas.
+    void paintHealOverlay(QPainter& p, const QRect& zone) const;
+
     // ---- Tool pointer drawn over the canvas by a demonstration
     bool pointeurPresent() const { return pointeurPresent_; }
     QPointF pointeur() const { return pointeur_; }
@@ -175,6 +190,9 @@ signals:
 
 private:
     void poserNouvelleRetouche(engine::HealSpot s, bool apercu);
+    // The page's controls are being set (by the tool or the owner): their
+    // handlers do nothing.
+    bool pageEnSynchronisation() const;
     // Follows the session's photo and settings.
     void relierSession();
     Operations operations_;

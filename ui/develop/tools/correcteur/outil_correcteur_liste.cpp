@@ -44,6 +44,10 @@ QString nomModeRetouche(int mode) {
 
 }  // namespace
 
+bool OutilCorrecteur::healSelValid() const {
+    return selection_ >= 0 && selection_ < int(session().params().heals.size());
+}
+
 QString OutilCorrecteur::texteRetoucheListe(int index) const {
     const engine::HealSpot& s = session().params().heals[size_t(index)];
     const QPointF q = positionRetouche(s);
@@ -81,12 +85,14 @@ void OutilCorrecteur::reloadHealList() {
     const auto& spots = session().params().heals;
     for (int i = 0; i < int(spots.size()); ++i) {
         auto* item = new QListWidgetItem(texteRetoucheListe(i), liste);
-        item->setToolTip(texteListe("La position est en %1 de l'image, le diamètre en %1 de sa largeur. Un clic sélectionne "
-                            "la retouche.")
-                             .arg(QStringLiteral("%")));
+        item->setToolTip(
+            texteListe("La position est en %1 de l'image, le diamètre en %1 de sa largeur. Un clic sélectionne "
+                       "la retouche.")
+                .arg(QStringLiteral("%")));
         if (!image.isNull())
-            item->setIcon(QIcon(QPixmap::fromImage(image.copy(carreVignetteRetouche(i, image.size()))
-                                                       .scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+            item->setIcon(
+                QIcon(QPixmap::fromImage(image.copy(carreVignetteRetouche(i, image.size()))
+                                             .scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
     }
     if (healSelValid()) liste->setCurrentRow(selection_);
     synchronisation_ = avant;
@@ -112,7 +118,8 @@ void OutilCorrecteur::syncHealControls() {
         p.autreProposition->setEnabled(synthese);
     }
     if (p.moderniserRetouches != nullptr) {
-        const int n = int(std::count_if(spots.begin(), spots.end(), [](const engine::HealSpot& s) { return s.render < 2; }));
+        const int n =
+            int(std::count_if(spots.begin(), spots.end(), [](const engine::HealSpot& s) { return s.render < 2; }));
         const QString aJour = texteListe("Toutes les retouches sont déjà dans le rendu amélioré.");
         p.moderniserRetouches->setEnabled(!spots.empty() && n > 0);
         p.moderniserRetouches->setToolTip(

@@ -2,13 +2,12 @@
 // and base points, the spot part under the pointer, and the grabbed spot
 // moved, resized or given another source.
 
-#include "ui/develop/tools/correcteur/outil_correcteur.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 
 namespace vantorel {
 
@@ -133,23 +132,23 @@ void OutilCorrecteur::dragHealTo(const QPointF& p) {
     engine::HealSpot& s = spots[size_t(i)];
     const double aspect = r.aspect();
     switch (partie_) {
-    case 1: {
-        q = QPointF(std::clamp(q.x(), 0.0, 1.0), std::clamp(q.y(), 0.0, 1.0));
-        const double mx = q.x() - s.cx, my = q.y() - s.cy;
-        for (engine::HealStrokePoint& k : s.stroke) {
-            k.x = std::clamp(k.x + mx, 0.0, 1.0);
-            k.y = std::clamp(k.y + my, 0.0, 1.0);
+        case 1: {
+            q = QPointF(std::clamp(q.x(), 0.0, 1.0), std::clamp(q.y(), 0.0, 1.0));
+            const double mx = q.x() - s.cx, my = q.y() - s.cy;
+            for (engine::HealStrokePoint& k : s.stroke) {
+                k.x = std::clamp(k.x + mx, 0.0, 1.0);
+                k.y = std::clamp(k.y + my, 0.0, 1.0);
+            }
+            s.cx = q.x();
+            s.cy = q.y();
+            break;
         }
-        s.cx = q.x();
-        s.cy = q.y();
-        break;
-    }
-    case 2: s.radius = std::clamp(std::hypot(q.x() - s.cx, aspect * (q.y() - s.cy)), 0.005, 0.5); break;
-    case 3:
-        s.dx = q.x() - s.cx;
-        s.dy = aspect * (q.y() - s.cy);
-        break;
-    default: return;
+        case 2: s.radius = std::clamp(std::hypot(q.x() - s.cx, aspect * (q.y() - s.cy)), 0.005, 0.5); break;
+        case 3:
+            s.dx = q.x() - s.cx;
+            s.dy = aspect * (q.y() - s.cy);
+            break;
+        default: return;
     }
     emit renduDemande();
     emit apercuGesteDemande();

@@ -2,8 +2,6 @@
 // for the selected spot, and the spots of an older render brought to the
 // current one.
 
-#include "ui/develop/tools/correcteur/outil_correcteur.h"
-
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "engine/ops/retouch/heal.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {

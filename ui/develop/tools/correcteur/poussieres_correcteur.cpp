@@ -67,9 +67,7 @@ void PoussieresCorrecteur::construire(QWidget* parent, QVBoxLayout* layout) {
     majEtatPoussieres();
 }
 
-bool PoussieresCorrecteur::candidatesDeLaPhoto() const {
-    return generationResultats_ == outil_.session().photoGen();
-}
+bool PoussieresCorrecteur::candidatesDeLaPhoto() const { return generationResultats_ == outil_.session().photoGen(); }
 
 void PoussieresCorrecteur::detecterPoussieres() {
     DevelopSession& session = outil_.session();
@@ -114,10 +112,10 @@ void PoussieresCorrecteur::poserPoussieresPourTest(const std::vector<engine::Hea
     gardes_.assign(candidats_.size(), true);
     generationResultats_ = outil_.session().photoGen();
     const int n = int(candidats_.size());
-    info_ = n > 0 ? textePoussieres("%1 %2. Cliquez sur les cercles pour choisir les corrections.")
-                        .arg(compteEtNom(n, textePoussieres("poussière")),
-                             accorderAdjectif(n, textePoussieres("proposée")))
-                  : textePoussieres("Aucune poussière trouvée dans le ciel ni les aplats.");
+    info_ =
+        n > 0 ? textePoussieres("%1 %2. Cliquez sur les cercles pour choisir les corrections.")
+                    .arg(compteEtNom(n, textePoussieres("poussière")), accorderAdjectif(n, textePoussieres("proposée")))
+              : textePoussieres("Aucune poussière trouvée dans le ciel ni les aplats.");
     majEtatPoussieres();
     emit outil_.repeindre();
 }
@@ -169,7 +167,8 @@ QString PoussieresCorrecteur::textePoussieresPourTest() const {
     QString texte = info_;
     if (!resultats && !detection_.enCours() && generationResultats_ != gen && generationDetection_ != gen)
         texte.clear();
-    if (texte.isEmpty()) texte = textePoussieres("Ombres de poussière du capteur, cherchées dans le ciel et les aplats.");
+    if (texte.isEmpty())
+        texte = textePoussieres("Ombres de poussière du capteur, cherchées dans le ciel et les aplats.");
     return texte;
 }
 

@@ -18,7 +18,7 @@ struct RepereCorrecteur {
     engine::DevelopParams::Geometry geometrie;
     int largeur = 0;  // base image
     int hauteur = 0;
-    QRect rect;       // heal target rectangle
+    QRect rect;                             // heal target rectangle
     engine::ops::TrameVersRendu versRendu;  // prepared from the three above
 
     bool base() const { return largeur > 1 && hauteur > 1; }
@@ -43,8 +43,7 @@ struct RepereCorrecteur {
     bool cercle(const QPointF& c, double rayon, QPointF* centre, double* rayonEcran) const {
         if (!base() || centre == nullptr || rayonEcran == nullptr || rect.isEmpty()) return false;
         double u = 0.0, v = 0.0, r = 0.0;
-        if (!versRendu.cercle(c.x(), c.y(), rayon, rect.width(), rect.height(), &u, &v, &r))
-            return false;
+        if (!versRendu.cercle(c.x(), c.y(), rayon, rect.width(), rect.height(), &u, &v, &r)) return false;
         *centre = QPointF(rect.left() + u * rect.width(), rect.top() + v * rect.height());
         *rayonEcran = r;
         return true;

@@ -18,7 +18,9 @@ QString texteRecadrage(const char* source) { return QCoreApplication::translate(
 
 }  // namespace
 
-OutilRecadrage::OutilRecadrage(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) { relierSession(); }
+OutilRecadrage::OutilRecadrage(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {
+    relierSession();
+}
 
 OutilRecadrage::OutilRecadrage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
     relierSession();
@@ -241,55 +243,50 @@ void OutilRecadrage::poserRedressementEnAttente() {
 
 OutilRecadrage::Touche OutilRecadrage::touche(int k, bool shift) {
     switch (k) {
-    case Qt::Key_M:
-        if (pivotMiroirDisponible()) flipCropAxis(shift);
-        return Touche::Prise;
-    case Qt::Key_O:
-        cycleCropOverlay();
-        return Touche::Prise;
-    case Qt::Key_X:
-        cyclerFormatRecadrage();
-        return Touche::Prise;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BracketRight:
-        if (pivotMiroirDisponible()) rotateCrop(k == Qt::Key_BracketLeft ? -1 : 1);
-        return Touche::Prise;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        sortir(true);
-        emit repeindre();
-        return Touche::Prise;
-    case Qt::Key_Escape:
-        if (outilGuides_ || guideEnCreation_) {
-            outilGuides_ = guideEnCreation_ = false;
-            guideDeplace_ = -1;
-            guideSurvole_ = -1;
-            emit outilsDesarmes(false);
-        } else if (regleArmee_ || regleEnTrace_) {
-            regleArmee_ = regleEnTrace_ = false;
-            emit outilsDesarmes(true);
-        } else {
-            sortir(false);
-        }
-        emit repeindre();
-        return Touche::Prise;
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        if (outilGuides_ && guideSurvole_ >= 0) {
-            if (guideSurvole_ < int(brouillon_.guides.size()))
-                brouillon_.guides.erase(brouillon_.guides.begin() + guideSurvole_);
-            guideSurvole_ = -1;
-            recalculerUprightGuide(true);
+        case Qt::Key_M:
+            if (pivotMiroirDisponible()) flipCropAxis(shift);
+            return Touche::Prise;
+        case Qt::Key_O: cycleCropOverlay(); return Touche::Prise;
+        case Qt::Key_X: cyclerFormatRecadrage(); return Touche::Prise;
+        case Qt::Key_BracketLeft:
+        case Qt::Key_BracketRight:
+            if (pivotMiroirDisponible()) rotateCrop(k == Qt::Key_BracketLeft ? -1 : 1);
+            return Touche::Prise;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            sortir(true);
             emit repeindre();
             return Touche::Prise;
-        }
-        if (k == Qt::Key_Backspace) {
-            reinitialiserGeometrie();
+        case Qt::Key_Escape:
+            if (outilGuides_ || guideEnCreation_) {
+                outilGuides_ = guideEnCreation_ = false;
+                guideDeplace_ = -1;
+                guideSurvole_ = -1;
+                emit outilsDesarmes(false);
+            } else if (regleArmee_ || regleEnTrace_) {
+                regleArmee_ = regleEnTrace_ = false;
+                emit outilsDesarmes(true);
+            } else {
+                sortir(false);
+            }
+            emit repeindre();
             return Touche::Prise;
-        }
-        return Touche::Ordinaire;  // Delete outside the guides: as outside crop mode
-    default:
-        return Touche::Ignoree;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            if (outilGuides_ && guideSurvole_ >= 0) {
+                if (guideSurvole_ < int(brouillon_.guides.size()))
+                    brouillon_.guides.erase(brouillon_.guides.begin() + guideSurvole_);
+                guideSurvole_ = -1;
+                recalculerUprightGuide(true);
+                emit repeindre();
+                return Touche::Prise;
+            }
+            if (k == Qt::Key_Backspace) {
+                reinitialiserGeometrie();
+                return Touche::Prise;
+            }
+            return Touche::Ordinaire;  // Delete outside the guides: as outside crop mode
+        default: return Touche::Ignoree;
     }
 }
 

@@ -13,7 +13,9 @@
 // Input comes in widget coordinates from the owner, which answers the
 // signals (zoom to fit, page, render, repaint, cursor). UI thread.
 
+#include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
@@ -21,12 +23,14 @@
 
 #include <functional>
 
+#include "engine/model/develop_params.h"
+#include "ui/develop/etapes_construction.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/develop/tools/recadrage/controles_recadrage.h"
 
-#include "engine/model/develop_params.h"
-
 class QTimer;
+class QVBoxLayout;
+class QWidget;
 
 namespace vantorel {
 
@@ -61,6 +65,11 @@ public:
         // Enters crop mode as the owner does (leaving its other modes);
         // entrer when unset.
         std::function<void()> entrer;
+        // The page's automatic straightening and Upright modes, and whether
+        // the owner is setting its controls (their handlers do nothing then).
+        std::function<void()> desincliner;
+        std::function<void(int)> lancerUpright;
+        std::function<bool()> synchronisationVue;
     };
 
     explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
@@ -89,6 +98,13 @@ public:
     // else dropped.
     void quitter(bool appliquer);
 
+    // ---- The crop page: built in two steps into `hote`, and its controls
+    // set from the draft (the settings outside crop mode)
+    EtapesConstruction construirePage(QVBoxLayout* hote);
+    void syncCropControlsFromDraft();
+    void majUprightUi();
+    // The straightening slider shows the draft's angle.
+    void poserAnglePage();
     // ---- The crop page's controls and the sizes its ratios are measured in
     ControlesRecadrage& page() { return page_; }
     const ControlesRecadrage& page() const { return page_; }
@@ -142,6 +158,17 @@ public:
     bool pointEcranVersSource(const QPointF& p, double* sx, double* sy) const;
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
     void recalculerUprightGuide(bool relancer);
+
+    // ---- The frame on the canvas
+    // The veil's opacity around the crop frame (of 255).
+    static constexpr int kVoileRecadrage = 150;
+    // How far an inside drag moved the image under the fixed frame `cadre`
+    // (canvas pixels); none for other drags.
+    QPoint decalageImageGlisser(const QRect& cadre) const;
+    // `image` under the crop veil, kept for the image it was made from, and
+    // dropped.
+    const QImage& imageVoilee(const QImage& image) const;
+    void oublierImageVoilee();
 
     // ---- Ruler and guides
     bool regleArmee() const { return regleArmee_; }
@@ -200,15 +227,23 @@ signals:
     void cadreDeplace();
     // The ruler or the guides tool was put down: the ruler's button and the cursor follow.
     void outilsDesarmes(bool regle);
-    // The crop page's controls should show the draft again (all of them,
-    // or the straightening only).
-    void pageASynchroniser();
-    void angleASynchroniser();
+    // The pointer's shape for the ruler.
+    void curseurDemande(Qt::CursorShape forme);
     // The whole view is repainted (not only the frame's zone).
     void vueARepeindre();
 
 private:
     void entrerParLeProprietaire();
+    // The crop page's rows.
+    void construireTitre(QWidget* page, QVBoxLayout* l);
+    void construireFormat(QWidget* page, QVBoxLayout* l);
+    void construireRedressement(QWidget* page, QVBoxLayout* l);
+    void construireLimite(QWidget* page, QVBoxLayout* l);
+    void construireSuperposition(QWidget* page, QVBoxLayout* l);
+    void construirePivots(QWidget* page, QVBoxLayout* l);
+    void construireUpright(QWidget* page, QVBoxLayout* l);
+    void construireTransformations(QWidget* page, QVBoxLayout* l);
+    bool pageEnSynchronisation() const;
     // Follows the session's photo and settings.
     void relierSession();
     void commettreRedressement();
@@ -216,6 +251,9 @@ private:
 
     Liens liens_;
     ControlesRecadrage page_;
+    mutable QImage imageVoilee_;
+    mutable qint64 cleImageVoilee_ = 0;
+    bool synchronisation_ = false;  // the page's controls are being set
     bool actif_ = false;
     Geometrie brouillon_;
     int partie_ = 0;  // crop part under a press, 0 none

@@ -1,10 +1,10 @@
 // The crop frame's handles and its drag: which part lies under the pointer,
 // and the draft moved or resized by the pointer.
 
-#include "ui/develop/tools/recadrage/outil_recadrage.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 

@@ -2,8 +2,6 @@
 // ratio fitted to the frame, the format and overlay cycles, the
 // straightening from a ruler line, and the geometry reset.
 
-#include "ui/develop/tools/recadrage/outil_recadrage.h"
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QSettings>
@@ -13,6 +11,7 @@
 #include <numbers>
 
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -106,7 +105,7 @@ void OutilRecadrage::applyRulerSegment(const QPointF& debut, const QPointF& fin)
     Geometrie& g = brouillon_;
     g.angleDeg = std::clamp(g.angleDeg + correction, -45.0, 45.0);
     limiterCadreSiDemande();
-    emit angleASynchroniser();
+    poserAnglePage();
     validerGesteGeometrie(texteOperation("Redressement"));
     emit renduDemande();
     emit apercuGesteDemande();
@@ -124,7 +123,7 @@ void OutilRecadrage::reinitialiserGeometrie() {
     page_.messageUpright.clear();
     page_.guideSaisi = -1;
     limiterCadreSiDemande();
-    emit pageASynchroniser();
+    syncCropControlsFromDraft();
     validerGesteGeometrie(texteOperation("Réinitialiser le recadrage"));
     emit renduDemande();
     emit apercuGesteDemande();

@@ -1,8 +1,6 @@
 // The crop frame's ratio: the formats and the lock, their labels on the
 // crop page, and the image sizes the ratios are measured in.
 
-#include "ui/develop/tools/recadrage/outil_recadrage.h"
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -14,6 +12,7 @@
 
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -85,14 +84,16 @@ void OutilRecadrage::majRatioActuelLabel() {
     const double bas = (g.cropBottom - g.cropTop) * repere.height();
     const double actuel = bas > 0.0 ? (g.cropRight - g.cropLeft) * repere.width() / bas : 0.0;
     const QString premiere =
-        actuel > 0.0 ? texteRapport("Rapport actuel%1: %2%1: 1").arg(theme::kNbsp, locale.toString(actuel, 'f', 2)) : QString();
+        actuel > 0.0 ? texteRapport("Rapport actuel%1: %2%1: 1").arg(theme::kNbsp, locale.toString(actuel, 'f', 2))
+                     : QString();
     if (!pg.rapportVerrouille) {
         pg.infoRapport->setText(premiere);
         return;
     }
     const double fige = lockedCropRatio();
-    const QString seconde =
-        fige > 0.0 ? texteRapport("rapport figé%1: %2").arg(theme::kNbsp, locale.toString(fige, 'f', 2)) : texteRapport("rapport figé");
+    const QString seconde = fige > 0.0
+                                ? texteRapport("rapport figé%1: %2").arg(theme::kNbsp, locale.toString(fige, 'f', 2))
+                                : texteRapport("rapport figé");
     pg.infoRapport->setText(premiere.isEmpty() ? seconde : premiere + QStringLiteral(" · ") + seconde);
 }
 

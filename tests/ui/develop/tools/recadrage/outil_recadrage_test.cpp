@@ -181,8 +181,6 @@ TEST_F(OutilRecadrageTest, FormatsOverlaysTheRulerAndTheResetWorkWithoutAnOwner)
     outil.entrer();
     ASSERT_TRUE(outil.actif());
     QSignalSpy vues(&outil, &OutilRecadrage::vueARepeindre);
-    QSignalSpy angles(&outil, &OutilRecadrage::angleASynchroniser);
-    QSignalSpy pages(&outil, &OutilRecadrage::pageASynchroniser);
 
     outil.page().choixSuperposition = 4;
     outil.cycleCropOverlay();
@@ -201,10 +199,9 @@ TEST_F(OutilRecadrageTest, FormatsOverlaysTheRulerAndTheResetWorkWithoutAnOwner)
     // A line shorter than 8 pixels does nothing; a longer one is levelled.
     const QPointF p(120, 80);
     outil.applyRulerSegment(p, p + QPointF(5, 3));
-    EXPECT_EQ(angles.count(), 0);
+    EXPECT_DOUBLE_EQ(outil.brouillon().angleDeg, 0.0);
     outil.applyRulerSegment(p, p + QPointF(100, 10));
     EXPECT_NEAR(outil.brouillon().angleDeg, -std::atan2(10.0, 100.0) * 180.0 / std::numbers::pi, 1e-9);
-    EXPECT_EQ(angles.count(), 1);
     EXPECT_DOUBLE_EQ(session.params().geometry.angleDeg, outil.brouillon().angleDeg);
 
     // The reset keeps the frame limit only.
@@ -214,7 +211,6 @@ TEST_F(OutilRecadrageTest, FormatsOverlaysTheRulerAndTheResetWorkWithoutAnOwner)
     attendue.limiterCadre = true;
     EXPECT_TRUE(outil.brouillon() == attendue);
     EXPECT_TRUE(session.params().geometry == attendue);
-    EXPECT_EQ(pages.count(), 1);
 
     const std::vector<std::string> l = libelles();
     for (const char* libelle : {"Format", "Redressement", "Réinitialiser le recadrage"})

@@ -2,10 +2,7 @@
 // link (the selected one outlined, with handles), and the stroke being
 // painted.
 
-#include "ui/develop/develop_view.h"
-#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
-#include "ui/develop/tools/correcteur/repere_correcteur.h"
-#include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,7 +12,9 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
+#include "ui/develop/tools/correcteur/repere_correcteur.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -112,15 +111,15 @@ struct PointBase {
 
 }  // namespace
 
-void DevelopView::paintHealOverlay(QPainter& p, const QRect& zone) const {
+void OutilCorrecteur::paintHealOverlay(QPainter& p, const QRect& zone) const {
     if (zone.isEmpty()) return;
-    const RepereCorrecteur r = repereCorrecteur();
+    const RepereCorrecteur r = repere();
     const auto versEcran = [&r](const QPointF& q, QPointF* e) { return r.versEcran(q, e); };
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     const double aspect = r.aspect();
     const QColor accent = theme::detail::gJetons.acc;
-    const PoussieresCorrecteur& poussieres = correcteur_->poussieres();
+    const PoussieresCorrecteur& poussieres = *poussieres_;
 
     // Dust candidates of the open photo: kept solid, dropped dashed.
     if (poussieres.candidatesDeLaPhoto()) {
@@ -140,8 +139,8 @@ void DevelopView::paintHealOverlay(QPainter& p, const QRect& zone) const {
         }
     }
 
-    const auto& spots = session_.params().heals;
-    const int sel = correcteur_->selection();
+    const auto& spots = session().params().heals;
+    const int sel = selection_;
     const QPen lien(QColor(255, 255, 255, 150), 1, Qt::DotLine);
     for (int i = 0; i < int(spots.size()); ++i) {
         const engine::HealSpot& s = spots[size_t(i)];
@@ -197,9 +196,9 @@ void DevelopView::paintHealOverlay(QPainter& p, const QRect& zone) const {
     }
 
     // The stroke being painted.
-    const QList<QPointF>& trait = correcteur_->trait();
-    if (correcteur_->traitEnCours() && !trait.isEmpty()) {
-        const double taille = correcteur_->page().tailleRetouche != nullptr ? correcteur_->page().tailleRetouche->value() / 100.0 : 0.02;
+    const QList<QPointF>& trait = trait_;
+    if (traitEnCours_ && !trait.isEmpty()) {
+        const double taille = page_.tailleRetouche != nullptr ? page_.tailleRetouche->value() / 100.0 : 0.02;
         QPointF c;
         double rayon = 0.0;
         if (!r.cercle(trait.first(), taille, &c, &rayon)) rayon = 0.0;

@@ -1,27 +1,28 @@
 // The crop page: frame ratio and its lock, straightening, the limit to the
 // image, the guide overlay, turns and mirrors, the Upright modes with their
-// guides and the seven transformation sliders. The page edits the crop
-// tool's draft and commits it under its own labels; it never writes the
-// live settings itself.
-
-#include "ui/develop/develop_view.h"
-#include "ui/develop/aides_panneau.h"
-#include "ui/develop/pages_outils.h"
-#include "ui/develop/render_scheduler.h"
+// guides and the seven transformation sliders, built in two steps; and the
+// page set from the draft. The page edits the draft and commits it under its
+// own labels; it never writes the live settings itself.
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QScrollArea>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
+#include <utility>
 
+#include "ui/develop/aides_panneau.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -31,6 +32,8 @@
 namespace vantorel {
 
 namespace {
+
+QString textePage(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
 
 using Geometrie = engine::DevelopParams::Geometry;
 
@@ -55,14 +58,14 @@ constexpr Transformation kTransformations[7] = {
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Rotation"), "transformRotation", -10, 10, 0, 0.1,
      QT_TRANSLATE_NOOP("vantorel::DevelopView", "Fait pivoter l'image transformée (degrés)."), &Geometrie::rotation},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Aspect"), "transformAspect", -100, 100, 0, 1,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Élargit (positif) ou allonge (négatif) l'image, pour rendre ses "
-                                                "proportions après une correction forte."),
+     QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                       "Élargit (positif) ou allonge (négatif) l'image, pour rendre ses "
+                       "proportions après une correction forte."),
      &Geometrie::aspect},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Échelle"), "transformEchelle", 50, 150, 100, 1,
      QT_TRANSLATE_NOOP("vantorel::DevelopView", "Agrandit ou réduit l'image dans le cadre (%)."), &Geometrie::echelle},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Décalage X"), "transformDecalageX", -100, 100, 0, 1,
-     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Déplace l'image vers la gauche ou la droite."),
-     &Geometrie::decalageX},
+     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Déplace l'image vers la gauche ou la droite."), &Geometrie::decalageX},
     {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Décalage Y"), "transformDecalageY", -100, 100, 0, 1,
      QT_TRANSLATE_NOOP("vantorel::DevelopView", "Déplace l'image vers le haut ou le bas."), &Geometrie::decalageY},
 };
@@ -90,7 +93,7 @@ constexpr ModeUpright kModesUpright[6] = {
      QT_TRANSLATE_NOOP("vantorel::DevelopView", "Corrige à la fois le niveau, les verticales et les horizontales.")},
 };
 
-QWidget* rangee(const char* nom, QWidget* parent) {
+QWidget* rangeeRecadrage(const char* nom, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QLatin1String(nom));
     auto* l = new QHBoxLayout(w);
@@ -101,74 +104,93 @@ QWidget* rangee(const char* nom, QWidget* parent) {
 
 }  // namespace
 
-EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
-    ControlesRecadrage& pg = recadrage_->page();
+EtapesConstruction OutilRecadrage::construirePage(QVBoxLayout* hote) {
     auto* page = new QWidget;
     // In its scroll area before it is filled: its widgets are styled once.
     QScrollArea* const zonePage = pageOutilDefilante(page);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(8, 0, 8, 12);
     l->setSpacing(8);
+    construireTitre(page, l);
+    construireFormat(page, l);
+    construireRedressement(page, l);
+    construireLimite(page, l);
+    construireSuperposition(page, l);
+    construirePivots(page, l);
 
+    co_await etapeSuivante();
+
+    construireUpright(page, l);
+    construireTransformations(page, l);
+    l->addStretch(1);
+    compacterCombos(page);
+    hote->addWidget(zonePage);
+}
+
+void OutilRecadrage::construireTitre(QWidget* page, QVBoxLayout* l) {
     // Title and reset.
-    QWidget* titre = rangee("cropTitreRow", page);
-    titre->layout()->addWidget(flatCaption(tr("Recadrer et agrandir"), titre));
+    QWidget* titre = rangeeRecadrage("cropTitreRow", page);
+    titre->layout()->addWidget(flatCaption(textePage("Recadrer et agrandir"), titre));
     static_cast<QHBoxLayout*>(titre->layout())->setStretch(0, 1);
     auto* reset = new QPushButton(titre);
     reset->setObjectName(QStringLiteral("cropResetBtn"));
     reset->setFlat(true);
     reset->setCursor(Qt::PointingHandCursor);
     reset->setToolTip(
-        tr("Réinitialiser%1: repart de la pleine trame, sans angle, rotation ni transformation (Retour arrière).")
+        textePage(
+            "Réinitialiser%1: repart de la pleine trame, sans angle, rotation ni transformation (Retour arrière).")
             .arg(theme::kNbsp));
-    reset->setAccessibleName(tr("Réinitialiser le recadrage"));
+    reset->setAccessibleName(textePage("Réinitialiser le recadrage"));
     reset->setIconSize(QSize(14, 14));
     reset->setFixedSize(20, 20);
-    theme::attacherGesteApparence(reset, [reset] {
-        reset->setIcon(iconeOutilTeinte(ToolRail::Reset, theme::detail::gJetons.txtdim, 14));
-    });
+    theme::attacherGesteApparence(
+        reset, [reset] { reset->setIcon(iconeOutilTeinte(ToolRail::Reset, theme::detail::gJetons.txtdim, 14)); });
     theme::reappliquerApparence(reset, [] {
-        return QStringLiteral("QPushButton{background:transparent;border:none;padding:0px;min-width:20px;"
-                              "min-height:20px;border-radius:4px;}QPushButton:hover{background:%1;}")
+        return QStringLiteral(
+                   "QPushButton{background:transparent;border:none;padding:0px;min-width:20px;"
+                   "min-height:20px;border-radius:4px;}QPushButton:hover{background:%1;}")
             .arg(theme::detail::gJetons.hoverbg.name());
     });
     static_cast<QHBoxLayout*>(titre->layout())->addWidget(reset, 0, Qt::AlignVCenter);
-    connect(reset, &QPushButton::clicked, recadrage_, &OutilRecadrage::reinitialiserGeometrie);
+    connect(reset, &QPushButton::clicked, this, &OutilRecadrage::reinitialiserGeometrie);
     l->addWidget(titre);
+}
 
+void OutilRecadrage::construireFormat(QWidget* page, QVBoxLayout* l) {
+    ControlesRecadrage& pg = page_;
     // Ratio and its lock.
-    QWidget* format = rangee("cropFormatRow", page);
+    QWidget* format = rangeeRecadrage("cropFormatRow", page);
     auto* lFormat = static_cast<QHBoxLayout*>(format->layout());
-    lFormat->addWidget(new QLabel(tr("Aspect"), format));
+    lFormat->addWidget(new QLabel(textePage("Aspect"), format));
     pg.comboRapport = new QComboBox(format);
     pg.comboRapport->setObjectName(QStringLiteral("cropRatioCombo"));
-    pg.comboRapport->addItems({tr("Libre"), QStringLiteral("3:2"), QStringLiteral("4:3"), QStringLiteral("16:9"),
+    pg.comboRapport->addItems({textePage("Libre"), QStringLiteral("3:2"), QStringLiteral("4:3"), QStringLiteral("16:9"),
                                QStringLiteral("1:1")});
-    pg.comboRapport->setToolTip(tr("Rapport largeur/hauteur du cadre (X\u00a0: orientation)"));
+    pg.comboRapport->setToolTip(textePage("Rapport largeur/hauteur du cadre (X\u00a0: orientation)"));
     lFormat->addWidget(pg.comboRapport, 1);
     pg.boutonVerrou = new QPushButton(format);
     pg.boutonVerrou->setObjectName(QStringLiteral("cropLockBtn"));
     pg.boutonVerrou->setCheckable(true);
     poserBoutonIconeSeule(pg.boutonVerrou, ToolRail::Lock,
-                          tr("Fige les proportions du cadre quand vous tirez les poignées."));
-    pg.boutonVerrou->setAccessibleName(tr("Verrouiller le rapport"));
+                          textePage("Fige les proportions du cadre quand vous tirez les poignées."));
+    pg.boutonVerrou->setAccessibleName(textePage("Verrouiller le rapport"));
     lFormat->addWidget(pg.boutonVerrou);
     l->addWidget(format);
     connect(pg.comboRapport, &QComboBox::activated, this, [this](int i) {
-        recadrage_->page().choixRapport = i;
-        enterCropMode();
-        recadrage_->appliquerRapportAuCadre();
-        recadrage_->limiterCadreSiDemande();
-        recadrage_->validerGesteGeometrie(tr("Format"));
-        update();
+        page_.choixRapport = i;
+        entrerParLeProprietaire();
+        appliquerRapportAuCadre();
+        limiterCadreSiDemande();
+        validerGesteGeometrie(textePage("Format"));
+        emit vueARepeindre();
     });
     connect(pg.boutonVerrou, &QPushButton::clicked, this, [this](bool coche) {
-        ControlesRecadrage& p = recadrage_->page();
+        ControlesRecadrage& p = page_;
         if (coche) {
-            enterCropMode();
+            entrerParLeProprietaire();
             p.rapportVerrouille = true;
-            const Geometrie& g = recadrage_->brouillon();
-            const QSizeF repere = recadrage_->tailleRepereRecadrage();
+            const Geometrie& g = brouillon_;
+            const QSizeF repere = tailleRepereRecadrage();
             const double largeur = (g.cropRight - g.cropLeft) * repere.width();
             const double hauteur = (g.cropBottom - g.cropTop) * repere.height();
             p.rapportFige = hauteur > 0.0 ? largeur / hauteur : 0.0;
@@ -176,118 +198,134 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
             p.rapportVerrouille = false;
             p.rapportFige = 0.0;
         }
-        recadrage_->majEtatVerrouRapport();
-        recadrage_->majRatioActuelLabel();
-        update();
+        majEtatVerrouRapport();
+        majRatioActuelLabel();
+        emit vueARepeindre();
     });
 
     pg.infoRapport = new QLabel(page);
     pg.infoRapport->setObjectName(QStringLiteral("cropRatioInfo"));
     theme::reappliquerApparence(pg.infoRapport, [] { return hintStyleSheet(); });
     l->addWidget(pg.infoRapport);
+}
 
+void OutilRecadrage::construireRedressement(QWidget* page, QVBoxLayout* l) {
+    ControlesRecadrage& pg = page_;
     // Straightening.
-    QWidget* angle = rangee("cropAngleRow", page);
+    QWidget* angle = rangeeRecadrage("cropAngleRow", page);
     auto* lAngle = static_cast<QHBoxLayout*>(angle->layout());
     pg.boutonRedresser = new QPushButton(angle);
     pg.boutonRedresser->setObjectName(QStringLiteral("cropRedresserBtn"));
     pg.boutonRedresser->setCheckable(true);
-    poserBoutonIconeSeule(pg.boutonRedresser, ToolRail::Level,
-                          tr("Redresser\u00a0: tracez l'horizon ou une verticale sur l'image (Échap pour annuler)."));
-    pg.boutonRedresser->setAccessibleName(tr("Redresser"));
+    poserBoutonIconeSeule(
+        pg.boutonRedresser, ToolRail::Level,
+        textePage("Redresser\u00a0: tracez l'horizon ou une verticale sur l'image (Échap pour annuler)."));
+    pg.boutonRedresser->setAccessibleName(textePage("Redresser"));
     lAngle->addWidget(pg.boutonRedresser, 0, Qt::AlignBottom);
-    pg.redressement = new SliderRow(tr("Désincliner"), -45, 45, 0, 0.1, angle);
+    pg.redressement = new SliderRow(textePage("Désincliner"), -45, 45, 0, 0.1, angle);
     pg.redressement->setObjectName(QStringLiteral("cropAngleSlider"));
-    pg.redressement->setToolTip(tr("Redressement (degrés)\u00a0; molette sur l'image aussi"));
+    pg.redressement->setToolTip(textePage("Redressement (degrés)\u00a0; molette sur l'image aussi"));
     lAngle->addWidget(pg.redressement, 1);
-    auto* desincliner = new QPushButton(tr("Auto"), angle);
+    auto* desincliner = new QPushButton(textePage("Auto"), angle);
     desincliner->setObjectName(QStringLiteral("cropDesinclinerAuto"));
-    desincliner->setAccessibleName(tr("Désincliner"));
-    desincliner->setToolTip(tr("Désincliner%1: cherche l'horizon ou les verticales de la photo et la redresse.")
-                                .arg(theme::kNbsp));
+    desincliner->setAccessibleName(textePage("Désincliner"));
+    desincliner->setToolTip(
+        textePage("Désincliner%1: cherche l'horizon ou les verticales de la photo et la redresse.").arg(theme::kNbsp));
     desincliner->setMinimumHeight(22);
     lAngle->addWidget(desincliner, 0, Qt::AlignBottom);
     l->addWidget(angle);
-    connect(desincliner, &QPushButton::clicked, this, &DevelopView::runAutoDeskew);
+    connect(desincliner, &QPushButton::clicked, this, [this] {
+        if (liens_.desincliner) liens_.desincliner();
+    });
     connect(pg.boutonRedresser, &QPushButton::clicked, this, [this](bool coche) {
         if (coche) {
-            enterCropMode();
-            setCursor(Qt::CrossCursor);
+            entrerParLeProprietaire();
+            emit curseurDemande(Qt::CrossCursor);
         } else {
-            setCursor(Qt::ArrowCursor);
+            emit curseurDemande(Qt::ArrowCursor);
         }
-        recadrage_->armerRegle(coche);
-        update();
+        armerRegle(coche);
+        emit vueARepeindre();
     });
     connect(pg.redressement, &SliderRow::valueChanged, this, [this](double v) {
-        if (synchronisationControles_) return;
-        enterCropMode();
-        recadrage_->brouillon().angleDeg = std::clamp(v, -45.0, 45.0);
-        recadrage_->limiterCadreSiDemande();
-        scheduleRender();
-        scheduleDragPreview();
-        update();
+        if (pageEnSynchronisation()) return;
+        entrerParLeProprietaire();
+        brouillon_.angleDeg = std::clamp(v, -45.0, 45.0);
+        limiterCadreSiDemande();
+        emit renduDemande();
+        emit apercuGesteDemande();
+        emit vueARepeindre();
     });
     connect(pg.redressement, &SliderRow::editingFinished, this,
-            [this] { recadrage_->validerGesteGeometrie(tr("Redressement")); });
+            [this] { validerGesteGeometrie(textePage("Redressement")); });
+}
 
+void OutilRecadrage::construireLimite(QWidget* page, QVBoxLayout* l) {
+    ControlesRecadrage& pg = page_;
     // Limit to the image.
-    QWidget* limiter = rangee("cropLimiterRow", page);
-    pg.limiterImage = new QCheckBox(tr("Limiter à l'image"), limiter);
+    QWidget* limiter = rangeeRecadrage("cropLimiterRow", page);
+    pg.limiterImage = new QCheckBox(textePage("Limiter à l'image"), limiter);
     pg.limiterImage->setObjectName(QStringLiteral("cropLimiterImage"));
     pg.limiterImage->setToolTip(
-        tr("Garde le cadre dans la photo%1: aucun coin vide après rotation ou transformation.").arg(theme::kNbsp));
+        textePage("Garde le cadre dans la photo%1: aucun coin vide après rotation ou transformation.")
+            .arg(theme::kNbsp));
     static_cast<QHBoxLayout*>(limiter->layout())->addWidget(pg.limiterImage, 1);
     l->addWidget(limiter);
     connect(pg.limiterImage, &QCheckBox::toggled, this, [this](bool coche) {
-        if (synchronisationControles_) return;
-        enterCropMode();
-        recadrage_->brouillon().limiterCadre = coche;
-        recadrage_->limiterCadreSiDemande();
-        recadrage_->majRatioActuelLabel();
-        recadrage_->validerGesteGeometrie(tr("Limiter à l'image"));
-        scheduleRender();
-        update();
+        if (pageEnSynchronisation()) return;
+        entrerParLeProprietaire();
+        brouillon_.limiterCadre = coche;
+        limiterCadreSiDemande();
+        majRatioActuelLabel();
+        validerGesteGeometrie(textePage("Limiter à l'image"));
+        emit renduDemande();
+        emit vueARepeindre();
     });
+}
 
+void OutilRecadrage::construireSuperposition(QWidget* page, QVBoxLayout* l) {
+    ControlesRecadrage& pg = page_;
     // Guide overlay.
     auto* superposition = new QWidget(page);
     superposition->setObjectName(QStringLiteral("cropOverlayRow"));
     auto* lSup = new QVBoxLayout(superposition);
     lSup->setContentsMargins(0, 0, 0, 0);
     lSup->setSpacing(8);
-    lSup->addWidget(new QLabel(tr("Superposition de recadrage"), superposition));
+    lSup->addWidget(new QLabel(textePage("Superposition de recadrage"), superposition));
     pg.comboSuperposition = new QComboBox(superposition);
     pg.comboSuperposition->setObjectName(QStringLiteral("cropOverlayCombo"));
-    pg.comboSuperposition->addItems({tr("Tiers"), tr("Grille"), tr("Nombre d'or"), tr("Diagonales"), tr("Aucune")});
-    pg.comboSuperposition->setToolTip(tr("Guides affichés sur le cadre de recadrage (touche O\u00a0: cycle)"));
-    pg.choixSuperposition =
-        std::clamp(QSettings().value(QStringLiteral("recadrage/superposition"), 0).toInt(), 0, 4);
+    pg.comboSuperposition->addItems({textePage("Tiers"), textePage("Grille"), textePage("Nombre d'or"),
+                                     textePage("Diagonales"), textePage("Aucune")});
+    pg.comboSuperposition->setToolTip(textePage("Guides affichés sur le cadre de recadrage (touche O\u00a0: cycle)"));
+    pg.choixSuperposition = std::clamp(QSettings().value(QStringLiteral("recadrage/superposition"), 0).toInt(), 0, 4);
     pg.comboSuperposition->setCurrentIndex(pg.choixSuperposition);
     lSup->addWidget(pg.comboSuperposition);
     l->addWidget(superposition);
     connect(pg.comboSuperposition, &QComboBox::activated, this, [this](int i) {
-        recadrage_->page().choixSuperposition = i;
+        page_.choixSuperposition = i;
         QSettings().setValue(QStringLiteral("recadrage/superposition"), i);
-        update();
+        emit vueARepeindre();
     });
+}
 
+void OutilRecadrage::construirePivots(QWidget* page, QVBoxLayout* l) {
     // Turns and mirrors.
     l->addWidget(softDivider(page));
-    l->addWidget(flatCaption(tr("Faire pivoter"), page));
+    l->addWidget(flatCaption(textePage("Faire pivoter"), page));
     auto* pivots = new QWidget(page);
     pivots->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* lPivots = new QHBoxLayout(pivots);
     lPivots->setContentsMargins(0, 0, 0, 0);
     lPivots->setSpacing(8);
     const std::tuple<const char*, ToolRail::Icon, QString, std::function<void()>> geo[] = {
-        {"cropRotationGauche", ToolRail::RotateLeft, tr("Pivoter d'un quart de tour vers la gauche ([)"),
+        {"cropRotationGauche", ToolRail::RotateLeft, textePage("Pivoter d'un quart de tour vers la gauche ([)"),
          [this] { rotateCrop(-1); }},
-        {"cropRotationDroite", ToolRail::RotateRight, tr("Pivoter d'un quart de tour vers la droite (])"),
+        {"cropRotationDroite", ToolRail::RotateRight, textePage("Pivoter d'un quart de tour vers la droite (])"),
          [this] { rotateCrop(+1); }},
-        {"cropMiroirHorizontal", ToolRail::FlipHorizontal, tr("Retourner horizontalement (Maj+M\u00a0: vertical)"),
-         [this] { flipCropAxis(false); }},
-        {"cropMiroirVertical", ToolRail::FlipVertical, tr("Retourner verticalement"), [this] { flipCropAxis(true); }},
+        {"cropMiroirHorizontal", ToolRail::FlipHorizontal,
+         textePage("Retourner horizontalement (Maj+M\u00a0: vertical)"), [this] { flipCropAxis(false); }},
+        {"cropMiroirVertical", ToolRail::FlipVertical, textePage("Retourner verticalement"),
+         [this] { flipCropAxis(true); }},
     };
     for (const auto& [nom, icone, infobulle, action] : geo) {
         auto* b = new QPushButton(pivots);
@@ -297,12 +335,13 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
         connect(b, &QPushButton::clicked, this, action);
     }
     l->addWidget(pivots);
+}
 
-    co_await etapeSuivante();
-
+void OutilRecadrage::construireUpright(QWidget* page, QVBoxLayout* l) {
+    ControlesRecadrage& pg = page_;
     // Upright: the hidden exclusive buttons hold the mode, the combo shows it.
     l->addWidget(softDivider(page));
-    l->addWidget(flatCaption(tr("Géométrie"), page));
+    l->addWidget(flatCaption(textePage("Géométrie"), page));
     auto* upright = new QWidget(page);
     upright->setObjectName(QStringLiteral("cropUprightRow"));
     auto* grille = new QGridLayout(upright);
@@ -310,18 +349,18 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     grille->setHorizontalSpacing(8);
     grille->setVerticalSpacing(8);
     for (int c = 0; c < 3; ++c) grille->setColumnStretch(c, 1);
-    grille->addWidget(new QLabel(tr("Upright"), upright), 0, 0);
+    grille->addWidget(new QLabel(textePage("Upright"), upright), 0, 0);
     pg.comboUpright = new QComboBox(upright);
     pg.comboUpright->setObjectName(QStringLiteral("cropTransformation"));
     pg.comboUpright->setToolTip(
-        tr("Upright conserve votre cadrage et l'ajuste si nécessaire pour éviter les bords vides."));
+        textePage("Upright conserve votre cadrage et l'ajuste si nécessaire pour éviter les bords vides."));
     grille->addWidget(pg.comboUpright, 0, 1, 1, 2);
     pg.groupeUpright = new QButtonGroup(upright);
     pg.groupeUpright->setExclusive(true);
     for (int mode = 0; mode < 6; ++mode) {
-        auto* b = new QPushButton(tr(kModesUpright[mode].libelle), upright);
+        auto* b = new QPushButton(textePage(kModesUpright[mode].libelle), upright);
         b->setObjectName(QLatin1String(kModesUpright[mode].nom));
-        b->setToolTip(tr(kModesUpright[mode].infobulle));
+        b->setToolTip(textePage(kModesUpright[mode].infobulle));
         b->setCheckable(true);
         b->setMinimumHeight(22);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -333,40 +372,46 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     pg.boutonsUpright[0]->setChecked(true);
     l->addWidget(upright);
     connect(pg.comboUpright, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0 && i <= 5) recadrage_->page().boutonsUpright[size_t(i)]->click();
+        if (i >= 0 && i <= 5) page_.boutonsUpright[size_t(i)]->click();
     });
-    connect(pg.groupeUpright, &QButtonGroup::idClicked, this, &DevelopView::lancerUpright);
+    connect(pg.groupeUpright, &QButtonGroup::idClicked, this, [this](int mode) {
+        if (liens_.lancerUpright) liens_.lancerUpright(mode);
+    });
 
     pg.infoUpright = hintLabel(QString(), page);
     pg.infoUpright->setObjectName(QStringLiteral("cropUprightInfo"));
     pg.infoUpright->hide();
     l->addWidget(pg.infoUpright);
 
-    pg.rangeeGuides = rangee("cropGuidesRow", page);
+    pg.rangeeGuides = rangeeRecadrage("cropGuidesRow", page);
     auto* lGuides = static_cast<QHBoxLayout*>(pg.rangeeGuides->layout());
     pg.compteGuides = new QLabel(pg.rangeeGuides);
     pg.compteGuides->setObjectName(QStringLiteral("cropGuidesCompte"));
     pg.compteGuides->setToolTip(
-        tr("Tracez sur l'image des lignes à rendre verticales ou horizontales, quatre au plus. Une loupe suit le "
-           "pointeur. Saisissez le bout d'un guide pour le réajuster%1; Suppr retire le guide survolé.")
+        textePage(
+            "Tracez sur l'image des lignes à rendre verticales ou horizontales, quatre au plus. Une loupe suit le "
+            "pointeur. Saisissez le bout d'un guide pour le réajuster%1; Suppr retire le guide survolé.")
             .arg(theme::kNbsp));
     lGuides->addWidget(pg.compteGuides, 1);
-    pg.effacerGuides = new QPushButton(tr("Effacer les guides"), pg.rangeeGuides);
+    pg.effacerGuides = new QPushButton(textePage("Effacer les guides"), pg.rangeeGuides);
     pg.effacerGuides->setObjectName(QStringLiteral("cropEffacerGuides"));
     pg.effacerGuides->setMinimumHeight(22);
-    pg.effacerGuides->setToolTip(tr("Retire les guides tracés et leur correction."));
+    pg.effacerGuides->setToolTip(textePage("Retire les guides tracés et leur correction."));
     lGuides->addWidget(pg.effacerGuides);
     pg.rangeeGuides->hide();
     l->addWidget(pg.rangeeGuides);
     connect(pg.effacerGuides, &QPushButton::clicked, this, [this] {
-        enterCropMode();
-        recadrage_->brouillon().guides.clear();
-        recadrage_->page().guideSaisi = -1;
+        entrerParLeProprietaire();
+        brouillon_.guides.clear();
+        page_.guideSaisi = -1;
         recalculerUprightGuide(true);
     });
+}
 
+void OutilRecadrage::construireTransformations(QWidget* page, QVBoxLayout* l) {
+    ControlesRecadrage& pg = page_;
     // Transformation.
-    auto* section = new CollapsibleSection(QStringLiteral("crop-transformation"), tr("Transformation"), page);
+    auto* section = new CollapsibleSection(QStringLiteral("crop-transformation"), textePage("Transformation"), page);
     section->setObjectName(QStringLiteral("section-crop-transformation"));
     auto* contenu = new QWidget(section);
     auto* lContenu = new QVBoxLayout(contenu);
@@ -379,46 +424,42 @@ EtapesConstruction DevelopView::buildCropPanel(QVBoxLayout* hote) {
     lCurseurs->setSpacing(6);
     for (size_t i = 0; i < 7; ++i) {
         const Transformation& t = kTransformations[i];
-        auto* r = new SliderRow(tr(t.libelle), t.min, t.max, t.defaut, t.pas, curseurs);
+        auto* r = new SliderRow(textePage(t.libelle), t.min, t.max, t.defaut, t.pas, curseurs);
         r->setObjectName(QLatin1String(t.nom));
-        r->setToolTip(tr(t.infobulle));
+        r->setToolTip(textePage(t.infobulle));
         lCurseurs->addWidget(r);
         pg.transformations[i] = r;
         connect(r, &SliderRow::valueChanged, this, [this] {
-            if (synchronisationControles_) return;
-            ControlesRecadrage& p = recadrage_->page();
+            if (pageEnSynchronisation()) return;
+            ControlesRecadrage& p = page_;
             double valeurs[7];
             for (size_t k = 0; k < 7; ++k) valeurs[k] = p.transformations[k]->value();
-            enterCropMode();
-            Geometrie& g = recadrage_->brouillon();
+            entrerParLeProprietaire();
+            Geometrie& g = brouillon_;
             for (size_t k = 0; k < 7; ++k) {
                 const Transformation& tk = kTransformations[k];
                 const double v = std::clamp(valeurs[k], tk.min, tk.max);
                 g.*tk.champ = v;
                 p.transformations[k]->setValue(v);
             }
-            recadrage_->limiterCadreSiDemande();
-            scheduleRender();
-            scheduleDragPreview();
-            update();
+            limiterCadreSiDemande();
+            emit renduDemande();
+            emit apercuGesteDemande();
+            emit vueARepeindre();
         });
-        connect(r, &SliderRow::editingFinished, this, [this, i] { recadrage_->validerGesteGeometrie(tr(kTransformations[i].libelle)); });
+        connect(r, &SliderRow::editingFinished, this,
+                [this, i] { validerGesteGeometrie(textePage(kTransformations[i].libelle)); });
     }
     lContenu->addWidget(curseurs);
     section->setContent(contenu);
     l->addWidget(section);
-
-    l->addStretch(1);
-    compacterCombos(page);
-    hote->addWidget(zonePage);
 }
 
-void DevelopView::syncCropControlsFromDraft() {
-    ControlesRecadrage& p = recadrage_->page();
+void OutilRecadrage::syncCropControlsFromDraft() {
+    ControlesRecadrage& p = page_;
     if (p.redressement == nullptr) return;
-    const bool avant = synchronisationControles_;
-    synchronisationControles_ = true;
-    const Geometrie& g = recadrage_->actif() ? recadrage_->brouillon() : session_.params().geometry;
+    const bool avant = std::exchange(synchronisation_, true);
+    const Geometrie& g = actif_ ? brouillon_ : session().params().geometry;
     p.redressement->setValue(g.angleDeg);
     // The transformation rows come in the page's second step: a photo opened
     // between its two steps finds them unmade, and the end of the build fills them.
@@ -428,15 +469,15 @@ void DevelopView::syncCropControlsFromDraft() {
     p.comboRapport->setCurrentIndex(p.choixRapport);
     p.comboSuperposition->setCurrentIndex(p.choixSuperposition);
     majUprightUi();
-    recadrage_->majEtatVerrouRapport();
-    recadrage_->majRatioActuelLabel();
-    synchronisationControles_ = avant;
+    majEtatVerrouRapport();
+    majRatioActuelLabel();
+    synchronisation_ = avant;
 }
 
-void DevelopView::majUprightUi() {
-    ControlesRecadrage& p = recadrage_->page();
+void OutilRecadrage::majUprightUi() {
+    ControlesRecadrage& p = page_;
     if (p.comboUpright == nullptr) return;
-    const Geometrie& g = recadrage_->actif() ? recadrage_->brouillon() : session_.params().geometry;
+    const Geometrie& g = actif_ ? brouillon_ : session().params().geometry;
     const int mode = g.upright < 0 || g.upright > 5 ? 0 : g.upright;
     p.boutonsUpright[size_t(mode)]->setChecked(true);
     p.comboUpright->setCurrentIndex(mode);
@@ -444,11 +485,20 @@ void DevelopView::majUprightUi() {
     p.comboUpright->setEnabled(!p.uprightEnCours);
     p.infoUpright->setText(p.messageUpright);
     p.infoUpright->setVisible(!p.messageUpright.isEmpty());
-    p.compteGuides->setText(tr("Guides%1: %2 / 4").arg(theme::kNbsp).arg(g.guides.size()));
+    p.compteGuides->setText(textePage("Guides%1: %2 / 4").arg(theme::kNbsp).arg(g.guides.size()));
     p.rangeeGuides->setVisible(mode == 2);
     p.effacerGuides->setEnabled(!g.guides.empty());
 }
 
+bool OutilRecadrage::pageEnSynchronisation() const {
+    return synchronisation_ || (liens_.synchronisationVue && liens_.synchronisationVue());
+}
 
+void OutilRecadrage::poserAnglePage() {
+    if (page_.redressement == nullptr) return;
+    const bool avant = std::exchange(synchronisation_, true);
+    page_.redressement->setValue(brouillon_.angleDeg);
+    synchronisation_ = avant;
+}
 
 }  // namespace vantorel
