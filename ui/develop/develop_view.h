@@ -254,9 +254,6 @@ public:
     void scheduleFullRender();
     void setNeighbors(const QList<PhotoRecord>& voisins);
     void lancerPrefetchVoisins();
-    bool tuileZoomPossible() const;
-    bool tileCompatibleGeometry() const;
-    int plafondGestePx(const engine::DevelopParams::Geometry& geometrie) const;
 
     // ---- Zoom, pan and canvas coordinates
     // The canvas state: zoom, focus, the zoom tile and 1:1 render on display.
@@ -1246,6 +1243,8 @@ private:
     toile::EtatAide etatAide() const;
     void peindreRecadrage(QPainter& p, const QRect& r);
     void peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine);
+    void peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecretage, bool masqueGeste, bool focus);
+    void peindreStatut(QPainter& p, const QRect& z);
 
     // ==== Canvas input, cursor tools and pipettes
     void curseurRepos();

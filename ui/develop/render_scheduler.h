@@ -229,10 +229,8 @@ struct LiensRendu {
     std::function<bool()> recadrage;
     // A zoom level is shown.
     std::function<bool()> zoom;
-    // A zoom tile can be cut from the master at the canvas's zoom.
-    std::function<bool()> tuilePossible;
-    // The long side in pixels a gesture preview of `geometrie` is worth.
-    std::function<int(const engine::DevelopParams::Geometry&)> plafondGeste;
+    // The zoom factor of the fitted image (1: one image pixel per view pixel).
+    std::function<double()> facteurAjuste;
     // The displayed part of the image and the image zone, in view pixels.
     std::function<QRectF()> zoneAffichee;
     std::function<QRectF()> zoneImage;
@@ -292,6 +290,13 @@ public:
     bool prendreRenduGarde(const engine::DevelopParams& reglages);
     // The EDR pictures and headroom on screen go (the switch toggled).
     void oublierEdr();
+    // A gesture can be a zoom tile of the master: a zoom at one image pixel
+    // per view pixel or more, out of crop mode, with the master loaded and a
+    // geometry a tile leaves as it is.
+    bool tuilePossible() const;
+    // The long side in pixels a gesture preview of `geometrie` is worth at
+    // the canvas's zoom and size.
+    int plafondGeste(const engine::DevelopParams::Geometry& geometrie) const;
     // The picture on screen is a gesture preview newer than the last preview
     // render.
     bool affichageProvisoire() const { return revisions_.rendue < revisions_.affichee; }
@@ -509,7 +514,7 @@ private:
     bool renduParDefaut_ = false;
     bool renduApercuOuRecadrage_ = false;
     bool pleineResVoulue() const;
-    bool tuilePossible() const { return liens_.tuilePossible && liens_.tuilePossible(); }
+    double facteurAjuste() const { return liens_.facteurAjuste ? liens_.facteurAjuste() : 0.0; }
     bool recadrage() const { return liens_.recadrage && liens_.recadrage(); }
     float isoPhoto() const;
     quint64 photoGen() const;
