@@ -9,7 +9,6 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
