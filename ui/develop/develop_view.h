@@ -245,9 +245,11 @@ public:
     bool annulationLocaleEnAttente() const;
 
     // ---- Renders (preview, gesture, 1:1, prefetch)
-    // The background render jobs: what runs, the stamps, the debounce delays.
+    // The background renders and their rules: what runs, which result shows.
     RenderScheduler& scheduler() { return *rendus_; }
     const RenderScheduler& scheduler() const { return *rendus_; }
+    // Requests of the live settings, forwarded to the scheduler with their
+    // reason (an edit, a gesture, the master, the 1:1 render, the prefetch).
     void scheduleRender();
     void scheduleDragPreview();
     void ensureFullMaster();

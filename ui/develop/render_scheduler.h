@@ -1,10 +1,13 @@
 #pragma once
-// The background renders of the develop view: for each kind, its job, its
-// cancel flag, the stamps it started under and the rules that drop a stale
-// result; the debounce delays before a preview or 1:1 render starts; the
-// open photo's base, master and displayed render, the state its gesture
-// previews, EDR outputs and neighbour prefetch keep, the preview store and
-// the resource files its renders depend on.
+// The background renders of the develop view and their rules: the view asks
+// demanderRendu() with the live settings and a reason, and the scheduler
+// decides what runs (the debounced preview of the half-size base, gesture
+// previews and zoom tiles, the 1:1 render and its master, the neighbour
+// prefetch) and which result reaches the screen: the newest request wins,
+// a refused, stale or pre-undo result never shows. It keeps the open
+// photo's base, master and displayed render, the revisions, the gesture
+// state, the EDR outputs, the preview store and the resource files its
+// renders depend on; results come back by its signals.
 //
 // UI thread. Jobs run on the named pools of the task library and never touch
 // the view: they receive copies of their inputs, and their results come back
@@ -300,10 +303,6 @@ public:
     // The picture on screen is a gesture preview newer than the last preview
     // render.
     bool affichageProvisoire() const { return revisions_.rendue < revisions_.affichee; }
-    // Tests: `image` on screen, drawn for revision `affichee`, the last
-    // preview render being `rendue` (by default: `image` is that render).
-    void poserAffichagePourTest(const QImage& image, quint64 rendue, quint64 affichee);
-    void poserAffichagePourTest(const QImage& image);
     // The quick first preview of the open photo from the preview cache, at
     // `cote` pixels on its long side (apercuRapidePret when it is there).
     void lancerApercuInitial(int cote);

@@ -106,7 +106,8 @@ TEST_F(ReglesOrdonnanceur, NoResultReachesTheScreenWhenItIsStaleOrOlderThanAnUnd
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         verdicts_.clear();
-        ordo_.poserAffichagePourTest(QImage());
+        ordo_.image() = QImage();
+        ordo_.revisions().affichee = ordo_.revisions().rendue;
         moteur_.delaiMs = 150;
         demander(0.25);
         ASSERT_TRUE(attendreRendu([&] { return moteur_.enCours.load() > 0; }));
