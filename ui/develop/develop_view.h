@@ -241,18 +241,17 @@ public:
     bool annulationLocaleEnAttente() const;
 
     // ---- Renders (preview, gesture, 1:1, prefetch)
-    // The background render jobs: what runs, the stamps, the debounce delays.
+    // The background renders and their rules: what runs, which result shows.
     RenderScheduler& scheduler() { return *rendus_; }
     const RenderScheduler& scheduler() const { return *rendus_; }
+    // Requests of the live settings, forwarded to the scheduler with their
+    // reason (an edit, a gesture, the master, the 1:1 render, the prefetch).
     void scheduleRender();
     void scheduleDragPreview();
     void ensureFullMaster();
     void scheduleFullRender();
     void setNeighbors(const QList<PhotoRecord>& voisins);
     void lancerPrefetchVoisins();
-    bool tuileZoomPossible() const;
-    bool tileCompatibleGeometry() const;
-    int plafondGestePx(const engine::DevelopParams::Geometry& geometrie) const;
 
     // ---- Zoom, pan and canvas coordinates
     // The canvas state: zoom, focus, the zoom tile and 1:1 render on display.
@@ -1001,6 +1000,8 @@ private:
     toile::EtatAide etatAide() const;
     void peindreRecadrage(QPainter& p, const QRect& r);
     void peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine);
+    void peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecretage, bool masqueGeste, bool focus);
+    void peindreStatut(QPainter& p, const QRect& z);
 
     // ==== Canvas input, cursor tools and pipettes
     void curseurRepos();

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/render/gesture_preview.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/histogram_panel.h"
@@ -28,14 +27,6 @@
 
 namespace vantorel {
 
-namespace {
-
-int grandCoteGeste(const ImageBuffer& b) {
-    return std::max(b.width, b.height);
-}
-
-}  // namespace
-
 const QImage& DevelopView::imageAffichee() const { return rendus_->image(); }
 
 QImage DevelopView::imageEcranPourTest() const {
@@ -47,8 +38,7 @@ void DevelopView::relierRendus() {
     liens.reglages = [this] { return effectiveRenderParams(); };
     liens.recadrage = [this] { return recadrage_->actif(); };
     liens.zoom = [this] { return zoomActive(); };
-    liens.tuilePossible = [this] { return tuileZoomPossible(); };
-    liens.plafondGeste = [this](const engine::DevelopParams::Geometry& g) { return plafondGestePx(g); };
+    liens.facteurAjuste = [this] { return fitFactor(); };
     liens.zoneAffichee = [this] { return zoomDisplayRect(); };
     liens.zoneImage = [this] { return QRectF(imageZone()); };
     liens.diagnostic = [this] { return diag_->actif(); };
@@ -185,47 +175,6 @@ void DevelopView::onFullRenderFinished(const SortieRendu& sortie, bool perimeVoi
         majZoneChargement();
     }
     update();
-}
-
-bool DevelopView::tileCompatibleGeometry() const {
-    const engine::DevelopParams::Geometry& g = session_.params().geometry;
-    static const std::array<double, 9> identite{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    return g.angleDeg == 0 && !g.flipH && !g.flipV && g.quarterTurns == 0 && g.perspVert == 0 && g.perspHorz == 0 &&
-           g.uprightH == identite && g.rotation == 0 && g.aspect == 0 && g.echelle == 100 && g.decalageX == 0 &&
-           g.decalageY == 0;
-}
-
-bool DevelopView::tuileZoomPossible() const {
-    if (!(toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) || recadrage_->actif()) return false;
-    bool auMoinsUn;
-    if (toile_.zoomContinu() > 0)
-        auMoinsUn = toile_.zoomContinu() >= 1;
-    else
-        auMoinsUn = (toile_.niveauZoom() >= 1 && toile_.niveauZoom() <= 3) || fitFactor() >= 1;
-    return auMoinsUn && rendus_->maitre().image && tileCompatibleGeometry();
-}
-
-int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const {
-    if (!rendus_->base()) return 0;
-    int w = rendus_->base()->width, h = rendus_->base()->height;
-    if (g.quarterTurns % 2 != 0) std::swap(w, h);
-    const double fl = std::abs(g.cropRight - g.cropLeft);
-    const double fh = std::abs(g.cropBottom - g.cropTop);
-    double echelle = 0;
-    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !recadrage_->actif()) {
-        const int l = grandCoteGeste(*rendus_->base());
-        const double m = rendus_->maitre().image ? grandCoteGeste(*rendus_->maitre().image) : 2.0 * l;
-        double facteur;
-        if (toile_.zoomContinu() > 0)
-            facteur = toile_.zoomContinu();
-        else if (toile_.niveauZoom() >= 1 && toile_.niveauZoom() <= 3)
-            facteur = double(1 << (toile_.niveauZoom() - 1));
-        else
-            facteur = fitFactor();
-        echelle = facteur * m / std::max(l, 1);
-    }
-    const QRect zone = imageZone();
-    return engine::plafondApercuGeste(zone.width(), zone.height(), devicePixelRatioF(), w, h, fl, fh, echelle);
 }
 
 QRect DevelopView::zoneApercuGeste() const {

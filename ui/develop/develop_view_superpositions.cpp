@@ -9,8 +9,8 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/sorties_edr.h"
 
 namespace vantorel {
 

@@ -329,11 +329,14 @@ void DevelopView::relayerZoneImage() {
 namespace vantorel {
 
 void DevelopView::poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee) {
-    rendus_->poserAffichagePourTest(image, revisionRendue, revisionAffichee);
+    rendus_->image() = image;
+    rendus_->revisions().rendue = revisionRendue;
+    rendus_->revisions().affichee = revisionAffichee;
 }
 
 void DevelopView::poserImageAfficheePourTest(const QImage& image) {
-    rendus_->poserAffichagePourTest(image);
+    rendus_->image() = image;
+    rendus_->revisions().affichee = rendus_->revisions().rendue;
     update();
 }
 

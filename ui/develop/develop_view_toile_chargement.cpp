@@ -7,7 +7,6 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/sorties_edr.h"
 #include "ui/develop/develop_view_toile_textes.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 

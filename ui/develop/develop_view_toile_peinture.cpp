@@ -445,71 +445,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         // Under floating glass the halves keep off the panels, as the fitted photo does.
         avantApres_->peindreCoteACote(p, verreflottant::actif() ? zoneLibre() : z, devicePixelRatioF());
     } else if (!zoome && !ecran.isNull()) {
-        // Fitted (crop mode always paints fitted); an inside crop drag moves
-        // the image under the fixed frame.
-        const QPoint decalage = recadrage_->actif() ? recadrage_->decalageImageGlisser(cadreRecadrage()) : QPoint();
-        const QRect r = toile::rectAjuste(ecran.size(), zoneLibre()).translated(decalage);
-        const QRect d = r;
-        // The background was left out under the render's own size.
-        if (recadrage_->actif() && th != 2 && ecran.size() != rendus_->image().size()) p.fillRect(d, j.fondalt);
-        if (rendus_->affichageProvisoire()) {
-            p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
-        } else {
-            // The size the render's job reduced its picture to.
-            const QSize cible = DevelopCanvas::tailleMiniature(ecran.size(), zoneLibre(), devicePixelRatioF());
-            const QImage& reduite = minifieeEnAire(ecran, cible);
-            if (recadrage_->actif() && reduite.size() == d.size()) {
-                // Crop mode at one pixel per pixel: the frame's part as it is,
-                // the veiled copy around it; copies only, no blending.
-                const QImage& voilee = recadrage_->imageVoilee(reduite);
-                const QRect trou = cropRectOnScreen().translated(decalage).toAlignedRect().intersected(d);
-                // In bands of a few rows, which Qt copies on the painting thread.
-                const auto copier = [&](const QImage& source, const QRect& ou) {
-                    if (ou.width() > 0 && ou.height() > 0)
-                        bandes::melanger(p, QPointF(d.topLeft()), source, {ou.translated(-d.topLeft())});
-                };
-                if (trou.isEmpty()) {
-                    copier(voilee, d);
-                } else {
-                    copier(reduite, trou);
-                    copier(voilee, QRect(d.left(), d.top(), d.width(), trou.top() - d.top()));
-                    copier(voilee, QRect(d.left(), trou.bottom() + 1, d.width(), d.bottom() - trou.bottom()));
-                    copier(voilee, QRect(d.left(), trou.top(), trou.left() - d.left(), trou.height()));
-                    copier(voilee, QRect(trou.right() + 1, trou.top(), d.right() - trou.right(), trou.height()));
-                }
-                voileDessine_ = true;
-            } else {
-                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                p.drawImage(d, reduite);
-                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            }
-            // The glass behind the panels keeps the image at rest during a
-            // crop drag instead of being rebuilt on every step.
-            majSceneVerre(ecran, QRectF(d.translated(-decalage)), QRectF(ecran.rect()));
-        }
-        peindreZonesIA(p, d);
-        if (clipDessine) {
-            p.setOpacity(p.opacity() * calques_->fonduClip().valeur());
-            p.drawImage(r, toile_.masqueEcretage());
-            p.setOpacity(1.0);
-        }
-        if (masqueGesteDessine) {
-            if (const QImage& geste = masqueGesteCourant(); !geste.isNull()) {
-                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                p.drawImage(r, geste);
-                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            }
-        }
-        if (calques.focus) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.setOpacity(calques_->fonduFocus().valeur());
-            p.drawImage(r, toile_.masqueFocus());
-            p.setOpacity(1.0);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        }
-        if (recadrage_->actif()) peindreRecadrage(p, r);
-        voileDessine_ = false;
-        if (!recadrage_->actif()) recadrage_->oublierImageVoilee();
+        peindreImageAjustee(p, ecran, calques.ecretage, calques.geste, calques.focus);
     } else if (!zoome) {
         if (!rendus_->apercuRapide().isNull()) {
             const QRect d = toile::rectAjuste(rendus_->apercuRapide().size(), zoneLibre());
@@ -567,7 +503,87 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     }
     paintToolAim(p, z);
 
-    // Status and captions.
+    peindreStatut(p, z);
+}
+
+// The fitted picture (crop mode always paints fitted) with the overlays laid
+// over it: clipping, the gesture's mask threshold, the focus map, the crop
+// frame.
+void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecretage, bool masqueGeste, bool focus) {
+    const int th = theme::detail::gTheme;
+    const theme::Jetons& j = theme::detail::gJetons;
+    // An inside crop drag moves the image under the fixed frame.
+    const QPoint decalage = recadrage_->actif() ? recadrage_->decalageImageGlisser(cadreRecadrage()) : QPoint();
+    const QRect r = toile::rectAjuste(ecran.size(), zoneLibre()).translated(decalage);
+    const QRect d = r;
+    // The background was left out under the render's own size.
+    if (recadrage_->actif() && th != 2 && ecran.size() != rendus_->image().size()) p.fillRect(d, j.fondalt);
+    if (rendus_->affichageProvisoire()) {
+        p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
+    } else {
+        // The size the render's job reduced its picture to.
+        const QSize cible = DevelopCanvas::tailleMiniature(ecran.size(), zoneLibre(), devicePixelRatioF());
+        const QImage& reduite = minifieeEnAire(ecran, cible);
+        if (recadrage_->actif() && reduite.size() == d.size()) {
+            // Crop mode at one pixel per pixel: the frame's part as it is,
+            // the veiled copy around it; copies only, no blending.
+            const QImage& voilee = recadrage_->imageVoilee(reduite);
+            const QRect trou = cropRectOnScreen().translated(decalage).toAlignedRect().intersected(d);
+            // In bands of a few rows, which Qt copies on the painting thread.
+            const auto copier = [&](const QImage& source, const QRect& ou) {
+                if (ou.width() > 0 && ou.height() > 0)
+                    bandes::melanger(p, QPointF(d.topLeft()), source, {ou.translated(-d.topLeft())});
+            };
+            if (trou.isEmpty()) {
+                copier(voilee, d);
+            } else {
+                copier(reduite, trou);
+                copier(voilee, QRect(d.left(), d.top(), d.width(), trou.top() - d.top()));
+                copier(voilee, QRect(d.left(), trou.bottom() + 1, d.width(), d.bottom() - trou.bottom()));
+                copier(voilee, QRect(d.left(), trou.top(), trou.left() - d.left(), trou.height()));
+                copier(voilee, QRect(trou.right() + 1, trou.top(), d.right() - trou.right(), trou.height()));
+            }
+            voileDessine_ = true;
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(d, reduite);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        }
+        // The glass behind the panels keeps the image at rest during a
+        // crop drag instead of being rebuilt on every step.
+        majSceneVerre(ecran, QRectF(d.translated(-decalage)), QRectF(ecran.rect()));
+    }
+    peindreZonesIA(p, d);
+    if (ecretage) {
+        p.setOpacity(p.opacity() * calques_->fonduClip().valeur());
+        p.drawImage(r, toile_.masqueEcretage());
+        p.setOpacity(1.0);
+    }
+    if (masqueGeste) {
+        if (const QImage& geste = masqueGesteCourant(); !geste.isNull()) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(r, geste);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        }
+    }
+    if (focus) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.setOpacity(calques_->fonduFocus().valeur());
+        p.drawImage(r, toile_.masqueFocus());
+        p.setOpacity(1.0);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+    if (recadrage_->actif()) peindreRecadrage(p, r);
+    voileDessine_ = false;
+    if (!recadrage_->actif()) recadrage_->oublierImageVoilee();
+}
+
+// The status bar over the canvas (loading steps, the gradient hint), the
+// before view's caption, and the canvas hints as the accessible description.
+void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
+    const bool avant = montreAvant();
+    const int th = theme::detail::gTheme;
+    const theme::Jetons& j = theme::detail::gJetons;
     const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
     relayerStatut();
     if (avant && avantApres_->mode() == 0 && session_.photo())

@@ -1,10 +1,13 @@
 #pragma once
-// The background renders of the develop view: for each kind, its job, its
-// cancel flag, the stamps it started under and the rules that drop a stale
-// result; the debounce delays before a preview or 1:1 render starts; the
-// open photo's base, master and displayed render, the state its gesture
-// previews, EDR outputs and neighbour prefetch keep, the preview store and
-// the resource files its renders depend on.
+// The background renders of the develop view and their rules: the view asks
+// demanderRendu() with the live settings and a reason, and the scheduler
+// decides what runs (the debounced preview of the half-size base, gesture
+// previews and zoom tiles, the 1:1 render and its master, the neighbour
+// prefetch) and which result reaches the screen: the newest request wins,
+// a refused, stale or pre-undo result never shows. It keeps the open
+// photo's base, master and displayed render, the revisions, the gesture
+// state, the EDR outputs, the preview store and the resource files its
+// renders depend on; results come back by its signals.
 //
 // UI thread. Jobs run on the named pools of the task library and never touch
 // the view: they receive copies of their inputs, and their results come back
@@ -229,10 +232,8 @@ struct LiensRendu {
     std::function<bool()> recadrage;
     // A zoom level is shown.
     std::function<bool()> zoom;
-    // A zoom tile can be cut from the master at the canvas's zoom.
-    std::function<bool()> tuilePossible;
-    // The long side in pixels a gesture preview of `geometrie` is worth.
-    std::function<int(const engine::DevelopParams::Geometry&)> plafondGeste;
+    // The zoom factor of the fitted image (1: one image pixel per view pixel).
+    std::function<double()> facteurAjuste;
     // The displayed part of the image and the image zone, in view pixels.
     std::function<QRectF()> zoneAffichee;
     std::function<QRectF()> zoneImage;
@@ -292,13 +293,16 @@ public:
     bool prendreRenduGarde(const engine::DevelopParams& reglages);
     // The EDR pictures and headroom on screen go (the switch toggled).
     void oublierEdr();
+    // A gesture can be a zoom tile of the master: a zoom at one image pixel
+    // per view pixel or more, out of crop mode, with the master loaded and a
+    // geometry a tile leaves as it is.
+    bool tuilePossible() const;
+    // The long side in pixels a gesture preview of `geometrie` is worth at
+    // the canvas's zoom and size.
+    int plafondGeste(const engine::DevelopParams::Geometry& geometrie) const;
     // The picture on screen is a gesture preview newer than the last preview
     // render.
     bool affichageProvisoire() const { return revisions_.rendue < revisions_.affichee; }
-    // Tests: `image` on screen, drawn for revision `affichee`, the last
-    // preview render being `rendue` (by default: `image` is that render).
-    void poserAffichagePourTest(const QImage& image, quint64 rendue, quint64 affichee);
-    void poserAffichagePourTest(const QImage& image);
     // The quick first preview of the open photo from the preview cache, at
     // `cote` pixels on its long side (apercuRapidePret when it is there).
     void lancerApercuInitial(int cote);
@@ -509,7 +513,7 @@ private:
     bool renduParDefaut_ = false;
     bool renduApercuOuRecadrage_ = false;
     bool pleineResVoulue() const;
-    bool tuilePossible() const { return liens_.tuilePossible && liens_.tuilePossible(); }
+    double facteurAjuste() const { return liens_.facteurAjuste ? liens_.facteurAjuste() : 0.0; }
     bool recadrage() const { return liens_.recadrage && liens_.recadrage(); }
     float isoPhoto() const;
     quint64 photoGen() const;

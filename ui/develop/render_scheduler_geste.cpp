@@ -120,7 +120,49 @@ ResultatGeste executerReduit(const EntreeReduit& e) {
     return r;
 }
 
+// A geometry a zoom tile of the master leaves as it is.
+bool geometrieDeTuile(const engine::DevelopParams::Geometry& g) {
+    static const std::array<double, 9> identite{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    return g.angleDeg == 0 && !g.flipH && !g.flipV && g.quarterTurns == 0 && g.perspVert == 0 && g.perspHorz == 0 &&
+           g.uprightH == identite && g.rotation == 0 && g.aspect == 0 && g.echelle == 100 && g.decalageX == 0 &&
+           g.decalageY == 0;
+}
+
 }  // namespace
+
+bool RenderScheduler::tuilePossible() const {
+    if (toile_ == nullptr || session_ == nullptr || !toile_->zoomDemande() || recadrage()) return false;
+    bool auMoinsUn;
+    if (toile_->zoomContinu() > 0)
+        auMoinsUn = toile_->zoomContinu() >= 1;
+    else
+        auMoinsUn = (toile_->niveauZoom() >= 1 && toile_->niveauZoom() <= 3) || facteurAjuste() >= 1;
+    return auMoinsUn && maitre_.image && geometrieDeTuile(session_->params().geometry);
+}
+
+int RenderScheduler::plafondGeste(const engine::DevelopParams::Geometry& g) const {
+    if (!base_ || toile_ == nullptr) return 0;
+    int w = base_->width, h = base_->height;
+    if (g.quarterTurns % 2 != 0) std::swap(w, h);
+    const double fl = std::abs(g.cropRight - g.cropLeft);
+    const double fh = std::abs(g.cropBottom - g.cropTop);
+    double echelle = 0;
+    if (toile_->zoomDemande() && !recadrage()) {
+        const int l = grandCoteGeste(*base_);
+        const double m = maitre_.image ? grandCoteGeste(*maitre_.image) : 2.0 * l;
+        double facteur;
+        if (toile_->zoomContinu() > 0)
+            facteur = toile_->zoomContinu();
+        else if (toile_->niveauZoom() >= 1 && toile_->niveauZoom() <= 3)
+            facteur = double(1 << (toile_->niveauZoom() - 1));
+        else
+            facteur = facteurAjuste();
+        echelle = facteur * m / std::max(l, 1);
+    }
+    const QRect zone = liens_.zoneImage ? liens_.zoneImage().toRect() : QRect();
+    const double dpr = liens_.echelleEcran ? liens_.echelleEcran() : 1.0;
+    return engine::plafondApercuGeste(zone.width(), zone.height(), dpr, w, h, fl, fh, echelle);
+}
 
 void RenderScheduler::demanderGeste() {
     if (!base_) return;
@@ -228,7 +270,7 @@ void RenderScheduler::lancerApercuReduit(const engine::DevelopParams& s, const R
         geste.sourceBases = base_;
         geste.cachesRendu = std::make_shared<engine::CachesApercuGeste>();
     }
-    geste.echelle.viser(liens_.plafondGeste ? liens_.plafondGeste(s.geometry) : 0);
+    geste.echelle.viser(plafondGeste(s.geometry));
     EntreeReduit e;
     e.base = base_;
     e.cible = std::min(grandCoteGeste(*base_), geste.echelle.grandCote());

@@ -96,14 +96,4 @@ void RenderScheduler::chargerBaseOuverte() {
         });
 }
 
-void RenderScheduler::poserAffichagePourTest(const QImage& image, quint64 rendue, quint64 affichee) {
-    image_ = image;
-    revisions_.rendue = rendue;
-    revisions_.affichee = affichee;
-}
-
-void RenderScheduler::poserAffichagePourTest(const QImage& image) {
-    poserAffichagePourTest(image, revisions_.rendue, revisions_.rendue);
-}
-
 }  // namespace vantorel

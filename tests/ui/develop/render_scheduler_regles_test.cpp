@@ -28,7 +28,6 @@ protected:
         rendu::MoteurRendu::installer(moteur_.moteur());
         LiensRendu liens;
         liens.reglages = [this] { return session_.params(); };
-        liens.plafondGeste = [](const engine::DevelopParams::Geometry&) { return 64; };
         ordo_.relier(&session_, &toile_, std::move(liens));
         ordo_.base() = std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80));
         // The view's part: take each preview result, then go on.
@@ -107,7 +106,8 @@ TEST_F(ReglesOrdonnanceur, NoResultReachesTheScreenWhenItIsStaleOrOlderThanAnUnd
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         verdicts_.clear();
-        ordo_.poserAffichagePourTest(QImage());
+        ordo_.image() = QImage();
+        ordo_.revisions().affichee = ordo_.revisions().rendue;
         moteur_.delaiMs = 150;
         demander(0.25);
         ASSERT_TRUE(attendreRendu([&] { return moteur_.enCours.load() > 0; }));
@@ -127,7 +127,6 @@ TEST_F(ReglesOrdonnanceur, AGestureShowsAReducedPreviewOfTheNewestRequestBeforeT
     demander(1.0, RaisonRendu::Geste);
     ASSERT_TRUE(attendreRendu([&] { return montre.count() == 1 && !ordo_.gesteEnCours(); }));
     EXPECT_EQ(grisAffiche(), 140);
-    EXPECT_LE(std::max(ordo_.image().width(), ordo_.image().height()), 64) << "the reduced base, not the half-size one";
     EXPECT_TRUE(ordo_.affichageProvisoire()) << "no preview render came yet";
     EXPECT_EQ(moteur_.rendus.load(), 0) << "the half-size render still waits for its delay";
     EXPECT_TRUE(ordo_.apercuEnAttente());

@@ -616,13 +616,13 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
     engine::DevelopParams tourne = p;
     tourne.geometry.angleDeg = 2;
     vue_->session().params() = tourne;
-    EXPECT_FALSE(vue_->tuileZoomPossible());
+    EXPECT_FALSE(vue_->scheduler().tuilePossible());
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->scheduler().image().isNull(); }));
     EXPECT_EQ(moteur_.tuiles.load(), 0);
 
     vue_->session().params() = p;
-    ASSERT_TRUE(vue_->tuileZoomPossible());
+    ASSERT_TRUE(vue_->scheduler().tuilePossible());
     // Nothing of the image visible (a hidden view): no tile can be cut, and
     // the gesture road settles instead of asking for a refinement forever.
     const int avant = moteur_.rendusCache.load();
