@@ -341,6 +341,25 @@ def find_view_includes(src: Source) -> List[Finding]:
             for n, line in enumerate(src.code(), 1) if VIEW_INCLUDE.match(line)]
 
 
+
+# -- The develop view
+
+# The view's own files: composing the session, the scheduler, the canvas,
+# the panel and the tools, the layout shell and the public forwarders.
+VIEW_FILES = {"ui/develop/develop_view.cpp", "ui/develop/develop_view_construction.cpp", "ui/develop/develop_view_panneau.cpp", "ui/develop/develop_view_entree.cpp", "ui/develop/develop_view_toile.cpp", "ui/develop/develop_view_toile_peinture.cpp", "ui/develop/develop_view_rendu.cpp", "ui/develop/develop_view_ouverture.cpp", "ui/develop/develop_view_fermeture.cpp", "ui/develop/develop_view_onglets.cpp", "ui/develop/develop_view_reglages.cpp", "ui/develop/develop_view_outils.cpp"}
+VIEW_DEFINITION = re.compile(r"^(?:[A-Za-z_][^;(]*?[\s*&])?DevelopView::~?\w+\s*\(")
+
+
+def find_view_definitions(src: Source) -> List[Finding]:
+    """Members of DevelopView defined outside the view's own files."""
+    if not src.rel.endswith(".cpp"):
+        return []
+    for n, line in enumerate(src.code(), 1):
+        if VIEW_DEFINITION.match(line):
+            return [(n, "DevelopView members defined outside the view's own files; the work goes to its tool", src.rel)]
+    return []
+
+
 # -- Fixed waits
 
 WAIT_CALL = re.compile(r"\b(qWait|sleep_for|msleep|usleep|sleep)\s*\(")
@@ -703,9 +722,54 @@ DRIVERS_ALLOW = {
     'ui/shell/preuves_fenetre.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
 }
 
+VIEW_DEFS_ALLOW = {
+    'ui/develop/develop_view_accent.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_audit_a.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_auto.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_auto_modes.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_avant.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_bandeau.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_cible.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_decrire.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_defauts.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_diag.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_epreuvage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_ia_paysage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_ia_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_infos.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_lcc_dialogue.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_masques_preuve.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_outils_curseur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_outils_curseur_appels.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_page_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_page_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_page_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_page_presets.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_pointage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_profil_look.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_profils.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_restauration.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_sections_couleur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_sections_detail.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_sections_film.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_sections_optique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_sections_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_superpositions.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_toile_chargement.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_upright.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+    'ui/develop/develop_view_verre.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
+}
+
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 22, "Test hooks": 67, "Proof drivers": 5,
-            "Fixed waits": 15, "Panel rows": 0, "Tool files": 0}
+            "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
+            "Develop view": 41}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),
@@ -716,6 +780,8 @@ RULES = [
     Rule("Test hooks", find_hooks, applies_to=lambda rel: rel.endswith((".h", ".hpp")), allow=HOOKS_ALLOW),
     Rule("Proof drivers", find_drivers, allow=DRIVERS_ALLOW, named=("tests/",)),
     Rule("Panel rows", find_panel_rows, named=("engine/model/setting_fields.h", "creerLigneEdition")),
+    Rule("Develop view", find_view_definitions, allowed_in=lambda rel: rel in VIEW_FILES, allow=VIEW_DEFS_ALLOW,
+         named=("ui/develop/develop_view.cpp", "ui/develop/tools/")),
     Rule("Tool files", find_view_includes, applies_to=lambda rel: under(rel, "ui/develop/tools"),
          named=("ui/develop/tools/", "develop_view.h")),
     Rule("Fixed waits", find_waits, allow=WAITS_ALLOW, tests=True,

@@ -261,6 +261,30 @@ class ToolFiles(RuleCase):
         })
 
 
+
+class DevelopView(RuleCase):
+    def test_view_members_defined_outside_the_view_files(self):
+        cases = [
+            ("ui/develop/develop_view_nouvel_outil.cpp", "void DevelopView::nouvelOutil() {}\n", 1),
+            ("ui/develop/tools/x/outil_x.cpp", "int a;\nQRect DevelopView::cadre() const { return {}; }\n", 2),
+            ("ui/develop/pages.cpp", "const QImage& DevelopView::image() const;\n", 1),
+            ("ui/develop/develop_view_y.cpp", "DevelopView::~DevelopView() = default;\n", 1),
+        ]
+        for rel, text, line in cases:
+            with self.subTest(rel=rel):
+                self.caught("Develop view", {rel: text}, f"{rel}:{line}")
+
+    def test_the_view_files_calls_and_comments_pass(self):
+        self.clean("Develop view", {
+            "ui/develop/develop_view.cpp": "DevelopView::DevelopView(QWidget* p) : QWidget(p) {}\n",
+            "ui/develop/develop_view_rendu.cpp": "void DevelopView::scheduleRender() {}\n",
+            "ui/develop/develop_view_z.cpp": "void f() {\n    connect(a, &A::b, this, &DevelopView::scheduleRender);\n"
+                                             "    DevelopView::aideExportNumerique();\n}\n"
+                                             "// DevelopView::ancien() moved to its tool\n",
+            "ui/develop/develop_view.h": "inline int DevelopView::x() const { return 1; }\n",
+            "tests/ui/develop/vue_test.cpp": "void DevelopView::pourTest() {}\n",
+        })
+
 class AllowLists(unittest.TestCase):
     def problems(self, allow, ceiling=None, files=None):
         t = Tree(files or {"ui/x.cpp": "std::thread t(f);\n"})

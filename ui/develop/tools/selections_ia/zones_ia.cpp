@@ -22,7 +22,6 @@
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/calques_developpement.h"
-#include "ui/develop/develop_view.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
