@@ -393,6 +393,32 @@ void DevelopView::buildUi() {
     // The crop, heal, history and export pages and the presets column.
     installerPagesOutils();
 
+    construireBandeau(racine);
+
+    const QByteArray deplier = optionsDeveloppement().deplier;
+    if (!deplier.isEmpty()) {
+        const QStringList titres = QString::fromUtf8(deplier).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QTimer::singleShot(400, this, [this, titres] {
+            terminerConstruction();
+            for (CollapsibleSection* section : findChildren<CollapsibleSection*>())
+                for (const QString& t : titres)
+                    if (section->titre().compare(t.trimmed(), Qt::CaseInsensitive) == 0)
+                        section->setExpandedSansPersister(true);
+        });
+    }
+    const bool bandeau = QSettings().value(QStringLiteral("develop/filmstripVisible"), true).toBool();
+    dispo.filmstrip->setVisible(bandeau);
+    poserFlecheBandeau(bandeau);
+    masques_->reloadMaskList();
+    masques_->syncMaskControls();
+    reloadHealList();
+    syncHealControls();
+    replierSectionsSansEtat(this);
+}
+
+// The filmstrip row under the page, with its fold button.
+void DevelopView::construireBandeau(QVBoxLayout* racine) {
+    DispositionDeveloppement& dispo = *disposition_;
     dispo.panneauFilmstrip = new QWidget(this);
     dispo.panneauFilmstrip->setObjectName(QStringLiteral("filmstripPanel"));
     dispo.panneauFilmstrip->setAttribute(Qt::WA_StyledBackground);
@@ -426,26 +452,6 @@ void DevelopView::buildUi() {
     dispo.panneauFilmstrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(dispo.basculeFilmstrip->minimumHeight() + dispo.filmstrip->minimumHeight() + 220);
     racine->addWidget(dispo.panneauFilmstrip);
-
-    const QByteArray deplier = optionsDeveloppement().deplier;
-    if (!deplier.isEmpty()) {
-        const QStringList titres = QString::fromUtf8(deplier).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        QTimer::singleShot(400, this, [this, titres] {
-            terminerConstruction();
-            for (CollapsibleSection* section : findChildren<CollapsibleSection*>())
-                for (const QString& t : titres)
-                    if (section->titre().compare(t.trimmed(), Qt::CaseInsensitive) == 0)
-                        section->setExpandedSansPersister(true);
-        });
-    }
-    const bool bandeau = QSettings().value(QStringLiteral("develop/filmstripVisible"), true).toBool();
-    dispo.filmstrip->setVisible(bandeau);
-    poserFlecheBandeau(bandeau);
-    masques_->reloadMaskList();
-    masques_->syncMaskControls();
-    reloadHealList();
-    syncHealControls();
-    replierSectionsSansEtat(this);
 }
 
 void DevelopView::construireIndicateurChargement() {

@@ -882,6 +882,7 @@ private:
     // wires their signals.
     void construireOutilsRetouche();
     void buildUi();
+    void construireBandeau(QVBoxLayout* racine);
     void construireIndicateurChargement();
     void construireBandeauProxy();
     void construireActions();
