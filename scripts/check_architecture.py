@@ -767,7 +767,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 22, "Test hooks": 67, "Proof drivers": 5,
+CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 41}
 
