@@ -50,6 +50,11 @@
 #include "ui/shell/commands/shortcut_editor_dialog.h"
 #include "ui/shell/dossiers_surveilles_dialog.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_developpement.h"
+#include "ui/shell/controleur_espace_synchro.h"
+#include "ui/shell/controleur_espace_mode_auto.h"
 #include "ui/shell/preferences/preferences_dialog.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/tool_rail.h"
@@ -159,7 +164,7 @@ void bibliothequeEtendue(Tour& t) {
     t.fenetre->ouvrirSelecteurTheme();
     t.etat.menuTexte(t.fenetre->menuApparencePourRevue(), QStringLiteral("l7-theme"),
                      QStringLiteral("Sélecteur de thème"), &vus);
-    t.etat.menuTexte(t.fenetre->menuAuto(), QStringLiteral("l7-auto"), QStringLiteral("Menu Auto"), &vus);
+    t.etat.menuTexte(t.fenetre->espaceModeAuto().menuAuto(), QStringLiteral("l7-auto"), QStringLiteral("Menu Auto"), &vus);
     t.etat.menuTexte(t.fenetre->menuTriPourRevue(), QStringLiteral("l7-tri"), QStringLiteral("Tri de la bibliothèque"),
                      &vus);
     if (SourcesPanel* sources = t.fenetre->panneauSourcesPourRevue()) {
@@ -172,14 +177,14 @@ void bibliothequeEtendue(Tour& t) {
         }
     }
 
-    t.fenetre->showFilterPopup();
+    t.fenetre->espaceBibliotheque().showFilterPopup();
     QWidget* popup = t.fenetre->popupFiltresPourRevue();
     t.etat.capturer(popup, QStringLiteral("l7-filtres"), QStringLiteral("Popover des filtres"),
                     t.fenetre->tiroirFiltresPourRevue());
     marcheCombos(t, t.fenetre->tiroirFiltresPourRevue(), popup, 0,
                  [](int n) { return QStringLiteral("l7-filtres-choix-%1").arg(n); },
                  [](int n) { return QStringLiteral("Filtres, choix %1").arg(n); });
-    t.fenetre->hideFilterPopup();
+    t.fenetre->espaceBibliotheque().hideFilterPopup();
 
     if (auto* tri = t.fenetre->findChild<QToolButton*>(QStringLiteral("gridtoolbar.tri"))) {
         tri->click();
@@ -188,7 +193,7 @@ void bibliothequeEtendue(Tour& t) {
         if (palette) palette->hide();
     }
 
-    t.fenetre->setInfosOpen(true);
+    t.fenetre->espaceBibliotheque().setInfosOpen(true);
     if (QWidget* infos = t.fenetre->voletInfosPourRevue()) {
         for (CollapsibleSection* s : infos->findChildren<CollapsibleSection*>()) s->setExpandedSansPersister(true);
         t.etat.capturer(infos, QStringLiteral("l7-infos-mots-cles-iptc"), QStringLiteral("Volet Mots-clés et métadonnées"));
@@ -196,7 +201,7 @@ void bibliothequeEtendue(Tour& t) {
         t.etat.capturer(nullptr, QStringLiteral("l7-infos-mots-cles-iptc"),
                         QStringLiteral("Volet Mots-clés et métadonnées"));
     }
-    t.fenetre->setInfosOpen(false);
+    t.fenetre->espaceBibliotheque().setInfosOpen(false);
 
     t.fenetre->ouvrirAlbums();
     t.etat.capturer(t.fenetre->pageAlbumsPourRevue(), QStringLiteral("l7-albums"), QStringLiteral("Page Albums"));
@@ -234,7 +239,7 @@ void clicDroit(Tour& t, int k) {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* menu = qobject_cast<QMenu*>(w)) menu->close();
         },
-        [&] { t.fenetre->showGridContextMenu(QPoint(-1, -1), nullptr); });
+        [&] { t.fenetre->espaceBibliotheque().showGridContextMenu(QPoint(-1, -1), nullptr); });
     if (!vu)
         entreeTour(t.etat, QStringLiteral("Clic droit %1").arg(libelle),
                    QStringLiteral("Menu réel non visible sur cette sélection."));
@@ -245,7 +250,7 @@ void clicDroit(Tour& t, int k) {
 void panneauAuto(Tour& t) {
     PanneauAuto* panneau = t.fenetre->panneauAutoPourRevue();
     if (panneau == nullptr) return;
-    t.fenetre->ouvrirPanneauAuto();
+    t.fenetre->espaceModeAuto().ouvrirPanneauAuto();
     static const char* const kMots[] = {"culling", "editing", "retouching"};
     QPointer<PanneauAuto> tenu(panneau);
     for (int mode = 0; mode < 3 && tenu; ++mode) {
@@ -351,7 +356,7 @@ void extensions(Tour& t) {
                 if (auto* dialogue = qobject_cast<QDialog*>(w))
                     if (dialogue->isVisible() && dialogue->windowTitle() == titre) dialogue->reject();
         },
-        [&] { t.fenetre->openPluginsDialog(); });
+        [&] { t.fenetre->espaceSynchro().openPluginsDialog(); });
 }
 
 // Extended: the batch, catalogue, capture, plug-in and output dialogs.
@@ -422,7 +427,7 @@ void dialoguesEtendus(Tour& t) {
 // open and its choices).
 void preferences(Tour& t) {
     QPointer<PreferencesDialog> dialogue = new PreferencesDialog(t.fenetre);
-    dialogue->setRaccourcisActions(t.fenetre->actionsRaccourcis());
+    dialogue->setRaccourcisActions(t.fenetre->menus().actionsRaccourcis());
     dialogue->show();
     patienter(800);
     QPointer<QListWidget> pages = dialogue ? dialogue->findChild<QListWidget*>() : nullptr;
@@ -517,7 +522,7 @@ bool parcoursMasque(Tour& t, const QPointer<DevelopView>& vue) {
 // False when the tour stopped. The AI tab's group and card walk is not run:
 // the tab has no group title buttons to start from.
 bool parcoursDeveloppement(Tour& t) {
-    if (!t.fenetre->openDetailOnFirstPhoto() || t.fenetre->vueDeveloppement() == nullptr) return true;
+    if (!t.fenetre->espaceDeveloppement().openDetailOnFirstPhoto() || t.fenetre->vueDeveloppement() == nullptr) return true;
     const QPointer<DevelopView> vue = t.fenetre->vueDeveloppement();
     patienter(6000);
     // The pages built one slice at a time and the photo shown.
@@ -724,7 +729,7 @@ void RevueEcrans::executer(MainWindow* fenetre, const QString& dossier) {
     preferences(t);
     {
         QPointer<CommandPalette> palette =
-            new CommandPalette(fenetre->collectCommands(), fenetre->registreCommandesPourRevue(), fenetre);
+            new CommandPalette(fenetre->menus().collectCommands(), fenetre->registreCommandesPourRevue(), fenetre);
         palette->ajouterEntrees(CommandPalette::entriesReglages());
         ecranDialogue(t, palette, QStringLiteral("palette"), QStringLiteral("Palette de commandes"), 800);
     }

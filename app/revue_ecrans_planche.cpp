@@ -13,6 +13,8 @@
 #include "ui/import/import_dialog.h"
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/preferences/preferences_dialog.h"
 #include "ui/shell/widgets/tool_rail.h"
 
@@ -59,14 +61,14 @@ void RevueEcrans::executerPlanche(MainWindow* fenetre, const QString& dossier) {
     }
     {
         QPointer<PreferencesDialog> reglages = new PreferencesDialog(fenetre);
-        reglages->setRaccourcisActions(fenetre->actionsRaccourcis());
+        reglages->setRaccourcisActions(fenetre->menus().actionsRaccourcis());
         reglages->show();
         patienter(1000);
         image(reglages, dossier, QStringLiteral("reglages"));
         if (reglages) reglages->reject();
         delete reglages.data();
     }
-    if (fenetre->openDetailOnFirstPhoto() && fenetre->vueDeveloppement() != nullptr) {
+    if (fenetre->espaceDeveloppement().openDetailOnFirstPhoto() && fenetre->vueDeveloppement() != nullptr) {
         patienter(6000);
         QPointer<DevelopView> vue = fenetre->vueDeveloppement();
         // The pages built one slice at a time and the photo shown.

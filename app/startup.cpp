@@ -52,6 +52,8 @@
 #include "maj/update_manager.h"
 #include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_developpement.h"
+#include "ui/shell/controleur_espace_imports.h"
 #include "ui/shell/preuves_fenetre.h"
 #include "ui/shell/service_export.h"
 #include "presets/classics_installer.h"
@@ -398,17 +400,17 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
         else if (!services.import)
             startupEcrire(err, QStringLiteral("--import ignore : import indisponible dans cette version\n"));
         else
-            fenetre->importFolderPath(parseur.value(QStringLiteral("import")));
+            fenetre->espaceImports().importFolderPath(parseur.value(QStringLiteral("import")));
     }
     if (parseur.isSet(QStringLiteral("import-presets")))
         startupEcrire(err, QStringLiteral("presets importes : %1\n")
                                .arg(fenetre->importPresetsFromDir(parseur.value(QStringLiteral("import-presets")),
                                                                   PresetPanel::storeDir())));
     if (parseur.isSet(QStringLiteral("develop-first")) &&
-        !fenetre->openDevelopOnFirstPhoto(parseur.value(QStringLiteral("develop-first")), PresetPanel::storeDir()))
+        !fenetre->espaceDeveloppement().openDevelopOnFirstPhoto(parseur.value(QStringLiteral("develop-first")), PresetPanel::storeDir()))
         startupEcrire(err, QStringLiteral("--develop-first ignore (catalogue vide ?)\n"));
     if ((parseur.isSet(QStringLiteral("detail-first")) || parseur.isSet(QStringLiteral("loupe-first"))) &&
-        !fenetre->openDetailOnFirstPhoto())
+        !fenetre->espaceDeveloppement().openDetailOnFirstPhoto())
         startupEcrire(err, QStringLiteral("--detail-first ignore (catalogue vide ?)\n"));
     fenetre->show();
     if (!instantane) QTimer::singleShot(0, fenetre.get(), [f = fenetre.get()] { f->proposerAccueil(); });

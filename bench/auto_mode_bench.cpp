@@ -27,6 +27,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_mode_auto.h"
 #include "ui/shell/services.h"
 #include "ui/shell/source_liste.h"
 
@@ -86,9 +87,9 @@ void BM_MenuAuto60Presets(benchmark::State& state) {
         o.service->presets.append({groupes[i % 6], QStringLiteral("Preset %1").arg(i)});
     QElapsedTimer t;
     t.start();
-    o.f.menuAuto();
+    o.f.espaceModeAuto().menuAuto();
     state.counters["construction_ms"] = t.nsecsElapsed() / 1e6;
-    for (auto _ : state) benchmark::DoNotOptimize(o.f.menuAuto());
+    for (auto _ : state) benchmark::DoNotOptimize(o.f.espaceModeAuto().menuAuto());
 }
 BENCHMARK(BM_MenuAuto60Presets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
@@ -102,7 +103,7 @@ void BM_FinLotModeAuto100000(benchmark::State& state) {
     o.service->journal->auRapport = [&fin] { fin = std::max(fin, gAppAuto->debutEvenement.nsecsElapsed() / 1e6); };
     for (auto _ : state) {
         gAppAuto->plusLong = 0;
-        o.f.lancerLotModeAuto(ids, QString(), true, QStringLiteral("red"), false, nullptr);
+        o.f.espaceModeAuto().lancerLotModeAuto(ids, QString(), true, QStringLiteral("red"), false, nullptr);
         attendre([&] { return !o.f.modeAutoEnCours(); });
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
         pire = std::max(pire, gAppAuto->plusLong);

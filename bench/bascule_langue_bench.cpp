@@ -31,7 +31,7 @@ namespace vantorel {
 class LangueTestAccess {
 public:
     // The restoration has run once no after-list hook waits any more.
-    static bool restauree(const MainWindow& f) { return !prive(f).bibliotheque.rappelApresListe; }
+    static bool restauree(const MainWindow& f) { return !prive(f).bibliotheque->rappelApresListe; }
 };
 
 }  // namespace vantorel

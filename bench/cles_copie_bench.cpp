@@ -27,6 +27,8 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/copie_reglages_dialog.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/source_liste.h"
 
 namespace {
@@ -100,7 +102,7 @@ void BM_ToucheNoteSur1000Selectionnees(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        o.f.appliquerNote(1 + n++ % 5, true);
+        o.f.espaceBibliotheque().appliquerNote(1 + n++ % 5, true);
         appel += t.nsecsElapsed() / 1e6;
         o.f.grille()->viewport()->repaint();
         calmer();
@@ -117,7 +119,7 @@ void BM_ToucheDrapeauSur1000Selectionnees(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        o.f.setFlagOnSelection(n++ % 2 == 0 ? 1 : 0);
+        o.f.espaceBibliotheque().setFlagOnSelection(n++ % 2 == 0 ? 1 : 0);
         appel += t.nsecsElapsed() / 1e6;
         attendreCles([&] { return o.f.listeur()->enCours() == 0; });
         liste += t.nsecsElapsed() / 1e6;
@@ -147,7 +149,7 @@ void BM_SynchronisationAuto500(benchmark::State& state) {
         gAppCles->plusLong = 0;
         QElapsedTimer t;
         t.start();
-        o.f.apresValidationDeveloppement(id, avant, false);
+        o.f.espaceDeveloppement().apresValidationDeveloppement(id, avant, false);
         pireAppel = std::max(pireAppel, t.nsecsElapsed() / 1e6);
         attendreCles([&] { return !o.f.lotEnCours(); });
         calmer();

@@ -18,6 +18,7 @@
 
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_menus.h"
 #include "ui/shell/main_window_p.h"
 
 namespace vantorel {
@@ -51,7 +52,7 @@ void BM_EnregistrementCommandes(benchmark::State& state) {
         state.PauseTiming();
         CommandesTestAccess::registreNeuf(f);
         state.ResumeTiming();
-        f.registerBuiltinCommands();
+        f.menus().registerBuiltinCommands();
         state.PauseTiming();
         commandes = int(f.registreCommandes()->commands().size());
         state.ResumeTiming();
@@ -63,7 +64,7 @@ BENCHMARK(BM_EnregistrementCommandes)->Unit(benchmark::kMicrosecond)->UseRealTim
 void BM_RaccourcisPersonnalises(benchmark::State& state) {
     MainWindow f;
     QSettings().setValue(QStringLiteral("raccourcis/Pivoter à droite"), QStringLiteral("Ctrl+R"));
-    for (auto _ : state) f.appliquerRaccourcisPersonnalises();
+    for (auto _ : state) f.menus().appliquerRaccourcisPersonnalises();
     QSettings().remove(QStringLiteral("raccourcis"));
 }
 BENCHMARK(BM_RaccourcisPersonnalises)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
@@ -71,8 +72,8 @@ BENCHMARK(BM_RaccourcisPersonnalises)->Unit(benchmark::kMicrosecond)->UseRealTim
 void BM_ListesPaletteEtPreferences(benchmark::State& state) {
     MainWindow f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f.collectCommands());
-        benchmark::DoNotOptimize(f.actionsRaccourcis());
+        benchmark::DoNotOptimize(f.menus().collectCommands());
+        benchmark::DoNotOptimize(f.menus().actionsRaccourcis());
     }
 }
 BENCHMARK(BM_ListesPaletteEtPreferences)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);

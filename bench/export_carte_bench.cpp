@@ -19,6 +19,7 @@
 #include "tests/support/catalog_generator.h"
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_sorties.h"
 #include "ui/shell/service_export.h"
 #include "ui/shell/services.h"
 #include "ui/shell/widgets/pile_travaux.h"
@@ -87,7 +88,7 @@ void BM_MiseAJourCarteExport(benchmark::State& state) {
     attendre([&] { return f.modele()->rowCount() == 200; }, 10000);
     QList<PhotoRecord> photos;
     for (int i = 0; i < 200; ++i) photos << *f.modele()->recordAt(i);
-    f.exporterPhotos(photos, false);
+    f.sorties().exporterPhotos(photos, false);
     ExportQueue* file = f.fileExport();
     if (file == nullptr) qFatal("file d'export");
     f.pileDesTravaux()->ouvrirInterne(2, true);

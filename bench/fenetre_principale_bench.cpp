@@ -30,6 +30,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -38,9 +39,9 @@ namespace vantorel {
 class MainWindowTestAccess {
 public:
     static void livrer(MainWindow& f, const SourceListe::Lignes& lignes) {
-        f.surListePrete(prive(f).sourceListe->generation(), f.baseFilter(), lignes);
+        f.espaceBibliotheque().surListePrete(prive(f).sourceListe->generation(), f.espaceBibliotheque().baseFilter(), lignes);
     }
-    static void relister(MainWindow& f) { f.relisterBibliotheque(); }
+    static void relister(MainWindow& f) { f.espaceBibliotheque().relisterBibliotheque(); }
 };
 
 }  // namespace vantorel
@@ -142,7 +143,7 @@ BENCHMARK(BM_ProgrammeAvecCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_LivraisonRestaurant20000Selectionnees(benchmark::State& state) {
     FenetreOuverte o;
-    auto lignes = std::make_shared<std::vector<vantorel::PhotoRecord>>(o.f.catalogue()->listPhotos(o.f.baseFilter()));
+    auto lignes = std::make_shared<std::vector<vantorel::PhotoRecord>>(o.f.catalogue()->listPhotos(o.f.espaceBibliotheque().baseFilter()));
     const vantorel::SourceListe::Lignes partage = lignes;
     arlbench::BlocageRoute blocage;
     for (auto _ : state) {
@@ -205,7 +206,7 @@ void BM_RechargerEnGardant50000En500Plages(benchmark::State& state) {
         o.selectionner(500, 100, 200);
         state.ResumeTiming();
         blocage.debut();
-        blocage.appel("rechargerGrilleEnGardantEtat", [&] { o.f.rechargerGrilleEnGardantEtat(); });
+        blocage.appel("rechargerGrilleEnGardantEtat", [&] { o.f.espaceBibliotheque().rechargerGrilleEnGardantEtat(); });
     }
     blocage.publier(state, "BM_RechargerEnGardant50000En500Plages");
     state.counters["selection"] = double(o.f.grille()->selectionModel()->selectedIndexes().size());
@@ -215,7 +216,7 @@ BENCHMARK(BM_RechargerEnGardant50000En500Plages)->Unit(benchmark::kMillisecond)-
 void BM_CiblesToutSelectionne(benchmark::State& state) {
     FenetreOuverte o;
     o.selectionner(1, o.f.modele()->rowCount(), 0);
-    for (auto _ : state) benchmark::DoNotOptimize(o.f.targetRows());
+    for (auto _ : state) benchmark::DoNotOptimize(o.f.espaceBibliotheque().targetRows());
 }
 BENCHMARK(BM_CiblesToutSelectionne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

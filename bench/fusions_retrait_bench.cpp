@@ -22,6 +22,7 @@
 #include "tests/support/catalog_generator.h"
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_sorties.h"
 #include "ui/shell/source_liste.h"
 
 #include <filesystem>
@@ -92,7 +93,7 @@ void BM_RetraitDixPhotos(benchmark::State& state) {
         std::vector<qint64> proxys;
         t.start();
         if (!listerTout) {
-            proxys = vantorel::MainWindow::proxysARetirer(*b.catalogue, choisis);
+            proxys = vantorel::ControleurSorties::proxysARetirer(*b.catalogue, choisis);
         } else {
             proxys = choisis;
             const std::unordered_set<qint64> pris(choisis.begin(), choisis.end());
@@ -150,7 +151,7 @@ void BM_ImportMergedDng(benchmark::State& state) {
         sortie.write("pas un DNG lisible");
         sortie.close();
         t.start();
-        fenetre.importMergedDng(chemin, sources);
+        fenetre.sorties().importMergedDng(chemin, sources);
         const double appel = t.nsecsElapsed() / 1e6;
         app->plusLong = 0;
         while (!fenetre.tachesEnCours().isEmpty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);

@@ -24,6 +24,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_imports.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/source_liste.h"
 
@@ -33,18 +34,18 @@ namespace vantorel {
 class ImportsTestAccess {
 public:
     static void simulerRun(MainWindow& f, QThread* fil) {
-        prive(f).imports.filImport = fil;
-        prive(f).imports.chronoGrilleImport.start();
-        prive(f).imports.intervalleGrilleImportMs = 1 << 30;  // the synchronisation stays deferred
-        prive(f).imports.chronoDossiersImport.start();
+        prive(f).imports->filImport = fil;
+        prive(f).imports->chronoGrilleImport.start();
+        prive(f).imports->intervalleGrilleImportMs = 1 << 30;  // the synchronisation stays deferred
+        prive(f).imports->chronoDossiersImport.start();
     }
-    static void finRun(MainWindow& f) { prive(f).imports.filImport = nullptr; }
-    static FoldersPanel* dossiers(MainWindow& f) { return prive(f).bibliotheque.foldersPanel; }
+    static void finRun(MainWindow& f) { prive(f).imports->filImport = nullptr; }
+    static FoldersPanel* dossiers(MainWindow& f) { return prive(f).bibliotheque->foldersPanel; }
     // The flags seen when an analysis of `ids` started.
     static void triLance(MainWindow& f, const QList<qint64>& ids) {
-        prive(f).imports.catalogueTriImport = QString::fromStdString(f.catalogue()->catalogPath());
-        prive(f).imports.drapeauxAvantTri.clear();
-        for (qint64 id : ids) prive(f).imports.drapeauxAvantTri.insert(id, f.catalogue()->photoById(id)->flag);
+        prive(f).imports->catalogueTriImport = QString::fromStdString(f.catalogue()->catalogPath());
+        prive(f).imports->drapeauxAvantTri.clear();
+        for (qint64 id : ids) prive(f).imports->drapeauxAvantTri.insert(id, f.catalogue()->photoById(id)->flag);
     }
 };
 
@@ -99,7 +100,7 @@ void BM_LotImportHorsSynchronisation(benchmark::State& state) {
         o.ajouter(100, 200000 + premier);
         premier += 100;
         state.ResumeTiming();
-        o.f.onImportBatchCommitted(100);
+        o.f.espaceImports().onImportBatchCommitted(100);
     }
 }
 BENCHMARK(BM_LotImportHorsSynchronisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
@@ -136,7 +137,7 @@ void BM_PropositionsTri1000(benchmark::State& state) {
         o.f.catalogue()->setFlagOfPhotos(tous, 0);
         ImportsTestAccess::triLance(o.f, ids);
         state.ResumeTiming();
-        o.f.onImportTriTermine(500, 500, 0, retenus, rejetes);
+        o.f.espaceImports().onImportTriTermine(500, 500, 0, retenus, rejetes);
     }
 }
 BENCHMARK(BM_PropositionsTri1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -26,6 +26,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_lots.h"
 
 namespace {
 
@@ -158,16 +159,16 @@ void BM_CollerTroisGroupesSur10000(benchmark::State& state) {
         battement.start();
         QElapsedTimer depart;
         depart.start();
-        std::vector<lot::Element> elements = w.f.elementsDeLaSelection();
+        std::vector<lot::Element> elements = w.f.espaceLots().elementsDeLaSelection();
         const qint64 selectionMs = depart.elapsed();
         size_t ecrites = 0;
-        w.f.lancerLotDeveloppement(
+        w.f.espaceLots().lancerLotDeveloppement(
             QStringLiteral("Coller les réglages"), QStringLiteral("Réglages collés"), std::move(elements),
             [source, masque](const std::string& j) { return calculCollage(source, masque, j); },
             [&](const lot::Bilan& b) {
                 ecrites = b.ids.size();
                 retardPendant = retardMax;
-                w.f.finDeLotDeveloppement(b.ids);
+                w.f.espaceLots().finDeLotDeveloppement(b.ids);
             },
             true, false);
         lotsBenchAttendre([&] { return !w.f.lotEnCours(); }, 600000);
@@ -202,10 +203,10 @@ void BM_ModernizeHealsLot5000(benchmark::State& state) {
     }
     QElapsedTimer premier;
     premier.start();
-    MainWindow::RetouchesHeritees c = w.f.modernizeHealsLot();
+    MainWindow::RetouchesHeritees c = w.f.espaceLots().modernizeHealsLot();
     state.counters["premier_ms"] = double(premier.nsecsElapsed()) / 1e6;
     for (auto _ : state) {
-        c = w.f.modernizeHealsLot();
+        c = w.f.espaceLots().modernizeHealsLot();
         benchmark::DoNotOptimize(c.retouches);
     }
     if (c.photos != 500 || c.retouches != 1000) state.SkipWithError("unexpected legacy count");

@@ -18,6 +18,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 
 #include <memory>
 
@@ -95,16 +96,16 @@ void BM_MenuGrilleOuverture(benchmark::State& state) {
         state.PauseTiming();
         b.relister();
         if (lus)
-            for (const PhotoRecord& r : b.fenetre->selectedRecords()) benchmark::DoNotOptimize(r.develop_params.str());
+            for (const PhotoRecord& r : b.fenetre->espaceBibliotheque().selectedRecords()) benchmark::DoNotOptimize(r.develop_params.str());
         if (state.range(0) == 2) QThread::msleep(300);
         state.ResumeTiming();
-        const QList<PhotoRecord> photos = b.fenetre->selectedRecords();
-        std::unique_ptr<QMenu> menu(b.fenetre->construireMenuGrille(photos, false));
+        const QList<PhotoRecord> photos = b.fenetre->espaceBibliotheque().selectedRecords();
+        std::unique_ptr<QMenu> menu(b.fenetre->espaceBibliotheque().construireMenuGrille(photos, false));
         menu->popup(QPoint(200, 200));
         menu->hide();
         state.PauseTiming();
         t.start();
-        const MainWindow::EtatMenuGrille etat = b.fenetre->etatMenuGrille(photos);
+        const MainWindow::EtatMenuGrille etat = b.fenetre->espaceBibliotheque().etatMenuGrille(photos);
         etatMs += t.nsecsElapsed() / 1e6;
         if (etat.nombre != kChoisies) state.SkipWithError("sélection incomplète");
         state.ResumeTiming();
@@ -120,7 +121,7 @@ void BM_TextesLusUnParUn(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         b.relister();
-        const QList<PhotoRecord> photos = b.fenetre->selectedRecords();
+        const QList<PhotoRecord> photos = b.fenetre->espaceBibliotheque().selectedRecords();
         state.ResumeTiming();
         std::size_t octets = 0;
         for (const PhotoRecord& r : photos) octets += r.develop_params.str().size();

@@ -19,6 +19,8 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/source_liste.h"
 
@@ -35,7 +37,7 @@ public:
         delete menus.densityGroup;
         menus.actionsFusion.clear();  // they went with the Photo menu
         f.menuBar()->clear();
-        f.construireMenus();
+        f.menus().construireMenus();
     }
 };
 
@@ -109,7 +111,7 @@ void ouvrirMenu(benchmark::State& state, QStringList chemin) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["selection"] = double(f.selectedRecords().size());
+    state.counters["selection"] = double(f.espaceBibliotheque().selectedRecords().size());
 }
 
 // Every menu and sub-menu of the bar, depth first.

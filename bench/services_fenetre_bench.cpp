@@ -21,6 +21,10 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_sorties.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_synchro.h"
 #include "ui/shell/source_liste.h"
 
 namespace {
@@ -93,12 +97,12 @@ void BM_SidecarsXmp5000(benchmark::State& state) {
     while (calme.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     double pireAppel = 0, pireEvenement = 0, pireTotal = 0;
     for (auto _ : state) {
-        const QList<vantorel::PhotoRecord> photos = o.f.selectedRecords();
-        o.f.updateStatus(QStringLiteral("-"));
+        const QList<vantorel::PhotoRecord> photos = o.f.espaceBibliotheque().selectedRecords();
+        o.f.zoneEtat().updateStatus(QStringLiteral("-"));
         gAppServices->plusLong = 0;
         QElapsedTimer t;
         t.start();
-        o.f.writeXmpSidecarsFor(photos);
+        o.f.espaceSynchro().writeXmpSidecarsFor(photos);
         pireAppel = std::max(pireAppel, t.nsecsElapsed() / 1e6);
         attendreServices([&] { return etatServices(o.f).contains(QStringLiteral("Sidecars XMP")); });
         pireTotal = std::max(pireTotal, t.nsecsElapsed() / 1e6);
@@ -113,7 +117,7 @@ BENCHMARK(BM_SidecarsXmp5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 void BM_PhotosDesSortiesGrille20000(benchmark::State& state) {
     FenetreServices o;
     o.selectionner(1);
-    for (auto _ : state) benchmark::DoNotOptimize(o.f.photosDesSorties());
+    for (auto _ : state) benchmark::DoNotOptimize(o.f.sorties().photosDesSorties());
 }
 BENCHMARK(BM_PhotosDesSortiesGrille20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 

@@ -26,6 +26,9 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_sorties.h"
+#include "ui/shell/controleur_espace_synchro.h"
 #include "ui/shell/service_export.h"
 #include "ui/shell/service_extensions.h"
 #include "ui/shell/service_synchro.h"
@@ -107,9 +110,9 @@ void BM_FinSynchro(benchmark::State& state) {
     Fenetre o(services);
     double pireFin = 0, pireListe = 0, rechargement = 0;
     for (auto _ : state) {
-        o.f.updateStatus(QStringLiteral("-"));
+        o.f.zoneEtat().updateStatus(QStringLiteral("-"));
         gApp->plusLong = 0;
-        o.f.syncCatalog();
+        o.f.espaceSynchro().syncCatalog();
         attendre([&] { return etat(o.f).contains(QStringLiteral("Synchronisation terminée")); });
         if (gApp->plusLong > pireFin) state.counters["fin_pire_recepteur_est_preload"] = gApp->pire.contains(QLatin1String("Prechargement"));
         pireFin = std::max(pireFin, gApp->plusLong);
@@ -152,9 +155,9 @@ void BM_FinSidecarsXmp(benchmark::State& state) {
     }
     double pire = 0;
     for (auto _ : state) {
-        o.f.updateStatus(QStringLiteral("-"));
+        o.f.zoneEtat().updateStatus(QStringLiteral("-"));
         gApp->plusLong = 0;
-        o.f.writeXmpSidecarsFor(photos);
+        o.f.espaceSynchro().writeXmpSidecarsFor(photos);
         attendre([&] { return etat(o.f).contains(QStringLiteral("Sidecars XMP")) && o.f.tachesEnCours().isEmpty(); });
         pire = std::max(pire, gApp->plusLong);
     }
@@ -195,11 +198,11 @@ void BM_FinExtensionsExport(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) fichiers << dossierTaches().filePath(QStringLiteral("sortie/%1.jpg").arg(i));
     double appel = 0, pire = 0;
     for (auto _ : state) {
-        o.f.updateStatus(QStringLiteral("-"));
+        o.f.zoneEtat().updateStatus(QStringLiteral("-"));
         gApp->plusLong = 0;
         QElapsedTimer t;
         t.start();
-        o.f.runExportPostPlugins(fichiers);
+        o.f.sorties().runExportPostPlugins(fichiers);
         appel = std::max(appel, t.nsecsElapsed() / 1e6);
         attendre([&] { return etat(o.f).contains(QStringLiteral("Extensions export")); });
         pire = std::max(pire, gApp->plusLong);
@@ -237,9 +240,9 @@ void BM_FinExtensionsExportReelles(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) fichiers << dossierTaches().filePath(QStringLiteral("sortie/%1.jpg").arg(i));
     double pire = 0;
     for (auto _ : state) {
-        o.f.updateStatus(QStringLiteral("-"));
+        o.f.zoneEtat().updateStatus(QStringLiteral("-"));
         gApp->plusLong = 0;
-        o.f.runExportPostPlugins(fichiers);
+        o.f.sorties().runExportPostPlugins(fichiers);
         attendre([&] { return etat(o.f).contains(QStringLiteral("Extensions export")); }, 600000);
         pire = std::max(pire, gApp->plusLong);
         if (!etat(o.f).contains(QStringLiteral("1000 appels réussis"))) state.SkipWithError("appels en échec");
@@ -275,7 +278,7 @@ void BM_FinExport(benchmark::State& state) {
     Services services;
     services.exportation = std::make_shared<ServiceImmediat>();
     Fenetre o(services);
-    o.f.exporterPhotos({*o.f.modele()->recordAt(0)}, false);
+    o.f.sorties().exporterPhotos({*o.f.modele()->recordAt(0)}, false);
     ExportQueue* file = o.f.fileExport();
     if (file == nullptr) qFatal("file d'export");
     attendre([&] { return !file->isRunning(); });
@@ -284,7 +287,7 @@ void BM_FinExport(benchmark::State& state) {
     for (int i = 0; i < 50; ++i) avertissements << QStringLiteral("IMG_%1.CR3\u00a0: profil absent").arg(i);
     double pire = 0;
     for (auto _ : state) {
-        o.f.armerProgressionExport(1000);
+        o.f.sorties().armerProgressionExport(1000);
         QCoreApplication::processEvents();
         gApp->plusLong = 0;
         QMetaObject::invokeMethod(file, [&] { emit file->progress(1000, 1000, QString()); }, Qt::QueuedConnection);
@@ -292,7 +295,7 @@ void BM_FinExport(benchmark::State& state) {
         QMetaObject::invokeMethod(file, [&] { emit file->finished(800, 0, erreurs); }, Qt::QueuedConnection);
         attendre([&] { return etat(o.f).contains(QStringLiteral("Export terminé\u00a0: 800")); });
         pire = std::max(pire, gApp->plusLong);
-        o.f.updateStatus(QStringLiteral("-"));
+        o.f.zoneEtat().updateStatus(QStringLiteral("-"));
     }
     state.counters["pire_evenement_ms"] = pire;
 }

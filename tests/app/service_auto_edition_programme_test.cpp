@@ -18,6 +18,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_mode_auto.h"
 #include "ui/shell/service_auto_edition.h"
 #include "ui/shell/services.h"
 
@@ -458,7 +459,7 @@ TEST(ServiceAutoEditionProgramme, TheWindowsAutoPageIsTheRealDialogAndItsBatchIs
     const std::string avant = w.stocke(a);
 
     w.choisir({0, 2});
-    w.f->autoEditSelection();
+    w.f->espaceModeAuto().autoEditSelection();
     auto* page = qobject_cast<AutoEditDialog*>(w.f->pageModeAuto());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->objectName(), "autoPage");
@@ -471,12 +472,12 @@ TEST(ServiceAutoEditionProgramme, TheWindowsAutoPageIsTheRealDialogAndItsBatchIs
     // Back in the library, another selection replaces the list.
     w.f->showLibrarySpace();
     w.choisir({1});
-    w.f->autoEditSelection();
+    w.f->espaceModeAuto().autoEditSelection();
     EXPECT_EQ(w.f->pageModeAuto(), page) << "one page at a time";
     EXPECT_EQ(page->lotIds(), (std::vector<int64_t>{b}));
     w.f->showLibrarySpace();
     w.choisir({0, 2});
-    w.f->autoEditSelection();
+    w.f->espaceModeAuto().autoEditSelection();
     EXPECT_EQ(page->lotIds(), (std::vector<int64_t>{a, c}));
 
     QString resume, note;
@@ -506,14 +507,14 @@ TEST(ServiceAutoEditionProgramme, TheWindowsAutoPageIsTheRealDialogAndItsBatchIs
     // selection the page opened with.
     const std::string ecritA = w.stocke(a);
     w.choisir({0, 2});
-    w.f->autoEditSelection();
+    w.f->espaceModeAuto().autoEditSelection();
     page = qobject_cast<AutoEditDialog*>(w.f->pageModeAuto());
     ASSERT_NE(page, nullptr);
     page->choisirPhotosAAppliquer({b});
     EXPECT_FALSE(page->lotDepuisSelection());
     w.f->showLibrarySpace();
     w.choisir({2});
-    w.f->autoEditSelection();
+    w.f->espaceModeAuto().autoEditSelection();
     EXPECT_EQ(page->lotIds(), (std::vector<int64_t>{b})) << "a picked list is never replaced";
     vu = false;
     repondeur.reponses.push_back([&](QWidget* m) {
@@ -530,7 +531,7 @@ TEST(ServiceAutoEditionProgramme, TheWindowsAutoPageIsTheRealDialogAndItsBatchIs
     // Closed without acceptance: no batch.
     const std::string ecritB = w.stocke(b);
     w.choisir({1});
-    w.f->autoEditSelection();
+    w.f->espaceModeAuto().autoEditSelection();
     page = qobject_cast<AutoEditDialog*>(w.f->pageModeAuto());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->includeEdited() == false);
@@ -565,7 +566,7 @@ TEST(ServiceAutoEditionProgramme, TheWindowsAutoBatchAndItsReturnRunTheRealWorke
         return true;
     });
     w.choisir({0, 2});
-    w.f->appliquerAutoALaSelection();
+    w.f->espaceModeAuto().appliquerAutoALaSelection();
     ASSERT_TRUE(w.f->modeAutoEnCours());
     ASSERT_TRUE(attendre([&] { return vu; }, 60000));
     EXPECT_NE(ecritA, avant);

@@ -8,6 +8,7 @@
 #include "app/service_synchro_programme.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_synchro.h"
 #include "ui/shell/services.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
         f.setGeometry(0, 0, 1400, 900);
         f.show();
         if (!f.openCatalogPath(a)) return 1;
-        f.syncCatalog();
+        f.espaceSynchro().syncCatalog();
         if (!attendre([&] { return ligneEtat(f).contains(fini); }, 30000)) return 1;
         std::printf("A : %s\n", ligneEtat(f).toUtf8().constData());
     }
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     f.setGeometry(0, 0, 1400, 900);
     f.show();
     if (!f.openCatalogPath(b)) return 1;
-    f.syncCatalog();
+    f.espaceSynchro().syncCatalog();
     if (!attendre([&] { return ligneEtat(f).contains(fini); }, 30000)) return 1;
     std::printf("B : %s\n", ligneEtat(f).toUtf8().constData());
     QElapsedTimer t;

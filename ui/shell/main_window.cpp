@@ -1,5 +1,14 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_sorties.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_developpement.h"
+#include "ui/shell/controleur_espace_synchro.h"
+#include "ui/shell/controleur_espace_mode_auto.h"
+#include "ui/shell/controleur_espace_imports.h"
+#include "ui/shell/controleur_espace_lots.h"
 #include "ui/shell/pilotage_local.h"
 #include "ui/shell/preuves_fenetre.h"
 
@@ -94,12 +103,12 @@ QString fenetreStyleBoutonVolet() {
 
 } // namespace
 
-MainWindow::Private::Private(Services s) : services(std::move(s)) {}
+MainWindow::Private::Private(MainWindow& fenetre, Services s) : services(std::move(s)), menus(std::make_unique<ControleurMenus>(fenetre, *this)), etat(std::make_unique<ControleurZoneEtat>(fenetre, *this)), sorties(std::make_unique<ControleurSorties>(fenetre, *this)), bibliotheque(std::make_unique<ControleurEspaceBibliotheque>(fenetre, *this)), developpement(std::make_unique<ControleurEspaceDeveloppement>(fenetre, *this)), synchro(std::make_unique<ControleurEspaceSynchro>(fenetre, *this)), modeAuto(std::make_unique<ControleurEspaceModeAuto>(fenetre, *this)), imports(std::make_unique<ControleurEspaceImports>(fenetre, *this)), lots(std::make_unique<ControleurEspaceLots>(fenetre, *this)) {}
 MainWindow::Private::~Private() = default;
 
 MainWindow::MainWindow() : MainWindow(Services{}) {}
 
-MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_unique<Private>(std::move(services))) {
+MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_unique<Private>(*this, std::move(services))) {
     for (taches::Pool pool : {taches::Pool::RendusInteractifs, taches::Pool::Vignettes, taches::Pool::Requetes,
                               taches::Pool::Ecritures}) {
         d->travauxParPool[std::size_t(pool)] = std::make_unique<taches::GroupeTaches>(this, pool);
@@ -111,11 +120,11 @@ MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_un
     BulleInfo::definirRelais([](QWidget* widget, const QString& texte, int duree) {
         if (widget == nullptr) return false;
         auto* fenetre = qobject_cast<MainWindow*>(widget->window());
-        return fenetre != nullptr && fenetre->relayerBulleInfo(widget, texte, duree);
+        return fenetre != nullptr && fenetre->zoneEtat().relayerBulleInfo(widget, texte, duree);
     });
     qRegisterMetaType<QList<qint64>>("QList<qint64>");
     qRegisterMetaType<import_logic::BilanCarte>();
-    creerTriAssiste();
+    d->imports->creerTriAssiste();
     // Qt 6.4 has neither the expanded client area nor the transparent title
     // bar hints: the window keeps the desktop's frame.
     setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
@@ -125,7 +134,7 @@ MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_un
     restaurerGeometrie();
     d->sauvegardeALaFermeture.etape = [this] { backupCatalogOnClose(); };
     d->finInfos.etape = [this] {
-        if (d->bibliotheque.metadataPanel != nullptr) d->bibliotheque.metadataPanel->setPhotos(nullptr, {});
+        if (d->bibliotheque->metadataPanel != nullptr) d->bibliotheque->metadataPanel->setPhotos(nullptr, {});
     };
 
     theme::mac::suivreChangementsSysteme(this, [this] {
@@ -154,18 +163,18 @@ MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_un
     if (d->rouvrirDernierCatalogue) {
         if (!dernier.isEmpty() && QFileInfo::exists(dernier)) d->dernierCatalogue = dernier;
     } else {
-        updateStatus(tr("Créez ou ouvrez un catalogue pour commencer"), Ordinaire);
+        d->etat->updateStatus(tr("Créez ou ouvrez un catalogue pour commencer"), Ordinaire);
     }
     brancherSauvegarde();
-    appliquerRaccourcisPersonnalises();
+    d->menus->appliquerRaccourcisPersonnalises();
     d->pilotageLocal = new PilotageLocal(this);
     d->pilotageLocal->appliquerPreference();
     reglages.remove(QStringLiteral("profils/rawTherapee"));
 }
 
 MainWindow::~MainWindow() {
-    d->modeAuto.rappelRevueAuto = {};
-    d->bibliotheque.rappelApresListe = {};
+    d->modeAuto->rappelRevueAuto = {};
+    d->bibliotheque->rappelApresListe = {};
     // No request reaches the window once it starts going.
     delete std::exchange(d->pilotageLocal, nullptr);
     removeEventFilter(this);
@@ -184,7 +193,7 @@ MainWindow::Private::ArretTravailleur::~ArretTravailleur() {
 }
 
 MainWindow::Private::ArretImport::~ArretImport() {
-    EtatImports& imports = p.imports;
+    ControleurEspaceImports& imports = *p.imports;
     if (imports.filImport == nullptr) return;
     imports.serie.vider();
     if (imports.travailleurImport != nullptr) imports.travailleurImport->annulationDemandee.store(true);
@@ -196,39 +205,49 @@ MainWindow::Private::ArretImport::~ArretImport() {
 // ---- accessors
 
 DevelopView* MainWindow::vueDeveloppement() const {
-    return const_cast<MainWindow*>(this)->assurerVueDeveloppement();
+    return d->developpement->assurerVueDeveloppement();
 }
 const std::shared_ptr<Catalog>& MainWindow::catalogue() const { return d->catalog; }
 QStringList MainWindow::tachesEnCours() const { return d->tachesFenetre.enCours(); }
 const QString& MainWindow::catalogueDeDemarrage() const { return d->dernierCatalogue; }
-QMenu* MainWindow::menuTri() const { return d->bibliotheque.sortMenu; }
+QMenu* MainWindow::menuTri() const { return d->bibliotheque->sortMenu; }
 QStackedWidget* MainWindow::pileDePages() const {
-    const_cast<MainWindow*>(this)->assurerVueDeveloppement();
+    d->developpement->assurerVueDeveloppement();
     return d->pageStack;
 }
-JustifiedGridView* MainWindow::grille() const { return d->bibliotheque.grid; }
+JustifiedGridView* MainWindow::grille() const { return d->bibliotheque->grid; }
 LibraryModel* MainWindow::modele() const { return d->libraryModel; }
 SourceListe* MainWindow::listeur() const { return d->sourceListe; }
+ControleurEspaceLots& MainWindow::espaceLots() const { return *d->lots; }
+ControleurEspaceImports& MainWindow::espaceImports() const { return *d->imports; }
+ControleurEspaceModeAuto& MainWindow::espaceModeAuto() const { return *d->modeAuto; }
+ControleurEspaceSynchro& MainWindow::espaceSynchro() const { return *d->synchro; }
+ControleurEspaceDeveloppement& MainWindow::espaceDeveloppement() const { return *d->developpement; }
+ControleurEspaceBibliotheque& MainWindow::espaceBibliotheque() const { return *d->bibliotheque; }
+ControleurSorties& MainWindow::sorties() const { return *d->sorties; }
+ControleurZoneEtat& MainWindow::zoneEtat() const { return *d->etat; }
+ControleurMenus& MainWindow::menus() const { return *d->menus; }
+void MainWindow::majRaccourcisVues() { d->menus->majRaccourcisVues(); }
 PileTravaux* MainWindow::pileDesTravaux() const { return d->pileTravaux; }
 bool MainWindow::catalogueDeDemarrageEnAttente() const { return d->rouvrirDernierCatalogue && !d->demarrageTraite; }
 CommandRegistry* MainWindow::registreCommandes() const {
-    const_cast<MainWindow*>(this)->assurerVueDeveloppement();
+    d->developpement->assurerVueDeveloppement();
     return d->commandRegistry;
 }
 bool MainWindow::lotEnCours() const { return d->lotThread_.thread != nullptr; }
-QProgressDialog* MainWindow::dialogueProgressionLot() const { return d->lots.progressionLot; }
-qint64 MainWindow::numeroLotAnnulable() const { return d->lots.memoire.numeroAnnulable(); }
-qint64 MainWindow::numeroLotRetablissable() const { return d->lots.memoire.numeroRetablissable(); }
-const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsAAnnuler() const { return d->lots.memoire.aAnnuler(); }
-const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsARetablir() const { return d->lots.memoire.aRetablir(); }
-QAction* MainWindow::actionModerniserRetouches() const { return d->lots.moderniserRetouchesAction; }
-bool MainWindow::revueAutoEnCours() const { return bool(d->modeAuto.rappelRevueAuto); }
-ExportQueue* MainWindow::fileExport() const { return d->sorties.exportQueue; }
-const QString& MainWindow::libelleCarteExport() const { return d->etat.libelleExport; }
+QProgressDialog* MainWindow::dialogueProgressionLot() const { return d->lots->progressionLot; }
+qint64 MainWindow::numeroLotAnnulable() const { return d->lots->memoire.numeroAnnulable(); }
+qint64 MainWindow::numeroLotRetablissable() const { return d->lots->memoire.numeroRetablissable(); }
+const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsAAnnuler() const { return d->lots->memoire.aAnnuler(); }
+const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsARetablir() const { return d->lots->memoire.aRetablir(); }
+QAction* MainWindow::actionModerniserRetouches() const { return d->lots->moderniserRetouchesAction; }
+bool MainWindow::revueAutoEnCours() const { return bool(d->modeAuto->rappelRevueAuto); }
+ExportQueue* MainWindow::fileExport() const { return d->sorties->exportQueue; }
+const QString& MainWindow::libelleCarteExport() const { return d->etat->libelleExport; }
 bool MainWindow::modeAutoEnCours() const { return d->autoThread_.thread != nullptr; }
-PageModeAuto* MainWindow::pageModeAuto() const { return d->modeAuto.pageAuto.data(); }
-QProgressDialog* MainWindow::dialogueProgressionModeAuto() const { return d->modeAuto.progressionModeAuto; }
-bool MainWindow::importEnCours() const { return d->imports.filImport != nullptr || !d->imports.serie.fileVide(); }
+PageModeAuto* MainWindow::pageModeAuto() const { return d->modeAuto->pageAuto.data(); }
+QProgressDialog* MainWindow::dialogueProgressionModeAuto() const { return d->modeAuto->progressionModeAuto; }
+bool MainWindow::importEnCours() const { return d->imports->filImport != nullptr || !d->imports->serie.fileVide(); }
 
 void MainWindow::appliquerThemeSysteme(int) {}
 
@@ -236,7 +255,7 @@ void MainWindow::brancherSauvegarde() {
     d->sauvegarde = new SauvegardeCatalogue(this);
     connect(d->sauvegarde, &SauvegardeCatalogue::etatChange, this, [this](const SauvegardeCatalogue::Resultat& r) {
         if (r.raison != SauvegardeCatalogue::Fermeture)
-            updateStatus(SauvegardeCatalogue::texteBarreEtat(r), r.reussie ? Ordinaire : Important);
+            d->etat->updateStatus(SauvegardeCatalogue::texteBarreEtat(r), r.reussie ? Ordinaire : Important);
     });
     d->sauvegardeSessionTimer = new QTimer(this);
     d->sauvegardeSessionTimer->setInterval(300000);
@@ -273,30 +292,30 @@ void MainWindow::buildUi() {
     construireInfos();
     // The filter pop-up; the drawer lodges in it and serves every list.
     // Made in its place, the drawer is styled once.
-    d->bibliotheque.filterPopup = new QFrame(this);
-    d->bibliotheque.filterPopup->setObjectName(QStringLiteral("filterPopup"));
-    d->bibliotheque.filterPopup->setFrameShape(QFrame::NoFrame);
-    d->bibliotheque.filterDrawer = new FilterDrawer(d->bibliotheque.filterPopup);
-    auto* popupLayout = new QVBoxLayout(d->bibliotheque.filterPopup);
+    d->bibliotheque->filterPopup = new QFrame(this);
+    d->bibliotheque->filterPopup->setObjectName(QStringLiteral("filterPopup"));
+    d->bibliotheque->filterPopup->setFrameShape(QFrame::NoFrame);
+    d->bibliotheque->filterDrawer = new FilterDrawer(d->bibliotheque->filterPopup);
+    auto* popupLayout = new QVBoxLayout(d->bibliotheque->filterPopup);
     popupLayout->setContentsMargins(0, 0, 0, 0);
-    popupLayout->addWidget(d->bibliotheque.filterDrawer);
-    d->bibliotheque.filterPopup->hide();
-    d->sourceListe->brancherTiroir(d->bibliotheque.filterDrawer);
+    popupLayout->addWidget(d->bibliotheque->filterDrawer);
+    d->bibliotheque->filterPopup->hide();
+    d->sourceListe->brancherTiroir(d->bibliotheque->filterDrawer);
     construirePageGrille();
     construirePages();
     d->coquille.barreEspaces = construireBarreEspaces();
     construireBandeaux();
     d->coquille.fondVerre = construireCoquille();
     // The batch actions first: the Photo menu holds one of them.
-    construireActionsLots();
-    construireMenus();
-    construireZoneEtat();
-    brancherListe();
+    d->lots->construireActionsLots();
+    d->menus->construireMenus();
+    d->etat->construireZoneEtat();
+    d->bibliotheque->brancherListe();
     construireRaccourcis();
-    brancherCommandes();
+    d->menus->brancherCommandes();
     brancherEntrees();
-    brancherMenuGrille();
-    construireVueApresPremierePeinture();
+    d->bibliotheque->brancherMenuGrille();
+    d->developpement->construireVueApresPremierePeinture();
 }
 
 void MainWindow::construireBarreRetouche() {
@@ -314,7 +333,7 @@ void MainWindow::construireBarreRetouche() {
     d->coquille.importAction->setEnabled(false);
     addAction(d->coquille.importAction);
     connect(d->coquille.importAction, &QAction::triggered, this, &MainWindow::importFolder);
-    ecouterCartes();
+    d->imports->ecouterCartes();
     d->coquille.importerSessionAction = new QAction(tr("Importer la session dans le catalogue maître…"), this);
     d->coquille.importerSessionAction->setEnabled(false);
 
@@ -322,7 +341,7 @@ void MainWindow::construireBarreRetouche() {
     d->coquille.panelAction->setCheckable(true);
     d->coquille.panelAction->setChecked(true);
     d->coquille.panelAction->setToolTip(tr("Afficher ou masquer la colonne latérale (Tab)"));
-    connect(d->coquille.panelAction, &QAction::triggered, this, [this] { togglePanel(); });
+    connect(d->coquille.panelAction, &QAction::triggered, this, [this] { d->bibliotheque->togglePanel(); });
     connect(d->coquille.panelAction, &QAction::toggled, this, [this] {
         majRevenirBibliotheque();
         majRetoursEspaces();
@@ -352,15 +371,15 @@ void MainWindow::construireBarreRetouche() {
     d->coquille.searchTimer->setInterval(300);
     connect(d->coquille.searchField, &QLineEdit::textChanged, d->coquille.searchTimer, qOverload<>(&QTimer::start));
     connect(d->coquille.searchTimer, &QTimer::timeout, this, [this] {
-        if (d->bibliotheque.filterDrawer != nullptr && d->coquille.searchModeCombo != nullptr &&
+        if (d->bibliotheque->filterDrawer != nullptr && d->coquille.searchModeCombo != nullptr &&
             d->coquille.searchModeCombo->currentIndex() == 1) {
-            FilterDrawer::Filter f = d->bibliotheque.filterDrawer->filter();
+            FilterDrawer::Filter f = d->bibliotheque->filterDrawer->filter();
             f.visualText = d->coquille.searchField->text();
             f.visualEnabled = true;
-            d->bibliotheque.filterDrawer->setFilter(f);
+            d->bibliotheque->filterDrawer->setFilter(f);
             updateFilterButton();
         }
-        if (d->libraryModel != nullptr && d->sourceListe != nullptr) applyFilters();
+        if (d->libraryModel != nullptr && d->sourceListe != nullptr) d->bibliotheque->applyFilters();
     });
 
     d->coquille.countLabel = new QLabel(this);
@@ -382,7 +401,7 @@ void MainWindow::construireBarreRetouche() {
     d->coquille.filterButton->setFocusPolicy(Qt::NoFocus);
     d->coquille.filterButton->setCursor(Qt::PointingHandCursor);
     theme::attacherGesteApparence(d->coquille.filterButton, [this] { updateFilterButton(); });
-    connect(d->coquille.filterButton, &QToolButton::clicked, this, &MainWindow::showFilterPopup);
+    connect(d->coquille.filterButton, &QToolButton::clicked, this, [this] { d->bibliotheque->showFilterPopup(); });
 
     d->coquille.infosButton = new QToolButton(this);
     d->coquille.infosButton->setObjectName(QStringLiteral("topInfos"));
@@ -392,7 +411,7 @@ void MainWindow::construireBarreRetouche() {
     d->coquille.infosButton->setFocusPolicy(Qt::NoFocus);
     d->coquille.infosButton->setCursor(Qt::PointingHandCursor);
     d->coquille.infosButton->setToolTip(tr("Informations de la photo, mots-clés et IPTC (I)."));
-    connect(d->coquille.infosButton, &QToolButton::toggled, this, &MainWindow::setInfosOpen);
+    connect(d->coquille.infosButton, &QToolButton::toggled, this, [this](bool open) { d->bibliotheque->setInfosOpen(open); });
 
     barre->addWidget(d->coquille.panelButton);
     barre->addStretch();
@@ -433,63 +452,63 @@ void MainWindow::construireBarreRetouche() {
 }
 
 void MainWindow::construireColonneGauche() {
-    d->bibliotheque.grid = new JustifiedGridView(this);
-    d->bibliotheque.grid->setModel(d->libraryModel);
-    d->bibliotheque.grid->setTargetRowHeight(200);
-    d->bibliotheque.grid->installEventFilter(this);
-    d->bibliotheque.grid->viewport()->installEventFilter(this);
-    d->bibliotheque.grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    d->bibliotheque->grid = new JustifiedGridView(this);
+    d->bibliotheque->grid->setModel(d->libraryModel);
+    d->bibliotheque->grid->setTargetRowHeight(200);
+    d->bibliotheque->grid->installEventFilter(this);
+    d->bibliotheque->grid->viewport()->installEventFilter(this);
+    d->bibliotheque->grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    d->bibliotheque.leftSidebar = new QWidget;
-    d->bibliotheque.leftSidebar->setObjectName(QStringLiteral("leftSidebar"));
-    d->bibliotheque.leftSidebar->setMinimumWidth(270);
-    d->bibliotheque.leftSidebar->setAttribute(Qt::WA_StyledBackground);
-    d->bibliotheque.leftSidebar->installEventFilter(this);
-    d->bibliotheque.leftSidebarLayout = new QVBoxLayout(d->bibliotheque.leftSidebar);
-    d->bibliotheque.leftSidebarLayout->setContentsMargins(11, 48, 11, 9);
-    d->bibliotheque.leftSidebarLayout->setSpacing(6);
-    d->bibliotheque.gridSplitter->insertWidget(0, d->bibliotheque.leftSidebar);
+    d->bibliotheque->leftSidebar = new QWidget;
+    d->bibliotheque->leftSidebar->setObjectName(QStringLiteral("leftSidebar"));
+    d->bibliotheque->leftSidebar->setMinimumWidth(270);
+    d->bibliotheque->leftSidebar->setAttribute(Qt::WA_StyledBackground);
+    d->bibliotheque->leftSidebar->installEventFilter(this);
+    d->bibliotheque->leftSidebarLayout = new QVBoxLayout(d->bibliotheque->leftSidebar);
+    d->bibliotheque->leftSidebarLayout->setContentsMargins(11, 48, 11, 9);
+    d->bibliotheque->leftSidebarLayout->setSpacing(6);
+    d->bibliotheque->gridSplitter->insertWidget(0, d->bibliotheque->leftSidebar);
 
-    d->bibliotheque.sourcesPanel = new SourcesPanel(d->bibliotheque.leftSidebar);
-    d->bibliotheque.sourcesPanel->setObjectName(QStringLiteral("sourcesPanel"));
-    d->bibliotheque.restrictionVolet = std::make_unique<RestrictionVolet>();
-    d->bibliotheque.foldersPanel = new FoldersPanel(this);
-    d->bibliotheque.sourcesPanel->logerDossiers(d->bibliotheque.foldersPanel);
-    d->bibliotheque.sectionSourcesDossiers = d->bibliotheque.sourcesPanel->sectionDossiers();
+    d->bibliotheque->sourcesPanel = new SourcesPanel(d->bibliotheque->leftSidebar);
+    d->bibliotheque->sourcesPanel->setObjectName(QStringLiteral("sourcesPanel"));
+    d->bibliotheque->restrictionVolet = std::make_unique<RestrictionVolet>();
+    d->bibliotheque->foldersPanel = new FoldersPanel(this);
+    d->bibliotheque->sourcesPanel->logerDossiers(d->bibliotheque->foldersPanel);
+    d->bibliotheque->sectionSourcesDossiers = d->bibliotheque->sourcesPanel->sectionDossiers();
 
-    d->bibliotheque.importButton = new QPushButton(tr("Importer des photos"), this);
-    d->bibliotheque.importButton->setObjectName(QStringLiteral("sidebarImport"));
-    d->bibliotheque.importButton->setCursor(Qt::PointingHandCursor);
-    d->bibliotheque.importButton->setMinimumHeight(34);
-    d->bibliotheque.importButton->setEnabled(d->coquille.importAction->isEnabled());
-    connect(d->coquille.importAction, &QAction::changed, d->bibliotheque.importButton,
-            [this] { d->bibliotheque.importButton->setEnabled(d->coquille.importAction->isEnabled()); });
-    connect(d->bibliotheque.importButton, &QPushButton::clicked, this, &MainWindow::importFolder);
-    d->bibliotheque.partagerAlbumButton = new QPushButton(tr("Partager l'album…"), this);
-    d->bibliotheque.partagerAlbumButton->setToolTip(
+    d->bibliotheque->importButton = new QPushButton(tr("Importer des photos"), this);
+    d->bibliotheque->importButton->setObjectName(QStringLiteral("sidebarImport"));
+    d->bibliotheque->importButton->setCursor(Qt::PointingHandCursor);
+    d->bibliotheque->importButton->setMinimumHeight(34);
+    d->bibliotheque->importButton->setEnabled(d->coquille.importAction->isEnabled());
+    connect(d->coquille.importAction, &QAction::changed, d->bibliotheque->importButton,
+            [this] { d->bibliotheque->importButton->setEnabled(d->coquille.importAction->isEnabled()); });
+    connect(d->bibliotheque->importButton, &QPushButton::clicked, this, &MainWindow::importFolder);
+    d->bibliotheque->partagerAlbumButton = new QPushButton(tr("Partager l'album…"), this);
+    d->bibliotheque->partagerAlbumButton->setToolTip(
         tr("Publie l'album affiché, ou à défaut les photos de la grille, en galerie client"));
-    d->bibliotheque.partagerAlbumButton->hide();
-    d->bibliotheque.galeriesPublieesButton = new QPushButton(tr("Galeries publiées…"), this);
-    d->bibliotheque.galeriesPublieesButton->setToolTip(
+    d->bibliotheque->partagerAlbumButton->hide();
+    d->bibliotheque->galeriesPublieesButton = new QPushButton(tr("Galeries publiées…"), this);
+    d->bibliotheque->galeriesPublieesButton->setToolTip(
         tr("Rouvre une galerie publiée pour republier seulement ce qui a changé"));
-    d->bibliotheque.galeriesPublieesButton->hide();
+    d->bibliotheque->galeriesPublieesButton->hide();
 
-    d->bibliotheque.leftSidebarLayout->addWidget(d->bibliotheque.sourcesPanel, 1);
-    d->bibliotheque.leftSidebarLayout->addWidget(d->bibliotheque.importButton);
+    d->bibliotheque->leftSidebarLayout->addWidget(d->bibliotheque->sourcesPanel, 1);
+    d->bibliotheque->leftSidebarLayout->addWidget(d->bibliotheque->importButton);
 
-    d->bibliotheque.themeButton = new QPushButton(d->bibliotheque.leftSidebar);
-    d->bibliotheque.themeButton->setObjectName(QStringLiteral("volet.theme"));
-    d->bibliotheque.themeButton->setFlat(true);
-    d->bibliotheque.themeButton->setCursor(Qt::PointingHandCursor);
-    d->bibliotheque.themeButton->setFixedWidth(34);
-    theme::reappliquerApparence(d->bibliotheque.themeButton, [] { return fenetreStyleBoutonVolet(); });
-    theme::attacherGesteApparence(d->bibliotheque.themeButton, [this] {
+    d->bibliotheque->themeButton = new QPushButton(d->bibliotheque->leftSidebar);
+    d->bibliotheque->themeButton->setObjectName(QStringLiteral("volet.theme"));
+    d->bibliotheque->themeButton->setFlat(true);
+    d->bibliotheque->themeButton->setCursor(Qt::PointingHandCursor);
+    d->bibliotheque->themeButton->setFixedWidth(34);
+    theme::reappliquerApparence(d->bibliotheque->themeButton, [] { return fenetreStyleBoutonVolet(); });
+    theme::attacherGesteApparence(d->bibliotheque->themeButton, [this] {
         using namespace theme::detail;
         const QColor muet = gJetons.txtdim;
         if (gTheme == 1 || gTheme == 2) {
-            d->bibliotheque.themeButton->setIcon(sf::iconeSf(
+            d->bibliotheque->themeButton->setIcon(sf::iconeSf(
                 gTheme == 1 ? QStringLiteral("sun.max") : QStringLiteral("moon"), 15, sf::Graisse::Regular, muet));
-            d->bibliotheque.themeButton->setProperty(
+            d->bibliotheque->themeButton->setProperty(
                 "themeVise", gTheme == 1 ? QStringLiteral("studio-clair") : QStringLiteral("studio"));
         } else {
             QPixmap image(40, 40);
@@ -499,8 +518,8 @@ void MainWindow::construireColonneGauche() {
             p.setRenderHint(QPainter::Antialiasing);
             ToolRail::paintToolIcon(p, ToolRail::Moon, QRectF(0, 0, 20, 20), muet);
             p.end();
-            d->bibliotheque.themeButton->setIcon(QIcon(image));
-            d->bibliotheque.themeButton->setProperty("themeVise", QStringLiteral("studio"));
+            d->bibliotheque->themeButton->setIcon(QIcon(image));
+            d->bibliotheque->themeButton->setProperty("themeVise", QStringLiteral("studio"));
         }
         QString variante = tr("Noir");
         if (gTheme == 2)
@@ -508,60 +527,60 @@ void MainWindow::construireColonneGauche() {
         else if (gTheme == 1)
             variante = gVerre ? tr("Verre") : (gNuit == 1 ? tr("Gris") : tr("Noir"));
         const QString texte = tr("Apparence%1: %2").arg(theme::kNbsp, variante);
-        d->bibliotheque.themeButton->setAccessibleName(texte);
-        d->bibliotheque.themeButton->setToolTip(texte);
+        d->bibliotheque->themeButton->setAccessibleName(texte);
+        d->bibliotheque->themeButton->setToolTip(texte);
     });
-    connect(d->bibliotheque.themeButton, &QPushButton::clicked, this, &MainWindow::ouvrirSelecteurTheme);
-    auto* pied = new QFrame(d->bibliotheque.leftSidebar);
+    connect(d->bibliotheque->themeButton, &QPushButton::clicked, this, &MainWindow::ouvrirSelecteurTheme);
+    auto* pied = new QFrame(d->bibliotheque->leftSidebar);
     pied->setObjectName(QStringLiteral("sidebarFooter"));
     auto* piedLayout = new QHBoxLayout(pied);
     piedLayout->setContentsMargins(10, 12, 2, 0);
     piedLayout->addStretch();
-    piedLayout->addWidget(d->bibliotheque.themeButton);
+    piedLayout->addWidget(d->bibliotheque->themeButton);
     // The panel's settings button joins the theme button in the footer.
-    d->bibliotheque.reglagesButton =
-        d->bibliotheque.sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.reglages"));
-    if (d->bibliotheque.reglagesButton != nullptr) {
-        d->bibliotheque.reglagesButton->setParent(d->bibliotheque.leftSidebar);
-        d->bibliotheque.reglagesButton->setText(QString());
-        d->bibliotheque.reglagesButton->setAccessibleName(tr("Réglages"));
-        d->bibliotheque.reglagesButton->setToolTip(tr("Réglages et apparence"));
-        d->bibliotheque.reglagesButton->setFixedWidth(34);
-        theme::reappliquerApparence(d->bibliotheque.reglagesButton, [] { return fenetreStyleBoutonVolet(); });
-        d->bibliotheque.themeButton->setIconSize(d->bibliotheque.reglagesButton->iconSize());
-        piedLayout->addWidget(d->bibliotheque.reglagesButton);
+    d->bibliotheque->reglagesButton =
+        d->bibliotheque->sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.reglages"));
+    if (d->bibliotheque->reglagesButton != nullptr) {
+        d->bibliotheque->reglagesButton->setParent(d->bibliotheque->leftSidebar);
+        d->bibliotheque->reglagesButton->setText(QString());
+        d->bibliotheque->reglagesButton->setAccessibleName(tr("Réglages"));
+        d->bibliotheque->reglagesButton->setToolTip(tr("Réglages et apparence"));
+        d->bibliotheque->reglagesButton->setFixedWidth(34);
+        theme::reappliquerApparence(d->bibliotheque->reglagesButton, [] { return fenetreStyleBoutonVolet(); });
+        d->bibliotheque->themeButton->setIconSize(d->bibliotheque->reglagesButton->iconSize());
+        piedLayout->addWidget(d->bibliotheque->reglagesButton);
         // The preferences dialog is not part of this build: no dead button.
-        d->bibliotheque.reglagesButton->hide();
+        d->bibliotheque->reglagesButton->hide();
     }
-    d->bibliotheque.leftSidebarLayout->addWidget(pied);
+    d->bibliotheque->leftSidebarLayout->addWidget(pied);
 }
 
 void MainWindow::construireInfos() {
-    d->bibliotheque.infosPanel = new QScrollArea;
-    d->bibliotheque.infosPanel->setObjectName(QStringLiteral("infosPanel"));
-    d->bibliotheque.gridSplitter->addWidget(d->bibliotheque.infosPanel);
-    d->bibliotheque.infosPanel->setWidgetResizable(true);
+    d->bibliotheque->infosPanel = new QScrollArea;
+    d->bibliotheque->infosPanel->setObjectName(QStringLiteral("infosPanel"));
+    d->bibliotheque->gridSplitter->addWidget(d->bibliotheque->infosPanel);
+    d->bibliotheque->infosPanel->setWidgetResizable(true);
     auto* contenu = new QWidget;
-    d->bibliotheque.infosPanel->setWidget(contenu);
+    d->bibliotheque->infosPanel->setWidget(contenu);
     auto* colonne = new QVBoxLayout(contenu);
     colonne->setContentsMargins(8, 8, 8, 8);
     colonne->setSpacing(6);
     // The keywords of the selection, so they can be assigned where they are read.
-    d->bibliotheque.keywordsPanel = new KeywordsPanel(this);
+    d->bibliotheque->keywordsPanel = new KeywordsPanel(this);
     auto* sectionMotsCles =
         new CollapsibleSection(QStringLiteral("infos-keywords"), tr("Mots-clés"), contenu, true);
-    sectionMotsCles->setContent(d->bibliotheque.keywordsPanel);
+    sectionMotsCles->setContent(d->bibliotheque->keywordsPanel);
     colonne->addWidget(sectionMotsCles);
-    d->bibliotheque.metadataPanel = new MetadataPanel(contenu);
-    colonne->addWidget(d->bibliotheque.metadataPanel);
+    d->bibliotheque->metadataPanel = new MetadataPanel(contenu);
+    colonne->addWidget(d->bibliotheque->metadataPanel);
     colonne->addStretch();
     contenu->setAutoFillBackground(false);
-    d->bibliotheque.infosPanel->setFrameShape(QFrame::NoFrame);
-    d->bibliotheque.infosPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    d->bibliotheque.infosPanel->setMinimumWidth(240);
-    d->bibliotheque.infosPanel->setAttribute(Qt::WA_StyledBackground);
-    d->bibliotheque.infosPanel->viewport()->setAutoFillBackground(false);
-    d->bibliotheque.infosPanel->hide();
+    d->bibliotheque->infosPanel->setFrameShape(QFrame::NoFrame);
+    d->bibliotheque->infosPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->bibliotheque->infosPanel->setMinimumWidth(240);
+    d->bibliotheque->infosPanel->setAttribute(Qt::WA_StyledBackground);
+    d->bibliotheque->infosPanel->viewport()->setAutoFillBackground(false);
+    d->bibliotheque->infosPanel->hide();
 }
 
 void MainWindow::construirePages() {
@@ -573,7 +592,7 @@ void MainWindow::construirePages() {
     d->detailView = new CompareView(this);
     d->detailView->setObjectName(QStringLiteral("libraryDetail"));
     d->pageStack->addWidget(d->welcomeView);
-    d->pageStack->addWidget(d->bibliotheque.gridPage);
+    d->pageStack->addWidget(d->bibliotheque->gridPage);
     // The develop page's place; its view comes after the first paint.
     auto* placeDeveloppement = new QWidget(this);
     placeDeveloppement->setObjectName(QStringLiteral("placeDeveloppement"));
@@ -587,18 +606,18 @@ void MainWindow::construirePages() {
     d->galleriesPanel->setObjectName(QStringLiteral("galleriesPanel"));
     d->pageStack->addWidget(d->albumsPanel);
     d->pageStack->addWidget(d->galleriesPanel);
-    brancherEspacesGaleries();
+    d->sorties->brancherEspacesGaleries();
     d->pageStack->setCurrentIndex(PageAccueil);
     connect(d->pageStack, &QStackedWidget::currentChanged, this, [this] { surPageChangee(); });
     brancherVuesRevue();
-    if (d->bibliotheque.gridToolbar != nullptr)
-        d->bibliotheque.gridToolbar->flotterSur(
-            d->bibliotheque.grid, [this] { return d->bibliotheque.grid->hauteurContenu(); }, d->pageStack);
+    if (d->bibliotheque->gridToolbar != nullptr)
+        d->bibliotheque->gridToolbar->flotterSur(
+            d->bibliotheque->grid, [this] { return d->bibliotheque->grid->hauteurContenu(); }, d->pageStack);
 
     // The develop toolbar's return and Auto buttons.
     auto* retour = new BoutonRetourBibliotheque(QStringLiteral("retoucheRetour"), d->coquille.retoucheToolbar);
     retour->passerEnCompact();
-    connect(retour, &QToolButton::clicked, this, [this] { leaveDetail(); });
+    connect(retour, &QToolButton::clicked, this, [this] { d->developpement->leaveDetail(); });
     static_cast<QHBoxLayout*>(d->coquille.retoucheToolbar->layout())->insertWidget(0, retour);
     d->coquille.retoucheRetourButton = retour;
     d->coquille.retoucheAutoButton = new BoutonAuto(d->coquille.retoucheToolbar);
@@ -613,36 +632,36 @@ void MainWindow::construirePages() {
 }
 
 void MainWindow::construireBandeaux() {
-    d->bibliotheque.sessionBanner = new QLabel(this);
-    d->bibliotheque.sessionBanner->setObjectName(QStringLiteral("sessionBanner"));
-    d->bibliotheque.sessionBanner->setContentsMargins(14, 4, 14, 4);
-    theme::reappliquerApparence(d->bibliotheque.sessionBanner, [] {
+    d->bibliotheque->sessionBanner = new QLabel(this);
+    d->bibliotheque->sessionBanner->setObjectName(QStringLiteral("sessionBanner"));
+    d->bibliotheque->sessionBanner->setContentsMargins(14, 4, 14, 4);
+    theme::reappliquerApparence(d->bibliotheque->sessionBanner, [] {
         return QStringLiteral("#sessionBanner { background: %2; color: %1; }")
             .arg(theme::detail::gJetons.acc.name(), fenetreFondBandeau());
     });
-    d->bibliotheque.sessionBanner->hide();
-    d->bibliotheque.importErrorsBanner = new QWidget(this);
-    d->bibliotheque.importErrorsBanner->setObjectName(QStringLiteral("importErrorsBanner"));
-    theme::reappliquerApparence(d->bibliotheque.importErrorsBanner, [] {
+    d->bibliotheque->sessionBanner->hide();
+    d->bibliotheque->importErrorsBanner = new QWidget(this);
+    d->bibliotheque->importErrorsBanner->setObjectName(QStringLiteral("importErrorsBanner"));
+    theme::reappliquerApparence(d->bibliotheque->importErrorsBanner, [] {
         return QStringLiteral("#importErrorsBanner { background: %1; }").arg(fenetreFondBandeau());
     });
-    auto* rang = new QHBoxLayout(d->bibliotheque.importErrorsBanner);
+    auto* rang = new QHBoxLayout(d->bibliotheque->importErrorsBanner);
     rang->setContentsMargins(14, 4, 8, 4);
     rang->setSpacing(8);
-    d->bibliotheque.importErrorsLabel = new QLabel(d->bibliotheque.importErrorsBanner);
-    d->bibliotheque.importErrorsLabel->setObjectName(QStringLiteral("importErrorsLabel"));
-    theme::reappliquerApparence(d->bibliotheque.importErrorsLabel, [] {
+    d->bibliotheque->importErrorsLabel = new QLabel(d->bibliotheque->importErrorsBanner);
+    d->bibliotheque->importErrorsLabel->setObjectName(QStringLiteral("importErrorsLabel"));
+    theme::reappliquerApparence(d->bibliotheque->importErrorsLabel, [] {
         return QStringLiteral("#importErrorsLabel { color: %1; }").arg(theme::detail::gJetons.txt.name());
     });
-    d->bibliotheque.importErrorsLabel->setWordWrap(true);
-    d->bibliotheque.importErrorsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    rang->addWidget(d->bibliotheque.importErrorsLabel, 1);
-    auto* fermer = new QToolButton(d->bibliotheque.importErrorsBanner);
+    d->bibliotheque->importErrorsLabel->setWordWrap(true);
+    d->bibliotheque->importErrorsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rang->addWidget(d->bibliotheque->importErrorsLabel, 1);
+    auto* fermer = new QToolButton(d->bibliotheque->importErrorsBanner);
     fermer->setText(tr("Fermer"));
     fermer->setToolTip(tr("Masquer ce rapport d'erreurs d'import"));
     rang->addWidget(fermer, 0, Qt::AlignTop);
-    connect(fermer, &QToolButton::clicked, d->bibliotheque.importErrorsBanner, &QWidget::hide);
-    d->bibliotheque.importErrorsBanner->hide();
+    connect(fermer, &QToolButton::clicked, d->bibliotheque->importErrorsBanner, &QWidget::hide);
+    d->bibliotheque->importErrorsBanner->hide();
 }
 
 // ---- library hooks and proof runs
@@ -656,7 +675,7 @@ bool MainWindow::crochetsEcritureAutorises() { return PreuvesFenetre::crochetsEc
 // ---- commands whose features are built elsewhere
 
 void MainWindow::signalerFermetureBrutale(const QString& dossier) {
-    updateStatus(tr("La session précédente ne s'est pas terminée normalement. Rapports dans %1").arg(dossier),
+    d->etat->updateStatus(tr("La session précédente ne s'est pas terminée normalement. Rapports dans %1").arg(dossier),
                  Important);
 }
 

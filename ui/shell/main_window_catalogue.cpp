@@ -96,19 +96,19 @@ void MainWindow::openCatalog() {
 // ---- recents
 
 QMenu* MainWindow::menuCataloguesRecents() {
-    if (d->menus.recentsMenu == nullptr) {
-        d->menus.recentsMenu = new QMenu(tr("Ouvrir un catalogue récent"), this);
-        d->menus.recentsMenu->setObjectName(QStringLiteral("recentsMenu"));
-        d->menus.recentsMenu->setToolTipsVisible(true);
-        connect(d->menus.recentsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentsMenu);
+    if (d->menus->recentsMenu == nullptr) {
+        d->menus->recentsMenu = new QMenu(tr("Ouvrir un catalogue récent"), this);
+        d->menus->recentsMenu->setObjectName(QStringLiteral("recentsMenu"));
+        d->menus->recentsMenu->setToolTipsVisible(true);
+        connect(d->menus->recentsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentsMenu);
         rebuildRecentsMenu();
     }
-    return d->menus.recentsMenu;
+    return d->menus->recentsMenu;
 }
 
 void MainWindow::rebuildRecentsMenu() {
-    if (d->menus.recentsMenu == nullptr) return;
-    d->menus.recentsMenu->clear();
+    if (d->menus->recentsMenu == nullptr) return;
+    d->menus->recentsMenu->clear();
     const QStringList liste = QSettings().value(QStringLiteral("catalog/recents")).toStringList();
     const QString courant =
         d->catalog ? QFileInfo(QString::fromStdString(d->catalog->catalogPath())).canonicalFilePath() : QString();
@@ -116,7 +116,7 @@ void MainWindow::rebuildRecentsMenu() {
     for (const QString& chemin : liste) {
         const QFileInfo info(chemin);
         if (!info.exists()) continue;
-        QAction* action = d->menus.recentsMenu->addAction(info.fileName());
+        QAction* action = d->menus->recentsMenu->addAction(info.fileName());
         action->setToolTip(chemin);
         if (!courant.isEmpty() && info.canonicalFilePath() == courant) {
             action->setCheckable(true);
@@ -127,7 +127,7 @@ void MainWindow::rebuildRecentsMenu() {
             action, &QAction::triggered, this, [this, chemin] { openCatalogPath(chemin); }, Qt::QueuedConnection);
         if (++ajoutees == 10) break;
     }
-    if (ajoutees == 0) d->menus.recentsMenu->addAction(tr("(aucun catalogue récent)"))->setEnabled(false);
+    if (ajoutees == 0) d->menus->recentsMenu->addAction(tr("(aucun catalogue récent)"))->setEnabled(false);
 }
 
 void MainWindow::addToRecents(const QString& path) {
@@ -154,12 +154,12 @@ QString MainWindow::defaultCatalogPath() {
 void MainWindow::openDefaultCatalog() {
     const QString chemin = defaultCatalogPath();
     if (!QDir().mkpath(QFileInfo(chemin).absolutePath())) {
-        updateStatus(tr("Créez ou ouvrez un catalogue pour commencer"), Ordinaire);
+        d->etat->updateStatus(tr("Créez ou ouvrez un catalogue pour commencer"), Ordinaire);
         return;
     }
     const bool existait = QFileInfo::exists(chemin);
     if (openCatalogPath(chemin) && !existait)
-        updateStatus(tr("Bibliothèque créée%1: %2, importez vos photos pour commencer")
+        d->etat->updateStatus(tr("Bibliothèque créée%1: %2, importez vos photos pour commencer")
                          .arg(theme::kNbsp, QDir::toNativeSeparators(chemin)),
                      Ordinaire);
 }
@@ -175,7 +175,7 @@ void MainWindow::ouvrirCatalogueDeDemarrage(bool differer) {
         return;
     }
     if (d->pileTravaux != nullptr) {
-        d->etat.libelleEtapeSynchrone = tr("Ouverture du catalogue…");
+        d->etat->libelleEtapeSynchrone = tr("Ouverture du catalogue…");
         d->pileTravaux->montrer(5);
     }
     QTimer::singleShot(120, this, [this] { ouvrirCatalogueDeDemarrageMaintenant(); });
@@ -201,7 +201,7 @@ void MainWindow::ouvrirCatalogueDeDemarrageMaintenant() {
 }
 
 void MainWindow::executerEtapeSynchrone(const QString& libelle, std::function<void()> etape, bool differer) {
-    d->etat.libelleEtapeSynchrone = libelle;
+    d->etat->libelleEtapeSynchrone = libelle;
     if (d->pileTravaux != nullptr && !d->pileTravaux->present(5)) d->pileTravaux->montrer(5);
     auto executer = [this, etape = std::move(etape)] {
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -229,15 +229,15 @@ void MainWindow::installerSurveillanceDossiers() {
     d->surveillanceDossiers = SurveillanceDossiers::creer(QString::fromStdString(d->catalog->catalogPath()), this);
     if (d->surveillanceDossiers == nullptr) return;
     d->surveillanceDossiers->estOccupe = [this] {
-        return d->imports.filImport != nullptr || d->autoThread_.thread != nullptr || !d->catalog ||
+        return d->imports->filImport != nullptr || d->autoThread_.thread != nullptr || !d->catalog ||
                d->catalog->refuseIfReadOnly();
     };
     d->surveillanceDossiers->lancerImport = [this](const ImportOptions& options) {
-        d->imports.lotSurveillanceDemande = options.files;
-        runImport(options);
+        d->imports->lotSurveillanceDemande = options.files;
+        d->imports->runImport(options);
     };
     connect(d->surveillanceDossiers, &SurveillanceDossiers::messageBarreEtat, this,
-            [this](const QString& texte) { updateStatus(texte, Ordinaire); });
+            [this](const QString& texte) { d->etat->updateStatus(texte, Ordinaire); });
     d->surveillanceDossiers->demarrer();
 }
 
@@ -442,7 +442,7 @@ void MainWindow::repairCatalogInteractive(Catalog* source) {
         showRepairReport(issue.rapport, destination, issue.erreur);
     }, [this, finir](const std::exception& e) {
         finir();
-        signalerEchecTache(tr("Réparation du catalogue"), e);
+        d->synchro->signalerEchecTache(tr("Réparation du catalogue"), e);
     });
 }
 

@@ -59,108 +59,108 @@ int coquilleLargeurVolet() {
 // ---- grid page
 
 void MainWindow::construirePageGrille() {
-    d->bibliotheque.gridZone = new QWidget(this);
-    d->bibliotheque.gridZone->setObjectName(QStringLiteral("gridZone"));
-    auto* zoneLayout = new QVBoxLayout(d->bibliotheque.gridZone);
+    d->bibliotheque->gridZone = new QWidget(this);
+    d->bibliotheque->gridZone->setObjectName(QStringLiteral("gridZone"));
+    auto* zoneLayout = new QVBoxLayout(d->bibliotheque->gridZone);
     zoneLayout->setContentsMargins(0, 0, 0, 0);
     zoneLayout->setSpacing(0);
-    zoneLayout->addWidget(d->bibliotheque.grid);
-    d->bibliotheque.gridSplitter->setStretchFactor(0, 0);
-    d->bibliotheque.gridSplitter->setCollapsible(0, false);
-    d->bibliotheque.gridSplitter->setCollapsible(1, false);
-    d->bibliotheque.gridSplitter->setCollapsible(2, true);
-    d->bibliotheque.gridSplitter->setStretchFactor(1, 1);
-    d->bibliotheque.gridSplitter->setSizes({coquilleLargeurVolet(), 1000, 280});
-    connect(d->bibliotheque.gridSplitter, &QSplitter::splitterMoved, this, [this] {
-        if (d->bibliotheque.leftSidebar == nullptr || !d->bibliotheque.leftSidebar->isVisible()) return;
-        const QList<int> tailles = d->bibliotheque.gridSplitter->sizes();
+    zoneLayout->addWidget(d->bibliotheque->grid);
+    d->bibliotheque->gridSplitter->setStretchFactor(0, 0);
+    d->bibliotheque->gridSplitter->setCollapsible(0, false);
+    d->bibliotheque->gridSplitter->setCollapsible(1, false);
+    d->bibliotheque->gridSplitter->setCollapsible(2, true);
+    d->bibliotheque->gridSplitter->setStretchFactor(1, 1);
+    d->bibliotheque->gridSplitter->setSizes({coquilleLargeurVolet(), 1000, 280});
+    connect(d->bibliotheque->gridSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (d->bibliotheque->leftSidebar == nullptr || !d->bibliotheque->leftSidebar->isVisible()) return;
+        const QList<int> tailles = d->bibliotheque->gridSplitter->sizes();
         QSettings().setValue(QStringLiteral("volet/largeur"), tailles.isEmpty() ? 0 : tailles.first());
     });
 
-    d->bibliotheque.gridToolbar = new GridToolbar(d->bibliotheque.gridZone);
-    connect(d->bibliotheque.gridToolbar, &GridToolbar::thumbSizeChanged, this, &MainWindow::onThumbSizeChanged);
+    d->bibliotheque->gridToolbar = new GridToolbar(d->bibliotheque->gridZone);
+    connect(d->bibliotheque->gridToolbar, &GridToolbar::thumbSizeChanged, this, &MainWindow::onThumbSizeChanged);
     const int taille = optionsFenetre().tailleVignette
                            ? *optionsFenetre().tailleVignette
                            : QSettings().value(QStringLiteral("bibliotheque/tailleVignette"), 200).toInt();
-    d->bibliotheque.gridToolbar->setThumbSize(taille);
-    d->bibliotheque.grid->setTargetRowHeight(d->bibliotheque.gridToolbar->thumbSize());
-    d->bibliotheque.grid->setDisposition(QSettings().value(QStringLiteral("grille/disposition")).toString() ==
+    d->bibliotheque->gridToolbar->setThumbSize(taille);
+    d->bibliotheque->grid->setTargetRowHeight(d->bibliotheque->gridToolbar->thumbSize());
+    d->bibliotheque->grid->setDisposition(QSettings().value(QStringLiteral("grille/disposition")).toString() ==
                                                  QLatin1String("carree")
                                              ? JustifiedGridView::Disposition::Carree
                                              : JustifiedGridView::Disposition::Photo);
-    connect(d->bibliotheque.gridToolbar, &GridToolbar::vueDemandee, this,
+    connect(d->bibliotheque->gridToolbar, &GridToolbar::vueDemandee, this,
             [this](GridToolbar::Vue vue) { basculerVue(int(vue)); });
     connect(
-        d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        d->bibliotheque->grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& courant) {
-            if (!courant.isValid() || d->bibliotheque.gridToolbar == nullptr) return;
-            const int bande = d->bibliotheque.gridToolbar->reserveBasse();
+            if (!courant.isValid() || d->bibliotheque->gridToolbar == nullptr) return;
+            const int bande = d->bibliotheque->gridToolbar->reserveBasse();
             if (bande < 1) return;
-            const QRect r = d->bibliotheque.grid->visualRect(courant);
-            const int limite = d->bibliotheque.grid->viewport()->height() - bande;
+            const QRect r = d->bibliotheque->grid->visualRect(courant);
+            const int limite = d->bibliotheque->grid->viewport()->height() - bande;
             if (r.isValid() && r.top() > 0 && r.bottom() >= limite)
-                d->bibliotheque.grid->verticalScrollBar()->setValue(d->bibliotheque.grid->verticalScrollBar()->value() +
+                d->bibliotheque->grid->verticalScrollBar()->setValue(d->bibliotheque->grid->verticalScrollBar()->value() +
                                                                     std::min(r.bottom() - limite + 1, r.top()));
         },
         Qt::QueuedConnection);
-    connect(d->bibliotheque.gridToolbar, &GridToolbar::retoucheDemandee, this, &MainWindow::openDetailCurrent);
+    connect(d->bibliotheque->gridToolbar, &GridToolbar::retoucheDemandee, this, [this] { d->developpement->openDetailCurrent(); });
 
-    d->bibliotheque.gridPage = new QWidget(this);
-    auto* pageLayout = new QVBoxLayout(d->bibliotheque.gridPage);
+    d->bibliotheque->gridPage = new QWidget(this);
+    auto* pageLayout = new QVBoxLayout(d->bibliotheque->gridPage);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    d->bibliotheque.criteriaBar = new ActiveCriteriaBar(d->bibliotheque.filterDrawer, d->bibliotheque.gridPage);
-    d->bibliotheque.criteriaBar->setContentsMargins(12, 6, 12, 6);
-    d->bibliotheque.libraryHeaderZone = new QWidget(this);
-    auto* zoneEntete = new QVBoxLayout(d->bibliotheque.libraryHeaderZone);
+    d->bibliotheque->criteriaBar = new ActiveCriteriaBar(d->bibliotheque->filterDrawer, d->bibliotheque->gridPage);
+    d->bibliotheque->criteriaBar->setContentsMargins(12, 6, 12, 6);
+    d->bibliotheque->libraryHeaderZone = new QWidget(this);
+    auto* zoneEntete = new QVBoxLayout(d->bibliotheque->libraryHeaderZone);
     zoneEntete->setContentsMargins(0, 0, 0, 0);
     zoneEntete->setSpacing(0);
-    zoneEntete->addWidget(construireEnteteBibliotheque(d->bibliotheque.criteriaBar));
-    d->bibliotheque.criteriaBar->installEventFilter(this);
-    d->bibliotheque.libraryHeader->setVisible(d->bibliotheque.criteriaBar->isVisibleTo(d->bibliotheque.gridPage));
+    zoneEntete->addWidget(construireEnteteBibliotheque(d->bibliotheque->criteriaBar));
+    d->bibliotheque->criteriaBar->installEventFilter(this);
+    d->bibliotheque->libraryHeader->setVisible(d->bibliotheque->criteriaBar->isVisibleTo(d->bibliotheque->gridPage));
     zoneLayout->setContentsMargins(28, 0, 28, 0);
-    pageLayout->addWidget(d->bibliotheque.gridZone, 1);
-    if (auto* retouche = d->bibliotheque.gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.retouch")))
+    pageLayout->addWidget(d->bibliotheque->gridZone, 1);
+    if (auto* retouche = d->bibliotheque->gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.retouch")))
         poserAideWidget(retouche, tr("Retoucher la photo sélectionnée%1: l’original reste intact.").arg(theme::kNbsp));
-    d->bibliotheque.gridToolbar->logerInfos(d->coquille.infosButton);
+    d->bibliotheque->gridToolbar->logerInfos(d->coquille.infosButton);
 }
 
 QWidget* MainWindow::construireEnteteBibliotheque(QWidget* contenu) {
-    d->bibliotheque.libraryHeader = new QWidget(this);
-    d->bibliotheque.libraryHeader->setObjectName(QStringLiteral("libraryHeader"));
-    auto* rang = new QHBoxLayout(d->bibliotheque.libraryHeader);
+    d->bibliotheque->libraryHeader = new QWidget(this);
+    d->bibliotheque->libraryHeader->setObjectName(QStringLiteral("libraryHeader"));
+    auto* rang = new QHBoxLayout(d->bibliotheque->libraryHeader);
     rang->setContentsMargins(28, 10, 28, 10);
     rang->setSpacing(2);
     rang->addWidget(contenu, 1);
-    d->coquille.countLabel->setParent(d->bibliotheque.libraryHeader);
+    d->coquille.countLabel->setParent(d->bibliotheque->libraryHeader);
     rang->addWidget(d->coquille.countLabel);
     d->coquille.countLabel->hide();
-    return d->bibliotheque.libraryHeader;
+    return d->bibliotheque->libraryHeader;
 }
 
 void MainWindow::construireMenuTri() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("librarySort.menu"));
-    buildSortMenu(menu);
+    d->menus->buildSortMenu(menu);
 }
 
 QToolButton* MainWindow::construireBoutonTri(QWidget* parent) {
-    d->bibliotheque.sortButton = new QToolButton(parent);
-    d->bibliotheque.sortButton->setObjectName(QStringLiteral("librarySort"));
-    d->bibliotheque.sortButton->setText(tr("Date de prise de vue"));
-    d->bibliotheque.sortButton->setAccessibleName(tr("Trier les photos"));
-    d->bibliotheque.sortButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    d->bibliotheque.sortButton->setPopupMode(QToolButton::InstantPopup);
-    d->bibliotheque.sortButton->setAutoRaise(true);
-    d->bibliotheque.sortButton->setFocusPolicy(Qt::NoFocus);
-    d->bibliotheque.sortButton->setCursor(Qt::PointingHandCursor);
-    d->bibliotheque.sortButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
+    d->bibliotheque->sortButton = new QToolButton(parent);
+    d->bibliotheque->sortButton->setObjectName(QStringLiteral("librarySort"));
+    d->bibliotheque->sortButton->setText(tr("Date de prise de vue"));
+    d->bibliotheque->sortButton->setAccessibleName(tr("Trier les photos"));
+    d->bibliotheque->sortButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    d->bibliotheque->sortButton->setPopupMode(QToolButton::InstantPopup);
+    d->bibliotheque->sortButton->setAutoRaise(true);
+    d->bibliotheque->sortButton->setFocusPolicy(Qt::NoFocus);
+    d->bibliotheque->sortButton->setCursor(Qt::PointingHandCursor);
+    d->bibliotheque->sortButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
     construireMenuTri();
-    d->bibliotheque.sortButton->setMenu(d->bibliotheque.sortMenu);
-    theme::attacherGesteApparence(d->bibliotheque.sortButton, [this] {
+    d->bibliotheque->sortButton->setMenu(d->bibliotheque->sortMenu);
+    theme::attacherGesteApparence(d->bibliotheque->sortButton, [this] {
         using namespace theme::detail;
         if (gTheme == 1 || gTheme == 2) {
-            d->bibliotheque.sortButton->setIcon(
+            d->bibliotheque->sortButton->setIcon(
                 sf::iconeSf(QStringLiteral("arrow.up.arrow.down"), 15, sf::Graisse::Regular, gJetons.txtdim));
             return;
         }
@@ -171,27 +171,27 @@ QToolButton* MainWindow::construireBoutonTri(QWidget* parent) {
         p.setRenderHint(QPainter::Antialiasing);
         ToolRail::paintToolIcon(p, ToolRail::Sort, QRectF(1, 1, 18, 18), gJetons.txt);
         p.end();
-        d->bibliotheque.sortButton->setIcon(QIcon(image));
+        d->bibliotheque->sortButton->setIcon(QIcon(image));
     });
     actualiserEnteteBibliotheque();
-    return d->bibliotheque.sortButton;
+    return d->bibliotheque->sortButton;
 }
 
 void MainWindow::actualiserEnteteBibliotheque() {
-    if (d->bibliotheque.sortButton == nullptr || d->bibliotheque.sortMenu == nullptr) return;
-    for (QAction* a : d->bibliotheque.sortMenu->actions())
-        if (a->isChecked() && a->text() != tr("Ordre inversé")) d->bibliotheque.sortButton->setText(a->text());
-    d->bibliotheque.sortButton->setToolTip(
-        d->bibliotheque.source.inverse()
-            ? tr("Trier%1: %2, ordre inversé").arg(theme::kNbsp, d->bibliotheque.sortButton->text())
-            : tr("Trier%1: %2").arg(theme::kNbsp, d->bibliotheque.sortButton->text()));
+    if (d->bibliotheque->sortButton == nullptr || d->bibliotheque->sortMenu == nullptr) return;
+    for (QAction* a : d->bibliotheque->sortMenu->actions())
+        if (a->isChecked() && a->text() != tr("Ordre inversé")) d->bibliotheque->sortButton->setText(a->text());
+    d->bibliotheque->sortButton->setToolTip(
+        d->bibliotheque->source.inverse()
+            ? tr("Trier%1: %2, ordre inversé").arg(theme::kNbsp, d->bibliotheque->sortButton->text())
+            : tr("Trier%1: %2").arg(theme::kNbsp, d->bibliotheque->sortButton->text()));
 }
 
 void MainWindow::updateFilterButton() {
     if (d->coquille.filterButton == nullptr) return;
     using namespace theme::detail;
-    const int n = d->bibliotheque.filterDrawer != nullptr ? d->bibliotheque.filterDrawer->activeCount() : 0;
-    const bool ouvert = d->bibliotheque.filterPopup != nullptr && d->bibliotheque.filterPopup->isVisible();
+    const int n = d->bibliotheque->filterDrawer != nullptr ? d->bibliotheque->filterDrawer->activeCount() : 0;
+    const bool ouvert = d->bibliotheque->filterPopup != nullptr && d->bibliotheque->filterPopup->isVisible();
     const bool studio = gTheme == 1 || gTheme == 2;
     const QColor couleur = (!ouvert && n < 1) ? (studio ? gJetons.txtdim : gJetons.txt) : gJetons.acc;
     if (studio) {
@@ -225,7 +225,7 @@ void MainWindow::updateFilterButton() {
 }
 
 void MainWindow::onThumbSizeChanged(int size) {
-    if (d->bibliotheque.grid != nullptr) d->bibliotheque.grid->setTargetRowHeight(size);
+    if (d->bibliotheque->grid != nullptr) d->bibliotheque->grid->setTargetRowHeight(size);
     QSettings().setValue(QStringLiteral("bibliotheque/tailleVignette"), size);
 }
 
@@ -286,27 +286,27 @@ QFrame* MainWindow::construireBarreEspaces() {
     popup->addWidget(d->coquille.searchVisualManage);
     connect(d->coquille.searchModeCombo, &QComboBox::currentIndexChanged, this, [this] {
         presentationRecherche();
-        if (d->bibliotheque.filterDrawer != nullptr) {
+        if (d->bibliotheque->filterDrawer != nullptr) {
             const bool visuel = d->coquille.searchModeCombo->currentIndex() == 1;
-            FilterDrawer::Filter f = d->bibliotheque.filterDrawer->filter();
+            FilterDrawer::Filter f = d->bibliotheque->filterDrawer->filter();
             f.visualEnabled = visuel;
             f.visualText = visuel ? d->coquille.searchField->text() : QString();
-            d->bibliotheque.filterDrawer->setFilter(f);
+            d->bibliotheque->filterDrawer->setFilter(f);
         }
-        if (d->libraryModel != nullptr && d->sourceListe != nullptr) applyFilters();
+        if (d->libraryModel != nullptr && d->sourceListe != nullptr) d->bibliotheque->applyFilters();
         updateFilterButton();
     });
-    if (d->bibliotheque.filterDrawer != nullptr) {
-        connect(d->bibliotheque.filterDrawer, &FilterDrawer::visualStateChanged, this,
+    if (d->bibliotheque->filterDrawer != nullptr) {
+        connect(d->bibliotheque->filterDrawer, &FilterDrawer::visualStateChanged, this,
                 [this] { presentationRecherche(); });
-        connect(d->bibliotheque.filterDrawer, &FilterDrawer::filterChanged, this,
+        connect(d->bibliotheque->filterDrawer, &FilterDrawer::filterChanged, this,
                 [this](const FilterDrawer::Filter& f) { suivreRechercheVisuelle(f.visualEnabled, f.visualText); });
     }
     connect(d->coquille.searchVisualManage, &QPushButton::clicked, this, [this] {
         d->coquille.searchPopup->hide();
-        if (d->bibliotheque.filterPopup != nullptr && !d->bibliotheque.filterPopup->isVisible()) showFilterPopup();
-        if (d->bibliotheque.filterDrawer != nullptr)
-            if (auto* champ = d->bibliotheque.filterDrawer->findChild<QLineEdit*>(
+        if (d->bibliotheque->filterPopup != nullptr && !d->bibliotheque->filterPopup->isVisible()) d->bibliotheque->showFilterPopup();
+        if (d->bibliotheque->filterDrawer != nullptr)
+            if (auto* champ = d->bibliotheque->filterDrawer->findChild<QLineEdit*>(
                     QStringLiteral("filterdrawer.visuel.description")))
                 champ->setFocus(Qt::OtherFocusReason);
     });
@@ -338,7 +338,7 @@ QFrame* MainWindow::construireBarreEspaces() {
     poserAideWidget(d->coquille.spaceEditButton, tr("Retoucher la sélection, l’original reste intact."));
     d->coquille.spaceEditButton->setEnabled(false);
     connect(d->coquille.spaceLibraryButton, &QToolButton::clicked, this, &MainWindow::allerALaBibliotheque);
-    connect(d->coquille.spaceEditButton, &QToolButton::clicked, this, &MainWindow::openDetailCurrent);
+    connect(d->coquille.spaceEditButton, &QToolButton::clicked, this, [this] { d->developpement->openDetailCurrent(); });
     grille->addWidget(segments, 0, 1, Qt::AlignCenter);
 
     d->coquille.retoucheAutoTopButton->setCheckable(true);
@@ -370,8 +370,8 @@ void MainWindow::presentationRecherche() {
                                             : d->coquille.infobulleTexte);
     d->coquille.searchVisualStatus->setVisible(visuel);
     d->coquille.searchVisualManage->setVisible(visuel);
-    if (d->bibliotheque.filterDrawer != nullptr)
-        d->coquille.searchVisualStatus->setText(d->bibliotheque.filterDrawer->visualStatusText());
+    if (d->bibliotheque->filterDrawer != nullptr)
+        d->coquille.searchVisualStatus->setText(d->bibliotheque->filterDrawer->visualStatusText());
     d->coquille.searchPopup->adjustSize();
 }
 
@@ -390,7 +390,7 @@ void MainWindow::suivreRechercheVisuelle(bool visuelle, const QString& descripti
     }
     d->coquille.searchTimer->stop();
     presentationRecherche();
-    if (d->libraryModel != nullptr && d->sourceListe != nullptr) applyFilters();
+    if (d->libraryModel != nullptr && d->sourceListe != nullptr) d->bibliotheque->applyFilters();
 }
 
 void MainWindow::ouvrirRecherche() {
@@ -420,14 +420,14 @@ void MainWindow::construireCadre() {
     d->coquille.centralWidget_ = new QWidget(this);
     auto* cadre = new QVBoxLayout(d->coquille.centralWidget_);
     cadre->setContentsMargins(9, 9, 9, 9);
-    d->bibliotheque.gridSplitter = new QSplitter(Qt::Horizontal);
-    d->bibliotheque.gridSplitter->setHandleWidth(10);
-    d->bibliotheque.gridSplitter->setStyleSheet(
+    d->bibliotheque->gridSplitter = new QSplitter(Qt::Horizontal);
+    d->bibliotheque->gridSplitter->setHandleWidth(10);
+    d->bibliotheque->gridSplitter->setStyleSheet(
         QStringLiteral("QSplitter::handle{background:transparent;border:none;}"));
-    cadre->addWidget(d->bibliotheque.gridSplitter);
+    cadre->addWidget(d->bibliotheque->gridSplitter);
     // The side columns take their places around it as they are made.
     auto* centre = new QWidget;
-    d->bibliotheque.gridSplitter->addWidget(centre);
+    d->bibliotheque->gridSplitter->addWidget(centre);
     auto* colonne = new QVBoxLayout(centre);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
@@ -437,19 +437,19 @@ void MainWindow::construireCadre() {
 
 FondVerre* MainWindow::construireCoquille() {
     auto* colonne = static_cast<QBoxLayout*>(d->pageStack->parentWidget()->layout());
-    const QList<QWidget*> dessus = {d->coquille.barreEspaces, d->bibliotheque.sessionBanner,
-                                    d->bibliotheque.importErrorsBanner, d->bibliotheque.libraryHeaderZone};
+    const QList<QWidget*> dessus = {d->coquille.barreEspaces, d->bibliotheque->sessionBanner,
+                                    d->bibliotheque->importErrorsBanner, d->bibliotheque->libraryHeaderZone};
     for (int rang = 0; rang < dessus.size(); ++rang) colonne->insertWidget(rang, dessus[rang]);
 
     d->coquille.centralWidget_->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
     setCentralWidget(d->coquille.centralWidget_);
     d->coquille.centralWidget_->installEventFilter(this);
     installEventFilter(this);
-    verreflottant::habiller(d->bibliotheque.leftSidebar, 19);
-    verreflottant::habiller(d->bibliotheque.infosPanel, 18);
+    verreflottant::habiller(d->bibliotheque->leftSidebar, 19);
+    verreflottant::habiller(d->bibliotheque->infosPanel, 18);
     if (auto* segments = findChild<QWidget*>(QStringLiteral("spaceSegments"))) verreflottant::habiller(segments, -1);
     verreflottant::habiller(d->coquille.retoucheAutoTopButton, 8);
-    connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::currentChanged, d->coquille.centralWidget_,
+    connect(d->bibliotheque->grid->selectionModel(), &QItemSelectionModel::currentChanged, d->coquille.centralWidget_,
             qOverload<>(&QWidget::update));
     connect(d->libraryModel, &QAbstractItemModel::modelReset, d->coquille.centralWidget_,
             qOverload<>(&QWidget::update));
@@ -462,8 +462,8 @@ FondVerre* MainWindow::construireCoquille() {
     syncRailToStack();
     const int page = d->pageStack->currentIndex();
     const bool vue = page == PageGrille || page == PageComparaison || page == PageDetail;
-    d->bibliotheque.gridToolbar->setVisible(vue);
-    d->bibliotheque.libraryHeaderZone->setVisible(vue);
+    d->bibliotheque->gridToolbar->setVisible(vue);
+    d->bibliotheque->libraryHeaderZone->setVisible(vue);
     return new FondVerre(this);
 }
 
@@ -484,10 +484,10 @@ void MainWindow::syncRailToStack() {
     const bool galeries = page == PageGaleries;
     if (d->coquille.barreEspaces != nullptr) d->coquille.barreEspaces->setVisible(!dev);
     if (d->coquille.retoucheToolbar != nullptr) d->coquille.retoucheToolbar->setVisible(dev);
-    if (d->bibliotheque.leftSidebar != nullptr)
-        d->bibliotheque.leftSidebar->setVisible(!dev && d->coquille.panelAction->isChecked());
-    if (d->bibliotheque.infosPanel != nullptr)
-        d->bibliotheque.infosPanel->setVisible(!dev &&
+    if (d->bibliotheque->leftSidebar != nullptr)
+        d->bibliotheque->leftSidebar->setVisible(!dev && d->coquille.panelAction->isChecked());
+    if (d->bibliotheque->infosPanel != nullptr)
+        d->bibliotheque->infosPanel->setVisible(!dev &&
                                                (page == PageGrille || page == PageDetail || page == PageComparaison) &&
                                                d->coquille.infosButton->isChecked());
     if (d->coquille.spaceLibraryButton != nullptr) d->coquille.spaceLibraryButton->setChecked(!dev);
@@ -566,7 +566,7 @@ void MainWindow::placerCapsule() {
 void MainWindow::actualiserReserveTitre() {
     const bool plein = isFullScreen();
     if (d->coquille.barreEspaces != nullptr && d->coquille.barreEspaces->layout() != nullptr) {
-        const bool colonne = d->bibliotheque.leftSidebar != nullptr && d->coquille.panelAction != nullptr &&
+        const bool colonne = d->bibliotheque->leftSidebar != nullptr && d->coquille.panelAction != nullptr &&
                              d->coquille.panelAction->isChecked();
         d->coquille.barreEspaces->layout()->setContentsMargins(colonne ? 24 : (plein ? 10 : 90), 9, 24, 9);
     }
@@ -575,20 +575,20 @@ void MainWindow::actualiserReserveTitre() {
         d->coquille.retoucheToolbar->layout()->setContentsMargins(gauche, 3, 24, 3);
         d->coquille.retoucheToolbar->setProperty("reserveGauche", gauche);
     }
-    if (d->bibliotheque.leftSidebarLayout != nullptr)
-        d->bibliotheque.leftSidebarLayout->setContentsMargins(11, plein ? 18 : 51, 11, 9);
+    if (d->bibliotheque->leftSidebarLayout != nullptr)
+        d->bibliotheque->leftSidebarLayout->setContentsMargins(11, plein ? 18 : 51, 11, 9);
 }
 
 void MainWindow::ouvrirSelecteurTheme() {
-    if (d->bibliotheque.themeButton == nullptr) return;
+    if (d->bibliotheque->themeButton == nullptr) return;
     const char* entrees[][2] = {{"blanc", "Blanc"}, {"noir", "Noir"}, {"gris", "Gris"}, {"verre", "Verre"}};
-    if (d->bibliotheque.themeMenu == nullptr) {
-        d->bibliotheque.themeMenu = new QMenu(this);
-        d->bibliotheque.themeMenu->setObjectName(QStringLiteral("volet.theme.menu"));
-        auto* groupe = new QActionGroup(d->bibliotheque.themeMenu);
+    if (d->bibliotheque->themeMenu == nullptr) {
+        d->bibliotheque->themeMenu = new QMenu(this);
+        d->bibliotheque->themeMenu->setObjectName(QStringLiteral("volet.theme.menu"));
+        auto* groupe = new QActionGroup(d->bibliotheque->themeMenu);
         groupe->setExclusive(true);
         for (const auto& e : entrees) {
-            QAction* a = d->bibliotheque.themeMenu->addAction(tr(e[1]));
+            QAction* a = d->bibliotheque->themeMenu->addAction(tr(e[1]));
             a->setObjectName(QStringLiteral("volet.theme.") + QLatin1String(e[0]));
             a->setData(QLatin1String(e[0]));
             a->setCheckable(true);
@@ -603,15 +603,15 @@ void MainWindow::ouvrirSelecteurTheme() {
         courant = QStringLiteral("blanc");
     else if (gTheme == 1)
         courant = gVerre ? QStringLiteral("verre") : (gNuit == 1 ? QStringLiteral("gris") : QStringLiteral("noir"));
-    for (QAction* a : d->bibliotheque.themeMenu->actions())
+    for (QAction* a : d->bibliotheque->themeMenu->actions())
         a->setChecked(!courant.isEmpty() && a->data().toString() == courant);
     if (courant.isEmpty())
-        if (QAction* coche = d->bibliotheque.themeMenu->actions().isEmpty()
+        if (QAction* coche = d->bibliotheque->themeMenu->actions().isEmpty()
                                  ? nullptr
-                                 : d->bibliotheque.themeMenu->actions().first()->actionGroup()->checkedAction())
+                                 : d->bibliotheque->themeMenu->actions().first()->actionGroup()->checkedAction())
             coche->setChecked(false);
-    d->bibliotheque.themeMenu->popup(
-        d->bibliotheque.themeButton->mapToGlobal(QPoint(0, -d->bibliotheque.themeMenu->sizeHint().height() - 4)));
+    d->bibliotheque->themeMenu->popup(
+        d->bibliotheque->themeButton->mapToGlobal(QPoint(0, -d->bibliotheque->themeMenu->sizeHint().height() - 4)));
 }
 
 void MainWindow::choisirFondVolet(const QString& cle) {

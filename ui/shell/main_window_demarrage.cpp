@@ -42,7 +42,7 @@ int MainWindow::importPresetsFromDir(const QString& dossier, const QString& doss
     // The develop view has no preset list to reload yet.
     if (!ignores.isEmpty()) {
         for (const QString& ligne : ignores) std::fprintf(stderr, "preset ignore : %s\n", ligne.toLocal8Bit().constData());
-        updateStatus(tr("Presets%1: %2, %3")
+        d->etat->updateStatus(tr("Presets%1: %2, %3")
                          .arg(theme::kNbsp, compteNomEtAdjectif(ajoutes, tr("preset"), tr("ajouté")),
                               compteNomEtAdjectif(int(ignores.size()), tr("preset"), tr("ignoré"))),
                      Ordinaire);

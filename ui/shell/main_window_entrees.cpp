@@ -80,27 +80,27 @@ private:
 }  // namespace
 
 void MainWindow::brancherEntrees() {
-    if (d->bibliotheque.gridToolbar != nullptr)
-        connect(d->bibliotheque.gridToolbar, &GridToolbar::exportDemande, this, &MainWindow::exportSelection);
-    if (d->bibliotheque.gridToolbar != nullptr)  // the export button follows the service
-        if (auto* bouton = d->bibliotheque.gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
+    if (d->bibliotheque->gridToolbar != nullptr)
+        connect(d->bibliotheque->gridToolbar, &GridToolbar::exportDemande, this, [this] { d->sorties->exportSelection(); });
+    if (d->bibliotheque->gridToolbar != nullptr)  // the export button follows the service
+        if (auto* bouton = d->bibliotheque->gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
             bouton->setEnabled(d->services.exportation != nullptr);
-    if (d->bibliotheque.galeriesPublieesButton != nullptr) {
-        d->bibliotheque.galeriesPublieesButton->setEnabled(d->services.galerie != nullptr);
-        connect(d->bibliotheque.galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);
+    if (d->bibliotheque->galeriesPublieesButton != nullptr) {
+        d->bibliotheque->galeriesPublieesButton->setEnabled(d->services.galerie != nullptr);
+        connect(d->bibliotheque->galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);
     }
     for (BoutonAuto* bouton : {d->coquille.retoucheAutoTopButton, d->coquille.retoucheAutoButton})
         if (bouton != nullptr) connect(bouton, &QToolButton::clicked, this, &MainWindow::cliquerAuto);
     majBoutonsAuto();
 
-    if (d->bibliotheque.etatVidePersonnes == nullptr && d->bibliotheque.grid != nullptr) {
-        auto* etat = new EtatVidePersonnes(d->bibliotheque.grid);
-        d->bibliotheque.etatVidePersonnes = etat;
+    if (d->bibliotheque->etatVidePersonnes == nullptr && d->bibliotheque->grid != nullptr) {
+        auto* etat = new EtatVidePersonnes(d->bibliotheque->grid);
+        d->bibliotheque->etatVidePersonnes = etat;
         // Photos to analyse: the people analysis; none: the import.
         connect(etat->action, &QPushButton::clicked, this, [this] {
-            if (!d->catalog || d->bibliotheque.sourcesPanel == nullptr) return;
+            if (!d->catalog || d->bibliotheque->sourcesPanel == nullptr) return;
             if (d->catalog->photoCount() > 0) {
-                if (VoletPersonnes* volet = d->bibliotheque.sourcesPanel->voletPersonnes()) volet->lancerAnalyse();
+                if (VoletPersonnes* volet = d->bibliotheque->sourcesPanel->voletPersonnes()) volet->lancerAnalyse();
             } else if (d->coquille.importAction != nullptr && d->coquille.importAction->isEnabled()) {
                 d->coquille.importAction->trigger();
             }
@@ -112,8 +112,8 @@ void MainWindow::brancherEntrees() {
         connect(d->libraryModel, &QAbstractItemModel::rowsInserted, this, [this] { majEtatVidePersonnes(); });
         connect(d->libraryModel, &QAbstractItemModel::rowsRemoved, this, [this] { majEtatVidePersonnes(); });
     }
-    if (d->bibliotheque.sourcesPanel != nullptr && d->bibliotheque.sourcesPanel->voletPersonnes() != nullptr) {
-        VoletPersonnes* volet = d->bibliotheque.sourcesPanel->voletPersonnes();
+    if (d->bibliotheque->sourcesPanel != nullptr && d->bibliotheque->sourcesPanel->voletPersonnes() != nullptr) {
+        VoletPersonnes* volet = d->bibliotheque->sourcesPanel->voletPersonnes();
         volet->setModeleIdentiteImpose(optionsFenetre().modeleIdentitePersonnes);
         connect(volet, &VoletPersonnes::personnesRelues, this, [this] { majEtatVidePersonnes(); });
         connect(volet, &VoletPersonnes::progressionAnalyse, this, [this] { majEtatVidePersonnes(); });
@@ -122,13 +122,13 @@ void MainWindow::brancherEntrees() {
 }
 
 void MainWindow::majEtatVidePersonnes() {
-    auto* etat = static_cast<EtatVidePersonnes*>(d->bibliotheque.etatVidePersonnes);
+    auto* etat = static_cast<EtatVidePersonnes*>(d->bibliotheque->etatVidePersonnes);
     if (etat == nullptr) return;
-    const bool montrer = d->bibliotheque.sourcesPanel != nullptr && d->bibliotheque.sourcesPanel->personnesOuvertes() &&
+    const bool montrer = d->bibliotheque->sourcesPanel != nullptr && d->bibliotheque->sourcesPanel->personnesOuvertes() &&
                          d->catalog && d->pageStack != nullptr && d->pageStack->currentIndex() == PageGrille &&
                          d->libraryModel != nullptr && d->libraryModel->rowCount() == 0;
     VoletPersonnes* volet =
-        d->bibliotheque.sourcesPanel != nullptr ? d->bibliotheque.sourcesPanel->voletPersonnes() : nullptr;
+        d->bibliotheque->sourcesPanel != nullptr ? d->bibliotheque->sourcesPanel->voletPersonnes() : nullptr;
     if (!montrer) {
         etat->hide();
         return;
@@ -166,10 +166,10 @@ void MainWindow::majEtatVidePersonnes() {
 
 void MainWindow::cliquerAuto() {
     if (!d->catalog || d->libraryModel == nullptr) {
-        updateStatus(tr("Auto%1: ouvrez d'abord un catalogue").arg(theme::kNbsp), Ordinaire);
+        d->etat->updateStatus(tr("Auto%1: ouvrez d'abord un catalogue").arg(theme::kNbsp), Ordinaire);
         return;
     }
-    if (QDockWidget* panneau = d->modeAuto.dockPanneauAuto) panneau->setVisible(!panneau->isVisible());
+    if (QDockWidget* panneau = d->modeAuto->dockPanneauAuto) panneau->setVisible(!panneau->isVisible());
 }
 
 void MainWindow::majBoutonsAuto() {
@@ -177,7 +177,7 @@ void MainWindow::majBoutonsAuto() {
     const QString suite = enCours ? QStringLiteral("\n") + tr("Auto en cours…") : QString();
     const QString nomAccessible = tr("Ouvrir ou fermer le panneau Auto");
     // Without the Auto panel the two buttons would open nothing.
-    const bool panneau = d->modeAuto.dockPanneauAuto != nullptr;
+    const bool panneau = d->modeAuto->dockPanneauAuto != nullptr;
     const QString sansPanneau = tr("Le panneau Auto n'est pas encore disponible dans cette version.");
     if (auto* bouton = findChild<QToolButton*>(QStringLiteral("retoucheAuto"))) {
         bouton->setAccessibleName(nomAccessible);
@@ -202,13 +202,13 @@ void MainWindow::majBoutonsAuto() {
                        .arg(theme::kNbsp);
         poserAideWidget(d->coquille.retoucheAutoTopButton, aide + suite);
     }
-    if (d->modeAuto.minuterieBoutonsAuto == nullptr) {
-        d->modeAuto.minuterieBoutonsAuto = new QTimer(this);
-        d->modeAuto.minuterieBoutonsAuto->setSingleShot(true);
-        d->modeAuto.minuterieBoutonsAuto->setInterval(120);
-        connect(d->modeAuto.minuterieBoutonsAuto, &QTimer::timeout, this, &MainWindow::majBoutonsAuto);
+    if (d->modeAuto->minuterieBoutonsAuto == nullptr) {
+        d->modeAuto->minuterieBoutonsAuto = new QTimer(this);
+        d->modeAuto->minuterieBoutonsAuto->setSingleShot(true);
+        d->modeAuto->minuterieBoutonsAuto->setInterval(120);
+        connect(d->modeAuto->minuterieBoutonsAuto, &QTimer::timeout, this, &MainWindow::majBoutonsAuto);
     }
-    if (enCours) d->modeAuto.minuterieBoutonsAuto->start();
+    if (enCours) d->modeAuto->minuterieBoutonsAuto->start();
 }
 
 void MainWindow::importFolder() {
@@ -222,12 +222,12 @@ void MainWindow::importFolder() {
     ServiceImport* service = d->services.import.get();
     if (service == nullptr || !ensureWritable()) return;
     ImportRequest demande;
-    if (service->demander(this, d->catalog, &demande)) startImport(demande);
+    if (service->demander(this, d->catalog, &demande)) d->imports->startImport(demande);
 }
 
 void MainWindow::livreSelection() {
     if (!d->catalog || !d->services.livre) return;
-    QList<PhotoRecord> photos = selectedRecords();
+    QList<PhotoRecord> photos = d->bibliotheque->selectedRecords();
     if (photos.size() < 2) {
         photos.clear();
         if (d->libraryModel != nullptr)
@@ -235,7 +235,7 @@ void MainWindow::livreSelection() {
                 if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) photos << *r;
     }
     if (photos.isEmpty()) {
-        updateStatus(tr("Livre photo\u00a0: aucune photo"), Ordinaire);
+        d->etat->updateStatus(tr("Livre photo\u00a0: aucune photo"), Ordinaire);
         return;
     }
     d->services.livre->ouvrir(this, QString::fromStdString(d->catalog->catalogPath()), photos);
@@ -245,7 +245,7 @@ void MainWindow::openPublishedSet() {
     if (!d->catalog || !d->services.galerie) return;
     const std::vector<Catalog::PublishedSetRecord> ensembles = d->catalog->listPublishedSets();
     if (ensembles.empty()) {
-        updateStatus(tr("Aucun ensemble publié pour l'instant"), Ordinaire);
+        d->etat->updateStatus(tr("Aucun ensemble publié pour l'instant"), Ordinaire);
         QMessageBox::information(this, tr("Ensembles publiés"),
                                  tr("Aucune galerie n'a encore été publiée. Publiez une galerie (Photo > Galerie "
                                     "web…)\u00a0: elle apparaîtra ici comme ensemble republiable."),
@@ -268,7 +268,7 @@ void MainWindow::openPublishedSet() {
 
 void MainWindow::maybeAutoWriteXmp() {
     if (!QSettings().value(QStringLiteral("xmp/ecritureAuto"), false).toBool()) return;
-    ecrireSidecarsXmp(selectedRecords());
+    ecrireSidecarsXmp(d->bibliotheque->selectedRecords());
 }
 
 void MainWindow::maybeAutoWriteXmp(const QList<qint64>& ids) {
@@ -283,7 +283,7 @@ void MainWindow::maybeAutoWriteXmp(const QList<qint64>& ids) {
 void MainWindow::ecrireSidecarsXmp(const QList<PhotoRecord>& photos) {
     // Through the window's XMP jobs: those sharing a sidecar run in turn.
     if (!d->catalog || photos.isEmpty()) return;
-    writeXmpSidecarsFor(photos);
+    d->synchro->writeXmpSidecarsFor(photos);
 }
 
 }  // namespace vantorel

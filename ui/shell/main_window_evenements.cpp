@@ -58,7 +58,7 @@ void MainWindow::importerLutsCube(const QStringList& fichiers) {
     if (service == nullptr) return;
     const ResultatImportLuts resultat = service->importerPresetsEtLooks(fichiers);
     if (resultat.lutsImportees > 0) service->invalidateEngineCache();
-    updateStatus(resultat.bilan);
+    d->etat->updateStatus(resultat.bilan);
 }
 
 void MainWindow::choisirLutsCube() {
@@ -103,10 +103,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    d->imports.viderFileImports = true;
-    if (d->imports.travailleurImport != nullptr)
-        d->imports.travailleurImport->annulationDemandee.store(true);
-    d->imports.importAnnule = true;
+    d->imports->viderFileImports = true;
+    if (d->imports->travailleurImport != nullptr)
+        d->imports->travailleurImport->annulationDemandee.store(true);
+    d->imports->importAnnule = true;
     memoriserGeometrie();
     QMainWindow::closeEvent(event);
 }
@@ -166,8 +166,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QTimer::singleShot(0, this, [this] {
         if (windowHandle() != nullptr) reglages::integrerBarreTitre(windowHandle());
     });
-    if (d->etat.statusBubble != nullptr && d->etat.statusBubble->isVisible()) positionnerBulleEtat();
-    if (d->etat.statusDiscret != nullptr && d->etat.statusDiscret->isVisible()) positionnerEtatDiscret();
+    if (d->etat->statusBubble != nullptr && d->etat->statusBubble->isVisible()) d->etat->positionnerBulleEtat();
+    if (d->etat->statusDiscret != nullptr && d->etat->statusDiscret->isVisible()) d->etat->positionnerEtatDiscret();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -175,9 +175,9 @@ void MainWindow::changeEvent(QEvent* event) {
         QMainWindow::changeEvent(event);
         return;
     }
-    if (d->menus.pleinEcranAction != nullptr) {
-        const QSignalBlocker bloque(d->menus.pleinEcranAction);
-        d->menus.pleinEcranAction->setChecked(isFullScreen());
+    if (d->menus->pleinEcranAction != nullptr) {
+        const QSignalBlocker bloque(d->menus->pleinEcranAction);
+        d->menus->pleinEcranAction->setChecked(isFullScreen());
     }
     QMainWindow::changeEvent(event);
     actualiserReserveTitre();

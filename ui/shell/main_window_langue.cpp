@@ -78,8 +78,8 @@ void MainWindow::etapeBascule(std::unique_ptr<MainWindow>* porteur, const QStrin
 QString MainWindow::obstacleBascule() const {
     const bool travail = importEnCours() || d->lotThread_.thread != nullptr || d->lrcatThread_.thread != nullptr ||
                          d->doublonsThread_.thread != nullptr || d->autoThread_.thread != nullptr ||
-                         d->sorties.preparationEditionExterne ||
-                         (d->sorties.exportQueue != nullptr && d->sorties.exportQueue->isRunning()) ||
+                         d->sorties->preparationEditionExterne ||
+                         (d->sorties->exportQueue != nullptr && d->sorties->exportQueue->isRunning()) ||
                          !d->tachesFenetre.vide();
     if (travail) return tr("un import, un lot, un export ou une sauvegarde est en cours");
     if (d->catalog && d->catalog->refuseIfReadOnly()) return tr("le catalogue est ouvert en lecture seule");
@@ -102,8 +102,8 @@ MainWindow::EtatBascule MainWindow::etatPourBascule() const {
         default: etat.espace = 0; break;
         }
     }
-    if (d->bibliotheque.grid != nullptr && d->libraryModel != nullptr) {
-        if (QItemSelectionModel* choix = d->bibliotheque.grid->selectionModel()) {
+    if (d->bibliotheque->grid != nullptr && d->libraryModel != nullptr) {
+        if (QItemSelectionModel* choix = d->bibliotheque->grid->selectionModel()) {
             const QModelIndexList indexes = choix->selectedIndexes();
             etat.selection.reserve(indexes.size());
             for (const QModelIndex& i : indexes)
@@ -112,82 +112,82 @@ MainWindow::EtatBascule MainWindow::etatPourBascule() const {
             if (courant.isValid())
                 if (const PhotoRecord* r = d->libraryModel->recordAt(courant.row())) etat.photoCourante = r->id;
         }
-        etat.defilement = d->bibliotheque.grid->verticalScrollBar()->value();
-        etat.grilleAvecInfos = d->bibliotheque.grid->disposition() == JustifiedGridView::Disposition::Carree;
+        etat.defilement = d->bibliotheque->grid->verticalScrollBar()->value();
+        etat.grilleAvecInfos = d->bibliotheque->grid->disposition() == JustifiedGridView::Disposition::Carree;
     }
-    etat.collection = d->bibliotheque.source.collection();
-    etat.texteCollection = d->bibliotheque.source.dossier();
+    etat.collection = d->bibliotheque->source.collection();
+    etat.texteCollection = d->bibliotheque->source.dossier();
     if (d->coquille.searchField != nullptr) etat.recherche = d->coquille.searchField->text();
     etat.secondeFenetreOuverte = d->secondeFenetre != nullptr && d->secondeFenetre->isVisible();
-    etat.espaceTravail = captureLayout();
-    if (d->bibliotheque.filterDrawer != nullptr && d->bibliotheque.restrictionVolet)
+    etat.espaceTravail = d->menus->captureLayout();
+    if (d->bibliotheque->filterDrawer != nullptr && d->bibliotheque->restrictionVolet)
         etat.filtre = std::make_shared<const FiltreBascule>(
-            FiltreBascule{d->bibliotheque.filterDrawer->filter(), *d->bibliotheque.restrictionVolet});
+            FiltreBascule{d->bibliotheque->filterDrawer->filter(), *d->bibliotheque->restrictionVolet});
     return etat;
 }
 
 void MainWindow::restaurerApresBascule(const EtatBascule& etat) {
-    applyLayout(etat.espaceTravail);
+    d->menus->applyLayout(etat.espaceTravail);
     const bool repris = !etat.cheminCatalogue.isEmpty() && etat.catalogueOuvert &&
                         QString::fromStdString(etat.catalogueOuvert->catalogPath()) == etat.cheminCatalogue;
     if (repris)
         adoptCatalog(etat.catalogueOuvert, etat.cheminCatalogue);
     else if (etat.cheminCatalogue.isEmpty() || !openCatalogPath(etat.cheminCatalogue)) {
-        updateStatus(tr("Langue de l'interface changée"));
+        d->etat->updateStatus(tr("Langue de l'interface changée"));
         return;
     }
     // What the adoption's listing, still running, asked for.
-    const bool parTiroir = d->bibliotheque.filterDrawer != nullptr && d->sourceListe != nullptr &&
-                           d->sourceListe->tiroir() == d->bibliotheque.filterDrawer;
+    const bool parTiroir = d->bibliotheque->filterDrawer != nullptr && d->sourceListe != nullptr &&
+                           d->sourceListe->tiroir() == d->bibliotheque->filterDrawer;
     const PhotoFilter listeAdoption =
-        parTiroir ? d->bibliotheque.filterDrawer->photoFilter(baseFilter()) : PhotoFilter();
-    d->bibliotheque.source.setCollection(etat.collection);
-    d->bibliotheque.source.setDossier(etat.texteCollection);
+        parTiroir ? d->bibliotheque->filterDrawer->photoFilter(d->bibliotheque->baseFilter()) : PhotoFilter();
+    d->bibliotheque->source.setCollection(etat.collection);
+    d->bibliotheque->source.setDossier(etat.texteCollection);
     if (d->coquille.searchField != nullptr) {
         const QSignalBlocker bloque(d->coquille.searchField);
         d->coquille.searchField->setText(etat.recherche);
     }
     if (etat.filtre) {
-        if (d->bibliotheque.filterDrawer != nullptr) d->bibliotheque.filterDrawer->setFilter(etat.filtre->criteres);
-        if (!d->bibliotheque.restrictionVolet) d->bibliotheque.restrictionVolet = std::make_unique<RestrictionVolet>();
-        *d->bibliotheque.restrictionVolet = etat.filtre->restriction;
+        if (d->bibliotheque->filterDrawer != nullptr) d->bibliotheque->filterDrawer->setFilter(etat.filtre->criteres);
+        if (!d->bibliotheque->restrictionVolet) d->bibliotheque->restrictionVolet = std::make_unique<RestrictionVolet>();
+        *d->bibliotheque->restrictionVolet = etat.filtre->restriction;
     }
-    if (d->bibliotheque.grid != nullptr)
-        d->bibliotheque.grid->setDisposition(etat.grilleAvecInfos ? JustifiedGridView::Disposition::Carree
+    if (d->bibliotheque->grid != nullptr)
+        d->bibliotheque->grid->setDisposition(etat.grilleAvecInfos ? JustifiedGridView::Disposition::Carree
                                                                   : JustifiedGridView::Disposition::Photo);
     EtatBascule suite = etat;
     suite.catalogueOuvert.reset();  // the window holds it now
-    d->bibliotheque.rappelApresListe = [this, suite] { reprendreApresListe(suite); };
+    d->bibliotheque->rappelApresListe = [this, suite] { reprendreApresListe(suite); };
     if (d->sourceListe == nullptr) {
-        std::exchange(d->bibliotheque.rappelApresListe, {})();
+        std::exchange(d->bibliotheque->rappelApresListe, {})();
         return;
     }
     // The drawer lists one request at a time: when the adoption's listing
     // already lists the recorded source and criteria, it is the one awaited
     // (a second would only start once the first has ended).
-    if (parTiroir && d->sourceListe->enCours() > 0 && !d->bibliotheque.filterDrawer->visualActive() &&
-        listeAdoption == d->bibliotheque.filterDrawer->photoFilter(baseFilter()))
-        d->bibliotheque.generationAttendue = d->sourceListe->generation();
+    if (parTiroir && d->sourceListe->enCours() > 0 && !d->bibliotheque->filterDrawer->visualActive() &&
+        listeAdoption == d->bibliotheque->filterDrawer->photoFilter(d->bibliotheque->baseFilter()))
+        d->bibliotheque->generationAttendue = d->sourceListe->generation();
     else
-        d->bibliotheque.generationAttendue = d->sourceListe->requestList(baseFilter());
+        d->bibliotheque->generationAttendue = d->sourceListe->requestList(d->bibliotheque->baseFilter());
 }
 
 void MainWindow::reprendreApresListe(const EtatBascule& etat) {
     if (!d->catalog || QString::fromStdString(d->catalog->catalogPath()) != etat.cheminCatalogue) return;
-    if (d->bibliotheque.grid != nullptr && d->libraryModel != nullptr &&
-        d->bibliotheque.grid->selectionModel() != nullptr) {
-        QItemSelectionModel* choix = d->bibliotheque.grid->selectionModel();
-        choix->select(selectionDesIds(etat.selection), QItemSelectionModel::ClearAndSelect);
+    if (d->bibliotheque->grid != nullptr && d->libraryModel != nullptr &&
+        d->bibliotheque->grid->selectionModel() != nullptr) {
+        QItemSelectionModel* choix = d->bibliotheque->grid->selectionModel();
+        choix->select(d->bibliotheque->selectionDesIds(etat.selection), QItemSelectionModel::ClearAndSelect);
         const int courante = etat.photoCourante >= 0 ? d->libraryModel->rowForId(etat.photoCourante) : -1;
         if (courante >= 0) choix->setCurrentIndex(d->libraryModel->index(courante), QItemSelectionModel::NoUpdate);
-        d->bibliotheque.grid->verticalScrollBar()->setValue(etat.defilement);
+        d->bibliotheque->grid->verticalScrollBar()->setValue(etat.defilement);
     }
     const auto ligneDe = [this](qint64 id) {
         return id >= 0 && d->libraryModel != nullptr ? d->libraryModel->rowForId(id) : -1;
     };
     switch (etat.espace) {
     case 1:
-        if (const int ligne = ligneDe(etat.photoDeveloppement); ligne >= 0) showDetailForRow(ligne);
+        if (const int ligne = ligneDe(etat.photoDeveloppement); ligne >= 0) d->developpement->showDetailForRow(ligne);
         break;
     case 2:
         if (ligneDe(etat.photoCourante) >= 0) ouvrirConsultation(0);
@@ -196,9 +196,9 @@ void MainWindow::reprendreApresListe(const EtatBascule& etat) {
     case 4: enterSurvey(false); break;
     default: break;
     }
-    if (etat.secondeFenetreOuverte && d->menus.secondeFenetreAction != nullptr)
-        d->menus.secondeFenetreAction->setChecked(true);
-    updateStatus(tr("Langue de l'interface changée"));
+    if (etat.secondeFenetreOuverte && d->menus->secondeFenetreAction != nullptr)
+        d->menus->secondeFenetreAction->setChecked(true);
+    d->etat->updateStatus(tr("Langue de l'interface changée"));
     surPageChangee();  // the grid toolbar follows the page shown
 }
 
@@ -208,7 +208,7 @@ bool MainWindow::basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QStr
     if (motif.isEmpty() && QApplication::activeModalWidget() != nullptr) motif = tr("un dialogue est ouvert");
     if (!motif.isEmpty()) {
         if (raison != nullptr) *raison = motif;
-        fenetre->updateStatus(tr("La langue changera au prochain lancement (%1)").arg(motif));
+        fenetre->zoneEtat().updateStatus(tr("La langue changera au prochain lancement (%1)").arg(motif));
         return false;
     }
     for (int i = 0; i < 8; ++i) {
@@ -254,10 +254,10 @@ bool MainWindow::basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QStr
 void MainWindow::demanderLangue(const QString& code) {
     const QString motif = obstacleBascule();
     if (!motif.isEmpty()) {
-        updateStatus(tr("La langue changera au prochain lancement (%1)").arg(motif));
+        d->etat->updateStatus(tr("La langue changera au prochain lancement (%1)").arg(motif));
         return;
     }
-    if (!langue::demanderBascule(code)) updateStatus(tr("La langue changera au prochain lancement"));
+    if (!langue::demanderBascule(code)) d->etat->updateStatus(tr("La langue changera au prochain lancement"));
 }
 
 }  // namespace vantorel

@@ -11,18 +11,18 @@
 #include "ui/shell/main_window.h"
 
 #include "ui/shell/coquille_fenetre.h"
-#include "ui/shell/etat_developpement.h"
-#include "ui/shell/etat_imports.h"
-#include "ui/shell/etat_lots.h"
-#include "ui/shell/etat_mode_auto.h"
-#include "ui/shell/etat_synchro.h"
-#include "ui/shell/menus_fenetre.h"
-#include "ui/shell/page_bibliotheque.h"
+#include "ui/shell/controleur_espace_developpement.h"
+#include "ui/shell/controleur_espace_imports.h"
+#include "ui/shell/controleur_espace_lots.h"
+#include "ui/shell/controleur_espace_mode_auto.h"
+#include "ui/shell/controleur_espace_synchro.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 #include "ui/shell/services.h"
-#include "ui/shell/sorties_fenetre.h"
+#include "ui/shell/controleur_sorties.h"
 #include "ui/shell/source_liste.h"
 #include "ui/shell/taches_fenetre.h"
-#include "ui/shell/zone_etat.h"
+#include "ui/shell/controleur_zone_etat.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 #include "ui/tasks/taches.h"
 
@@ -149,7 +149,7 @@ public:
 } // namespace fenetre
 
 struct MainWindow::Private {
-    explicit Private(Services services);
+    Private(MainWindow& fenetre, Services services);
     ~Private();
     Private(const Private&) = delete;
     Private& operator=(const Private&) = delete;
@@ -163,7 +163,7 @@ struct MainWindow::Private {
     // last: what the window made from it goes first).
     const Services services;
 
-    MenusFenetre menus;  // the menus, their entries and the window-wide keys
+    std::unique_ptr<ControleurMenus> menus;  // the menus, their entries and the window-wide keys
     // ---- catalogue and shared services
     std::shared_ptr<Catalog> catalog;
     // The writer of the open catalogue's writes, made with each catalogue
@@ -205,8 +205,8 @@ struct MainWindow::Private {
     GalleriesPanel* galleriesPanel = nullptr;
     // ---- the spaces
     CoquilleFenetre coquille;       // the frame, the top bar and the spaces bar
-    PageBibliotheque bibliotheque;  // the library page, and what its grid lists
-    ZoneEtat etat;                  // the status bubble, the discreet line and the job cards
+    std::unique_ptr<ControleurEspaceBibliotheque> bibliotheque;  // the library page, and what its grid lists
+    std::unique_ptr<ControleurZoneEtat> etat;                  // the status bubble, the discreet line and the job cards
     // ---- worker threads
     struct Travailleur {
         QThread* thread = nullptr;
@@ -224,12 +224,12 @@ struct MainWindow::Private {
     SurveillanceDossiers* surveillanceDossiers = nullptr;
     bool enBascule = false;
     // ---- the spaces' runs
-    EtatImports imports;              // the import runs and the sorting of their photos
-    EtatDeveloppement developpement;  // the develop page's photo, its commands and the filmstrip bar
-    EtatLots lots;                    // the selection batches
-    EtatModeAuto modeAuto;            // the Auto mode, its docks and its review
-    SortiesFenetre sorties;           // export, sidecars, external editing, galleries, contact sheets
-    EtatSynchro synchro;              // the Lightroom import, the sync and the plug-ins
+    std::unique_ptr<ControleurEspaceImports> imports;              // the import runs and the sorting of their photos
+    std::unique_ptr<ControleurEspaceDeveloppement> developpement;  // the develop page's photo, its commands and the filmstrip bar
+    std::unique_ptr<ControleurEspaceLots> lots;                    // the selection batches
+    std::unique_ptr<ControleurEspaceModeAuto> modeAuto;            // the Auto mode, its docks and its review
+    std::unique_ptr<ControleurSorties> sorties;           // export, sidecars, external editing, galleries, contact sheets
+    std::unique_ptr<ControleurEspaceSynchro> synchro;              // the Lightroom import, the sync and the plug-ins
     // ---- second window
     QPointer<SecondeFenetre> secondeFenetre;
 
@@ -267,13 +267,13 @@ struct MainWindow::Private {
     };
     fenetre::Relache<std::shared_ptr<Catalog>> finCatalogue{catalog};
     fenetre::Relache<std::shared_ptr<Catalog>> finCatalogueAReparer{catalogueAReparer};
-    fenetre::Oubli<QWidget> finSectionVolets{bibliotheque.sectionSourcesDossiers};
+    fenetre::Oubli<QWidget> finSectionVolets{bibliotheque->sectionSourcesDossiers};
     // The Infos summary lets go of the catalogue with the side panels.
     fenetre::EtapeFin finInfos;
     // Its queued keyword writes complete with the handle they hold.
-    fenetre::Possession<KeywordsPanel*> finMotsCles{bibliotheque.keywordsPanel};
-    fenetre::Possession<QPointer<FoldersPanel>> finDossiers{bibliotheque.foldersPanel};
-    fenetre::Possession<SourcesPanel*> finSources{bibliotheque.sourcesPanel};
+    fenetre::Possession<KeywordsPanel*> finMotsCles{bibliotheque->keywordsPanel};
+    fenetre::Possession<QPointer<FoldersPanel>> finDossiers{bibliotheque->foldersPanel};
+    fenetre::Possession<SourcesPanel*> finSources{bibliotheque->sourcesPanel};
     fenetre::Lachage<LibraryModel> finModele{libraryModel};
     fenetre::Lachage<AlbumsPanel> finAlbums{albumsPanel};
     fenetre::Lachage<GalleriesPanel> finGaleries{galleriesPanel};

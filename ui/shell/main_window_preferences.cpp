@@ -3,6 +3,7 @@
 
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "catalog/catalog.h"
 #include "auto/vues/panneau_auto.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/views/compare_view.h"
@@ -23,7 +24,7 @@ namespace vantorel {
 
 void MainWindow::reprendreRaccourcisApresPreferences() {
     if (d->commandRegistry != nullptr) d->commandRegistry->loadOverrides();
-    appliquerRaccourcisPersonnalises();
+    d->menus->appliquerRaccourcisPersonnalises();
     if (d->commandRegistry == nullptr) return;
     for (const CommandRegistry::Command& c : d->commandRegistry->commands()) {
         if (c.action == nullptr || c.action->shortcut() == c.shortcut) continue;
@@ -33,7 +34,7 @@ void MainWindow::reprendreRaccourcisApresPreferences() {
 
 void MainWindow::openPreferences() {
     PreferencesDialog dialogue(this);
-    dialogue.setRaccourcisActions(actionsRaccourcis());
+    dialogue.setRaccourcisActions(d->menus->actionsRaccourcis());
     if (d->catalog)
         dialogue.setSauvegardeCatalogue(d->sauvegarde, QString::fromStdString(d->catalog->catalogPath()));
     QString langue;
@@ -52,20 +53,20 @@ void MainWindow::openPreferences() {
         if (d->coquille.empilerRawJpegAction != nullptr) d->coquille.empilerRawJpegAction->setChecked(empiler);
     });
     connect(&dialogue, &PreferencesDialog::previewCacheCleared, this,
-            [this] { updateStatus(tr("Cache d'aperçus vidé"), Ordinaire); });
+            [this] { d->etat->updateStatus(tr("Cache d'aperçus vidé"), Ordinaire); });
     connect(&dialogue, &PreferencesDialog::blurBadgePrefsChanged, this, [this] {
         if (d->libraryModel != nullptr) d->libraryModel->refreshBlurBadgePrefs(false);
-        if (PanneauAuto* panneau = d->modeAuto.panneauAuto) panneau->choisirMode(int(panneau->modeCourant()));
+        if (PanneauAuto* panneau = d->modeAuto->panneauAuto) panneau->choisirMode(int(panneau->modeCourant()));
     });
     connect(&dialogue, &PreferencesDialog::analyseCullingRequested, this, [this] {
-        PanneauAuto* panneau = d->modeAuto.panneauAuto;
+        PanneauAuto* panneau = d->modeAuto->panneauAuto;
         if (panneau == nullptr) return;
         panneau->choisirMode(0);
-        ouvrirPanneauAuto();
+        d->modeAuto->ouvrirPanneauAuto();
     });
     connect(&dialogue, &PreferencesDialog::vignettesLumineusesChanged, this, [this](bool) {
-        if (PanneauAuto* panneau = d->modeAuto.panneauAuto) panneau->afficherReference();
-        if (QWidget* grille = d->bibliotheque.grid) {
+        if (PanneauAuto* panneau = d->modeAuto->panneauAuto) panneau->afficherReference();
+        if (QWidget* grille = d->bibliotheque->grid) {
             grille->update();
             if (auto* vue = qobject_cast<QAbstractScrollArea*>(grille)) vue->viewport()->update();
         }
@@ -74,7 +75,7 @@ void MainWindow::openPreferences() {
     });
     connect(&dialogue, &PreferencesDialog::filmSimDirChanged, this, [this](const QString&) {
         if (DevelopView* vue = vueDeveloppement()) vue->reloadFilmSims();
-        updateStatus(tr("Bibliothèque de simulations rechargée"), Ordinaire);
+        d->etat->updateStatus(tr("Bibliothèque de simulations rechargée"), Ordinaire);
     });
     dialogue.exec();
     reprendreRaccourcisApresPreferences();

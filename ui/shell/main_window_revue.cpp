@@ -5,6 +5,7 @@
 
 #include <QItemSelectionModel>
 #include <QStackedWidget>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "ai/installation/model_installer.h"
@@ -33,14 +34,14 @@ void MainWindow::brancherVuesRevue() {
     connect(d->surveyView, &SurveyView::openInLoupe, this, [this](qint64 id) {
         leaveReviewView();
         const int ligne = d->libraryModel != nullptr ? d->libraryModel->rowForId(id) : -1;
-        if (ligne >= 0) showDetailForRow(ligne);
+        if (ligne >= 0) d->developpement->showDetailForRow(ligne);
     });
     // A survey opened from the develop page leaves the grid's selection alone.
     connect(d->surveyView, &SurveyView::photoRetiree, this, [this](qint64 id) {
         if (d->coquille.revueDepuisDeveloppement) return;
         const int ligne = d->libraryModel != nullptr ? d->libraryModel->rowForId(id) : -1;
-        if (ligne >= 0 && d->bibliotheque.grid != nullptr)
-            d->bibliotheque.grid->selectionModel()->select(d->libraryModel->index(ligne),
+        if (ligne >= 0 && d->bibliotheque->grid != nullptr)
+            d->bibliotheque->grid->selectionModel()->select(d->libraryModel->index(ligne),
                                                            QItemSelectionModel::Deselect);
     });
     for (CompareView* vue : {d->compareView, d->detailView}) {
@@ -50,53 +51,30 @@ void MainWindow::brancherVuesRevue() {
     }
     connect(d->detailView, &CompareView::navigationDemandee, this, &MainWindow::ouvrirConsultation);
 
-    connect(d->bibliotheque.metadataPanel, &MetadataPanel::statusMessage, this,
-            [this](const QString& texte) { updateStatus(texte); });
-    if (d->bibliotheque.grid != nullptr && d->bibliotheque.grid->selectionModel() != nullptr)
-        connect(d->bibliotheque.grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [this] { suivreSelectionInfos(); });
-    if (d->bibliotheque.infosPanel != nullptr) d->bibliotheque.infosPanel->installEventFilter(this);
+    connect(d->bibliotheque->metadataPanel, &MetadataPanel::statusMessage, this,
+            [this](const QString& texte) { d->etat->updateStatus(texte); });
+    if (d->bibliotheque->grid != nullptr && d->bibliotheque->grid->selectionModel() != nullptr)
+        connect(d->bibliotheque->grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { d->bibliotheque->suivreSelectionInfos(); });
+    if (d->bibliotheque->infosPanel != nullptr) d->bibliotheque->infosPanel->installEventFilter(this);
     // A row read again (rating, flag, label, undo) is the summary's photo
     // read again; thumbnails name their roles and change nothing there.
     if (d->libraryModel != nullptr)
         connect(d->libraryModel, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& haut, const QModelIndex& bas, const QList<int>& roles) {
-                    if (roles.isEmpty()) suivreLignesInfos(haut.row(), bas.row());
+                    if (roles.isEmpty()) d->bibliotheque->suivreLignesInfos(haut.row(), bas.row());
                 });
 
-    if (d->bibliotheque.keywordsPanel == nullptr) return;
-    connect(d->bibliotheque.keywordsPanel, &KeywordsPanel::keywordsChanged, this, [this] {
-        applyFilters();
+    if (d->bibliotheque->keywordsPanel == nullptr) return;
+    connect(d->bibliotheque->keywordsPanel, &KeywordsPanel::keywordsChanged, this, [this] {
+        d->bibliotheque->applyFilters();
         maybeAutoWriteXmp();
     });
-    connect(d->bibliotheque.keywordsPanel, &KeywordsPanel::statusMessage, this,
-            [this](const QString& texte) { updateStatus(texte, Ordinaire); });
+    connect(d->bibliotheque->keywordsPanel, &KeywordsPanel::statusMessage, this,
+            [this](const QString& texte) { d->etat->updateStatus(texte, Ordinaire); });
 }
 
-void MainWindow::suivreSelectionInfos() {
-    // A select-all of a large library read while hidden would hold every
-    // selection change for nothing.
-    // A catalogue switch is taken at once, so the panel holds no closed one.
-    if (d->bibliotheque.infosPanel != nullptr && d->bibliotheque.infosPanel->isHidden() &&
-        d->bibliotheque.metadataPanel->catalogue() == d->catalog) {
-        d->bibliotheque.infosEnRetard = true;
-        return;
-    }
-    d->bibliotheque.infosEnRetard = false;
-    d->bibliotheque.metadataPanel->setPhotos(d->catalog, selectedIds());
-    if (d->bibliotheque.keywordsPanel != nullptr) d->bibliotheque.keywordsPanel->setPhotos(selectedRecords());
-}
 
-void MainWindow::suivreLignesInfos(int premiere, int derniere) {
-    MetadataPanel* panneau = d->bibliotheque.metadataPanel;
-    if (panneau == nullptr || panneau->ids().size() != 1 || panneau->catalogue() != d->catalog) return;
-    const int ligne = d->libraryModel->rowForId(panneau->ids().front());
-    if (ligne < premiere || ligne > derniere) return;
-    if (d->bibliotheque.infosPanel != nullptr && d->bibliotheque.infosPanel->isHidden())
-        d->bibliotheque.infosEnRetard = true;
-    else
-        panneau->actualiserInfos(d->libraryModel->recordAt(ligne));
-}
 
 void MainWindow::actualiserVuesRevue(qint64 photoId) {
     if (!d->catalog) return;
@@ -112,7 +90,7 @@ void MainWindow::actualiserVuesRevue(qint64 photoId) {
 // value.
 void MainWindow::marquerDansRevue(GenreLot genre, qint64 photoId, const std::string& valeur, const QString& echec) {
     if (!d->catalog || photoId < 0) return;
-    const std::uint64_t enAttente = montrerMarques(genre, {{photoId, valeur}});
+    const std::uint64_t enAttente = d->bibliotheque->montrerMarques(genre, {{photoId, valeur}});
     if (d->libraryModel != nullptr)
         if (const PhotoRecord* r = d->libraryModel->recordAt(d->libraryModel->rowForId(photoId))) {
             d->surveyView->updatePhoto(*r);
@@ -129,13 +107,13 @@ void MainWindow::marquerDansRevue(GenreLot genre, qint64 photoId, const std::str
             return ecrit ? std::string() : std::string("refusée");
         },
         [this, genre, photoId, stockee, echec, enAttente](const QString& refus) {
-            lacherMarques(enAttente);
-            if (!refus.isEmpty()) updateStatus(echec, Important);
+            d->bibliotheque->lacherMarques(enAttente);
+            if (!refus.isEmpty()) d->etat->updateStatus(echec, Important);
             if (!*stockee) return;
-            if (genre == GenreLot::Drapeau && refus.isEmpty() && d->modeAuto.panneauAuto != nullptr)
-                d->modeAuto.panneauAuto->actualiserChoixRevue();
+            if (genre == GenreLot::Drapeau && refus.isEmpty() && d->modeAuto->panneauAuto != nullptr)
+                d->modeAuto->panneauAuto->actualiserChoixRevue();
             const PhotoRecord& r = **stockee;
-            afficherMarque(genre, photoId, genre == GenreLot::Note ? std::to_string(r.rating) : std::to_string(r.flag));
+            d->bibliotheque->afficherMarque(genre, photoId, genre == GenreLot::Note ? std::to_string(r.rating) : std::to_string(r.flag));
             d->surveyView->updatePhoto(r);
             d->compareView->updatePhoto(r);
             d->detailView->updatePhoto(r);
@@ -152,11 +130,11 @@ void MainWindow::marquerDepuisRevue(qint64 photoId, int drapeau) {
 }
 
 void MainWindow::ouvrirCarte() {
-    const QList<PhotoRecord> records = selectedRecords();
+    const QList<PhotoRecord> records = d->bibliotheque->selectedRecords();
     if (records.isEmpty()) return;
     const QList<MapDialog::Pin> pins = collectMapPins(d->catalog.get(), records);
     if (pins.isEmpty()) {
-        updateStatus(tr("Carte : aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d'abord)"));
+        d->etat->updateStatus(tr("Carte : aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d'abord)"));
         return;
     }
     MapDialog carte(pins, this);

@@ -15,18 +15,18 @@
 namespace vantorel {
 
 Catalog* MainWindow::cataloguePourRevue() const { return d->catalog.get(); }
-QMenu* MainWindow::menuApparencePourRevue() const { return d->bibliotheque.themeMenu; }
-QMenu* MainWindow::menuTriPourRevue() const { return d->bibliotheque.sortMenu; }
-SourcesPanel* MainWindow::panneauSourcesPourRevue() const { return d->bibliotheque.sourcesPanel; }
-QWidget* MainWindow::popupFiltresPourRevue() const { return d->bibliotheque.filterPopup; }
-FilterDrawer* MainWindow::tiroirFiltresPourRevue() const { return d->bibliotheque.filterDrawer; }
-QWidget* MainWindow::voletInfosPourRevue() const { return d->bibliotheque.infosPanel; }
+QMenu* MainWindow::menuApparencePourRevue() const { return d->bibliotheque->themeMenu; }
+QMenu* MainWindow::menuTriPourRevue() const { return d->bibliotheque->sortMenu; }
+SourcesPanel* MainWindow::panneauSourcesPourRevue() const { return d->bibliotheque->sourcesPanel; }
+QWidget* MainWindow::popupFiltresPourRevue() const { return d->bibliotheque->filterPopup; }
+FilterDrawer* MainWindow::tiroirFiltresPourRevue() const { return d->bibliotheque->filterDrawer; }
+QWidget* MainWindow::voletInfosPourRevue() const { return d->bibliotheque->infosPanel; }
 QWidget* MainWindow::pageAlbumsPourRevue() const { return d->albumsPanel; }
-PanneauAuto* MainWindow::panneauAutoPourRevue() const { return d->modeAuto.panneauAuto; }
-JustifiedGridView* MainWindow::grillePourRevue() const { return d->bibliotheque.grid; }
+PanneauAuto* MainWindow::panneauAutoPourRevue() const { return d->modeAuto->panneauAuto; }
+JustifiedGridView* MainWindow::grillePourRevue() const { return d->bibliotheque->grid; }
 
 QItemSelectionModel* MainWindow::selectionGrillePourRevue() const {
-    return d->bibliotheque.grid != nullptr ? d->bibliotheque.grid->selectionModel() : nullptr;
+    return d->bibliotheque->grid != nullptr ? d->bibliotheque->grid->selectionModel() : nullptr;
 }
 
 LibraryModel* MainWindow::modelePourRevue() const { return d->libraryModel; }

@@ -21,8 +21,8 @@ namespace vantorel {
 SecondeFenetre* MainWindow::secondeFenetreOuverte() const { return d->secondeFenetre.data(); }
 
 void MainWindow::brancherSecondeFenetre() {
-    connect(d->menus.secondeFenetreAction, &QAction::toggled, this, &MainWindow::setSecondScreenEnabled);
-    connect(d->menus.deplacerSecondeFenetreAction, &QAction::triggered, this, [this] {
+    connect(d->menus->secondeFenetreAction, &QAction::toggled, this, &MainWindow::setSecondScreenEnabled);
+    connect(d->menus->deplacerSecondeFenetreAction, &QAction::triggered, this, [this] {
         if (d->secondeFenetre != nullptr) d->secondeFenetre->deplacerSurEcranSuivant();
     });
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &MainWindow::majDeplacerSecondeFenetre);
@@ -31,8 +31,8 @@ void MainWindow::brancherSecondeFenetre() {
 }
 
 void MainWindow::majDeplacerSecondeFenetre() {
-    if (d->menus.deplacerSecondeFenetreAction == nullptr) return;
-    d->menus.deplacerSecondeFenetreAction->setEnabled(d->secondeFenetre != nullptr &&
+    if (d->menus->deplacerSecondeFenetreAction == nullptr) return;
+    d->menus->deplacerSecondeFenetreAction->setEnabled(d->secondeFenetre != nullptr &&
                                                       QGuiApplication::screens().size() >= 2);
 }
 
@@ -52,20 +52,20 @@ void MainWindow::setSecondScreenEnabled(bool active) {
         return;
     }
     auto* f = new SecondeFenetre(d->libraryModel,
-                                 d->bibliotheque.grid != nullptr ? d->bibliotheque.grid->selectionModel() : nullptr,
+                                 d->bibliotheque->grid != nullptr ? d->bibliotheque->grid->selectionModel() : nullptr,
                                  this, d->services.renduSecondeFenetre);
     d->secondeFenetre = f;
 
     connect(f, &SecondeFenetre::fermee, this, [this, f] {
         if (d->secondeFenetre == nullptr || d->secondeFenetre.data() == f) d->secondeFenetre = nullptr;
-        if (d->menus.secondeFenetreAction != nullptr && d->menus.secondeFenetreAction->isChecked()) {
-            const QSignalBlocker bloque(d->menus.secondeFenetreAction);
-            d->menus.secondeFenetreAction->setChecked(false);
+        if (d->menus->secondeFenetreAction != nullptr && d->menus->secondeFenetreAction->isChecked()) {
+            const QSignalBlocker bloque(d->menus->secondeFenetreAction);
+            d->menus->secondeFenetreAction->setChecked(false);
         }
-        if (d->menus.deplacerSecondeFenetreAction != nullptr) d->menus.deplacerSecondeFenetreAction->setEnabled(false);
+        if (d->menus->deplacerSecondeFenetreAction != nullptr) d->menus->deplacerSecondeFenetreAction->setEnabled(false);
     });
 
-    if (DevelopView* vue = assurerVueDeveloppement()) {
+    if (DevelopView* vue = d->developpement->assurerVueDeveloppement()) {
         connect(vue, &DevelopView::displayImageChanged, f, [f, vue](const QImage& image) {
             f->recevoirRenduDeveloppement(vue->idPhotoAffichee().value_or(-1), image);
         });

@@ -117,7 +117,7 @@ void MainWindow::newSession() {
     }
     arreterTachesAvantBascule();
     adoptCatalog(std::shared_ptr<Catalog>(std::move(session)), QString::fromStdString(chemin));
-    updateStatus(tr("Session «\u00a0%1\u00a0» créée.").arg(nom), Ordinaire);
+    d->etat->updateStatus(tr("Session «\u00a0%1\u00a0» créée.").arg(nom), Ordinaire);
 }
 
 void MainWindow::openSession() {

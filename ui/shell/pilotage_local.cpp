@@ -13,6 +13,9 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/widgets/theme.h"
 #include "auto/vues/panneau_auto.h"
@@ -445,7 +448,7 @@ QList<qint64> PilotageLocal::cibles(const QJsonObject& arguments, QString* erreu
             if (!ids.contains(id)) ids << id;
         }
     } else if (valeur.isUndefined() || valeur.isNull()) {
-        ids = fenetre_->selectedIds();
+        ids = fenetre_->espaceBibliotheque().selectedIds();
     } else {
         *erreur = QStringLiteral("« photo_ids » doit être une liste d'identifiants.");
         return {};
@@ -455,7 +458,7 @@ QList<qint64> PilotageLocal::cibles(const QJsonObject& arguments, QString* erreu
 }
 
 void PilotageLocal::annoncer(const QString& client, const QString& message) {
-    fenetre_->updateStatus(tr("Piloté par %1%2: %3").arg(client, theme::kNbsp, message), MainWindow::Ordinaire);
+    fenetre_->zoneEtat().updateStatus(tr("Piloté par %1%2: %3").arg(client, theme::kNbsp, message), MainWindow::Ordinaire);
 }
 
 void PilotageLocal::empiler(PassageAnnulable passage) {
@@ -573,7 +576,7 @@ void PilotageLocal::rafraichirLignes(QList<qint64> photos, std::function<void()>
             });
             return;
         }
-        fenetre_->updateGridToolbarSelection();
+        fenetre_->espaceBibliotheque().updateGridToolbarSelection();
     }
     puis();
 }
@@ -606,7 +609,7 @@ void PilotageLocal::getStatus(Reponse reponse) {
     }
     o.insert(QStringLiteral("view"), vue);
     QJsonArray selection;
-    for (qint64 id : fenetre_->selectedIds()) selection.append(id);
+    for (qint64 id : fenetre_->espaceBibliotheque().selectedIds()) selection.append(id);
     o.insert(QStringLiteral("selection"), selection);
     const std::optional<qint64> affichee = p.developView ? p.developView->idPhotoAffichee() : std::nullopt;
     o.insert(QStringLiteral("displayed_photo"), affichee ? QJsonValue(*affichee) : QJsonValue(QJsonValue::Null));
@@ -722,7 +725,7 @@ void PilotageLocal::listPhotos(const Requete& requete, Reponse reponse) {
 
 void PilotageLocal::getSelection(Reponse reponse) {
     Catalog* c = catalogue();
-    const QList<PhotoRecord> records = fenetre_->selectedRecords();
+    const QList<PhotoRecord> records = fenetre_->espaceBibliotheque().selectedRecords();
     QJsonArray ids;
     QJsonArray photos;
     std::vector<std::int64_t> premiers;
@@ -769,7 +772,7 @@ void PilotageLocal::setSelection(const Requete& requete, Reponse reponse) {
     }
     selectionModele->select(selection, QItemSelectionModel::ClearAndSelect);
     if (premiere >= 0) selectionModele->setCurrentIndex(modele->index(premiere, 0), QItemSelectionModel::NoUpdate);
-    fenetre_->updateGridToolbarSelection();
+    fenetre_->espaceBibliotheque().updateGridToolbarSelection();
     QJsonObject o{{QStringLiteral("selected"), choisies}, {QStringLiteral("not_visible"), absentes}};
     if (!absentes.isEmpty())
         o.insert(QStringLiteral("note"),
@@ -1033,7 +1036,7 @@ void PilotageLocal::ouvrirPhoto(const Requete& requete, Reponse reponse) {
             if (r == nullptr || !memePhoto(*r)) continue;
             const qint64 id = r->id;
             const QString stocke = QString::fromStdString(r->file_path.str());
-            fenetre_->showDetailForRow(ligne);
+            fenetre_->espaceDeveloppement().showDetailForRow(ligne);
             reponse(true, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("chemin"), stocke}});
             return;
         }

@@ -46,7 +46,7 @@ bool editingPropose(const PanneauAuto* panneau) {
     return panneau != nullptr && bool(PanneauAuto::editingEnAttente().calculer);
 }
 
-PanneauAuto* PilotageLocal::panneauAuto() const { return prive(*fenetre_).modeAuto.panneauAuto; }
+PanneauAuto* PilotageLocal::panneauAuto() const { return prive(*fenetre_).modeAuto->panneauAuto; }
 
 QString PilotageLocal::cheminCatalogue() const {
     Catalog* c = catalogue();

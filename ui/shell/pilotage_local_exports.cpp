@@ -15,6 +15,7 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -386,7 +387,7 @@ void PilotageLocal::renderPreview(const Requete& requete, Reponse reponse) {
                p.pageStack->currentIndex() == MainWindow::PageDeveloppement && p.developView->idPhotoAffichee()) {
         photo = c->photoById(*p.developView->idPhotoAffichee());
     } else {
-        const QList<PhotoRecord> choisies = fenetre_->selectedRecords();
+        const QList<PhotoRecord> choisies = fenetre_->espaceBibliotheque().selectedRecords();
         if (!choisies.isEmpty()) photo = c->photoById(choisies.first().id);
     }
     if (!photo) {

@@ -1,6 +1,12 @@
 #include "ui/shell/preuves_fenetre.h"
 
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_developpement.h"
+#include "ui/shell/controleur_espace_mode_auto.h"
+#include "ui/shell/controleur_espace_imports.h"
+#include "ui/shell/controleur_espace_lots.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/options_fenetre.h"
 
@@ -80,10 +86,10 @@ void PreuvesFenetre::appliquerCrochets() {
     // asked now (an earlier answer is dropped) and for this catalogue.
     MainWindow* f = f_;
     std::weak_ptr<Catalog> cible = f->catalogue();
-    d.bibliotheque.rappelApresListe = [f, cible] {
+    d.bibliotheque->rappelApresListe = [f, cible] {
         if (f->catalogue() && cible.lock() == f->catalogue()) PreuvesFenetre(*f).appliquerCrochetsBibliotheque();
     };
-    d.bibliotheque.generationAttendue = f->listeur()->requestList(f->baseFilter());
+    d.bibliotheque->generationAttendue = f->listeur()->requestList(f->espaceBibliotheque().baseFilter());
 }
 
 void PreuvesFenetre::appliquerCrochetsBibliotheque() {
@@ -114,7 +120,7 @@ void PreuvesFenetre::appliquerCrochetsBibliotheque() {
                     [f](const QString& refus) {
                         if (!refus.isEmpty()) {
                             preuvesEcrireErreur(QStringLiteral("ARL_SET_LABEL : ecriture impossible : %1\n").arg(refus));
-                            f->updateStatus(MainWindow::tr("Échec d'écriture du libellé"));
+                            f->zoneEtat().updateStatus(MainWindow::tr("Échec d'écriture du libellé"));
                         }
                         if (f->modele() != nullptr) f->modele()->reload();
                         preuvesEtiquettesPosees = true;
@@ -128,16 +134,16 @@ void PreuvesFenetre::appliquerCrochetsBibliotheque() {
 
     // Sections open without touching their stored states.
     if (options.ongletDossiers == QLatin1String("1"))
-        if (CollapsibleSection* s = preuvesSectionDossiers(d.bibliotheque.sectionSourcesDossiers))
+        if (CollapsibleSection* s = preuvesSectionDossiers(d.bibliotheque->sectionSourcesDossiers))
             s->setExpandedSansPersister(true);
 
     const QString dossier = options.dossierChoisi;
     if (!dossier.isEmpty()) {
-        d.bibliotheque.source.setDossier(dossier);
-        if (CollapsibleSection* s = preuvesSectionDossiers(d.bibliotheque.sectionSourcesDossiers))
+        d.bibliotheque->source.setDossier(dossier);
+        if (CollapsibleSection* s = preuvesSectionDossiers(d.bibliotheque->sectionSourcesDossiers))
             s->setExpandedSansPersister(true);
-        f_->applyFiltersNow();
-        if (d.bibliotheque.foldersPanel != nullptr) d.bibliotheque.foldersPanel->selectFolder(dossier);
+        f_->espaceBibliotheque().applyFiltersNow();
+        if (d.bibliotheque->foldersPanel != nullptr) d.bibliotheque->foldersPanel->selectFolder(dossier);
     }
 
     if (options.infosGrille == QLatin1String("1") && d.coquille.infosButton != nullptr)
@@ -160,12 +166,12 @@ void PreuvesFenetre::appliquerCrochetsBibliotheque() {
         filtre.cameraText = appareil;
         filtreDonne = true;
     }
-    if (filtreDonne && d.bibliotheque.filterDrawer != nullptr) {
-        d.bibliotheque.filterDrawer->setFilter(filtre);
-        f_->applyFiltersNow();
+    if (filtreDonne && d.bibliotheque->filterDrawer != nullptr) {
+        d.bibliotheque->filterDrawer->setFilter(filtre);
+        f_->espaceBibliotheque().applyFiltersNow();
         f_->updateFilterButton();
     }
-    if ((filtreDonne || options.filtresGrille == QLatin1String("1")) && d.bibliotheque.filterPopup != nullptr)
+    if ((filtreDonne || options.filtresGrille == QLatin1String("1")) && d.bibliotheque->filterPopup != nullptr)
         ouvrirFiltresQuandPret();
 
     const int choisies = preuvesEntier(options.selectionGrille, 0);
@@ -198,9 +204,9 @@ void PreuvesFenetre::ouvrirFiltresQuandPret() {
     std::weak_ptr<std::function<void()>> faible = essai;
     *essai = [f, faible] {
         const MainWindow::Private& d = MainWindow::Private::de(*f);
-        if (d.bibliotheque.filterPopup == nullptr || d.bibliotheque.filterPopup->isVisible()) return;
+        if (d.bibliotheque->filterPopup == nullptr || d.bibliotheque->filterPopup->isVisible()) return;
         if (d.coquille.filterButton != nullptr && d.coquille.filterButton->width() >= 1 && f->isVisible()) {
-            f->showFilterPopup();
+            f->espaceBibliotheque().showFilterPopup();
             return;
         }
         if (auto encore = faible.lock()) QTimer::singleShot(100, f, [encore] { (*encore)(); });
@@ -219,7 +225,7 @@ void PreuvesFenetre::ouvrirEspaceDemande(const QString& espace) {
     } else if (espace == QLatin1String("detail")) {
         f_->ouvrirConsultation(0);
     } else if (espace.startsWith(QLatin1String("auto"))) {
-        f_->autoEditSelection();
+        f_->espaceModeAuto().autoEditSelection();
         if (espace != QLatin1String("auto-options") || f_->pageModeAuto() == nullptr) return;
         QPointer<PageModeAuto> page = f_->pageModeAuto();
         auto* avancees = page->findChild<CollapsibleSection*>(QStringLiteral("autoEditAvancees"));
@@ -232,19 +238,19 @@ void PreuvesFenetre::ouvrirEspaceDemande(const QString& espace) {
                 defilement->ensureWidgetVisible(section, 50, 50);
         });
     } else if (espace == QLatin1String("tri")) {
-        if (d.modeAuto.dockTriAssiste != nullptr) d.modeAuto.dockTriAssiste->toggleViewAction()->trigger();
+        if (d.modeAuto->dockTriAssiste != nullptr) d.modeAuto->dockTriAssiste->toggleViewAction()->trigger();
     } else if (espace == QLatin1String("dossiers")) {
-        if (d.bibliotheque.sourcesPanel != nullptr)
-            if (auto* bouton = d.bibliotheque.sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.dossiers")))
+        if (d.bibliotheque->sourcesPanel != nullptr)
+            if (auto* bouton = d.bibliotheque->sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.dossiers")))
                 bouton->click();
     } else if (espace == QLatin1String("carree")) {
         f_->afficherGrille(true);
     } else if (espace == QLatin1String("personnes") || espace == QLatin1String("calendrier")) {
-        if (d.bibliotheque.sourcesPanel != nullptr) d.bibliotheque.sourcesPanel->choisirEntree(espace);
+        if (d.bibliotheque->sourcesPanel != nullptr) d.bibliotheque->sourcesPanel->choisirEntree(espace);
     } else if (espace == QLatin1String("locaux")) {
         if (d.coquille.masquesAction != nullptr) d.coquille.masquesAction->trigger();
     } else if (espace == QLatin1String("seconde")) {
-        if (d.menus.secondeFenetreAction != nullptr) d.menus.secondeFenetreAction->trigger();
+        if (d.menus->secondeFenetreAction != nullptr) d.menus->secondeFenetreAction->trigger();
     }
 }
 
@@ -285,7 +291,7 @@ void PreuvesFenetre::lancerPreuveLot(const QString& prefixe) {
             JustifiedGridView* grille = f->grille();
             if (modele == nullptr || grille == nullptr || f->vueDeveloppement() == nullptr) return;
             modele->reload();
-            if (d.bibliotheque.sourcesPanel != nullptr) d.bibliotheque.sourcesPanel->actualiserCompteursDiffere();
+            if (d.bibliotheque->sourcesPanel != nullptr) d.bibliotheque->sourcesPanel->actualiserCompteursDiffere();
             if (f->vueDeveloppement()->idPhotoAffichee() == id) f->vueDeveloppement()->resynchroniserDepuisCatalogue();
 
             const int lignes = modele->rowCount();
@@ -293,7 +299,7 @@ void PreuvesFenetre::lancerPreuveLot(const QString& prefixe) {
             grille->setCurrentIndex(modele->index(1, 0));
             grille->selectionModel()->select(QItemSelection(modele->index(1, 0), modele->index(lignes - 1, 0)),
                                              QItemSelectionModel::ClearAndSelect);
-            f->showDetailForRow(1);
+            f->espaceDeveloppement().showDetailForRow(1);
 
             // Step 0 waits for the photo to be drawn (a fit factor below 1),
             // saves "avant" and pastes; step 1 saves "apres".
@@ -308,7 +314,7 @@ void PreuvesFenetre::lancerPreuveLot(const QString& prefixe) {
                         return;
                     }
                     PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("avant"));
-                    f->pasteSettingsFromPreviousPhoto();
+                    f->espaceLots().pasteSettingsFromPreviousPhoto();
                     QTimer::singleShot(1500, f, [soi] { (*soi)(1); });
                 } else {
                     PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("apres"));
@@ -336,41 +342,41 @@ void PreuvesFenetre::preuvePassagers(const QString& scenario) {
     if (pile == nullptr) return;
     const auto a = [&scenario](const char* mot) { return scenario.contains(QLatin1String(mot)); };
     if (a("pile") || a("detail")) {
-        d.imports.nouvellesImport = 44;
-        d.imports.doublonsImport = 2;
-        d.imports.problemesImport = 1;
-        if (d.etat.barreImport != nullptr) {
-            d.etat.barreImport->setRange(0, 120);
-            d.etat.barreImport->setValue(47);
+        d.imports->nouvellesImport = 44;
+        d.imports->doublonsImport = 2;
+        d.imports->problemesImport = 1;
+        if (d.etat->barreImport != nullptr) {
+            d.etat->barreImport->setRange(0, 120);
+            d.etat->barreImport->setValue(47);
         }
-        f_->mettreAJourProgressionImport(MainWindow::tr("Import\u00a0: 47 sur 120 photos"), true, true);
+        f_->espaceImports().mettreAJourProgressionImport(MainWindow::tr("Import\u00a0: 47 sur 120 photos"), true, true);
         pile->montrer(1);
-        d.etat.libelleExport = MainWindow::tr("Export\u00a0: 12 sur 30 fichiers");
-        if (d.etat.statusExportProgression != nullptr) {
-            d.etat.statusExportProgression->setRange(0, 30);
-            d.etat.statusExportProgression->setValue(12);
+        d.etat->libelleExport = MainWindow::tr("Export\u00a0: 12 sur 30 fichiers");
+        if (d.etat->statusExportProgression != nullptr) {
+            d.etat->statusExportProgression->setRange(0, 30);
+            d.etat->statusExportProgression->setValue(12);
         }
         pile->montrer(2);
-        d.etat.texteGalerie = MainWindow::tr("Préparation de la galerie…");
-        d.etat.galerieIndeterminee = true;
-        d.etat.galerieAnnulee = false;
-        if (d.etat.statusGalerieProgression != nullptr) d.etat.statusGalerieProgression->setRange(0, 0);
+        d.etat->texteGalerie = MainWindow::tr("Préparation de la galerie…");
+        d.etat->galerieIndeterminee = true;
+        d.etat->galerieAnnulee = false;
+        if (d.etat->statusGalerieProgression != nullptr) d.etat->statusGalerieProgression->setRange(0, 0);
         pile->montrer(3);
         pile->montrer(4);
     }
     if (a("etape")) {
-        d.etat.libelleEtapeSynchrone = MainWindow::tr("Ouverture du catalogue…");
+        d.etat->libelleEtapeSynchrone = MainWindow::tr("Ouverture du catalogue…");
         pile->montrer(5);
     }
     if (a("notification"))
-        f_->montrerConfirmation(texteBilanFinImport(44, false), {{MainWindow::tr("Éjecter"), [] {}}}, false);
+        f_->zoneEtat().montrerConfirmation(texteBilanFinImport(44, false), {{MainWindow::tr("Éjecter"), [] {}}}, false);
     const QString colles = MainWindow::tr("Réglages collés sur %1").arg(compteEtNom(1, MainWindow::tr("photo")));
     if (a("message"))
-        f_->updateStatus(colles, MainWindow::Ordinaire);
+        f_->zoneEtat().updateStatus(colles, MainWindow::Ordinaire);
     else if (a("ancienne"))
-        f_->montrerConfirmation(colles, {}, true);
+        f_->zoneEtat().montrerConfirmation(colles, {}, true);
     if (a("erreur"))
-        f_->montrerErreur(MainWindow::tr("Export\u00a0: 2 fichiers en échec"), MainWindow::tr("Détails de l'export"),
+        f_->zoneEtat().montrerErreur(MainWindow::tr("Export\u00a0: 2 fichiers en échec"), MainWindow::tr("Détails de l'export"),
                           {QStringLiteral("DSCF0012.RAF"), QStringLiteral("DSCF0013.RAF")}, {});
     pile->rafraichir();
 
@@ -392,21 +398,21 @@ void PreuvesFenetre::rapportPreuvePassagers() {
         return QRect(origine, w->size());
     };
     QString rapport = QStringLiteral("PREUVE fenetre %1\n").arg(preuvesRectTexte(QRect(0, 0, f->width(), f->height())));
-    for (const QRect& ilot : f->ilotsDeCommandes())
+    for (const QRect& ilot : f->zoneEtat().ilotsDeCommandes())
         rapport += QStringLiteral("PREUVE ilot %1\n").arg(preuvesRectTexte(ilot));
     PileTravaux* pile = f->pileDesTravaux();
     if (pile != nullptr) rapport += QStringLiteral("PREUVE traits %1\n").arg(preuvesRectTexte(pile->zoneTraits()));
     for (QWidget* trait :
-         {static_cast<QWidget*>(d.etat.barreImport), static_cast<QWidget*>(d.etat.statusExportProgression),
-          static_cast<QWidget*>(d.etat.statusGalerieProgression),
-          static_cast<QWidget*>(d.etat.statusConstructionApercus), static_cast<QWidget*>(d.etat.statusEtapeSynchrone)})
+         {static_cast<QWidget*>(d.etat->barreImport), static_cast<QWidget*>(d.etat->statusExportProgression),
+          static_cast<QWidget*>(d.etat->statusGalerieProgression),
+          static_cast<QWidget*>(d.etat->statusConstructionApercus), static_cast<QWidget*>(d.etat->statusEtapeSynchrone)})
         if (trait != nullptr && trait->isVisible())
             rapport +=
                 QStringLiteral("PREUVE trait %1 %2\n").arg(trait->objectName(), preuvesRectTexte(dansFenetre(trait)));
     if (pile != nullptr && pile->carte() != nullptr && pile->carte()->isVisible())
         rapport += QStringLiteral("PREUVE carte %1\n").arg(preuvesRectTexte(dansFenetre(pile->carte())));
-    if (d.etat.statusBubble != nullptr && d.etat.statusBubble->isVisible())
-        rapport += QStringLiteral("PREUVE notification %1\n").arg(preuvesRectTexte(dansFenetre(d.etat.statusBubble)));
+    if (d.etat->statusBubble != nullptr && d.etat->statusBubble->isVisible())
+        rapport += QStringLiteral("PREUVE notification %1\n").arg(preuvesRectTexte(dansFenetre(d.etat->statusBubble)));
     preuvesEcrireErreur(rapport);
 }
 

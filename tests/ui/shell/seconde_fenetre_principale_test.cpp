@@ -22,6 +22,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/seconde_fenetre.h"
 #include "ui/shell/services.h"
 #include "tests/support/attente_gtest.h"
@@ -153,7 +154,7 @@ TEST_F(SecondeFenetrePrincipaleTest, TheMoveEntryFollowsScreensPluggedAndUnplugg
 TEST_F(SecondeFenetrePrincipaleTest, TheDevelopImageOfTheCurrentPhotoReachesTheDetailPage) {
     MainWindow f(services);
     ouvrir(f, catalogue("a.vtcat", 4), 4);
-    f.showDetailForRow(1);
+    f.espaceDeveloppement().showDetailForRow(1);
     DevelopView* vue = f.vueDeveloppement();
     ASSERT_TRUE(vue->idPhotoAffichee().has_value());
     f.grille()->setCurrentIndex(f.modele()->index(1, 0));

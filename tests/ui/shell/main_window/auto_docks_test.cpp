@@ -3,6 +3,8 @@
 // dock's visibility on the top bar's button, and the review cycle that saves
 // the library state and restores it, only once and only in its catalogue.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "ui/shell/controleur_espace_developpement.h"
+#include "ui/shell/controleur_espace_mode_auto.h"
 
 #include "auto/vues/panneau_auto.h"
 #include "ui/library/views/sources_panel.h"
@@ -56,7 +58,7 @@ TEST_F(AutoDocksTest, TheProgramsPanelOpensFromTheAutoMenuAndRecountsOnSelection
     ouvrir(5);
     auto* panneau = f->findChild<PanneauAuto*>(QStringLiteral("dockAuto"));
     ASSERT_NE(panneau, nullptr);
-    QAction* entree = f->menuAuto()->findChild<QAction*>(QStringLiteral("autoPanneau"));
+    QAction* entree = f->espaceModeAuto().menuAuto()->findChild<QAction*>(QStringLiteral("autoPanneau"));
     ASSERT_NE(entree, nullptr);
     EXPECT_TRUE(entree->isEnabled());
     ASSERT_TRUE(panneau->isHidden());
@@ -230,7 +232,7 @@ TEST_F(AutoDocksTest, PeoplePageOfACatalogueWithoutFacesIsGrabbed) {
     ouvrir(3);
     auto* sources = f->findChild<SourcesPanel*>();
     ASSERT_NE(sources, nullptr);
-    f->demandeBibliotheque(QStringLiteral("personnes"));
+    f->espaceDeveloppement().demandeBibliotheque(QStringLiteral("personnes"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sources->personnesOuvertes(); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->listeur()->enCours() == 0; }, 5000));
     QCoreApplication::processEvents();

@@ -8,6 +8,8 @@
 
 #include "ui/shell/cible_developpement.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_mode_auto.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -27,7 +29,7 @@ using lots_test::Fenetre;
 
 class ModeAutoTestAccess {
 public:
-    static QString calage(MainWindow& f) { return prive(f).modeAuto.catalogueCalageAuto; }
+    static QString calage(MainWindow& f) { return prive(f).modeAuto->catalogueCalageAuto; }
 };
 
 namespace {
@@ -112,13 +114,13 @@ std::string libelle(Catalog& c, int64_t id) {
 TEST(ModeAuto, SansServiceRienDAutoNEstOffert) {
     Fenetre w(3);
     w.choisir();
-    QMenu* m = w.f.menuAuto();
+    QMenu* m = w.f.espaceModeAuto().menuAuto();
     for (const char* nom : {"autoAppliquer", "autoPlusieurs", "autoRevenirDefaut", "autoPipetteBalance",
                             "autoAncienAppliquer", "autoAncienBase", "autoAncienModule"})
         EXPECT_FALSE(actif(m, nom)) << nom;
-    EXPECT_EQ(m, w.f.menuAuto()) << "one menu for the window's life";
-    w.f.corrigerLaBase();
-    w.f.autoEditSelection();
+    EXPECT_EQ(m, w.f.espaceModeAuto().menuAuto()) << "one menu for the window's life";
+    w.f.espaceModeAuto().corrigerLaBase();
+    w.f.espaceModeAuto().autoEditSelection();
     EXPECT_FALSE(w.f.modeAutoEnCours());
     EXPECT_EQ(w.f.pageModeAuto(), nullptr);
 }
@@ -143,7 +145,7 @@ TEST(ModeAuto, EtatsDuMenuSelonCatalogueSelectionEtDeveloppement) {
         if (!c.catalogue) {
             (void)lots_test::application();
             MainWindow f(s.services());
-            QMenu* m = f.menuAuto();
+            QMenu* m = f.espaceModeAuto().menuAuto();
             EXPECT_EQ(actif(m, "autoAppliquer"), c.attendus[0]);
             EXPECT_EQ(actif(m, "autoPipetteBalance"), c.attendus[1]);
             EXPECT_EQ(actif(m, "autoBalanceAuto"), c.attendus[1]);
@@ -166,7 +168,7 @@ TEST(ModeAuto, EtatsDuMenuSelonCatalogueSelectionEtDeveloppement) {
         else w.f.grille()->selectionModel()->clear();
         if (c.reference) s.service->references.insert(QString::fromStdString(w.cat().catalogPath()));
         if (c.developpement) w.f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
-        QMenu* m = w.f.menuAuto();
+        QMenu* m = w.f.espaceModeAuto().menuAuto();
         EXPECT_EQ(actif(m, "autoAppliquer"), c.attendus[0]);
         EXPECT_EQ(actif(m, "autoPipetteBalance"), c.attendus[1]);
         EXPECT_EQ(actif(m, "autoBalanceAuto"), c.attendus[1]);
@@ -183,7 +185,7 @@ TEST(ModeAuto, EtatsDuMenuSelonCatalogueSelectionEtDeveloppement) {
             action(m, "autoAppliquer")->trigger();
             action(m, "autoPipetteBalance")->trigger();
             action(m, "autoCaler")->trigger();
-            w.f.corrigerLaBase();
+            w.f.espaceModeAuto().corrigerLaBase();
             EXPECT_EQ(appels, QStringList({"auto", "pipette", "caler", "base"}));
             EXPECT_EQ(ModeAutoTestAccess::calage(w.f), QString::fromStdString(w.cat().catalogPath()));
             EXPECT_FALSE(w.f.modeAutoEnCours());
@@ -218,8 +220,8 @@ TEST(ModeAuto, ListeDesPresetsReconstruiteAChaqueOuverture) {
         s.service->presets = c.magasin;
         s.service->enregistres.preset = c.preset;
         // Twice: a rebuild leaves no entry of the one before.
-        w.f.menuAuto();
-        QMenu* liste = w.f.menuAuto()->findChild<QMenu*>(QStringLiteral("autoMenuPresetListe"));
+        w.f.espaceModeAuto().menuAuto();
+        QMenu* liste = w.f.espaceModeAuto().menuAuto()->findChild<QMenu*>(QStringLiteral("autoMenuPresetListe"));
         ASSERT_NE(liste, nullptr);
         QStringList textes, sousMenus, coches;
         for (QAction* a : liste->actions()) {
@@ -247,7 +249,7 @@ TEST(ModeAuto, ChoixDuMenuEcritLeReglageEntier) {
     Fenetre w(2, s.services());
     const QString nbsp(QChar(0x00a0));
     s.service->enregistres = {QStringLiteral("Doux"), 1, 300, false, {}};
-    QMenu* m = w.f.menuAuto();
+    QMenu* m = w.f.espaceModeAuto().menuAuto();
     EXPECT_FALSE(actif(m, "autoMenuChaleur"));
     EXPECT_EQ(action(m, "autoChaleur0")->text(), "0 K (boîtier)");
     EXPECT_EQ(action(m, "autoChaleur-50")->text(), QString("\u221250") + nbsp + "K");
@@ -257,12 +259,12 @@ TEST(ModeAuto, ChoixDuMenuEcritLeReglageEntier) {
     EXPECT_EQ(s.service->enregistres.chaleurKelvins, 0);
     EXPECT_EQ(s.service->enregistres.preset, "Doux") << "the other fields are written back as read";
     EXPECT_EQ(etat(w), QString("Auto" + nbsp + ": boîtier ajusté de 0" + nbsp + "K").toStdString());
-    m = w.f.menuAuto();
+    m = w.f.espaceModeAuto().menuAuto();
     EXPECT_TRUE(action(m, "autoBalanceAjustee")->isChecked());
     EXPECT_TRUE(actif(m, "autoMenuChaleur"));
 
     s.service->presets = {{"couleur", "Net"}};
-    m = w.f.menuAuto();
+    m = w.f.espaceModeAuto().menuAuto();
     QMenu* liste = m->findChild<QMenu*>(QStringLiteral("autoMenuPresetListe"));
     w.effacerEtat();
     liste->actions().last()->menu()->actions().first()->trigger();
@@ -275,15 +277,15 @@ TEST(ModeAuto, ChoixDuMenuEcritLeReglageEntier) {
 
     // Back to the default Auto: only with a reference, which it deletes.
     const QString chemin = QString::fromStdString(w.cat().catalogPath());
-    EXPECT_FALSE(actif(w.f.menuAuto(), "autoRevenirDefaut"));
+    EXPECT_FALSE(actif(w.f.espaceModeAuto().menuAuto(), "autoRevenirDefaut"));
     s.service->references.insert(chemin);
     s.service->effacementPossible = false;
     w.effacerEtat();
-    w.f.revenirAutoParDefaut();
+    w.f.espaceModeAuto().revenirAutoParDefaut();
     EXPECT_EQ(s.service->enregistres.balance, 2) << "a reference that stays leaves the record alone";
     EXPECT_EQ(w.etat(), QString());
     s.service->effacementPossible = true;
-    EXPECT_TRUE(actif(w.f.menuAuto(), "autoRevenirDefaut"));
+    EXPECT_TRUE(actif(w.f.espaceModeAuto().menuAuto(), "autoRevenirDefaut"));
     action(m, "autoRevenirDefaut")->trigger();
     EXPECT_EQ(s.service->enregistres.preset, kPresetAutoDefaut);
     EXPECT_EQ(s.service->enregistres.balance, 0);
@@ -301,7 +303,7 @@ TEST(ModeAuto, LotEcritEtiquetteRapporteEtRevientSaufLesRetouchees) {
     s.journal().demanderRetour = true;
     const QString nbsp(QChar(0x00a0));
 
-    w.f.lancerLotModeAuto(ids, QStringLiteral("{\"palier\":1}"), false, QStringLiteral("red"), false, nullptr);
+    w.f.espaceModeAuto().lancerLotModeAuto(ids, QStringLiteral("{\"palier\":1}"), false, QStringLiteral("red"), false, nullptr);
     ASSERT_TRUE(w.f.modeAutoEnCours());
     ASSERT_NE(w.f.dialogueProgressionModeAuto(), nullptr);
     EXPECT_EQ(w.f.dialogueProgressionModeAuto()->labelText(), "Retouche auto de 4 photos…");
@@ -359,7 +361,7 @@ TEST(ModeAuto, StatutsDeFinDeLotEtDeRetour) {
         s.journal().signales = c.signales;
         s.journal().rapports.clear();
         w.effacerEtat();
-        w.f.lancerLotModeAuto(ids, QStringLiteral("{\"palier\":2}"), false, QString(), false, nullptr);
+        w.f.espaceModeAuto().lancerLotModeAuto(ids, QStringLiteral("{\"palier\":2}"), false, QString(), false, nullptr);
         ASSERT_TRUE(attendreFinAuto(w));
         EXPECT_EQ(etat(w), QString(c.attendu).toStdString());
         ASSERT_EQ(s.journal().rapports.size(), 1u);
@@ -370,7 +372,7 @@ TEST(ModeAuto, StatutsDeFinDeLotEtDeRetour) {
     w.poser({"{}", "{}", "{}"});
     const QList<qint64> liste{ids[0], ids[1], 999999};
     w.effacerEtat();
-    w.f.lancerRetourModeAuto(liste, {"{}", "{}", "{}"},
+    w.f.espaceModeAuto().lancerRetourModeAuto(liste, {"{}", "{}", "{}"},
                              {QString::fromStdString(w.stocke(ids[0])), QStringLiteral("{\"x\":1}"), "{}"});
     ASSERT_TRUE(attendreFinAuto(w));
     EXPECT_EQ(etat(w), QString("Retouche auto" + nbsp + ": 1 photo revenue à leurs réglages d'avant, 1 retouchée depuis, "
@@ -388,21 +390,21 @@ TEST(ModeAuto, UnSeulTravailALaFoisEtLeCatalogueDeDepart) {
     s.journal().signales = {ids[1]};
     auto* bouton = w.f.findChild<QAbstractButton*>(QStringLiteral("topRetoucheAuto"));
     ASSERT_NE(bouton, nullptr);
-    w.f.lancerLotModeAuto(ids, QString(), true, QStringLiteral("purple"), true, nullptr);
+    w.f.espaceModeAuto().lancerLotModeAuto(ids, QString(), true, QStringLiteral("purple"), true, nullptr);
     ASSERT_TRUE(w.f.modeAutoEnCours());
     EXPECT_TRUE(bouton->toolTip().endsWith(QString::fromUtf8("\nAuto en cours…"))) << bouton->toolTip().toStdString();
 
     // Every command that would start another job is refused.
     const std::function<void()> commandes[] = {
-        [&] { w.f.corrigerLaBase(); },           [&] { w.f.appliquerModeAutoAppris(); },
-        [&] { w.f.appliquerAutoALaSelection(); }, [&] { w.f.autoEditSelection(); },
+        [&] { w.f.espaceModeAuto().corrigerLaBase(); },           [&] { w.f.espaceModeAuto().appliquerModeAutoAppris(); },
+        [&] { w.f.espaceModeAuto().appliquerAutoALaSelection(); }, [&] { w.f.espaceModeAuto().autoEditSelection(); },
     };
     for (const auto& commande : commandes) {
         w.effacerEtat();
         commande();
         EXPECT_EQ(etat(w), QString("Retouche auto déjà en cours…").toStdString());
     }
-    w.f.lancerLotModeAuto(ids, QString(), true, QString(), false, nullptr);
+    w.f.espaceModeAuto().lancerLotModeAuto(ids, QString(), true, QString(), false, nullptr);
     EXPECT_EQ(s.journal().ouvriers, 1);
     EXPECT_EQ(w.f.pageModeAuto(), nullptr);
 
@@ -436,7 +438,7 @@ TEST(ModeAuto, CorrectionDeLaBaseEtModeAppris) {
     const QString nbsp(QChar(0x00a0));
     w.f.grille()->selectionModel()->clear();
     w.f.grille()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-    w.f.corrigerLaBase();
+    w.f.espaceModeAuto().corrigerLaBase();
     EXPECT_EQ(etat(w), QString("Corriger la base" + nbsp + ": sélectionnez des photos dans la bibliothèque").toStdString());
     EXPECT_EQ(s.journal().ouvriers, 0);
 
@@ -457,15 +459,15 @@ TEST(ModeAuto, CorrectionDeLaBaseEtModeAppris) {
     w.choisir({0, 2});
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        QFile::remove(w.f.styleProfilePath());
+        QFile::remove(w.f.espaceBibliotheque().styleProfilePath());
         if (!c.fichier.isEmpty()) {
-            QFile f(w.f.styleProfilePath());
+            QFile f(w.f.espaceBibliotheque().styleProfilePath());
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.fichier);
         }
         const int avant = s.journal().ouvriers;
-        if (c.appris) w.f.appliquerModeAutoAppris();
-        else w.f.corrigerLaBase();
+        if (c.appris) w.f.espaceModeAuto().appliquerModeAutoAppris();
+        else w.f.espaceModeAuto().corrigerLaBase();
         ASSERT_EQ(s.journal().ouvriers, avant + 1);
         ASSERT_TRUE(attendreFinAuto(w));
         const auto_doubles::Application& a = s.journal().derniere;
@@ -479,7 +481,7 @@ TEST(ModeAuto, CorrectionDeLaBaseEtModeAppris) {
     // reference, edited photos included.
     s.service->references.insert(QString::fromStdString(w.cat().catalogPath()));
     s.service->enregistres.chaleurKelvins = -150;
-    w.f.appliquerAutoALaSelection();
+    w.f.espaceModeAuto().appliquerAutoALaSelection();
     ASSERT_TRUE(attendreFinAuto(w));
     const auto_doubles::Application& a = s.journal().derniere;
     ASSERT_TRUE(a.reglages.has_value());
@@ -499,7 +501,7 @@ TEST(ModeAuto, PageAutoOuvertureRemplacementEtFin) {
     w.f.grille()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
 
     // Nothing selected: said, and the page opens anyway on an empty list.
-    w.f.autoEditSelection();
+    w.f.espaceModeAuto().autoEditSelection();
     EXPECT_EQ(etat(w), QString("Retouche auto" + nbsp + ": aucune photo sélectionnée, choisissez-les dans le mode auto").toStdString());
     auto* page = static_cast<PageDouble*>(w.f.pageModeAuto());
     ASSERT_NE(page, nullptr);
@@ -512,11 +514,11 @@ TEST(ModeAuto, PageAutoOuvertureRemplacementEtFin) {
     // differs, and only while the list came from the grid.
     w.f.showLibrarySpace();
     w.choisir({0, 1});
-    w.f.autoEditSelection();
+    w.f.espaceModeAuto().autoEditSelection();
     EXPECT_EQ(page->lot, (std::vector<int64_t>{ids[0], ids[1]}));
     const int remplacements = page->remplacements;
     w.f.showLibrarySpace();
-    w.f.autoEditSelection();
+    w.f.espaceModeAuto().autoEditSelection();
     EXPECT_EQ(page->remplacements, remplacements) << "same list, same order: untouched";
     EXPECT_EQ(w.f.pageModeAuto(), page) << "one page at a time";
     struct Remplacement {
@@ -548,7 +550,7 @@ TEST(ModeAuto, PageAutoOuvertureRemplacementEtFin) {
     ASSERT_TRUE(attendreFinAuto(w));
     EXPECT_EQ(w.f.pageModeAuto(), nullptr);
     EXPECT_NE(w.f.pileDePages()->currentWidget(), static_cast<QWidget*>(page));
-    QFile profil(w.f.styleProfilePath());
+    QFile profil(w.f.espaceBibliotheque().styleProfilePath());
     ASSERT_TRUE(profil.open(QIODevice::ReadOnly));
     EXPECT_EQ(profil.readAll(), "{\"palier\":2,\"appris\":true}");
     EXPECT_EQ(s.journal().ouvriers, 1);
@@ -571,10 +573,10 @@ TEST(ModeAuto, PageAutoOuvertureRemplacementEtFin) {
     };
     for (const Fin& f : fins) {
         SCOPED_TRACE(f.nom);
-        QFile::remove(w.f.styleProfilePath());
-        if (f.bloquer) ASSERT_TRUE(QDir().mkpath(w.f.styleProfilePath()));
+        QFile::remove(w.f.espaceBibliotheque().styleProfilePath());
+        if (f.bloquer) ASSERT_TRUE(QDir().mkpath(w.f.espaceBibliotheque().styleProfilePath()));
         w.choisir({0});
-        w.f.autoEditSelection();
+        w.f.espaceModeAuto().autoEditSelection();
         auto* p = static_cast<PageDouble*>(w.f.pageModeAuto());
         ASSERT_NE(p, nullptr);
         p->modifie = true;
@@ -596,9 +598,9 @@ TEST(ModeAuto, PageAutoOuvertureRemplacementEtFin) {
         QCoreApplication::processEvents();
         EXPECT_EQ(s.journal().ouvriers, 1);
         EXPECT_FALSE(w.f.modeAutoEnCours());
-        EXPECT_EQ(QFileInfo(w.f.styleProfilePath()).isFile(), f.sauve);
+        EXPECT_EQ(QFileInfo(w.f.espaceBibliotheque().styleProfilePath()).isFile(), f.sauve);
         EXPECT_EQ(avertissement, f.bloquer);
-        if (f.bloquer) QDir(w.f.styleProfilePath()).removeRecursively();
+        if (f.bloquer) QDir(w.f.espaceBibliotheque().styleProfilePath()).removeRecursively();
     }
 }
 
@@ -616,7 +618,7 @@ TEST(ModeAutoCaptures, MenuAutoOuvertEtSaListeDePresets) {
     Fenetre w(6, s.services());
     w.choisir({0, 1, 2});
     QDir().mkpath(sortie);
-    QMenu* m = w.f.menuAuto();
+    QMenu* m = w.f.espaceModeAuto().menuAuto();
     m->popup(w.f.mapToGlobal(QPoint(40, 60)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
     QCoreApplication::processEvents();  // its layout, posted

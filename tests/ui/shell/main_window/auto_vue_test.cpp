@@ -2,6 +2,8 @@
 // no service of its own is given: the Auto, the base, the white-balance
 // pipette and the calibration, over a stand-in worker.
 #include "tests/ui/shell/main_window/auto_mode_doubles.h"
+#include "ui/shell/controleur_espace_developpement.h"
+#include "ui/shell/controleur_espace_mode_auto.h"
 #include "tests/ui/shell/main_window/lots_support.h"
 
 #include "auto/edition_auto.h"
@@ -64,11 +66,11 @@ TEST(AutoVue, TheWindowsAutoCommandsReachTheOpenPhoto) {
         Services services;
         services.autoEdition = std::make_shared<auto_doubles::ServiceDouble>();
         Fenetre w(2, std::move(services));
-        ASSERT_TRUE(w.f.openDetailOnFirstPhoto());
+        ASSERT_TRUE(w.f.espaceDeveloppement().openDetailOnFirstPhoto());
         DevelopView* vue = w.f.vueDeveloppement();
         ASSERT_NE(vue, nullptr);
         const int64_t id = *vue->idPhotoAffichee();
-        QMenu* menu = w.f.menuAuto();
+        QMenu* menu = w.f.espaceModeAuto().menuAuto();
         const auto dernierLibelle = [&] {
             const auto pas = w.cat().developHistory(id, 1);
             return pas.empty() ? std::string() : pas.front().label;

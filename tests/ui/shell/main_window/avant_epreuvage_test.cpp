@@ -19,6 +19,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 
 namespace vantorel {
@@ -85,7 +86,7 @@ TEST_F(AvantEpreuvageFenetre, BeforeAfterEntriesActOnTheOpenPhoto) {
     ASSERT_TRUE(f.openCatalogPath(chemin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3; }, 5000));
     DevelopView* vue = f.vueDeveloppement();
-    f.showDetailForRow(0);
+    f.espaceDeveloppement().showDetailForRow(0);
     ASSERT_TRUE(vue->idPhotoAffichee().has_value());
     // The open photo's own (failing) load ends first, so its report comes before.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->scheduler().chargementBaseEnCours(); }, 30000));

@@ -3,6 +3,7 @@
 //   ARL_CAPTURES=/tmp/captures build/tests/vt_ui_shell_tests --gtest_filter='BarreCaptures.*'
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_developpement.h"
 
 #include "catalog/catalog.h"
 #include "platform/fenetre_native.h"
@@ -54,7 +55,7 @@ TEST(BarreCaptures, FilmstripBarInEachAppearanceAndTheCopyDialog) {
     f.show();
     ASSERT_TRUE(f.openCatalogPath(chemin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4; }, 5000));
-    f.showDetailForRow(0);
+    f.espaceDeveloppement().showDetailForRow(0);
     struct Mode {
         const char* nom;
         const char* fichier;
@@ -68,7 +69,7 @@ TEST(BarreCaptures, FilmstripBarInEachAppearanceAndTheCopyDialog) {
         theme::enregistrerModeApparence(theme::modeDepuisNom(QString::fromLatin1(m.nom)));
         f.appliquerApparence();
         QCoreApplication::processEvents();  // the style and palette changes it posted
-        BarreFilmstrip* b = f.barreFilmstrip();
+        BarreFilmstrip* b = f.espaceDeveloppement().barreFilmstrip();
         const QPoint coin = b->mapTo(&f, QPoint(0, 0));
         const QRect zone(0, std::max(coin.y() - 40, 0), f.width(), b->height() + 40);
         EXPECT_TRUE(f.grab(zone).save(QDir(sortie).filePath(QString::fromLatin1(m.fichier))));

@@ -6,6 +6,8 @@
 #include "catalog/catalog.h"
 #include "ui/shell/hote_extensions_plugins.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_sorties.h"
+#include "ui/shell/controleur_espace_synchro.h"
 #include "ui/shell/services.h"
 
 #include <QApplication>
@@ -54,8 +56,8 @@ int main(int argc, char** argv) {
                 if (liste->item(i)->flags() & Qt::ItemIsEnabled) liste->item(i)->setCheckState(Qt::Checked);
         if (auto* b = d->findChild<QDialogButtonBox*>()) b->button(QDialogButtonBox::Ok)->click();
     });
-    f.openPluginsDialog();
-    f.runExportPostPlugins({QString::fromLocal8Bit(argv[4])});
+    f.espaceSynchro().openPluginsDialog();
+    f.sorties().runExportPostPlugins({QString::fromLocal8Bit(argv[4])});
     const auto etat = [&] {
         for (QLabel* l : f.findChildren<QLabel*>())
             if (l->text().contains(QStringLiteral("Extensions export"))) return true;

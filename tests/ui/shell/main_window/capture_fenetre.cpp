@@ -8,6 +8,8 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 #include "ui/shell/widgets/modes_apparence.h"
 
 #include <QApplication>
@@ -35,7 +37,7 @@ int main(int argc, char** argv) {
     // Thumbnails arrive in the background.
     while (t.elapsed() < 4000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const QString quoi = QString::fromLocal8Bit(argv[3]);
-    if (quoi == QLatin1String("filtre")) f.showFilterPopup();
+    if (quoi == QLatin1String("filtre")) f.espaceBibliotheque().showFilterPopup();
     if (quoi == QLatin1String("recherche")) f.ouvrirRecherche();
     if (quoi == QLatin1String("personnes"))
         if (auto* sources = f.findChild<vantorel::SourcesPanel*>()) sources->choisirEntree(QStringLiteral("personnes"));
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
             ecrite = f.screen()->grabWindow(0, 0, 0, 1400, 900).save(QString::fromLocal8Bit(argv[4]));
             if (QWidget* palette = QApplication::activeModalWidget()) palette->close();
         });
-        f.openCommandPalette();
+        f.menus().openCommandPalette();
         return ecrite ? 0 : 1;
     }
     t.restart();

@@ -6,6 +6,7 @@
 #include "catalog/catalog.h"
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_imports.h"
 #include "ui/shell/service_import.h"
 #include "ui/shell/services.h"
 #include "ui/shell/widgets/modes_apparence.h"
@@ -90,13 +91,13 @@ int main(int argc, char** argv) {
     // A first run ends; a second one reports problems and runs on.
     vantorel::ImportOptions o;
     o.sourceFolder = QStringLiteral("/media/carte/DCIM");
-    f->runImport(o);
+    f->espaceImports().runImport(o);
     patienter(600);
     gLibere = true;
     patienter(600);
     gLibere = false;
     o.sourceFolder = QStringLiteral("/media/carte/DCIM/101NIKON");
-    f->runImport(o);
+    f->espaceImports().runImport(o);
     patienter(800);
     const auto saisir = [&] { return f->screen()->grabWindow(0, 0, 0, 1400, 900).save(png); };
     bool ecrite = false;

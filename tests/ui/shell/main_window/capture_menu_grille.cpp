@@ -6,6 +6,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
         menu->close();
     });
     const QRect cellule = f.grille()->visualRect(f.modele()->index(f.modele()->rowForId(ids[1])));
-    f.showGridContextMenu(cellule.center(), nullptr);
+    f.espaceBibliotheque().showGridContextMenu(cellule.center(), nullptr);
     if (!ok) std::fprintf(stderr, "capture : image non écrite : %s\n", qPrintable(image));
     return ok ? 0 : 1;
 }

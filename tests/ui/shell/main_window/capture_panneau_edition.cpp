@@ -12,6 +12,7 @@
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/modes_apparence.h"
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     f.show();
     if (!f.openCatalogPath(QString::fromStdString(cheminCatalogue))) return 1;
     attendre(1500);
-    if (!f.openDevelopOnFirstPhoto(QString())) return 1;
+    if (!f.espaceDeveloppement().openDevelopOnFirstPhoto(QString())) return 1;
     auto* vue = f.findChild<vantorel::DevelopView*>();
     if (vue == nullptr) return 1;
     attendre(3000);

@@ -44,7 +44,7 @@ namespace vantorel {
 
 class CatalogueCommandesTestAccess {
 public:
-    static QLabel* banniere(MainWindow& f) { return prive(f).bibliotheque.sessionBanner; }
+    static QLabel* banniere(MainWindow& f) { return prive(f).bibliotheque->sessionBanner; }
     static bool aReparer(MainWindow& f) { return bool(prive(f).catalogueAReparer); }
     static Catalog* sourceTenue(MainWindow& f) { return prive(f).catalogueAReparer.get(); }
     static void tenirAReparer(MainWindow& f, const QString& chemin) {
@@ -52,9 +52,9 @@ public:
     }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
         if (oui)
-            prive(f).imports.serie.mettreEnFile(ImportOptions{});
+            prive(f).imports->serie.mettreEnFile(ImportOptions{});
         else
-            prive(f).imports.serie.abandonnerSerie();
+            prive(f).imports->serie.abandonnerSerie();
     }
     static QString etat(MainWindow& f) {
         QStringList textes;

@@ -5,6 +5,9 @@
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
@@ -34,16 +37,16 @@ namespace vantorel {
 
 class ClesTestAccess {
 public:
-    static const QList<QAction*>& raccourcis(MainWindow& f) { return prive(f).menus.gridShortcuts; }
-    static QAction* vue(MainWindow& f, int n) { return prive(f).menus.filmstripViewActions[n]; }
-    static QAction* retouche(MainWindow& f) { return prive(f).menus.retoucheAction; }
+    static const QList<QAction*>& raccourcis(MainWindow& f) { return prive(f).menus->gridShortcuts; }
+    static QAction* vue(MainWindow& f, int n) { return prive(f).menus->filmstripViewActions[n]; }
+    static QAction* retouche(MainWindow& f) { return prive(f).menus->retoucheAction; }
     static QAction* masques(MainWindow& f) { return prive(f).coquille.masquesAction; }
-    static int noteBarre(MainWindow& f) { return prive(f).developpement.noteBarre; }
+    static int noteBarre(MainWindow& f) { return prive(f).developpement->noteBarre; }
     static void depuisDeveloppement(MainWindow& f, bool oui) { prive(f).coquille.revueDepuisDeveloppement = oui; }
-    static QWidget* popupFiltres(MainWindow& f) { return prive(f).bibliotheque.filterPopup; }
+    static QWidget* popupFiltres(MainWindow& f) { return prive(f).bibliotheque->filterPopup; }
     // The discreet line (ordinary texts) and the bubble (failures).
-    static QString etat(MainWindow& f) { return prive(f).etat.statusDiscret->accessibleName(); }
-    static QString bulle(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
+    static QString etat(MainWindow& f) { return prive(f).etat->statusDiscret->accessibleName(); }
+    static QString bulle(MainWindow& f) { return prive(f).etat->statusMessage->text(); }
 };
 
 namespace {
@@ -110,7 +113,7 @@ TEST_F(ClesTest, FlagKeyOnALargeSelectionReachesEveryRowThroughTheNewListing) {
     QItemSelectionModel* sel = f->grille()->selectionModel();
     sel->select(QItemSelection(f->modele()->index(0), f->modele()->index(249)), QItemSelectionModel::ClearAndSelect);
     for (int drapeau : {-1, 1, 0}) {
-        f->setFlagOnSelection(drapeau);
+        f->espaceBibliotheque().setFlagOnSelection(drapeau);
         const auto [premier, dernier] = f->grille()->plageAffichee();
         for (int l = premier; l <= std::min(dernier, 249); ++l) EXPECT_EQ(ligne(l).flag, drapeau) << l;
         // The listing starts once the queued writes are done.
@@ -230,36 +233,36 @@ TEST_F(ClesTest, RatingFlagAndLabelCommandsReportEachRefusedPhotoAndAdvanceOnlyW
     ouvrir(4);
     // A rating the catalogue refuses: one failure status, the rows unchanged.
     choisir({0, 1});
-    f->appliquerNote(9, false);
+    f->espaceBibliotheque().appliquerNote(9, false);
     ASSERT_TRUE(attendreEcritures());
     EXPECT_TRUE(CT::bulle(*f).contains(QStringLiteral("Échec d'écriture de la note")));
     EXPECT_EQ(stocke(0)->rating, 0);
 
     // A label with nothing targeted says so; a rating says nothing.
     choisir({});
-    f->updateStatus(QStringLiteral("propre"));
-    f->appliquerNote(2, true);
+    f->zoneEtat().updateStatus(QStringLiteral("propre"));
+    f->espaceBibliotheque().appliquerNote(2, true);
     EXPECT_EQ(CT::etat(*f), QStringLiteral("propre"));
-    f->setColorLabelOnSelection(QStringLiteral("red"));
+    f->espaceBibliotheque().setColorLabelOnSelection(QStringLiteral("red"));
     EXPECT_TRUE(CT::etat(*f).contains(QStringLiteral("Libellé\u00a0: aucune photo sélectionnée")));
     // The empty key stores no label.
     choisir({3});
-    f->setColorLabelOnSelection(QStringLiteral("blue"));
-    f->setColorLabelOnSelection(QString());
+    f->espaceBibliotheque().setColorLabelOnSelection(QStringLiteral("blue"));
+    f->espaceBibliotheque().setColorLabelOnSelection(QString());
     EXPECT_EQ(std::string(stocke(3)->color_label), "");
 
     // In the grid a rating never moves; on the develop page one photo moves
     // on, unless the setting says not to.
     f->grille()->selectionModel()->setCurrentIndex(f->modele()->index(3), QItemSelectionModel::NoUpdate);
-    f->setRatingOnSelection(4);
+    f->espaceBibliotheque().setRatingOnSelection(4);
     EXPECT_EQ(f->grille()->currentIndex().row(), 3);
-    f->showDetailForRow(1);
-    f->setRatingOnSelection(5);
+    f->espaceDeveloppement().showDetailForRow(1);
+    f->espaceBibliotheque().setRatingOnSelection(5);
     EXPECT_EQ(stocke(1)->rating, 5);
-    EXPECT_EQ(f->targetRows(), QList<int>{2});
+    EXPECT_EQ(f->espaceBibliotheque().targetRows(), QList<int>{2});
     QSettings().setValue(QStringLiteral("derushage/avanceApresNotation"), false);
-    f->setRatingOnSelection(1);
-    EXPECT_EQ(f->targetRows(), QList<int>{2});
+    f->espaceBibliotheque().setRatingOnSelection(1);
+    EXPECT_EQ(f->espaceBibliotheque().targetRows(), QList<int>{2});
     EXPECT_EQ(stocke(2)->rating, 1);
 }
 
@@ -290,43 +293,43 @@ TEST_F(ClesTest, ReviewAndDevelopRequestsReachTheCatalogueAndThePages) {
     EXPECT_EQ(stocke(1)->flag, -1);
     emit enquete->openInLoupe(second);
     EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
-    EXPECT_EQ(f->targetRows(), QList<int>{f->modele()->rowForId(second)});
+    EXPECT_EQ(f->espaceBibliotheque().targetRows(), QList<int>{f->modele()->rowForId(second)});
     for (QAction* a : CT::raccourcis(*f)) EXPECT_TRUE(a->isEnabled());
 
     // Library requests of the develop view: "recherche" opens the filter
     // pop-up once; any other name only goes back to the library.
-    f->demandeBibliotheque(QStringLiteral("inconnue"));
+    f->espaceDeveloppement().demandeBibliotheque(QStringLiteral("inconnue"));
     EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageGrille));
     EXPECT_FALSE(CT::popupFiltres(*f)->isVisible());
-    f->showDetailForRow(2);
-    f->demandeBibliotheque(QStringLiteral("recherche"));
+    f->espaceDeveloppement().showDetailForRow(2);
+    f->espaceDeveloppement().demandeBibliotheque(QStringLiteral("recherche"));
     EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageGrille));
     EXPECT_TRUE(CT::popupFiltres(*f)->isVisible());
-    f->demandeBibliotheque(QStringLiteral("recherche"));
+    f->espaceDeveloppement().demandeBibliotheque(QStringLiteral("recherche"));
     EXPECT_TRUE(CT::popupFiltres(*f)->isVisible());
 
     // A generative fill refreshes the photo's row.
     f->catalogue()->setRating(ligne(3).id, 2);
     EXPECT_EQ(ligne(3).rating, 0);
-    f->apresRemplissageGeneratif(ligne(3).id);
+    f->espaceDeveloppement().apresRemplissageGeneratif(ligne(3).id);
     EXPECT_EQ(ligne(3).rating, 2);
 }
 
 TEST_F(ClesTest, StyleProfileLivesNextToTheOpenCatalogue) {
-    EXPECT_EQ(MainWindow::styleProfilePathFor(QString()), QString());
-    EXPECT_EQ(MainWindow::styleProfilePathFor(QStringLiteral("/Photos/Studio.vtcat")),
+    EXPECT_EQ(ControleurEspaceBibliotheque::styleProfilePathFor(QString()), QString());
+    EXPECT_EQ(ControleurEspaceBibliotheque::styleProfilePathFor(QStringLiteral("/Photos/Studio.vtcat")),
               QStringLiteral("/Photos/Studio.vtcat.profil-style.json"));
     {
         MainWindow vide;
-        EXPECT_EQ(vide.styleProfilePath(), QString());
+        EXPECT_EQ(vide.espaceBibliotheque().styleProfilePath(), QString());
     }
     ouvrir(1);
-    EXPECT_EQ(QFileInfo(f->styleProfilePath()).fileName(), QStringLiteral("cles.vtcat.profil-style.json"));
+    EXPECT_EQ(QFileInfo(f->espaceBibliotheque().styleProfilePath()).fileName(), QStringLiteral("cles.vtcat.profil-style.json"));
 }
 
 TEST_F(ClesTest, FilmstripBarFollowsTheTargetsRatingsFlagsAndCopiedSettings) {
     ouvrir(5);
-    BarreFilmstrip* b = f->barreFilmstrip();
+    BarreFilmstrip* b = f->espaceDeveloppement().barreFilmstrip();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->objectName(), QStringLiteral("developBottomToolbar"));
     EXPECT_EQ(b->height(), 34);
@@ -337,7 +340,7 @@ TEST_F(ClesTest, FilmstripBarFollowsTheTargetsRatingsFlagsAndCopiedSettings) {
 
     // No target: everything the selection drives is off, no star drawn active.
     choisir({});
-    f->actualiserBarreFilmstrip();
+    f->espaceDeveloppement().actualiserBarreFilmstrip();
     for (int i = 0; i < BarreFilmstrip::kNombreBoutons - 1; ++i) EXPECT_FALSE(b->bouton(i)->isEnabled()) << i;
     EXPECT_EQ(b->etat().note, -1);
     EXPECT_TRUE(b->bouton(BarreFilmstrip::Adapter)->isEnabled());
@@ -349,7 +352,7 @@ TEST_F(ClesTest, FilmstripBarFollowsTheTargetsRatingsFlagsAndCopiedSettings) {
     c->setRating(ligne(2).id, 4);
     for (int l : {0, 1, 2}) f->modele()->refreshRow(l);
     choisir({0, 1, 2});
-    f->actualiserBarreFilmstrip();
+    f->espaceDeveloppement().actualiserBarreFilmstrip();
     EXPECT_EQ(CT::noteBarre(*f), -1);
     b->bouton(2)->click();
     for (int l : {0, 1, 2}) EXPECT_EQ(stocke(l)->rating, 3);
@@ -378,7 +381,7 @@ TEST_F(ClesTest, FilmstripBarFollowsTheTargetsRatingsFlagsAndCopiedSettings) {
     EXPECT_FALSE(b->bouton(BarreFilmstrip::Coller)->isEnabled());
     EXPECT_EQ(b->bouton(BarreFilmstrip::Coller)->toolTip(), QStringLiteral("Copiez d'abord les réglages d'une photo."));
     QSettings().setValue(QStringLiteral("developpement/reglagesCopies"), QStringLiteral("{\"v\":1}"));
-    f->actualiserBarreFilmstrip();
+    f->espaceDeveloppement().actualiserBarreFilmstrip();
     EXPECT_TRUE(b->bouton(BarreFilmstrip::Coller)->isEnabled());
     EXPECT_EQ(b->bouton(BarreFilmstrip::Coller)->toolTip(), barres::infobulle(barres::CollerReglages, QKeySequence()));
 

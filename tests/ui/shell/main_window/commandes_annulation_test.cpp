@@ -3,6 +3,8 @@
 // gesture goes first both ways, and a pending local change of the develop
 // view is undone before anything else.
 #include "tests/ui/shell/main_window/lots_support.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_lots.h"
 
 #include "auto/lot.h"
 #include "ui/shell/cible_developpement.h"
@@ -75,7 +77,7 @@ struct FenetreAnnulation : HistoireFenetre, lots_test::Fenetre {
         choisir();
     }
     void lot() {
-        f.lancerLotDeveloppement(QStringLiteral("Exposer"), QStringLiteral("Exposer"), f.elementsDeLaSelection(),
+        f.espaceLots().lancerLotDeveloppement(QStringLiteral("Exposer"), QStringLiteral("Exposer"), f.espaceLots().elementsDeLaSelection(),
                                  annExposer, [](const lot::Bilan&) {}, true, false);
         ASSERT_TRUE(attendreFin());
         QCoreApplication::processEvents();
@@ -83,7 +85,7 @@ struct FenetreAnnulation : HistoireFenetre, lots_test::Fenetre {
     // One undo (or redo); a batch restored is waited for and written down.
     void geste(bool annuler) {
         const qsizetype appels = journal.size();
-        annuler ? f.annuler() : f.retablir();
+        annuler ? f.menus().annuler() : f.menus().retablir();
         if (journal.size() == appels && f.lotEnCours()) {
             ASSERT_TRUE(attendreFin());
             QCoreApplication::processEvents();
@@ -109,7 +111,7 @@ TEST(CommandesAnnulation, DevelopEditBatchDevelopEditGoBackNewestFirstAndComeBac
                                       QStringLiteral("vue %1").arg(premier)}));
     for (int64_t id : w.ids()) EXPECT_EQ(w.stocke(id), "{}");
     w.effacerEtat();
-    w.f.annuler();
+    w.f.menus().annuler();
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Rien à annuler"))) << w.etat().toStdString();
 
     // Redo brings them back in the order they left.
@@ -121,7 +123,7 @@ TEST(CommandesAnnulation, DevelopEditBatchDevelopEditGoBackNewestFirstAndComeBac
     EXPECT_TRUE(w.journal[2].startsWith(QStringLiteral("vue ")));
     for (int64_t id : w.ids()) EXPECT_EQ(w.stocke(id), "{\"exposure\":0.5}");
     w.effacerEtat();
-    w.f.retablir();
+    w.f.menus().retablir();
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Rien à rétablir"))) << w.etat().toStdString();
 }
 

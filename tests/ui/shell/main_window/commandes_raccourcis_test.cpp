@@ -4,6 +4,7 @@
 // time a shortcut takes to reach its action; the develop view's keys as
 // commands whose changed shortcut reaches the view.
 #include "tests/ui/shell/main_window/application_fenetre.h"
+#include "ui/shell/controleur_menus.h"
 #include "tests/ui/shell/main_window/commandes_acces.h"
 
 #include "ui/develop/develop_view.h"
@@ -77,7 +78,7 @@ TEST_F(RaccourcisTest, StoredValuesReplaceShortcutsAndDefaultsAreRecordedOnce) {
     s.setValue(QStringLiteral("raccourcis/actionMuette"), QStringLiteral("Ctrl+M"));
     s.sync();
 
-    f.appliquerRaccourcisPersonnalises();
+    f.menus().appliquerRaccourcisPersonnalises();
     const struct {
         QAction* action;
         const char* raccourci;
@@ -101,14 +102,14 @@ TEST_F(RaccourcisTest, StoredValuesReplaceShortcutsAndDefaultsAreRecordedOnce) {
     nommee->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     s.setValue(QStringLiteral("raccourcis/actionExporter"), QStringLiteral("Ctrl+Shift+Y"));
     s.sync();
-    f.appliquerRaccourcisPersonnalises();
+    f.menus().appliquerRaccourcisPersonnalises();
     EXPECT_EQ(nommee->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Y")));
     EXPECT_EQ(nommee->property("defautRaccourci").toString(), QStringLiteral("Ctrl+E"));  // first default kept
 
     // Cleared by an empty value, still shortcut-bearing.
-    EXPECT_TRUE(f.actionsRaccourcis().contains(vide));
-    EXPECT_FALSE(f.actionsRaccourcis().contains(sansTouche));
-    EXPECT_FALSE(f.actionsRaccourcis().contains(sansTexte));
+    EXPECT_TRUE(f.menus().actionsRaccourcis().contains(vide));
+    EXPECT_FALSE(f.menus().actionsRaccourcis().contains(sansTouche));
+    EXPECT_FALSE(f.menus().actionsRaccourcis().contains(sansTexte));
 }
 
 TEST_F(RaccourcisTest, TheWindowsOwnActionsTakeTheirStoredValuesAtConstruction) {
@@ -130,7 +131,7 @@ TEST_F(RaccourcisTest, ActionsRaccourcisSortByUtf16TextAndKeepOnlyShortcutBearin
     QAction* b = raccAction(&f, QStringLiteral("&Bleu"), QString());
     b->setProperty("defautRaccourci", QStringLiteral("Ctrl+B"));  // cleared by the user
     QAction* aucun = raccAction(&f, QStringLiteral("Aucun"), QString());
-    const QList<QAction*> liste = f.actionsRaccourcis();
+    const QList<QAction*> liste = f.menus().actionsRaccourcis();
     QList<QAction*> notres;
     for (QAction* x : liste)
         if (x == z || x == a || x == e || x == b || x == aucun) notres << x;

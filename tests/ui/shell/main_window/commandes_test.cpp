@@ -2,6 +2,8 @@
 // and choices, speed edit armed from the palette and its status texts, the
 // shortcut editor, and undo and redo routed by gesture numbers.
 #include "tests/ui/shell/main_window/application_fenetre.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_zone_etat.h"
 #include "tests/ui/shell/main_window/commandes_acces.h"
 
 #include "catalog/catalog.h"
@@ -136,7 +138,7 @@ TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
     ASSERT_NE(onglet, nullptr);
 
     CommandRegistry* r = CmdT::nouveauRegistre(f);
-    f.registerBuiltinCommands();
+    f.menus().registerBuiltinCommands();
 
     struct Attendu {
         const char* id;
@@ -228,7 +230,7 @@ TEST_F(CommandesTest, TheWindowsMenusGiveTheirEntriesIdsUnderTheTopLevelTitle) {
     }
     // Every registered action is in the palette's list; the entries of the
     // recents and workspaces sub-menus are not commands.
-    const QList<QAction*> palette = f.collectCommands();
+    const QList<QAction*> palette = f.menus().collectCommands();
     QList<QAction*> changeantes = f.menuCataloguesRecents()->actions();
     if (QMenu* espaces = CmdT::menuEspaces(f)) changeantes += espaces->actions();
     for (const CommandRegistry::Command& c : r->commands()) {
@@ -267,7 +269,7 @@ TEST_F(CommandesTest, CollectCommandsTakesWindowActionsThenMenusDepthFirstOnce) 
     m->addAction(partagee);
     QAction* m2 = m->addAction(QStringLiteral("Menu deux"));
 
-    const QList<QAction*> toutes = f.collectCommands();
+    const QList<QAction*> toutes = f.menus().collectCommands();
     QList<QAction*> notres;
     for (QAction* a : toutes) {
         EXPECT_FALSE(a->isSeparator());
@@ -297,7 +299,7 @@ TEST_F(CommandesTest, PaletteRunsEnabledActionsOnlyAndOpensSettingsThroughDetail
         EXPECT_TRUE(p->visibleLabels().contains(QStringLiteral("Exposition (Édition rapide)")));
         EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Alpha essai")));
     });
-    f.openCommandPalette();
+    f.menus().openCommandPalette();
     EXPECT_EQ(alpha, 1);
 
     // Disabled after the list was made: activation still respects it.
@@ -305,12 +307,12 @@ TEST_F(CommandesTest, PaletteRunsEnabledActionsOnlyAndOpensSettingsThroughDetail
         b->setEnabled(false);
         EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Beta essai")));
     });
-    f.openCommandPalette();
+    f.menus().openCommandPalette();
     EXPECT_EQ(beta, 0);
 
     // Cancelled: nothing runs.
     cmdDansLaPalette([](CommandPalette* p) { p->reject(); });
-    f.openCommandPalette();
+    f.menus().openCommandPalette();
     EXPECT_EQ(alpha, 1);
 
     // A setting chosen from the grid opens the current photo in Details, then its section.
@@ -327,7 +329,7 @@ TEST_F(CommandesTest, PaletteRunsEnabledActionsOnlyAndOpensSettingsThroughDetail
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3; }, 10000));
     f.pileDePages()->setCurrentIndex(MainWindow::PageGrille);
     cmdDansLaPalette([](CommandPalette* p) { EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Clarté (réglage)"))); });
-    f.openCommandPalette();
+    f.menus().openCommandPalette();
     EXPECT_EQ(f.pileDePages()->currentIndex(), MainWindow::PageDeveloppement);
     EXPECT_EQ(appels, QStringList{QStringLiteral("reglage presence-clarte")});
 
@@ -336,7 +338,7 @@ TEST_F(CommandesTest, PaletteRunsEnabledActionsOnlyAndOpensSettingsThroughDetail
         f.pileDePages()->widget(MainWindow::PageDeveloppement)->findChild<QAction*>(QStringLiteral("actionOngletIA"));
     ASSERT_NE(onglet, nullptr);
     CommandRegistry* r = CmdT::nouveauRegistre(f);
-    f.registerBuiltinCommands();
+    f.menus().registerBuiltinCommands();
     ASSERT_NE(r->find(QStringLiteral("edition.onglet-ia")), nullptr);
     f.pileDePages()->setCurrentIndex(MainWindow::PageGrille);
     onglet->trigger();
@@ -362,7 +364,7 @@ TEST_F(CommandesTest, CtrlKOpensThePaletteOverTheWindowsCommands) {
 TEST_F(CommandesTest, SettingFromThePaletteWithoutAPhotoOpensNothing) {
     QStringList appels;
     MainWindow f(cmdAvecVue(&appels));
-    f.ouvrirReglageDepuisPalette(QStringLiteral("courbe"));  // no catalogue: Details cannot open
+    f.menus().ouvrirReglageDepuisPalette(QStringLiteral("courbe"));  // no catalogue: Details cannot open
     EXPECT_NE(f.pileDePages()->currentIndex(), MainWindow::PageDeveloppement);
     EXPECT_TRUE(appels.isEmpty());
 }
@@ -375,19 +377,19 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
     ASSERT_NE(vue, nullptr);
 
     // Outside Details: the explanation, nothing armed.
-    f.armSpeedEditCommand(QStringLiteral("speededit.exposition"));
+    f.menus().armSpeedEditCommand(QStringLiteral("speededit.exposition"));
     EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, Exposition s'utilise dans la vue Détails, sur une photo "
                                            "ouverte\u00a0: maintenez E et glissez horizontalement"));
     EXPECT_FALSE(CmdT::vitesse(f)->dragging());
     // No photo open on the develop page: the same.
     f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
     vue->photo = false;
-    f.updateStatus(QStringLiteral("-"));
-    f.armSpeedEditCommand(QStringLiteral("speededit.contraste"));
+    f.zoneEtat().updateStatus(QStringLiteral("-"));
+    f.menus().armSpeedEditCommand(QStringLiteral("speededit.contraste"));
     EXPECT_TRUE(CmdT::bulle(f).startsWith(QStringLiteral("Speed Edit, Contraste s'utilise dans la vue Détails")));
     // An unknown id: nothing, no message.
-    f.updateStatus(QStringLiteral("-"));
-    f.armSpeedEditCommand(QStringLiteral("speededit.inconnu"));
+    f.zoneEtat().updateStatus(QStringLiteral("-"));
+    f.menus().armSpeedEditCommand(QStringLiteral("speededit.inconnu"));
     EXPECT_EQ(CmdT::bulle(f), QStringLiteral("-"));
 
     // A photo in Details: armed from the palette.
@@ -395,7 +397,7 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
     const int x0 = QCursor::pos().x();
     cmdDansLaPalette(
         [](CommandPalette* p) { EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Exposition (Édition rapide)"))); });
-    f.openCommandPalette();
+    f.menus().openCommandPalette();
     EXPECT_EQ(CmdT::bulle(f),
               QStringLiteral("Speed Edit, Exposition armé\u00a0: glissez horizontalement, puis relâchez E pour valider"));
     ASSERT_TRUE(CmdT::vitesse(f)->dragging());
@@ -425,7 +427,7 @@ TEST_F(CommandesTest, SpeedEditStatusTexts) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
-        f.applySpeedEditAdjustment(QString::fromUtf8(c.reglage), c.delta, c.final);
+        f.menus().applySpeedEditAdjustment(QString::fromUtf8(c.reglage), c.delta, c.final);
         EXPECT_EQ(CmdT::bulle(f), QString::fromUtf8(c.texte));
     }
 }
@@ -444,7 +446,7 @@ TEST_F(CommandesTest, ShortcutEditorOpensOverTheWindowsRegistry) {
             if (!(*it)->data(0, ShortcutEditorDialog::kRoleId).toString().isEmpty()) ++lignes;
         d->reject();
     });
-    f.openShortcutEditor();
+    f.menus().openShortcutEditor();
     EXPECT_EQ(parent, &f);
     EXPECT_EQ(lignes, f.registreCommandes()->commands().size());
 }
@@ -478,9 +480,9 @@ TEST_F(CommandesTest, UndoAndRedoReachTheDevelopHistoryOnlyOnTheDevelopPage) {
     ASSERT_NE(vue, nullptr);
     vue->photo = false;
     // Nothing anywhere: the status text is kept, the bubble stays hidden.
-    f.annuler();
+    f.menus().annuler();
     EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Rien à annuler"));
-    f.retablir();
+    f.menus().retablir();
     EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Rien à rétablir"));
 
     vue->photo = true;
@@ -488,20 +490,20 @@ TEST_F(CommandesTest, UndoAndRedoReachTheDevelopHistoryOnlyOnTheDevelopPage) {
     vue->retablissable = 4;
     // Develop view hidden: its numbers do not count.
     f.pileDePages()->setCurrentIndex(MainWindow::PageGrille);
-    f.annuler();
-    f.retablir();
+    f.menus().annuler();
+    f.menus().retablir();
     EXPECT_TRUE(appels.isEmpty());
     EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Rien à rétablir"));
 
     f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
-    f.annuler();
-    f.retablir();
+    f.menus().annuler();
+    f.menus().retablir();
     EXPECT_EQ(appels, (QStringList{QStringLiteral("undo"), QStringLiteral("redo")}));
     appels.clear();
     // A pending local change is undone by the view even with nothing numbered.
     vue->annulable = 0;
     vue->local = true;
-    f.annuler();
+    f.menus().annuler();
     EXPECT_EQ(appels, QStringList{QStringLiteral("undo")});
 }
 

@@ -5,6 +5,7 @@
 // rule.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
@@ -35,8 +36,8 @@ namespace vantorel {
 
 class CopieTestAccess {
 public:
-    static QString discret(MainWindow& f) { return prive(f).etat.statusDiscret->accessibleName(); }
-    static QString bulle(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
+    static QString discret(MainWindow& f) { return prive(f).etat->statusDiscret->accessibleName(); }
+    static QString bulle(MainWindow& f) { return prive(f).etat->statusMessage->text(); }
 };
 
 namespace {
@@ -132,7 +133,7 @@ protected:
     void copier(int source, unsigned masque) {
         choisir({source});
         surDialogueCopie([masque](CopieReglagesDialog& d) { d.poserMasque(masque); }, true);
-        f->copySettingsFromSelection();
+        f->espaceDeveloppement().copySettingsFromSelection();
     }
 
     QTemporaryDir dossier;
@@ -249,18 +250,18 @@ TEST_F(CopieTest, CopyKeepsTheSourceTextAndMaskAndRefusesWhatItCannotRead) {
 
     // Nothing targeted.
     choisir({});
-    f->copySettingsFromSelection();
+    f->espaceDeveloppement().copySettingsFromSelection();
     EXPECT_EQ(CP::discret(*f), QStringLiteral("Copier les réglages\u00a0: aucune photo visée"));
 
     // Unreadable source: no dialog, the reader's reason.
     choisir({1});
-    f->copySettingsFromSelection();
+    f->espaceDeveloppement().copySettingsFromSelection();
     EXPECT_TRUE(CP::bulle(*f).startsWith(QStringLiteral("Réglages illisibles ("))) << CP::bulle(*f).toStdString();
 
     // Cancelled, or accepted without a box: nothing kept.
     choisir({0});
     surDialogueCopie([](CopieReglagesDialog& d) { d.poserMasque(0); }, true);
-    f->copySettingsFromSelection();
+    f->espaceDeveloppement().copySettingsFromSelection();
     EXPECT_EQ(CP::discret(*f), QStringLiteral("Copier les réglages\u00a0: aucun groupe coché"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("developpement/reglagesCopies")));
 
@@ -274,7 +275,7 @@ TEST_F(CopieTest, CopyKeepsTheSourceTextAndMaskAndRefusesWhatItCannotRead) {
             d.poserMasque(engine::GroupeCourbes | engine::GroupeOptique);
         },
         true);
-    f->copySettingsFromSelection();
+    f->espaceDeveloppement().copySettingsFromSelection();
     EXPECT_EQ(initial, 3967u);
     EXPECT_EQ(CP::discret(*f), QStringLiteral("Réglages copiés depuis ") + QString::fromStdString(f->catalogue()->photoById(id(0))->file_name) +
                                    QStringLiteral(" (2 groupes)"));
@@ -284,7 +285,7 @@ TEST_F(CopieTest, CopyKeepsTheSourceTextAndMaskAndRefusesWhatItCannotRead) {
     // The next copy opens on the last mask.
     choisir({2});
     surDialogueCopie([&initial](CopieReglagesDialog& d) { initial = d.masque(); }, false);
-    f->copySettingsFromSelection();
+    f->espaceDeveloppement().copySettingsFromSelection();
     EXPECT_EQ(initial, 1032u);
 }
 
@@ -297,13 +298,13 @@ TEST_F(CopieTest, PasteMergesTheCopiedGroupsLeavesUnreadablePhotosAndWorksAfterA
 
     // Nothing copied yet.
     choisir({1});
-    f->pasteSettingsOnSelection();
+    f->espaceDeveloppement().pasteSettingsOnSelection();
     EXPECT_EQ(CP::discret(*f), QStringLiteral("Coller les réglages\u00a0: rien n'a été copié"));
 
     // White balance only: the crop and the exposure stay.
     copier(0, engine::GroupeBalanceBlancs);
     choisir({1, 2, 3});
-    f->pasteSettingsOnSelection();
+    f->espaceDeveloppement().pasteSettingsOnSelection();
     attendreLot();
     const engine::DevelopParams b = lus(1);
     EXPECT_EQ(b.temperature, 12);
@@ -326,7 +327,7 @@ TEST_F(CopieTest, PasteMergesTheCopiedGroupsLeavesUnreadablePhotosAndWorksAfterA
     copier(0, engine::GroupeBalanceBlancs | engine::GroupeGeometrie);
     relancer();
     choisir({1, 2});
-    f->pasteSettingsOnSelection();
+    f->espaceDeveloppement().pasteSettingsOnSelection();
     attendreLot();
     EXPECT_EQ(lus(1).geometry.cropLeft, 0.1);
     EXPECT_EQ(lus(1).geometry.cropTop, 0);
@@ -334,7 +335,7 @@ TEST_F(CopieTest, PasteMergesTheCopiedGroupsLeavesUnreadablePhotosAndWorksAfterA
     EXPECT_EQ(pas(1), 2);
     EXPECT_EQ(CP::discret(*f), QStringLiteral("Réglages collés sur 2 photos"));
     choisir({1});
-    f->pasteSettingsOnSelection();
+    f->espaceDeveloppement().pasteSettingsOnSelection();
     attendreLot();
     EXPECT_EQ(pas(1), 3);
     EXPECT_EQ(CP::discret(*f), QStringLiteral("Réglages collés sur 1 photo"));
@@ -342,7 +343,7 @@ TEST_F(CopieTest, PasteMergesTheCopiedGroupsLeavesUnreadablePhotosAndWorksAfterA
     // The copy of a photo never edited ("{}") pastes the defaults of its groups.
     copier(2, engine::GroupeTons);
     choisir({1});
-    f->pasteSettingsOnSelection();
+    f->espaceDeveloppement().pasteSettingsOnSelection();
     attendreLot();
     EXPECT_EQ(lus(1).exposure, 0);
     EXPECT_EQ(lus(1).temperature, 12);
@@ -351,19 +352,19 @@ TEST_F(CopieTest, PasteMergesTheCopiedGroupsLeavesUnreadablePhotosAndWorksAfterA
     QSettings().setValue(QStringLiteral("developpement/reglagesCopies"), QString::fromStdString(illisible));
     relancer();
     choisir({1});
-    f->pasteSettingsOnSelection();
+    f->espaceDeveloppement().pasteSettingsOnSelection();
     EXPECT_TRUE(CP::bulle(*f).startsWith(QStringLiteral("Réglages copiés illisibles ("))) << CP::bulle(*f).toStdString();
     QSettings().setValue(QStringLiteral("developpement/reglagesCopies"), QStringLiteral("{}"));
     QSettings().setValue(QStringLiteral("developpement/groupesCopies"), 0);
     QSettings().setValue(QStringLiteral("developpement/groupesColler"), 0);
     relancer();
     choisir({1});
-    f->pasteSettingsOnSelection();
+    f->espaceDeveloppement().pasteSettingsOnSelection();
     EXPECT_EQ(CP::discret(*f), QStringLiteral("Coller les réglages\u00a0: aucun groupe copié"));
     choisir({});
     QSettings().setValue(QStringLiteral("developpement/groupesCopies"), 8);
     relancer();
-    f->pasteSettingsOnSelection();
+    f->espaceDeveloppement().pasteSettingsOnSelection();
     EXPECT_EQ(CP::discret(*f), QStringLiteral("Coller les réglages\u00a0: aucune photo sélectionnée"));
 }
 
@@ -383,16 +384,16 @@ TEST_F(CopieTest, AutomaticSynchronisationFollowsTheMaskAndTheWhiteBalanceRule) 
 
     // Off, or a single photo: only the row.
     choisir({0, 1, 2, 3});
-    f->apresValidationDeveloppement(id(0), avant, false);
+    f->espaceDeveloppement().apresValidationDeveloppement(id(0), avant, false);
     EXPECT_FALSE(f->lotEnCours());
     EXPECT_EQ(lus(1).exposure, 0);
     QSettings().setValue(QStringLiteral("developpement/syncAuto"), true);
     choisir({0});
-    f->apresValidationDeveloppement(id(0), avant, false);
+    f->espaceDeveloppement().apresValidationDeveloppement(id(0), avant, false);
     EXPECT_FALSE(f->lotEnCours());
 
     choisir({0, 1, 2, 3});
-    f->apresValidationDeveloppement(id(0), avant, false);
+    f->espaceDeveloppement().apresValidationDeveloppement(id(0), avant, false);
     attendreLot();
     for (int l : {1, 2}) {
         SCOPED_TRACE(l);
@@ -412,10 +413,10 @@ TEST_F(CopieTest, AutomaticSynchronisationFollowsTheMaskAndTheWhiteBalanceRule) 
     chaud.temperature = 25;
     ASSERT_TRUE(f->catalogue()->setDevelopParams(id(0), engine::toJson(chaud)));
     choisir({0, 1});
-    f->apresValidationDeveloppement(id(0), apres, true);
+    f->espaceDeveloppement().apresValidationDeveloppement(id(0), apres, true);
     attendreLot();
     EXPECT_EQ(lus(1).temperature, -30);
-    f->apresValidationDeveloppement(id(0), apres, false);
+    f->espaceDeveloppement().apresValidationDeveloppement(id(0), apres, false);
     attendreLot();
     EXPECT_EQ(lus(1).temperature, 25);
     EXPECT_EQ(CP::discret(*f), QStringLiteral("Synchronisation automatique\u00a0: 1 photo alignée"));

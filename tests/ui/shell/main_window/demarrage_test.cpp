@@ -2,6 +2,7 @@
 // store, the focus mask of the first photo's detail, and the lines the
 // program prints for them.
 #include "tests/ui/shell/main_window/options_support.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "tests/ui/shell/main_window/entrees_acces.h"
 #include "tests/ui/shell/main_window/lots_support.h"
 
@@ -91,7 +92,7 @@ TEST_F(DemarrageTest, FocusMaskOfTheFirstDetailOnlyForOne) {
         else qunsetenv("ARL_FOCUS_MASK");
         testsfenetre::relireOptionsFenetre();
         Fenetre w(2);
-        ASSERT_TRUE(w.f.openDetailOnFirstPhoto());
+        ASSERT_TRUE(w.f.espaceDeveloppement().openDetailOnFirstPhoto());
         EXPECT_EQ(EntreesTestAccess::masqueMiseAuPoint(w.f)->isChecked(), c.coche);
     }
     qunsetenv("ARL_FOCUS_MASK");

@@ -30,6 +30,9 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/barre_filmstrip.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_developpement.h"
+#include "ui/shell/controleur_espace_lots.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 #include "tests/support/chemin_construction.h"
@@ -74,14 +77,14 @@ TEST_F(PageDeveloppementTest, TheDevelopViewIsBuiltAfterTheFirstPaintOrOnFirstNe
         QStackedWidget* pile = f.pileDePages();
         EXPECT_EQ(pile->widget(MainWindow::PageDeveloppement), f.findChild<DevelopView*>());
         EXPECT_NE(pile->currentIndex(), MainWindow::PageDeveloppement);
-        EXPECT_NE(f.barreFilmstrip(), nullptr);
+        EXPECT_NE(f.espaceDeveloppement().barreFilmstrip(), nullptr);
     }
     const QString chemin = catalogue("tot.vtcat", 2);
     MainWindow f;
     ASSERT_TRUE(f.openCatalogPath(chemin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 2; }, 10000));
     EXPECT_EQ(f.findChild<DevelopView*>(), nullptr);
-    f.showDetailForRow(1);
+    f.espaceDeveloppement().showDetailForRow(1);
     ASSERT_NE(f.findChild<DevelopView*>(), nullptr);
     EXPECT_EQ(f.findChild<DevelopView*>()->idPhotoAffichee(), f.modele()->recordAt(1)->id);
 }
@@ -124,7 +127,7 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     EXPECT_EQ(vue->catalog(), f.catalogue());
 
     auto chemin_ = [&](int ligne) { return QString::fromStdString(f.modele()->recordAt(ligne)->file_path.str()); };
-    f.showDetailForRow(3);
+    f.espaceDeveloppement().showDetailForRow(3);
     EXPECT_EQ(f.pileDePages()->currentWidget(), vue);
     EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(3)->id);
     EXPECT_EQ(vue->filmstrip()->currentRow(), 3);
@@ -147,7 +150,7 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     EXPECT_EQ(f.grille()->currentIndex().row(), 0);
 
     // A commit of the view shows in the photo's row of the library.
-    f.showDetailForRow(2);
+    f.espaceDeveloppement().showDetailForRow(2);
     engine::DevelopParams p = vue->session().params();
     p.exposure = 1.25;
     vue->session().params() = p;
@@ -161,7 +164,7 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
 
     // Another catalogue: the view takes it and has no photo left.
     const QString autre = catalogue("b.vtcat", 2);
-    f.showDetailForRow(1);
+    f.espaceDeveloppement().showDetailForRow(1);
     ASSERT_TRUE(f.openCatalogPath(autre));
     EXPECT_EQ(vue->catalog(), f.catalogue());
     EXPECT_FALSE(vue->idPhotoAffichee());
@@ -201,7 +204,7 @@ TEST_F(PageDeveloppementTest, AnotherCatalogueClosesTheFirstAfterPhotosWereStepp
     DevelopView* vue = f.vueDeveloppement();
     ASSERT_NE(vue, nullptr);
     QSignalSpy affichee(vue, &DevelopView::displayImageChanged);
-    f.showDetailForRow(0);
+    f.espaceDeveloppement().showDetailForRow(0);
     for (int pas = 0; pas < 3; ++pas) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return affichee.count() > 0; }, 30000)) << pas;
         affichee.clear();
@@ -222,7 +225,7 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     ASSERT_TRUE(f.openCatalogPath(chemin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4; }, 5000));
     DevelopView* vue = f.vueDeveloppement();
-    BarreFilmstrip* barre = f.barreFilmstrip();
+    BarreFilmstrip* barre = f.espaceDeveloppement().barreFilmstrip();
     ASSERT_NE(barre, nullptr);
     EXPECT_TRUE(vue->isAncestorOf(barre));
 
@@ -234,16 +237,16 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     EXPECT_EQ(barre->bandeVisible(), visible);
 
     // The window's undo and redo reach the view's own gestures.
-    f.showDetailForRow(1);
+    f.espaceDeveloppement().showDetailForRow(1);
     const qint64 id = *vue->idPhotoAffichee();
     engine::DevelopParams p = vue->session().params();
     p.exposure = 0.7;
     vue->session().params() = p;
     vue->syncSlidersFromParams();
     vue->onParamsCommitted(QStringLiteral("Exposition"));
-    f.annuler();
+    f.menus().annuler();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.0);
-    f.retablir();
+    f.menus().retablir();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
 
@@ -253,8 +256,8 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     lot.exposure = 1.5;
     ASSERT_TRUE(f.catalogue()->setDevelopParams(id, engine::toJson(lot)));
     QSignalSpy relue(&vue->session(), &DevelopSession::photoRelue);
-    f.finDeLotDeveloppement({id + 1000});
-    f.finDeLotDeveloppement({id});
+    f.espaceLots().finDeLotDeveloppement({id + 1000});
+    f.espaceLots().finDeLotDeveloppement({id});
     // Read behind the catalogue's writes: the first batch re-read nothing.
     ASSERT_TRUE(relue.wait(30000));
     EXPECT_EQ(relue.count(), 1);
@@ -289,7 +292,7 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPa
         return nullptr;
     };
 
-    f.showDetailForRow(0);
+    f.espaceDeveloppement().showDetailForRow(0);
     ASSERT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
     const DevelopView* vue = f.vueDeveloppement();
     for (const auto& e : entrees) {
@@ -338,7 +341,7 @@ TEST_F(PageDeveloppementTest, TheWindowsWriterIsDrainedAtASwitchAndAtTheEnd) {
             auto f = std::make_unique<MainWindow>();
             ASSERT_TRUE(f->openCatalogPath(chemin));
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 2; }, 10000));
-            f->showDetailForRow(0);
+            f->espaceDeveloppement().showDetailForRow(0);
             DevelopView* vue = f->vueDeveloppement();
             ASSERT_TRUE(vue->session().ecrivain());
             EXPECT_EQ(vue->session().ecrivain(), prive(*f).ecrivain);
@@ -368,10 +371,10 @@ TEST_F(PageDeveloppementTest, TheWindowsWriterIsDrainedAtASwitchAndAtTheEnd) {
 TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     MainWindow f;
     f.resize(1200, 800);
-    EXPECT_FALSE(f.openDevelopOnFirstPhoto(QString()));
-    EXPECT_FALSE(f.openDetailOnFirstPhoto());
+    EXPECT_FALSE(f.espaceDeveloppement().openDevelopOnFirstPhoto(QString()));
+    EXPECT_FALSE(f.espaceDeveloppement().openDetailOnFirstPhoto());
     ASSERT_TRUE(f.openCatalogPath(catalogue("vide.vtcat", 0)));
-    EXPECT_FALSE(f.openDevelopOnFirstPhoto(QString()));
+    EXPECT_FALSE(f.espaceDeveloppement().openDevelopOnFirstPhoto(QString()));
     EXPECT_FALSE(f.vueDeveloppement()->idPhotoAffichee());
 
     const QString chemin = catalogue("a.vtcat", 3);
@@ -379,7 +382,7 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     const auto c = Catalog::open(chemin.toStdString(), &erreur);
     ASSERT_TRUE(f.openCatalogPath(chemin));
     // Straight after the opening, before any list arrived.
-    ASSERT_TRUE(f.openDetailOnFirstPhoto());
+    ASSERT_TRUE(f.espaceDeveloppement().openDetailOnFirstPhoto());
     const qint64 premier = f.modele()->recordAt(0)->id;
     EXPECT_EQ(f.vueDeveloppement()->idPhotoAffichee(), premier);
     EXPECT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
@@ -391,13 +394,13 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     preset.params.exposure = 0.6;
     preset.params.temperature = 20;
     ASSERT_TRUE(presets::PresetStore(magasin.path().toStdString()).save(preset, &erreur)) << erreur;
-    ASSERT_TRUE(f.openDevelopOnFirstPhoto(QStringLiteral("Chaud"), magasin.path()));
+    ASSERT_TRUE(f.espaceDeveloppement().openDevelopOnFirstPhoto(QStringLiteral("Chaud"), magasin.path()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.vueDeveloppement()->session().ecrituresEnAttente() == 0; }, 30000));
     engine::DevelopParams lu;
     ASSERT_TRUE(engine::fromJson(c->photoById(premier)->develop_params.str(), &lu, nullptr));
     EXPECT_DOUBLE_EQ(lu.exposure, 0.6);
     EXPECT_EQ(c->developHistory(premier, 1).front().label, "Preset\u00a0: Chaud");
-    EXPECT_FALSE(f.openDevelopOnFirstPhoto(QStringLiteral("Inconnu"), magasin.path()));
+    EXPECT_FALSE(f.espaceDeveloppement().openDevelopOnFirstPhoto(QStringLiteral("Inconnu"), magasin.path()));
 
     // The settings file of ARL_DEVELOP_JSON, or a refusal when it is unusable.
     const QString json = magasin.filePath(QStringLiteral("r.json"));
@@ -409,12 +412,12 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     fichier.close();
     qputenv("ARL_DEVELOP_JSON", QFile::encodeName(json));
     testsfenetre::relireOptionsFenetre();
-    EXPECT_TRUE(f.openDevelopOnFirstPhoto(QString()));
+    EXPECT_TRUE(f.espaceDeveloppement().openDevelopOnFirstPhoto(QString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.vueDeveloppement()->session().ecrituresEnAttente() == 0; }, 30000));
     EXPECT_EQ(c->developHistory(premier, 1).front().label, "Preuve");
     qputenv("ARL_DEVELOP_JSON", QFile::encodeName(magasin.filePath(QStringLiteral("absent.json"))));
     testsfenetre::relireOptionsFenetre();
-    EXPECT_FALSE(f.openDevelopOnFirstPhoto(QString()));
+    EXPECT_FALSE(f.espaceDeveloppement().openDevelopOnFirstPhoto(QString()));
     qunsetenv("ARL_DEVELOP_JSON");
     testsfenetre::relireOptionsFenetre();
 }

@@ -22,6 +22,8 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/widgets/filtre_pictogrammes.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -63,7 +65,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
         ASSERT_TRUE(f->openCatalogPath(chemin));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 3; }, 5000));
-        f->showDetailForRow(0);
+        f->espaceDeveloppement().showDetailForRow(0);
         vue = f->vueDeveloppement();
         ASSERT_EQ(f->pileDePages()->currentWidget(), vue);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->scheduler().chargementBaseEnCours(); }, 30000));
@@ -88,7 +90,7 @@ protected:
 };
 
 TEST_P(DispositionDeveloppement, TheStatusLineKeepsClearOfTheFilmstripBarsButtons) {
-    f->updateStatus(QStringLiteral("Épreuvage écran activé"));
+    f->zoneEtat().updateStatus(QStringLiteral("Épreuvage écran activé"));
     auto* ligne = f->findChild<QLabel*>(QStringLiteral("statusDiscret"));
     ASSERT_NE(ligne, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ligne->isVisible(); }, 2000));

@@ -7,6 +7,8 @@
 
 #include "tests/ui/tasks/porte_ecrivain.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_lots.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 
 #include <QElapsedTimer>
@@ -32,11 +34,11 @@ struct Marque {
 
 const std::vector<Marque>& marques() {
     static const std::vector<Marque> m = {
-        {"note", [](MainWindow& f) { f.setRatingOnSelection(4); },
+        {"note", [](MainWindow& f) { f.espaceBibliotheque().setRatingOnSelection(4); },
          [](const PhotoRecord& r) { return std::to_string(r.rating); }, "4", "rating", "Échec d'écriture de la note"},
-        {"drapeau", [](MainWindow& f) { f.setFlagOnSelection(-1); },
+        {"drapeau", [](MainWindow& f) { f.espaceBibliotheque().setFlagOnSelection(-1); },
          [](const PhotoRecord& r) { return std::to_string(r.flag); }, "-1", "flag", "Échec d'écriture du drapeau"},
-        {"libellé", [](MainWindow& f) { f.setColorLabelOnSelection(QStringLiteral("green")); },
+        {"libellé", [](MainWindow& f) { f.espaceBibliotheque().setColorLabelOnSelection(QStringLiteral("green")); },
          [](const PhotoRecord& r) { return r.color_label.str(); }, "green", "color_label",
          "Échec d'écriture du libellé"},
     };
@@ -63,7 +65,7 @@ TEST(EcrituresFenetre, AMarkAskedWhileTheCatalogueIsLockedReturnsAtOnceAndLandsI
             m.poser(w.f);
             // Then the rating again, on one photo: it lands after the first.
             w.choisir({2});
-            w.f.setRatingOnSelection(2);
+            w.f.espaceBibliotheque().setRatingOnSelection(2);
             EXPECT_LT(horloge.elapsed(), 1000);
             EXPECT_TRUE(w.f.ecrituresEnCours());
             // The rows show it before it is stored.
@@ -125,8 +127,8 @@ TEST(EcrituresFenetre, ABatchStartedBehindAQueuedWriteReadsWhatItStored) {
             return c.setDevelopParams(id, engage) ? std::string() : std::string("refusée");
         });
         w.choisir({0});
-        w.f.lancerLotDeveloppement(
-            QStringLiteral("Lot"), QStringLiteral("Lot"), w.f.elementsDeLaSelection(),
+        w.f.espaceLots().lancerLotDeveloppement(
+            QStringLiteral("Lot"), QStringLiteral("Lot"), w.f.espaceLots().elementsDeLaSelection(),
             [lus](const std::string& avant) {
                 lus->push_back(avant);
                 return lot::Calcul{0, R"({"exposure":1.5,"contrast":10})", 1};

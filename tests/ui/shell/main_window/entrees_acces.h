@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_sorties.h"
 #include "ui/shell/main_window_p.h"
 
 namespace vantorel {
@@ -14,29 +15,29 @@ class EntreesTestAccess {
 public:
     // A sorting started on the catalogue at `chemin`, the photos' flags then.
     static void commencerTri(MainWindow& f, const QString& chemin, const QHash<qint64, int>& avant) {
-        prive(f).imports.triImportAffiche = true;
-        prive(f).imports.catalogueTriImport = chemin;
-        prive(f).imports.drapeauxAvantTri = avant;
+        prive(f).imports->triImportAffiche = true;
+        prive(f).imports->catalogueTriImport = chemin;
+        prive(f).imports->drapeauxAvantTri = avant;
     }
-    static bool triEnCours(const MainWindow& f) { return prive(f).imports.triImportAffiche; }
-    static const QString& texteCarteImport(const MainWindow& f) { return prive(f).imports.texteImport; }
-    static void poserPhaseTri(MainWindow& f, const QString& phase) { prive(f).imports.phaseTri = phase; }
-    static QAction* masqueMiseAuPoint(const MainWindow& f) { return prive(f).menus.masqueMiseAuPointAction; }
-    static QAction* exporter(const MainWindow& f) { return prive(f).menus.exporterAction; }
-    static const QString& dossierApresExport(const MainWindow& f) { return prive(f).sorties.dossierApresExport; }
+    static bool triEnCours(const MainWindow& f) { return prive(f).imports->triImportAffiche; }
+    static const QString& texteCarteImport(const MainWindow& f) { return prive(f).imports->texteImport; }
+    static void poserPhaseTri(MainWindow& f, const QString& phase) { prive(f).imports->phaseTri = phase; }
+    static QAction* masqueMiseAuPoint(const MainWindow& f) { return prive(f).menus->masqueMiseAuPointAction; }
+    static QAction* exporter(const MainWindow& f) { return prive(f).menus->exporterAction; }
+    static const QString& dossierApresExport(const MainWindow& f) { return prive(f).sorties->dossierApresExport; }
     static void progressionExport(MainWindow& f, int fait, int total, const QString& nom) {
-        f.surProgressionExport(fait, total, nom);
+        f.sorties().surProgressionExport(fait, total, nom);
     }
     // Stands for a running Auto-mode batch (null: none).
     static void poserThreadAuto(MainWindow& f, QThread* thread) { prive(f).autoThread_.thread = thread; }
-    static void etapeExport(MainWindow& f, const QString& nom, int etape) { f.surEtapeExport(nom, etape); }
+    static void etapeExport(MainWindow& f, const QString& nom, int etape) { f.sorties().surEtapeExport(nom, etape); }
     static void poserDossierApresExport(MainWindow& f, const QString& dossier) {
-        prive(f).sorties.dossierApresExport = dossier;
+        prive(f).sorties->dossierApresExport = dossier;
     }
     static void finExport(MainWindow& f, int exportes, int sautes, const QList<QString>& erreurs) {
-        f.surFinExport(exportes, sautes, erreurs);
+        f.sorties().surFinExport(exportes, sautes, erreurs);
     }
-    static void avertissementsExport(MainWindow& f, const QList<QString>& lignes) { f.surAvertissementsExport(lignes); }
+    static void avertissementsExport(MainWindow& f, const QList<QString>& lignes) { f.sorties().surAvertissementsExport(lignes); }
 };
 
 }  // namespace vantorel

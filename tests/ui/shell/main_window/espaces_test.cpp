@@ -3,6 +3,8 @@
 // move), the "Espaces de travail" sub-menu and its boxes, the density
 // entries, stored sort keys out of range, and the sort-menu snapshot.
 #include "tests/ui/shell/main_window/application_fenetre.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 #include "tests/ui/shell/main_window/commandes_acces.h"
 
 #include "ui/library/views/justified_grid_view.h"
@@ -129,7 +131,7 @@ TEST_F(EspacesTest, DensityIsStoredCheckedWithoutSignalsAndAnnounced) {
                {"géante", 1, "Normale"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.cle);
-        f.applyDensity(QString::fromUtf8(c.cle));
+        f.menus().applyDensity(QString::fromUtf8(c.cle));
         EXPECT_EQ(QSettings().value(QStringLiteral("interface/densite")).toString(), QString::fromUtf8(c.cle));
         EXPECT_EQ(densiteInterface(), c.densite);
         // One entry checked, the group agreeing.
@@ -166,7 +168,7 @@ TEST_F(EspacesTest, SortMenuReadsItsStoredKeyAndKeepsMembersAndSettingsInStep) {
                                QStringLiteral("Note"), QStringLiteral("Date d'import"), QStringLiteral("--"),
                                QStringLiteral("Ordre inversé")}));
         EXPECT_EQ(CE::cleTri(f), c.cle);
-        EXPECT_EQ(f.baseFilter().sortKey, c.cle);
+        EXPECT_EQ(f.espaceBibliotheque().baseFilter().sortKey, c.cle);
         int cochees = 0;
         for (QAction* a : menu->actions())
             if (a->isChecked()) ++cochees;
@@ -180,16 +182,16 @@ TEST_F(EspacesTest, SortMenuReadsItsStoredKeyAndKeepsMembersAndSettingsInStep) {
     QAction* inverse = espEntree(f.menuTri(), QStringLiteral("Ordre inversé"));
     EXPECT_TRUE(inverse->isChecked());
     EXPECT_EQ(inverse->toolTip(), QStringLiteral("Inverse le sens du tri (croissant / décroissant)"));
-    EXPECT_TRUE(f.baseFilter().sortDescending);
+    EXPECT_TRUE(f.espaceBibliotheque().baseFilter().sortDescending);
     espEntree(f.menuTri(), QStringLiteral("Nom de fichier"))->trigger();
     EXPECT_EQ(QSettings().value(QStringLiteral("bibliotheque/triCle")).toInt(), 1);
-    EXPECT_EQ(f.baseFilter().sortKey, 1);
+    EXPECT_EQ(f.espaceBibliotheque().baseFilter().sortKey, 1);
     EXPECT_TRUE(espEntree(f.menuTri(), QStringLiteral("Nom de fichier"))->isChecked());
     EXPECT_FALSE(espEntree(f.menuTri(), QStringLiteral("Date de prise de vue"))->isChecked());
     inverse->trigger();
     EXPECT_FALSE(QSettings().value(QStringLiteral("bibliotheque/triInverse")).toBool());
     EXPECT_FALSE(CE::triInverse(f));
-    EXPECT_FALSE(f.baseFilter().sortDescending);
+    EXPECT_FALSE(f.espaceBibliotheque().baseFilter().sortDescending);
 }
 
 TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASliderMove) {
@@ -204,7 +206,7 @@ TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASlide
     QObject::connect(plein, &QAction::toggled, &f, [&] { ++basculesPlein; });
     CE::pleinEcran(f, plein);
 
-    const WorkspaceLayout depart = f.captureLayout();
+    const WorkspaceLayout depart = f.menus().captureLayout();
     EXPECT_TRUE(depart.sidebar);
     EXPECT_FALSE(depart.infos);
     EXPECT_FALSE(depart.fullscreen);
@@ -219,7 +221,7 @@ TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASlide
     l.density = QStringLiteral("compact");
     l.thumb = 260;
     l.geometry.clear();
-    f.applyLayout(l);
+    f.menus().applyLayout(l);
     EXPECT_FALSE(CE::volet(f)->isVisible());
     EXPECT_FALSE(CE::actionVolet(f)->isChecked());
     EXPECT_TRUE(CE::infos(f)->isVisible());
@@ -228,7 +230,7 @@ TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASlide
     EXPECT_EQ(f.grille()->targetRowHeight(), 260);
     EXPECT_EQ(QSettings().value(QStringLiteral("bibliotheque/tailleVignette")).toInt(), 260);
     EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail appliqué"));
-    const WorkspaceLayout capture = f.captureLayout();
+    const WorkspaceLayout capture = f.menus().captureLayout();
     EXPECT_FALSE(capture.sidebar);
     EXPECT_TRUE(capture.infos);
     EXPECT_EQ(capture.density, QStringLiteral("compact"));
@@ -236,18 +238,18 @@ TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASlide
     // Captured on a page that hides both panels: the choices are kept.
     f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
     EXPECT_FALSE(CE::infos(f)->isVisible());
-    EXPECT_TRUE(f.captureLayout().infos);
+    EXPECT_TRUE(f.menus().captureLayout().infos);
     l = WorkspaceManager::fromMap({});
     l.infos = true;
-    f.applyLayout(l);  // the develop page keeps its panels hidden
+    f.menus().applyLayout(l);  // the develop page keeps its panels hidden
     EXPECT_FALSE(CE::volet(f)->isVisible());
-    EXPECT_TRUE(f.captureLayout().sidebar);
+    EXPECT_TRUE(f.menus().captureLayout().sidebar);
     f.pileDePages()->setCurrentIndex(MainWindow::PageGrille);
     EXPECT_TRUE(CE::volet(f)->isVisible());
     EXPECT_TRUE(CE::infos(f)->isVisible());
 
     // A stored layout without its keys: sidebar shown, size and panes left alone.
-    f.applyLayout(WorkspaceManager::fromMap({}));
+    f.menus().applyLayout(WorkspaceManager::fromMap({}));
     EXPECT_TRUE(CE::volet(f)->isVisible());
     EXPECT_TRUE(CE::actionVolet(f)->isChecked());
     EXPECT_FALSE(CE::infos(f)->isVisible());
@@ -257,7 +259,7 @@ TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASlide
     // A size out of the slider's range is stored as the slider holds it.
     l = WorkspaceManager::fromMap({});
     l.thumb = 900;
-    f.applyLayout(l);
+    f.menus().applyLayout(l);
     EXPECT_EQ(QSettings().value(QStringLiteral("bibliotheque/tailleVignette")).toInt(), CE::barre(f)->thumbSize());
     EXPECT_EQ(f.grille()->targetRowHeight(), CE::barre(f)->thumbSize());
 
@@ -269,7 +271,7 @@ TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASlide
     voulues[1] -= 40;
     l = WorkspaceManager::fromMap({});
     l.sizes = voulues;
-    f.applyLayout(l);
+    f.menus().applyLayout(l);
     QApplication::processEvents();
     EXPECT_EQ(CE::separateur(f)->sizes(), voulues);
 
@@ -278,7 +280,7 @@ TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASlide
     l = WorkspaceManager::fromMap({});
     l.geometry = QByteArray("illisible");
     l.density = QStringLiteral("confortable");
-    f.applyLayout(l);
+    f.menus().applyLayout(l);
     EXPECT_EQ(f.geometry(), avant);
     EXPECT_EQ(QSettings().value(QStringLiteral("interface/densite")).toString(), QStringLiteral("confortable"));
 
@@ -286,7 +288,7 @@ TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASlide
     // again while in full screen does not leave it.
     l = WorkspaceManager::fromMap({});
     l.fullscreen = true;
-    f.applyLayout(l);
+    f.menus().applyLayout(l);
     EXPECT_TRUE(f.isFullScreen());
     EXPECT_TRUE(plein->isChecked());
     int changements = 0;
@@ -299,17 +301,17 @@ TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASlide
     } compteur;
     compteur.n = &changements;
     f.installEventFilter(&compteur);
-    f.applyLayout(l);
+    f.menus().applyLayout(l);
     EXPECT_EQ(changements, 0);
     EXPECT_TRUE(f.isFullScreen());
     f.removeEventFilter(&compteur);
-    f.applyLayout(WorkspaceManager::fromMap({}));
+    f.menus().applyLayout(WorkspaceManager::fromMap({}));
     EXPECT_FALSE(f.isFullScreen());
     EXPECT_FALSE(plein->isChecked());
     EXPECT_EQ(basculesPlein, 0);
-    f.toggleFullScreen(true);
+    f.menus().toggleFullScreen(true);
     EXPECT_TRUE(f.isFullScreen());
-    f.toggleFullScreen(false);
+    f.menus().toggleFullScreen(false);
     EXPECT_FALSE(f.isFullScreen());
 }
 
@@ -317,7 +319,7 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
     MainWindow f;
     auto* menu = new QMenu(&f);
     CE::menuEspaces(f, menu);
-    f.rebuildWorkspacesMenu();
+    f.menus().rebuildWorkspacesMenu();
     EXPECT_EQ(espTextes(menu), (QStringList{QStringLiteral("Enregistrer la disposition actuelle…"),
                                             QStringLiteral("--"), QStringLiteral("Réinitialiser (tout supprimer)")}));
     EspUtilisateur u;
@@ -327,12 +329,12 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
     u.nom(QStringLiteral("Rien"), false);
     espEntree(menu, QStringLiteral("Enregistrer la disposition actuelle…"))->trigger();
     u.nom(QStringLiteral("   "));
-    f.saveCurrentWorkspace();
+    f.menus().saveCurrentWorkspace();
     EXPECT_TRUE(espaces.names().isEmpty());
 
-    f.applyDensity(QStringLiteral("compact"));
+    f.menus().applyDensity(QStringLiteral("compact"));
     u.nom(QStringLiteral("  Atelier/nuit "));
-    f.saveCurrentWorkspace();
+    f.menus().saveCurrentWorkspace();
     EXPECT_EQ(espaces.names(), QStringList{QStringLiteral("Atelier-nuit")});
     EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail «\u00a0Atelier/nuit\u00a0» enregistré"));
     EXPECT_EQ(espTextes(menu),
@@ -344,18 +346,18 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
     EXPECT_EQ(espTextes(supprimer), QStringList{QStringLiteral("Atelier-nuit")});
 
     // Saving under the same name replaces it.
-    f.applyDensity(QStringLiteral("confortable"));
+    f.menus().applyDensity(QStringLiteral("confortable"));
     u.nom(QStringLiteral("Atelier-nuit"));
-    f.saveCurrentWorkspace();
+    f.menus().saveCurrentWorkspace();
     EXPECT_EQ(espaces.names().size(), 1);
     EXPECT_EQ(espaces.load(QStringLiteral("Atelier-nuit"))->density, QStringLiteral("confortable"));
 
     // Applied from its entry.
-    f.applyDensity(QStringLiteral("normale"));
+    f.menus().applyDensity(QStringLiteral("normale"));
     espEntree(menu, QStringLiteral("Atelier-nuit"))->trigger();
     EXPECT_EQ(QSettings().value(QStringLiteral("interface/densite")).toString(), QStringLiteral("confortable"));
     EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail «\u00a0Atelier-nuit\u00a0» appliqué"));
-    f.applyWorkspaceNamed(QStringLiteral("Disparu"));
+    f.menus().applyWorkspaceNamed(QStringLiteral("Disparu"));
     EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail introuvable\u00a0: Disparu"));
 
     // Removal asks first.
@@ -363,7 +365,7 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
     espEntree(espEntree(menu, QStringLiteral("Supprimer"))->menu(), QStringLiteral("Atelier-nuit"))->trigger();
     EXPECT_EQ(espaces.names().size(), 1);
     u.boite(QMessageBox::Yes);
-    f.removeWorkspaceNamed(QStringLiteral("Atelier-nuit"));
+    f.menus().removeWorkspaceNamed(QStringLiteral("Atelier-nuit"));
     EXPECT_TRUE(espaces.names().isEmpty());
     EXPECT_EQ(CE::bulle(f), QStringLiteral("Espace de travail «\u00a0Atelier-nuit\u00a0» supprimé"));
     EXPECT_EQ(espTextes(menu).size(), 3);
@@ -371,11 +373,11 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
 
     // Reset removes every workspace and nothing else.
     u.nom(QStringLiteral("Un"));
-    f.saveCurrentWorkspace();
+    f.menus().saveCurrentWorkspace();
     u.nom(QStringLiteral("Deux"));
-    f.saveCurrentWorkspace();
+    f.menus().saveCurrentWorkspace();
     u.boite(QMessageBox::No);
-    f.resetWorkspaces();
+    f.menus().resetWorkspaces();
     EXPECT_EQ(espaces.names().size(), 2);
     u.boite(QMessageBox::Yes);
     espEntree(menu, QStringLiteral("Réinitialiser (tout supprimer)"))->trigger();

@@ -2,6 +2,7 @@
 // classic and studio modes, the labels they write, and grabs of the
 // Métadonnées sub-menu in both modes.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/couleurs_etiquettes.h"
@@ -36,7 +37,7 @@ TEST_F(EtiquettesTest, SwatchesArePaintedAtTheThemesDensityInTheLabelsColour) {
         SCOPED_TRACE(k.theme);
         theme::poserTheme(k.theme);
         for (const char* cle : {"red", "yellow", "green", "blue", "purple"}) {
-            const QPixmap p = MainWindow::pastilleEtiquette(QString::fromLatin1(cle));
+            const QPixmap p = ControleurEspaceBibliotheque::pastilleEtiquette(QString::fromLatin1(cle));
             EXPECT_EQ(p.size(), QSize(k.cote, k.cote));
             EXPECT_EQ(p.devicePixelRatio(), k.ratio);
             const QImage im = p.toImage();

@@ -35,13 +35,13 @@ namespace vantorel {
 
 class EvenementsTestAccess {
 public:
-    static void mettreEnFile(MainWindow& f) { prive(f).imports.serie.mettreEnFile(ImportOptions{}); }
-    static void viderFile(MainWindow& f) { prive(f).imports.serie.abandonnerSerie(); }
-    static void travailleur(MainWindow& f, ImportWorker* t) { prive(f).imports.travailleurImport = t; }
-    static bool vider(MainWindow& f) { return prive(f).imports.viderFileImports; }
-    static bool annule(MainWindow& f) { return prive(f).imports.importAnnule; }
-    static QAction* pleinEcran(MainWindow& f) { return prive(f).menus.pleinEcranAction; }
-    static QString etat(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
+    static void mettreEnFile(MainWindow& f) { prive(f).imports->serie.mettreEnFile(ImportOptions{}); }
+    static void viderFile(MainWindow& f) { prive(f).imports->serie.abandonnerSerie(); }
+    static void travailleur(MainWindow& f, ImportWorker* t) { prive(f).imports->travailleurImport = t; }
+    static bool vider(MainWindow& f) { return prive(f).imports->viderFileImports; }
+    static bool annule(MainWindow& f) { return prive(f).imports->importAnnule; }
+    static QAction* pleinEcran(MainWindow& f) { return prive(f).menus->pleinEcranAction; }
+    static QString etat(MainWindow& f) { return prive(f).etat->statusMessage->text(); }
     static void mesurer(MainWindow& f, int n) { f.mesurerBasculeTheme(n); }
     static int mesures() { return MainWindow::mesuresThemeDemandees(); }
 };

@@ -2,6 +2,8 @@
 // question of an interrupted batch, the one queue with its record and job
 // card 2, and the post-export plug-ins.
 #include "tests/ui/shell/main_window/entrees_acces.h"
+#include "ui/shell/controleur_sorties.h"
+#include "ui/shell/controleur_espace_synchro.h"
 #include "tests/ui/shell/main_window/lots_support.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
@@ -212,7 +214,7 @@ TEST_F(ExportTest, ResumeQuestionOfAnInterruptedBatch) {
                 return true;
             });
         w.effacerEtat();
-        w.f.exporterPhotos(lot, false);
+        w.f.sorties().exporterPhotos(lot, false);
         EXPECT_TRUE(repondeur.toutRepondu());
         EXPECT_EQ(texte, QString::fromUtf8(c.texte));
         if (c.reponse != Aucune) {
@@ -243,13 +245,13 @@ TEST_F(ExportTest, AQueuedBatchIsNotRecordedAndACancelledOneKeepsItsRecord) {
     Fenetre w(4, avecExport());
     const QList<PhotoRecord> tout = photos(w);
     etat->afficherDossier = false;
-    w.f.exporterPhotos({tout[0]}, false);
+    w.f.sorties().exporterPhotos({tout[0]}, false);
     const QStringList premier = prevus({tout[0]});
     EXPECT_EQ(enregistrement(), premier);
     EXPECT_EQ(w.f.libelleCarteExport(), QStringLiteral("Export 0/1"));
     // The running batch's end has not been delivered yet: this one waits.
     etat->afficherDossier = true;
-    w.f.exporterPhotos(tout.mid(1), false);
+    w.f.sorties().exporterPhotos(tout.mid(1), false);
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Export mis en file (3 photos)…"))) << w.etat().toStdString();
     EXPECT_EQ(enregistrement(), premier);
     EXPECT_EQ(w.f.fileExport()->pendingCount(), 1);
@@ -259,7 +261,7 @@ TEST_F(ExportTest, AQueuedBatchIsNotRecordedAndACancelledOneKeepsItsRecord) {
     EXPECT_EQ(w.f.libelleCarteExport().left(10), QStringLiteral("Export 3/3"));
 
     // Stopped from its job card: the record survives for a later resume.
-    w.f.exporterPhotos(tout, false);
+    w.f.sorties().exporterPhotos(tout, false);
     PileTravaux::Travail* carte = w.f.pileDesTravaux()->parRang(2);
     ASSERT_NE(carte, nullptr);
     DetailTravail d = carte->detail();
@@ -348,7 +350,7 @@ TEST_F(ExportTest, EndOfAJobShowsTheFolderThenTheErrors) {
         attrape.ouverts.clear();
         QSettings().setValue(QStringLiteral("export/lotInacheve"), QStringList{QStringLiteral("/x/a.jpg")});
         EntreesTestAccess::poserDossierApresExport(w.f, c.afficher ? sortie.path() : QString());
-        w.f.armerProgressionExport(3);
+        w.f.sorties().armerProgressionExport(3);
         EntreesTestAccess::etapeExport(w.f, QStringLiteral("a.jpg"), 1);
         ASSERT_TRUE(w.f.pileDesTravaux()->present(2));
         w.effacerEtat();
@@ -386,7 +388,7 @@ TEST_F(ExportTest, EndOfAJobShowsTheFolderThenTheErrors) {
 // as it is; the warnings come in their own bubble.
 TEST_F(ExportTest, StepChangesWithoutLabelAndWarnings) {
     Fenetre w(1);
-    w.f.armerProgressionExport(10);
+    w.f.sorties().armerProgressionExport(10);
     EntreesTestAccess::progressionExport(w.f, 3, 10, QStringLiteral("a.jpg"));
     const QString avant = w.f.libelleCarteExport();
     EntreesTestAccess::etapeExport(w.f, QStringLiteral("a.jpg"), 0);
@@ -490,11 +492,11 @@ TEST_F(ExportExtensionsTest, PostExportPluginsRunInTheHostsOrderOncePerFile) {
              extension("A", true, true, {QStringLiteral("menu"), QStringLiteral("export-post")})};
     Fenetre w(1, services);
     // No written file: no host is even made.
-    w.f.runExportPostPlugins({});
+    w.f.sorties().runExportPostPlugins({});
     EXPECT_EQ(hote, nullptr);
 
     w.effacerEtat();
-    w.f.runExportPostPlugins({QStringLiteral("/x/1.jpg"), QStringLiteral("/x/2.jpg")});
+    w.f.sorties().runExportPostPlugins({QStringLiteral("/x/1.jpg"), QStringLiteral("/x/2.jpg")});
     ASSERT_NE(hote, nullptr);
     ASSERT_TRUE(attendreResume(w));
     EXPECT_EQ(hote->appels, (QStringList{"B|/x/1.jpg|export-post", "B|/x/2.jpg|export-post",
@@ -505,7 +507,7 @@ TEST_F(ExportExtensionsTest, PostExportPluginsRunInTheHostsOrderOncePerFile) {
     // A failed call is counted and the others still run; discovery happened once.
     hote->echoue = QStringLiteral("B|/x/3.jpg");
     w.effacerEtat();
-    w.f.runExportPostPlugins({QStringLiteral("/x/3.jpg")});
+    w.f.sorties().runExportPostPlugins({QStringLiteral("/x/3.jpg")});
     ASSERT_TRUE(attendreResume(w));
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Extensions export\u00a0: 1 réussi, 1 échec"))) << w.etat().toStdString();
     EXPECT_EQ(hote->appels.size(), 6);
@@ -514,7 +516,7 @@ TEST_F(ExportExtensionsTest, PostExportPluginsRunInTheHostsOrderOncePerFile) {
     // No plug-in of the point: no task, no text.
     hote->liste = {hote->liste[3]};
     w.effacerEtat();
-    w.f.runExportPostPlugins({QStringLiteral("/x/4.jpg")});
+    w.f.sorties().runExportPostPlugins({QStringLiteral("/x/4.jpg")});
     EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
     QTest::qWait(50);
     EXPECT_EQ(hote->appels.size(), 6);
@@ -537,7 +539,7 @@ TEST_F(ExportExtensionsTest, TheDialogAndTheExportShareOneHost) {
         return true;
     };
     repondeur.reponses.push_back(cocherEtAppliquer);
-    w.f.openPluginsDialog();
+    w.f.espaceSynchro().openPluginsDialog();
     ASSERT_TRUE(repondeur.toutRepondu());
     ASSERT_NE(hote, nullptr);
     HoteExportDouble* premier = hote;
@@ -545,12 +547,12 @@ TEST_F(ExportExtensionsTest, TheDialogAndTheExportShareOneHost) {
 
     hote->retenu = true;
     w.effacerEtat();
-    w.f.runExportPostPlugins({QStringLiteral("/x/1.jpg")});
+    w.f.sorties().runExportPostPlugins({QStringLiteral("/x/1.jpg")});
     EXPECT_EQ(hote, premier) << "one host";
     EXPECT_EQ(w.f.tachesEnCours(), QStringList{QStringLiteral("Extensions après l'export")});
     EXPECT_EQ(hote->decouvertes, 1) << "the dialog's host is used as it is";
     repondeur.reponses.push_back(cocherEtAppliquer);
-    w.f.openPluginsDialog();
+    w.f.espaceSynchro().openPluginsDialog();
     ASSERT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(hote->decouvertes, 1) << "no scan while a call runs";
     hote->retenu = false;
@@ -559,7 +561,7 @@ TEST_F(ExportExtensionsTest, TheDialogAndTheExportShareOneHost) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
 
     repondeur.reponses.push_back(cocherEtAppliquer);
-    w.f.openPluginsDialog();
+    w.f.espaceSynchro().openPluginsDialog();
     ASSERT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(hote->decouvertes, 2) << "scanned again once the calls have ended";
 }
@@ -571,7 +573,7 @@ TEST_F(ExportExtensionsTest, ACallOutlivesItsWindow) {
     retenirDesLeDebut = true;
     {
         Fenetre w(1, services);
-        w.f.runExportPostPlugins({QStringLiteral("/x/1.jpg")});
+        w.f.sorties().runExportPostPlugins({QStringLiteral("/x/1.jpg")});
         ASSERT_NE(hote, nullptr);
     }
     EXPECT_FALSE(hoteDetruit.load()) << "held by the running call";

@@ -3,6 +3,8 @@
 // switched on there, then called by the export's last step, which appends the
 // exported path to a file of its folder.
 #include "tests/ui/shell/main_window/lots_support.h"
+#include "ui/shell/controleur_sorties.h"
+#include "ui/shell/controleur_espace_synchro.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
 #include <QDialogButtonBox>
@@ -64,14 +66,14 @@ TEST(ExtensionsPlugins, ADialogSwitchOnThenAnExportCallsTheShellPlugin) {
         boutons->button(QDialogButtonBox::Ok)->click();
         return true;
     });
-    w.f.openPluginsDialog();
+    w.f.espaceSynchro().openPluginsDialog();
     ASSERT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(ligne, QStringLiteral("Copie des chemins 1.0, export-post  ·  réseau demandé"));
     EXPECT_TRUE(QSettings().value(QStringLiteral("plugins/copie/actif")).toBool());
     EXPECT_EQ(QSettings().value(QStringLiteral("plugins/copie/permissions")).toStringList(), QStringList{"reseau"});
 
     w.effacerEtat();
-    w.f.runExportPostPlugins({QStringLiteral("/x/un.jpg"), QStringLiteral("/x/deux.jpg")});
+    w.f.sorties().runExportPostPlugins({QStringLiteral("/x/un.jpg"), QStringLiteral("/x/deux.jpg")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 30000));
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Extensions export\u00a0: 2 appels réussis"))) << w.etat().toStdString();
     QFile chemins(dossier + "/chemins.txt");

@@ -3,6 +3,8 @@
 // script), a burst of saves giving one library refresh, the refusals and the
 // chooser, and the reveal that falls back on opening the folder.
 #include "tests/ui/shell/main_window/services_support.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_espace_synchro.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -90,12 +92,12 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnce) {
         QSettings().setValue(QStringLiteral("editionExterne/app"),
                              editeur(c.editeur, c.programmeExiste ? script() : dossier.filePath(QStringLiteral("rien"))));
         w.choisir({QStringLiteral("vrai.jpg"), QStringLiteral("zz-autre.jpg")});
-        w.f.updateStatus(QStringLiteral("-"));
-        w.f.editInExternalApp();
+        w.f.zoneEtat().updateStatus(QStringLiteral("-"));
+        w.f.espaceSynchro().editInExternalApp();
         EXPECT_TRUE(ServicesTestAccess::preparation(w.f));
         EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Édition externe")});
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Édition externe\u00a0: préparation du TIFF")));
-        w.f.editInExternalApp();
+        w.f.espaceSynchro().editInExternalApp();
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Édition externe\u00a0: une préparation est déjà en cours")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::preparation(w.f); }, 60000));
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte(c.etat))) << testsservices::etat(w.f).toStdString();
@@ -112,7 +114,7 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnce) {
     QTest::qWait(50);
     int rechargements = 0;
     QObject::connect(w.f.modele(), &QAbstractItemModel::modelReset, &w.f, [&] { ++rechargements; });
-    w.f.updateStatus(QStringLiteral("-"));
+    w.f.zoneEtat().updateStatus(QStringLiteral("-"));
     QElapsedTimer montre;
     for (int i = 0; i < 3; ++i) {
         QFile f(tiff);
@@ -143,7 +145,7 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnce) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const int avant = rechargements;
-        w.f.updateStatus(QStringLiteral("-"));
+        w.f.zoneEtat().updateStatus(QStringLiteral("-"));
         const QString provisoire = dossier.filePath(QStringLiteral(".vrai-modif.tif.tmp"));
         {
             QFile t(provisoire);
@@ -162,7 +164,7 @@ TEST_F(ExterneFenetreTest, RefusalsAndTheChooserPrepareNothing) {
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"vrai.jpg"}}), 1);
 
     w.choisir({});
-    w.f.editInExternalApp();
+    w.f.espaceSynchro().editInExternalApp();
     EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Édition externe\u00a0: aucune photo visée")));
 
     // The stored application was deleted: the chooser opens first, in the
@@ -173,7 +175,7 @@ TEST_F(ExterneFenetreTest, RefusalsAndTheChooserPrepareNothing) {
     testsservices::Utilisateur u;
     QStringList vu;
     u.fichier(QString(), &vu);
-    w.f.editInExternalApp();
+    w.f.espaceSynchro().editInExternalApp();
     ASSERT_TRUE(u.attendre());
     EXPECT_EQ(vu, (QStringList{texte("Choisir l'application d'édition externe"), QStringLiteral("/usr/share/applications"),
                                QStringLiteral("Applications (*.desktop)")}));
@@ -197,16 +199,16 @@ TEST_F(ExterneFenetreTest, RevealOpensTheFolderWithoutAFileManagerOrSaysTheFileI
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"vrai.jpg"}, {"perdu.jpg"}}), 2);
 
     w.choisir({});
-    w.f.revealSelectionInFinder();
+    w.f.espaceSynchro().revealSelectionInFinder();
     w.choisir({QStringLiteral("perdu.jpg")});
-    w.f.revealSelectionInFinder();
+    w.f.espaceSynchro().revealSelectionInFinder();
     EXPECT_TRUE(testsservices::etat(w.f).contains(
         texte("Afficher dans le gestionnaire de fichiers\u00a0: fichier introuvable (perdu.jpg)")));
     EXPECT_TRUE(attrape.ouvertes.isEmpty());
 
     // This test process has no file manager on its bus: the folder opens.
     w.choisir({QStringLiteral("vrai.jpg")});
-    w.f.revealSelectionInFinder();
+    w.f.espaceSynchro().revealSelectionInFinder();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !attrape.ouvertes.isEmpty(); }, 5000));
     EXPECT_EQ(attrape.ouvertes, QList<QUrl>{QUrl::fromLocalFile(dossier.path())});
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

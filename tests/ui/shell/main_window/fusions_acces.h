@@ -32,15 +32,15 @@ namespace vantorel {
 class FusionsTestAccess {
 public:
     // The discreet line (ordinary texts) and the bubble (failures).
-    static QString etat(MainWindow& f) { return prive(f).etat.statusDiscret->accessibleName(); }
-    static QString bulle(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
-    static QMenu* menuLibelles(MainWindow& f) { return prive(f).menus.menuLibelleCouleur; }
-    static QAction* rechercheDoublons(MainWindow& f) { return prive(f).menus.rechercheDoublonsAction; }
-    static const QList<QAction*>& fusions(MainWindow& f) { return prive(f).menus.actionsFusion; }
-    static QDockWidget* dockAuto(MainWindow& f) { return prive(f).modeAuto.dockPanneauAuto; }
-    static QDockWidget* dockTri(MainWindow& f) { return prive(f).modeAuto.dockTriAssiste; }
+    static QString etat(MainWindow& f) { return prive(f).etat->statusDiscret->accessibleName(); }
+    static QString bulle(MainWindow& f) { return prive(f).etat->statusMessage->text(); }
+    static QMenu* menuLibelles(MainWindow& f) { return prive(f).menus->menuLibelleCouleur; }
+    static QAction* rechercheDoublons(MainWindow& f) { return prive(f).menus->rechercheDoublonsAction; }
+    static const QList<QAction*>& fusions(MainWindow& f) { return prive(f).menus->actionsFusion; }
+    static QDockWidget* dockAuto(MainWindow& f) { return prive(f).modeAuto->dockPanneauAuto; }
+    static QDockWidget* dockTri(MainWindow& f) { return prive(f).modeAuto->dockTriAssiste; }
     static QLineEdit* recherche(MainWindow& f) { return prive(f).coquille.searchField; }
-    static RestrictionVolet* restriction(MainWindow& f) { return prive(f).bibliotheque.restrictionVolet.get(); }
+    static RestrictionVolet* restriction(MainWindow& f) { return prive(f).bibliotheque->restrictionVolet.get(); }
     static bool doublonsEnCours(MainWindow& f) { return prive(f).doublonsThread_.thread != nullptr; }
 };
 

@@ -3,6 +3,7 @@
 // one first photo never share one), the import of the merged file stacked
 // with its sources, failures, and a merge that ends after a catalogue switch.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "ui/shell/controleur_sorties.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
 #include "ui/shell/service_fusions.h"
@@ -165,7 +166,7 @@ TEST_F(FusionsTest, OutputNamesFollowTheFirstPhotoTheFinalModeAndTheFreeNumber) 
         SCOPED_TRACE(k.attendu);
         choisirNoms(k.selection);
         double_->modeChoisi = k.finale;
-        f->mergePhotos(k.demande);
+        f->sorties().mergePhotos(k.demande);
         const QString nom = QString::fromLatin1(k.attendu);
         ASSERT_TRUE(attendreEtat(QStringLiteral("Fusion importée\u00a0: %1 (empilée avec 2 sources)").arg(nom)))
             << FA::etat(*f).toStdString();
@@ -193,9 +194,9 @@ TEST_F(FusionsTest, TwoMergesFromTheSameFirstPhotoWriteTwoFiles) {
     ouvrirFichiers({QStringLiteral("A.NEF"), QStringLiteral("B.NEF"), QStringLiteral("C.NEF")});
     double_->retenir = true;
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
-    f->mergePhotos(ModeFusion::Hdr);
+    f->sorties().mergePhotos(ModeFusion::Hdr);
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("C.NEF"), QStringLiteral("B.NEF")});
-    f->mergePhotos(ModeFusion::Hdr);
+    f->sorties().mergePhotos(ModeFusion::Hdr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 2; }, 5000)) << "both merges run at once";
     double_->retenir = false;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -227,7 +228,7 @@ TEST_F(FusionsTest, FailedMergeWarnsLeavesNoFileAndImportsNothing) {
         boite->accept();
         return true;
     });
-    f->mergePhotos(ModeFusion::Hdr);
+    f->sorties().mergePhotos(ModeFusion::Hdr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return repondeur.toutRepondu(); }, 5000));
     EXPECT_EQ(avertissement, QStringLiteral("Fusion|échec de la fusion"));
     EXPECT_EQ(FA::bulle(*f), QStringLiteral("Fusion\u00a0: échec"));
@@ -249,9 +250,9 @@ TEST_F(FusionsTest, GuardsCancelAndTheDisabledEntries) {
         std::function<void()> commande;
         const char* texte;
     } cas[] = {
-        {[&] { f->mergePhotos(ModeFusion::Panorama); }, "Fusion\u00a0: sélectionnez au moins deux photos"},
-        {[&] { f->mergeHdrSeries(); }, "Séries HDR\u00a0: sélectionnez les photos des bracketings"},
-        {[&] { f->mergeFocusStack(); }, "Fusion de mise au point\u00a0: sélectionnez de 2 à 30 vues de la même scène"},
+        {[&] { f->sorties().mergePhotos(ModeFusion::Panorama); }, "Fusion\u00a0: sélectionnez au moins deux photos"},
+        {[&] { f->sorties().mergeHdrSeries(); }, "Séries HDR\u00a0: sélectionnez les photos des bracketings"},
+        {[&] { f->sorties().mergeFocusStack(); }, "Fusion de mise au point\u00a0: sélectionnez de 2 à 30 vues de la même scène"},
     };
     for (const Cas& k : cas) {
         k.commande();
@@ -259,7 +260,7 @@ TEST_F(FusionsTest, GuardsCancelAndTheDisabledEntries) {
     }
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
     double_->annuler = true;
-    f->mergePhotos(ModeFusion::Hdr);
+    f->sorties().mergePhotos(ModeFusion::Hdr);
     QTest::qWait(50);
     EXPECT_TRUE(double_->chemins.isEmpty());
     EXPECT_EQ(QDir(photoDir(QString())).entryList(QDir::Files).size(), 2) << "a cancelled dialog reserves no name";
@@ -273,7 +274,7 @@ TEST_F(FusionsTest, SeriesAndFocusStacksImportEachMergedFile) {
     serie.close();
     double_->seriePrete = serie.fileName();
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF"), QStringLiteral("C.NEF")});
-    f->mergeFocusStack();
+    f->sorties().mergeFocusStack();
     ASSERT_TRUE(attendreEtat(QStringLiteral("Fusion importée\u00a0: A-HDR.dng (empilée avec 3 sources)")))
         << FA::etat(*f).toStdString();
     const auto fusion = photoDe(cat(), serie.fileName());
@@ -288,7 +289,7 @@ TEST_F(FusionsTest, ABatchOfThreeSeriesImportsThreeMergesEachStackedWithItsSourc
     ouvrirFichiers(noms);
     double_->parPaires = true;
     choisirNoms(noms);
-    f->mergeHdrSeries();
+    f->sorties().mergeHdrSeries();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->tachesEnCours().isEmpty(); }, 5000));
     EXPECT_EQ(cat().photoCount(), 9);
     for (int i = 0; i < 3; ++i) {
@@ -308,7 +309,7 @@ TEST_F(FusionsTest, AMergeEndingAfterItsWindowIsGoneCallsNothingBack) {
     ouvrirFichiers({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
     double_->retenir = true;
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
-    f->mergePhotos(ModeFusion::Hdr);
+    f->sorties().mergePhotos(ModeFusion::Hdr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 1; }, 5000));
     f.reset();
     double_->retenir = false;
@@ -324,7 +325,7 @@ TEST_F(FusionsTest, AMergeEndingAfterACatalogueSwitchLandsInItsOwnCatalogue) {
     const QString premier = chemin;
     double_->retenir = true;
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
-    f->mergePhotos(ModeFusion::Hdr);
+    f->sorties().mergePhotos(ModeFusion::Hdr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 1; }, 5000));
     EXPECT_EQ(f->tachesEnCours(), QStringList{QStringLiteral("Fusion")}) << "a running merge is a task of the window";
 

@@ -3,6 +3,7 @@
 // the end texts with their actions, the published set recorded in the
 // catalogue the run started on, stops, refusals and stale answers.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "ui/shell/controleur_sorties.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
 #include "ui/shell/service_galerie_web.h"
@@ -24,19 +25,19 @@ namespace vantorel {
 
 class SuitesTestAccess {
 public:
-    static BarreChargement* barre(MainWindow& f) { return prive(f).etat.statusGalerieProgression; }
-    static const QString& texte(MainWindow& f) { return prive(f).etat.texteGalerie; }
-    static bool indeterminee(MainWindow& f) { return prive(f).etat.galerieIndeterminee; }
-    static QAction* entree(MainWindow& f) { return prive(f).menus.galerieWebAction; }
-    static void arreter(MainWindow& f) { f.arreterGalerie(); }
+    static BarreChargement* barre(MainWindow& f) { return prive(f).etat->statusGalerieProgression; }
+    static const QString& texte(MainWindow& f) { return prive(f).etat->texteGalerie; }
+    static bool indeterminee(MainWindow& f) { return prive(f).etat->galerieIndeterminee; }
+    static QAction* entree(MainWindow& f) { return prive(f).menus->galerieWebAction; }
+    static void arreter(MainWindow& f) { f.sorties().arreterGalerie(); }
     static QList<QToolButton*> actions(MainWindow& f) {
         QList<QToolButton*> boutons;
-        QLayout* rang = prive(f).etat.statusBubbleActions->layout();
+        QLayout* rang = prive(f).etat->statusBubbleActions->layout();
         for (int i = 0; i < rang->count(); ++i)
             if (auto* b = qobject_cast<QToolButton*>(rang->itemAt(i)->widget())) boutons << b;
         return boutons;
     }
-    static QLabel* bulle(MainWindow& f) { return prive(f).etat.statusMessage; }
+    static QLabel* bulle(MainWindow& f) { return prive(f).etat->statusMessage; }
 };
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(GalerieWebTest, ProgressKeepsCardThreeAndItsBarCurrent) {
         }
     }
     // A second run while this one goes is refused, without the wizard.
-    f->publishGallery();
+    f->sorties().publishGallery();
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Galerie web\u00a0: une galerie est déjà en cours de création"));
     EXPECT_EQ(job->demarrages, 1);
 
@@ -210,7 +211,7 @@ TEST_F(GalerieWebTest, EndTextsActionsAndThePublishedSet) {
     const QString url = QStringLiteral("https://exemple.org/mariage/");
     auto courir = [&](const FinGalerieWeb& fin, const QString& texte) {
         choisir({});
-        f->publishGallery();
+        f->sorties().publishGallery();
         EXPECT_EQ(job->photos.size(), 3) << "no selection: the whole grid";
         job->finir(fin);
         return QTest::qWaitFor([&] { return FA::bulle(*f) == texte; }, 5000);
@@ -274,7 +275,7 @@ TEST_F(GalerieWebTest, AGoogleDriveFolderExplainsHowToShare) {
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.dossier.toStdString());
-        f->publishGallery();
+        f->sorties().publishGallery();
         job->finir({true, k.dossier, QString(), {}});
         ASSERT_TRUE(attendreTexte(QStringLiteral("Galerie créée\u00a0: %1").arg(k.dossier)));
         EXPECT_EQ(SA::bulle(*f)->toolTip().startsWith(QStringLiteral("Google Drive va la synchroniser.")),
@@ -286,7 +287,7 @@ TEST_F(GalerieWebTest, AGoogleDriveFolderExplainsHowToShare) {
 TEST_F(GalerieWebTest, ARunEndingAfterACatalogueSwitchRecordsItsSetInItsOwnCatalogue) {
     ouvrirAvecService(2);
     const QString premier = chemin;
-    f->publishGallery();
+    f->sorties().publishGallery();
     ASSERT_EQ(job->demarrages, 1);
     ouvrir(1, QStringLiteral("autre.vtcat"));
     job->finir({true, dossier.filePath(QStringLiteral("g")), QString(), {}});
@@ -298,7 +299,7 @@ TEST_F(GalerieWebTest, ARunEndingAfterACatalogueSwitchRecordsItsSetInItsOwnCatal
     EXPECT_EQ(ancien->listPublishedSets().size(), 1u);
 
     // A run whose window is gone ends without calling back.
-    f->publishGallery();
+    f->sorties().publishGallery();
     ASSERT_EQ(job->demarrages, 2);
     f.reset();
     job->avancer(QStringLiteral("images"), 1, 2);
@@ -308,7 +309,7 @@ TEST_F(GalerieWebTest, ARunEndingAfterACatalogueSwitchRecordsItsSetInItsOwnCatal
 
     // A cancelled wizard starts nothing.
     job->annulerAssistant = true;
-    f->publishGallery();
+    f->sorties().publishGallery();
     EXPECT_EQ(job->demarrages, 2);
     EXPECT_TRUE(f->tachesEnCours().isEmpty());
 }

@@ -5,6 +5,7 @@
 // catalogue's writer, the window going on while another program holds the
 // catalogue's write lock.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "ui/shell/controleur_sorties.h"
 #include "tests/support/delai_evenement.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
@@ -86,7 +87,7 @@ protected:
         BoiteVue vue;
         RepondeurModal repondeur;
         repondeur.reponses.push_back(lireBoite(&vue));
-        f->importerSelectionGalerie(p);
+        f->sorties().importerSelectionGalerie(p);
         // The report comes once the writer applied the selection.
         EXPECT_TRUE(QTest::qWaitFor([&repondeur] { return repondeur.toutRepondu(); }, 15000));
         EXPECT_TRUE(QTest::qWaitFor([this] { return !f->ecrituresEnCours(); }, 15000));
@@ -169,7 +170,7 @@ TEST_F(GaleriesTest, ASelectionAppliedWhileAnotherProgramHoldsTheLockKeepsTheWin
         ASSERT_TRUE(autre.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
         QElapsedTimer horloge;
         horloge.start();
-        f->importerSelectionGalerie(fichierSelection());
+        f->sorties().importerSelectionGalerie(fichierSelection());
         EXPECT_LT(horloge.elapsed(), 100);
         EXPECT_TRUE(f->ecrituresEnCours());
         const qint64 delai = testsupport::delaiEvenement(f.get());

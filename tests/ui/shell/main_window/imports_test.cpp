@@ -14,6 +14,7 @@
 #include "ui/library/views/keywords_panel.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_imports.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/service_import.h"
 #include "ui/shell/service_tri.h"
@@ -40,25 +41,25 @@ namespace vantorel {
 
 class ImportsTestAccess {
 public:
-    static int rang(MainWindow& f) { return prive(f).imports.serie.rang(); }
-    static int total(MainWindow& f) { return prive(f).imports.serie.total(); }
-    static int enFile(MainWindow& f) { return prive(f).imports.serie.enAttente(); }
-    static const QString& texte(MainWindow& f) { return prive(f).imports.texteImport; }
-    static bool actif(MainWindow& f) { return prive(f).imports.filImport != nullptr; }
-    static QWidget* banniere(MainWindow& f) { return prive(f).bibliotheque.importErrorsBanner; }
-    static QLabel* banniereTexte(MainWindow& f) { return prive(f).bibliotheque.importErrorsLabel; }
-    static const RestrictionVolet& restriction(MainWindow& f) { return *prive(f).bibliotheque.restrictionVolet; }
-    static QString bulle(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
-    static QString discret(MainWindow& f) { return prive(f).etat.statusDiscret->text(); }
-    static void arreter(MainWindow& f) { f.onImportCancelRequested(); }
-    static void tri(MainWindow& f, ImportTriAssiste* t) { prive(f).imports.importTriAssiste = t; }
-    static void lancerTri(MainWindow& f, const QList<qint64>& ids) { f.lancerTriImport(ids); }
-    static void triSuivant(MainWindow& f) { f.declencherTriSuivant(); }
-    static const QHash<qint64, int>& drapeaux(MainWindow& f) { return prive(f).imports.drapeauxAvantTri; }
-    static bool triAffiche(MainWindow& f) { return prive(f).imports.triImportAffiche; }
-    static void premierPassage(MainWindow& f, const QList<qint64>& ids) { f.premierPassageTriImport(ids); }
-    static void phase(MainWindow& f, const QString& t) { f.phaseTriImport(t); }
-    static bool arretPossible(MainWindow& f) { return prive(f).imports.arretImportPossible; }
+    static int rang(MainWindow& f) { return prive(f).imports->serie.rang(); }
+    static int total(MainWindow& f) { return prive(f).imports->serie.total(); }
+    static int enFile(MainWindow& f) { return prive(f).imports->serie.enAttente(); }
+    static const QString& texte(MainWindow& f) { return prive(f).imports->texteImport; }
+    static bool actif(MainWindow& f) { return prive(f).imports->filImport != nullptr; }
+    static QWidget* banniere(MainWindow& f) { return prive(f).bibliotheque->importErrorsBanner; }
+    static QLabel* banniereTexte(MainWindow& f) { return prive(f).bibliotheque->importErrorsLabel; }
+    static const RestrictionVolet& restriction(MainWindow& f) { return *prive(f).bibliotheque->restrictionVolet; }
+    static QString bulle(MainWindow& f) { return prive(f).etat->statusMessage->text(); }
+    static QString discret(MainWindow& f) { return prive(f).etat->statusDiscret->text(); }
+    static void arreter(MainWindow& f) { f.espaceImports().onImportCancelRequested(); }
+    static void tri(MainWindow& f, ImportTriAssiste* t) { prive(f).imports->importTriAssiste = t; }
+    static void lancerTri(MainWindow& f, const QList<qint64>& ids) { f.espaceImports().lancerTriImport(ids); }
+    static void triSuivant(MainWindow& f) { f.espaceImports().declencherTriSuivant(); }
+    static const QHash<qint64, int>& drapeaux(MainWindow& f) { return prive(f).imports->drapeauxAvantTri; }
+    static bool triAffiche(MainWindow& f) { return prive(f).imports->triImportAffiche; }
+    static void premierPassage(MainWindow& f, const QList<qint64>& ids) { f.espaceImports().premierPassageTriImport(ids); }
+    static void phase(MainWindow& f, const QString& t) { f.espaceImports().phaseTriImport(t); }
+    static bool arretPossible(MainWindow& f) { return prive(f).imports->arretImportPossible; }
 };
 
 namespace {
@@ -227,11 +228,11 @@ protected:
 };
 
 TEST_F(ImportsTest, QueuedRunsCarryTheirPlaceInTheSeriesAndTheLastShowsItsPhotos) {
-    f->runImport(dossierOptions("/cartes/a"));
+    f->espaceImports().runImport(dossierOptions("/cartes/a"));
     ASSERT_TRUE(enCours(1));
-    f->runImport(dossierOptions("/cartes/b"));
+    f->espaceImports().runImport(dossierOptions("/cartes/b"));
     EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Import ajouté à la file (1 dossier en attente)."));
-    f->runImport(dossierOptions("/cartes/c"));
+    f->espaceImports().runImport(dossierOptions("/cartes/c"));
     EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Import ajouté à la file (2 dossiers en attente)."));
     EXPECT_TRUE(f->importEnCours());
 
@@ -239,7 +240,7 @@ TEST_F(ImportsTest, QueuedRunsCarryTheirPlaceInTheSeriesAndTheLastShowsItsPhotos
     QStringList lignes;
     for (int rang = 1; rang <= 3; ++rang) {
         ASSERT_TRUE(enCours(rang));
-        f->onImportProgress(2, 4);
+        f->espaceImports().onImportProgress(2, 4);
         lignes << IA::texte(*f);
         service.ouverts = 1;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !IA::actif(*f) || IA::rang(*f) > rang; }, 5000));
@@ -317,7 +318,7 @@ TEST_F(ImportsTest, AWatchedFolderBatchHearsWhichOfItsFilesWentIn) {
         EXPECT_EQ(temoin->termines.front(), c.toutes ? o.files : QStringList{});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
         // A run that is not the service's tells it nothing.
-        f->runImport(dossierOptions("/cartes/a"));
+        f->espaceImports().runImport(dossierOptions("/cartes/a"));
         service.ouverts = 1;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
         EXPECT_EQ(temoin->termines.size(), 1);
@@ -330,7 +331,7 @@ TEST_F(ImportsTest, KeywordsAnImportBroughtAreInTheKeywordTree) {
     EXPECT_EQ(panneau->arbre()->topLevelItemCount(), 0);
     ImportOptions o = dossierOptions("/cartes/mots");
     o.keywords = {QStringLiteral("Voyage/Italie"), QStringLiteral("Famille")};
-    f->runImport(o);
+    f->espaceImports().runImport(o);
     ASSERT_TRUE(enCours(1));
     service.ouverts = 1;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
@@ -340,7 +341,7 @@ TEST_F(ImportsTest, KeywordsAnImportBroughtAreInTheKeywordTree) {
 }
 
 TEST_F(ImportsTest, StoppingAndEmptyingTheQueueEndsTheSeries) {
-    for (const char* d : {"/a", "/b", "/c", "/d"}) f->runImport(dossierOptions(d));
+    for (const char* d : {"/a", "/b", "/c", "/d"}) f->espaceImports().runImport(dossierOptions(d));
     ASSERT_TRUE(enCours(1));
     service.ouverts = 1;
     ASSERT_TRUE(enCours(2));
@@ -373,10 +374,10 @@ TEST_F(ImportsTest, StoppingAndEmptyingTheQueueEndsTheSeries) {
 }
 
 TEST_F(ImportsTest, AQueuedRunThatCannotStartEndsTheSeriesAndSaysSo) {
-    f->runImport(dossierOptions("/a"));
+    f->espaceImports().runImport(dossierOptions("/a"));
     ASSERT_TRUE(enCours(1));
-    f->runImport(dossierOptions("/b"));
-    f->runImport(dossierOptions("/c"));
+    f->espaceImports().runImport(dossierOptions("/b"));
+    f->espaceImports().runImport(dossierOptions("/c"));
     // The catalogue refuses writes when the next run would start.
     const std::shared_ptr<void> suspension = f->catalogue()->suspendWritesForImport();
     service.ouverts = 1;
@@ -390,7 +391,7 @@ TEST_F(ImportsTest, ErrorBannerShowsThreeLinesAndTheTooltipFifty) {
     for (int n : {4, 51}) {
         service.erreurs.clear();
         for (int i = 1; i <= n; ++i) service.erreurs << QStringLiteral("ligne %1").arg(i);
-        f->runImport(dossierOptions("/a"));
+        f->espaceImports().runImport(dossierOptions("/a"));
         ASSERT_TRUE(enCours(1));
         EXPECT_FALSE(IA::banniere(*f)->isVisible());  // a new run hides the last one's
         service.ouverts = 1;
@@ -423,7 +424,7 @@ TEST_F(ImportsTest, CommandLineFolderReadsTheImportVariables) {
         for (const char* v : variables) qunsetenv(v);
         for (const auto& [k, v] : c.env) qputenv(k, v);
         testsfenetre::relireOptionsFenetre();
-        f->importFolderPath(QStringLiteral("/photos"));
+        f->espaceImports().importFolderPath(QStringLiteral("/photos"));
         ASSERT_TRUE(enCours(1));
         const ImportOptions& o = service.demandes.back();
         EXPECT_EQ(o.sourceFolder, QStringLiteral("/photos"));

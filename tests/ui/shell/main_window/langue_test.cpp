@@ -4,6 +4,9 @@
 // with the services of the window it replaces.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
@@ -42,16 +45,16 @@ namespace vantorel {
 class LangueTestAccess {
 public:
     static QString etat(MainWindow& f) {
-        return prive(f).etat.statusMessage->text() + QLatin1Char('|') + prive(f).etat.statusDiscret->accessibleName();
+        return prive(f).etat->statusMessage->text() + QLatin1Char('|') + prive(f).etat->statusDiscret->accessibleName();
     }
-    static void mettreImportEnFile(MainWindow& f) { prive(f).imports.serie.mettreEnFile(ImportOptions{}); }
-    static void viderFileImports(MainWindow& f) { prive(f).imports.serie.abandonnerSerie(); }
+    static void mettreImportEnFile(MainWindow& f) { prive(f).imports->serie.mettreEnFile(ImportOptions{}); }
+    static void viderFileImports(MainWindow& f) { prive(f).imports->serie.abandonnerSerie(); }
     static RegistreTaches::Jeton ouvrirTache(MainWindow& f, const QString& nom) {
         return prive(f).tachesFenetre.ouvrir(nom);
     }
-    static QAction* actionSecondeFenetre(MainWindow& f) { return prive(f).menus.secondeFenetreAction; }
-    static QAction* aPropos(MainWindow& f) { return prive(f).menus.aProposAction; }
-    static QAction* livre(MainWindow& f) { return prive(f).menus.livreAction; }
+    static QAction* actionSecondeFenetre(MainWindow& f) { return prive(f).menus->secondeFenetreAction; }
+    static QAction* aPropos(MainWindow& f) { return prive(f).menus->aProposAction; }
+    static QAction* livre(MainWindow& f) { return prive(f).menus->livreAction; }
 };
 
 namespace {
@@ -297,7 +300,7 @@ TEST_F(BasculeLangue, AnyOtherCodeGivesEnglishAndTheLibraryComesBack) {
 TEST_F(BasculeLangue, DevelopViewReopensOnItsPhotoUnlessTheFilterHidesIt) {
     ouvrir(12);
     f->grille()->selectionModel()->select(f->modele()->index(6), QItemSelectionModel::ClearAndSelect);
-    f->showDetailForRow(6);
+    f->espaceDeveloppement().showDetailForRow(6);
     const qint64 photo = idLigne(6);
     ASSERT_EQ(f->pileDePages()->currentIndex(), MainWindow::PageDeveloppement);
     const MainWindow::EtatBascule etat = f->etatPourBascule();
@@ -332,7 +335,7 @@ TEST_F(BasculeLangue, DrawerCriteriaListTheSameRowsAfterwards) {
     FilterDrawer::Filter quatre;
     quatre.rating = 4;
     tiroir->setFilter(quatre);
-    f->applyFilters();
+    f->espaceBibliotheque().applyFilters();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 3; }, 5000));
     const QList<qint64> avant = [&] {
         QList<qint64> ids;
@@ -366,16 +369,16 @@ TEST_F(BasculeLangue, SecondWindowIsClosedThenReopened) {
 
 TEST_F(BasculeLangue, WithoutCatalogueOnlyTheLayoutComesBack) {
     fenetre();
-    WorkspaceLayout disposition = f->captureLayout();
+    WorkspaceLayout disposition = f->menus().captureLayout();
     disposition.sidebar = !disposition.sidebar;
     disposition.infos = !disposition.infos;
-    f->applyLayout(disposition);
+    f->menus().applyLayout(disposition);
     MainWindow::brancherBasculeLangue(&f);
     ASSERT_TRUE(MainWindow::basculerLangue(f, QStringLiteral("en")));
     EXPECT_EQ(f->catalogue(), nullptr);
     EXPECT_TRUE(LA::etat(*f).contains(changee())) << "said at once";
-    EXPECT_EQ(f->captureLayout().sidebar, disposition.sidebar);
-    EXPECT_EQ(f->captureLayout().infos, disposition.infos);
+    EXPECT_EQ(f->menus().captureLayout().sidebar, disposition.sidebar);
+    EXPECT_EQ(f->menus().captureLayout().infos, disposition.infos);
 }
 
 }  // namespace

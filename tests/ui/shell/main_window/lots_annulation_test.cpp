@@ -2,6 +2,8 @@
 // the memory of 50, gesture numbers interleaved with develop steps, the
 // refusal while a batch runs, and the lists forgotten on a catalogue switch.
 #include "tests/ui/shell/main_window/lots_support.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_lots.h"
 
 #include <semaphore>
 
@@ -25,7 +27,7 @@ TEST(LotsAnnulation, PhotosRetoucheesDepuisLaisseesEtRetablirLesMemes) {
     w.choisir();
     const std::vector<int64_t> ids = w.ids();
     const int64_t avantLot = lot::prochainNumeroGeste();  // a develop step before the batch
-    w.f.rotateSelection(1);
+    w.f.espaceLots().rotateSelection(1);
     ASSERT_TRUE(w.attendreFin());
     const int64_t apresLot = lot::prochainNumeroGeste();  // and one after it
     EXPECT_GT(w.f.numeroLotAnnulable(), avantLot);
@@ -37,7 +39,7 @@ TEST(LotsAnnulation, PhotosRetoucheesDepuisLaisseesEtRetablirLesMemes) {
     ASSERT_TRUE(w.cat().setDevelopParams(ids[3], texte(3)));
 
     w.effacerEtat();
-    w.f.annuler();
+    w.f.menus().annuler();
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Annulé\u00a0: Pivoter à droite (3 photos), 2 retouchées depuis, "
                                                  "laissées telles quelles")))
@@ -51,7 +53,7 @@ TEST(LotsAnnulation, PhotosRetoucheesDepuisLaisseesEtRetablirLesMemes) {
     EXPECT_GT(w.f.numeroLotRetablissable(), apresLot);
 
     w.effacerEtat();
-    w.f.retablir();
+    w.f.menus().retablir();
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Rétabli\u00a0: Pivoter à droite (3 photos)"))) << w.etat().toStdString();
     for (int i : {0, 2, 4}) EXPECT_EQ(w.stocke(ids[size_t(i)]), tournes[size_t(i)]) << i;
@@ -62,14 +64,14 @@ TEST(LotsAnnulation, PhotosRetoucheesDepuisLaisseesEtRetablirLesMemes) {
     // Every photo edited since: nothing to do, and the batch is gone.
     for (int64_t id : ids) ASSERT_TRUE(w.cat().setDevelopParams(id, texte(9)));
     w.effacerEtat();
-    w.f.annuler();
+    w.f.menus().annuler();
     EXPECT_FALSE(w.f.lotEnCours());
     EXPECT_TRUE(w.etat().contains(
         QStringLiteral("Annulé\u00a0: Pivoter à droite, rien à faire\u00a0: photos retouchées depuis")));
     EXPECT_TRUE(w.f.lotsAAnnuler().empty());
     EXPECT_TRUE(w.f.lotsARetablir().empty());
     w.effacerEtat();
-    w.f.retablir();
+    w.f.menus().retablir();
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Rien à rétablir")));
 }
 
@@ -77,28 +79,28 @@ TEST(LotsAnnulation, CinquanteLotsGardesEtUnAvantVideRevientEnAccolades) {
     Fenetre w(2);
     const int64_t id = w.ids()[0];
     // 51 recorded steps of one photo: the oldest leaves.
-    for (int k = 1; k <= 51; ++k) w.f.enregistrerLot(QStringLiteral("Lot %1").arg(k), bilanUnePhoto(id, texte(k - 1), texte(k)));
+    for (int k = 1; k <= 51; ++k) w.f.espaceLots().enregistrerLot(QStringLiteral("Lot %1").arg(k), bilanUnePhoto(id, texte(k - 1), texte(k)));
     ASSERT_EQ(w.f.lotsAAnnuler().size(), 50u);
     EXPECT_EQ(w.f.lotsAAnnuler().front().libelle, QStringLiteral("Lot 2"));
     ASSERT_TRUE(w.cat().setDevelopParams(id, texte(51)));
     for (int k = 0; k < 50; ++k) {
-        w.f.annuler();
+        w.f.menus().annuler();
         ASSERT_TRUE(w.attendreFin()) << k;
     }
     EXPECT_EQ(w.stocke(id), texte(1));
     EXPECT_EQ(w.f.lotsARetablir().size(), 50u);
     w.effacerEtat();
-    w.f.annuler();
+    w.f.menus().annuler();
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Rien à annuler")));
 
     // A new batch empties the redo list.
-    w.f.enregistrerLot(QStringLiteral("Nouveau"), bilanUnePhoto(id, texte(1), texte(70)));
+    w.f.espaceLots().enregistrerLot(QStringLiteral("Nouveau"), bilanUnePhoto(id, texte(1), texte(70)));
     EXPECT_TRUE(w.f.lotsARetablir().empty());
     // Lists of different lengths or without photos are not recorded.
     lot::Bilan boiteux = bilanUnePhoto(id, "a", "b");
     boiteux.apres.clear();
-    w.f.enregistrerLot(QStringLiteral("Boiteux"), boiteux);
-    w.f.enregistrerLot(QStringLiteral("Vide"), lot::Bilan());
+    w.f.espaceLots().enregistrerLot(QStringLiteral("Boiteux"), boiteux);
+    w.f.espaceLots().enregistrerLot(QStringLiteral("Vide"), lot::Bilan());
     EXPECT_EQ(w.f.lotsAAnnuler().back().libelle, QStringLiteral("Nouveau"));
 
     // A photo without settings before the batch gets "{}" back.
@@ -106,10 +108,10 @@ TEST(LotsAnnulation, CinquanteLotsGardesEtUnAvantVideRevientEnAccolades) {
     ASSERT_TRUE(w.cat().setDevelopParams(autre, ""));
     w.f.modele()->reload();
     w.choisir({w.f.modele()->rowForId(autre)});
-    w.f.rotateSelection(1);
+    w.f.espaceLots().rotateSelection(1);
     ASSERT_TRUE(w.attendreFin());
     EXPECT_EQ(w.f.lotsAAnnuler().back().elements.at(0).avant, "{}");
-    w.f.annuler();
+    w.f.menus().annuler();
     ASSERT_TRUE(w.attendreFin());
     EXPECT_EQ(w.stocke(autre), "{}");
 }
@@ -117,11 +119,11 @@ TEST(LotsAnnulation, CinquanteLotsGardesEtUnAvantVideRevientEnAccolades) {
 TEST(LotsAnnulation, AnnulerPendantUnLotNeToucheAucuneListe) {
     Fenetre w(3);
     w.choisir();
-    w.f.rotateSelection(1);
+    w.f.espaceLots().rotateSelection(1);
     ASSERT_TRUE(w.attendreFin());
     auto porte = std::make_shared<std::binary_semaphore>(0);
-    w.f.lancerLotDeveloppement(
-        QStringLiteral("Long"), QStringLiteral("Long"), w.f.elementsDeLaSelection(),
+    w.f.espaceLots().lancerLotDeveloppement(
+        QStringLiteral("Long"), QStringLiteral("Long"), w.f.espaceLots().elementsDeLaSelection(),
         [porte](const std::string& j) {
             porte->acquire();
             porte->release();
@@ -129,7 +131,7 @@ TEST(LotsAnnulation, AnnulerPendantUnLotNeToucheAucuneListe) {
         },
         [](const lot::Bilan&) {}, false, false);
     w.effacerEtat();
-    w.f.annuler();
+    w.f.menus().annuler();
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Une commande de lot est déjà en cours…")));
     EXPECT_EQ(w.f.lotsAAnnuler().size(), 1u);
     EXPECT_TRUE(w.f.lotsARetablir().empty());
@@ -137,9 +139,9 @@ TEST(LotsAnnulation, AnnulerPendantUnLotNeToucheAucuneListe) {
     ASSERT_TRUE(w.attendreFin());
 
     // Adopting another catalogue forgets both lists.
-    w.f.rotateSelection(1);
+    w.f.espaceLots().rotateSelection(1);
     ASSERT_TRUE(w.attendreFin());
-    w.f.annuler();
+    w.f.menus().annuler();
     ASSERT_TRUE(w.attendreFin());
     ASSERT_EQ(w.f.lotsAAnnuler().size(), 1u);
     ASSERT_EQ(w.f.lotsARetablir().size(), 1u);

@@ -3,6 +3,8 @@
 // update, the paste from the previous photo, virtual copies, and the
 // read-only refusal.
 #include "tests/ui/shell/main_window/lots_support.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_lots.h"
 
 #include "auto/reglages_lot.h"
 #include "engine/model/develop_json.h"
@@ -39,7 +41,7 @@ TEST(LotsCommandes, PivoterADroiteCompteLesIllisiblesEtSeDefait) {
     w.choisir();
     const std::vector<int64_t> ids = w.ids();
     w.effacerEtat();
-    w.f.rotateSelection(1);
+    w.f.espaceLots().rotateSelection(1);
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Pivoter à droite\u00a0: 2 photos pivotées, 1 ignorée\u00a0: réglages "
                                                  "illisibles")))
@@ -48,9 +50,9 @@ TEST(LotsCommandes, PivoterADroiteCompteLesIllisiblesEtSeDefait) {
     EXPECT_EQ(w.stocke(ids[1]), kIllisible);
     EXPECT_EQ(w.cat().developHistory(ids[2], 1).at(0).label, "Pivoter à droite");
     // The selection survives the reload that follows the batch.
-    EXPECT_EQ(w.f.selectedRecords().size(), 3);
+    EXPECT_EQ(w.f.espaceBibliotheque().selectedRecords().size(), 3);
 
-    w.f.rotateSelection(-1);
+    w.f.espaceLots().rotateSelection(-1);
     ASSERT_TRUE(w.attendreFin());
     EXPECT_EQ(lire(w.stocke(ids[0])).geometry.quarterTurns, 0);
     ASSERT_EQ(w.f.lotsAAnnuler().size(), 2u);
@@ -58,13 +60,13 @@ TEST(LotsCommandes, PivoterADroiteCompteLesIllisiblesEtSeDefait) {
 
     w.choisir({1});
     w.effacerEtat();
-    w.f.rotateSelection(1);
+    w.f.espaceLots().rotateSelection(1);
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Pivoter à droite\u00a0: rien à faire dans la sélection")));
     w.choisir({0});
     w.f.grille()->selectionModel()->clearSelection();
     w.effacerEtat();
-    w.f.rotateSelection(1);
+    w.f.espaceLots().rotateSelection(1);
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Pivoter à droite\u00a0: aucune photo sélectionnée")));
 }
 
@@ -74,14 +76,14 @@ TEST(LotsCommandes, RetouchesHeriteesInfobulleEtModernisation) {
     QAction* action = w.f.actionModerniserRetouches();
     ASSERT_NE(action, nullptr);
     w.choisir({2, 3});
-    w.f.updateModernizeHealsAction();
+    w.f.espaceLots().updateModernizeHealsAction();
     EXPECT_FALSE(action->isEnabled());
     EXPECT_EQ(action->toolTip(), QStringLiteral("La sélection ne contient aucune retouche héritée."));
     w.choisir();
-    const MainWindow::RetouchesHeritees comptes = w.f.modernizeHealsLot();
+    const MainWindow::RetouchesHeritees comptes = w.f.espaceLots().modernizeHealsLot();
     EXPECT_EQ(comptes.photos, 2u);
     EXPECT_EQ(comptes.retouches, 3u);
-    w.f.updateModernizeHealsAction();
+    w.f.espaceLots().updateModernizeHealsAction();
     EXPECT_TRUE(action->isEnabled());
     EXPECT_EQ(action->toolTip(), QStringLiteral("Repasse 3 retouches dans le rendu amélioré, sur 2 photos."));
 
@@ -96,7 +98,7 @@ TEST(LotsCommandes, RetouchesHeriteesInfobulleEtModernisation) {
     EXPECT_TRUE(w.cat().developHistory(ids[2], -1).empty());
 
     w.effacerEtat();
-    w.f.modernizeHealsOnSelection();
+    w.f.espaceLots().modernizeHealsOnSelection();
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Moderniser les retouches\u00a0: rien à faire dans la sélection")));
 }
@@ -112,7 +114,7 @@ TEST(LotsCommandes, MettreAJourLeRenduVersionNeuf) {
     w.choisir();
     const std::vector<int64_t> ids = w.ids();
     w.effacerEtat();
-    w.f.mettreAJourLeRendu();
+    w.f.espaceLots().mettreAJourLeRendu();
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Rendu version 9 sur 2 photos, 1 ignorée\u00a0: réglages illisibles")))
         << w.etat().toStdString();
@@ -137,12 +139,12 @@ TEST(LotsCommandes, CollerDeLaPrecedenteLaissePhotoIllisible) {
 
     w.choisir({0});
     w.effacerEtat();
-    w.f.pasteSettingsFromPreviousPhoto();
+    w.f.espaceLots().pasteSettingsFromPreviousPhoto();
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Coller de la précédente\u00a0: pas de photo avant celle-ci")));
 
     w.choisir({1, 2, 3});
     w.effacerEtat();
-    w.f.pasteSettingsFromPreviousPhoto();
+    w.f.espaceLots().pasteSettingsFromPreviousPhoto();
     ASSERT_TRUE(w.attendreFin());
     const QString nom = QString::fromStdString(w.cat().photoById(ids[0])->file_name);
     EXPECT_TRUE(w.etat().contains(
@@ -161,7 +163,7 @@ TEST(LotsCommandes, CollerDeLaPrecedenteLaissePhotoIllisible) {
     w.poser({engine::toJson(source), engine::toJson(propre), kIllisible, "{}"});
     w.choisir({3});
     w.effacerEtat();
-    w.f.pasteSettingsFromPreviousPhoto();
+    w.f.espaceLots().pasteSettingsFromPreviousPhoto();
     EXPECT_FALSE(w.f.lotEnCours());
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Coller de la précédente\u00a0: réglages illisibles")));
 }
@@ -180,9 +182,9 @@ TEST(LotsCommandes, FinDeLotRelitSesLignesSurPlaceSaufTournerEtCopies) {
         bool relistee;
     };
     const Cas cas[] = {
-        {"rendu version 9", [&] { w.f.mettreAJourLeRendu(); }, false},
-        {"pivoter", [&] { w.f.rotateSelection(1); }, true},
-        {"copies virtuelles", [&] { w.f.createVirtualCopiesOnSelection(); }, true},
+        {"rendu version 9", [&] { w.f.espaceLots().mettreAJourLeRendu(); }, false},
+        {"pivoter", [&] { w.f.espaceLots().rotateSelection(1); }, true},
+        {"copies virtuelles", [&] { w.f.espaceLots().createVirtualCopiesOnSelection(); }, true},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -209,7 +211,7 @@ TEST(LotsCommandes, CopiesVirtuellesEtCatalogueEnLectureSeule) {
     Fenetre w(3);
     w.choisir({0, 2});
     w.effacerEtat();
-    w.f.createVirtualCopiesOnSelection();
+    w.f.espaceLots().createVirtualCopiesOnSelection();
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(w.etat().contains(QStringLiteral("2 copies virtuelles créées"))) << w.etat().toStdString();
     EXPECT_EQ(w.cat().photoCount(), 5);
@@ -220,11 +222,11 @@ TEST(LotsCommandes, CopiesVirtuellesEtCatalogueEnLectureSeule) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.modele()->rowCount() == 5; }, 5000));
     w.choisir();
     w.effacerEtat();
-    w.f.rotateSelection(1);
+    w.f.espaceLots().rotateSelection(1);
     EXPECT_FALSE(w.f.lotEnCours());
     EXPECT_TRUE(w.etat().contains(
         QStringLiteral("Catalogue en lecture seule (corruption détectée)\u00a0: modification impossible")));
-    w.f.createVirtualCopiesOnSelection();
+    w.f.espaceLots().createVirtualCopiesOnSelection();
     EXPECT_EQ(w.cat().photoCount(), 5);
 }
 

@@ -3,6 +3,7 @@
 // cancellation, one batch at a time, recording, and a catalogue switch while
 // a batch runs.
 #include "tests/ui/shell/main_window/lots_support.h"
+#include "ui/shell/controleur_espace_lots.h"
 
 #include "ui/library/prechargement_vignettes.h"
 #include "ui/shell/widgets/modes_apparence.h"
@@ -53,7 +54,7 @@ struct TemoinDialogue : QObject {
 TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCinquanteMs) {
     Fenetre w(20);
     w.choisir();
-    std::vector<lot::Element> elements = w.f.elementsDeLaSelection();
+    std::vector<lot::Element> elements = w.f.espaceLots().elementsDeLaSelection();
     ASSERT_EQ(elements.size(), 20u);
     int fins = 0;
     lot::Bilan vu;
@@ -62,7 +63,7 @@ TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCi
     TemoinDialogue temoin;
     qint64 finMs = -1;
     temoin.depuis.start();
-    w.f.lancerLotDeveloppement(
+    w.f.espaceLots().lancerLotDeveloppement(
         QStringLiteral("Essai"), QStringLiteral("Essai (lot)"), std::move(elements), marquer,
         [&](const lot::Bilan& b) {
             ++fins;
@@ -122,8 +123,8 @@ TEST(LotsRunner, LePrechargementDesVignettesSeRetireLeTempsDuLot) {
         ASSERT_EQ(pre->enMarche(), enMarche);
         const quint64 ticket = pre->ticket();
         bool arretePendant = false;
-        w.f.lancerLotDeveloppement(
-            QStringLiteral("Essai"), QStringLiteral("Essai (lot)"), w.f.elementsDeLaSelection(), marquer,
+        w.f.espaceLots().lancerLotDeveloppement(
+            QStringLiteral("Essai"), QStringLiteral("Essai (lot)"), w.f.espaceLots().elementsDeLaSelection(), marquer,
             [&](const lot::Bilan&) { arretePendant = !pre->enMarche(); }, false, false);
         EXPECT_FALSE(pre->enMarche());
         ASSERT_TRUE(w.attendreFin());
@@ -137,8 +138,8 @@ TEST(LotsRunner, UnLotLentMontreSonDialogueApresCentCinquanteMs) {
     Fenetre w(24);
     w.choisir();
     TemoinDialogue temoin;
-    w.f.lancerLotDeveloppement(
-        QStringLiteral("Lent"), QStringLiteral("Lent"), w.f.elementsDeLaSelection(),
+    w.f.espaceLots().lancerLotDeveloppement(
+        QStringLiteral("Lent"), QStringLiteral("Lent"), w.f.espaceLots().elementsDeLaSelection(),
         [](const std::string& j) {
             QThread::msleep(15);
             return marquer(j);
@@ -162,8 +163,8 @@ TEST(LotsRunner, StatutsZeroUnDeuxEtToutEnUnNeRienEnregistre) {
     const std::vector<int64_t> ids = w.ids();
     auto position = std::make_shared<std::atomic<int>>(0);
     lot::Bilan vu;
-    w.f.lancerLotDeveloppement(
-        QStringLiteral("Statuts"), QStringLiteral("Statuts"), w.f.elementsDeLaSelection(),
+    w.f.espaceLots().lancerLotDeveloppement(
+        QStringLiteral("Statuts"), QStringLiteral("Statuts"), w.f.espaceLots().elementsDeLaSelection(),
         [position](const std::string& j) {
             const int k = (*position)++;
             return lot::Calcul{k % 3, j + "!", 2};
@@ -178,8 +179,8 @@ TEST(LotsRunner, StatutsZeroUnDeuxEtToutEnUnNeRienEnregistre) {
     EXPECT_EQ(w.f.lotsAAnnuler().back().elements.size(), 2u);
 
     int fins = 0;
-    w.f.lancerLotDeveloppement(
-        QStringLiteral("Rien"), QStringLiteral("Rien"), w.f.elementsDeLaSelection(),
+    w.f.espaceLots().lancerLotDeveloppement(
+        QStringLiteral("Rien"), QStringLiteral("Rien"), w.f.espaceLots().elementsDeLaSelection(),
         [](const std::string&) { return lot::Calcul{1, {}, 0}; }, [&](const lot::Bilan& b) {
             ++fins;
             EXPECT_TRUE(b.ids.empty());
@@ -195,8 +196,8 @@ TEST(LotsRunner, UnSecondLotEstRefuseMemeDepuisLaFinDuPremier) {
     w.choisir();
     auto porte = std::make_shared<std::binary_semaphore>(0);
     int finsPremier = 0, finsRefuses = 0;
-    w.f.lancerLotDeveloppement(
-        QStringLiteral("Premier"), QStringLiteral("Premier"), w.f.elementsDeLaSelection(),
+    w.f.espaceLots().lancerLotDeveloppement(
+        QStringLiteral("Premier"), QStringLiteral("Premier"), w.f.espaceLots().elementsDeLaSelection(),
         [porte](const std::string& j) {
             porte->acquire();
             porte->release();
@@ -206,15 +207,15 @@ TEST(LotsRunner, UnSecondLotEstRefuseMemeDepuisLaFinDuPremier) {
             ++finsPremier;
             EXPECT_EQ(b.ids.size(), 4u);
             w.effacerEtat();
-            w.f.lancerLotDeveloppement(QStringLiteral("Depuis la fin"), QStringLiteral("x"),
-                                       w.f.elementsDeLaSelection(), marquer, [&](const lot::Bilan&) { ++finsRefuses; },
+            w.f.espaceLots().lancerLotDeveloppement(QStringLiteral("Depuis la fin"), QStringLiteral("x"),
+                                       w.f.espaceLots().elementsDeLaSelection(), marquer, [&](const lot::Bilan&) { ++finsRefuses; },
                                        false, false);
             EXPECT_TRUE(w.etat().contains(QStringLiteral("Une commande de lot est déjà en cours…")));
         },
         false, false);
     EXPECT_TRUE(w.f.lotEnCours());
     w.effacerEtat();
-    w.f.lancerLotDeveloppement(QStringLiteral("Second"), QStringLiteral("x"), w.f.elementsDeLaSelection(), marquer,
+    w.f.espaceLots().lancerLotDeveloppement(QStringLiteral("Second"), QStringLiteral("x"), w.f.espaceLots().elementsDeLaSelection(), marquer,
                                [&](const lot::Bilan&) { ++finsRefuses; }, false, false);
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Une commande de lot est déjà en cours…")));
     porte->release();
@@ -233,8 +234,8 @@ TEST(LotsRunner, AnnulerApresLaPremierePhotoGardeCeQuiEstEcrit) {
     auto appels = std::make_shared<std::atomic<int>>(0);
     lot::Bilan vu;
     int fins = 0;
-    w.f.lancerLotDeveloppement(
-        QStringLiteral("Pivoter à droite"), QStringLiteral("Pivoter à droite"), w.f.elementsDeLaSelection(),
+    w.f.espaceLots().lancerLotDeveloppement(
+        QStringLiteral("Pivoter à droite"), QStringLiteral("Pivoter à droite"), w.f.espaceLots().elementsDeLaSelection(),
         [porte, appels](const std::string& j) {
             if ((*appels)++ == 0) porte->acquire();
             return marquer(j);
@@ -269,13 +270,13 @@ TEST(LotsRunner, UneBasculeDeCataloguePendantUnLotNeLEnregistrePas) {
     const std::vector<int64_t> idsA = w.ids();
     std::weak_ptr<Catalog> a = w.f.catalogue();
     // A recorded batch of A, then a second one still running when B comes.
-    w.f.lancerLotDeveloppement(QStringLiteral("Fait"), QStringLiteral("Fait"), w.f.elementsDeLaSelection(), marquer,
+    w.f.espaceLots().lancerLotDeveloppement(QStringLiteral("Fait"), QStringLiteral("Fait"), w.f.espaceLots().elementsDeLaSelection(), marquer,
                                [](const lot::Bilan&) {}, true, false);
     ASSERT_TRUE(w.attendreFin());
     ASSERT_EQ(w.f.lotsAAnnuler().size(), 1u);
     auto porte = std::make_shared<std::binary_semaphore>(0);
-    w.f.lancerLotDeveloppement(
-        QStringLiteral("En cours"), QStringLiteral("En cours"), w.f.elementsDeLaSelection(),
+    w.f.espaceLots().lancerLotDeveloppement(
+        QStringLiteral("En cours"), QStringLiteral("En cours"), w.f.espaceLots().elementsDeLaSelection(),
         [porte](const std::string& j) {
             porte->acquire();
             porte->release();
@@ -292,7 +293,7 @@ TEST(LotsRunner, UneBasculeDeCataloguePendantUnLotNeLEnregistrePas) {
     // B's photos share A's ids and were never touched; an undo finds nothing.
     for (int64_t id : idsA) EXPECT_EQ(w.stocke(id), "{}");
     w.effacerEtat();
-    w.f.annuler();
+    w.f.menus().annuler();
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Rien à annuler")));
 }
 
@@ -308,7 +309,7 @@ TEST(LotsRunner, CaptureDuDialogueDeProgression) {
         w.f.setGeometry(0, 0, 1200, 760);
         w.f.appliquerApparence();
         w.choisir();
-        w.f.rotateSelection(1);
+        w.f.espaceLots().rotateSelection(1);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return w.f.dialogueProgressionLot() != nullptr && w.f.dialogueProgressionLot()->isVisible() &&
                          w.f.dialogueProgressionLot()->value() >= 40; },

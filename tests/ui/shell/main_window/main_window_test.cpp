@@ -5,6 +5,9 @@
 // start-up lines.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/tasks/taches.h"
 #include "ui/shell/main_window_p.h"
 #include "tests/ui/shell/main_window/import_present.h"
@@ -57,40 +60,40 @@ namespace vantorel {
 
 class MainWindowTestAccess {
 public:
-    static QFrame* bulle(MainWindow& f) { return prive(f).etat.statusBubble; }
-    static QLabel* discret(MainWindow& f) { return prive(f).etat.statusDiscret; }
-    static int genre(MainWindow& f) { return prive(f).etat.bulle.genre(); }
-    static bool affichee(MainWindow& f) { return prive(f).etat.bulle.visible(); }
-    static QTimer* minuterie(MainWindow& f) { return prive(f).etat.minuterieBulle; }
-    static void mettreEnFile(MainWindow& f) { prive(f).imports.serie.mettreEnFile(ImportOptions{}); }
-    static int ligneDev(MainWindow& f) { return prive(f).developpement.photo.ligne(); }
-    static FilterDrawer* tiroir(MainWindow& f) { return prive(f).bibliotheque.filterDrawer; }
-    static QWidget* entete(MainWindow& f) { return prive(f).bibliotheque.libraryHeader; }
-    static QWidget* barreCriteres(MainWindow& f) { return prive(f).bibliotheque.criteriaBar; }
+    static QFrame* bulle(MainWindow& f) { return prive(f).etat->statusBubble; }
+    static QLabel* discret(MainWindow& f) { return prive(f).etat->statusDiscret; }
+    static int genre(MainWindow& f) { return prive(f).etat->bulle.genre(); }
+    static bool affichee(MainWindow& f) { return prive(f).etat->bulle.visible(); }
+    static QTimer* minuterie(MainWindow& f) { return prive(f).etat->minuterieBulle; }
+    static void mettreEnFile(MainWindow& f) { prive(f).imports->serie.mettreEnFile(ImportOptions{}); }
+    static int ligneDev(MainWindow& f) { return prive(f).developpement->photo.ligne(); }
+    static FilterDrawer* tiroir(MainWindow& f) { return prive(f).bibliotheque->filterDrawer; }
+    static QWidget* entete(MainWindow& f) { return prive(f).bibliotheque->libraryHeader; }
+    static QWidget* barreCriteres(MainWindow& f) { return prive(f).bibliotheque->criteriaBar; }
     static QToolButton* boutonFiltre(MainWindow& f) { return prive(f).coquille.filterButton; }
     static QComboBox* modeRecherche(MainWindow& f) { return prive(f).coquille.searchModeCombo; }
     static QLineEdit* champRecherche(MainWindow& f) { return prive(f).coquille.searchField; }
     static QAction* actionImport(MainWindow& f) { return prive(f).coquille.importAction; }
     static bool aReparer(MainWindow& f) { return bool(prive(f).catalogueAReparer); }
     static void attendreListe(MainWindow& f, quint64 generation, std::function<void()> rappel) {
-        prive(f).bibliotheque.generationAttendue = generation;
-        prive(f).bibliotheque.rappelApresListe = std::move(rappel);
+        prive(f).bibliotheque->generationAttendue = generation;
+        prive(f).bibliotheque->rappelApresListe = std::move(rappel);
     }
     static DetailTravail carte(MainWindow& f, int rang) { return prive(f).pileTravaux->parRang(rang)->detail(); }
     static void etatImport(MainWindow& f, bool tri, bool annulable, bool annulation) {
-        prive(f).imports.texteImport = QStringLiteral("Import de 12 photos");
-        prive(f).imports.nouvellesImport = 3;
-        prive(f).imports.doublonsImport = 1;
-        prive(f).imports.triImportAffiche = tri;
-        prive(f).imports.arretImportPossible = annulable;
-        prive(f).imports.importAnnule = annulation;
+        prive(f).imports->texteImport = QStringLiteral("Import de 12 photos");
+        prive(f).imports->nouvellesImport = 3;
+        prive(f).imports->doublonsImport = 1;
+        prive(f).imports->triImportAffiche = tri;
+        prive(f).imports->arretImportPossible = annulable;
+        prive(f).imports->importAnnule = annulation;
     }
-    static QMenu* menuTheme(MainWindow& f) { return prive(f).bibliotheque.themeMenu; }
-    static SourcesPanel* volet(MainWindow& f) { return prive(f).bibliotheque.sourcesPanel; }
-    static QAbstractButton* boutonTheme(MainWindow& f) { return prive(f).bibliotheque.themeButton; }
-    static const QImage& scene(MainWindow& f) { return prive(f).bibliotheque.sceneBiblio; }
-    static const QString& cleScene(MainWindow& f) { return prive(f).bibliotheque.cleSceneBiblio; }
-    static void majScene(MainWindow& f) { f.majSceneBiblio(); }
+    static QMenu* menuTheme(MainWindow& f) { return prive(f).bibliotheque->themeMenu; }
+    static SourcesPanel* volet(MainWindow& f) { return prive(f).bibliotheque->sourcesPanel; }
+    static QAbstractButton* boutonTheme(MainWindow& f) { return prive(f).bibliotheque->themeButton; }
+    static const QImage& scene(MainWindow& f) { return prive(f).bibliotheque->sceneBiblio; }
+    static const QString& cleScene(MainWindow& f) { return prive(f).bibliotheque->cleSceneBiblio; }
+    static void majScene(MainWindow& f) { f.espaceBibliotheque().majSceneBiblio(); }
     // Gives the window a running import worker whose end is recorded.
     static void poserTravailleur(MainWindow& f, QObject* travailleur, std::atomic<bool>* annulation) {
         prive(f).lotThread_.thread = new QThread(&f);
@@ -142,39 +145,39 @@ TEST_F(FenetreTest, StatusRoutingAndBubbleStates) {
     f.resize(900, 600);
     f.show();
     // An ordinary text goes to the discreet line, a failure word to the bubble.
-    f.updateStatus(QStringLiteral("Trois photos notées"));
+    f.zoneEtat().updateStatus(QStringLiteral("Trois photos notées"));
     EXPECT_TRUE(A::discret(f)->isVisible());
     EXPECT_FALSE(A::bulle(f)->isVisible());
-    f.updateStatus(QStringLiteral("Écriture XMP : Échec sur 2 fichiers"));
+    f.zoneEtat().updateStatus(QStringLiteral("Écriture XMP : Échec sur 2 fichiers"));
     EXPECT_TRUE(A::bulle(f)->isVisible());
     EXPECT_EQ(A::genre(f), 0);
 
     // An error stays through its timer and an empty status; a confirmation
     // waits behind it and comes 180 ms after the error is closed.
-    f.montrerErreur(QStringLiteral("Sauvegarde impossible"), {}, {}, {});
+    f.zoneEtat().montrerErreur(QStringLiteral("Sauvegarde impossible"), {}, {}, {});
     EXPECT_EQ(A::genre(f), 1);
     A::minuterie(f)->start(1);
     QTest::qWait(20);
-    f.updateStatus(QString());
+    f.zoneEtat().updateStatus(QString());
     EXPECT_TRUE(A::affichee(f));
-    f.montrerConfirmation(QStringLiteral("première"), {}, true);
-    f.montrerConfirmation(QStringLiteral("seconde"), {}, true);
+    f.zoneEtat().montrerConfirmation(QStringLiteral("première"), {}, true);
+    f.zoneEtat().montrerConfirmation(QStringLiteral("seconde"), {}, true);
     EXPECT_EQ(A::bulle(f)->findChild<LibelleBulle*>()->text(), QStringLiteral("Sauvegarde impossible"));
-    f.fermerNotification();
+    f.zoneEtat().fermerNotification();
     EXPECT_FALSE(A::affichee(f));
     ASSERT_TRUE(QTest::qWaitFor([&] { return A::affichee(f); }, 2000));
     EXPECT_EQ(A::bulle(f)->findChild<LibelleBulle*>()->text(), QStringLiteral("seconde"));
     EXPECT_EQ(A::minuterie(f)->interval(), 6120);
 
     // An empty status fades a plain confirmation out.
-    f.updateStatus(QString());
+    f.zoneEtat().updateStatus(QString());
     EXPECT_FALSE(A::affichee(f));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !A::bulle(f)->isVisible(); }, 2000));
 
     // Relays: another window's widget is declined; a duration of 0 stays as an error.
     QWidget ailleurs;
-    EXPECT_FALSE(f.relayerBulleInfo(&ailleurs, QStringLiteral("x"), 2000));
-    EXPECT_TRUE(f.relayerBulleInfo(f.grille(), QStringLiteral("reste"), 0));
+    EXPECT_FALSE(f.zoneEtat().relayerBulleInfo(&ailleurs, QStringLiteral("x"), 2000));
+    EXPECT_TRUE(f.zoneEtat().relayerBulleInfo(f.grille(), QStringLiteral("reste"), 0));
     EXPECT_EQ(A::genre(f), 1);
 }
 
@@ -231,7 +234,7 @@ TEST_F(FenetreTest, SwitchLetsRunningListingKeepItsCatalogueAndDropsItsRows) {
     ASSERT_TRUE(f.openCatalogPath(a));
     std::weak_ptr<Catalog> ancien = f.catalogue();
     // A listing of A is in flight when B is adopted.
-    f.listeur()->requestList(f.baseFilter());
+    f.listeur()->requestList(f.espaceBibliotheque().baseFilter());
     ASSERT_TRUE(f.openCatalogPath(b));
     EXPECT_NE(f.catalogue().get(), ancien.lock().get());
     // Every listing ends; A closes with its last holder, and the grid shows B.
@@ -255,12 +258,12 @@ TEST_F(FenetreTest, NavigationTargetsAndReloadKeepingState) {
 
     // Targets are the selection only, whatever the current row.
     sel->setCurrentIndex(m->index(7), QItemSelectionModel::NoUpdate);
-    EXPECT_TRUE(f.targetRows().isEmpty());
+    EXPECT_TRUE(f.espaceBibliotheque().targetRows().isEmpty());
     for (int r : {2, 3, 4, 8}) sel->select(m->index(r), QItemSelectionModel::Select);
-    EXPECT_EQ(f.selectedRecords().size(), 4);
+    EXPECT_EQ(f.espaceBibliotheque().selectedRecords().size(), 4);
 
     // A reload keeps the selection, as ranges, and the current row.
-    f.rechargerGrilleEnGardantEtat();
+    f.espaceBibliotheque().rechargerGrilleEnGardantEtat();
     QList<int> lignes;
     for (const QModelIndex& i : sel->selectedIndexes()) lignes << i.row();
     std::sort(lignes.begin(), lignes.end());
@@ -269,17 +272,17 @@ TEST_F(FenetreTest, NavigationTargetsAndReloadKeepingState) {
     EXPECT_EQ(sel->selection().size(), 2);
 
     // The develop page: stepping stops at both ends; leaving comes back to the grid.
-    f.showDetailForRow(11);
+    f.espaceDeveloppement().showDetailForRow(11);
     EXPECT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
-    f.navigateDetail(1);
+    f.espaceDeveloppement().navigateDetail(1);
     EXPECT_EQ(A::ligneDev(f), 11);
-    EXPECT_EQ(f.targetRows(), QList<int>{11});
-    f.showDetailForRow(0);
-    f.navigateDetail(-1);
+    EXPECT_EQ(f.espaceBibliotheque().targetRows(), QList<int>{11});
+    f.espaceDeveloppement().showDetailForRow(0);
+    f.espaceDeveloppement().navigateDetail(-1);
     EXPECT_EQ(A::ligneDev(f), 0);
-    f.navigateDetail(1);
+    f.espaceDeveloppement().navigateDetail(1);
     EXPECT_EQ(f.grille()->currentIndex().row(), 1);
-    f.leaveDetail();
+    f.espaceDeveloppement().leaveDetail();
     EXPECT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageGrille));
     EXPECT_EQ(f.grille()->currentIndex().row(), 1);
 }
@@ -443,7 +446,7 @@ TEST_F(FenetreTest, FilterDrawerListsKeepsSelectionAndShowsItsCriteria) {
     note->setCurrentIndex(3);  // three stars and more
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 6; }, 5000));
     QList<qint64> restes;
-    for (const PhotoRecord& r : f.selectedRecords()) restes << r.id;
+    for (const PhotoRecord& r : f.espaceBibliotheque().selectedRecords()) restes << r.id;
     std::sort(restes.begin(), restes.end());
     EXPECT_EQ(restes, (QList<qint64>{choisis[0], choisis[1]}));
 
@@ -454,7 +457,7 @@ TEST_F(FenetreTest, FilterDrawerListsKeepsSelectionAndShowsItsCriteria) {
     EXPECT_TRUE(A::boutonFiltre(f)->toolTip().contains(QLatin1Char('1')));
 
     // The filter pop-up holds the drawer and a press outside closes it.
-    f.showFilterPopup();
+    f.espaceBibliotheque().showFilterPopup();
     QWidget* popup = f.findChild<QWidget*>(QStringLiteral("filterPopup"));
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
@@ -479,7 +482,7 @@ TEST_F(FenetreTest, SearchFollowsTheDrawersVisualSearch) {
     EXPECT_EQ(A::modeRecherche(f)->currentIndex(), 1);
     EXPECT_EQ(A::champRecherche(f)->text(), QStringLiteral("coucher de soleil"));
     // In visual mode the text is no search of names.
-    EXPECT_TRUE(f.baseFilter().searchText.empty());
+    EXPECT_TRUE(f.espaceBibliotheque().baseFilter().searchText.empty());
     critere.visualText.clear();
     A::tiroir(f)->setFilter(critere);
     emit A::tiroir(f)->filterChanged(critere);
@@ -491,7 +494,7 @@ TEST_F(FenetreTest, SearchFollowsTheDrawersVisualSearch) {
     A::modeRecherche(f)->setCurrentIndex(0);
     EXPECT_TRUE(A::tiroir(f)->filter().visualText.isEmpty());
     EXPECT_FALSE(A::tiroir(f)->filter().visualEnabled);
-    EXPECT_EQ(f.baseFilter().searchText, "plage");
+    EXPECT_EQ(f.espaceBibliotheque().baseFilter().searchText, "plage");
 }
 
 // A search the catalogue cannot compare is refused with its reason, never
@@ -502,11 +505,11 @@ TEST_F(FenetreTest, ASearchTooLongToCompareIsRefusedWithItsReason) {
     QString termes;
     for (int i = 0; i < 3000; ++i) termes += QStringLiteral("mot%1 ").arg(i);
     A::champRecherche(f)->setText(termes);
-    f.applyFiltersNow();
+    f.espaceBibliotheque().applyFiltersNow();
     EXPECT_TRUE(bulle().contains(QStringLiteral("recherche trop longue"))) << bulle().toStdString();
-    f.updateStatus(QStringLiteral("-"));
+    f.zoneEtat().updateStatus(QStringLiteral("-"));
     A::champRecherche(f)->setText(QStringLiteral("plage soleil"));
-    f.applyFiltersNow();
+    f.espaceBibliotheque().applyFiltersNow();
     EXPECT_FALSE(bulle().contains(QStringLiteral("recherche trop longue")));
 }
 
@@ -551,10 +554,10 @@ TEST_F(FenetreTest, SourcesPanelRestrictionNarrowsTheGridAndClearingRestoresIt) 
     }
     ASSERT_TRUE(volet->choisirEntree(QStringLiteral("rejetees")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3 && f.listeur()->enCours() == 0; }, 5000));
-    EXPECT_TRUE(f.restrictionVoletActive());
+    EXPECT_TRUE(f.espaceBibliotheque().restrictionVoletActive());
     for (int r = 0; r < f.modele()->rowCount(); ++r) EXPECT_EQ(f.modele()->recordAt(r)->flag, -1);
     QList<qint64> choisis;
-    for (const PhotoRecord& r : f.selectedRecords()) choisis << r.id;
+    for (const PhotoRecord& r : f.espaceBibliotheque().selectedRecords()) choisis << r.id;
     EXPECT_EQ(choisis, QList<qint64>{rejetees[0]});
 
     // A restriction the catalogue query does not carry (a capture year) is
@@ -569,8 +572,8 @@ TEST_F(FenetreTest, SourcesPanelRestrictionNarrowsTheGridAndClearingRestoresIt) 
     // The whole library again: every photo, rejected ones included.
     ASSERT_TRUE(volet->choisirEntree(QStringLiteral("toutes")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 12 && f.listeur()->enCours() == 0; }, 5000));
-    EXPECT_FALSE(f.restrictionVoletActive());
-    EXPECT_EQ(f.baseFilter().rejectedView, 0);
+    EXPECT_FALSE(f.espaceBibliotheque().restrictionVoletActive());
+    EXPECT_EQ(f.espaceBibliotheque().baseFilter().rejectedView, 0);
 }
 
 TEST_F(FenetreTest, TheFoldersPageShowsAllFoldersAfterACalendarYear) {
@@ -608,7 +611,7 @@ TEST_F(FenetreTest, TheFoldersPageShowsAllFoldersAfterACalendarYear) {
     ASSERT_NE(bouton, nullptr);
     bouton->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 8 && f.listeur()->enCours() == 0; }, 5000));
-    EXPECT_FALSE(f.restrictionVoletActive());
+    EXPECT_FALSE(f.espaceBibliotheque().restrictionVoletActive());
     EXPECT_TRUE(volet->sousPageOuverte());
     FoldersPanel* dossiers = volet->voletDossiers();
     ASSERT_NE(dossiers, nullptr);
@@ -633,10 +636,10 @@ TEST_F(FenetreTest, TheInfosColumnAssignsKeywordsToTheSelection) {
     auto* metadonnees = infos->findChild<MetadataPanel*>();
     ASSERT_NE(metadonnees, nullptr);
     // Selected while the column is hidden: the panels take the selection when it opens.
-    f.setInfosOpen(false);
+    f.espaceBibliotheque().setInfosOpen(false);
     QItemSelectionModel* sel = f.grille()->selectionModel();
     sel->select(f.modele()->index(1), QItemSelectionModel::ClearAndSelect);
-    f.setInfosOpen(true);
+    f.espaceBibliotheque().setInfosOpen(true);
     EXPECT_TRUE(motsCles->isVisible());
     EXPECT_EQ(motsCles->photoIds(), std::vector<qint64>{f.modele()->recordAt(1)->id});
     EXPECT_EQ(metadonnees->compte()->text(), QStringLiteral("1 photo sélectionnée"));
@@ -663,17 +666,17 @@ TEST_F(FenetreTest, AfterListCallbackRunsOnlyForItsGeneration) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
     int appels = 0;
     // Awaited and delivered: runs once.
-    A::attendreListe(f, f.listeur()->requestList(f.baseFilter()), [&] { ++appels; });
+    A::attendreListe(f, f.listeur()->requestList(f.espaceBibliotheque().baseFilter()), [&] { ++appels; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
     EXPECT_EQ(appels, 1);
-    f.applyFilters();
+    f.espaceBibliotheque().applyFilters();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
     EXPECT_EQ(appels, 1);
     // A later list arrives first: the callback is dropped unrun.
-    A::attendreListe(f, f.listeur()->requestList(f.baseFilter()), [&] { ++appels; });
-    f.applyFilters();
+    A::attendreListe(f, f.listeur()->requestList(f.espaceBibliotheque().baseFilter()), [&] { ++appels; });
+    f.espaceBibliotheque().applyFilters();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
-    f.applyFilters();
+    f.espaceBibliotheque().applyFilters();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
     EXPECT_EQ(appels, 1);
 }

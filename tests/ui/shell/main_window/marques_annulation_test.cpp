@@ -3,6 +3,8 @@
 // undo, given back photo by photo to the value each had; a photo changed
 // since is left alone; the Infos summary follows the rows read again.
 #include "tests/ui/shell/main_window/lots_support.h"
+#include "ui/shell/controleur_menus.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 
 #include "ui/library/views/metadata_panel.h"
 
@@ -71,11 +73,11 @@ TEST(MarquesAnnulation, EachMarkChangeIsUndoneToEveryPhotosOwnValueAndRedone) {
         return t;
     };
     const Cas cas[] = {
-        {"note", [](MainWindow& f) { f.setRatingOnSelection(4); },
+        {"note", [](MainWindow& f) { f.espaceBibliotheque().setRatingOnSelection(4); },
          [&](FenetreMarques& w) { return enTextes(w.notes()); }, {"4", "4", "4", "4"}},
-        {"drapeau", [](MainWindow& f) { f.setFlagOnSelection(1); },
+        {"drapeau", [](MainWindow& f) { f.espaceBibliotheque().setFlagOnSelection(1); },
          [&](FenetreMarques& w) { return enTextes(w.drapeaux()); }, {"1", "1", "1", "1"}},
-        {"libellé", [](MainWindow& f) { f.setColorLabelOnSelection(QStringLiteral("blue")); },
+        {"libellé", [](MainWindow& f) { f.espaceBibliotheque().setColorLabelOnSelection(QStringLiteral("blue")); },
          [](FenetreMarques& w) { return w.libelles(); }, {"blue", "blue", "blue", "blue"}},
     };
     for (const Cas& c : cas) {
@@ -119,7 +121,7 @@ TEST(MarquesAnnulation, APhotoChangedSinceKeepsItsNewMarkAndAnUnchangedPhotoIsNo
     FenetreMarques w;
     w.poserMarques();  // ratings 0, 1, 2, 3
     w.choisir({1, 2, 3});
-    w.f.setRatingOnSelection(3);  // row 3 already had 3
+    w.f.espaceBibliotheque().setRatingOnSelection(3);  // row 3 already had 3
     ASSERT_TRUE(w.attendreFin());
     ASSERT_EQ(w.f.lotsAAnnuler().size(), 1u);
     EXPECT_EQ(w.f.lotsAAnnuler().back().elements.size(), 2u);
@@ -142,18 +144,18 @@ TEST(MarquesAnnulation, APhotoChangedSinceKeepsItsNewMarkAndAnUnchangedPhotoIsNo
     ASSERT_TRUE(w.attendreFin());
     ASSERT_EQ(w.f.lotsARetablir().size(), 1u);
     w.choisir({0});
-    w.f.setFlagOnSelection(-1);  // already rejected
+    w.f.espaceBibliotheque().setFlagOnSelection(-1);  // already rejected
     ASSERT_TRUE(w.attendreFin());
     EXPECT_EQ(w.f.lotsARetablir().size(), 1u);
     w.choisir({0});
-    w.f.setFlagOnSelection(1);
+    w.f.espaceBibliotheque().setFlagOnSelection(1);
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(w.f.lotsARetablir().empty());
 }
 
 TEST(MarquesAnnulation, TheInfosSummaryFollowsTheRatingOfItsPhoto) {
     FenetreMarques w;
-    w.f.setInfosOpen(true);
+    w.f.espaceBibliotheque().setInfosOpen(true);
     w.choisir({1});
     auto* panneau = w.f.findChild<MetadataPanel*>();
     ASSERT_NE(panneau, nullptr);
@@ -166,7 +168,7 @@ TEST(MarquesAnnulation, TheInfosSummaryFollowsTheRatingOfItsPhoto) {
     EXPECT_FALSE(note());
     // A title typed in the panel stays while the summary follows.
     panneau->champTitre()->setText(QStringLiteral("Titre en cours"));
-    w.f.setRatingOnSelection(3);
+    w.f.espaceBibliotheque().setRatingOnSelection(3);
     // Shown at once, before the write is stored.
     EXPECT_TRUE(note()) << panneau->infos()->text().toStdString();
     EXPECT_EQ(panneau->champTitre()->text(), QStringLiteral("Titre en cours"));

@@ -3,6 +3,9 @@
 // the album and stack actions with their texts, a read-only catalogue, and
 // writes the catalogue refuses.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_lots.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
 #include "engine/model/develop_json.h"
@@ -92,7 +95,7 @@ class MenuGrilleTest : public testsfusions::FenetreCatalogue {
 protected:
     // The menu built for the grid's selection (owned by the caller).
     std::unique_ptr<QMenu> menuSelection() {
-        return std::unique_ptr<QMenu>(f->construireMenuGrille(f->selectedRecords(), false));
+        return std::unique_ptr<QMenu>(f->espaceBibliotheque().construireMenuGrille(f->espaceBibliotheque().selectedRecords(), false));
     }
     // Runs the grid's menu at a viewport point; `pendant` gets the open menu
     // (null when none opened) and may pick an entry, which then runs once the
@@ -148,8 +151,8 @@ protected:
     }
     // Both status surfaces emptied.
     void sansEtat() {
-        f->fermerNotification();
-        f->montrerEtatDiscret(QString(), 1);
+        f->zoneEtat().fermerNotification();
+        f->zoneEtat().montrerEtatDiscret(QString(), 1);
     }
 };
 
@@ -198,7 +201,7 @@ TEST_F(MenuGrilleTest, EntriesFollowTheCountTheStackAndTheCopiedSettings) {
     EXPECT_EQ(entree(menu.get(), QStringLiteral("Dissoudre la pile"))->toolTip(),
               QStringLiteral("Défait la pile\u00a0; aucune photo n'est supprimée"));
     choisir({3, 0});
-    EXPECT_EQ(f->etatMenuGrille(f->selectedRecords()).taillePilePremiere, 0);
+    EXPECT_EQ(f->espaceBibliotheque().etatMenuGrille(f->espaceBibliotheque().selectedRecords()).taillePilePremiere, 0);
     EXPECT_EQ(libelles(menuSelection().get()), menuAttendu(2, true, {}));
 
     // A virtual copy is one more photo of the grid, outside the stack.
@@ -222,14 +225,14 @@ TEST_F(MenuGrilleTest, TheGridsRightClickSelectsAnUnselectedCellAndEmptySpaceOpe
         if (menu != nullptr) vu = libelles(menu);
         return nullptr;
     });
-    EXPECT_EQ(f->selectedRecords().size(), 2) << "a selected cell keeps the selection";
+    EXPECT_EQ(f->espaceBibliotheque().selectedRecords().size(), 2) << "a selected cell keeps the selection";
     EXPECT_TRUE(vu.contains(QStringLiteral("Empiler les 2 photos")));
     ouvrirSurLaGrille(sur2, [&](QMenu* menu) -> QAction* {
         if (menu != nullptr) vu = libelles(menu);
         return nullptr;
     });
-    ASSERT_EQ(f->selectedRecords().size(), 1);
-    EXPECT_EQ(f->selectedRecords().first().id, ligne(2).id);
+    ASSERT_EQ(f->espaceBibliotheque().selectedRecords().size(), 1);
+    EXPECT_EQ(f->espaceBibliotheque().selectedRecords().first().id, ligne(2).id);
     EXPECT_FALSE(vu.contains(QStringLiteral("Empiler les 2 photos")));
 
     f->grille()->selectionModel()->clearSelection();
@@ -279,15 +282,15 @@ TEST_F(MenuGrilleTest, LegacyHealSpotsShowTheModernisationWithFreshCounts) {
     // Listed again: the texts are owed by the listing until read.
     f->modele()->reload();
     choisir({0, 2});
-    EXPECT_FALSE(f->etatMenuGrille(f->selectedRecords()).retouchesAModerniser);
+    EXPECT_FALSE(f->espaceBibliotheque().etatMenuGrille(f->espaceBibliotheque().selectedRecords()).retouchesAModerniser);
     EXPECT_EQ(entree(menuSelection().get(), QStringLiteral("Moderniser les retouches")), nullptr);
     choisir({0, 1, 2});
-    EXPECT_TRUE(f->etatMenuGrille(f->selectedRecords()).retouchesAModerniser);
+    EXPECT_TRUE(f->espaceBibliotheque().etatMenuGrille(f->espaceBibliotheque().selectedRecords()).retouchesAModerniser);
     const auto menu = menuSelection();
     QAction* a = entree(menu.get(), QStringLiteral("Moderniser les retouches"));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->toolTip(), QStringLiteral("Repasse 2 retouches dans le rendu amélioré, sur 1 photo."));
-    const MainWindow::RetouchesHeritees c = f->modernizeHealsLot();
+    const MainWindow::RetouchesHeritees c = f->espaceLots().modernizeHealsLot();
     EXPECT_EQ(c.photos, 1u);
     EXPECT_EQ(c.retouches, 2u);
 }
@@ -364,7 +367,7 @@ TEST_F(MenuGrilleTest, StackWritesTheCatalogueRefusesAreReportedAsFailures) {
             "CREATE TRIGGER garde BEFORE DELETE ON stacks BEGIN SELECT RAISE(ABORT, 'pile gardée'); END;", &erreur))
             << erreur;
     }
-    f->fermerNotification();
+    f->zoneEtat().fermerNotification();
     choisirIds({a});
     choisirDansLeMenu(QStringLiteral("Dissoudre la pile"));
     EXPECT_EQ(FA::bulle(*f), QStringLiteral("Dissoudre la pile\u00a0: échec de l'écriture"));
@@ -376,7 +379,7 @@ TEST_F(MenuGrilleTest, StackWritesTheCatalogueRefusesAreReportedAsFailures) {
         ASSERT_TRUE(
             db.exec("CREATE TRIGGER garde2 BEFORE INSERT ON stacks BEGIN SELECT RAISE(ABORT, 'pas de pile'); END;"));
     }
-    f->fermerNotification();
+    f->zoneEtat().fermerNotification();
     choisir({2, 3});
     choisirDansLeMenu(QStringLiteral("Empiler les 2 photos"));
     EXPECT_TRUE(FA::etat(*f).startsWith(QStringLiteral("Empiler\u00a0: ")) ||
@@ -442,7 +445,7 @@ TEST_F(MenuGrilleTest, AlbumsAreListedCreatedFilledAndCovered) {
     ASSERT_GT(ete, 0);
 
     // Inside the album: its cover.
-    f->surCollectionChoisie(ete);
+    f->espaceBibliotheque().surCollectionChoisie(ete);
     attendreLignes(2);
     choisir({1});
     const PhotoRecord couverture = ligne(1);
@@ -528,7 +531,7 @@ TEST_F(MenuGrilleTest, SortEntriesListTheGridAgainInTheirOrder) {
     inverse->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ordre() == std::vector<qint64>(avant.rbegin(), avant.rend()); }, 5000));
     EXPECT_TRUE(QSettings().value(QStringLiteral("bibliotheque/triInverse")).toBool());
-    EXPECT_TRUE(f->baseFilter().sortDescending);
+    EXPECT_TRUE(f->espaceBibliotheque().baseFilter().sortDescending);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // ARL_PREUVE_MENUS listing printed by the program.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_menus.h"
 #include "tests/support/chemin_construction.h"
 
 #include <QAction>
@@ -350,7 +351,7 @@ TEST_F(MenusTest, GroupingSkipsNullEntriesAndCleanupLeavesNoDoubledSeparator) {
     QAction* b = menu.addAction(QStringLiteral("b"));
     menu.addSeparator();
     QAction* c = menu.addAction(QStringLiteral("c"));
-    QMenu* sous = MainWindow::regrouperEnSousMenu(&menu, QStringLiteral("S"), {nullptr, b, nullptr, a});
+    QMenu* sous = ControleurMenus::regrouperEnSousMenu(&menu, QStringLiteral("S"), {nullptr, b, nullptr, a});
     QStringList lignes;
     menusArbre(&menu, QString(), &lignes);
     EXPECT_EQ(lignes, QStringList({QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("c"),
@@ -373,7 +374,7 @@ TEST_F(MenusTest, GroupingSkipsNullEntriesAndCleanupLeavesNoDoubledSeparator) {
                 m.addSeparator();
             else
                 m.addAction(QString(QLatin1Char(*p)));
-        MainWindow::nettoyerSeparateurs(&m);
+        ControleurMenus::nettoyerSeparateurs(&m);
         QString resultat;
         for (QAction* x : m.actions()) resultat += x->isSeparator() ? QStringLiteral("-") : x->text();
         EXPECT_EQ(resultat, QString::fromLatin1(k.apres));
@@ -382,7 +383,7 @@ TEST_F(MenusTest, GroupingSkipsNullEntriesAndCleanupLeavesNoDoubledSeparator) {
 
 TEST_F(MenusTest, ListingOfTheMenuTree) {
     MainWindow f;
-    const QStringList lignes = MainWindow::listeDesMenus(f.menuBar()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lignes = ControleurMenus::listeDesMenus(f.menuBar()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lignes.isEmpty());
     EXPECT_EQ(lignes.first(), QStringLiteral("[menus] Fichier"));
     const QString recents = QStringLiteral("[menus]     ") +

@@ -5,6 +5,8 @@
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
@@ -260,7 +262,7 @@ TEST_F(MenusReactionsTest, BeforeAfterEntriesSayThatNoPhotoIsOpen) {
                {"Permuter Avant/Après", "Avant/Après\u00a0: aucune photo ouverte en Détails"}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.entree);
-        f.updateStatus(QStringLiteral("-"));
+        f.zoneEtat().updateStatus(QStringLiteral("-"));
         reactionsEntree(f, {"Photo", "Avant/Après", c.entree})->trigger();
         EXPECT_TRUE(reactionsEtat(f).contains(reactionsTexte(c.texte))) << reactionsEtat(f).toStdString();
     }
@@ -290,7 +292,7 @@ TEST_F(MenusReactionsTest, CameraDefaultOffersTheLensOnlyWhenThePhotoHasOne) {
         MainWindow f;
         ouvrirEtChoisir(f, chemin, {QString::fromLatin1(c.photo)}, 3);
         for (const catalog_records::CameraDefault& d : f.catalogue()->listCameraDefaults()) f.catalogue()->removeCameraDefault(d.id);
-        f.updateStatus(QStringLiteral("-"));
+        f.zoneEtat().updateStatus(QStringLiteral("-"));
         ReactionsUtilisateur u;
         QStringList boutons;
         QString informatif;
@@ -317,7 +319,7 @@ TEST_F(MenusReactionsTest, CameraDefaultOffersTheLensOnlyWhenThePhotoHasOne) {
         EXPECT_EQ(stockes[0].groups_mask, 1919);
         EXPECT_EQ(stockes[0].iso_min, 0.f);
         EXPECT_EQ(stockes[0].iso_max, 0.f);
-        EXPECT_EQ(stockes[0].params_json, f.selectedRecords().first().develop_params.str());
+        EXPECT_EQ(stockes[0].params_json, f.espaceBibliotheque().selectedRecords().first().develop_params.str());
         EXPECT_TRUE(reactionsEtat(f).contains(reactionsTexte("Réglages par défaut enregistrés pour X-T5")));
     }
 
@@ -370,7 +372,7 @@ TEST_F(MenusReactionsTest, MapOpensEvenWithoutPinsAndSaysWhy) {
         SCOPED_TRACE(c.noms.size());
         MainWindow f;
         ouvrirEtChoisir(f, chemin, c.noms, 3);
-        f.updateStatus(QStringLiteral("-"));
+        f.zoneEtat().updateStatus(QStringLiteral("-"));
         ReactionsUtilisateur u;
         int pins = -1;
         u.carte(&pins);

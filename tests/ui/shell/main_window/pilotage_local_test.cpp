@@ -10,6 +10,8 @@
 #include "ui/presets/preset_panel.h"
 #include "auto/vues/panneau_auto.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
+#include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/pilotage_local.h"
 
@@ -70,9 +72,9 @@ namespace vantorel {
 class PilotageTestAccess {
 public:
     static PilotageLocal& pilote(MainWindow& f) { return *prive(f).pilotageLocal; }
-    static QString ligneEtat(MainWindow& f) { return prive(f).etat.statusMessage->text(); }
-    static PanneauAuto* panneau(MainWindow& f) { return prive(f).modeAuto.panneauAuto; }
-    static GridToolbar* barre(MainWindow& f) { return prive(f).bibliotheque.gridToolbar; }
+    static QString ligneEtat(MainWindow& f) { return prive(f).etat->statusMessage->text(); }
+    static PanneauAuto* panneau(MainWindow& f) { return prive(f).modeAuto->panneauAuto; }
+    static GridToolbar* barre(MainWindow& f) { return prive(f).bibliotheque->gridToolbar; }
 };
 
 namespace testpilotage {
@@ -219,7 +221,7 @@ protected:
     std::size_t pas(qint64 id) { return f->catalogue()->developHistory(id, -1).size(); }
     // Shows only the photos of the folder in the grid.
     void grilleSur(const QString& dossier, int lignes) {
-        f->surDossierChoisi(dossier + QLatin1Char('/'));
+        f->espaceBibliotheque().surDossierChoisi(dossier + QLatin1Char('/'));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == lignes; }, 10000));
     }
 
@@ -418,7 +420,7 @@ TEST_F(PilotageTest, Targets) {
         EXPECT_EQ(erreur, k.erreur);
     }
     // On the develop page with one photo shown, that photo.
-    f->showDetailForRow(f->modele()->rowForId(b));
+    f->espaceDeveloppement().showDetailForRow(f->modele()->rowForId(b));
     QString erreur;
     EXPECT_EQ(pilote().cibles({}, &erreur), QList<qint64>{b});
 }
@@ -447,7 +449,7 @@ TEST_F(PilotageTest, StatusWithoutCatalogueAndOnTheDevelopPage) {
     EXPECT_EQ(s.value("catalog").toObject().value("photos_visible").toInt(), int(ids.size()));
     EXPECT_FALSE(s.value("catalog").toObject().value("catalog_read_only").toBool());
     EXPECT_EQ(s.value("view").toString(), "library");
-    f->showDetailForRow(f->modele()->rowForId(ids[2]));
+    f->espaceDeveloppement().showDetailForRow(f->modele()->rowForId(ids[2]));
     s = resultatDe(d.envoyer("get_status"));
     EXPECT_EQ(s.value("view").toString(), "develop");
     EXPECT_EQ(s.value("displayed_photo").toInteger(), ids[2]);
@@ -548,7 +550,7 @@ TEST_F(PilotageTest, SelectionOfHiddenPhotos) {
     EXPECT_EQ(r.value("selected").toArray(), idsJson({visible}));
     EXPECT_EQ(r.value("not_visible").toArray(), idsJson({cachee, 424242}));
     EXPECT_TRUE(r.value("note").toString().startsWith("Photos absentes de la grille"));
-    EXPECT_EQ(f->selectedIds(), QList<qint64>{visible});
+    EXPECT_EQ(f->espaceBibliotheque().selectedIds(), QList<qint64>{visible});
     EXPECT_EQ(f->grille()->selectionModel()->currentIndex().row(), f->modele()->rowForId(visible));
     r = resultatDe(c.envoyer("get_selection"));
     EXPECT_EQ(r.value("count").toInt(), 1);
@@ -561,7 +563,7 @@ TEST_F(PilotageTest, SelectionOfHiddenPhotos) {
     EXPECT_TRUE(r.value("selected").toArray().isEmpty());
     EXPECT_TRUE(r.value("not_visible").toArray().isEmpty());
     EXPECT_FALSE(r.contains("note"));
-    EXPECT_TRUE(f->selectedIds().isEmpty());
+    EXPECT_TRUE(f->espaceBibliotheque().selectedIds().isEmpty());
     EXPECT_EQ(erreurDe(c.envoyer("set_selection", {{"photo_ids", 3}})),
               QStringLiteral("« photo_ids » attend une liste (vide pour tout désélectionner)."));
 }
@@ -657,7 +659,7 @@ TEST_F(PilotageTest, SetSettings) {
     EXPECT_EQ(PA::ligneEtat(*f), QStringLiteral("Piloté par un assistant\u00a0: exposure sur 2 photos."));
 
     // Colour, and a photo shown in the develop view changes there at once.
-    f->showDetailForRow(f->modele()->rowForId(ids[2]));
+    f->espaceDeveloppement().showDetailForRow(f->modele()->rowForId(ids[2]));
     r = c.envoyer("set_settings", {{"settings", QJsonObject{{"black_and_white", false}, {"contrast", 20}}},
                                    {"photo_ids", idsJson({ids[2]})}}, false, "Script");
     ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
@@ -912,7 +914,7 @@ TEST_F(PilotageTest, WritesSkipUnknownPhotosAndPushOnePass) {
 
 TEST_F(PilotageTest, TheShownPhotoStoresTheViewsOwnText) {
     CONSTRUIRE();
-    f->showDetailForRow(f->modele()->rowForId(ids[2]));
+    f->espaceDeveloppement().showDetailForRow(f->modele()->rowForId(ids[2]));
     ASSERT_EQ(f->vueDeveloppement()->idPhotoAffichee(), std::optional<qint64>(ids[2]));
     // The same settings laid out otherwise: the view stores its own text.
     const std::string court =
@@ -928,7 +930,7 @@ TEST_F(PilotageTest, TheShownPhotoStoresTheViewsOwnText) {
 TEST_F(PilotageTest, RefusedCatalogueWritesNothingAndPushesNoPass) {
     CONSTRUIRE();
     controle::poserLectureSeule(false);
-    f->showDetailForRow(f->modele()->rowForId(ids[2]));
+    f->espaceDeveloppement().showDetailForRow(f->modele()->rowForId(ids[2]));
     const std::shared_ptr<void> suspension = f->catalogue()->suspendWritesForImport();
     Client c;
     ASSERT_TRUE(c.connecte());
@@ -1589,7 +1591,7 @@ TEST_F(PilotageTest, FrenchCommandsWorkOnTheShownPhoto) {
     EXPECT_EQ(erreurDe(c.envoyer("appliquer_reglages", {{"reglages", QJsonArray{}}})),
               QStringLiteral("« reglages » doit être un objet JSON (DevelopParams partiel)."));
 
-    f->showDetailForRow(f->modele()->rowForId(ids[0]));
+    f->espaceDeveloppement().showDetailForRow(f->modele()->rowForId(ids[0]));
     ASSERT_EQ(f->vueDeveloppement()->idPhotoAffichee(), std::optional<qint64>(ids[0]));
     QJsonObject r = c.envoyer("appliquer_reglages", {{"reglages", QJsonObject{{"tone", QJsonObject{{"exposure", 0.4}}}}}});
     ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
@@ -1918,7 +1920,7 @@ TEST_F(PilotageTest, AReadOnlyCatalogueWritesNothingAndPushesNoPass) {
     ASSERT_TRUE(lecture) << erreur;
     f->adoptCatalog(lecture, chemin);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->catalogue() == lecture && f->modele()->rowCount() == int(ids.size()); }, 10000));
-    f->showDetailForRow(f->modele()->rowForId(ids[2]));
+    f->espaceDeveloppement().showDetailForRow(f->modele()->rowForId(ids[2]));
     ASSERT_EQ(f->vueDeveloppement()->idPhotoAffichee(), std::optional<qint64>(ids[2]));
     const qint64 annulable = f->vueDeveloppement()->numeroAnnulable();
     EXPECT_FALSE(f->vueDeveloppement()->appliquerReglages(demi, "Direct"));

@@ -4,6 +4,7 @@
 // on real photos, the job-stack proof and its layout report, and the proof
 // armed by the program itself.
 #include "tests/ui/shell/main_window/options_support.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 #include "tests/ui/shell/main_window/fusions_acces.h"
 #include "tests/support/delai_evenement.h"
 
@@ -35,16 +36,16 @@ namespace vantorel {
 
 class PreuvesTestAccess {
 public:
-    static bool crochetsEnAttente(MainWindow& f) { return bool(prive(f).bibliotheque.rappelApresListe); }
-    static FilterDrawer* tiroir(MainWindow& f) { return prive(f).bibliotheque.filterDrawer; }
-    static QFrame* popupFiltres(MainWindow& f) { return prive(f).bibliotheque.filterPopup; }
+    static bool crochetsEnAttente(MainWindow& f) { return bool(prive(f).bibliotheque->rappelApresListe); }
+    static FilterDrawer* tiroir(MainWindow& f) { return prive(f).bibliotheque->filterDrawer; }
+    static QFrame* popupFiltres(MainWindow& f) { return prive(f).bibliotheque->filterPopup; }
     static CollapsibleSection* sectionDossiers(MainWindow& f) {
-        return qobject_cast<CollapsibleSection*>(prive(f).bibliotheque.sectionSourcesDossiers);
+        return qobject_cast<CollapsibleSection*>(prive(f).bibliotheque->sectionSourcesDossiers);
     }
     static QToolButton* infos(MainWindow& f) { return prive(f).coquille.infosButton; }
-    static BarreChargement* barreImport(MainWindow& f) { return prive(f).etat.barreImport; }
-    static QFrame* bulle(MainWindow& f) { return prive(f).etat.statusBubble; }
-    static QWidget* actionsBulle(MainWindow& f) { return prive(f).etat.statusBubbleActions; }
+    static BarreChargement* barreImport(MainWindow& f) { return prive(f).etat->barreImport; }
+    static QFrame* bulle(MainWindow& f) { return prive(f).etat->statusBubble; }
+    static QWidget* actionsBulle(MainWindow& f) { return prive(f).etat->statusBubbleActions; }
     static void capturer(MainWindow& f, const QString& prefixe, const QString& nom) {
         PreuvesFenetre(f).capturerPreuveLot(prefixe, nom);
     }
@@ -202,7 +203,7 @@ TEST_F(PreuvesTest, LabelHookWaitsForAnotherProgramsLockWithoutHoldingTheWindow)
     for (const PhotoRecord& r : cat().listPhotos(PhotoFilter())) rouges += r.color_label.str() == "red";
     EXPECT_EQ(rouges, 2);
     EXPECT_FALSE(erreur.texte().contains(QStringLiteral("ecriture impossible"))) << erreur.texte().toStdString();
-    f->hideFilterPopup();
+    f->espaceBibliotheque().hideFilterPopup();
 }
 
 TEST_F(PreuvesTest, GridHooksClampTheRatingSelectTheFirstRowsAndOpenSections) {
@@ -243,7 +244,7 @@ TEST_F(PreuvesTest, GridHooksClampTheRatingSelectTheFirstRowsAndOpenSections) {
         EXPECT_EQ(PA::tiroir(*f)->filter().rating, k.attendue);
         // A criterion opens the filter pop-up once the window shows.
         EXPECT_TRUE(QTest::qWaitFor([&] { return PA::popupFiltres(*f)->isVisible(); }, 3000));
-        f->hideFilterPopup();
+        f->espaceBibliotheque().hideFilterPopup();
     }
 }
 

@@ -4,6 +4,8 @@
 // fail, counted and said; recorded on the catalogue's writer, the window
 // going on while another program holds the catalogue's write lock.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_sorties.h"
 #include "tests/support/delai_evenement.h"
 
 #include "ui/shell/service_publication.h"
@@ -68,7 +70,7 @@ TEST_F(PublicationTest, RecordsTheSetItsPhotosAndTheInitialLogLine) {
     const QList<PhotoRecord> liste = photos({0, 1, 3});
     QList<PhotoRecord> relues;
     for (const PhotoRecord& p : liste) relues << *cat().photoById(p.id);
-    f->recordPublishedSet(options(QStringLiteral("Mariage"), QStringLiteral("mariage-2026"),
+    f->sorties().recordPublishedSet(options(QStringLiteral("Mariage"), QStringLiteral("mariage-2026"),
                                   QStringLiteral("https://b.example/")),
                           relues, QStringLiteral("https://b.example/mariage-2026/"));
     ASSERT_TRUE(attendreEcritures());
@@ -97,8 +99,8 @@ TEST_F(PublicationTest, RecordsTheSetItsPhotosAndTheInitialLogLine) {
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Ensemble publié créé\u00a0: Mariage (3 photos)"));
 
     // Published again under the same slug: nothing written, nothing said.
-    f->updateStatus(QStringLiteral("témoin"));
-    f->recordPublishedSet(options(QStringLiteral("Autre titre"), QStringLiteral("mariage-2026"), QString()),
+    f->zoneEtat().updateStatus(QStringLiteral("témoin"));
+    f->sorties().recordPublishedSet(options(QStringLiteral("Autre titre"), QStringLiteral("mariage-2026"), QString()),
                           photos({2}), QStringLiteral("https://b.example/x/"));
     ASSERT_TRUE(attendreEcritures());
     EXPECT_EQ(cat().listPublishedSets().size(), 1u);
@@ -116,7 +118,7 @@ TEST_F(PublicationTest, UntitledGalleryTakesItsSlugAndNoMatchingProfileLeavesItE
     } cas[] = {{"sans-titre", "https://c.example/"}, {"sans-base", ""}};
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.slug);
-        f->recordPublishedSet(options(QString(), QString::fromLatin1(k.slug), QString::fromLatin1(k.base)), {},
+        f->sorties().recordPublishedSet(options(QString(), QString::fromLatin1(k.slug), QString::fromLatin1(k.base)), {},
                               QStringLiteral("https://c.example/g/"));
         ASSERT_TRUE(attendreEcritures());
         std::optional<Catalog::PublishedSetRecord> trouve;
@@ -144,7 +146,7 @@ TEST_F(PublicationTest, FailedPhotoRowsAreCountedInTheStatus) {
                             &erreur))
             << erreur;
     }
-    f->recordPublishedSet(options(QStringLiteral("Portraits"), QStringLiteral("portraits"), QString()),
+    f->sorties().recordPublishedSet(options(QStringLiteral("Portraits"), QStringLiteral("portraits"), QString()),
                           photos({0, 1, 2}), QStringLiteral("https://d.example/portraits/"));
     ASSERT_TRUE(attendreEcritures());
     const auto ensembles = cat().listPublishedSets();
@@ -159,14 +161,14 @@ TEST_F(PublicationTest, FailedPhotoRowsAreCountedInTheStatus) {
 // once the lock goes, and only then is it said.
 TEST_F(PublicationTest, RecordingWhileAnotherProgramHoldsTheLockKeepsTheWindowResponsive) {
     ouvrir(2);
-    f->updateStatus(QStringLiteral("témoin"));
+    f->zoneEtat().updateStatus(QStringLiteral("témoin"));
     {
         testsupport::RawDb autre(chemin.toStdString());
         std::string erreur;
         ASSERT_TRUE(autre.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
         QElapsedTimer horloge;
         horloge.start();
-        f->recordPublishedSet(options(QStringLiteral("Verrou"), QStringLiteral("verrou"), QString()), photos({0, 1}),
+        f->sorties().recordPublishedSet(options(QStringLiteral("Verrou"), QStringLiteral("verrou"), QString()), photos({0, 1}),
                               QStringLiteral("https://e.example/verrou/"));
         EXPECT_LT(horloge.elapsed(), 100);
         EXPECT_TRUE(f->ecrituresEnCours());
@@ -195,7 +197,7 @@ TEST_F(PublicationTest, ARefusedSetIsSaidNotReportedAsCreated) {
                             &erreur))
             << erreur;
     }
-    f->recordPublishedSet(options(QStringLiteral("Refus"), QStringLiteral("refus"), QString()), photos({0}),
+    f->sorties().recordPublishedSet(options(QStringLiteral("Refus"), QStringLiteral("refus"), QString()), photos({0}),
                           QStringLiteral("https://e.example/refus/"));
     ASSERT_TRUE(attendreEcritures());
     EXPECT_TRUE(cat().listPublishedSets().empty());

@@ -3,6 +3,7 @@
 // photos (virtual copies included), and the duplicate summary with a double
 // of the search service.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "ui/shell/controleur_sorties.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
 #include "engine/proxy/proxy_file.h"
@@ -114,7 +115,7 @@ TEST_F(RetraitTest, RemovingAMasterDropsItsCopiesAndEveryProxyAfterConfirmation)
     repondeur.reponses.push_back(repondreConfirmation(&texte, &informatif, &parDefaut,
                                                       QStringLiteral("Retirer du catalogue"),
                                                       QStringLiteral("/tmp/i57shots/retrait_confirmation.png")));
-    f->removeSelectionFromCatalog();
+    f->sorties().removeSelectionFromCatalog();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(texte, QStringLiteral("Retirer 1 photo du catalogue"));
@@ -135,14 +136,14 @@ TEST_F(RetraitTest, ReturnCancelsAndAnEmptySelectionIsRefused) {
     for (int l = 0; l < 3; ++l) ecrireProxy(ligne(l).id);
     const std::set<qint64> avant = idsAvecProxy();
 
-    f->removeSelectionFromCatalog();
+    f->sorties().removeSelectionFromCatalog();
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Retirer du catalogue\u00a0: aucune photo sélectionnée"));
 
     choisir({0, 2});
     RepondeurModal repondeur;
     QString texte, informatif, parDefaut;
     repondeur.reponses.push_back(repondreConfirmation(&texte, &informatif, &parDefaut, QString()));
-    f->removeSelectionFromCatalog();
+    f->sorties().removeSelectionFromCatalog();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(texte, QStringLiteral("Retirer 2 photos du catalogue"));
@@ -165,7 +166,7 @@ TEST_F(RetraitTest, ARemovalTheCatalogueRefusesKeepsPhotosAndProxiesAndSaysWhy) 
     QString texte, informatif, parDefaut;
     repondeur.reponses.push_back(
         repondreConfirmation(&texte, &informatif, &parDefaut, QStringLiteral("Retirer du catalogue")));
-    f->removeSelectionFromCatalog();
+    f->sorties().removeSelectionFromCatalog();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(cat().photoCount(), 2);
@@ -192,7 +193,7 @@ TEST_F(RetraitTest, ProxiesToDropListEachPhotoOnceSelectionFirst) {
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
-        EXPECT_EQ(MainWindow::proxysARetirer(cat(), k.selection), k.attendus);
+        EXPECT_EQ(ControleurSorties::proxysARetirer(cat(), k.selection), k.attendus);
     }
 }
 
@@ -240,7 +241,7 @@ TEST_F(RetraitTest, DuplicateSearchSummarisesShowsGroupsAndStacks) {
 
     const qint64 a = ligne(0).id, b = ligne(1).id;
     double_->resultat = {{{a, b, 999999}}, 120};
-    f->findDuplicates();
+    f->sorties().findDuplicates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return double_->montres_fois == 1 && !FA::doublonsEnCours(*f); }, 5000));
     EXPECT_EQ(double_->seuilRecu, 9);
     EXPECT_EQ(double_->catalogueRecu, f->catalogue());
@@ -257,7 +258,7 @@ TEST_F(RetraitTest, DuplicateSearchSummarisesShowsGroupsAndStacks) {
 
     // Nothing found, nothing computed: the summary without parentheses, the dialog still shown.
     double_->resultat = {};
-    f->findDuplicates();
+    f->sorties().findDuplicates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return double_->montres_fois == 2 && !FA::doublonsEnCours(*f); }, 5000));
     EXPECT_TRUE(double_->montres.isEmpty());
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Doublons\u00a0: 0 groupe proposé"));
@@ -268,7 +269,7 @@ TEST_F(RetraitTest, ARefusedDuplicateSearchSaysWhyAndShowsNoGroups) {
     services.doublons = double_;
     ouvrir(2);
     double_->resultat.erreur = QStringLiteral("catalogue ouvert en lecture seule");
-    f->findDuplicates();
+    f->sorties().findDuplicates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !FA::doublonsEnCours(*f); }, 5000));
     EXPECT_EQ(double_->montres_fois, 0);
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Doublons\u00a0: catalogue ouvert en lecture seule"));
@@ -279,10 +280,10 @@ TEST_F(RetraitTest, CancelledDuplicateSearchEndsWithoutGroupsAndASecondOneIsRefu
     double_->attendreAnnulation = true;
     services.doublons = double_;
     ouvrir(2);
-    f->findDuplicates();
+    f->sorties().findDuplicates();
     ASSERT_TRUE(FA::doublonsEnCours(*f));
     EXPECT_EQ(f->tachesEnCours(), QStringList{QStringLiteral("Recherche de doublons")});
-    f->findDuplicates();
+    f->sorties().findDuplicates();
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Recherche de doublons déjà en cours…"));
 
     auto* progression = f->findChild<QProgressDialog*>(QStringLiteral("progressionDoublons"));
@@ -301,7 +302,7 @@ TEST(ResumeDoublons, WordsGroupsAndFingerprints) {
     } cas[] = {{3, 120, "Doublons\u00a0: 3 groupes proposés (120 empreintes calculées)"},
                {1, 1, "Doublons\u00a0: 1 groupe proposé (1 empreinte calculée)"},
                {0, 0, "Doublons\u00a0: 0 groupe proposé"}};
-    for (const Cas& k : cas) EXPECT_EQ(MainWindow::resumeDoublons(k.groupes, k.empreintes), QString::fromUtf8(k.attendu));
+    for (const Cas& k : cas) EXPECT_EQ(ControleurSorties::resumeDoublons(k.groupes, k.empreintes), QString::fromUtf8(k.attendu));
 }
 
 }  // namespace

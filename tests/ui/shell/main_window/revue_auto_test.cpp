@@ -2,6 +2,7 @@
 // the grid's selection tells the review which photo to detail, and a flag
 // set from the window reaches the review's rows once stored.
 #include "tests/ui/shell/main_window/fusions_acces.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 
 #include "auto/tri/culling.h"
 #include "auto/vues/panneau_auto.h"
@@ -62,7 +63,7 @@ TEST_F(RevueAutoFenetreTest, TheReviewFollowsTheSelectionAndTheFlagsSetInTheWind
     choisir({1});
     ASSERT_EQ(panneau->idDeRevue(), id);
 
-    f->setFlagOnSelection(-1);
+    f->espaceBibliotheque().setFlagOnSelection(-1);
     QTRY_COMPARE_WITH_TIMEOUT(verdict(*panneau, id), QStringLiteral("Rejetée"), 5000);
     EXPECT_EQ(cat().photoById(id)->flag, -1);
 }

@@ -1,6 +1,7 @@
 // The window's catalogue backups: a dated copy when the window closes, on the
 // closing cadence, and the session tour's copy once one is due.
 #include "tests/ui/shell/main_window/services_support.h"
+#include "ui/shell/controleur_zone_etat.h"
 
 #include "upkeep/sauvegarde_catalogue.h"
 
@@ -109,7 +110,7 @@ TEST_F(SauvegardesFenetreTest, TheSessionTourCopiesOnceACopyIsDue) {
     // An hour and more into the session: the tour's copy runs on the worker
     // and its outcome reaches the status line.
     service(w.f)->poserDebutSession(QDateTime::currentDateTime().addSecs(-2 * 3600));
-    w.f.updateStatus(QStringLiteral("-"));
+    w.f.zoneEtat().updateStatus(QStringLiteral("-"));
     ASSERT_TRUE(QMetaObject::invokeMethod(tour, "timeout"));
     EXPECT_TRUE(service(w.f)->enCours()) << "the copy runs off the window's thread";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service(w.f)->enCours(); }, 30000));

@@ -42,26 +42,26 @@ namespace vantorel {
 
 class ServicesTestAccess {
 public:
-    static int tachesEnAttente(const MainWindow& f) { return int(prive(f).sorties.tachesSidecarsEnAttente.size()); }
-    static int sidecarsOccupes(const MainWindow& f) { return int(prive(f).sorties.sidecarsOccupes.size()); }
-    static bool preparation(const MainWindow& f) { return prive(f).sorties.preparationEditionExterne; }
+    static int tachesEnAttente(const MainWindow& f) { return int(prive(f).sorties->tachesSidecarsEnAttente.size()); }
+    static int sidecarsOccupes(const MainWindow& f) { return int(prive(f).sorties->sidecarsOccupes.size()); }
+    static bool preparation(const MainWindow& f) { return prive(f).sorties->preparationEditionExterne; }
     static QStringList fichiersSurveilles(const MainWindow& f) {
-        const QFileSystemWatcher* veille = prive(f).sorties.externalEditWatcher;
+        const QFileSystemWatcher* veille = prive(f).sorties->externalEditWatcher;
         return veille != nullptr ? veille->files() : QStringList();
     }
     // An external editor's save is waiting for its refresh.
     static bool retourEnAttente(const MainWindow& f) {
-        const QTimer* t = prive(f).sorties.externalEditTimer;
+        const QTimer* t = prive(f).sorties->externalEditTimer;
         return t != nullptr && t->isActive();
     }
     static bool importLightroom(const MainWindow& f) { return prive(f).lrcatThread_.thread != nullptr; }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
         if (oui)
-            prive(f).imports.serie.mettreEnFile(ImportOptions{});
+            prive(f).imports->serie.mettreEnFile(ImportOptions{});
         else
-            prive(f).imports.serie.abandonnerSerie();
+            prive(f).imports->serie.abandonnerSerie();
     }
-    static bool synchroEnCours(const MainWindow& f) { return prive(f).synchro.synchroEnCours; }
+    static bool synchroEnCours(const MainWindow& f) { return prive(f).synchro->synchroEnCours; }
 };
 
 namespace testsservices {

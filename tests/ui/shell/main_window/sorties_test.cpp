@@ -3,6 +3,8 @@
 // contact sheet's settings, folder and result, the empty-set texts, and the
 // upload request of the first selected photo.
 #include "tests/ui/shell/main_window/services_support.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_sorties.h"
 
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
@@ -130,7 +132,7 @@ TEST_F(SortiesFenetreTest, OutputsTakeTheSelectionFromTwoPhotosElseTheWholeGrid)
         testsservices::entree(w.f, texte("Diaporama…"))->trigger();
         EXPECT_EQ(impression.diaporama, attendues);
         for (bool libre : {false, true}) {
-            w.f.ouvrirImpression(libre);
+            w.f.sorties().ouvrirImpression(libre);
             EXPECT_EQ(impression.impression, attendues);
             EXPECT_EQ(impression.libre, libre);
         }
@@ -205,7 +207,7 @@ TEST_F(SortiesFenetreTest, OneSheetAtATimePerFolderReplacedWholeAndNothingLeftOn
     EXPECT_EQ(contenu(pdf), QByteArray("ancienne")) << "the earlier sheet stays whole while the new one is written";
 
     // A second sheet into that folder is refused; another folder goes ahead.
-    w.f.updateStatus(QStringLiteral("-"));
+    w.f.zoneEtat().updateStatus(QStringLiteral("-"));
     lancer(sortie.path());
     EXPECT_TRUE(w.attendreEtat(
         texte("Planche-contact\u00a0: une planche est déjà en cours dans ce dossier (%1)").arg(sortie.path())));
@@ -237,13 +239,13 @@ TEST_F(SortiesFenetreTest, AnEmptyGridIsSaidByEachCommandAndEntriesNeedTheirServ
         std::function<void()> commande;
         const char* texte;
     } cas[] = {
-        {[&] { w.f.makeContactSheet(); }, "Planche-contact\u00a0: aucune photo"},
-        {[&] { w.f.diaporamaSelection(); }, "Diaporama\u00a0: aucune photo"},
-        {[&] { w.f.ouvrirImpression(false); }, "Imprimer\u00a0: aucune photo"},
+        {[&] { w.f.sorties().makeContactSheet(); }, "Planche-contact\u00a0: aucune photo"},
+        {[&] { w.f.sorties().diaporamaSelection(); }, "Diaporama\u00a0: aucune photo"},
+        {[&] { w.f.sorties().ouvrirImpression(false); }, "Imprimer\u00a0: aucune photo"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
-        w.f.updateStatus(QStringLiteral("-"));
+        w.f.zoneEtat().updateStatus(QStringLiteral("-"));
         c.commande();
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte(c.texte)));
     }
@@ -278,7 +280,7 @@ TEST_F(SortiesFenetreTest, UploadRequestCarriesTheStoredOrDefaultSettings) {
     w.choisir({});
     emit menu->aboutToShow();
     EXPECT_FALSE(entree->isEnabled());
-    w.f.declencherEnvoiArdelune();
+    w.f.sorties().declencherEnvoiArdelune();
     EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Envoi à Ardelune\u00a0: aucune photo sélectionnée")));
     w.choisir({QStringLiteral("perdu.jpg")});
     emit menu->aboutToShow();

@@ -3,6 +3,8 @@
 // engine, the plug-ins dialog and the Lightroom import on its thread, the
 // last three through test doubles of their services.
 #include "tests/ui/shell/main_window/services_support.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_espace_bibliotheque.h"
 
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
@@ -206,7 +208,7 @@ TEST_F(SynchroFenetreTest, GeotaggingNeedsAWritableCatalogueAndIsCountedWhileItR
     testsservices::Utilisateur u;
     QStringList vuFichier;
     u.fichier(trace, &vuFichier);
-    w.f.updateStatus(QStringLiteral("-"));
+    w.f.zoneEtat().updateStatus(QStringLiteral("-"));
     testsservices::entree(w.f, texte("Synchroniser une trace GPX…"))->trigger();
     QTest::qWait(50);
     EXPECT_TRUE(vuFichier.isEmpty()) << "no track asked for";
@@ -284,7 +286,7 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
         testsservices::Utilisateur u;
         QStringList vu;
         if (premier) u.fichier(partage.path(), &vu);  // the stored folder is gone: asked once
-        w.f.updateStatus(QStringLiteral("-"));
+        w.f.zoneEtat().updateStatus(QStringLiteral("-"));
         synchroniser->trigger();
         ASSERT_TRUE(u.attendre());
         if (premier) EXPECT_EQ(vu.value(0), texte("Dossier de synchronisation (partagé entre vos machines)"));
@@ -297,12 +299,12 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
     ASSERT_TRUE(w.f.catalogue()->setRating(w.photo("a.jpg").id, 5));
     w.choisir({QStringLiteral("a.jpg")});
     service.reception.reussi = true;
-    w.f.updateStatus(QStringLiteral("-"));
+    w.f.zoneEtat().updateStatus(QStringLiteral("-"));
     synchroniser->trigger();
     ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w.f.listeur()->enCours() == 0 && w.f.modele()->recordAt(0)->rating == 5; }, 5000));
-    EXPECT_EQ(w.f.selectedRecords().size(), 1);
+    EXPECT_EQ(w.f.espaceBibliotheque().selectedRecords().size(), 1);
 
     // One run at a time, counted among the window's tasks until its end.
     service.retenu = true;
@@ -316,7 +318,7 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
 
     // A task that throws says why and does not keep the next one out.
     service.lancer = true;
-    w.f.updateStatus(QStringLiteral("-"));
+    w.f.zoneEtat().updateStatus(QStringLiteral("-"));
     {
         testsservices::Utilisateur u;
         Qt::TextFormat format = Qt::AutoText;
@@ -465,7 +467,7 @@ TEST_F(SynchroFenetreTest, PluginsDialogListsThePluginsAndAppliesSwitchesAndPerm
                 liste->item(1)->setCheckState(Qt::Checked);
             });
         });
-        w.f.updateStatus(QStringLiteral("-"));
+        w.f.zoneEtat().updateStatus(QStringLiteral("-"));
         extensions->trigger();
         ASSERT_TRUE(u.attendre());
         EXPECT_EQ(lignes, (QStringList{texte("Envoi web 1.2, export-post, menu  ·  réseau demandé"),

@@ -2,6 +2,7 @@
 // written only where the user left them, the catalogue guard, refusals, and
 // the sidecars of the flagged photos.
 #include "tests/ui/shell/main_window/entrees_acces.h"
+#include "ui/shell/controleur_espace_imports.h"
 #include "tests/ui/shell/main_window/lots_support.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ protected:
 TEST_F(TriTest, ProgressShowsOnTheImportCard) {
     Fenetre w(1);
     const QString nbsp(QChar(0x00A0));
-    w.f.onImportTriProgression(3, 10);
+    w.f.espaceImports().onImportTriProgression(3, 10);
     EXPECT_EQ(EntreesTestAccess::texteCarteImport(w.f), QStringLiteral("Tri assisté") + nbsp + QStringLiteral(": 3 sur 10"));
     EXPECT_TRUE(w.f.pileDesTravaux()->present(1));
     auto* barre = w.f.findChild<QProgressBar*>(QStringLiteral("statusImportProgression"));
@@ -43,7 +44,7 @@ TEST_F(TriTest, ProgressShowsOnTheImportCard) {
     EXPECT_EQ(barre->value(), 3);
     EXPECT_EQ(barre->toolTip(), EntreesTestAccess::texteCarteImport(w.f));
     EntreesTestAccess::poserPhaseTri(w.f, QStringLiteral("Netteté"));
-    w.f.onImportTriProgression(4, 10);
+    w.f.espaceImports().onImportTriProgression(4, 10);
     EXPECT_EQ(EntreesTestAccess::texteCarteImport(w.f), QStringLiteral("Netteté") + nbsp + QStringLiteral(": 4 sur 10"));
 }
 
@@ -55,7 +56,7 @@ TEST_F(TriTest, TheSortingNeverOverridesAFlagTheUserChanged) {
     ASSERT_TRUE(w.cat().setFlag(id[2], 1));  // the user picks it while the sorting runs
     w.effacerEtat();
     // Photo 0 is proposed twice: the rejection comes first and wins.
-    w.f.onImportTriTermine(3, 3, 1, {id[0], id[1], id[5]}, {id[2], id[3], id[0]});
+    w.f.espaceImports().onImportTriTermine(3, 3, 1, {id[0], id[1], id[5]}, {id[2], id[3], id[0]});
     ASSERT_TRUE(w.attendreFin());
     EXPECT_FALSE(EntreesTestAccess::triEnCours(w.f));
     EXPECT_EQ(drapeau(w, id[0]), -1);
@@ -81,7 +82,7 @@ TEST_F(TriTest, AResultForAnotherCatalogueOrALockedOneChangesNothing) {
         Fenetre w(3);
         const std::vector<int64_t> id = w.ids();
         EntreesTestAccess::commencerTri(w.f, w.dossier.filePath(QStringLiteral("autre.vtcat")), neutres(id));
-        w.f.onImportTriTermine(1, 1, 1, {id[0]}, {id[1]});
+        w.f.espaceImports().onImportTriTermine(1, 1, 1, {id[0]}, {id[1]});
         for (int64_t i : id) EXPECT_EQ(drapeau(w, i), 0);
         EXPECT_TRUE(w.etat().contains(QStringLiteral("Tri de l'import annulé") + nbsp +
                                       QStringLiteral(": le catalogue a changé.")))
@@ -93,7 +94,7 @@ TEST_F(TriTest, AResultForAnotherCatalogueOrALockedOneChangesNothing) {
         const std::vector<int64_t> id = w.ids();
         EntreesTestAccess::commencerTri(w.f, chemin(w), neutres(id));
         std::shared_ptr<void> suspension = w.cat().suspendWritesForImport();
-        w.f.onImportTriTermine(2, 1, 0, {id[0], id[1]}, {id[2]});
+        w.f.espaceImports().onImportTriTermine(2, 1, 0, {id[0], id[1]}, {id[2]});
         ASSERT_TRUE(w.attendreFin());
         suspension.reset();
         for (int64_t i : id) EXPECT_EQ(drapeau(w, i), 0);
@@ -119,7 +120,7 @@ TEST_F(TriTest, AutomaticSidecarsFollowTheFlaggedPhotosNotTheSelection) {
         EntreesTestAccess::commencerTri(w.f, chemin(w), neutres(id));
         ASSERT_TRUE(w.cat().setFlag(id[2], -1));  // the user's own flag stays, and so does its sidecar
         w.effacerEtat();
-        w.f.onImportTriTermine(1, 2, 0, {id[0]}, {id[1], id[2]});
+        w.f.espaceImports().onImportTriTermine(1, 2, 0, {id[0]}, {id[1], id[2]});
         if (auto_)
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Sidecars XMP")); }, 5000))
                 << w.etat().toStdString();

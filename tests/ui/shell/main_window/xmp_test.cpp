@@ -2,6 +2,8 @@
 // of written and unchanged sidecars, the error box of at most ten lines, and
 // jobs that share a sidecar running one after the other.
 #include "tests/ui/shell/main_window/services_support.h"
+#include "ui/shell/controleur_zone_etat.h"
+#include "ui/shell/controleur_espace_synchro.h"
 
 #include "metadata/sidecar.h"
 
@@ -48,7 +50,7 @@ TEST_F(XmpFenetreTest, SelectionCommandCountsWrittenAndUnchangedSidecars) {
     w.choisir({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
     for (const auto& p : passes) {
         SCOPED_TRACE(p.attendu);
-        w.f.updateStatus(QStringLiteral("-"));
+        w.f.zoneEtat().updateStatus(QStringLiteral("-"));
         ecrire->trigger();
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Écriture de 2 sidecars XMP…")));
         EXPECT_TRUE(w.attendreEtat(texte(p.attendu))) << testsservices::etat(w.f).toStdString();
@@ -79,7 +81,7 @@ TEST_F(XmpFenetreTest, ErrorBoxShowsTheFirstTenLinesAsPlainText) {
     testsservices::Utilisateur u;
     Qt::TextFormat format = Qt::AutoText;
     u.boite(QStringLiteral("OK"), nullptr, nullptr, &format);
-    w.f.writeXmpSidecarsFor(photos);
+    w.f.espaceSynchro().writeXmpSidecarsFor(photos);
     ASSERT_TRUE(u.attendre());
     ASSERT_EQ(u.vus.size(), 1);
     const QString titre = texte("Erreurs d'écriture XMP / ");
@@ -107,12 +109,12 @@ TEST_F(XmpFenetreTest, JobsSharingASidecarRunOneAfterTheOther) {
     for (const auto& n : notes) ASSERT_TRUE(w.f.catalogue()->setRating(w.photo(n.nom).id, n.note));
     w.f.modele()->reload();
 
-    w.f.writeXmpSidecarsFor({w.photo("a.jpg"), w.photo("b.jpg")});
+    w.f.espaceSynchro().writeXmpSidecarsFor({w.photo("a.jpg"), w.photo("b.jpg")});
     EXPECT_EQ(ServicesTestAccess::tachesEnAttente(w.f), 0) << "the first job starts at once";
-    w.f.writeXmpSidecarsFor({w.photo("b.jpg")});        // waits for the first (b.xmp)
-    w.f.writeXmpSidecarsFor({w.photo("a.cr2")});        // waits for the first (a.xmp)
-    w.f.writeXmpSidecarsFor({w.photo("c.jpg"), w.photo("b.jpg")});  // waits behind the second
-    w.f.writeXmpSidecarsFor({w.photo("d.jpg")});        // shares nothing: starts
+    w.f.espaceSynchro().writeXmpSidecarsFor({w.photo("b.jpg")});        // waits for the first (b.xmp)
+    w.f.espaceSynchro().writeXmpSidecarsFor({w.photo("a.cr2")});        // waits for the first (a.xmp)
+    w.f.espaceSynchro().writeXmpSidecarsFor({w.photo("c.jpg"), w.photo("b.jpg")});  // waits behind the second
+    w.f.espaceSynchro().writeXmpSidecarsFor({w.photo("d.jpg")});        // shares nothing: starts
     EXPECT_EQ(ServicesTestAccess::tachesEnAttente(w.f), 3);
     EXPECT_EQ(ServicesTestAccess::sidecarsOccupes(w.f), 3) << "a, b and d are held";
     EXPECT_EQ(w.f.tachesEnCours().size(), 5) << "waiting jobs count as running";
@@ -146,8 +148,8 @@ TEST_F(XmpFenetreTest, AJobKeepsTheCatalogueItStartedWith) {
     ASSERT_TRUE(motCle.has_value());
     ASSERT_TRUE(w.f.catalogue()->assignKeyword(a.id, *motCle));
 
-    w.f.writeXmpSidecarsFor({a});
-    w.f.writeXmpSidecarsFor({a});  // waits for the first, then runs after the switch
+    w.f.espaceSynchro().writeXmpSidecarsFor({a});
+    w.f.espaceSynchro().writeXmpSidecarsFor({a});  // waits for the first, then runs after the switch
     std::weak_ptr<Catalog> ancien = w.f.catalogue();
     w.ouvrir(second, 1);
     ASSERT_TRUE(QTest::qWaitFor(
