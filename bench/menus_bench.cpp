@@ -30,7 +30,7 @@ class MenusTestAccess {
 public:
     // Drops the menu bar's menus and builds them again.
     static void reconstruire(MainWindow& f) {
-        MenusFenetre& menus = prive(f).menus;
+        ControleurMenus& menus = *prive(f).menus;
         for (QMenu* m :
              {menus.menuFichier, menus.menuAffichage, menus.menuPhoto, menus.menuMetadonnees, menus.menuAide})
             delete m;
