@@ -10,6 +10,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_bibliotheque.h"
 #include "ui/library/restriction_volet.h"
+#include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -55,9 +56,7 @@ public:
     using enum MainWindow::Page;
 
     // The window's texts keep their translation context.
-    static QString tr(const char* texte, const char* precision = nullptr, int n = -1) {
-        return MainWindow::tr(texte, precision, n);
-    }
+    Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
 
     // ---- library list
     PhotoFilter baseFilter() const;

@@ -35,8 +35,11 @@ void ControleurEspaceBibliotheque::addLabelActions(QMenu* menu) {
         const char* texte;
     };
     static constexpr Etiquette kEtiquettes[] = {
-        {"red", QT_TR_NOOP("Rouge")},   {"yellow", QT_TR_NOOP("Jaune")},   {"green", QT_TR_NOOP("Vert")},
-        {"blue", QT_TR_NOOP("Bleu")},   {"purple", QT_TR_NOOP("Violet")},
+        {"red", QT_TRANSLATE_NOOP("vantorel::MainWindow", "Rouge")},
+        {"yellow", QT_TRANSLATE_NOOP("vantorel::MainWindow", "Jaune")},
+        {"green", QT_TRANSLATE_NOOP("vantorel::MainWindow", "Vert")},
+        {"blue", QT_TRANSLATE_NOOP("vantorel::MainWindow", "Bleu")},
+        {"purple", QT_TRANSLATE_NOOP("vantorel::MainWindow", "Violet")},
     };
     for (const Etiquette& e : kEtiquettes) {
         const QString cle = QString::fromLatin1(e.cle);
@@ -44,7 +47,7 @@ void ControleurEspaceBibliotheque::addLabelActions(QMenu* menu) {
         QObject::connect(a, &QAction::triggered, fenetre_, [this, cle] { setColorLabelOnSelection(cle); });
     }
     menu->addSeparator();
-    QAction* aucun = menu->addAction(tr("Aucun"));
+    QAction* aucun = menu->addAction(QCoreApplication::translate("vantorel::MainWindow", "Aucun"));
     QObject::connect(aucun, &QAction::triggered, fenetre_, [this] { setColorLabelOnSelection(QString()); });
 }
 

@@ -9,6 +9,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/cible_developpement.h"
 #include "ui/shell/controleur_developpement.h"
+#include <QCoreApplication>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -36,9 +37,7 @@ public:
     using enum MainWindow::Page;
 
     // The window's texts keep their translation context.
-    static QString tr(const char* texte, const char* precision = nullptr, int n = -1) {
-        return MainWindow::tr(texte, precision, n);
-    }
+    Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
 
     // Develop view
     // The develop page: the view with the develop toolbar over its canvas and

@@ -7,6 +7,7 @@
 
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_imports.h"
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -40,9 +41,7 @@ public:
     using enum MainWindow::Page;
 
     // The window's texts keep their translation context.
-    static QString tr(const char* texte, const char* precision = nullptr, int n = -1) {
-        return MainWindow::tr(texte, precision, n);
-    }
+    Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
 
     void signalerFinLotSurveillance(int importees, int deja);
     // A memory card that arrives is announced with an import and an eject.

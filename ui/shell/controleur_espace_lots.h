@@ -5,6 +5,8 @@
 // they wrote are refreshed in slices. Owned by the window's private side
 // (main_window_p.h). Interface thread only.
 
+#include <QCoreApplication>
+
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_lots.h"
 #include <atomic>
@@ -36,9 +38,7 @@ public:
     using enum MainWindow::Page;
 
     // The window's texts keep their translation context.
-    static QString tr(const char* texte, const char* precision = nullptr, int n = -1) {
-        return MainWindow::tr(texte, precision, n);
-    }
+    Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
 
     // One element per selected record, in order: id and the row's develop text.
     std::vector<lot::Element> elementsDeLaSelection() const;

@@ -6,6 +6,7 @@
 
 #include "ui/shell/main_window.h"
 #include "ui/shell/service_auto_edition.h"
+#include <QCoreApplication>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -41,9 +42,7 @@ public:
     using enum MainWindow::Page;
 
     // The window's texts keep their translation context.
-    static QString tr(const char* texte, const char* precision = nullptr, int n = -1) {
-        return MainWindow::tr(texte, precision, n);
-    }
+    Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
 
     // The Auto panel's answers (also reached through its context).
     void photosModifieesParAuto(const QList<qint64>& ids, bool resynchroniser);

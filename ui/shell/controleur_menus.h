@@ -5,6 +5,7 @@
 // Interface thread only.
 
 #include "ui/shell/main_window.h"
+#include <QCoreApplication>
 #include <QList>
 
 class QAction;
@@ -33,9 +34,7 @@ public:
     using enum MainWindow::Page;
 
     // The window's texts keep their translation context.
-    static QString tr(const char* texte, const char* precision = nullptr, int n = -1) {
-        return MainWindow::tr(texte, precision, n);
-    }
+    Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
 
     // Moves the given entries of menu, in order, into a new sub-menu appended
     // to it; null entries are skipped. The sub-menu re-emits the parent's

@@ -6,6 +6,7 @@
 // Interface thread only.
 
 #include "ui/shell/main_window.h"
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -38,9 +39,7 @@ public:
     using enum MainWindow::Page;
 
     // The window's texts keep their translation context.
-    static QString tr(const char* texte, const char* precision = nullptr, int n = -1) {
-        return MainWindow::tr(texte, precision, n);
-    }
+    Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
 
     // Merge of the selection through the merge dialog (mode: its start).
     void mergePhotos(ModeFusion mode);

@@ -7,6 +7,7 @@
 
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_etat.h"
+#include <QCoreApplication>
 #include <QString>
 
 class QFrame;
@@ -39,9 +40,7 @@ public:
     using enum MainWindow::Page;
 
     // The window's texts keep their translation context.
-    static QString tr(const char* texte, const char* precision = nullptr, int n = -1) {
-        return MainWindow::tr(texte, precision, n);
-    }
+    Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
 
     // ---- status
     void updateStatus(const QString& text, GenreEtat genre = Ordinaire);
