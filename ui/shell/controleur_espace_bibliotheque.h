@@ -57,6 +57,7 @@ public:
 
     // The window's texts keep their translation context.
     Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
+public:
 
     // ---- library list
     PhotoFilter baseFilter() const;

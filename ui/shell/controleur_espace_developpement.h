@@ -38,6 +38,7 @@ public:
 
     // The window's texts keep their translation context.
     Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
+public:
 
     // Develop view
     // The develop page: the view with the develop toolbar over its canvas and

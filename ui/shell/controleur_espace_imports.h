@@ -42,6 +42,7 @@ public:
 
     // The window's texts keep their translation context.
     Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
+public:
 
     void signalerFinLotSurveillance(int importees, int deja);
     // A memory card that arrives is announced with an import and an eject.

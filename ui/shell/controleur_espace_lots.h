@@ -39,6 +39,7 @@ public:
 
     // The window's texts keep their translation context.
     Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
+public:
 
     // One element per selected record, in order: id and the row's develop text.
     std::vector<lot::Element> elementsDeLaSelection() const;

@@ -43,6 +43,7 @@ public:
 
     // The window's texts keep their translation context.
     Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
+public:
 
     // The Auto panel's answers (also reached through its context).
     void photosModifieesParAuto(const QList<qint64>& ids, bool resynchroniser);

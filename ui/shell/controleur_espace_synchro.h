@@ -38,6 +38,7 @@ public:
 
     // The window's texts keep their translation context.
     Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
+public:
 
     // Lightroom import, catalogue sync, plug-ins and GPX geotagging.
     void importLightroomCatalog();

@@ -35,6 +35,7 @@ public:
 
     // The window's texts keep their translation context.
     Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
+public:
 
     // Moves the given entries of menu, in order, into a new sub-menu appended
     // to it; null entries are skipped. The sub-menu re-emits the parent's

@@ -40,6 +40,7 @@ public:
 
     // The window's texts keep their translation context.
     Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
+public:
 
     // Merge of the selection through the merge dialog (mode: its start).
     void mergePhotos(ModeFusion mode);

@@ -41,6 +41,7 @@ public:
 
     // The window's texts keep their translation context.
     Q_DECLARE_TR_FUNCTIONS(vantorel::MainWindow)
+public:
 
     // ---- status
     void updateStatus(const QString& text, GenreEtat genre = Ordinaire);
