@@ -95,6 +95,11 @@ DevelopView::DevelopView(QWidget* parent)
     construireOutils();
     migrerEtatsRepli();
     construireOutilsRetouche();
+    for (OutilDeveloppement* outil : {static_cast<OutilDeveloppement*>(recadrage_), static_cast<OutilDeveloppement*>(masques_),
+                                       static_cast<OutilDeveloppement*>(remplissage_),
+                                       static_cast<OutilDeveloppement*>(correcteur_),
+                                       static_cast<OutilDeveloppement*>(annotations_)})
+        outils_.ajouter(outil);
     relierSession();
     buildUi();
     ProfilEcran::instance()->installer();

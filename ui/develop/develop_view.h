@@ -35,6 +35,7 @@
 
 #include "catalog/photo_record.h"
 #include "ui/develop/etapes_construction.h"
+#include "ui/develop/tools/outil_developpement.h"
 #include "ui/shell/widgets/calque_bandes.h"
 #include "engine/color/soft_proof.h"
 #include "engine/model/cancel_token.h"
@@ -943,6 +944,8 @@ private:
     OutilRecadrage* recadrage_ = nullptr;
     OutilCorrecteur* correcteur_ = nullptr;
     OutilAnnotations* annotations_ = nullptr;
+    // The tools the view hands its cross-tool events to, in the canvas's order.
+    RegistreOutils outils_;
 
     // Soft proofing: the tool (a child of the view) and its button.
     OutilEpreuvage* epreuvage_ = nullptr;

@@ -86,11 +86,7 @@ double DevelopView::baseZoom() const { return (!zoomActive() || recadrage_->acti
 void DevelopView::oublierGestesEnCours() {
     toile_.poserAppuiSurcouche(false);
     toile_.arreterPan();
-    recadrage_->oublierGestes();
-    masques_->oublierGeste();
-    remplissage_->oublierGeste();
-    correcteur_->oublierGestes();
-    annotations_->oublierGestes();
+    outils_.oublierGestes();
 }
 
 // ---- Mouse
