@@ -450,14 +450,18 @@ void DiaporamaDialog::rechargerPanneau() {
 }
 
 void DiaporamaDialog::rechargerApercu() {
-    const std::uint64_t g = ++generationApercu_;
-    if (annulationApercu_) {
-        annulationApercu_->cancel();
-        annulationApercu_.reset();
-    }
+    const auto arreterVol = [this] {
+        if (annulationApercu_) {
+            annulationApercu_->cancel();
+            annulationApercu_.reset();
+        }
+        demandeEnVol_.clear();
+    };
     const QPixmap noir = fondNoir();
     const int n = int(projet_.entrees.size());
     if (indexVue_ < 0 || indexVue_ >= n) {
+        ++generationApercu_;
+        arreterVol();
         apercuCourant_->setPixmap(noir);
         apercuSuivant_->setPixmap(noir);
         attente_->hide();
@@ -480,13 +484,23 @@ void DiaporamaDialog::rechargerApercu() {
     apercuCourant_->setPixmap(trouveC ? QPixmap::fromImage(imageC) : noir);
     apercuSuivant_->setPixmap(aSuivante && trouveS ? QPixmap::fromImage(imageS) : noir);
     if (trouveC && trouveS) {
+        ++generationApercu_;
+        arreterVol();
         attente_->hide();
         return;
     }
     attente_->setVisible(!trouveC);
     if (!trouveC) attente_->raise();
+    // A job for exactly these photos is still running: its result is this
+    // request's.
+    const QString demande = (trouveC ? QString() : cleApercu(courante)) + QChar(u'\n') +
+                            (aSuivante && !trouveS ? cleApercu(suivante) : QString());
+    if (annulationApercu_ && !annulationApercu_->cancelled() && demande == demandeEnVol_) return;
+    const std::uint64_t g = ++generationApercu_;
+    arreterVol();
     auto annulation = std::make_shared<CancelToken>();
     annulationApercu_ = annulation;
+    demandeEnVol_ = demande;
     QFont police = font();
     police.setPixelSize(10);
     const QColor erreur = couleurErreurDuTheme();
@@ -510,6 +524,8 @@ void DiaporamaDialog::recevoirApercu(const ResultatApercu& r) {
     if (r.imageCourante.stockable) stockerApercu(cleApercu(r.courante), r.imageCourante.image);
     if (r.imageSuivante.stockable) stockerApercu(cleApercu(r.suivante), r.imageSuivante.image);
     if (r.generation != generationApercu_) return;
+    annulationApercu_.reset();
+    demandeEnVol_.clear();
     if (!r.imageCourante.image.isNull()) {
         apercuCourant_->setPixmap(QPixmap::fromImage(r.imageCourante.image));
         attente_->hide();

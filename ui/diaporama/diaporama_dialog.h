@@ -116,6 +116,9 @@ private:
     diaporama::SourceImages source_;
     std::uint64_t generationApercu_ = 0;
     std::shared_ptr<CancelToken> annulationApercu_;
+    // What the job in flight renders: the same request again keeps it
+    // instead of rendering the same photos a second time beside it.
+    QString demandeEnVol_;
 
     bool exportEnCours_ = false;
     std::shared_ptr<TravailExport> etatExport_;

@@ -94,6 +94,7 @@ bool DiaporamaDialog::ouvrirDepuis(const QString& chemin) {
 void DiaporamaDialog::setSourceImages(const diaporama::SourceImages& source) {
     source_ = source;
     viderCacheApercus();
+    demandeEnVol_.clear();  // a job in flight renders from the old source
     rechargerApercu();
 }
 

@@ -275,6 +275,23 @@ TEST_F(DiaporamaDialogTest, OnlyTheLastSelectionsPreviewsShow) {
     EXPECT_EQ(centre(d, "diaporamaApercuSuivant"), qRgb(0, 0, 0));
 }
 
+// Asking again for the view whose render is under way keeps that render: a
+// second one of the same photo would hold another preview thread.
+TEST_F(DiaporamaDialogTest, ASecondAskForTheViewInFlightDoesNotRenderItAgain) {
+    Source source;
+    source.retenues = {1};
+    DiaporamaDialog d;
+    d.setSourceImages(source.fonction());
+    d.setContexte(QString(), photos(5));
+    ASSERT_TRUE(attendreQue([&] { return source.appels == 1; }));
+    d.setContexte(QString(), photos(5));  // the same first view, photo 1 still held
+    source.liberer();
+    ASSERT_TRUE(attendreQue([&] { return DiaporamaDialog::nombreApercusEnCache() == 2; }, 10000));
+    EXPECT_EQ(source.appels, 2);  // photos 1 and 2, once each
+    EXPECT_EQ(centre(d, "diaporamaApercuCourant"), kTeintes[0]);
+    EXPECT_EQ(centre(d, "diaporamaApercuSuivant"), kTeintes[1]);
+}
+
 // A photo edited in the develop view is rendered again: its settings are part
 // of the key.
 TEST_F(DiaporamaDialogTest, AReEditedPhotoIsNotServedItsOldPreview) {
