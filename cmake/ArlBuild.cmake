@@ -179,6 +179,11 @@ function(arl_test name)
   if(ARL_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARL_UNITY_LOT_TESTS})
   endif()
+  if(A_PCH_PROPRE OR A_PCH_WIDGETS)
+    # The shared header is compiled with these modules' definitions: a
+    # consumer without one of them would not use it.
+    target_link_libraries(${name} PRIVATE Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test)
+  endif()
   if(A_PCH_PROPRE)
     arl_pch(${name} tests_widgets)
   elseif(A_PCH_WIDGETS)
