@@ -147,6 +147,8 @@ public:
     // The menu of the photos, not shown; the caller owns it. depuisFilmstrip
     // adds the filmstrip's EXIF toggle at the end.
     QMenu* construireMenuGrille(const QList<PhotoRecord>& photos, bool depuisFilmstrip);
+    void ajouterEntreesAlbums(QMenu* menu, const EtatMenuGrille& etat, const QList<PhotoRecord>& photos);
+    void ajouterEntreesPiles(QMenu* menu, const EtatMenuGrille& etat, const QList<PhotoRecord>& photos);
     // The grid's and the filmstrip's requests reach the menu.
     void brancherMenuGrille();
     void surMenuFilmstrip(const QPoint& positionGlobale, const QList<qint64>& ids);

@@ -165,26 +165,7 @@ QMenu* ControleurEspaceBibliotheque::construireMenuGrille(const QList<PhotoRecor
     }
     addLabelActions(menu->addMenu(tr("Libellé")));
 
-    QMenu* albums = menu->addMenu(tr("Ajouter à l'album"));
-    albums->setToolTipsVisible(true);
-    a = albums->addAction(tr("Nouvel album…"));
-    a->setToolTip(tr("Crée un album avec les %1.").arg(compteNomEtAdjectif(n, tr("photo"), tr("visée"))));
-    QObject::connect(a, &QAction::triggered, fenetre_, [this, n] { nouvelAlbumDepuisSelection(n); });
-    bool premierAlbum = true;
-    for (const CollectionRecord& c : d->catalog->listCollections(false)) {
-        if (c.kind != kCollectionManual) continue;
-        if (std::exchange(premierAlbum, false)) albums->addSeparator();
-        const QString nom = QString::fromStdString(c.name);
-        a = albums->addAction(QStringLiteral("%1  \u00b7  %2").arg(nom, compteEtNom(int(c.photoCount), tr("photo"))));
-        const qint64 id = c.id;
-        QObject::connect(a, &QAction::triggered, fenetre_, [this, id, nom] { ajouterSelectionAAlbum(id, nom); });
-    }
-    if (etat.nonVide && etat.dansAlbum) {
-        a = menu->addAction(tr("Définir comme couverture de l'album"));
-        a->setToolTip(tr("Fait de cette photo la couverture de l'album"));
-        const PhotoRecord premiere = photos.first();
-        QObject::connect(a, &QAction::triggered, fenetre_, [this, premiere] { definirCouvertureAlbum(premiere); });
-    }
+    ajouterEntreesAlbums(menu, etat, photos);
     menu->addSeparator();
 
     const QString nPhotos = compteEtNom(n, tr("photo"));
@@ -228,33 +209,7 @@ QMenu* ControleurEspaceBibliotheque::construireMenuGrille(const QList<PhotoRecor
     QObject::connect(a, &QAction::triggered, fenetre_, [this] { d->lots->createVirtualCopiesOnSelection(); });
     menu->addSeparator();
 
-    if (n > 1) {
-        // Merges wait for the merge service.
-        a = menu->addAction(tr("Fusionner en HDR…"));
-        a->setEnabled(d->services.fusions != nullptr);
-        QObject::connect(a, &QAction::triggered, fenetre_, [this] { d->sorties->mergePhotos(ModeFusion::Hdr); });
-        a = menu->addAction(tr("Assembler en panorama…"));
-        a->setEnabled(d->services.fusions != nullptr);
-        QObject::connect(a, &QAction::triggered, fenetre_, [this] { d->sorties->mergePhotos(ModeFusion::Panorama); });
-        a = menu->addAction(tr("Empiler les %1").arg(nPhotos));
-        QObject::connect(a, &QAction::triggered, fenetre_, [this, photos] { empilerPhotos(photos); });
-    }
-    if (etat.nonVide && etat.taillePilePremiere > 0) {
-        const PhotoRecord premiere = photos.first();
-        const qint64 pile = premiere.stack_id;
-        const std::optional<bool> repliee = d->catalog->stackCollapsed(pile);
-        const bool replier = repliee.has_value() && !*repliee;
-        a = menu->addAction(replier ? tr("Replier la pile")
-                                    : tr("Déplier la pile (%1)").arg(etat.taillePilePremiere));
-        QObject::connect(a, &QAction::triggered, fenetre_, [this, pile, replier] { replierPile(pile, replier); });
-        a = menu->addAction(tr("Définir comme couverture de pile"));
-        QObject::connect(a, &QAction::triggered, fenetre_, [this, premiere] { definirCouverturePile(premiere); });
-        a = menu->addAction(tr("Retirer de la pile"));
-        QObject::connect(a, &QAction::triggered, fenetre_, [this, photos] { retirerDesPiles(photos); });
-        a = menu->addAction(tr("Dissoudre la pile"));
-        a->setToolTip(tr("Défait la pile\u00a0; aucune photo n'est supprimée"));
-        QObject::connect(a, &QAction::triggered, fenetre_, [this, pile] { dissoudrePile(pile); });
-    }
+    ajouterEntreesPiles(menu, etat, photos);
     menu->addSeparator();
 
     // Each output waits for its service; the web gallery's is not part of
@@ -288,6 +243,66 @@ QMenu* ControleurEspaceBibliotheque::construireMenuGrille(const QList<PhotoRecor
         d->developView->ajouterBasculeExifFilmstrip(menu);
     }
     return menu;
+}
+
+void ControleurEspaceBibliotheque::ajouterEntreesAlbums(QMenu* menu, const EtatMenuGrille& etat,
+                                                       const QList<PhotoRecord>& photos) {
+    const int n = etat.nombre;
+    QAction* a = nullptr;
+    QMenu* albums = menu->addMenu(tr("Ajouter à l'album"));
+    albums->setToolTipsVisible(true);
+    a = albums->addAction(tr("Nouvel album…"));
+    a->setToolTip(tr("Crée un album avec les %1.").arg(compteNomEtAdjectif(n, tr("photo"), tr("visée"))));
+    QObject::connect(a, &QAction::triggered, fenetre_, [this, n] { nouvelAlbumDepuisSelection(n); });
+    bool premierAlbum = true;
+    for (const CollectionRecord& c : d->catalog->listCollections(false)) {
+        if (c.kind != kCollectionManual) continue;
+        if (std::exchange(premierAlbum, false)) albums->addSeparator();
+        const QString nom = QString::fromStdString(c.name);
+        a = albums->addAction(QStringLiteral("%1  \u00b7  %2").arg(nom, compteEtNom(int(c.photoCount), tr("photo"))));
+        const qint64 id = c.id;
+        QObject::connect(a, &QAction::triggered, fenetre_, [this, id, nom] { ajouterSelectionAAlbum(id, nom); });
+    }
+    if (etat.nonVide && etat.dansAlbum) {
+        a = menu->addAction(tr("Définir comme couverture de l'album"));
+        a->setToolTip(tr("Fait de cette photo la couverture de l'album"));
+        const PhotoRecord premiere = photos.first();
+        QObject::connect(a, &QAction::triggered, fenetre_, [this, premiere] { definirCouvertureAlbum(premiere); });
+    }
+}
+
+void ControleurEspaceBibliotheque::ajouterEntreesPiles(QMenu* menu, const EtatMenuGrille& etat,
+                                                      const QList<PhotoRecord>& photos) {
+    const int n = etat.nombre;
+    const QString nPhotos = compteEtNom(n, tr("photo"));
+    QAction* a = nullptr;
+    if (n > 1) {
+        // Merges wait for the merge service.
+        a = menu->addAction(tr("Fusionner en HDR…"));
+        a->setEnabled(d->services.fusions != nullptr);
+        QObject::connect(a, &QAction::triggered, fenetre_, [this] { d->sorties->mergePhotos(ModeFusion::Hdr); });
+        a = menu->addAction(tr("Assembler en panorama…"));
+        a->setEnabled(d->services.fusions != nullptr);
+        QObject::connect(a, &QAction::triggered, fenetre_, [this] { d->sorties->mergePhotos(ModeFusion::Panorama); });
+        a = menu->addAction(tr("Empiler les %1").arg(nPhotos));
+        QObject::connect(a, &QAction::triggered, fenetre_, [this, photos] { empilerPhotos(photos); });
+    }
+    if (etat.nonVide && etat.taillePilePremiere > 0) {
+        const PhotoRecord premiere = photos.first();
+        const qint64 pile = premiere.stack_id;
+        const std::optional<bool> repliee = d->catalog->stackCollapsed(pile);
+        const bool replier = repliee.has_value() && !*repliee;
+        a = menu->addAction(replier ? tr("Replier la pile")
+                                    : tr("Déplier la pile (%1)").arg(etat.taillePilePremiere));
+        QObject::connect(a, &QAction::triggered, fenetre_, [this, pile, replier] { replierPile(pile, replier); });
+        a = menu->addAction(tr("Définir comme couverture de pile"));
+        QObject::connect(a, &QAction::triggered, fenetre_, [this, premiere] { definirCouverturePile(premiere); });
+        a = menu->addAction(tr("Retirer de la pile"));
+        QObject::connect(a, &QAction::triggered, fenetre_, [this, photos] { retirerDesPiles(photos); });
+        a = menu->addAction(tr("Dissoudre la pile"));
+        a->setToolTip(tr("Défait la pile\u00a0; aucune photo n'est supprimée"));
+        QObject::connect(a, &QAction::triggered, fenetre_, [this, pile] { dissoudrePile(pile); });
+    }
 }
 
 // ---- albums

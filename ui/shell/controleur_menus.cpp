@@ -279,6 +279,13 @@ void ControleurMenus::construireMenuAffichage(QMenu* menu) {
 
 void ControleurMenus::construireMenuPhoto(QMenu* menu) {
     menu->setToolTipsVisible(true);
+    construireMenuPhotoReglages(menu);
+    construireMenuPhotoAvantApres(menu);
+    construireMenuPhotoSorties(menu);
+    construireMenuPhotoFin(menu);
+}
+
+void ControleurMenus::construireMenuPhotoReglages(QMenu* menu) {
     // In the Edit menu where there is one.
     QMenu* menuAnnulation = menuEdition != nullptr ? menuEdition : menu;
     QAction* a = menuAnnulation->addAction(tr("Annuler", "menu Photo, défaire la dernière modification"));
@@ -370,7 +377,10 @@ void ControleurMenus::construireMenuPhoto(QMenu* menu) {
     if (d->lots->moderniserRetouchesAction != nullptr) menu->addAction(d->lots->moderniserRetouchesAction);
     QObject::connect(menu, &QMenu::aboutToShow, fenetre_, [this] { d->lots->updateModernizeHealsAction(); });
     menu->addSeparator();
+}
 
+void ControleurMenus::construireMenuPhotoAvantApres(QMenu* menu) {
+    QAction* a = nullptr;
     // Before/after references belong to the photo open in the develop view;
     // without one the entries say so.
     a = menu->addAction(tr("Copier l'état courant vers Avant"));
@@ -405,7 +415,10 @@ void ControleurMenus::construireMenuPhoto(QMenu* menu) {
         else
             d->etat->updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
     });
+}
 
+void ControleurMenus::construireMenuPhotoSorties(QMenu* menu) {
+    QAction* a = nullptr;
     // Delivery: each entry waits for its service (export dialog, galleries,
     // print, books, contact sheet and slideshow).
     exporterAction = menu->addAction(tr("Exporter…"));
@@ -448,7 +461,10 @@ void ControleurMenus::construireMenuPhoto(QMenu* menu) {
     a->setEnabled(d->services.impression != nullptr);
     QObject::connect(a, &QAction::triggered, fenetre_, [this] { d->sorties->diaporamaSelection(); });
     menu->addSeparator();
+}
 
+void ControleurMenus::construireMenuPhotoFin(QMenu* menu) {
+    QAction* a = nullptr;
     // The duplicate search needs its service; the Auto docks come right
     // after it when the window has theirs.
     rechercheDoublonsAction = menu->addAction(tr("Rechercher les doublons…"));

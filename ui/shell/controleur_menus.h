@@ -50,6 +50,10 @@ public:
     void construireMenuFichier(QMenu* menu);
     void construireMenuAffichage(QMenu* menu);
     void construireMenuPhoto(QMenu* menu);
+    void construireMenuPhotoReglages(QMenu* menu);
+    void construireMenuPhotoAvantApres(QMenu* menu);
+    void construireMenuPhotoSorties(QMenu* menu);
+    void construireMenuPhotoFin(QMenu* menu);
     void construireMenuMetadonnees(QMenu* menu);
     void construireMenuAide(QMenu* menu);
     void regrouperMenus();

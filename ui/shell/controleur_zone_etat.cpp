@@ -98,6 +98,14 @@ BarreChargement* ControleurZoneEtat::creerBarrePassagere(QWidget* fenetre, const
 }
 
 void ControleurZoneEtat::construireZoneEtat() {
+    construireBulleEtat();
+    construireEtatDiscret();
+    construirePileTravaux();
+    construireBarresTravaux();
+    construirePreparation();
+}
+
+void ControleurZoneEtat::construireBulleEtat() {
     statusBubble = new QFrame(fenetre_);
     statusBubble->setObjectName(QStringLiteral("statusBubble"));
     statusBubble->setFocusPolicy(Qt::NoFocus);
@@ -130,7 +138,9 @@ void ControleurZoneEtat::construireZoneEtat() {
     statusBubbleFermer->installEventFilter(fenetre_);
     fonduBulle = new FonduSurface(statusBubble);
     statusBubble->hide();
+}
 
+void ControleurZoneEtat::construireEtatDiscret() {
     statusDiscret = new QLabel(fenetre_);
     statusDiscret->setObjectName(QStringLiteral("statusDiscret"));
     statusDiscret->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -157,7 +167,9 @@ void ControleurZoneEtat::construireZoneEtat() {
         QObject::connect(d->pageStack, &QStackedWidget::currentChanged, fenetre_, [this] {
             if (statusDiscret->isVisible()) positionnerEtatDiscret();
         });
+}
 
+void ControleurZoneEtat::construirePileTravaux() {
     d->pileTravaux = new PileTravaux(fenetre_);
     d->pileTravaux->definirObstacles([this] {
         QList<QRect> obstacles = ilotsDeCommandes();
@@ -176,7 +188,9 @@ void ControleurZoneEtat::construireZoneEtat() {
                 if (d->pileTravaux != nullptr) d->pileTravaux->placer();
             });
         });
+}
 
+void ControleurZoneEtat::construireBarresTravaux() {
     barreImport =
         creerBarrePassagere(fenetre_, tr("Progression de l'import"), QStringLiteral("statusImportProgression"));
     barreImport->setAccessibleName(tr("Progression de l'import"));
@@ -244,8 +258,10 @@ void ControleurZoneEtat::construireZoneEtat() {
         detail.ininterruptible = true;
         return detail;
     });
+}
 
-    // Job 0: the background model preparation.
+// Job 0: the background model preparation.
+void ControleurZoneEtat::construirePreparation() {
     d->indicateurPreparation = new IndicateurPreparation(fenetre_);
     d->pileTravaux->ajouter(0, d->indicateurPreparation, [this] {
         DetailTravail detail;

@@ -63,6 +63,11 @@ public:
     void fermerNotification();
     void rafraichirRetourConstruction();
     void construireZoneEtat();
+    void construireBulleEtat();
+    void construireEtatDiscret();
+    void construirePileTravaux();
+    void construireBarresTravaux();
+    void construirePreparation();
     void majCompte();
     void appliquerBulleExpiree();
     void reconstruireActionsBulle(const QList<ActionNotification>& actions);
