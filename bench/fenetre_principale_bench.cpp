@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <string>
 
@@ -64,12 +65,18 @@ const QString& catalogueCentMille() {
     return chemin;
 }
 
-// Runs the event loop until `fini` holds (at most 60 s).
+// Runs the event loop until `fini` holds (at most 60 s), asleep between
+// events as the window's own loop is: spinning would take one of the cores
+// from the background work it waits for. The timer only bounds the wait
+// should the state change without an event.
 template <class F>
 void attendre(F fini) {
     QElapsedTimer t;
     t.start();
-    while (!fini() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTimer reveil;
+    reveil.start(50);
+    while (!fini() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // A shown window listing the 100,000-photo catalogue.

@@ -22,12 +22,14 @@ namespace vantorel {
 
 namespace {
 
-QImage imageDepuisOctetsHdr(const engine::RenderOutputHdr& o) {
+// The picture takes the output's bytes, which the output no longer holds.
+QImage imageDepuisOctetsHdr(engine::RenderOutputHdr& o) {
     engine::RenderOutput s;
     s.width = o.width;
     s.height = o.height;
-    s.rgb = o.rgb;
-    return rendu::imageDepuisRendu(s);
+    s.rgb = std::move(o.rgb);
+    o.rgb = engine::OctetsRendu();
+    return rendu::imageDepuisRendu(std::move(s));
 }
 
 // An HDR output the view may show: no error, bytes and gains for its size.
@@ -63,7 +65,7 @@ SortieRendu executerApercu(const EntreeApercu& e, const CancelToken* jeton) {
         return sortie;
     }
     if (e.hdr) {
-        const engine::RenderOutputHdr o = e.moteur->rendreHdr(*e.base, e.reglages, e.marge, jeton, e.iso);
+        engine::RenderOutputHdr o = e.moteur->rendreHdr(*e.base, e.reglages, e.marge, jeton, e.iso);
         if (!sortieHdrUtilisable(o)) {
             sortie.erreur = o.error;
             return sortie;
@@ -76,9 +78,9 @@ SortieRendu executerApercu(const EntreeApercu& e, const CancelToken* jeton) {
         sortie.image = imageDepuisOctetsHdr(o);
         return sortie;
     }
-    const engine::RenderOutput o = e.moteur->rendre(*e.base, e.reglages, jeton, e.iso);
+    engine::RenderOutput o = e.moteur->rendre(*e.base, e.reglages, jeton, e.iso);
     sortie.erreur = o.error;
-    sortie.image = rendu::imageDepuisRendu(o);
+    sortie.image = rendu::imageDepuisRendu(std::move(o));
     if (e.reduire && !sortie.image.isNull() && !cancelRequested(jeton)) {
         sortie.reduite =
             DevelopCanvas::reduire(sortie.image, DevelopCanvas::tailleMiniature(sortie.image.size(), e.libre, e.dpr));

@@ -72,10 +72,10 @@ ResultatGeste executerTuile(const EntreeTuile& e, const CancelToken* jeton) {
             e.caches->garder({engine::kCleCacheTuiles});
             cache = &e.caches->preparer(engine::kCleCacheTuiles, coupe.width, coupe.height);
         }
-        const engine::RenderOutput o =
+        engine::RenderOutput o =
             e.moteur->rendreTuile(coupe, e.reglages, contexte, *cache, e.signature, jeton, e.iso);
         r.erreur = o.error;
-        const QImage image = rendu::imageDepuisRendu(o);
+        const QImage image = rendu::imageDepuisRendu(std::move(o));
         if (!image.isNull() && !cancelRequested(jeton)) {
             r.image = rendu::extraireTuile(image, e.t.ax0 - e.t.mx0, e.t.ay0 - e.t.my0, e.t.tw, e.t.th);
             r.fidele = e.resultatFidele;

@@ -32,7 +32,7 @@ SortieRendu executerPleineRes(const EntreePleineRes& e, const CancelToken* jeton
     if (e.etat) e.etat->publier(1, 7);
     SortieRendu sortie;
     if (e.hdr) {
-        const engine::RenderOutputHdr o = e.moteur->rendreHdr(*e.maitre, e.reglages, e.marge, jeton, e.iso);
+        engine::RenderOutputHdr o = e.moteur->rendreHdr(*e.maitre, e.reglages, e.marge, jeton, e.iso);
         const size_t n = size_t(std::max(o.width, 0)) * size_t(std::max(o.height, 0));
         if (!o.error.empty() || o.width < 1 || o.height < 1 || o.rgb.size() != n * 3 || o.gain.size() != n) {
             sortie.erreur = o.error;
@@ -42,13 +42,15 @@ SortieRendu executerPleineRes(const EntreePleineRes& e, const CancelToken* jeton
         engine::RenderOutput sdr;
         sdr.width = o.width;
         sdr.height = o.height;
-        sdr.rgb = o.rgb;
-        sortie.image = rendu::imageDepuisRendu(sdr);
+        sdr.rgb = std::move(o.rgb);
+        sortie.image = rendu::imageDepuisRendu(std::move(sdr));
         return sortie;
     }
-    const engine::RenderOutput o = e.moteur->rendre(*e.maitre, e.reglages, jeton, e.iso);
+    // The image takes the render's bytes: a copy would add a second 1:1
+    // picture to the peak.
+    engine::RenderOutput o = e.moteur->rendre(*e.maitre, e.reglages, jeton, e.iso);
     sortie.erreur = o.error;
-    sortie.image = rendu::imageDepuisRendu(o);
+    sortie.image = rendu::imageDepuisRendu(std::move(o));
     return sortie;
 }
 

@@ -78,6 +78,7 @@ struct MoteurTest {
     std::function<std::string()> pendantApercu;   // under verrou; the quick preview's error
     std::atomic<int> apercus{0};
     std::atomic<bool> epuise{false};  // renders throw std::bad_alloc, as the engine does
+    std::atomic<const void*> octetsDernierRendu{nullptr};  // the bytes of the last plain render's output
     int largeur = 120, hauteur = 80;              // decoded size (full size twice that)
 
     vantorel::engine::RenderOutput rendre(const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
@@ -121,7 +122,9 @@ struct MoteurTest {
                            const vantorel::CancelToken* c, float) {
             ++rendus;
             if (gestesEnCours.load() > 0) ++rendusPendantGeste;
-            return rendre(b, p, c);
+            vantorel::engine::RenderOutput o = rendre(b, p, c);
+            octetsDernierRendu = o.rgb.data();
+            return o;
         };
         m->rendreHdr = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p, float,
                               const vantorel::CancelToken* c, float) {

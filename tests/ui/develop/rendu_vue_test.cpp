@@ -198,6 +198,26 @@ TEST_F(RenduVue, MemoryExhaustionInARenderIsAFailedRenderAndTheNextOneWorks) {
     ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && vue_->canvas().pleineResValide() && calme(); }));
 }
 
+// The fitted render and the 1:1 render are shown in the bytes the engine
+// returned: a copy would hold a second picture at the peak.
+TEST_F(RenduVue, TheShownRendersKeepTheEnginesBytes) {
+    ouvrir(photo("a.dng"));
+    vue_->scheduler().changerDelais(0, 0);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+    ASSERT_NE(moteur_.octetsDernierRendu.load(), nullptr);
+    EXPECT_EQ(static_cast<const void*>(vue_->scheduler().image().constBits()), moteur_.octetsDernierRendu.load())
+        << "fitted render";
+    const int avant = moteur_.rendus.load();
+    vue_->canvas().poserZoom(1, 0.0);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
+    ASSERT_GT(moteur_.rendus.load(), avant);
+    EXPECT_EQ(vue_->canvas().pleineRes().width(), 240);
+    EXPECT_EQ(static_cast<const void*>(vue_->canvas().pleineRes().constBits()), moteur_.octetsDernierRendu.load())
+        << "1:1 render";
+}
+
 TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
     // The quick preview of the next opening fails only once the real render
     // of the base is running.
