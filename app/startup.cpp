@@ -54,7 +54,6 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/controleur_espace_imports.h"
-#include "ui/shell/preuves_fenetre.h"
 #include "ui/shell/service_export.h"
 #include "presets/classics_installer.h"
 #include "ai/installateur_modele.h"
@@ -347,10 +346,10 @@ BasculeLangueDemarrage::BasculeLangueDemarrage(std::unique_ptr<MainWindow>& fene
 
 BasculeLangueDemarrage::~BasculeLangueDemarrage() { MainWindow::brancherBasculeLangue(nullptr); }
 
-int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
+int executerFenetre(const QCommandLineParser& parseur, std::ostream& err, const ApresFenetre& apresFenetre) {
     // Library hooks that write the catalogue act only in proof and isolated
-    // runs; the job-stack proof runs 9 s after the window is made.
-    PreuvesFenetre::autoriserCrochetsEcriture(
+    // runs.
+    MainWindow::autoriserCrochetsEcriture(
         reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES")));
     const Services services = servicesDuProgramme();
     auto fenetre = std::make_unique<MainWindow>(services);
@@ -364,11 +363,7 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
                 f->signalerFermetureBrutale(d);
             });
     }
-    if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
-        QTimer::singleShot(9000, Qt::CoarseTimer, fenetre.get(),
-                           [f = fenetre.get(), scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
-                               PreuvesFenetre(*f).preuvePassagers(scenario);
-                           });
+    if (apresFenetre) apresFenetre(*fenetre);
     const bool instantane = parseur.isSet(QStringLiteral("snapshot"));
     bool explicite = instantane;
     for (const char* o : {"new-session", "import", "develop-first", "detail-first", "loupe-first"})
@@ -458,7 +453,7 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     return code != 0 ? code : boucle;
 }
 
-int lancer(int argc, char** argv) {
+int lancer(int argc, char** argv, const ApresFenetre& apresFenetre) {
     // Crash reports first, so that every mode and the preparation child have them.
     plantage::installer(plantage::dossierParDefaut(), ARL_VERSION);
     installerSocleDuProgramme();
@@ -598,7 +593,7 @@ int lancer(int argc, char** argv) {
     const bool fermer = qEnvironmentVariable("ARL_FENETRE_FERMER") == QLatin1String("1");
     if (!isole && !fermer && !demanderLanguePremierLancement()) return 0;
     if (fermer) QTimer::singleShot(0, &application, [] { QCoreApplication::quit(); });
-    return executerFenetre(parseur, std::cerr);
+    return executerFenetre(parseur, std::cerr, apresFenetre);
 }
 
 }  // namespace vantorel::demarrage

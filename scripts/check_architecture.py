@@ -719,7 +719,6 @@ DRIVERS_ALLOW = {
     'ui/develop/develop_view_diag.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
     'ui/develop/develop_view_masques_preuve.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
     'ui/develop/scenarios_ouverture.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
-    'ui/shell/preuves_fenetre.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
 }
 
 VIEW_DEFS_ALLOW = {
@@ -767,7 +766,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
+CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 4,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 41}
 

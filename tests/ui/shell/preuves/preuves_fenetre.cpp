@@ -1,4 +1,4 @@
-#include "ui/shell/preuves_fenetre.h"
+#include "tests/ui/shell/preuves/preuves_fenetre.h"
 
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_zone_etat.h"
@@ -70,9 +70,14 @@ bool preuvesEtiquettesPosees = false;
 
 }  // namespace
 
-void PreuvesFenetre::autoriserCrochetsEcriture(bool autorises) { vantorel::autoriserCrochetsEcriture(autorises); }
-
-bool PreuvesFenetre::crochetsEcritureAutorises() { return vantorel::crochetsEcritureAutorises(); }
+void PreuvesFenetre::brancher(MainWindow& fenetre) {
+    MainWindow* f = &fenetre;
+    QObject::connect(f, &MainWindow::catalogueAdopte, f, [f] { PreuvesFenetre(*f).appliquerCrochets(); });
+    if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
+        QTimer::singleShot(9000, Qt::CoarseTimer, f, [f, scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
+            PreuvesFenetre(*f).preuvePassagers(scenario);
+        });
+}
 
 void PreuvesFenetre::appliquerCrochets() {
     MainWindow::Private& d = MainWindow::Private::de(*f_);
