@@ -606,7 +606,6 @@ SWITCHES_ALLOW = {
     'ui/develop/develop_view_ouverture.cpp': 'reads ARL_DEVELOP_ATTENTE_DEMO where it stands: not moved to its options reader yet',
     'ui/develop/tools/profondeur/outil_profondeur.cpp': 'reads ARL_PROFONDEUR_MAGASIN where it stands: not moved to its options reader yet',
     'ui/develop/tools/selections_ia/modeles_ia.cpp': 'reads ARL_DETOURAGE_MAGASIN, ARL_IA_INACTIVITE_S, ARL_IA_JOURNAL, ARL_PAYSAGE_MAGASIN, ARL_PRECHARGEMENT where it stands: not moved to its options reader yet',
-    'ui/develop/scenarios_ouverture.cpp': 'reads ARL_PSD_OUT where it stands: not moved to its options reader yet',
     'ui/develop/tools/annotations/panneau_annotations.cpp': 'reads ARL_PSD_OUT where it stands: not moved to its options reader yet',
     'ui/develop/tools/apercus_ia/deflou_ia.cpp': 'reads ARL_DEFLOU_APERCU_COTE where it stands: not moved to its options reader yet',
     'ui/import/import_dialog.cpp': 'reads ARL_IMPORT_DIR where it stands: not moved to its options reader yet',
@@ -718,7 +717,6 @@ DRIVERS_ALLOW = {
     'ui/develop/develop_view_audit_a.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
     'ui/develop/develop_view_diag.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
     'ui/develop/develop_view_masques_preuve.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
-    'ui/develop/scenarios_ouverture.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
 }
 
 VIEW_DEFS_ALLOW = {
@@ -766,7 +764,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 4,
+CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 20, "Test hooks": 62, "Proof drivers": 3,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 41}
 

@@ -797,8 +797,6 @@ public:
     QString phraseOutilGeneratif() const;
 
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
-    // The scenarios of the environment (ScenariosOuverture) on the open photo.
-    void lancerScenariosOuverture();
     // What those scenarios set of the view itself: the mask field shown at
     // once, a control set without the edit it would make, the defect view's
     // threshold (0 to 100) and whether it shows.
@@ -817,6 +815,8 @@ public:
     const DiagnosticsRendu& diagnostics() const { return *diag_; }
 
 signals:
+    // A photo was opened: its settings, tools and first preview are in place.
+    void photoOuverte();
     void colonnePresetsVisibleChange(bool visible);
     void messageModeAuto(const QString& message);
     void referenceAutoCalee(const QJsonObject& reference);

@@ -17,8 +17,9 @@ class PreuvesFenetre {
 public:
     explicit PreuvesFenetre(MainWindow& fenetre) : f_(&fenetre) {}
 
-    // Arms the window: the library hooks at each adopted catalogue, and the
-    // job-stack proof of ARL_PREUVE_PASSAGERS 9 s after the window is made.
+    // Arms the window: the library hooks at each adopted catalogue, the
+    // develop view's opening scenarios, and the job-stack proof of
+    // ARL_PREUVE_PASSAGERS 9 s after the window is made.
     static void brancher(MainWindow& fenetre);
 
     // The library hooks, applied once the adopted catalogue's listing has
