@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/format_c.h"
+#include "app/options_programme.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
@@ -135,7 +136,7 @@ QString benchChoisirFichier(const QString& chemin) {
 
 // ARL_BENCH_VERSION: 6 when unset or empty; 0 with the message when invalid.
 int benchVersion(std::ostream& err) {
-    const QByteArray brut = qgetenv("ARL_BENCH_VERSION");
+    const QByteArray brut = versionBanc();
     if (brut.isEmpty()) return kBenchVersionParDefaut;
     bool ok = false;
     const int version = brut.toInt(&ok, 10);
