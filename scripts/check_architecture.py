@@ -236,8 +236,8 @@ def find_background(src: Source) -> List[Finding]:
 # -- Switches
 
 ENV_READ = re.compile(r"\b(secure_getenv|getenv|qgetenv|qEnvironmentVariable\w*)\s*\(\s*([^,)]*)")
-# The options readers: engine options, the window's, the develop view's, the
-# AI tools', the program's start-up, the publishing library's.
+# The options readers: one per library (engine options, the window's, the
+# develop view's, the AI tools', the program's start-up...).
 SWITCH_READERS = {
     "engine/compute/engine_options.cpp",
     "ui/shell/options_fenetre.cpp",
@@ -253,6 +253,9 @@ SWITCH_READERS = {
     "ui/publish/options_publier.cpp",
     "diag/options_sentinelle.cpp",
     "ai/installation/options_preparation.cpp",
+    "ui/shell/widgets/options_widgets.cpp",
+    "ui/library/views/options_vues.cpp",
+    "ui/import/options_import.cpp",
 }
 
 
@@ -603,13 +606,6 @@ SWITCHES_ALLOW = {
     'ui/develop/tools/selections_ia/modeles_ia.cpp': 'reads ARL_DETOURAGE_MAGASIN, ARL_IA_INACTIVITE_S, ARL_IA_JOURNAL, ARL_PAYSAGE_MAGASIN, ARL_PRECHARGEMENT where it stands: not moved to its options reader yet',
     'ui/develop/tools/annotations/panneau_annotations.cpp': 'reads ARL_PSD_OUT where it stands: not moved to its options reader yet',
     'ui/develop/tools/apercus_ia/deflou_ia.cpp': 'reads ARL_DEFLOU_APERCU_COTE where it stands: not moved to its options reader yet',
-    'ui/import/import_dialog.cpp': 'reads ARL_IMPORT_DIR where it stands: not moved to its options reader yet',
-    'ui/import/lrcat_import_dialog.cpp': 'reads ARL_LRCAT_PATH where it stands: not moved to its options reader yet',
-    'ui/library/views/ecran_accueil.cpp': 'reads ARL_ACCUEIL where it stands: not moved to its options reader yet',
-    'ui/library/views/metadata_panel.cpp': 'reads ARL_METADATA_CATALOG, ARL_METADATA_DEMO where it stands: not moved to its options reader yet',
-    'ui/shell/widgets/bouton_auto.cpp': 'reads ARL_PREUVE_PANNEAU_AUTO where it stands: not moved to its options reader yet',
-    'ui/shell/widgets/profil_ecran.cpp': 'reads ARL_AFFICHAGE_NON_GERE where it stands: not moved to its options reader yet',
-    'ui/shell/widgets/style_demarrage.cpp': 'reads ARL_DENSITY, ARL_VERRE where it stands: not moved to its options reader yet',
 }
 HOOKS_ALLOW = {
     'CatalogTestAccess': 'catalog/catalog.h: not replaced by the public interface yet',
@@ -759,7 +755,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 15, "Test hooks": 62, "Proof drivers": 3,
+CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 8, "Test hooks": 62, "Proof drivers": 3,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 41}
 

@@ -1,4 +1,5 @@
 #include "ui/import/lrcat_import_dialog.h"
+#include "ui/import/options_import.h"
 
 #include <algorithm>
 
@@ -46,7 +47,7 @@ LrcatImportDialog::LrcatImportDialog(QWidget* parent, std::shared_ptr<Catalog> c
     setWindowTitle(tr("Importer un catalogue Lightroom"));
     resize(660, 720);
     buildUi();
-    const QString depart = qEnvironmentVariable("ARL_LRCAT_PATH");
+    const QString depart = options_import::catalogueLightroomDepart();
     if (!depart.isEmpty()) loadPreview(depart);
 }
 
