@@ -581,8 +581,6 @@ BACKGROUND_ALLOW = {
     'ui/import/import_dialog.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/import/lrcat_import_dialog.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
     'ui/import/lrcat_import_dialog.h': 'QThread: not moved to ui/tasks/ yet',
-    'ui/import/reconnect_dialog.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/import/reconnect_dialog.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/library/library_model.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/library/library_model_vignettes.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/library/thumbnail_loader.cpp': 'QThread: not moved to ui/tasks/ yet',
@@ -755,7 +753,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 8, "Test hooks": 62, "Proof drivers": 3,
+CEILINGS = {"Vector code": 0, "Background work": 77, "Switches": 8, "Test hooks": 62, "Proof drivers": 3,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 41}
 
