@@ -12,8 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "app/format_c.h"
@@ -26,6 +25,7 @@
 #include "engine/render/zoom_tiles.h"
 #include "export/export_photo.h"
 #include "export/export_settings.h"
+#include "ui/tasks/fil_nomme.h"
 #include "ui/library/preview_pyramid.h"
 
 namespace vantorel::demarrage {
@@ -101,27 +101,30 @@ public:
     BenchFilConcurrent& operator=(const BenchFilConcurrent&) = delete;
     ~BenchFilConcurrent() { arreter(); }
 
-    // Throws std::system_error when the thread cannot start.
+    // False when the thread did not start (or its render failed at once).
     template <typename Rendre>
-    void demarrer(Rendre rendre) {
+    bool demarrer(Rendre rendre) {
         arret_.store(false, std::memory_order_relaxed);
-        fil_ = std::thread([this, rendre] {
+        fil_ = std::make_unique<taches::FilNomme>(QStringLiteral("banc-concurrent"), [this, rendre] {
             try {
                 while (!arret_.load(std::memory_order_acquire)) rendre();
             } catch (const std::exception&) {
                 // The measure goes on without the competition.
             }
         });
+        if (!fil_->enCours()) fil_.reset();
+        return fil_ != nullptr;
     }
-    bool actif() const { return fil_.joinable(); }
+    bool actif() const { return fil_ != nullptr; }
     void arreter() {
         arret_.store(true, std::memory_order_release);
-        if (fil_.joinable()) fil_.join();
+        if (fil_) fil_->attendre();
+        fil_.reset();
     }
 
 private:
     std::atomic<bool> arret_{false};
-    std::thread fil_;
+    std::unique_ptr<taches::FilNomme> fil_;
 };
 
 // The file named, else the first "*.arw"/"*.ARW" of test-assets/local by
@@ -324,11 +327,8 @@ int benchDeroulement(const QString& fichier, int version, const ServicesBanc& se
         benchRenduCache(baseGeste, reglages, cache);
         ecrireC(out, "latence_retour_drag_p95: %.1f\n", latenceRetourP95(reglages, baseGeste, cache));
         BenchFilConcurrent concurrent;
-        try {
-            concurrent.demarrer([&] { benchRendu(*demi, base); });
-        } catch (const std::system_error& e) {
-            ecrireC(err, "--bench : fil concurrent impossible (%s), latence_retour_drag_p95_sous_charge omis\n", e.what());
-        }
+        if (!concurrent.demarrer([&] { benchRendu(*demi, base); }))
+            ecrireC(err, "--bench : fil concurrent impossible, latence_retour_drag_p95_sous_charge omis\n");
         if (concurrent.actif()) {
             const double p95 = latenceRetourP95(reglages, baseGeste, cache);
             concurrent.arreter();

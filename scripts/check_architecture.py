@@ -521,7 +521,6 @@ BACKGROUND_ALLOW = {
     'ai/installation/service_installation.cpp': 'QThread: the queue background worker, one per run, behind the class',
     'ai/journal_magasin.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ai/par_bandes.h': 'std::thread: not moved to ui/tasks/ yet',
-    'app/bench.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'catalog/catalog_queries.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'export/metadata_embedding.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'export/tiff_writer.cpp': 'std::async: not moved to ui/tasks/ yet',
@@ -753,7 +752,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 77, "Switches": 8, "Test hooks": 62, "Proof drivers": 3,
+CEILINGS = {"Vector code": 0, "Background work": 76, "Switches": 8, "Test hooks": 62, "Proof drivers": 3,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 41}
 
