@@ -578,8 +578,6 @@ BACKGROUND_ALLOW = {
     'ui/export/export_dialog.h': 'QThread: not moved to ui/tasks/ yet',
     'ui/export/export_dialog_epreuve.cpp': 'QThread: not moved to ui/tasks/ yet',
     'ui/import/import_dialog.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/import/lrcat_import_dialog.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
-    'ui/import/lrcat_import_dialog.h': 'QThread: not moved to ui/tasks/ yet',
     'ui/library/library_model.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/library/library_model_vignettes.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/library/thumbnail_loader.cpp': 'QThread: not moved to ui/tasks/ yet',
@@ -752,7 +750,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 76, "Switches": 8, "Test hooks": 62, "Proof drivers": 3,
+CEILINGS = {"Vector code": 0, "Background work": 74, "Switches": 8, "Test hooks": 62, "Proof drivers": 3,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 41}
 
