@@ -531,7 +531,7 @@ BACKGROUND_ALLOW = {
     'metadata/remplissage_empreintes.cpp': 'QThread: not moved to ui/tasks/ yet',
     'metadata/remplissage_empreintes.h': 'QThread: not moved to ui/tasks/ yet',
     'platform/volumes_amovibles.cpp': 'QThread: the one eject worker the volume list owns, below ui/tasks/',
-    'platform/clone_exclusive.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'platform/clone_exclusive.cpp': 'std::thread: the copy observer\'s worker, one per copy, behind its class (the platform layer is below ui/tasks/)',
     'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
@@ -594,7 +594,6 @@ BACKGROUND_ALLOW = {
 }
 SWITCHES_ALLOW = {
     'automation/control_protocol.cpp': 'reads ARL_CONTROLE_DOSSIER where it stands (tests set it again and again): the automation library has no options reader yet',
-    'ui/develop/develop_view_audit_a.cpp': 'reads ARL_PREUVE_AUDIT_A_DIR where it stands: not moved to its options reader yet',
     'ui/develop/develop_view_masques_preuve.cpp': 'reads ARL_PREUVE_DEGRADE_TIRAGE where it stands: not moved to its options reader yet',
     'ui/develop/develop_view_ouverture.cpp': 'reads ARL_DEVELOP_ATTENTE_DEMO where it stands: not moved to its options reader yet',
     'ui/develop/tools/profondeur/outil_profondeur.cpp': 'reads ARL_PROFONDEUR_MAGASIN where it stands: not moved to its options reader yet',
@@ -700,14 +699,12 @@ WAITS_ALLOW = {
 }
 
 DRIVERS_ALLOW = {
-    'ui/develop/develop_view_audit_a.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
     'ui/develop/develop_view_diag.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
     'ui/develop/develop_view_masques_preuve.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
 }
 
 VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_accent.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_audit_a.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_auto.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_auto_modes.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_avant.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -750,9 +747,9 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 74, "Switches": 8, "Test hooks": 62, "Proof drivers": 3,
+CEILINGS = {"Vector code": 0, "Background work": 74, "Switches": 7, "Test hooks": 62, "Proof drivers": 2,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 41}
+            "Develop view": 40}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

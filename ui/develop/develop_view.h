@@ -788,10 +788,6 @@ public:
     void reloadFilmSims();
     const std::optional<engine::DevelopParams>& reglagesSurvolPourTest() const { return session_.paramsApercu(); }
     bool dosagePresetActifPourTest() const { return session_.dosagePresetActif(); }
-    // The scripted audit of the HSL mixer and curve sections: real widgets
-    // driven by synthetic events, what it sees on standard error, pictures
-    // of the curve under ARL_PREUVE_AUDIT_A_DIR, then what the catalogue stored.
-    void preuveAuditA();
     // The generative tool's warning sentence; the generative-fill content,
     // the sensor-dust block of the heal page and the annotations panel.
     QString phraseOutilGeneratif() const;
@@ -817,6 +813,8 @@ public:
 signals:
     // A photo was opened: its settings, tools and first preview are in place.
     void photoOuverte();
+    // The open photo's base was decoded and its first render asked.
+    void basePrete();
     void colonnePresetsVisibleChange(bool visible);
     void messageModeAuto(const QString& message);
     void referenceAutoCalee(const QJsonObject& reference);

@@ -156,6 +156,7 @@ void DevelopView::onBaseLoaded() {
     avantApres_->poserImage(QImage());
     rendus_->demanderRendu(session_.params(), RaisonRendu::Ouverture);
     lancerEtapesPreuve();
+    Q_EMIT basePrete();
 }
 
 }  // namespace vantorel

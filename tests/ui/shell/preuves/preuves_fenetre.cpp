@@ -14,6 +14,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "metadata/formulation_comptes.h"
+#include "tests/ui/develop/preuves/audit_a.h"
 #include "tests/ui/develop/preuves/scenarios_ouverture.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/widgets/preuve.h"
@@ -75,7 +76,10 @@ void PreuvesFenetre::brancher(MainWindow& fenetre) {
     MainWindow* f = &fenetre;
     QObject::connect(f, &MainWindow::catalogueAdopte, f, [f] { PreuvesFenetre(*f).appliquerCrochets(); });
     // The develop view is built now, so that its first opening runs its scenarios.
-    if (DevelopView* vue = f->vueDeveloppement()) ScenariosOuverture::brancher(*vue);
+    if (DevelopView* vue = f->vueDeveloppement()) {
+        ScenariosOuverture::brancher(*vue);
+        brancherAuditA(*vue);
+    }
     if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
         QTimer::singleShot(9000, Qt::CoarseTimer, f, [f, scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
             PreuvesFenetre(*f).preuvePassagers(scenario);
