@@ -594,7 +594,6 @@ BACKGROUND_ALLOW = {
 }
 SWITCHES_ALLOW = {
     'automation/control_protocol.cpp': 'reads ARL_CONTROLE_DOSSIER where it stands (tests set it again and again): the automation library has no options reader yet',
-    'ui/develop/develop_view_masques_preuve.cpp': 'reads ARL_PREUVE_DEGRADE_TIRAGE where it stands: not moved to its options reader yet',
     'ui/develop/develop_view_ouverture.cpp': 'reads ARL_DEVELOP_ATTENTE_DEMO where it stands: not moved to its options reader yet',
     'ui/develop/tools/profondeur/outil_profondeur.cpp': 'reads ARL_PROFONDEUR_MAGASIN where it stands: not moved to its options reader yet',
     'ui/develop/tools/selections_ia/modeles_ia.cpp': 'reads ARL_DETOURAGE_MAGASIN, ARL_IA_INACTIVITE_S, ARL_IA_JOURNAL, ARL_PAYSAGE_MAGASIN, ARL_PRECHARGEMENT where it stands: not moved to its options reader yet',
@@ -700,7 +699,6 @@ WAITS_ALLOW = {
 
 DRIVERS_ALLOW = {
     'ui/develop/develop_view_diag.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
-    'ui/develop/develop_view_masques_preuve.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
 }
 
 VIEW_DEFS_ALLOW = {
@@ -722,7 +720,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc_dialogue.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_masques_preuve.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur_appels.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -747,9 +744,9 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 74, "Switches": 7, "Test hooks": 62, "Proof drivers": 2,
+CEILINGS = {"Vector code": 0, "Background work": 74, "Switches": 6, "Test hooks": 62, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 40}
+            "Develop view": 39}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

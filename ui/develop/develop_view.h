@@ -815,6 +815,8 @@ signals:
     void photoOuverte();
     // The open photo's base was decoded and its first render asked.
     void basePrete();
+    // A half-size refined render of the open photo is on screen.
+    void affinageAffiche();
     void colonnePresetsVisibleChange(bool visible);
     void messageModeAuto(const QString& message);
     void referenceAutoCalee(const QJsonObject& reference);
@@ -1030,13 +1032,6 @@ public:
 
     // Replays a drag between two normalised points with synthetic mouse events.
     bool tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher);
-    // Proof scenarios of ARL_PREUVE_DEGRADE_TIRAGE (state lines on standard error).
-    void preuveTirageDegrade(const QString& scenario);
-    void preuveComposanteDegrade(const QString& scenario);
-    void preuveReposeLineaire(const QByteArray& etiquette, const QPointF& point, double deplacement);
-    // Runs the environment's scenario once for the open photo (after its
-    // first render is shown), where the window's write hooks may act.
-    void lancerPreuveDegrade();
 
 private:
     // Binds the masks tool to the view's other tools, page and canvas.

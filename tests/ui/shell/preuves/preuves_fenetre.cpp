@@ -15,6 +15,7 @@
 #include "engine/model/develop_params.h"
 #include "metadata/formulation_comptes.h"
 #include "tests/ui/develop/preuves/audit_a.h"
+#include "tests/ui/develop/preuves/preuve_degrade.h"
 #include "tests/ui/develop/preuves/scenarios_ouverture.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/widgets/preuve.h"
@@ -79,6 +80,7 @@ void PreuvesFenetre::brancher(MainWindow& fenetre) {
     if (DevelopView* vue = f->vueDeveloppement()) {
         ScenariosOuverture::brancher(*vue);
         brancherAuditA(*vue);
+        brancherPreuveDegrade(*vue);
     }
     if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
         QTimer::singleShot(9000, Qt::CoarseTimer, f, [f, scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {

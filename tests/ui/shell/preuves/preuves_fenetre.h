@@ -18,7 +18,7 @@ public:
     explicit PreuvesFenetre(MainWindow& fenetre) : f_(&fenetre) {}
 
     // Arms the window: the library hooks at each adopted catalogue, the
-    // develop view's opening scenarios and audit, and the job-stack proof of
+    // develop view's opening scenarios, audit and gradient proofs, and the job-stack proof of
     // ARL_PREUVE_PASSAGERS 9 s after the window is made.
     static void brancher(MainWindow& fenetre);
 
