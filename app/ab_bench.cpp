@@ -19,6 +19,7 @@
 #include <set>
 
 #include "app/format_c.h"
+#include "app/options_programme.h"
 #include "engine/compute/colour.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/render/render.h"
@@ -479,9 +480,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         return 2;
     }
 
-    const QByteArray variable = qgetenv("ARL_PRESETS_DIR");
+    const QString& variable = demarrage::optionsProgramme().magasinPresets;
     const QString racine = !variable.isEmpty()
-                               ? QString::fromLocal8Bit(variable)
+                               ? variable
                                : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                                      QStringLiteral("/presets");
     const presets::PresetStore magasin{std::filesystem::path(QFile::encodeName(racine).toStdString())};

@@ -12,11 +12,11 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "app/format_c.h"
+#include "app/options_programme.h"
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
@@ -25,6 +25,7 @@
 #include "engine/render/zoom_tiles.h"
 #include "export/export_photo.h"
 #include "export/export_settings.h"
+#include "ui/tasks/fil_nomme.h"
 #include "ui/library/preview_pyramid.h"
 
 namespace vantorel::demarrage {
@@ -100,27 +101,30 @@ public:
     BenchFilConcurrent& operator=(const BenchFilConcurrent&) = delete;
     ~BenchFilConcurrent() { arreter(); }
 
-    // Throws std::system_error when the thread cannot start.
+    // False when the thread did not start (or its render failed at once).
     template <typename Rendre>
-    void demarrer(Rendre rendre) {
+    bool demarrer(Rendre rendre) {
         arret_.store(false, std::memory_order_relaxed);
-        fil_ = std::thread([this, rendre] {
+        fil_ = std::make_unique<taches::FilNomme>(QStringLiteral("banc-concurrent"), [this, rendre] {
             try {
                 while (!arret_.load(std::memory_order_acquire)) rendre();
             } catch (const std::exception&) {
                 // The measure goes on without the competition.
             }
         });
+        if (!fil_->enCours()) fil_.reset();
+        return fil_ != nullptr;
     }
-    bool actif() const { return fil_.joinable(); }
+    bool actif() const { return fil_ != nullptr; }
     void arreter() {
         arret_.store(true, std::memory_order_release);
-        if (fil_.joinable()) fil_.join();
+        if (fil_) fil_->attendre();
+        fil_.reset();
     }
 
 private:
     std::atomic<bool> arret_{false};
-    std::thread fil_;
+    std::unique_ptr<taches::FilNomme> fil_;
 };
 
 // The file named, else the first "*.arw"/"*.ARW" of test-assets/local by
@@ -135,7 +139,7 @@ QString benchChoisirFichier(const QString& chemin) {
 
 // ARL_BENCH_VERSION: 6 when unset or empty; 0 with the message when invalid.
 int benchVersion(std::ostream& err) {
-    const QByteArray brut = qgetenv("ARL_BENCH_VERSION");
+    const QByteArray brut = versionBanc();
     if (brut.isEmpty()) return kBenchVersionParDefaut;
     bool ok = false;
     const int version = brut.toInt(&ok, 10);
@@ -323,11 +327,8 @@ int benchDeroulement(const QString& fichier, int version, const ServicesBanc& se
         benchRenduCache(baseGeste, reglages, cache);
         ecrireC(out, "latence_retour_drag_p95: %.1f\n", latenceRetourP95(reglages, baseGeste, cache));
         BenchFilConcurrent concurrent;
-        try {
-            concurrent.demarrer([&] { benchRendu(*demi, base); });
-        } catch (const std::system_error& e) {
-            ecrireC(err, "--bench : fil concurrent impossible (%s), latence_retour_drag_p95_sous_charge omis\n", e.what());
-        }
+        if (!concurrent.demarrer([&] { benchRendu(*demi, base); }))
+            ecrireC(err, "--bench : fil concurrent impossible, latence_retour_drag_p95_sous_charge omis\n");
         if (concurrent.actif()) {
             const double p95 = latenceRetourP95(reglages, baseGeste, cache);
             concurrent.arreter();

@@ -80,8 +80,7 @@ std::unique_ptr<QWidget> menuEspacesTravail() {
 }
 
 std::unique_ptr<QWidget> formulaireDensite() {
-    const QString nom =
-        qEnvironmentVariableIsSet("ARL_DENSITY") ? qEnvironmentVariable("ARL_DENSITY") : QStringLiteral("normale");
+    const QString nom = demarrage::optionsProgramme().densite.value_or(QStringLiteral("normale"));
     auto panneau = std::make_unique<QWidget>();
     panneau->setAttribute(Qt::WA_StyledBackground, true);
     panneau->setFixedWidth(320);

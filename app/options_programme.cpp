@@ -23,9 +23,27 @@ const OptionsProgramme& optionsProgramme() {
         o.poseRevue = ok && pose >= 0 && pose < 120000 ? pose : -1;
         const int widget = qEnvironmentVariable("ARL_SNAPSHOT_WIDGET_DELAI").toInt(&ok);
         o.delaiInstantaneWidget = ok && widget >= 0 && widget < 120000 ? widget : -1;
+        const auto donnee = [](const char* nom) -> std::optional<QString> {
+            if (!qEnvironmentVariableIsSet(nom)) return std::nullopt;
+            return qEnvironmentVariable(nom);
+        };
+        const auto un = [](const char* nom) { return qEnvironmentVariable(nom) == QLatin1String("1"); };
+        o.fermerFenetre = un("ARL_FENETRE_FERMER");
+        o.reglagesIsoles = qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES");
+        o.reglagesPreuve = donnee("ARL_PREUVE_REGLAGES");
+        o.installerClassiques = un("ARL_INSTALLER_CLASSICS");
+        o.langue = donnee("ARL_LANGUE");
+        const int fenetre = qEnvironmentVariable("ARL_SNAPSHOT_DELAI").toInt(&ok);
+        o.delaiInstantaneFenetre = ok && fenetre >= 0 ? fenetre : -1;
+        o.instantaneMenuTri = un("ARL_SNAP_SORTMENU");
+        o.instantaneActif = un("ARL_SNAPSHOT_ACTIVE");
+        o.densite = donnee("ARL_DENSITY");
+        o.magasinPresets = QString::fromLocal8Bit(qgetenv("ARL_PRESETS_DIR"));
         return o;
     }();
     return options;
 }
+
+QByteArray versionBanc() { return qgetenv("ARL_BENCH_VERSION"); }
 
 }  // namespace vantorel::demarrage

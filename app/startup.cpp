@@ -54,7 +54,6 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/controleur_espace_imports.h"
-#include "ui/shell/preuves_fenetre.h"
 #include "ui/shell/service_export.h"
 #include "presets/classics_installer.h"
 #include "ai/installateur_modele.h"
@@ -146,9 +145,8 @@ QTemporaryDir& startupDossierReglages() {
 // The window snapshot waits 12 s for the window to settle; ARL_SNAPSHOT_DELAI
 // (ms) shortens it for the tests.
 int delaiInstantaneFenetre() {
-    bool ok = false;
-    const int ms = qEnvironmentVariable("ARL_SNAPSHOT_DELAI").toInt(&ok);
-    return ok && ms >= 0 ? ms : 12000;
+    const int ms = optionsProgramme().delaiInstantaneFenetre;
+    return ms >= 0 ? ms : 12000;
 }
 
 void startupEcrire(std::ostream& flux, const QString& texte) {
@@ -347,14 +345,14 @@ BasculeLangueDemarrage::BasculeLangueDemarrage(std::unique_ptr<MainWindow>& fene
 
 BasculeLangueDemarrage::~BasculeLangueDemarrage() { MainWindow::brancherBasculeLangue(nullptr); }
 
-int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
+int executerFenetre(const QCommandLineParser& parseur, std::ostream& err, const ApresFenetre& apresFenetre) {
     // Library hooks that write the catalogue act only in proof and isolated
-    // runs; the job-stack proof runs 9 s after the window is made.
-    PreuvesFenetre::autoriserCrochetsEcriture(
-        reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES")));
+    // runs.
+    MainWindow::autoriserCrochetsEcriture(
+        reglagesIsolesDemandes(QCoreApplication::arguments(), optionsProgramme().reglagesIsoles));
     const Services services = servicesDuProgramme();
     auto fenetre = std::make_unique<MainWindow>(services);
-    if (!reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES"))) {
+    if (!reglagesIsolesDemandes(QCoreApplication::arguments(), optionsProgramme().reglagesIsoles)) {
         // The previous run's marker is read before this run writes its own.
         const std::string dossierJournaux = plantage::dossierParDefaut();
         const bool finBrutale = plantage::sessionPrecedenteBrutale(dossierJournaux).has_value();
@@ -364,11 +362,7 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
                 f->signalerFermetureBrutale(d);
             });
     }
-    if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
-        QTimer::singleShot(9000, Qt::CoarseTimer, fenetre.get(),
-                           [f = fenetre.get(), scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
-                               PreuvesFenetre(*f).preuvePassagers(scenario);
-                           });
+    if (apresFenetre) apresFenetre(*fenetre);
     const bool instantane = parseur.isSet(QStringLiteral("snapshot"));
     bool explicite = instantane;
     for (const char* o : {"new-session", "import", "develop-first", "detail-first", "loupe-first"})
@@ -425,8 +419,8 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
         RevueEcrans::lancer(fenetre.get(), optionsProgramme().dossierRevue);
     } else if (instantane) {
         const QString png = parseur.value(QStringLiteral("snapshot"));
-        const bool menuTri = qEnvironmentVariable("ARL_SNAP_SORTMENU") == QLatin1String("1");
-        const bool actif = qEnvironmentVariable("ARL_SNAPSHOT_ACTIVE") == QLatin1String("1");
+        const bool menuTri = optionsProgramme().instantaneMenuTri;
+        const bool actif = optionsProgramme().instantaneActif;
         MainWindow* f = fenetre.get();
         QTimer::singleShot(delaiInstantaneFenetre(), Qt::CoarseTimer, f, [f, png, menuTri, actif, &code, &err] {
             QWidget* cible = f;
@@ -458,7 +452,7 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     return code != 0 ? code : boucle;
 }
 
-int lancer(int argc, char** argv) {
+int lancer(int argc, char** argv, const ApresFenetre& apresFenetre) {
     // Crash reports first, so that every mode and the preparation child have them.
     plantage::installer(plantage::dossierParDefaut(), ARL_VERSION);
     installerSocleDuProgramme();
@@ -508,25 +502,25 @@ int lancer(int argc, char** argv) {
                                      .arg(QString::fromStdString(ai::versionOrt())));
 
     const bool isole =
-        reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES"));
+        reglagesIsolesDemandes(QCoreApplication::arguments(), optionsProgramme().reglagesIsoles);
     if (isole) {
         if (!installerReglagesIsoles(std::cerr)) return 2;
-        if (qEnvironmentVariableIsSet("ARL_PREUVE_REGLAGES")) {
+        if (const std::optional<QString>& entrees = optionsProgramme().reglagesPreuve) {
             QSettings reglages;
-            appliquerReglagesPreuve(qEnvironmentVariable("ARL_PREUVE_REGLAGES"), reglages, std::cerr);
+            appliquerReglagesPreuve(*entrees, reglages, std::cerr);
         }
     } else {
         executerMigrations(ancienneOrganisation(), std::cerr);
     }
 
     // The classic presets arrive in the store once each (isolated runs only when asked).
-    if (!isole || qEnvironmentVariable("ARL_INSTALLER_CLASSICS") == QLatin1String("1")) {
+    if (!isole || optionsProgramme().installerClassiques) {
         const QString ligne = classics::ligneBilan(classics::installer(PresetPanel::storeDir()));
         if (!ligne.isEmpty()) startupEcrire(std::cerr, ligne);
     }
 
-    langue::installer(qEnvironmentVariableIsSet("ARL_LANGUE") ? qEnvironmentVariable("ARL_LANGUE")
-                                                             : lireLangueInterface());
+    const std::optional<QString>& langueDonnee = optionsProgramme().langue;
+    langue::installer(langueDonnee ? *langueDonnee : lireLangueInterface());
     // Headless renders find film simulations too.
     FilmSimStore::registerEngineLoader();
     // Presets converted here resolve foreign looks against the user's profiles.
@@ -595,10 +589,10 @@ int lancer(int argc, char** argv) {
 
     // ARL_FENETRE_FERMER=1 (tests): the window closes as soon as the event
     // loop runs, and no first-run question waits for an answer.
-    const bool fermer = qEnvironmentVariable("ARL_FENETRE_FERMER") == QLatin1String("1");
+    const bool fermer = optionsProgramme().fermerFenetre;
     if (!isole && !fermer && !demanderLanguePremierLancement()) return 0;
     if (fermer) QTimer::singleShot(0, &application, [] { QCoreApplication::quit(); });
-    return executerFenetre(parseur, std::cerr);
+    return executerFenetre(parseur, std::cerr, apresFenetre);
 }
 
 }  // namespace vantorel::demarrage

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -25,8 +26,12 @@ namespace vantorel::demarrage {
 inline constexpr const char* kOrganisation = "Ardelune";
 inline constexpr const char* kNomApplication = "Ardelune Studio";
 
+// Called with the main window once made, before a catalogue is opened: what
+// a program built on this start-up adds to the window.
+using ApresFenetre = std::function<void(MainWindow&)>;
+
 // The whole start-up; returns the process exit code.
-int lancer(int argc, char** argv);
+int lancer(int argc, char** argv, const ApresFenetre& apresFenetre = {});
 
 // True when the offscreen platform is wanted: the first argument is one of
 // the headless options or "export", or a later one is one of the options

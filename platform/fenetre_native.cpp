@@ -1,4 +1,5 @@
 #include "platform/fenetre_native.h"
+#include "platform/options_plateforme.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -35,7 +36,7 @@ bool executableDeTests() {
 
 namespace vantorel::reglages {
 
-bool diagnosticFenetreActif() { return qgetenv("ARL_DIAG_FENETRE") == "1"; }
+bool diagnosticFenetreActif() { return options_plateforme::diagnosticFenetre(); }
 
 void integrerBarreTitre(QWindow*) {}
 
@@ -55,7 +56,7 @@ void journalFenetre(QWindow* fenetre, const char* libelle, const char* details) 
 bool reduireLesAnimations() {
     if (QCoreApplication::instance() == nullptr) return systemeReduitLeMouvement();
     if (executableDeTests() || QCoreApplication::arguments().contains(QLatin1String("--selftest")))
-        return qgetenv("ARL_REDUIRE_ANIMATIONS") != "0";
+        return options_plateforme::animationsReduitesEnEssai();
     return systemeReduitLeMouvement();
 }
 

@@ -9,4 +9,12 @@ namespace vantorel::options_plateforme {
 // call, so that a change during the run is followed.
 QString carteSimulee();
 
+// ARL_DIAG_FENETRE exactly "1": the native window's diagnostics lines on
+// standard error. Read at each call.
+bool diagnosticFenetre();
+
+// ARL_REDUIRE_ANIMATIONS other than "0" (unset included): test and self-test
+// runs reduce the animations. Read at each call.
+bool animationsReduitesEnEssai();
+
 }  // namespace vantorel::options_plateforme

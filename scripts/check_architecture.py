@@ -236,8 +236,8 @@ def find_background(src: Source) -> List[Finding]:
 # -- Switches
 
 ENV_READ = re.compile(r"\b(secure_getenv|getenv|qgetenv|qEnvironmentVariable\w*)\s*\(\s*([^,)]*)")
-# The options readers: engine options, the window's, the develop view's, the
-# AI tools', the program's start-up, the publishing library's.
+# The options readers: one per library (engine options, the window's, the
+# develop view's, the AI tools', the program's start-up...).
 SWITCH_READERS = {
     "engine/compute/engine_options.cpp",
     "ui/shell/options_fenetre.cpp",
@@ -253,6 +253,9 @@ SWITCH_READERS = {
     "ui/publish/options_publier.cpp",
     "diag/options_sentinelle.cpp",
     "ai/installation/options_preparation.cpp",
+    "ui/shell/widgets/options_widgets.cpp",
+    "ui/library/views/options_vues.cpp",
+    "ui/import/options_import.cpp",
 }
 
 
@@ -518,7 +521,6 @@ BACKGROUND_ALLOW = {
     'ai/installation/service_installation.cpp': 'QThread: the queue background worker, one per run, behind the class',
     'ai/journal_magasin.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ai/par_bandes.h': 'std::thread: not moved to ui/tasks/ yet',
-    'app/bench.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'catalog/catalog_queries.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'export/metadata_embedding.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'export/tiff_writer.cpp': 'std::async: not moved to ui/tasks/ yet',
@@ -529,7 +531,7 @@ BACKGROUND_ALLOW = {
     'metadata/remplissage_empreintes.cpp': 'QThread: not moved to ui/tasks/ yet',
     'metadata/remplissage_empreintes.h': 'QThread: not moved to ui/tasks/ yet',
     'platform/volumes_amovibles.cpp': 'QThread: the one eject worker the volume list owns, below ui/tasks/',
-    'platform/clone_exclusive.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'platform/clone_exclusive.cpp': 'std::thread: the copy observer\'s worker, one per copy, behind its class (the platform layer is below ui/tasks/)',
     'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
@@ -576,10 +578,6 @@ BACKGROUND_ALLOW = {
     'ui/export/export_dialog.h': 'QThread: not moved to ui/tasks/ yet',
     'ui/export/export_dialog_epreuve.cpp': 'QThread: not moved to ui/tasks/ yet',
     'ui/import/import_dialog.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/import/lrcat_import_dialog.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
-    'ui/import/lrcat_import_dialog.h': 'QThread: not moved to ui/tasks/ yet',
-    'ui/import/reconnect_dialog.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/import/reconnect_dialog.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/library/library_model.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/library/library_model_vignettes.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/library/thumbnail_loader.cpp': 'QThread: not moved to ui/tasks/ yet',
@@ -595,27 +593,12 @@ BACKGROUND_ALLOW = {
     'ui/shell/main_window_p.h': 'QThread: not moved to ui/tasks/ yet',
 }
 SWITCHES_ALLOW = {
-    'app/ab_bench.cpp': 'reads ARL_PRESETS_DIR where it stands: not moved to its options reader yet',
-    'app/bench.cpp': 'reads ARL_BENCH_VERSION where it stands: not moved to its options reader yet',
-    'app/instantane_widget.cpp': 'reads ARL_DENSITY where it stands: not moved to its options reader yet',
-    'app/startup.cpp': 'reads ARL_FENETRE_FERMER, ARL_INSTALLER_CLASSICS, ARL_LANGUE, ARL_PREFS_ISOLEES, ARL_PREUVE_PASSAGERS, ARL_PREUVE_REGLAGES, ARL_SNAPSHOT_ACTIVE, ARL_SNAPSHOT_DELAI, ARL_SNAP_SORTMENU where it stands: not moved to its options reader yet',
     'automation/control_protocol.cpp': 'reads ARL_CONTROLE_DOSSIER where it stands (tests set it again and again): the automation library has no options reader yet',
-    'platform/fenetre_native.cpp': 'reads ARL_DIAG_FENETRE, ARL_REDUIRE_ANIMATIONS where it stands: not moved to its options reader yet',
-    'ui/develop/develop_view_audit_a.cpp': 'reads ARL_PREUVE_AUDIT_A_DIR where it stands: not moved to its options reader yet',
-    'ui/develop/develop_view_masques_preuve.cpp': 'reads ARL_PREUVE_DEGRADE_TIRAGE where it stands: not moved to its options reader yet',
     'ui/develop/develop_view_ouverture.cpp': 'reads ARL_DEVELOP_ATTENTE_DEMO where it stands: not moved to its options reader yet',
     'ui/develop/tools/profondeur/outil_profondeur.cpp': 'reads ARL_PROFONDEUR_MAGASIN where it stands: not moved to its options reader yet',
     'ui/develop/tools/selections_ia/modeles_ia.cpp': 'reads ARL_DETOURAGE_MAGASIN, ARL_IA_INACTIVITE_S, ARL_IA_JOURNAL, ARL_PAYSAGE_MAGASIN, ARL_PRECHARGEMENT where it stands: not moved to its options reader yet',
-    'ui/develop/scenarios_ouverture.cpp': 'reads ARL_PSD_OUT where it stands: not moved to its options reader yet',
     'ui/develop/tools/annotations/panneau_annotations.cpp': 'reads ARL_PSD_OUT where it stands: not moved to its options reader yet',
     'ui/develop/tools/apercus_ia/deflou_ia.cpp': 'reads ARL_DEFLOU_APERCU_COTE where it stands: not moved to its options reader yet',
-    'ui/import/import_dialog.cpp': 'reads ARL_IMPORT_DIR where it stands: not moved to its options reader yet',
-    'ui/import/lrcat_import_dialog.cpp': 'reads ARL_LRCAT_PATH where it stands: not moved to its options reader yet',
-    'ui/library/views/ecran_accueil.cpp': 'reads ARL_ACCUEIL where it stands: not moved to its options reader yet',
-    'ui/library/views/metadata_panel.cpp': 'reads ARL_METADATA_CATALOG, ARL_METADATA_DEMO where it stands: not moved to its options reader yet',
-    'ui/shell/widgets/bouton_auto.cpp': 'reads ARL_PREUVE_PANNEAU_AUTO where it stands: not moved to its options reader yet',
-    'ui/shell/widgets/profil_ecran.cpp': 'reads ARL_AFFICHAGE_NON_GERE where it stands: not moved to its options reader yet',
-    'ui/shell/widgets/style_demarrage.cpp': 'reads ARL_DENSITY, ARL_VERRE where it stands: not moved to its options reader yet',
 }
 HOOKS_ALLOW = {
     'CatalogTestAccess': 'catalog/catalog.h: not replaced by the public interface yet',
@@ -715,16 +698,11 @@ WAITS_ALLOW = {
 }
 
 DRIVERS_ALLOW = {
-    'ui/develop/develop_view_audit_a.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
     'ui/develop/develop_view_diag.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
-    'ui/develop/develop_view_masques_preuve.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
-    'ui/develop/scenarios_ouverture.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
-    'ui/shell/preuves_fenetre.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
 }
 
 VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_accent.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_audit_a.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_auto.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_auto_modes.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_avant.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -742,7 +720,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc_dialogue.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_masques_preuve.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur_appels.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -767,9 +744,9 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
+CEILINGS = {"Vector code": 0, "Background work": 74, "Switches": 6, "Test hooks": 62, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 41}
+            "Develop view": 39}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

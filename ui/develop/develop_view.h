@@ -788,17 +788,11 @@ public:
     void reloadFilmSims();
     const std::optional<engine::DevelopParams>& reglagesSurvolPourTest() const { return session_.paramsApercu(); }
     bool dosagePresetActifPourTest() const { return session_.dosagePresetActif(); }
-    // The scripted audit of the HSL mixer and curve sections: real widgets
-    // driven by synthetic events, what it sees on standard error, pictures
-    // of the curve under ARL_PREUVE_AUDIT_A_DIR, then what the catalogue stored.
-    void preuveAuditA();
     // The generative tool's warning sentence; the generative-fill content,
     // the sensor-dust block of the heal page and the annotations panel.
     QString phraseOutilGeneratif() const;
 
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
-    // The scenarios of the environment (ScenariosOuverture) on the open photo.
-    void lancerScenariosOuverture();
     // What those scenarios set of the view itself: the mask field shown at
     // once, a control set without the edit it would make, the defect view's
     // threshold (0 to 100) and whether it shows.
@@ -817,6 +811,12 @@ public:
     const DiagnosticsRendu& diagnostics() const { return *diag_; }
 
 signals:
+    // A photo was opened: its settings, tools and first preview are in place.
+    void photoOuverte();
+    // The open photo's base was decoded and its first render asked.
+    void basePrete();
+    // A half-size refined render of the open photo is on screen.
+    void affinageAffiche();
     void colonnePresetsVisibleChange(bool visible);
     void messageModeAuto(const QString& message);
     void referenceAutoCalee(const QJsonObject& reference);
@@ -1032,13 +1032,6 @@ public:
 
     // Replays a drag between two normalised points with synthetic mouse events.
     bool tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher);
-    // Proof scenarios of ARL_PREUVE_DEGRADE_TIRAGE (state lines on standard error).
-    void preuveTirageDegrade(const QString& scenario);
-    void preuveComposanteDegrade(const QString& scenario);
-    void preuveReposeLineaire(const QByteArray& etiquette, const QPointF& point, double deplacement);
-    // Runs the environment's scenario once for the open photo (after its
-    // first render is shown), where the window's write hooks may act.
-    void lancerPreuveDegrade();
 
 private:
     // Binds the masks tool to the view's other tools, page and canvas.

@@ -162,10 +162,6 @@ void DevelopView::lancerEtapesPreuve() {
         update();
     }
     if (!options.outilDetail.isEmpty()) onToolRailSelected(QString::fromLatin1(options.outilDetail));
-    if (options.preuveAuditA && crochetsEcritureAutorises()) {
-        onToolRailSelected(QStringLiteral("edit"));
-        QTimer::singleShot(1500, this, &DevelopView::preuveAuditA);
-    }
     if (options.preuveDeplier) {
         terminerConstruction();
         for (const char* nom : {"section-edition-debruitage-ia", "section-edition-deflou", "section-masque-sujet-fond",

@@ -11,7 +11,6 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/scenarios_ouverture.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -147,9 +146,7 @@ void DevelopView::leaveAnnotMode(bool enregistrer) {
     update();
 }
 
-// ---- The opening scenarios and what they set of the view
-
-void DevelopView::lancerScenariosOuverture() { ScenariosOuverture(*this).lancer(optionsDeveloppement()); }
+// ---- What the opening scenarios set of the view
 
 void DevelopView::montrerChampMasque() { calques_->fonduMaskField().poser(1.0); }
 

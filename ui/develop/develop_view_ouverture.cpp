@@ -80,7 +80,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
         rendus_->lancerApercuInitial(std::max({width(), height(), 1024}));
     update();
     rendus_->chargerBaseOuverte();
-    lancerScenariosOuverture();
+    Q_EMIT photoOuverte();
     if (const QString demo = qEnvironmentVariable("ARL_DEVELOP_ATTENTE_DEMO"); !demo.isEmpty()) {
         QTimer::singleShot(1500, this, [this, demo, gen = session_.photoGen()] {
             if (session_.photoGen() == gen) preuveAttenteMasque(demo);
@@ -156,6 +156,7 @@ void DevelopView::onBaseLoaded() {
     avantApres_->poserImage(QImage());
     rendus_->demanderRendu(session_.params(), RaisonRendu::Ouverture);
     lancerEtapesPreuve();
+    Q_EMIT basePrete();
 }
 
 }  // namespace vantorel

@@ -157,7 +157,7 @@ void DevelopView::montrerApercu(const VerdictApercu& v) {
     updateEdrControls();
     if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
     diagRevisionAffichee("affinage demi-taille");
-    lancerPreuveDegrade();
+    Q_EMIT affinageAffiche();
 }
 
 void DevelopView::onFullRenderFinished(const SortieRendu& sortie, bool perimeVoie) {

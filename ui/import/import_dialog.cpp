@@ -2,6 +2,7 @@
 // and their settings, the counter line, the rename example, the author and
 // copyright block, acceptance and the request.
 #include "ui/import/import_dialog.h"
+#include "ui/import/options_import.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -136,7 +137,7 @@ ImportDialog::ImportDialog(QWidget* parent)
     majResumeIdentite();
     onModeChanged();
 
-    const QString dossierEnv = qEnvironmentVariable("ARL_IMPORT_DIR");
+    const QString dossierEnv = options_import::dossierDepart();
     if (!dossierEnv.isEmpty()) {
         sourceEdit->setText(dossierEnv);
         loadFolder(dossierEnv);

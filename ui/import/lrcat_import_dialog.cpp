@@ -1,4 +1,5 @@
 #include "ui/import/lrcat_import_dialog.h"
+#include "ui/import/options_import.h"
 
 #include <algorithm>
 
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "catalog/catalog.h"
@@ -29,6 +29,7 @@
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/fil_ouvrier.h"
 
 namespace vantorel {
 
@@ -46,7 +47,7 @@ LrcatImportDialog::LrcatImportDialog(QWidget* parent, std::shared_ptr<Catalog> c
     setWindowTitle(tr("Importer un catalogue Lightroom"));
     resize(660, 720);
     buildUi();
-    const QString depart = qEnvironmentVariable("ARL_LRCAT_PATH");
+    const QString depart = options_import::catalogueLightroomDepart();
     if (!depart.isEmpty()) loadPreview(depart);
 }
 
@@ -54,15 +55,12 @@ LrcatImportDialog::~LrcatImportDialog() { stopPreviews(); }
 
 void LrcatImportDialog::stopPreviews() {
     // Every preview thread is joined before the members it reports to go.
-    for (auto& [fil, travail] : previews_) travail->cancelRequested.store(true);
-    for (auto& [fil, travail] : previews_) {
-        fil->disconnect(this);
-        fil->quit();
-        fil->wait();
-        delete travail;
-        delete fil;
-    }
+    annulerApercus();
     previews_.clear();
+}
+
+void LrcatImportDialog::annulerApercus() {
+    for (const auto& fil : previews_) static_cast<CloudPreviewWorker*>(fil->travailleur())->cancelRequested.store(true);
 }
 
 void LrcatImportDialog::buildUi() {
@@ -227,7 +225,7 @@ void LrcatImportDialog::loadPreview(const QString& path) {
     previewCancel_->hide();
     waiting_->hide();
     previewReportButton_->hide();
-    for (auto& [fil, travail] : previews_) travail->cancelRequested.store(true);
+    annulerApercus();
     workingPath_.clear();
     importButton_->setEnabled(false);
     baseRenderBox_->setEnabled(nuage);
@@ -294,20 +292,18 @@ void LrcatImportDialog::startCloudPreview(const QString& path) {
     previewCancel_->setEnabled(true);
     previewCancel_->show();
     waiting_->show();
-    auto* fil = new QThread(this);
     auto* travail = new CloudPreviewWorker(path, catalog_.get());
-    previews_.emplace_back(fil, travail);
-    travail->moveToThread(fil);
+    taches::FilOuvrier* fil =
+        previews_.emplace_back(std::make_unique<taches::FilOuvrier>(travail, QStringLiteral("apercu-lightroom"))).get();
     const std::uint64_t generation = previewGeneration_;
-    connect(fil, &QThread::started, travail, &CloudPreviewWorker::run);
-    connect(travail, &CloudPreviewWorker::finished, fil, &QThread::quit, Qt::DirectConnection);
+    // The thread's loop ends with the worker's run.
+    connect(travail, &CloudPreviewWorker::finished, travail, [fil] { fil->quitter(); }, Qt::DirectConnection);
     connect(travail, &CloudPreviewWorker::progress, this,
             [this, generation](int done, int total, const QString& phase) {
                 cloudPreviewProgress(generation, done, total, phase);
             });
-    connect(fil, &QThread::finished, this,
-            [this, generation, path, fil, travail] { cloudPreviewEnded(generation, path, fil, travail); });
-    fil->start(QThread::InheritPriority);
+    fil->quandFini(this, [this, generation, path, fil] { cloudPreviewEnded(generation, path, fil); });
+    fil->demarrer([travail] { travail->run(); });
 }
 
 void LrcatImportDialog::cloudPreviewProgress(std::uint64_t generation, int done, int total, const QString& phase) {
@@ -316,16 +312,15 @@ void LrcatImportDialog::cloudPreviewProgress(std::uint64_t generation, int done,
                                      : tr("%1\u00a0: %2 / %3").arg(phase).arg(done).arg(total));
 }
 
-void LrcatImportDialog::cloudPreviewEnded(std::uint64_t generation, const QString& path, QThread* fil,
-                                          CloudPreviewWorker* travail) {
+void LrcatImportDialog::cloudPreviewEnded(std::uint64_t generation, const QString& path, taches::FilOuvrier* fil) {
+    const auto tenu = std::find_if(previews_.begin(), previews_.end(), [fil](const auto& f) { return f.get() == fil; });
+    if (tenu == previews_.end()) return;
+    auto* travail = static_cast<CloudPreviewWorker*>(fil->travailleur());
     const std::string erreur = travail->error;
     const std::int64_t photos = travail->photoCount;
     lrcat::LrImportReport rapport = std::move(travail->report);
-    previews_.erase(std::remove_if(previews_.begin(), previews_.end(),
-                                   [fil](const auto& paire) { return paire.first == fil; }),
-                    previews_.end());
-    delete travail;
-    fil->deleteLater();
+    // The thread has ended: its worker and itself go now.
+    previews_.erase(tenu);
 
     if (generation == previewGeneration_) {
         previewCancel_->hide();
@@ -360,7 +355,7 @@ void LrcatImportDialog::cloudPreviewEnded(std::uint64_t generation, const QStrin
 void LrcatImportDialog::cancelPreview() {
     cancelledGeneration_ = previewGeneration_;
     ++previewGeneration_;
-    for (auto& [fil, travail] : previews_) travail->cancelRequested.store(true);
+    annulerApercus();
     previewCancel_->setEnabled(false);
     summaryLabel_->setText(tr("Annulation en cours…"));
 }

@@ -27,13 +27,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QThread;
 
 namespace vantorel {
 
 class AttenteRonde;
 class Catalog;
 class CloudPreviewWorker;
+namespace taches {
+class FilOuvrier;
+}
 class LrcatZipCopie;
 
 class LrcatImportDialog : public QDialog {
@@ -77,9 +79,11 @@ private:
     void updateImportButton();
     void startCloudPreview(const QString& path);
     void cloudPreviewProgress(std::uint64_t generation, int done, int total, const QString& phase);
-    void cloudPreviewEnded(std::uint64_t generation, const QString& path, QThread* thread, CloudPreviewWorker* worker);
+    void cloudPreviewEnded(std::uint64_t generation, const QString& path, taches::FilOuvrier* fil);
     void cancelPreview();
     void stopPreviews();
+    // Asks every running preview to stop.
+    void annulerApercus();
 
     QLineEdit* pathField_ = nullptr;
     QLabel* summaryLabel_ = nullptr;
@@ -104,7 +108,8 @@ private:
     // Each cloud preview has its generation; only the current one reaches the screen.
     std::uint64_t previewGeneration_ = 0;
     std::uint64_t cancelledGeneration_ = 0;
-    std::vector<std::pair<QThread*, CloudPreviewWorker*>> previews_;
+    // The previews still running, each a worker on a thread of its own.
+    std::vector<std::unique_ptr<taches::FilOuvrier>> previews_;
     QString workingPath_;
     std::shared_ptr<LrcatZipCopie> zipCopy_;
     std::shared_ptr<Catalog> catalog_;

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -80,9 +79,6 @@ ReconnectDialog::ReconnectDialog(std::shared_ptr<Catalog> catalogue, QWidget* pa
     fermer_->setObjectName(QStringLiteral("reconnecterFermer"));
     racine->addWidget(boutons_);
 
-    connect(&scanWatcher_, &QFutureWatcher<ScanResult>::finished, this, &ReconnectDialog::onScanFinished);
-    connect(&contentWatcher_, &QFutureWatcher<ContentResult>::finished, this,
-            &ReconnectDialog::onContentSearchFinished);
     connect(choisir_, &QPushButton::clicked, this, &ReconnectDialog::chooseNewFolder);
     connect(reconnecter_, &QPushButton::clicked, this, &ReconnectDialog::applyRemap);
     connect(boutons_, &QDialogButtonBox::rejected, this, &ReconnectDialog::reject);
@@ -91,9 +87,9 @@ ReconnectDialog::ReconnectDialog(std::shared_ptr<Catalog> catalogue, QWidget* pa
 
 ReconnectDialog::~ReconnectDialog() {
     cancel_->store(true);
-    scanWatcher_.cancel();
-    scanWatcher_.waitForFinished();
-    contentWatcher_.waitForFinished();
+    scan_.annuler();
+    scan_.attendre();
+    recherche_.attendre();
 }
 
 QString ReconnectDialog::avecSeparateur(const QString& dossier) {
@@ -136,13 +132,12 @@ void ReconnectDialog::startScan() {
         chemins << QString::fromStdString(photos[std::size_t(i)].file_path.str());
     attente_->show();
     const std::shared_ptr<std::atomic<bool>> annuler = cancel_;
-    scanWatcher_.setFuture(QtConcurrent::run([annuler, chemins, total] { return scanner(chemins, total, annuler.get()); }));
+    scan_.lancer([annuler, chemins, total](const CancelToken&) { return scanner(chemins, total, annuler.get()); },
+                 [this](const ScanResult& r) { onScanFinished(r); });
 }
 
-void ReconnectDialog::onScanFinished() {
+void ReconnectDialog::onScanFinished(const ScanResult& r) {
     attente_->hide();
-    if (scanWatcher_.isCanceled() || scanWatcher_.future().resultCount() == 0) return;
-    const ScanResult r = scanWatcher_.result();
     missing_ = r.missing;
     liste_->clear();
     liste_->addItems(missing_);
@@ -241,8 +236,7 @@ void ReconnectDialog::applyRemap() {
                                                                 : std::vector<EmpreinteContenuEntree>{};
     const std::shared_ptr<std::atomic<bool>> annuler = cancel_;
     const QStringList manquants = missing_;
-    contentWatcher_.setFuture(QtConcurrent::run([empreintes = std::move(empreintes), annuler, manquants, ancien,
-                                                 nouveau] {
+    recherche_.lancer([empreintes = std::move(empreintes), annuler, manquants, ancien, nouveau](const CancelToken&) {
         ContentResult r;
         for (const QString& c : manquants) {
             if (annuler->load()) break;
@@ -252,13 +246,12 @@ void ReconnectDialog::applyRemap() {
         }
         r.search = retrouver::chercher(empreintes, nouveau, annuler.get());
         return r;
-    }));
+    }, [this](const ContentResult& r) { onContentSearchFinished(r); });
 }
 
-void ReconnectDialog::onContentSearchFinished() {
+void ReconnectDialog::onContentSearchFinished(const ContentResult& r) {
     busy_ = false;
     attente_->hide();
-    const ContentResult r = contentWatcher_.result();
     const bool annulee = r.search.annulee;
     int relies = 0;
     if (annulee) {

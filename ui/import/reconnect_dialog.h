@@ -5,7 +5,6 @@
 // new folder for renamed or moved files by content and relinks them.
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "metadata/retrouver.h"
+#include "ui/tasks/taches.h"
 
 class QDialogButtonBox;
 class QLabel;
@@ -45,7 +45,7 @@ public:
 
     QString summary() const { return summary_; }
     bool occupe() const { return busy_; }
-    bool scanEnCours() const { return scanWatcher_.isRunning(); }
+    bool scanEnCours() const { return scan_.enCours(); }
 
     // The common prefix of `chemins` cut after its last "/"; empty when none
     // or only the leading "/" is left. Any thread.
@@ -63,10 +63,10 @@ signals:
 
 private:
     void startScan();
-    void onScanFinished();
+    void onScanFinished(const ScanResult& r);
     void chooseNewFolder();
     void applyRemap();
-    void onContentSearchFinished();
+    void onContentSearchFinished(const ContentResult& r);
     int cheminsDeplaces(const QString& ancien, const QString& nouveau) const;
 
     std::shared_ptr<Catalog> catalogue_;
@@ -80,8 +80,9 @@ private:
     QDialogButtonBox* boutons_ = nullptr;
     QPushButton* reconnecter_ = nullptr;
     QPushButton* fermer_ = nullptr;
-    QFutureWatcher<ScanResult> scanWatcher_;
-    QFutureWatcher<ContentResult> contentWatcher_;
+    // The existence scan and the content search; each delivers here.
+    taches::DerniereTache scan_{this, taches::Pool::Requetes};
+    taches::DerniereTache recherche_{this, taches::Pool::Requetes};
     QStringList missing_;
     QString summary_;
     bool busy_ = false;

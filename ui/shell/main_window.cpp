@@ -10,7 +10,7 @@
 #include "ui/shell/controleur_espace_imports.h"
 #include "ui/shell/controleur_espace_lots.h"
 #include "ui/shell/pilotage_local.h"
-#include "ui/shell/preuves_fenetre.h"
+#include "ui/shell/widgets/preuve.h"
 
 #include "ui/develop/develop_view.h"
 
@@ -664,13 +664,10 @@ void MainWindow::construireBandeaux() {
     d->bibliotheque->importErrorsBanner->hide();
 }
 
-// ---- library hooks and proof runs
+// ---- the hooks that write the catalogue
 
-void MainWindow::applyLibraryEnvHooks() { PreuvesFenetre(*this).appliquerCrochets(); }
-void MainWindow::lancerPreuveLot(const QString& prefixe) { PreuvesFenetre(*this).lancerPreuveLot(prefixe); }
-void MainWindow::preuvePassagers(const QString& scenario) { PreuvesFenetre(*this).preuvePassagers(scenario); }
-void MainWindow::autoriserCrochetsEcriture(bool autorises) { PreuvesFenetre::autoriserCrochetsEcriture(autorises); }
-bool MainWindow::crochetsEcritureAutorises() { return PreuvesFenetre::crochetsEcritureAutorises(); }
+void MainWindow::autoriserCrochetsEcriture(bool autorises) { vantorel::autoriserCrochetsEcriture(autorises); }
+bool MainWindow::crochetsEcritureAutorises() { return vantorel::crochetsEcritureAutorises(); }
 
 // ---- commands whose features are built elsewhere
 

@@ -561,23 +561,15 @@ private:
     // The two menu entries' connections and the move entry's screen rule.
     void brancherSecondeFenetre();
     void majDeplacerSecondeFenetre();
-    // Library hooks and proof runs (PreuvesFenetre, preuves_fenetre.h)
 public:
-    // The library hooks of the environment (ARL_SET_LABEL, ARL_GRID_*...),
-    // applied once the adopted catalogue's listing has arrived; nothing when
-    // none is set or no catalogue is open.
-    void applyLibraryEnvHooks();
-    // Writes sample settings on row 0, pastes them from there onto rows 1 and
-    // on in the develop view, and saves the view before and after as
-    // prefixe + "-avant.png" and prefixe + "-apres.png".
-    void lancerPreuveLot(const QString& prefixe);
-    // Fills the job stack and the status surfaces with sample jobs chosen by
-    // the words of `scenario`, then prints their layout on standard error.
-    void preuvePassagers(const QString& scenario);
     // The hooks that write the catalogue act only when start-up allows them
     // (proof runs, isolated settings); off by default.
     static void autoriserCrochetsEcriture(bool autorises);
     static bool crochetsEcritureAutorises();
+
+Q_SIGNALS:
+    // A catalogue was adopted: its grid asked for its rows.
+    void catalogueAdopte();
 
     // Grid context menu: the menu of the grid and of the develop view's
     // filmstrip, with its album, album-cover and stack actions.

@@ -212,7 +212,7 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
             return grille ? grille->plageAffichee() : std::pair<int, int>(0, -1);
         }))
         pre->relancer();
-    applyLibraryEnvHooks();
+    Q_EMIT catalogueAdopte();
 }
 
 

@@ -154,8 +154,7 @@ struct MainWindow::Private {
     Private(const Private&) = delete;
     Private& operator=(const Private&) = delete;
 
-    // The private side of a window, for its own parts (PreuvesFenetre) and
-    // the tests; prive() below says the same.
+    // The private side of a window, for its own parts and the tests; prive() below says the same.
     static Private& de(MainWindow& fenetre) { return *fenetre.d; }
     static const Private& de(const MainWindow& fenetre) { return *fenetre.d; }
 

@@ -2,6 +2,10 @@
 // lines in order, the settings it stored, and pictures only with a folder.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "tests/ui/develop/preuves/audit_a.h"
+#include "tests/ui/develop/attente_support.h"
+#include "tests/ui/develop/environnement_support.h"
+#include "ui/shell/widgets/preuve.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,7 +26,7 @@ protected:
         vue->onToolRailSelected(QStringLiteral("edit"));
         QCoreApplication::processEvents();
         ::testing::internal::CaptureStderr();
-        vue->preuveAuditA();
+        preuveAuditA(*vue);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 1600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -61,6 +65,29 @@ TEST_F(AuditA, PicturesOnlyWithAFolder) {
     qunsetenv("ARL_PREUVE_AUDIT_A_DIR");
     EXPECT_EQ(QDir(dossier.path()).entryList({QStringLiteral("courbe-*.png")}, QDir::Files),
               (QStringList{"courbe-maitre-apres.png", "courbe-maitre-avant.png", "courbe-r.png"}));
+}
+
+TEST_F(AuditA, AnArmedViewRunsItOnceItsBaseIsReady) {
+    arl_dev::Env demande("ARL_PREUVE_AUDIT_A", "1");
+    autoriserCrochetsEcriture(true);
+    vue->resize(1400, 900);
+    vue->show();
+    brancherAuditA(*vue);
+    ::testing::internal::CaptureStderr();
+    Q_EMIT vue->basePrete();
+    // What the audit drives lands in the catalogue: 8 hue steps on the red
+    // band and the red curve's clicked point.
+    const bool stocke = arl_dev::attendre(
+        [&] {
+            engine::DevelopParams p;
+            return engine::fromJson(c->photoById(r.id)->develop_params.str(), &p, nullptr) && p.hsl[0].hue == 8 &&
+                   p.red.size() == 3u;
+        },
+        10000);
+    const std::string sortie = ::testing::internal::GetCapturedStderr();
+    autoriserCrochetsEcriture(false);
+    ASSERT_TRUE(stocke) << sortie;
+    EXPECT_NE(sortie.find("preuve A, HSL au depart : page "), std::string::npos) << sortie;
 }
 
 }  // namespace

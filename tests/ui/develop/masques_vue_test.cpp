@@ -4,6 +4,7 @@
 // the field and its thumbnails, the overlay, and the proof scenario's gate.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/preuves/preuve_degrade.h"
 
 #include <QImage>
 #include <QKeyEvent>
@@ -867,12 +868,34 @@ TEST_F(MasquesVue, KeptFieldBlendedByCoveragePaintsWhatQtPaints) {
 
 // ---- Proof scenario
 
+TEST_F(MasquesVue, ProofScenarioRunsFromTheRefinedRenderOnlyOnAnArmedView) {
+    qputenv("ARL_PREUVE_DEGRADE_TIRAGE", "tirer");
+    autoriserCrochetsEcriture(true);
+    testing::internal::CaptureStderr();
+    // The product's view announces the refined render and runs nothing.
+    Q_EMIT vue->affinageAffiche();
+    EXPECT_FALSE(vue->masques().etat().preuveLancee);
+    // Armed, the same signal starts the scenario, posted, once for the photo
+    // (here without the page's button).
+    brancherPreuveDegrade(*vue);
+    Q_EMIT vue->affinageAffiche();
+    EXPECT_TRUE(vue->masques().etat().preuveLancee);
+    QCoreApplication::processEvents();
+    const std::string lignes = testing::internal::GetCapturedStderr();
+    autoriserCrochetsEcriture(false);
+    qunsetenv("ARL_PREUVE_DEGRADE_TIRAGE");
+    EXPECT_NE(lignes.find("ARL_PREUVE_DEGRADE_TIRAGE tirer : avant masques=0"), std::string::npos) << lignes;
+    EXPECT_NE(lignes.find("ARL_PREUVE_DEGRADE_TIRAGE tirer : bouton introuvable"), std::string::npos) << lignes;
+    EXPECT_EQ(lignes.find("tirer : avant", lignes.find("tirer : avant") + 1), std::string::npos) << "once";
+    EXPECT_TRUE(masks().empty());
+}
+
 TEST_F(MasquesVue, ProofScenarioActsOnlyWhereWriteHooksMay) {
     qputenv("ARL_PREUVE_DEGRADE_TIRAGE", "tirer");
     autoriserCrochetsEcriture(false);
     testing::internal::CaptureStderr();
-    vue->lancerPreuveDegrade();
-    vue->lancerPreuveDegrade();
+    lancerPreuveDegrade(*vue);
+    lancerPreuveDegrade(*vue);
     QCoreApplication::processEvents();
     const std::string refus = testing::internal::GetCapturedStderr();
     EXPECT_NE(refus.find("ARL_PREUVE_DEGRADE_TIRAGE ignore : reserve aux preuves et aux reglages isoles\n"),
@@ -885,7 +908,7 @@ TEST_F(MasquesVue, ProofScenarioActsOnlyWhereWriteHooksMay) {
     bouton->setAccessibleName(QStringLiteral("Dégradé linéaire"));
     QObject::connect(bouton, &QPushButton::clicked, vue.get(), [this] { vue->masques().armerDegrade(Type::Linear, -1, Op::Add); });
     testing::internal::CaptureStderr();
-    vue->preuveTirageDegrade(QStringLiteral("tirer"));
+    preuveTirageDegrade(*vue, QStringLiteral("tirer"));
     const std::string lignes = testing::internal::GetCapturedStderr();
     autoriserCrochetsEcriture(false);
     qunsetenv("ARL_PREUVE_DEGRADE_TIRAGE");

@@ -4,11 +4,14 @@
 #include "tests/ui/develop/core_support.h"
 #include "tests/ui/develop/environnement_support.h"
 
+#include "tests/ui/develop/preuves/scenarios_ouverture.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +37,7 @@ protected:
         c = catalogue();
         r = photo(*c, dossier.file("absente.dng"));
         vue = std::make_unique<DevelopView>();
+        vantorel::ScenariosOuverture::brancher(*vue);
         vue->resize(1400, 900);
         vue->show();
         vue->setCatalog(c);
@@ -65,6 +69,25 @@ TEST_F(Scenarios, ZoomValuesPickALevelOrAContinuousFactorOrNothing) {
     }
 }
 
+TEST_F(Scenarios, OnlyAnArmedViewRunsThemAndEachOpeningSaysSo) {
+    Env e("ARL_DEVELOP_ZOOM", "150");
+    // The product's view announces the opening and runs no scenario itself.
+    DevelopView nue;
+    nue.resize(1400, 900);
+    nue.show();
+    nue.setCatalog(c);
+    QSignalSpy ouvertes(&nue, &DevelopView::photoOuverte);
+    nue.setPhoto(r);
+    ASSERT_EQ(ouvertes.count(), 1);
+    EXPECT_EQ(nue.canvas().zoomContinu(), 0.0);
+    EXPECT_EQ(nue.canvas().niveauZoom(), 0);
+    // The armed one runs them at that very signal.
+    QSignalSpy armees(vue.get(), &DevelopView::photoOuverte);
+    ouvrir();
+    ASSERT_EQ(armees.count(), 1);
+    EXPECT_NEAR(vue->canvas().zoomContinu(), 1.5, 1e-12);
+}
+
 TEST_F(Scenarios, ZoomSequenceStepsEveryPointTwoSeconds) {
     Env e("ARL_DEVELOP_ZOOM_SUITE", "100 , 0,250");
     // Run as the end of an opening does, without a photo: zooming in then
@@ -74,7 +97,7 @@ TEST_F(Scenarios, ZoomSequenceStepsEveryPointTwoSeconds) {
     vue->poserImageAfficheePourTest(image);
     QElapsedTimer t;
     t.start();
-    vue->lancerScenariosOuverture();
+    vantorel::ScenariosOuverture(*vue).lancer(vantorel::optionsDeveloppement());
     ASSERT_TRUE(attendre([&] { return vue->canvas().zoomContinu() == 1.0; }, 2000));
     EXPECT_GE(t.elapsed(), 1140);  // coarse timers: 5 % early at most
     ASSERT_TRUE(attendre([&] { return !vue->zoomActive(); }, 2000));

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -395,6 +397,45 @@ TEST_F(ImportTest, LrcatDialogPreviewsACloudLibraryWithItsProposals) {
     EXPECT_FALSE(attente->isVisibleTo(&d));
     EXPECT_FALSE(propositions->isVisibleTo(&d));
     EXPECT_EQ(d.catalogPath(), QStringLiteral("::base-v8")) << "the base-render box is still checked";
+}
+
+// The names of the process's threads whose name starts with `prefixe`.
+QStringList filsNommes(const QString& prefixe) {
+    QStringList noms;
+    for (const QString& t : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/comm").arg(t));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QString nom = QString::fromUtf8(f.readAll()).trimmed();
+            if (nom.startsWith(prefixe)) noms << nom;
+        }
+    }
+    return noms;
+}
+
+TEST_F(ImportTest, LrcatDialogClosedDuringACloudPreviewJoinsItsThread) {
+    namespace fs = std::filesystem;
+    const fs::path racine = dossier.path().toStdString();
+    std::string erreur;
+    std::shared_ptr<Catalog> catalogue(Catalog::open((racine / "cible.vtcat").string(), &erreur));
+    ASSERT_TRUE(catalogue) << erreur;
+    std::vector<lrcat::testcloud::Document> entrees;
+    for (int i = 0; i < 40; ++i) {
+        const std::string nom = "IMG_" + std::to_string(1000 + i) + ".JPG";
+        entrees.emplace_back("a" + std::to_string(i), "asset", "image",
+                             lrcat::testcloud::assetExif(nom, "2019:01:01 10:00:00", lrcat::testcloud::xmpNonApplique()));
+    }
+    const QString bibliotheque =
+        QString::fromStdString(lrcat::testcloud::ecrireBibliotheque(racine / "Grande.lrlibrary", entrees).string());
+    ASSERT_TRUE(filsNommes(QStringLiteral("apercu-lightro")).isEmpty());
+    for (int essai = 0; essai < 3; ++essai) {
+        auto d = std::make_unique<LrcatImportDialog>(nullptr, catalogue);
+        d->loadPreview(bibliotheque);
+        d->loadPreview(bibliotheque);  // the first one superseded, still running
+        d.reset();
+        // Every preview thread was joined by the dialog's end.
+        EXPECT_TRUE(filsNommes(QStringLiteral("apercu-lightro")).isEmpty()) << essai;
+    }
+    EXPECT_TRUE(catalogue->developHistory(1, 10).empty());
 }
 
 TEST_F(ImportTest, LrcatDialogExtractsAZippedBackup) {

@@ -1,4 +1,5 @@
 #include "ui/library/views/ecran_accueil.h"
+#include "ui/library/views/options_vues.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -88,7 +89,7 @@ bool EcranAccueil::dejaVu() { return QSettings().value(kAccueilVu, false).toBool
 
 bool EcranAccueil::aProposer() {
     if (dejaVu()) return false;
-    if (qgetenv("ARL_ACCUEIL") == "1") return true;
+    if (options_vues::accueilHorsEcran()) return true;
     return !QGuiApplication::platformName().contains(QLatin1String("offscreen"));
 }
 

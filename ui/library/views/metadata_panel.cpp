@@ -1,4 +1,5 @@
 #include "ui/library/views/metadata_panel.h"
+#include "ui/library/views/options_vues.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -44,16 +45,16 @@ QString metadataFiletCouleur() {
 MetadataPanel::MetadataPanel(QWidget* parent) : QWidget(parent) {
     buildUi();
     updateInteractiveState();
-    const QByteArray fichier = qgetenv("ARL_METADATA_CATALOG");
+    const QString fichier = options_vues::catalogueMetadonnees();
     if (!fichier.isEmpty()) {
-        std::shared_ptr<Catalog> demo = Catalog::open(QFile::decodeName(fichier).toStdString());
+        std::shared_ptr<Catalog> demo = Catalog::open(fichier.toStdString());
         if (demo) {
             QList<qint64> ids;
             for (const PhotoRecord& r : demo->listPhotos(PhotoFilter{})) ids.append(r.id);
             setPhotos(std::move(demo), ids);
         }
     }
-    if (qgetenv("ARL_METADATA_DEMO") == "1") {
+    if (options_vues::demoMetadonnees()) {
         const QString auteur = identite::auteurParDefaut();
         const QString textes[4] = {QStringLiteral("Coucher de soleil sur la côte"),
                                    QStringLiteral("Marée basse, lumière rasante, Finistère."),

@@ -1,4 +1,5 @@
 #include "ui/shell/widgets/bouton_auto.h"
+#include "ui/shell/widgets/options_widgets.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -66,7 +67,7 @@ void BoutonAuto::showEvent(QShowEvent* event) {
     // Proof hook of the screen tests, once per process.
     static bool fait = false;
     if (fait || objectName().isEmpty()) return;
-    if (qEnvironmentVariable("ARL_PREUVE_PANNEAU_AUTO") != objectName()) return;
+    if (options_widgets::preuvePanneauAuto() != objectName()) return;
     fait = true;
     QPointer<BoutonAuto> moi(this);
     QTimer::singleShot(400, this, [moi] {

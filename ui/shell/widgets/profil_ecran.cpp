@@ -1,4 +1,5 @@
 #include "ui/shell/widgets/profil_ecran.h"
+#include "ui/shell/widgets/options_widgets.h"
 
 #include "platform/affichage_natif.h"
 
@@ -46,7 +47,7 @@ ProfilEcran* ProfilEcran::instance() {
 void ProfilEcran::installer() {
     if (installe_ || nonGere_) return;
     if (!natif_.disponible || !natif_.disponible()) return;
-    if (qEnvironmentVariableIntValue("ARL_AFFICHAGE_NON_GERE") == 1) {
+    if (options_widgets::affichageNonGere()) {
         nonGere_ = true;
         qInfo().noquote() << QCoreApplication::translate(
             "ProfilEcran",

@@ -1,4 +1,5 @@
 #include "ui/shell/widgets/style_demarrage.h"
+#include "ui/shell/widgets/options_widgets.h"
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/feuilles_style.h"
@@ -44,7 +45,7 @@ int densiteDepuisNom(const QString& nom) {
 namespace detail {
 int densiteDemarrage() {
     QString nom = QSettings().value(QStringLiteral("interface/densite"), QStringLiteral("normale")).toString();
-    if (qEnvironmentVariableIsSet("ARL_DENSITY")) nom = qEnvironmentVariable("ARL_DENSITY");
+    if (const std::optional<QString> donnee = options_widgets::densite()) nom = *donnee;
     return densiteDepuisNom(nom);
 }
 
@@ -100,7 +101,7 @@ void appliquerStyleApplication(QApplication* application, int theme, bool hanken
     const int densite = detail::densiteDemarrage();
     verre::detail::gSysteme = verre::systemeReduitLaTransparence();
     verre::detail::gOpaque = verre::detail::gSysteme;
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") && qgetenv("ARL_VERRE") != "1")
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && !options_widgets::verreHorsEcran())
         verre::detail::gOpaque = true;
     application->setStyleSheet(feuilleStyleApplication(densite));
 }

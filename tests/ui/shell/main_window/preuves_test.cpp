@@ -13,7 +13,7 @@
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/views/filter_drawer.h"
-#include "ui/shell/preuves_fenetre.h"
+#include "tests/ui/shell/preuves/preuves_fenetre.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/pile_travaux.h"
@@ -121,6 +121,7 @@ protected:
     void fenetre() {
         if (f) return;
         f = std::make_unique<MainWindow>(services);
+        PreuvesFenetre::brancher(*f);
         f->resize(1100, 700);
         f->show();
     }
@@ -415,7 +416,7 @@ TEST_F(PreuvesTest, ScreenThatCannotBeSavedIsNamedOnStandardError) {
 TEST_F(PreuvesTest, JobStackProofFillsTheCardsAndReportsTheirLayout) {
     adopter(2, QStringLiteral("pile.vtcat"));
     ErreurCapturee erreur;
-    f->preuvePassagers(QStringLiteral("pile etape notification"));
+    PreuvesFenetre(*f).preuvePassagers(QStringLiteral("pile etape notification"));
     PileTravaux* pile = f->pileDesTravaux();
     for (int rang = 1; rang <= 5; ++rang) EXPECT_TRUE(pile->parRang(rang)->montre) << rang;
     const DetailTravail import = pile->parRang(1)->detail();
@@ -458,7 +459,7 @@ TEST_F(PreuvesTest, DetailWordOpensThePinnedCardOfTheStepOrOfTheImport) {
     for (const auto& k : cas) {
         SCOPED_TRACE(k.scenario);
         ErreurCapturee erreur;
-        f->preuvePassagers(QString::fromLatin1(k.scenario));
+        PreuvesFenetre(*f).preuvePassagers(QString::fromLatin1(k.scenario));
         ASSERT_TRUE(QTest::qWaitFor([&] { return erreur.texte().contains(QStringLiteral("PREUVE traits")); }, 10000));
         EXPECT_EQ(f->pileDesTravaux()->ouvert(), k.carte);
         EXPECT_TRUE(f->pileDesTravaux()->epinglee());
@@ -469,9 +470,9 @@ TEST_F(PreuvesTest, DetailWordOpensThePinnedCardOfTheStepOrOfTheImport) {
 
 TEST_F(PreuvesTest, MessageAndErrorWordsReachTheirSurfaces) {
     adopter(1, QStringLiteral("surfaces.vtcat"));
-    f->preuvePassagers(QStringLiteral("message"));
+    PreuvesFenetre(*f).preuvePassagers(QStringLiteral("message"));
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Réglages collés sur 1 photo"));
-    f->preuvePassagers(QStringLiteral("erreur"));
+    PreuvesFenetre(*f).preuvePassagers(QStringLiteral("erreur"));
     EXPECT_EQ(FA::bulle(*f), QStringLiteral("Export\u00a0: 2 fichiers en échec"));
 }
 
@@ -499,7 +500,7 @@ TEST(PreuvesProgramme, ProofRunReportsTheJobStackAndLabelsPhotos) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), donnees.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), donnees.filePath(QStringLiteral("config")));
     p.setProcessEnvironment(env);
-    p.start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+    p.start(vantorel::testsupport::cheminConstruitQt(ARL_PREUVES_BINARY),
             {QStringLiteral("--catalog"), catalogue, QStringLiteral("--snapshot"),
              donnees.filePath(QStringLiteral("x.png"))});
     ASSERT_TRUE(p.waitForFinished(60000));

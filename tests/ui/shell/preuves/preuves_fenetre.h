@@ -3,10 +3,9 @@
 // `OptionsFenetre` that put the window in a known state once an adopted
 // catalogue's listing has arrived (labels, sections, filters, a selection, a
 // space), and scripted runs that show the job stack or a batch paste, save
-// screenshots and report on standard error. None of it is reachable from the
-// interface; the program arms them (start-up, environment) and the window's
-// hooks forward here. It drives the window from outside, every step on a
-// timer of the window. Interface thread only.
+// screenshots and report on standard error. None of it is in the product: the
+// proof program arms it on its window (brancher), and it drives the window
+// from outside, every step on a timer of the window. Interface thread only.
 
 #include <QString>
 
@@ -17,6 +16,11 @@ class MainWindow;
 class PreuvesFenetre {
 public:
     explicit PreuvesFenetre(MainWindow& fenetre) : f_(&fenetre) {}
+
+    // Arms the window: the library hooks at each adopted catalogue, the
+    // develop view's opening scenarios, audit and gradient proofs, and the job-stack proof of
+    // ARL_PREUVE_PASSAGERS 9 s after the window is made.
+    static void brancher(MainWindow& fenetre);
 
     // The library hooks, applied once the adopted catalogue's listing has
     // arrived; nothing when none is set or no catalogue is open.
@@ -31,11 +35,6 @@ public:
     // Fills the job stack and the status surfaces with sample jobs chosen by
     // the words of `scenario`, then prints their layout on standard error.
     void preuvePassagers(const QString& scenario);
-
-    // The hooks that write the catalogue act only when start-up allows them
-    // (proof runs, isolated settings); off by default. Any thread.
-    static void autoriserCrochetsEcriture(bool autorises);
-    static bool crochetsEcritureAutorises();
 
 private:
     void appliquerCrochetsBibliotheque();

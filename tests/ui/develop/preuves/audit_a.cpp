@@ -3,11 +3,14 @@
 // (outside scripts read them), pictures of the curve widget, and what the
 // catalogue stored 1.2 s later.
 
+#include "tests/ui/develop/preuves/audit_a.h"
+
 #include "ui/develop/develop_view.h"
+#include "ui/develop/options_developpement.h"
+#include "ui/shell/widgets/preuve.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/curve_plot.h"
-#include "ui/develop/panneau_edition.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,16 +73,26 @@ void touchesDroite(QWidget* w, int n) {
 
 }  // namespace
 
-void DevelopView::preuveAuditA() {
-    if (!session_.photo() || !session_.catalog()) return;
-    terminerConstruction();
+void brancherAuditA(DevelopView& vue) {
+    DevelopView* v = &vue;
+    QObject::connect(v, &DevelopView::basePrete, v, [v] {
+        if (!optionsDeveloppement().preuveAuditA || !crochetsEcritureAutorises()) return;
+        v->onToolRailSelected(QStringLiteral("edit"));
+        QTimer::singleShot(1500, v, [v] { preuveAuditA(*v); });
+    });
+}
+
+void preuveAuditA(DevelopView& vue) {
+    DevelopSession& session = vue.session();
+    if (!session.photo() || !session.catalog()) return;
+    vue.terminerConstruction();
     for (const char* nom : {"edition-melangeur-hsl", "edition-courbe"}) {
         const QString id = QLatin1String(nom);
-        for (CollapsibleSection* s : findChildren<CollapsibleSection*>())
+        for (CollapsibleSection* s : vue.findChildren<CollapsibleSection*>())
             if (s->objectName() == id || s->objectName() == QStringLiteral("section-") + id)
                 s->setExpandedSansPersister(true);
     }
-    ColorPanel* couleurs = findChild<ColorPanel*>();
+    ColorPanel* couleurs = vue.findChild<ColorPanel*>();
     QStackedWidget* pages = couleurs != nullptr ? couleurs->pagesMelangeur() : nullptr;
     const auto etatHsl = [pages]() {
         QWidget* page = pages != nullptr ? pages->currentWidget() : nullptr;
@@ -104,7 +117,7 @@ void DevelopView::preuveAuditA() {
         QWidget* page = pages != nullptr ? pages->currentWidget() : nullptr;
         return page != nullptr ? page->findChild<QSlider*>() : nullptr;
     };
-    const auto nomme = [this](const char* nom) { return findChild<QWidget*>(QLatin1String(nom)); };
+    const auto nomme = [&vue](const char* nom) { return vue.findChild<QWidget*>(QLatin1String(nom)); };
 
     std::fprintf(stderr, "preuve A, HSL au depart : %s\n", qPrintable(etatHsl()));
     touchesDroite(premierCurseur(), 5);
@@ -115,7 +128,8 @@ void DevelopView::preuveAuditA() {
     std::fprintf(stderr, "preuve A, HSL apres clic Luminance : %s\n", qPrintable(etatHsl()));
     touchesDroite(premierCurseur(), 12);
 
-    CurvePlot* trace = panneau_->courbe.courbes != nullptr ? panneau_->courbe.courbes->plot() : nullptr;
+    CurveEditor* courbes = vue.findChild<CurveEditor*>();
+    CurvePlot* trace = courbes != nullptr ? courbes->plot() : nullptr;
     const QString dossier = qEnvironmentVariable("ARL_PREUVE_AUDIT_A_DIR");
     const auto enregistrer = [trace, dossier](const char* nom) {
         if (trace == nullptr || dossier.isEmpty()) return;
@@ -136,9 +150,9 @@ void DevelopView::preuveAuditA() {
     std::fprintf(stderr, "preuve A, courbe apres retour Maitre : %d points sur le trace\n", points());
     enregistrer("maitre-apres");
 
-    const qint64 id = session_.photo()->id;
-    const std::shared_ptr<Catalog> catalogue = session_.catalog();
-    QTimer::singleShot(1200, this, [id, catalogue] {
+    const qint64 id = session.photo()->id;
+    const std::shared_ptr<Catalog> catalogue = session.catalog();
+    QTimer::singleShot(1200, &vue, [id, catalogue] {
         engine::DevelopParams p;
         const std::optional<PhotoRecord> r = catalogue->photoById(id);
         if (!r || !engine::fromCatalogJson(r->develop_params.str(), &p, nullptr)) {

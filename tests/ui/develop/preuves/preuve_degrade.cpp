@@ -20,6 +20,7 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "tests/ui/develop/preuves/preuve_degrade.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/preuve.h"
@@ -61,9 +62,14 @@ double projection(double ax, double ay, double bx, double by, double px, double 
 
 }  // namespace
 
-void DevelopView::lancerPreuveDegrade() {
-    EtatMasques& e = masques_->etat();
-    if (e.preuveLancee || !session_.photo()) return;
+void brancherPreuveDegrade(DevelopView& vue) {
+    DevelopView* v = &vue;
+    QObject::connect(v, &DevelopView::affinageAffiche, v, [v] { lancerPreuveDegrade(*v); });
+}
+
+void lancerPreuveDegrade(DevelopView& vue) {
+    EtatMasques& e = vue.masques().etat();
+    if (e.preuveLancee || !vue.session().photo()) return;
     const QByteArray scenario = qgetenv(kVar);
     if (scenario.isEmpty()) return;
     e.preuveLancee = true;
@@ -74,7 +80,7 @@ void DevelopView::lancerPreuveDegrade() {
             ecrire(QStringLiteral("ARL_PREUVE_DEGRADE_TIRAGE ignore : reserve aux preuves et aux reglages isoles\n"));
         return;
     }
-    QTimer::singleShot(0, this, [this, s = QString::fromUtf8(scenario)] { preuveTirageDegrade(s); });
+    QTimer::singleShot(0, &vue, [v = &vue, s = QString::fromUtf8(scenario)] { preuveTirageDegrade(*v, s); });
 }
 
 namespace {
@@ -86,33 +92,33 @@ struct Historique {
 
 }  // namespace
 
-void DevelopView::preuveTirageDegrade(const QString& scenario) {
+void preuveTirageDegrade(DevelopView& vue, const QString& scenario) {
     if (scenario.startsWith(QLatin1String("add-")) || scenario.startsWith(QLatin1String("sub-"))) {
-        preuveComposanteDegrade(scenario);
+        preuveComposanteDegrade(vue, scenario);
         return;
     }
     const bool radial = scenario.startsWith(QLatin1String("radial-"));
     const QString etape = radial ? scenario.mid(7) : scenario;
-    const auto historique = [this] {
+    const auto historique = [&vue] {
         Historique h;
-        std::tie(h.nombre, h.derniere) = etapesStockees(session_);
+        std::tie(h.nombre, h.derniere) = etapesStockees(vue.session());
         return h;
     };
     const auto etat = [&](const QString& libelle) {
         const Historique h = historique();
         ecrire(QStringLiteral("%1 %2 : %3 masques=%4 historique=%5 derniere=\"%6\" arme=%7 tirage=%8 aide=\"%9\"\n")
                    .arg(QLatin1String(kVar), scenario, libelle)
-                   .arg(int(session_.params().masks.size()))
+                   .arg(int(vue.session().params().masks.size()))
                    .arg(h.nombre)
                    .arg(h.derniere)
-                   .arg(masques_->degradeArmeEffectif() ? 1 : 0)
-                   .arg(masques_->tirageDegradeEnCours() ? 1 : 0)
-                   .arg(aideCanevas()));
+                   .arg(vue.masques().degradeArmeEffectif() ? 1 : 0)
+                   .arg(vue.masques().tirageDegradeEnCours() ? 1 : 0)
+                   .arg(vue.aideCanevas()));
     };
     etat(QStringLiteral("avant"));
-    const QString nom = radial ? tr("Dégradé radial") : tr("Dégradé linéaire");
+    const QString nom = radial ? DevelopView::tr("Dégradé radial") : DevelopView::tr("Dégradé linéaire");
     QAbstractButton* bouton = nullptr;
-    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+    for (QAbstractButton* b : vue.findChildren<QAbstractButton*>())
         if (b->accessibleName() == nom) {
             bouton = b;
             break;
@@ -125,9 +131,9 @@ void DevelopView::preuveTirageDegrade(const QString& scenario) {
     etat(QStringLiteral("apres clic du bouton"));
     const QPointF depart(0.3, 0.2);
     const QPointF arrivee(0.7, 0.8);
-    const auto touche = [this](int k) {
+    const auto touche = [&vue](int k) {
         QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier);
-        QApplication::sendEvent(this, &ev);
+        QApplication::sendEvent(&vue, &ev);
     };
     if (etape == QLatin1String("echap")) {
         touche(Qt::Key_Escape);
@@ -136,36 +142,36 @@ void DevelopView::preuveTirageDegrade(const QString& scenario) {
     }
     if (etape == QLatin1String("arme")) return;
     if (etape == QLatin1String("clic")) {
-        tracerDegradePourTest(depart, depart, false);
+        vue.tracerDegradePourTest(depart, depart, false);
         QRect r;
-        const QTransform t = repereMasquesVersEcran(afficheMasques(), &r);
+        const QTransform t = vue.repereMasquesVersEcran(vue.afficheMasques(), &r);
         const QPointF p = t.map(QPointF(r.left() + depart.x() * r.width(), r.top() + depart.y() * r.height()));
-        QMouseEvent rel(QEvent::MouseButtonRelease, p, mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
+        QMouseEvent rel(QEvent::MouseButtonRelease, p, vue.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
                         QPointingDevice::primaryPointingDevice());
-        QApplication::sendEvent(this, &rel);
+        QApplication::sendEvent(&vue, &rel);
         etat(QStringLiteral("apres clic sans tirage"));
         return;
     }
     const bool relache = etape == QLatin1String("tirer") || etape.startsWith(QLatin1String("repose-"));
-    if (!tracerDegradePourTest(depart, arrivee, relache)) {
+    if (!vue.tracerDegradePourTest(depart, arrivee, relache)) {
         ecrire(QStringLiteral("%1 %2 : appui refuse\n").arg(QLatin1String(kVar), scenario));
         return;
     }
     etat(relache ? QStringLiteral("apres tirage et relache") : QStringLiteral("pendant le tirage"));
     if (etape == QLatin1String("echap-tirage")) {
         touche(Qt::Key_Escape);
-        const QPointF p = toile_.dernierPointeur();
-        QMouseEvent rel(QEvent::MouseButtonRelease, p, mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
+        const QPointF p = vue.canvas().dernierPointeur();
+        QMouseEvent rel(QEvent::MouseButtonRelease, p, vue.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
                         QPointingDevice::primaryPointingDevice());
-        QApplication::sendEvent(this, &rel);
+        QApplication::sendEvent(&vue, &rel);
         etat(QStringLiteral("apres Echap pendant le tirage, puis relache"));
         return;
     }
     if (!radial && etape.startsWith(QLatin1String("repose-"))) {
-        preuveReposeLineaire(scenario.toUtf8(), QPointF(0.5, 0.5), etape == QLatin1String("repose-40px") ? 40 : 0);
+        preuveReposeLineaire(vue, scenario.toUtf8(), QPointF(0.5, 0.5), etape == QLatin1String("repose-40px") ? 40 : 0);
         return;
     }
-    engine::LocalMask* m = masques_->masqueSelectionne();
+    engine::LocalMask* m = vue.masques().masqueSelectionne();
     if (!m) return;
     if (m->type == engine::LocalMask::Type::Radial) {
         ecrire(QStringLiteral("%1 %2 : radial centre=(%3 ; %4) rx=%5 ry=%6 contour=%7\n")
@@ -181,21 +187,21 @@ void DevelopView::preuveTirageDegrade(const QString& scenario) {
     }
     if (relache) {
         m->adjust.exposure = 2.4;
-        scheduleRender();
+        vue.scheduleRender();
     }
 }
 
-void DevelopView::preuveComposanteDegrade(const QString& scenario) {
+void preuveComposanteDegrade(DevelopView& vue, const QString& scenario) {
     const QStringList parts = scenario.split(QLatin1Char('-'));
     if (parts.size() < 3) return;
     const bool soustraire = parts[0] == QLatin1String("sub");
     const bool radial = parts[1] == QLatin1String("radial");
     const QString etape = parts.mid(2).join(QLatin1Char('-'));
     const auto etat = [&](const QString& libelle) {
-        const auto [nombre, derniere] = etapesStockees(session_);
+        const auto [nombre, derniere] = etapesStockees(vue.session());
         QString composantes;
         int n = 0;
-        if (const engine::LocalMask* m = masques_->masqueSelectionne()) {
+        if (const engine::LocalMask* m = vue.masques().masqueSelectionne()) {
             n = int(m->components.size());
             for (const auto& k : m->components) {
                 composantes += k.op == engine::LocalMask::ComponentOp::Add   ? QStringLiteral("+")
@@ -209,20 +215,20 @@ void DevelopView::preuveComposanteDegrade(const QString& scenario) {
         }
         ecrire(QStringLiteral("%1 %2 : %3 masques=%4 historique=%5 derniere=\"%6\" arme=%7 tirage=%8 aide=\"%9\"")
                    .arg(QLatin1String(kVar), scenario, libelle)
-                   .arg(int(session_.params().masks.size()))
+                   .arg(int(vue.session().params().masks.size()))
                    .arg(nombre)
                    .arg(derniere)
-                   .arg(masques_->degradeArmeEffectif() ? 1 : 0)
-                   .arg(masques_->tirageDegradeEnCours() ? 1 : 0)
-                   .arg(aideCanevas()) +
+                   .arg(vue.masques().degradeArmeEffectif() ? 1 : 0)
+                   .arg(vue.masques().tirageDegradeEnCours() ? 1 : 0)
+                   .arg(vue.aideCanevas()) +
                QStringLiteral(" composantes=%1 [%2]\n").arg(n).arg(composantes));
     };
-    masques_->addMask(engine::LocalMask::Type::Radial);
+    vue.masques().addMask(engine::LocalMask::Type::Radial);
     etat(QStringLiteral("apres le masque de base"));
     const QString nomBouton = soustraire ? QStringLiteral("maskSubCompBtn") : QStringLiteral("maskAddCompBtn");
     const QString libelle = MaskLayersPanel::libelleType(radial ? 1 : 0);
     QAction* action = nullptr;
-    if (auto* b = findChild<QToolButton*>(nomBouton); b && b->menu())
+    if (auto* b = vue.findChild<QToolButton*>(nomBouton); b && b->menu())
         for (QAction* a : b->menu()->actions())
             if (a->text() == libelle) {
                 action = a;
@@ -236,9 +242,9 @@ void DevelopView::preuveComposanteDegrade(const QString& scenario) {
     etat(QStringLiteral("apres le choix du menu"));
     const QPointF depart(0.3, 0.3);
     const QPointF arrivee(0.6, 0.6);
-    const auto touche = [this](int k) {
+    const auto touche = [&vue](int k) {
         QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier);
-        QApplication::sendEvent(this, &ev);
+        QApplication::sendEvent(&vue, &ev);
     };
     if (etape == QLatin1String("echap")) {
         touche(Qt::Key_Escape);
@@ -247,72 +253,72 @@ void DevelopView::preuveComposanteDegrade(const QString& scenario) {
     }
     if (etape == QLatin1String("arme")) return;
     const bool relache = etape == QLatin1String("tirer");
-    if (!tracerDegradePourTest(depart, arrivee, relache)) {
+    if (!vue.tracerDegradePourTest(depart, arrivee, relache)) {
         ecrire(QStringLiteral("%1 %2 : appui refuse\n").arg(QLatin1String(kVar), scenario));
         return;
     }
     etat(relache ? QStringLiteral("apres tirage et relache") : QStringLiteral("pendant le tirage"));
     if (etape == QLatin1String("echap-tirage")) {
         touche(Qt::Key_Escape);
-        const QPointF p = toile_.dernierPointeur();
-        QMouseEvent rel(QEvent::MouseButtonRelease, p, mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
+        const QPointF p = vue.canvas().dernierPointeur();
+        QMouseEvent rel(QEvent::MouseButtonRelease, p, vue.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
                         QPointingDevice::primaryPointingDevice());
-        QApplication::sendEvent(this, &rel);
+        QApplication::sendEvent(&vue, &rel);
         etat(QStringLiteral("apres Echap pendant le tirage, puis relache"));
         return;
     }
-    const engine::LocalMask::Component* k = masques_->activeComponent();
+    const engine::LocalMask::Component* k = vue.masques().activeComponent();
     if (!k) return;
     if (k->type == engine::LocalMask::Type::Radial)
         ecrire(QStringLiteral("%1 %2 : composante radiale centre=(%3 ; %4) rx=%5 ry=%6 contour=%7 selection=%8/%9\n")
                    .arg(QLatin1String(kVar), scenario, nombre(k->cx, 3), nombre(k->cy, 3), nombre(k->rx, 3),
                         nombre(k->ry, 3), nombre(k->feather * 100, 0))
-                   .arg(masques_->selectionne())
-                   .arg(masques_->composantSelectionne()));
+                   .arg(vue.masques().selectionne())
+                   .arg(vue.masques().composantSelectionne()));
     else
         ecrire(QStringLiteral("%1 %2 : composante lineaire plein (x2,y2)=(%3 ; %4) nul (x1,y1)=(%5 ; %6) "
                               "selection=%7/%8\n")
                    .arg(QLatin1String(kVar), scenario, nombre(k->x2, 3), nombre(k->y2, 3), nombre(k->x1, 3),
                         nombre(k->y1, 3))
-                   .arg(masques_->selectionne())
-                   .arg(masques_->composantSelectionne()));
+                   .arg(vue.masques().selectionne())
+                   .arg(vue.masques().composantSelectionne()));
     if (relache) {
-        masques_->masqueSelectionne()->adjust.exposure = 2.4;
-        scheduleRender();
+        vue.masques().masqueSelectionne()->adjust.exposure = 2.4;
+        vue.scheduleRender();
     }
 }
 
-void DevelopView::preuveReposeLineaire(const QByteArray& etiquette, const QPointF& point, double deplacement) {
+void preuveReposeLineaire(DevelopView& vue, const QByteArray& etiquette, const QPointF& point, double deplacement) {
     const QString tag = QString::fromUtf8(etiquette);
-    engine::LocalMask* m = masques_->masqueSelectionne();
-    const engine::LocalMask::Component* k0 = masques_->activeComponent();
+    engine::LocalMask* m = vue.masques().masqueSelectionne();
+    const engine::LocalMask::Component* k0 = vue.masques().activeComponent();
     if (!m || (k0 ? k0->type : m->type) != engine::LocalMask::Type::Linear) {
         ecrire(QStringLiteral("%1 %2 : pas de lineaire actif\n").arg(QLatin1String(kVar), tag));
         return;
     }
-    const auto geometrie = [this] {
-        const engine::LocalMask* mm = masques_->masqueSelectionne();
-        const engine::LocalMask::Component* k = masques_->activeComponent();
+    const auto geometrie = [&vue] {
+        const engine::LocalMask* mm = vue.masques().masqueSelectionne();
+        const engine::LocalMask::Component* k = vue.masques().activeComponent();
         if (!mm) return std::array<double, 4>{0, 0, 0, 0};
         return k ? std::array<double, 4>{k->x1, k->y1, k->x2, k->y2}
                  : std::array<double, 4>{mm->x1, mm->y1, mm->x2, mm->y2};
     };
-    const auto historique = [this] {
-        return etapesStockees(session_);
+    const auto historique = [&vue] {
+        return etapesStockees(vue.session());
     };
     const auto avantG = geometrie();
     const auto avantH = historique();
     QRect r;
-    const QTransform t = repereMasquesVersEcran(afficheMasques(), &r);
+    const QTransform t = vue.repereMasquesVersEcran(vue.afficheMasques(), &r);
     const QPointF a = t.map(QPointF(r.left() + point.x() * r.width(), r.top() + point.y() * r.height()));
     const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
     const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton b, Qt::MouseButtons bs) {
-        QMouseEvent ev(type, p, mapToGlobal(p), b, bs, Qt::NoModifier, souris);
-        QApplication::sendEvent(this, &ev);
+        QMouseEvent ev(type, p, vue.mapToGlobal(p), b, bs, Qt::NoModifier, souris);
+        QApplication::sendEvent(&vue, &ev);
     };
-    const bool touchee = masques_->hitTestMask(a) != 0;
+    const bool touchee = vue.masques().hitTestMask(a) != 0;
     envoyer(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
-    const bool engagee = masques_->etat().poseSauvegarde.has_value();
+    const bool engagee = vue.masques().etat().poseSauvegarde.has_value();
     QPointF fin = a;
     if (deplacement > 0) {
         envoyer(QEvent::MouseMove, a + QPointF(deplacement / 2, 0), Qt::NoButton, Qt::LeftButton);
@@ -331,8 +337,8 @@ void DevelopView::preuveReposeLineaire(const QByteArray& etiquette, const QPoint
                .arg(QLatin1String(kVar), tag, nombre(deplacement, 0))
                .arg(touchee ? 1 : 0)
                .arg(engagee ? 1 : 0)
-               .arg(masques_->selectionne())
-               .arg(masques_->composantSelectionne()));
+               .arg(vue.masques().selectionne())
+               .arg(vue.masques().composantSelectionne()));
     ecrire(QStringLiteral("%1 %2 : avant %3 historique=%4 derniere=\"%5\"\n")
                .arg(QLatin1String(kVar), tag, texteG(avantG))
                .arg(avantH.first)
@@ -348,7 +354,7 @@ void DevelopView::preuveReposeLineaire(const QByteArray& etiquette, const QPoint
                .arg(inchangee ? 1 : 0)
                .arg(nombre(std::hypot(apresG[2] - apresG[0], apresG[3] - apresG[1]), 4))
                .arg(apresH.first - avantH.first)
-               .arg(masques_->partie() != 0 ? 1 : 0));
+               .arg(vue.masques().partie() != 0 ? 1 : 0));
 }
 
 }  // namespace vantorel

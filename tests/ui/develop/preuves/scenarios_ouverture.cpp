@@ -1,6 +1,6 @@
 // The opening scenarios, driving the develop view and its tools.
 
-#include "ui/develop/scenarios_ouverture.h"
+#include "tests/ui/develop/preuves/scenarios_ouverture.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -54,6 +54,11 @@ engine::HealSpot spot(int mode, double cx, double cy, double rayon, double dx, d
 QPoint centreEntier(const QRect& r) { return QPoint((r.left() + r.right()) / 2, (r.top() + r.bottom()) / 2); }
 
 }  // namespace
+
+void ScenariosOuverture::brancher(DevelopView& vue) {
+    DevelopView* v = &vue;
+    QObject::connect(v, &DevelopView::photoOuverte, v, [v] { ScenariosOuverture(*v).lancer(optionsDeveloppement()); });
+}
 
 void ScenariosOuverture::lancer(const OptionsDeveloppement& options) {
     zoom(options);

@@ -1,4 +1,4 @@
-#include "ui/shell/preuves_fenetre.h"
+#include "tests/ui/shell/preuves/preuves_fenetre.h"
 
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_zone_etat.h"
@@ -14,6 +14,9 @@
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "metadata/formulation_comptes.h"
+#include "tests/ui/develop/preuves/audit_a.h"
+#include "tests/ui/develop/preuves/preuve_degrade.h"
+#include "tests/ui/develop/preuves/scenarios_ouverture.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/library/library_model.h"
@@ -70,9 +73,20 @@ bool preuvesEtiquettesPosees = false;
 
 }  // namespace
 
-void PreuvesFenetre::autoriserCrochetsEcriture(bool autorises) { vantorel::autoriserCrochetsEcriture(autorises); }
-
-bool PreuvesFenetre::crochetsEcritureAutorises() { return vantorel::crochetsEcritureAutorises(); }
+void PreuvesFenetre::brancher(MainWindow& fenetre) {
+    MainWindow* f = &fenetre;
+    QObject::connect(f, &MainWindow::catalogueAdopte, f, [f] { PreuvesFenetre(*f).appliquerCrochets(); });
+    // The develop view is built now, so that its first opening runs its scenarios.
+    if (DevelopView* vue = f->vueDeveloppement()) {
+        ScenariosOuverture::brancher(*vue);
+        brancherAuditA(*vue);
+        brancherPreuveDegrade(*vue);
+    }
+    if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
+        QTimer::singleShot(9000, Qt::CoarseTimer, f, [f, scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
+            PreuvesFenetre(*f).preuvePassagers(scenario);
+        });
+}
 
 void PreuvesFenetre::appliquerCrochets() {
     MainWindow::Private& d = MainWindow::Private::de(*f_);

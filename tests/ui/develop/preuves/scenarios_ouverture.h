@@ -1,5 +1,6 @@
 #pragma once
-// Scripted scenarios run at the end of every opening: each switch of the
+// Scripted scenarios run at the end of every opening (the view's
+// photoOuverte, once armed by brancher): each switch of the
 // environment (OptionsDeveloppement), when set, drives the develop view
 // through its public interface into a prepared state on the new photo (zoom
 // levels, sample heal spots and masks, annotations, a targeted drag). They
@@ -18,6 +19,9 @@ struct OptionsDeveloppement;
 class ScenariosOuverture {
 public:
     explicit ScenariosOuverture(DevelopView& vue) : vue_(vue) {}
+
+    // Runs the scenarios of the environment at each opening of `vue`.
+    static void brancher(DevelopView& vue);
 
     // Runs, in a fixed order, the scenarios that `options` ask for.
     void lancer(const OptionsDeveloppement& options);
