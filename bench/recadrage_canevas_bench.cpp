@@ -36,6 +36,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace {
@@ -328,9 +329,9 @@ void BM_LigneOptique(benchmark::State& state) {
         l.focalLen = 24 + (++n % 40);  // a new request each time
         QElapsedTimer t;
         t.start();
-        b.vue->majInfoOptique();
+        b.vue->optique().majInfoOptique();
         ui.push_back(double(t.nsecsElapsed()) / 1e6);
-        attendreQue([&] { return !b.vue->etatGeometrie().infoOptiqueEnCours; });
+        attendreQue([&] { return !b.vue->optique().rechercheOptiqueEnCours(); });
         total.push_back(double(t.nsecsElapsed()) / 1e6);
         state.SetIterationTime(total.back() / 1e3);
     }

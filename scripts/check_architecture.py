@@ -545,8 +545,6 @@ BACKGROUND_ALLOW = {
     'ui/develop/tools/selections_ia/etat_masques_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/selections_ia/modeles_ia.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_ia_paysage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_infos.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_lcc.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_page_historique.cpp': 'QThread: not moved to ui/tasks/ yet',
     'ui/develop/tools/paysage/outil_paysage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/outil_profondeur.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
@@ -556,7 +554,6 @@ BACKGROUND_ALLOW = {
     'ui/develop/tools/paysage/outil_paysage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_upright.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/etat_geometrie.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/etat_lcc.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/outil_profondeur.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/histogram_panel.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ui/develop/pages_outils.h': 'QThread: not moved to ui/tasks/ yet',
@@ -665,7 +662,6 @@ HOOKS_ALLOW = {
     'poserModesPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserPoussieresPourTest': 'ui/develop/tools/correcteur/poussieres_correcteur.h: not replaced by the public interface yet',
     'poserSourcePourTests': 'platform/volumes_amovibles.h: not replaced by the public interface yet',
-    'recherchesOptiquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'rectImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reglagesSurvolPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reinitialiserLignesBoitierPourTests': 'engine/ops/camera/camera_recipes.h: not replaced by the public interface yet',
@@ -740,7 +736,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_ia_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_infos.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_lcc_dialogue.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques_preuve.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -752,7 +747,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_page_presets.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_pointage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_profil_look.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_profils.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_restauration.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_couleur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -767,9 +761,9 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
+CEILINGS = {"Vector code": 0, "Background work": 76, "Switches": 21, "Test hooks": 61, "Proof drivers": 5,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 41}
+            "Develop view": 39}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

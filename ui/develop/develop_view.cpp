@@ -65,6 +65,7 @@
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
 
@@ -254,6 +255,8 @@ void DevelopView::construireOutils() {
                          .synchroniserAnnotations = [this] { annotations_->synchroniserBoutons(); }});
     balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     relierBalanceBlancs();
+    optique_ = new OutilOptique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    lierOptique();
 }
 
 void DevelopView::migrerEtatsRepli() {

@@ -10,6 +10,7 @@
 #include "ui/develop/tools/presets/module_film_look.h"
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
@@ -169,7 +170,7 @@ void DevelopView::syncSlidersFromParams() {
     for (ModuleFilmLook* m : {pe.film.diffusion, pe.film.halation})
         if (m != nullptr) m->poserDepuis(p);
     for (const CaseObjectif& c : kCasesObjectif) cocher(pe.optique.*c.coche, p.lens.*c.champ);
-    majInfoOptique();
+    optique_->majInfoOptique();
     poserNegatif(pe, p, existe);
 
     const int n = int(p.targetedColors.size());
@@ -182,8 +183,8 @@ void DevelopView::syncSlidersFromParams() {
 
     updateNegativeInfo();
     updateHarmonizeInfo();
-    updateLccInfo();
-    updateDcpInfo();
+    optique_->updateLccInfo();
+    optique_->updateDcpInfo();
     profondeur().majEtatFlouObjectif();
     portrait().majEtatPortrait();
     paysage().majEtatPaysage();

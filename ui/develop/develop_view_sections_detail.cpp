@@ -1,13 +1,15 @@
 // The edit page's negative conversion, detail and AI denoise and deblur
 // sections: their controls, the mode switches that set more than one
-// setting, and the negative's hint.
+// setting, the negative's hint and the sensor aberration's demosaic choice.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -412,5 +414,22 @@ QPushButton* DevelopView::creerBoutonVoirAvant(QWidget* parent, const QString& n
     });
     return b;
 }
+
+void DevelopView::applyDemosaicChoice(const QString& libelle) {
+    if (!session_.photo()) return;
+    // It reads the sensor aberration box, made after the first frame.
+    terminerLignesDifferees(QStringLiteral("edition-detail"));
+    const std::string base = optique_->voieDeBaseCourante();
+    const QCheckBox* ca = panneau_->reglagesDetail.caCapteur;
+    session_.params().demosaic = base == "menon" && ca != nullptr && ca->isChecked() ? base + "-ca" : base;
+    // The full-resolution master is decoded again with the new method; the
+    // half-size preview base is kept (the change shows at 100 % and in exports).
+    rendus_->maitre().image.reset();
+    toile_.invaliderPleineRes();
+    if (zoomActive() && !recadrage_->actif()) ensureFullMaster();
+    onParamsCommitted(libelle);
+    update();
+}
+
 
 }  // namespace vantorel

@@ -76,8 +76,6 @@ void DevelopView::connecterAnalysesGeometrie() {
     connect(&geometrie_->observateurRedressement, &QFutureWatcherBase::finished, this,
             &DevelopView::onAutoDeskewReady);
     connect(&geometrie_->observateurUpright, &QFutureWatcherBase::finished, this, &DevelopView::onUprightPret);
-    connect(&geometrie_->observateurInfoOptique, &QFutureWatcherBase::finished, this,
-            &DevelopView::onInfoOptiquePrete);
 }
 
 void DevelopView::runAutoDeskew() {
