@@ -552,8 +552,8 @@ BACKGROUND_ALLOW = {
     'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/tools/paysage/outil_paysage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_upright.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/etat_geometrie.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/tools/recadrage/outil_recadrage_upright.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/tools/recadrage/etat_geometrie.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/outil_profondeur.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/histogram_panel.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ui/develop/pages_outils.h': 'QThread: not moved to ui/tasks/ yet',
@@ -671,7 +671,6 @@ HOOKS_ALLOW = {
     'setAnalyseurPourTests': 'ui/library/views/volet_personnes.h: the people panel\'s face analyser, landed beside these rules: not replaced by the public interface yet',
     'setCrochetApresFichierPourTests': 'import/import_worker.h: not replaced by the public interface yet',
     'texteDetouragePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
-    'texteEtatUprightPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'textePoussieresPourTest': 'ui/develop/tools/correcteur/poussieres_correcteur.h: not replaced by the public interface yet',
     'tracerDegradePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -756,14 +755,13 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_sections_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_superpositions.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_toile_chargement.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_upright.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_verre.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 76, "Switches": 21, "Test hooks": 61, "Proof drivers": 5,
+CEILINGS = {"Vector code": 0, "Background work": 76, "Switches": 21, "Test hooks": 60, "Proof drivers": 5,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 39}
+            "Develop view": 38}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -122,7 +122,6 @@ class OutilOptique;
 class OutilPipettes;
 class OutilRecadrage;
 struct RepereCorrecteur;
-struct EtatGeometrie;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
 class HistogramPanel;
@@ -652,9 +651,6 @@ public:
     void rotateCrop(int sens);
     int hitTestCrop(const QPointF& p) const;
     void dragCropTo(const QPointF& p);
-    int guideSousPointeur(const QPointF& p, int* extremite) const;
-    void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
-    void recalculerUprightGuide(bool relancer);
     void pointerMasque(const QPointF& p);
     void toggleMaskMode();
     void cocherPointageMasque();
@@ -706,32 +702,13 @@ public:
     // the draft geometry, and back; false when the mapping fails.
     bool pointEcranVersSource(const QPointF& p, double* sx, double* sy) const;
     bool pointSourceVersEcran(double sx, double sy, QPointF* sortie) const;
-    // ---- Straightening and upright from the photo's lines
-    // A producer, run on a worker, of the reduced render the analyses read:
-    // the settings without their crop, straightening, perspective, masks
-    // and costly effects, turned and mirrored as the draft (its upright
-    // matrix kept when `avecUpright`); empty without a base or on failure.
-    std::function<engine::ImageF32()> preparerImageAnalyse(bool avecUpright) const;
-    std::shared_ptr<const resources::CatalogResources> contexteRessources() const;
-    void runAutoDeskew();
-    void onAutoDeskewReady();
-    void onUprightPret();
-    void appliquerUpright(int mode);
-    bool loupeGuideVisible() const;
-    QRect rectLoupeGuide() const;
-    void dessinerLoupeGuide(QPainter& p, const QImage& image, const QRect& cible);
-    QString texteEtatUprightPourTest() const;
     // ---- Defects view
     // The image the defects are computed from (the full-resolution one when
     // zoomed in, outside crop mode and the before/after view) and its key.
     QImage defectsSource(bool* pleineResolution, quint64* cle) const;
-    const EtatGeometrie& etatGeometrie() const;
 
 private:
     void lierOutilRecadrage();
-    void connecterAnalysesGeometrie();
-    void peindreLoupeGuide(QPainter& p);
-    std::unique_ptr<EtatGeometrie> geometrie_;
 
 public:
     // Heal page: the tool chosen (0 corriger, 1 cloner, 2 resynthese, 3
@@ -755,7 +732,6 @@ private:
 public:
 
     // Operations the pages are wired to, done by the tools that own them.
-    void lancerUpright(int mode);
     void proposeRevealedDefects();
     // Restores the stored step `id` of the open photo, read behind the
     // catalogue's writes, as one committed edit.

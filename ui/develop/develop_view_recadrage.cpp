@@ -6,7 +6,6 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
-#include "ui/develop/etat_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
@@ -40,19 +39,15 @@ using Geometrie = engine::DevelopParams::Geometry;
 }  // namespace
 
 void DevelopView::lierOutilRecadrage() {
-    geometrie_ = std::make_unique<EtatGeometrie>();
-    connecterAnalysesGeometrie();
     OutilRecadrage::Liens liens;
     liens.versSource = [this](const QPointF& p, double* sx, double* sy) { return pointEcranVersSource(p, sx, sy); };
     liens.sortir = [this](bool valider) { leaveCropMode(valider); };
-    liens.guideSous = [this](const QPointF& p, int* extremite) { return guideSousPointeur(p, extremite); };
-    liens.ajouterGuide = [this](const QPointF& a, const QPointF& b) { ajouterGuideUpright(a, b); };
-    liens.recalculerGuide = [this](bool valider) { recalculerUprightGuide(valider); };
+    liens.versEcran = [this](double sx, double sy, QPointF* sortie) { return pointSourceVersEcran(sx, sy, sortie); };
     liens.cadre = [this] { return cadreRecadrage(); };
     liens.entrer = [this] { enterCropMode(); };
-    liens.desincliner = [this] { runAutoDeskew(); };
-    liens.lancerUpright = [this](int mode) { lancerUpright(mode); };
     liens.synchronisationVue = [this] { return synchronisationControles_; };
+    liens.ressources = [this] { return ressourcesLiees(); };
+    liens.transitionPrete = [this] { terminerTransitionGeometrieSiPrete(); };
     recadrage_->poserLiens(std::move(liens));
     connect(recadrage_, &OutilRecadrage::curseurDemande, this, [this](Qt::CursorShape forme) { setCursor(forme); });
     connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));

@@ -9,6 +9,7 @@
 
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/recadrage/etat_geometrie.h"
 
 namespace vantorel {
 
@@ -20,10 +21,12 @@ QString texteRecadrage(const char* source) { return QCoreApplication::translate(
 
 OutilRecadrage::OutilRecadrage(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {
     relierSession();
+    relierAnalyses();
 }
 
 OutilRecadrage::OutilRecadrage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
     relierSession();
+    relierAnalyses();
 }
 
 void OutilRecadrage::relierSession() {
@@ -91,11 +94,6 @@ void OutilRecadrage::limiterCadreSiDemande() {
     const QSizeF s = tailleOrienteeCadre();
     if (engine::ops::limiterCadreALImage(&brouillon_, s.width(), s.height())) emit cadreLimite();
 }
-int OutilRecadrage::guideSousPointeur(const QPointF& p, int* extremite) const {
-    if (liens_.guideSous) return liens_.guideSous(p, extremite);
-    if (extremite != nullptr) *extremite = 0;
-    return -1;
-}
 
 void OutilRecadrage::poserOutilGuides(bool actif) {
     outilGuides_ = actif;
@@ -105,12 +103,6 @@ void OutilRecadrage::poserOutilGuides(bool actif) {
 }
 bool OutilRecadrage::pointEcranVersSource(const QPointF& p, double* sx, double* sy) const {
     return liens_.versSource && liens_.versSource(p, sx, sy);
-}
-void OutilRecadrage::ajouterGuideUpright(const QPointF& debut, const QPointF& fin) {
-    if (liens_.ajouterGuide) liens_.ajouterGuide(debut, fin);
-}
-void OutilRecadrage::recalculerUprightGuide(bool valider) {
-    if (liens_.recalculerGuide) liens_.recalculerGuide(valider);
 }
 
 bool OutilRecadrage::appuyer(const QPointF& p, bool gauche) {

@@ -2,7 +2,8 @@
 // Crop and straighten on the develop page: crop mode and its draft geometry
 // (what the canvas shows and renders while the mode is on, committed as
 // "Recadrage" when it ends), the straightening ruler, the Upright guides and
-// the wheel's straightening, committed as "Redressement" after a pause.
+// the wheel's straightening, committed as "Redressement" after a pause, and
+// the automatic straightening and Upright analyses of the photo's lines.
 // The frame's handles and its drag, the crop page's controls, the ratio
 // lock and the frame limit are the tool's; turns, mirrors, formats,
 // overlays, the ruler's straightening, the reset and the pointer's place on
@@ -22,12 +23,14 @@
 #include <QSizeF>
 
 #include <functional>
+#include <memory>
 
 #include "engine/model/develop_params.h"
 #include "ui/develop/etapes_construction.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/develop/tools/recadrage/controles_recadrage.h"
 
+class QPainter;
 class QTimer;
 class QVBoxLayout;
 class QWidget;
@@ -35,6 +38,13 @@ class QWidget;
 namespace vantorel {
 
 class DevelopSession;
+struct EtatGeometrie;
+namespace engine {
+struct ImageF32;
+}
+namespace resources {
+class CatalogResources;
+}
 
 class OutilRecadrage : public OutilDeveloppement {
     Q_OBJECT
@@ -55,21 +65,21 @@ public:
         std::function<bool(const QPointF&, double*, double*)> versSource;
         // Ends crop mode (Return, Escape); quitter when unset.
         std::function<void(bool)> sortir;
-        // The guides: the one under a canvas point, one drawn, the upright
-        // recomputed from them (committed when asked).
-        std::function<int(const QPointF&, int*)> guideSous;
-        std::function<void(const QPointF&, const QPointF&)> ajouterGuide;
-        std::function<void(bool)> recalculerGuide;
+        // Normalised source point to canvas point; false when it has none.
+        std::function<bool(double, double, QPointF*)> versEcran;
         // The crop frame on the canvas.
         std::function<QRect()> cadre;
         // Enters crop mode as the owner does (leaving its other modes);
         // entrer when unset.
         std::function<void()> entrer;
-        // The page's automatic straightening and Upright modes, and whether
-        // the owner is setting its controls (their handlers do nothing then).
-        std::function<void()> desincliner;
-        std::function<void(int)> lancerUpright;
+        // Whether the owner is setting its controls (the page's handlers do
+        // nothing then).
         std::function<bool()> synchronisationVue;
+        // The catalogue's resources the analysis render reads.
+        std::function<std::shared_ptr<const resources::CatalogResources>()> ressources;
+        // An upright was applied after its analysis: the owner's geometry
+        // transition may end.
+        std::function<void()> transitionPrete;
     };
 
     explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
@@ -156,8 +166,35 @@ public:
     // The guide under `p` and the end of it in `extremite`; -1 for none.
     int guideSousPointeur(const QPointF& p, int* extremite) const;
     bool pointEcranVersSource(const QPointF& p, double* sx, double* sy) const;
+    bool pointSourceVersEcran(double sx, double sy, QPointF* sortie) const;
+    // A guide drawn from `debut` to `fin` (canvas points), four at most,
+    // and the guided upright recomputed from the guides (committed when
+    // `valider`).
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
-    void recalculerUprightGuide(bool relancer);
+    void recalculerUprightGuide(bool valider);
+
+    // ---- Straightening and upright from the photo's lines
+    // The automatic straightening of the draft from an analysis render in
+    // the background (crop mode entered); its result is taken when the photo
+    // and its re-read are unchanged.
+    void runAutoDeskew();
+    // Upright mode `mode` (0 off, 2 guided, 1 and 3 to 5 automatic): an
+    // automatic mode uses the analysis held for the photo and orientation,
+    // else starts one in the background and applies the mode after it.
+    void lancerUpright(int mode);
+    // Applies mode `mode` of the held analysis, the frame kept on the same
+    // scene point at the locked ratio; a message when it has no lines.
+    void appliquerUpright(int mode);
+    // The analyses running and held (the tests read and feed them).
+    const EtatGeometrie& etatGeometrie() const { return *geometrie_; }
+    EtatGeometrie& etatGeometrie() { return *geometrie_; }
+
+    // ---- The guides' magnifier, beside the pointer while guides are drawn
+    bool loupeGuideVisible() const;
+    // Its place for a view `largeurVue` wide.
+    QRect rectLoupeGuide(int largeurVue) const;
+    // Paints it over `image` shown in `cible`, when visible.
+    void peindreLoupeGuide(QPainter& p, const QImage& image, const QRect& cible, int largeurVue);
 
     // ---- The frame on the canvas
     // The veil's opacity around the crop frame (of 255).
@@ -246,6 +283,16 @@ private:
     bool pageEnSynchronisation() const;
     // Follows the session's photo and settings.
     void relierSession();
+    // The analyses' state and the delivery of their results.
+    void relierAnalyses();
+    void recevoirRedressement();
+    void recevoirUpright();
+    // A reduced render of the photo for the line analyses, made on the
+    // calling thread by the function returned (the draft's turns and
+    // mirrors, and its upright when `avecUpright`).
+    std::function<engine::ImageF32()> preparerImageAnalyse(bool avecUpright) const;
+    void dessinerLoupeGuide(QPainter& p, const QImage& image, const QRect& cible) const;
+    bool baseDecodee() const;
     void commettreRedressement();
     void sortir(bool valider);
 
@@ -271,6 +318,7 @@ private:
     int guideSurvole_ = -1;
     int extremiteSurvolee_ = 0;
     QTimer* minuteurRedressement_ = nullptr;
+    std::unique_ptr<EtatGeometrie> geometrie_;
 };
 
 }  // namespace vantorel

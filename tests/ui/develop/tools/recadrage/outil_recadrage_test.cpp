@@ -1,8 +1,8 @@
 // The crop tool on a session, without the view: crop mode and what it asks
 // of its owner, the draft committed or dropped, undo and history
 // replacements, the wheel's straightening, the refusals of the frame's
-// gestures without an owner, the formats, overlays, ruler and reset it does
-// alone, its keys, and what a photo change drops.
+// gestures without an owner, the guided upright, formats, overlays, ruler and
+// reset it does alone, its keys, and what a photo change drops.
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -13,8 +13,10 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "engine/ops/geometry/upright.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/recadrage/etat_geometrie.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
@@ -167,11 +169,48 @@ TEST_F(OutilRecadrageTest, TurnsAndMirrorsGoToTheOwnerAndTheFrameGesturesRefuse)
     EXPECT_FALSE(outil.deplacer(p, true));
     EXPECT_FALSE(outil.relacher(true));
     outil.ajouterGuideUpright(p, p + QPointF(0, 100));
-    outil.recalculerUprightGuide(true);
     outil.dragCropTo(p);
     outil.limiterCadreSiDemande();
     EXPECT_TRUE(outil.brouillon() == avant);
     EXPECT_TRUE(outil.actif());
+}
+
+// The guided upright is computed from the draft's guides on the oriented
+// size and committed; an automatic mode without a held analysis says so and
+// changes nothing; without a render scheduler no analysis starts.
+TEST_F(OutilRecadrageTest, TheGuidedUprightIsTheToolsAndTheAnalysesWaitForADecodedImage) {
+    session.setPhoto(r);
+    outil.entrer();
+    QSignalSpy rendusDemandes(&outil, &OutilRecadrage::renduDemande);
+    engine::DevelopParams::Geometry& b = outil.brouillon();
+    b.guides = {{0.2, 0.1, 0.25, 0.9}, {0.8, 0.1, 0.75, 0.9}};
+    outil.recalculerUprightGuide(true);
+    std::array<double, 9> attendue{};
+    const QSizeF taille = outil.tailleOrienteeCadre();
+    ASSERT_TRUE(engine::ops::uprightDepuisGuides(b.guides, taille.width(), taille.height(), &attendue));
+    EXPECT_EQ(b.upright, 2);
+    EXPECT_EQ(b.uprightH, attendue);
+    EXPECT_NE(b.uprightH, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(rendusDemandes.count(), 1);
+    ASSERT_FALSE(libelles().empty());
+    EXPECT_EQ(libelles().front(), "Correction automatique");
+    EXPECT_EQ(session.params().geometry.uprightH, attendue);
+
+    // The guides cleared: the identity.
+    b.guides.clear();
+    outil.recalculerUprightGuide(false);
+    EXPECT_EQ(b.upright, 2);
+    EXPECT_EQ(b.uprightH, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+
+    const engine::DevelopParams::Geometry avant = outil.brouillon();
+    outil.appliquerUpright(4);
+    EXPECT_TRUE(outil.brouillon() == avant);
+    EXPECT_TRUE(outil.page().messageUpright.startsWith(QStringLiteral("Aucune ligne franche")));
+    outil.lancerUpright(3);
+    outil.runAutoDeskew();
+    EXPECT_EQ(outil.etatGeometrie().analysesUpright, 0);
+    EXPECT_FALSE(outil.page().uprightEnCours);
+    EXPECT_TRUE(outil.brouillon() == avant);
 }
 
 // The format and overlay cycles, the ruler's straightening and the reset
