@@ -3,12 +3,15 @@
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/recadrage/etat_geometrie.h"
 
 namespace vantorel {
@@ -87,8 +90,38 @@ void OutilRecadrage::quitter(bool appliquer) {
 
 bool OutilRecadrage::pivotMiroirDisponible() const { return true; }
 
-void OutilRecadrage::flipCropAxis(bool vertical) { emit miroirDemande(vertical); }
-void OutilRecadrage::rotateCrop(int sens) { emit pivotDemande(sens); }
+void OutilRecadrage::sortirMode(bool valider) {
+    if (!actif_) return;
+    if (valider) {
+        poserRedressementEnAttente();
+        validerGesteGeometrie(texteRecadrage("Recadrage"));
+    } else {
+        arreterRedressementEnAttente();
+    }
+    quitter(false);
+    terminerOutils();
+    if (page_.boutonRedresser != nullptr) page_.boutonRedresser->setChecked(false);
+    page_.guideSaisi = -1;
+}
+
+bool OutilRecadrage::rognerImageAffichee() {
+    if (rendus() == nullptr) return false;
+    QImage& affichee = rendus()->image();
+    if (affichee.isNull() || rendus()->revisions().affichee < page_.serieEntreeRecadrage) return false;
+    const Geometrie& g = session().params().geometry;
+    const double l = std::clamp(g.cropLeft, 0.0, 1.0), t = std::clamp(g.cropTop, 0.0, 1.0);
+    const double r = std::clamp(g.cropRight, l, 1.0), b = std::clamp(g.cropBottom, t, 1.0);
+    if (!(l > 0.0 || t > 0.0 || r < 1.0 || b < 1.0) || l >= r || t >= b) return false;
+    const int W = affichee.width(), H = affichee.height();
+    const QRect cadre = QRect(int(std::lround(l * W)), int(std::lround(t * H)), std::max(int(std::lround((r - l) * W)), 1),
+                              std::max(int(std::lround((b - t) * H)), 1))
+                            .intersected(affichee.rect());
+    if (!cadre.isValid() || cadre == affichee.rect()) return false;
+    affichee = affichee.copy(cadre);
+    rendus()->apercuRapide() = QImage();
+    return true;
+}
+
 void OutilRecadrage::limiterCadreSiDemande() {
     if (!brouillon_.limiterCadre || rendus() == nullptr) return;
     const QSizeF s = tailleOrienteeCadre();

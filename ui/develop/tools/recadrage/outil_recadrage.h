@@ -5,11 +5,11 @@
 // the wheel's straightening, committed as "Redressement" after a pause, and
 // the automatic straightening and Upright analyses of the photo's lines.
 // The frame's handles and its drag, the crop page's controls, the ratio
-// lock and the frame limit are the tool's; turns, mirrors, formats,
-// overlays, the ruler's straightening, the reset and the pointer's place on
-// the source go through the owner (they need its canvas). Without an owner
-// those refuse (part 0, no guide) and change nothing, and without a render
-// scheduler the frame is not limited.
+// lock and the frame limit, the turns and mirrors, the formats, overlays,
+// the ruler's straightening and the reset are the tool's; the pointer's
+// place on the source goes through the owner (it needs its canvas). Without
+// an owner the frame's gestures refuse (part 0, no guide) and change
+// nothing, and without a render scheduler the frame is not limited.
 //
 // Input comes in widget coordinates from the owner, which answers the
 // signals (zoom to fit, page, render, repaint, cursor). UI thread.
@@ -107,6 +107,14 @@ public:
     // Crop mode off: the draft committed when `appliquer` and it differs,
     // else dropped.
     void quitter(bool appliquer);
+    // Leaves crop mode as the page does: the pending straightening and the
+    // draft committed as "Recadrage" when `valider`, else dropped; the ruler
+    // and the guides put down.
+    void sortirMode(bool valider);
+    // The displayed render is the uncropped crop-mode image: crops it to the
+    // settings' frame now rather than wait for the next render (and drops
+    // the quick preview); true when it changed.
+    bool rognerImageAffichee();
 
     // ---- The crop page: built in two steps into `hote`, and its controls
     // set from the draft (the settings outside crop mode)
@@ -136,12 +144,13 @@ public:
     QSize tailleRepereRecadrage() const;
 
     // ---- The crop tool's operations
-    // Turns and mirrors are asked of the owner (pivotDemande, miroirDemande).
     bool pivotMiroirDisponible() const;
+    // A quarter turn (`quarts` < 0 to the left) or a mirror of the draft,
+    // crop mode entered first, committed under its label.
     void flipCropAxis(bool vertical);
     void cycleCropOverlay();
     void cyclerFormatRecadrage();
-    void rotateCrop(int sens);
+    void rotateCrop(int quarts);
     void reinitialiserGeometrie();
     // The crop part under `p`: 6 to 9 the corners (top-left, top-right,
     // bottom-left, bottom-right), 2 to 5 the edges (left, right, top,
@@ -256,8 +265,6 @@ signals:
     void repeindre();
     // Crop mode went on or off.
     void modeChange(bool actif);
-    void pivotDemande(int quarts);
-    void miroirDemande(bool vertical);
     // The frame limit moved the frame.
     void cadreLimite();
     // A drag moved or resized the frame.
