@@ -64,6 +64,7 @@
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
@@ -256,6 +257,8 @@ void DevelopView::construireOutils() {
     relierBalanceBlancs();
     optique_ = new OutilOptique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     lierOptique();
+    detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    lierDetail();
 }
 
 void DevelopView::migrerEtatsRepli() {

@@ -116,6 +116,7 @@ class OutilPresets;
 class OutilAvantApres;
 class OutilBalanceBlancs;
 class OutilCorrecteur;
+class OutilDetail;
 class OutilHistorique;
 class OutilMasques;
 class OutilOptique;
@@ -434,9 +435,6 @@ public:
     // white); the film base is estimated from the base image when unset.
     void choisirModeNegatif(int index);
     void updateNegativeInfo();
-    // Noise mode: the camera profile stored for index 2, cleared otherwise.
-    void choisirModeBruit(int index);
-    void majEtatModeProfil();
     // Grain: the combo follows the five rows; a preset row applied; the
     // preset matched to the chosen black-and-white film offered.
     void syncGrainPresetCombo();
@@ -934,6 +932,7 @@ private:
     // children of the view)
     OutilBalanceBlancs* balanceBlancs_ = nullptr;
     OutilOptique* optique_ = nullptr;
+    OutilDetail* detail_ = nullptr;
     OutilSelectionsIA* selectionsIA_ = nullptr;
     OutilApercusIA* apercusIA_ = nullptr;
     OutilPresets* presets_ = nullptr;
@@ -1073,6 +1072,7 @@ private:
     // preview and commits `label`.
     void ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label);
     void lierOptique();
+    void lierDetail();
     // Starts a statistics task over `reglages` rendered from the open
     // photo's base; `suite` runs on the UI thread with the result.
     void lancerStatsLook(engine::DevelopParams reglages, std::function<void(const ResultatStatsLook&)> suite);

@@ -10,6 +10,7 @@
 #include "ui/develop/tools/presets/module_film_look.h"
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
@@ -155,7 +156,7 @@ void DevelopView::syncSlidersFromParams() {
     majEtatNoirEtBlanc();
 
     poserBruitEtCa(pe, p, existe);
-    majEtatModeProfil();
+    detail_->majEtatModeProfil();
     cocher(pe.debruitage, p.detail.neuralNoise);
     apercusIA_->majEtatDebruitage();
     cocher(pe.deflou, p.detail.neuralDeblur);
@@ -242,7 +243,7 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     poserNegatif(pe, p, dedans);
     synchronisationControles_ = avant;
     majEtatNoirEtBlanc();
-    majEtatModeProfil();
+    detail_->majEtatModeProfil();
     portrait().majEtatRelief();
     updateNegativeInfo();
     syncGrainPresetCombo();
