@@ -22,6 +22,7 @@
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/profils_boitier.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace {
@@ -116,8 +117,8 @@ BENCHMARK(BM_ImageAnalyse)->Unit(benchmark::kMillisecond);
 void BM_LigneProfilChaude(benchmark::State& state) {
     Banc& b = banc();
     b.vue->session().params().renderVersion = 2;
-    b.vue->updateDcpInfo();
-    for (auto _ : state) b.vue->updateDcpInfo();
+    b.vue->optique().updateDcpInfo();
+    for (auto _ : state) b.vue->optique().updateDcpInfo();
 }
 BENCHMARK(BM_LigneProfilChaude)->Unit(benchmark::kMicrosecond);
 

@@ -32,10 +32,11 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_geometrie.h"
+#include "ui/develop/tools/recadrage/etat_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace {
@@ -300,16 +301,16 @@ void BM_SecondUprightSansTache(benchmark::State& state) {
     }
     QElapsedTimer t;
     t.start();
-    b.vue->lancerUpright(3);
+    b.vue->recadrage().lancerUpright(3);
     attendreQue([&] { return !b.vue->recadrage().page().uprightEnCours; });
     const double premiere = double(t.nsecsElapsed()) / 1e6;
-    const int analyses = b.vue->etatGeometrie().analysesUpright;
+    const int analyses = b.vue->recadrage().etatGeometrie().analysesUpright;
     int mode = 4;
     for (auto _ : state) {
         mode = mode == 4 ? 5 : 4;
-        b.vue->lancerUpright(mode);
+        b.vue->recadrage().lancerUpright(mode);
     }
-    if (b.vue->etatGeometrie().analysesUpright != analyses) state.SkipWithError("a second analysis ran");
+    if (b.vue->recadrage().etatGeometrie().analysesUpright != analyses) state.SkipWithError("a second analysis ran");
     state.counters["premiere_analyse_ms"] = premiere;
 }
 BENCHMARK(BM_SecondUprightSansTache)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -328,9 +329,9 @@ void BM_LigneOptique(benchmark::State& state) {
         l.focalLen = 24 + (++n % 40);  // a new request each time
         QElapsedTimer t;
         t.start();
-        b.vue->majInfoOptique();
+        b.vue->optique().majInfoOptique();
         ui.push_back(double(t.nsecsElapsed()) / 1e6);
-        attendreQue([&] { return !b.vue->etatGeometrie().infoOptiqueEnCours; });
+        attendreQue([&] { return !b.vue->optique().rechercheOptiqueEnCours(); });
         total.push_back(double(t.nsecsElapsed()) / 1e6);
         state.SetIterationTime(total.back() / 1e3);
     }

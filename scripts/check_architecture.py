@@ -547,8 +547,6 @@ BACKGROUND_ALLOW = {
     'ui/develop/tools/selections_ia/etat_masques_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/selections_ia/modeles_ia.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_ia_paysage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_infos.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_lcc.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_page_historique.cpp': 'QThread: not moved to ui/tasks/ yet',
     'ui/develop/tools/paysage/outil_paysage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/outil_profondeur.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
@@ -556,9 +554,8 @@ BACKGROUND_ALLOW = {
     'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/tools/paysage/outil_paysage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_upright.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/etat_geometrie.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/etat_lcc.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
+    'ui/develop/tools/recadrage/outil_recadrage_upright.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/tools/recadrage/etat_geometrie.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/outil_profondeur.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/histogram_panel.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ui/develop/pages_outils.h': 'QThread: not moved to ui/tasks/ yet',
@@ -648,7 +645,6 @@ HOOKS_ALLOW = {
     'poserModesPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserPoussieresPourTest': 'ui/develop/tools/correcteur/poussieres_correcteur.h: not replaced by the public interface yet',
     'poserSourcePourTests': 'platform/volumes_amovibles.h: not replaced by the public interface yet',
-    'recherchesOptiquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'rectImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reglagesSurvolPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reinitialiserLignesBoitierPourTests': 'engine/ops/camera/camera_recipes.h: not replaced by the public interface yet',
@@ -658,7 +654,6 @@ HOOKS_ALLOW = {
     'setAnalyseurPourTests': 'ui/library/views/volet_personnes.h: the people panel\'s face analyser, landed beside these rules: not replaced by the public interface yet',
     'setCrochetApresFichierPourTests': 'import/import_worker.h: not replaced by the public interface yet',
     'texteDetouragePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
-    'texteEtatUprightPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'textePoussieresPourTest': 'ui/develop/tools/correcteur/poussieres_correcteur.h: not replaced by the public interface yet',
     'tracerDegradePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -718,7 +713,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_ia_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_infos.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_lcc_dialogue.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -729,7 +723,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_page_presets.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_pointage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_profil_look.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_profils.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_restauration.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_couleur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -739,14 +732,13 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_sections_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_superpositions.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_toile_chargement.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_upright.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_verre.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 74, "Switches": 6, "Test hooks": 62, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 71, "Switches": 6, "Test hooks": 60, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 39}
+            "Develop view": 36}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -9,7 +9,6 @@
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
-#include "ui/develop/etat_geometrie.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/options_developpement.h"
@@ -65,6 +64,8 @@
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/detail/outil_detail.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
 
@@ -254,6 +255,10 @@ void DevelopView::construireOutils() {
                          .synchroniserAnnotations = [this] { annotations_->synchroniserBoutons(); }});
     balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     relierBalanceBlancs();
+    optique_ = new OutilOptique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    lierOptique();
+    detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    lierDetail();
 }
 
 void DevelopView::migrerEtatsRepli() {

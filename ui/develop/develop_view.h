@@ -97,7 +97,6 @@ class OutilProfondeur;
 class OutilProfondeurCreative;
 class OutilPortrait;
 struct ResultatAnalysePortrait;
-class EtatLcc;
 class EtatHarmonisation;
 struct ComposanteDefaut;
 class OutilDetourage;
@@ -117,12 +116,13 @@ class OutilPresets;
 class OutilAvantApres;
 class OutilBalanceBlancs;
 class OutilCorrecteur;
+class OutilDetail;
 class OutilHistorique;
 class OutilMasques;
+class OutilOptique;
 class OutilPipettes;
 class OutilRecadrage;
 struct RepereCorrecteur;
-struct EtatGeometrie;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
 class HistogramPanel;
@@ -416,7 +416,6 @@ public:
     QList<QWidget*> construireLignesGrain();
     QList<QWidget*> construireLignesVignettage();
     void construireSectionsIA();
-    void construireSectionOptique();
     void construireNoirEtBlanc();
     void construireSectionCourbe();
     void construireSectionVersionRendu();
@@ -436,9 +435,6 @@ public:
     // white); the film base is estimated from the base image when unset.
     void choisirModeNegatif(int index);
     void updateNegativeInfo();
-    // Noise mode: the camera profile stored for index 2, cleared otherwise.
-    void choisirModeBruit(int index);
-    void majEtatModeProfil();
     // Grain: the combo follows the five rows; a preset row applied; the
     // preset matched to the chosen black-and-white film offered.
     void syncGrainPresetCombo();
@@ -460,13 +456,8 @@ public:
     void deleteSelectedTargeted();
     int cibleeSelectionnee() const;
     // Operations of later tools the sections are wired to (faces for the
-    // micro-contrast, AI denoise and deblur, lens and camera profiles,
-    // flat field, harmonisation, depth, portrait, landscape).
-    void majInfoOptique();
-    void buildLccDialog();
-    void chooseDcpProfile();
-    void clearDcpProfile();
-    void updateDcpInfo();
+    // micro-contrast, AI denoise and deblur, harmonisation, depth, portrait,
+    // landscape).
     void applyNormalizeToCurrent();
     void memorizeMatchModel();
     void applyMatchToCurrent();
@@ -504,7 +495,6 @@ public:
     void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
     bool appliquerDematricageDesPreferences();
-    void updateLccInfo();
     void desarmerSegDesignation();
     void annulerPointageMasque();
     void majPointageMasque();
@@ -648,6 +638,8 @@ public:
     OutilRecadrage& recadrage() const { return *recadrage_; }
     OutilCorrecteur& correcteur() const { return *correcteur_; }
     OutilAnnotations& annotations() const { return *annotations_; }
+    // Lens corrections, camera profiles and the flat field.
+    OutilOptique& optique() const { return *optique_; }
     void enterCropMode();
     // Whether rotateCrop and flipCropAxis do their work. The window's turn
     // and mirror entries and their shortcuts are enabled on this page only
@@ -657,9 +649,6 @@ public:
     void rotateCrop(int sens);
     int hitTestCrop(const QPointF& p) const;
     void dragCropTo(const QPointF& p);
-    int guideSousPointeur(const QPointF& p, int* extremite) const;
-    void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
-    void recalculerUprightGuide(bool relancer);
     void pointerMasque(const QPointF& p);
     void toggleMaskMode();
     void cocherPointageMasque();
@@ -711,48 +700,13 @@ public:
     // the draft geometry, and back; false when the mapping fails.
     bool pointEcranVersSource(const QPointF& p, double* sx, double* sy) const;
     bool pointSourceVersEcran(double sx, double sy, QPointF* sortie) const;
-    // ---- Straightening and upright from the photo's lines
-    // A producer, run on a worker, of the reduced render the analyses read:
-    // the settings without their crop, straightening, perspective, masks
-    // and costly effects, turned and mirrored as the draft (its upright
-    // matrix kept when `avecUpright`); empty without a base or on failure.
-    std::function<engine::ImageF32()> preparerImageAnalyse(bool avecUpright) const;
-    std::shared_ptr<const resources::CatalogResources> contexteRessources() const;
-    void runAutoDeskew();
-    void onAutoDeskewReady();
-    void onUprightPret();
-    void appliquerUpright(int mode);
-    bool loupeGuideVisible() const;
-    QRect rectLoupeGuide() const;
-    void dessinerLoupeGuide(QPainter& p, const QImage& image, const QRect& cible);
-    QString texteEtatUprightPourTest() const;
-    // ---- Demosaicing and camera profiles
-    // The live demosaic name without its "-ca" suffix; whether it is Menon.
-    std::string voieDeBaseCourante() const;
-    bool voieBayerCourante() const;
     // ---- Defects view
     // The image the defects are computed from (the full-resolution one when
     // zoomed in, outside crop mode and the before/after view) and its key.
     QImage defectsSource(bool* pleineResolution, quint64* cle) const;
-    // ---- The lens line
-    // What the lens database gave for the photo's lens settings.
-    struct InfoOptique {
-        bool baseObjectifs = false;      // the database is there
-        bool boitierConnu = false;       // it knows the camera
-        bool objectifConnu = false;      // it knows the lens
-        bool correctionBoitier = false;  // the camera's recorded correction applies instead
-        bool operator==(const InfoOptique&) const = default;
-    };
-    static QString libelleInfoOptique(const QString& objectif, const InfoOptique& info);
-    void onInfoOptiquePrete();
-    int recherchesOptiquePourTest() const;
-    const EtatGeometrie& etatGeometrie() const;
 
 private:
     void lierOutilRecadrage();
-    void connecterAnalysesGeometrie();
-    void peindreLoupeGuide(QPainter& p);
-    std::unique_ptr<EtatGeometrie> geometrie_;
 
 public:
     // Heal page: the tool chosen (0 corriger, 1 cloner, 2 resynthese, 3
@@ -776,7 +730,6 @@ private:
 public:
 
     // Operations the pages are wired to, done by the tools that own them.
-    void lancerUpright(int mode);
     void proposeRevealedDefects();
     // Restores the stored step `id` of the open photo, read behind the
     // catalogue's writes, as one committed edit.
@@ -978,6 +931,8 @@ private:
     // White-balance estimate, AI selections and previews (the tools,
     // children of the view)
     OutilBalanceBlancs* balanceBlancs_ = nullptr;
+    OutilOptique* optique_ = nullptr;
+    OutilDetail* detail_ = nullptr;
     OutilSelectionsIA* selectionsIA_ = nullptr;
     OutilApercusIA* apercusIA_ = nullptr;
     OutilPresets* presets_ = nullptr;
@@ -1074,25 +1029,7 @@ public:
     void onProfilLookChoisi(int index);
 
 public:
-    // ---- Flat field, revealed defects and film base
-    // Result of the reference-frame fit task.
-    struct LccFitResult {
-        bool ok = false;
-        QString erreur;
-        engine::LccCorrection correction;
-        std::vector<engine::ops::PoussiereLcc> poussieres;
-        QString nomFichier;
-    };
-    void openLccDialog();
-    // "Mémoriser": fits the open photo's base image as the reference frame in
-    // the background; "Appliquer", "Poussières" and "Retirer" use it.
-    void fitLccFromCurrent();
-    void applyStoredLcc();
-    void proposeLccDust();
-    void clearLcc();
-    // The dialog's widgets (built with the edit page), the memorised frame and
-    // the fit's state (created on first use).
-    EtatLcc& etatLcc() const;
+    // ---- Revealed defects and film base
     // The spot a revealed component of a defects map becomes: its centroid
     // and radius taken from the map's pixels (the map covering `zone`, a
     // normalised rectangle of the displayed picture) to the base image
@@ -1124,12 +1061,11 @@ public:
     void verifierPreuveA();
 
 private:
-    void recevoirAjustementLcc(const LccFitResult& r);
     // Appends the spots, selects the first, refreshes the heal tools, the
     // preview and commits `label`.
     void ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label);
-    void poserEtiquetteLcc(const QString& texte, bool ajouter);
-    mutable EtatLcc* etatLcc_ = nullptr;
+    void lierOptique();
+    void lierDetail();
     // Starts a statistics task over `reglages` rendered from the open
     // photo's base; `suite` runs on the UI thread with the result.
     void lancerStatsLook(engine::DevelopParams reglages, std::function<void(const ResultatStatsLook&)> suite);

@@ -11,6 +11,7 @@
 #include "catalog/catalog.h"
 #include "catalog/resources/catalog_resources.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 
@@ -22,7 +23,7 @@ void DevelopView::clearPhoto() {
     rendus_->nouvellePhoto();
     session_.clearPhoto();
     reinitialiserEtatPhoto();
-    updateLccInfo();
+    optique_->updateLccInfo();
 
     rendus_->messageRendu().clear();
     annotations_->poserCalque({});

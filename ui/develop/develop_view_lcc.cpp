@@ -1,15 +1,7 @@
-// Flat field from a reference frame, revealed defects turned into heal spots,
-// and the film base of a negative.
+// The optics tool's links to the view, heal spots added from the flat
+// field's dust or the revealed defects, and the film base of a negative.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_lcc.h"
-
-#include <QDialog>
-#include <QFileInfo>
-#include <QLabel>
-#include <QPushButton>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +13,11 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/tools/pipettes/echantillonnage.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/presets/film_sim_panel.h"
 
@@ -33,142 +27,24 @@ namespace {
 
 constexpr int kDefautsRetenus = 40;
 
-// A heal spot at (x, y) of the base with the given radius, its source picked
-// on the base when there is one.
-engine::HealSpot retouche(const ImageBuffer* base, double x, double y, double rayon) {
-    engine::HealSpot s;
-    s.mode = 1;
-    s.cx = x;
-    s.cy = y;
-    s.radius = std::clamp(rayon, 0.001, 0.25);
-    s.feather = 0.5;
-    s.opacity = 100;
-    s.seed = 0;
-    s.render = 2;
-    s.dx = 2.5 * s.radius;
-    s.dy = 0;
-    if (base != nullptr) engine::ops::autoPickHealSource(*base, s, 0, &s.dx, &s.dy);
-    return s;
-}
-
-DevelopView::LccFitResult ajusterCadre(const std::shared_ptr<ImageBuffer>& base, const QString& nom) {
-    DevelopView::LccFitResult r;
-    r.nomFichier = nom;
-    const engine::ImageF32 image = versImageF32(*base);
-    std::string erreur;
-    if (!engine::ops::lccFit(image, &r.correction, &erreur)) {
-        r.erreur = QString::fromStdString(erreur);
-        return r;
-    }
-    r.poussieres = engine::ops::lccDetectDust(image, r.correction, 16, 0.04);
-    r.ok = true;
-    return r;
-}
-
 }  // namespace
 
-EtatLcc& DevelopView::etatLcc() const {
-    if (!etatLcc_) {
-        auto* vue = const_cast<DevelopView*>(this);
-        etatLcc_ = new EtatLcc(vue);
-        connect(&etatLcc_->surveillant, &QFutureWatcherBase::finished, vue,
-                [vue] { vue->recevoirAjustementLcc(vue->etatLcc_->surveillant.result()); });
-    }
-    return *etatLcc_;
-}
-
-void DevelopView::poserEtiquetteLcc(const QString& texte, bool ajouter) {
-    QLabel* etiquette = etatLcc().etat;
-    if (etiquette == nullptr) return;
-    etiquette->setText(ajouter ? etiquette->text() + texte : texte);
-}
-
-void DevelopView::openLccDialog() {
-    QDialog* dialogue = etatLcc().dialogue;
-    if (dialogue == nullptr) return;
-    dialogue->show();
-    dialogue->raise();
-    dialogue->activateWindow();
-}
-
-void DevelopView::fitLccFromCurrent() {
-    EtatLcc& e = etatLcc();
-    if (e.ajustementEnCours) return;
-    if (!session_.photo()) {
-        poserEtiquetteLcc(tr("Aucune photo ouverte."), false);
-        return;
-    }
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
-    if (!base || base->width < 1 || base->height < 1 || base->channels < 1) {
-        poserEtiquetteLcc(tr("Image pas encore décodée\u00a0: attendez la fin du chargement puis recommencez."), false);
-        return;
-    }
-    poserEtiquetteLcc(tr("Ajustement du cadre de référence en cours…"), false);
-    e.ajustementEnCours = true;
-    if (e.memoriser != nullptr) {
-        e.memoriser->setEnabled(false);
-        e.memoriser->setText(tr("Ajustement…"));
-    }
-    const QString nom = QFileInfo(QString::fromStdString(session_.photo()->file_path.str())).fileName();
-    e.surveillant.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [base, nom] { return ajusterCadre(base, nom); }));
-}
-
-void DevelopView::recevoirAjustementLcc(const LccFitResult& r) {
-    EtatLcc& e = etatLcc();
-    e.ajustementEnCours = false;
-    if (e.memoriser != nullptr) {
-        e.memoriser->setEnabled(true);
-        e.memoriser->setText(tr("Mémoriser"));
-    }
-    if (r.ok) {
-        engine::LccCorrection cadre = r.correction;
-        cadre.refName = r.nomFichier.toStdString();
-        e.cadre = std::move(cadre);
-        e.poussieresCadre = r.poussieres;
-        updateLccInfo();
-        rendus_->messageRendu() = tr("Cadre LCC mémorisé (%1)").arg(r.nomFichier);
-    } else {
-        rendus_->messageRendu() = tr("Cadre LCC refusé\u00a0: %1").arg(r.erreur);
-        poserEtiquetteLcc(tr("Cadre refusé\u00a0: %1").arg(r.erreur), false);
-    }
-    update();
-}
-
-void DevelopView::applyStoredLcc() {
-    if (!session_.photo()) return;
-    EtatLcc& e = etatLcc();
-    if (!e.cadre) {
-        poserEtiquetteLcc(tr("Rien à appliquer\u00a0: mémorisez d'abord un cadre de référence (ouvrez la photo de la "
-                             "plaque diffusante, puis «\u00a0Mémoriser\u00a0»)."),
-                          false);
-        return;
-    }
-    engine::LccCorrection& lcc = session_.params().lcc;
-    lcc.coefR = e.cadre->coefR;
-    lcc.coefG = e.cadre->coefG;
-    lcc.coefB = e.cadre->coefB;
-    lcc.refName = e.cadre->refName;
-    lcc.enabled = true;
-    syncSlidersFromParams();
-    scheduleRender();
-    onParamsCommitted(tr("LCC"));
-    updateLccInfo();
-    poserEtiquetteLcc(tr(" Correction appliquée à cette photo."), true);
-}
-
-void DevelopView::clearLcc() {
-    if (!session_.photo()) return;
-    engine::LccCorrection& lcc = session_.params().lcc;
-    if (lcc == engine::LccCorrection()) {
-        poserEtiquetteLcc(tr("Aucune correction LCC sur cette photo\u00a0: rien à retirer."), false);
-        return;
-    }
-    lcc = engine::LccCorrection();
-    syncSlidersFromParams();
-    scheduleRender();
-    onParamsCommitted(tr("LCC"));
-    updateLccInfo();
-    poserEtiquetteLcc(tr(" Correction retirée de cette photo."), true);
+void DevelopView::lierOptique() {
+    optique_->poserLiens(
+        {.panneau = [this] { return panneau_.get(); },
+         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .ajouterSection = [this](const QString& id, const QString& titre,
+                                  const QList<QWidget*>& widgets) { ajouterSectionEdition(id, titre, widgets); },
+         .synchronisationEnCours = [this] { return synchronisationControles_; },
+         .modifier = [this] { onParamsEdited(); },
+         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+         .synchroniser = [this] { syncSlidersFromParams(); },
+         .rendre = [this] { scheduleRender(); },
+         .ajouterRetouches = [this](const std::vector<engine::HealSpot>& spots,
+                                    const QString& libelle) { ajouterRetouches(spots, libelle); },
+         .invites = [this] { return pages_->invites.get(); },
+         .hote = [this]() -> QWidget* { return this; },
+         .rafraichir = [this] { update(); }});
 }
 
 void DevelopView::ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label) {
@@ -186,32 +62,6 @@ void DevelopView::ajouterRetouches(const std::vector<engine::HealSpot>& spots, c
         scheduleDragPreview();
     }
     onParamsCommitted(label);
-}
-
-void DevelopView::proposeLccDust() {
-    if (!session_.photo()) return;
-    const EtatLcc& e = etatLcc();
-    if (!e.cadre) {
-        poserEtiquetteLcc(tr("Aucun cadre mémorisé\u00a0: les poussières se détectent sur le cadre de référence, "
-                             "mémorisez-le d'abord."),
-                          false);
-        return;
-    }
-    if (e.poussieresCadre.empty()) {
-        poserEtiquetteLcc(tr("Aucune poussière détectée sur ce cadre de référence\u00a0: rien à proposer au correcteur."),
-                          false);
-        return;
-    }
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
-    std::vector<engine::HealSpot> spots;
-    for (const engine::ops::PoussiereLcc& p : e.poussieresCadre) spots.push_back(retouche(base.get(), p.x, p.y, p.rayon));
-    ajouterRetouches(spots, tr("Poussières (LCC)"));
-    const int n = int(spots.size());
-    rendus_->messageRendu() = tr("%1 %2 au correcteur").arg(compteEtNom(n, tr("poussière")), accorderAdjectif(n, tr("proposée")));
-    poserEtiquetteLcc(tr("%1 %2 au correcteur\u00a0: ouvrez l'outil Correcteur pour les ajuster.")
-                          .arg(compteEtNom(n, tr("poussière")), accorderAdjectif(n, tr("ajoutée"))),
-                      false);
-    update();
 }
 
 bool DevelopView::spotDepuisComposante(const ComposanteDefaut& c, const QSize& carte, const QRectF& zone,
@@ -240,7 +90,7 @@ bool DevelopView::spotDepuisComposante(const ComposanteDefaut& c, const QSize& c
                                        zone.y() + (my + 0.5) / carte.height() * zone.height(), &x2, &y2);
     double rayon = rayonCarte / carte.width() * zone.width();
     if (std::isfinite(x2) && std::isfinite(y2)) rayon = std::hypot((x2 - x) * wb, (y2 - y) * hb) / wb;
-    *spot = retouche(base.get(), x, y, rayon);
+    *spot = OutilOptique::retouchePoussiere(base.get(), x, y, rayon);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
@@ -149,7 +150,7 @@ void DevelopView::onBaseLoaded() {
     }
     rendus_->messageRendu().clear();
     balanceBlancs_->lancerPourPhotoOuverte();
-    updateLccInfo();
+    optique_->updateLccInfo();
     apercusIA_->majEtatDebruitage();
     apercusIA_->majEtatDeflou();
     correcteur_->poussieres().majEtatPoussieres();

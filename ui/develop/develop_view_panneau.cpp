@@ -11,6 +11,7 @@
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 
 #include <QStackedWidget>
 #include <QAction>
@@ -189,7 +190,7 @@ QWidget* DevelopView::buildEditPanel() {
     construireSectionsDeBase();
     construireSectionDetail();
     construireSectionsIA();
-    construireSectionOptique();
+    optique_->construireSection();
     construireNoirEtBlanc();
     construireSectionCourbe();
     construireSectionVersionRendu();

@@ -1,12 +1,11 @@
-// Crop mode and its frame: entering and leaving (with the cropped display at
-// once), quarter turns and mirrors of the draft, the ratio lock and its
-// labels, the frame limit, and the mappings between the canvas, the output
-// frame and the source that the canvas and the guides use.
+// The crop tool's links to the view, crop mode entered and left with the
+// view's other modes and pages, the turns and mirrors the window asks for,
+// and the mappings between the canvas and the source that the canvas and
+// the guides use.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
-#include "ui/develop/etat_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
@@ -20,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/model/geometry_turn.h"
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
@@ -33,31 +31,19 @@
 
 namespace vantorel {
 
-namespace {
-
-using Geometrie = engine::DevelopParams::Geometry;
-
-}  // namespace
-
 void DevelopView::lierOutilRecadrage() {
-    geometrie_ = std::make_unique<EtatGeometrie>();
-    connecterAnalysesGeometrie();
     OutilRecadrage::Liens liens;
     liens.versSource = [this](const QPointF& p, double* sx, double* sy) { return pointEcranVersSource(p, sx, sy); };
     liens.sortir = [this](bool valider) { leaveCropMode(valider); };
-    liens.guideSous = [this](const QPointF& p, int* extremite) { return guideSousPointeur(p, extremite); };
-    liens.ajouterGuide = [this](const QPointF& a, const QPointF& b) { ajouterGuideUpright(a, b); };
-    liens.recalculerGuide = [this](bool valider) { recalculerUprightGuide(valider); };
+    liens.versEcran = [this](double sx, double sy, QPointF* sortie) { return pointSourceVersEcran(sx, sy, sortie); };
     liens.cadre = [this] { return cadreRecadrage(); };
     liens.entrer = [this] { enterCropMode(); };
-    liens.desincliner = [this] { runAutoDeskew(); };
-    liens.lancerUpright = [this](int mode) { lancerUpright(mode); };
     liens.synchronisationVue = [this] { return synchronisationControles_; };
+    liens.ressources = [this] { return ressourcesLiees(); };
+    liens.transitionPrete = [this] { terminerTransitionGeometrieSiPrete(); };
     recadrage_->poserLiens(std::move(liens));
     connect(recadrage_, &OutilRecadrage::curseurDemande, this, [this](Qt::CursorShape forme) { setCursor(forme); });
     connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));
-    connect(recadrage_, &OutilRecadrage::pivotDemande, this, &DevelopView::rotateCrop);
-    connect(recadrage_, &OutilRecadrage::miroirDemande, this, &DevelopView::flipCropAxis);
 }
 
 void DevelopView::syncCropControlsFromDraft() { recadrage_->syncCropControlsFromDraft(); }
@@ -86,37 +72,10 @@ void DevelopView::leaveCropMode(bool valider) {
     PanneauEdition& pe = *panneau_;
     pe.outilEnAttente.clear();
     ++pe.demandesOutil;
-    if (valider) {
-        recadrage_->poserRedressementEnAttente();
-        recadrage_->validerGesteGeometrie(tr("Recadrage"));
-    } else {
-        recadrage_->arreterRedressementEnAttente();
-    }
-    recadrage_->quitter(false);
-    recadrage_->terminerOutils();
-    if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRedresserBtn")); b != nullptr) b->setChecked(false);
-    recadrage_->page().guideSaisi = -1;
-
-    // The displayed render is the uncropped crop-mode image: crop it now
-    // rather than wait for the next render.
-    QImage& affichee = rendus_->image();
-    if (!affichee.isNull() && rendus_->revisions().affichee >= recadrage_->page().serieEntreeRecadrage) {
-        const Geometrie& g = session_.params().geometry;
-        const double l = std::clamp(g.cropLeft, 0.0, 1.0), t = std::clamp(g.cropTop, 0.0, 1.0);
-        const double r = std::clamp(g.cropRight, l, 1.0), b = std::clamp(g.cropBottom, t, 1.0);
-        if ((l > 0.0 || t > 0.0 || r < 1.0 || b < 1.0) && l < r && t < b) {
-            const int W = affichee.width(), H = affichee.height();
-            const QRect cadre = QRect(int(std::lround(l * W)), int(std::lround(t * H)),
-                                      std::max(int(std::lround((r - l) * W)), 1),
-                                      std::max(int(std::lround((b - t) * H)), 1))
-                                    .intersected(affichee.rect());
-            if (cadre.isValid() && cadre != affichee.rect()) {
-                affichee = affichee.copy(cadre);
-                rendus_->apercuRapide() = QImage();
-                emit displayImageChanged(affichee);
-                if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(affichee);
-            }
-        }
+    recadrage_->sortirMode(valider);
+    if (recadrage_->rognerImageAffichee()) {
+        emit displayImageChanged(rendus_->image());
+        if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
     }
     selectToolUi(QStringLiteral("edit"));
     scheduleRender();
@@ -125,34 +84,9 @@ void DevelopView::leaveCropMode(bool valider) {
     update();
 }
 
-void DevelopView::rotateCrop(int quarts) {
-    if (!recadrage_->actif()) enterCropMode();
-    if (!recadrage_->actif()) return;
-    tournerGeometrieQuartDeTour(&recadrage_->brouillon(), quarts);
-    ControlesRecadrage& pg = recadrage_->page();
-    // A format ratio follows the frame's orientation by itself.
-    if (pg.rapportVerrouille && pg.rapportFige > 0.0 && quarts % 2 != 0) pg.rapportFige = 1.0 / pg.rapportFige;
-    recadrage_->majEtatVerrouRapport();
-    recadrage_->majRatioActuelLabel();
-    recadrage_->majLibellesFormat();
-    recadrage_->limiterCadreSiDemande();
-    syncCropControlsFromDraft();
-    recadrage_->validerGesteGeometrie(quarts < 0 ? tr("Pivoter à gauche") : tr("Pivoter à droite"));
-    scheduleRender();
-    scheduleDragPreview();
-    update();
-}
+void DevelopView::rotateCrop(int quarts) { recadrage_->rotateCrop(quarts); }
 
-void DevelopView::flipCropAxis(bool vertical) {
-    if (!recadrage_->actif()) enterCropMode();
-    if (!recadrage_->actif()) return;
-    retournerGeometrie(&recadrage_->brouillon(), vertical);
-    syncCropControlsFromDraft();
-    recadrage_->validerGesteGeometrie(vertical ? tr("Retourner verticalement") : tr("Retourner horizontalement"));
-    scheduleRender();
-    scheduleDragPreview();
-    update();
-}
+void DevelopView::flipCropAxis(bool vertical) { recadrage_->flipCropAxis(vertical); }
 
 QRect DevelopView::imageTargetRect(const QSize& taille) const {
     QRect zone = zoneLibre();

@@ -10,6 +10,8 @@
 #include "ui/develop/tools/presets/module_film_look.h"
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/detail/outil_detail.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
@@ -154,7 +156,7 @@ void DevelopView::syncSlidersFromParams() {
     majEtatNoirEtBlanc();
 
     poserBruitEtCa(pe, p, existe);
-    majEtatModeProfil();
+    detail_->majEtatModeProfil();
     cocher(pe.debruitage, p.detail.neuralNoise);
     apercusIA_->majEtatDebruitage();
     cocher(pe.deflou, p.detail.neuralDeblur);
@@ -169,7 +171,7 @@ void DevelopView::syncSlidersFromParams() {
     for (ModuleFilmLook* m : {pe.film.diffusion, pe.film.halation})
         if (m != nullptr) m->poserDepuis(p);
     for (const CaseObjectif& c : kCasesObjectif) cocher(pe.optique.*c.coche, p.lens.*c.champ);
-    majInfoOptique();
+    optique_->majInfoOptique();
     poserNegatif(pe, p, existe);
 
     const int n = int(p.targetedColors.size());
@@ -182,8 +184,8 @@ void DevelopView::syncSlidersFromParams() {
 
     updateNegativeInfo();
     updateHarmonizeInfo();
-    updateLccInfo();
-    updateDcpInfo();
+    optique_->updateLccInfo();
+    optique_->updateDcpInfo();
     profondeur().majEtatFlouObjectif();
     portrait().majEtatPortrait();
     paysage().majEtatPaysage();
@@ -241,7 +243,7 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     poserNegatif(pe, p, dedans);
     synchronisationControles_ = avant;
     majEtatNoirEtBlanc();
-    majEtatModeProfil();
+    detail_->majEtatModeProfil();
     portrait().majEtatRelief();
     updateNegativeInfo();
     syncGrainPresetCombo();

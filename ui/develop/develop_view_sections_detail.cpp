@@ -1,22 +1,24 @@
 // The edit page's negative conversion, detail and AI denoise and deblur
 // sections: their controls, the mode switches that set more than one
-// setting, and the negative's hint.
+// setting, the negative's hint, the detail tool's links and the sensor
+// aberration's demosaic choice.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/detail/outil_detail.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,7 +27,6 @@
 
 #include "ai/installation/model_installer.h"
 #include "engine/model/demosaic_names.h"
-#include "engine/ops/detail/detail.h"
 #include "engine/ops/tone_color/negative_film.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/barre_chargement.h"
@@ -166,112 +167,21 @@ void DevelopView::construireSectionDetail() {
                               [this] { synchroniserLignesSection(QStringLiteral("edition-detail")); });
 }
 
-QList<QWidget*> DevelopView::construireLignesDetail() {
-    PanneauEdition& pe = *panneau_;
-    const QLocale l;
-    SliderRow* capture = creerLigneEdition("captureSharpen.amount");
-    capture->setObjectName(QStringLiteral("netteteCaptureRow"));
-    capture->setToolTip(
-        tr("Accentuation appliquée juste après le dématriçage. Un RAW neuf la reçoit à %1 jusqu'à %2 ISO et à %3 "
-           "au-delà, pour se rapprocher de l'accentuation par défaut de Lightroom\u00a0; un JPEG, un TIFF ou un HEIC la "
-           "reçoit à 0. À 0, elle est coupée. Elle s'ajoute au curseur Netteté, qui reste à 0 par défaut.")
-            .arg(l.toString(100), l.toString(250), l.toString(50)));
-    QList<QWidget*> lignes = {capture};
-    for (const char* id :
-         {"captureSharpen.radius", "detail.sharpenAmount", "detail.sharpenRadius", "detail.sharpenDetail"})
-        lignes << creerLigneEdition(id);
-    pe.ligne("captureSharpen.radius")->hide();
-    SliderRow* relief = creerLigneEdition("relief.force");
-    relief->setObjectName(QStringLiteral("reliefRow"));
-    relief->setToolTip(tr("Renforce le micro-contraste sans halo autour des contours nets."));
-    connect(relief, &SliderRow::valueChanged, this, [this] {
-        if (synchronisationControles_) return;
-        QTimer::singleShot(0, this, [this] {
-            portrait().assurerVisagesPourRelief();
-            portrait().majEtatRelief();
-        });
-    });
-    pe.reglagesDetail.epargnerVisages = new QCheckBox(tr("Épargner les visages"), pe.parentLignes());
-    pe.reglagesDetail.epargnerVisages->setObjectName(QStringLiteral("reliefVisagesCheck"));
-    pe.reglagesDetail.epargnerVisages->setToolTip(
-        tr("Laisse hors du relief les visages analysés par le module Portrait."));
-    connect(pe.reglagesDetail.epargnerVisages, &QCheckBox::toggled, this, [this](bool coche) {
-        if (synchronisationControles_) return;
-        session_.params().relief.epargnerVisages = coche;
-        if (session_.photo()) onParamsEdited();
-        onParamsCommitted(tr("Micro-contraste"));
-        portrait().assurerVisagesPourRelief();
-        portrait().majEtatRelief();
-    });
-    pe.reglagesDetail.infoRelief = hintLabel(QString(), pe.parentLignes());
-    pe.reglagesDetail.infoRelief->setObjectName(QStringLiteral("reliefInfo"));
-    pe.reglagesDetail.infoRelief->hide();
-    lignes << relief << pe.reglagesDetail.epargnerVisages << pe.reglagesDetail.infoRelief;
-    for (const char* id : {"detail.luminanceNoise", "detail.colorNoise"}) lignes << creerLigneEdition(id);
-    pe.reglagesDetail.modeBruit = new QComboBox;
-    pe.reglagesDetail.modeBruit->setObjectName(QStringLiteral("noiseModeCombo"));
-    pe.reglagesDetail.modeBruit->addItems({tr("Manuel"), tr("Auto ISO"), tr("Auto profil (boîtier)")});
-    pe.reglagesDetail.modeBruit->setToolTip(
-        tr("«\u00a0Manuel\u00a0» applique vos curseurs, «\u00a0" "Auto ISO\u00a0» adapte la réduction à la sensibilité du fichier."));
-    connect(pe.reglagesDetail.modeBruit, &QComboBox::activated, this, &DevelopView::choisirModeBruit);
-    QWidget* rangeeBruit = rangeeCombo(tr("Bruit\u00a0:"), pe.reglagesDetail.modeBruit, pe.parentLignes());
-    pe.reglagesDetail.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.parentLignes());
-    pe.reglagesDetail.caCapteur->setObjectName(QStringLiteral("bayerCaCheck"));
-    pe.reglagesDetail.caCapteur->setToolTip(
-        tr("Recale le rouge et le bleu sur le vert pour ôter les franges colorées (dématriçage Menon requis)."));
-    connect(pe.reglagesDetail.caCapteur, &QCheckBox::toggled, this, [this] {
-        if (synchronisationControles_ || !session_.photo()) return;
-        applyDemosaicChoice(tr("Correction AC du capteur"));
-    });
-    // The capture radius stays hidden in its section, made after the first
-    // frame or not.
-    return lignes << rangeeBruit << pe.reglagesDetail.caCapteur;
+void DevelopView::lierDetail() {
+    detail_->poserLiens({.panneau = [this] { return panneau_.get(); },
+                         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+                         .synchronisationEnCours = [this] { return synchronisationControles_; },
+                         .modifier = [this] { onParamsEdited(); },
+                         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                         .reliefChange =
+                             [this] {
+                                 portrait().assurerVisagesPourRelief();
+                                 portrait().majEtatRelief();
+                             },
+                         .dematricage = [this](const QString& libelle) { applyDemosaicChoice(libelle); }});
 }
 
-void DevelopView::choisirModeBruit(int index) {
-    if (synchronisationControles_) return;
-    engine::DetailSettings& d = session_.params().detail;
-    const std::optional<PhotoRecord>& photo = session_.photo();
-    if (index == 2 && photo) {
-        d.profiledNoise = true;
-        d.profiledMaker = photo->camera_make.str();
-        d.profiledModel = photo->camera_model.str();
-        d.profiledIso = photo->iso;
-        d.profiledLongEdge = std::max(photo->width, photo->height);
-    } else {
-        d.profiledNoise = false;
-        d.profiledMaker.clear();
-        d.profiledModel.clear();
-        d.profiledIso = 0;
-        d.profiledLongEdge = 0;
-    }
-    if (photo) onParamsEdited();
-    onParamsCommitted(tr("Réduction de bruit"));
-}
-
-void DevelopView::majEtatModeProfil() {
-    QComboBox* combo = panneau_->reglagesDetail.modeBruit;
-    if (combo == nullptr) return;
-    const std::optional<PhotoRecord>& photo = session_.photo();
-    const bool disponible = photo && engine::ops::hasNoiseProfile(photo->camera_make.str(), photo->camera_model.str());
-    if (combo->count() > 2) {
-        if (auto* modele = qobject_cast<QStandardItemModel*>(combo->model()))
-            if (QStandardItem* item = modele->item(2)) item->setEnabled(disponible);
-    }
-    const QString nbsp = theme::kNbsp;
-    QString aide = tr("Manuel%1: vos curseurs de bruit seuls. Auto ISO%1: réduction calibrée sur la sensibilité du "
-                      "fichier, vos curseurs restent un minimum garanti.")
-                       .arg(nbsp);
-    aide += disponible
-                ? tr(" Auto profil (boîtier)%1: réduction mesurée sur ce modèle d'appareil, plus fine que la courbe par "
-                     "ISO.")
-                      .arg(nbsp)
-                : tr(" Auto profil (boîtier) est indisponible pour cet appareil%1: aucun profil n'a été mesuré pour ce "
-                     "modèle (%2 le sont), et le mode rendrait exactement la même image qu'Auto ISO.")
-                      .arg(nbsp)
-                      .arg(engine::ops::noiseProfileCount());
-    combo->setToolTip(aide);
-}
+QList<QWidget*> DevelopView::construireLignesDetail() { return detail_->construireLignes(); }
 
 // ---- AI denoise and deblur
 
@@ -412,5 +322,22 @@ QPushButton* DevelopView::creerBoutonVoirAvant(QWidget* parent, const QString& n
     });
     return b;
 }
+
+void DevelopView::applyDemosaicChoice(const QString& libelle) {
+    if (!session_.photo()) return;
+    // It reads the sensor aberration box, made after the first frame.
+    terminerLignesDifferees(QStringLiteral("edition-detail"));
+    const std::string base = optique_->voieDeBaseCourante();
+    const QCheckBox* ca = panneau_->reglagesDetail.caCapteur;
+    session_.params().demosaic = base == "menon" && ca != nullptr && ca->isChecked() ? base + "-ca" : base;
+    // The full-resolution master is decoded again with the new method; the
+    // half-size preview base is kept (the change shows at 100 % and in exports).
+    rendus_->maitre().image.reset();
+    toile_.invaliderPleineRes();
+    if (zoomActive() && !recadrage_->actif()) ensureFullMaster();
+    onParamsCommitted(libelle);
+    update();
+}
+
 
 }  // namespace vantorel

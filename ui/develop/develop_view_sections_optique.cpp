@@ -1,5 +1,5 @@
-// The edit page's optics section, its black-and-white toggle, the curve
-// section with the render curve, and the camera profile and HDR preview.
+// The edit page's black-and-white toggle, the curve section with the render
+// curve, and the camera profile and HDR preview section.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/aides_panneau.h"
@@ -9,6 +9,7 @@
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QCheckBox>
@@ -45,43 +46,6 @@ QLabel* indiceCache(QWidget* parent) {
 }
 
 }  // namespace
-
-void DevelopView::construireSectionOptique() {
-    PanneauEdition& pe = *panneau_;
-    pe.titreEnCours = tr("Optique");
-    pe.ouvrirSection(QStringLiteral("edition-optique"), pe.titreEnCours);
-    pe.optique.objectif = new QCheckBox(tr("Corriger d'après le profil objectif"), pe.parentLignes());
-    pe.optique.objectif->setToolTip(tr("Corrige l'objectif détecté d'après la base Lensfun, s'il y figure."));
-    pe.optique.distorsion = new QCheckBox(tr("Distorsion"), pe.parentLignes());
-    pe.optique.vignettageObjectif = new QCheckBox(tr("Vignettage"), pe.parentLignes());
-    pe.optique.aberrations = new QCheckBox(tr("Aberrations chromatiques"), pe.parentLignes());
-    const LignesOptique& o = pe.optique;
-    for (QCheckBox* c : {o.objectif, o.distorsion, o.vignettageObjectif, o.aberrations})
-        connect(c, &QCheckBox::toggled, this, [this] {
-            if (synchronisationControles_) return;
-            if (session_.photo()) onParamsEdited();
-            onParamsCommitted(tr("Optique"));
-        });
-    pe.optique.infoOptique = hintLabel(QString(), pe.parentLignes());
-    pe.optique.infoOptique->setWordWrap(true);
-    auto* legende = new QLabel(tr("Suppression des franges"), pe.parentLignes());
-    theme::reappliquerApparence(legende, [] {
-        const int t = theme::detail::gTheme;
-        const QColor c = t == 0 ? QColor(131, 134, 142) : t == 2 ? QColor(90, 90, 90) : QColor(153, 153, 153);
-        return theme::feuilleStyleTexte(QStringLiteral("QLabel"), c, 11, QStringLiteral("margin-top:4px;"));
-    });
-    SliderRow* force = creerLigneEdition("defringe.amount");
-    force->setToolTip(tr("Désature les franges colorées le long des bords contrastés."));
-    SliderRow* teinte = creerLigneEdition("defringe.hueDeg");
-    teinte->setToolTip(tr("Règle la teinte des franges à ôter, 300 pour le pourpre, 120 pour le vert."));
-    QList<std::pair<double, QColor>> arrets;
-    for (int j = 0; j <= 12; ++j) arrets.append({j / 12.0, QColor::fromHsl((360 * j / 12) % 360, 170, 118)});
-    teinte->setTrackGradient(arrets);
-    ajouterSectionEdition(QStringLiteral("edition-optique"), pe.titreEnCours,
-                          {o.objectif, o.distorsion, o.vignettageObjectif, o.aberrations, o.infoOptique, legende,
-                           force, teinte});
-    buildLccDialog();
-}
 
 void DevelopView::construireNoirEtBlanc() {
     PanneauEdition& pe = *panneau_;
@@ -195,11 +159,11 @@ void DevelopView::construireSectionVersionRendu() {
     pe.profilHdr.profilDcp->setMinimumHeight(22);
     pe.profilHdr.profilDcp->setToolTip(
         tr("Développe les couleurs avec un profil DCP de votre machine (version de rendu 2)."));
-    connect(pe.profilHdr.profilDcp, &QPushButton::clicked, this, &DevelopView::chooseDcpProfile);
+    connect(pe.profilHdr.profilDcp, &QPushButton::clicked, optique_, &OutilOptique::chooseDcpProfile);
     pe.profilHdr.retirerDcp = new QPushButton(tr("Retirer"), rangee);
     pe.profilHdr.retirerDcp->setMinimumHeight(22);
     pe.profilHdr.retirerDcp->setToolTip(tr("Revenir au rendu couleur intégré"));
-    connect(pe.profilHdr.retirerDcp, &QPushButton::clicked, this, &DevelopView::clearDcpProfile);
+    connect(pe.profilHdr.retirerDcp, &QPushButton::clicked, optique_, &OutilOptique::clearDcpProfile);
     l->addWidget(pe.profilHdr.profilDcp, 1);
     l->addWidget(pe.profilHdr.retirerDcp);
     pe.profilHdr.infoDcp = indiceCache(pe.page);

@@ -329,7 +329,7 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
         p.drawEllipse(ligne.p2(), 3.5, 3.5);
         p.restore();
     }
-    peindreLoupeGuide(p);
+    recadrage_->peindreLoupeGuide(p, rendus_->image(), imageTargetRect(rendus_->image().size()), width());
 }
 
 QRegion DevelopView::zoneRepeinteRecadrage() const { return QRegion(imageZone()); }

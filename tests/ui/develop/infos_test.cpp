@@ -1,6 +1,6 @@
-// The lens line (its six texts, one lookup per lens request, the database
-// on this machine), the flat-field dialog's status and buttons, and the
-// defects view's source and key.
+// The lens line (one lookup per lens request, the database on this
+// machine), the flat-field dialog's status and buttons, and the defects
+// view's source and key.
 
 #include "tests/ui/develop/panneau_edition_support.h"
 
@@ -11,35 +11,12 @@
 #include "ui/develop/calques_developpement.h"
 #include "engine/ops/geometry/optics.h"
 #include "ui/develop/carte_defauts.h"
-#include "ui/develop/etat_geometrie.h"
 #include "ui/develop/etat_harmonisation.h"
-#include "ui/develop/etat_lcc.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/panneau_edition.h"
 
 namespace vantorel {
 namespace {
-
-using Info = DevelopView::InfoOptique;
-
-TEST(LibelleOptique, TheSixTextsWithANoBreakSpaceBeforeTheirColon) {
-    const QString n = QStringLiteral("EF 50mm f/1.8");
-    const struct {
-        QString objectif;
-        Info info;
-        QString attendu;
-    } cas[] = {
-        {QString(), {true, true, true, false}, QStringLiteral("Objectif non détecté")},
-        {n, {true, false, false, true},
-         n + QStringLiteral(". Objectif absent de la base Lensfun\u00a0: correction enregistrée par le boîtier appliquée.")},
-        {n, {false, true, true, false}, n + QStringLiteral(". Base d'objectifs Lensfun absente\u00a0: aucune correction.")},
-        {n, {true, true, true, false}, n},
-        {n, {true, false, true, false},
-         n + QStringLiteral(". Boîtier absent de la base Lensfun\u00a0: facteur de recadrage pris sur l'objectif, "
-                            "correction appliquée.")},
-        {n, {true, true, false, false}, n + QStringLiteral(". Objectif absent de la base Lensfun\u00a0: aucune correction.")},
-    };
-    for (const auto& c : cas) EXPECT_EQ(DevelopView::libelleInfoOptique(c.objectif, c.info), c.attendu);
-}
 
 class Infos : public arl_dev::PanneauTest {
 protected:
@@ -51,10 +28,10 @@ protected:
         l.lensModel = objectif;
         l.focalLen = focale;
         l.aperture = 2.8;
-        vue->majInfoOptique();
+        vue->optique().majInfoOptique();
     }
     bool attendreRecherche() {
-        return arl_dev::attendre([&] { return !vue->etatGeometrie().infoOptiqueEnCours; }, 20000);
+        return arl_dev::attendre([&] { return !vue->optique().rechercheOptiqueEnCours(); }, 20000);
     }
 };
 
@@ -63,7 +40,7 @@ protected:
 TEST_F(Infos, TheLensLineLooksEachRequestUpOnce) {
     poserObjectif("Canon EOS 5D Mark II", "", 24);
     EXPECT_EQ(ligneOptique(), QStringLiteral("Objectif non détecté"));
-    EXPECT_EQ(vue->recherchesOptiquePourTest(), 0);
+    EXPECT_EQ(vue->optique().recherchesOptique(), 0);
 
     const QString connu = QStringLiteral("Canon EF 24-70mm f/2.8L USM");
     poserObjectif("Canon EOS 5D Mark II", connu.toStdString(), 24);
@@ -75,13 +52,13 @@ TEST_F(Infos, TheLensLineLooksEachRequestUpOnce) {
     }
     EXPECT_EQ(ligneOptique(), connu) << "camera and lens known: the name alone";
     poserObjectif("Canon EOS 5D Mark II", connu.toStdString(), 24);
-    EXPECT_EQ(vue->recherchesOptiquePourTest(), 1) << "the same request is answered from the held result";
+    EXPECT_EQ(vue->optique().recherchesOptique(), 1) << "the same request is answered from the held result";
 
     poserObjectif("Boîtier Imaginaire", connu.toStdString(), 35);
-    EXPECT_EQ(vue->recherchesOptiquePourTest(), 2);
+    EXPECT_EQ(vue->optique().recherchesOptique(), 2);
     EXPECT_EQ(ligneOptique(), connu);
     ASSERT_TRUE(attendreRecherche());
-    EXPECT_EQ(ligneOptique(), DevelopView::libelleInfoOptique(connu, {true, false, true, false}));
+    EXPECT_EQ(ligneOptique(), OutilOptique::libelleInfoOptique(connu, {true, false, true, false}));
 
     const QString inconnu = QStringLiteral("Objectif Imaginaire 999mm");
     poserObjectif("Canon EOS 5D Mark II", inconnu.toStdString(), 999);
@@ -90,13 +67,13 @@ TEST_F(Infos, TheLensLineLooksEachRequestUpOnce) {
 }
 
 TEST_F(Infos, TheFlatFieldStatusAndButtons) {
-    EtatLcc& e = vue->etatLcc();
+    EtatLcc& e = vue->optique().etatLcc();
     ASSERT_NE(e.dialogue, nullptr);
     EXPECT_TRUE(e.dialogue->isHidden());
     EXPECT_FALSE(e.dialogue->isModal());
     EXPECT_EQ(e.dialogue->windowTitle(), QStringLiteral("Cadre de référence (LCC)"));
     EXPECT_EQ(e.memoriser->objectName(), QStringLiteral("lccFitBtn"));
-    vue->updateLccInfo();
+    vue->optique().updateLccInfo();
     EXPECT_TRUE(e.etat->text().isEmpty());
     EXPECT_FALSE(e.appliquer->isEnabled());
     EXPECT_FALSE(e.poussieres->isEnabled());
@@ -110,7 +87,7 @@ TEST_F(Infos, TheFlatFieldStatusAndButtons) {
     engine::LccCorrection& lcc = vue->session().params().lcc;
     lcc.enabled = true;
     lcc.refName = "blanc.dng";
-    vue->updateLccInfo();
+    vue->optique().updateLccInfo();
     EXPECT_EQ(e.etat->text(), QStringLiteral("Cadre mémorisé\u00a0: plaque.dng (3 poussières détectées). Correction active "
                                              "sur cette photo (cadre blanc.dng)."));
     EXPECT_TRUE(e.appliquer->isEnabled());
@@ -119,12 +96,12 @@ TEST_F(Infos, TheFlatFieldStatusAndButtons) {
 
     lcc.refName.clear();
     e.poussieresCadre.clear();
-    vue->updateLccInfo();
+    vue->optique().updateLccInfo();
     EXPECT_EQ(e.etat->text(), QStringLiteral("Cadre mémorisé\u00a0: plaque.dng (0 poussière détectée). Correction active "
                                              "sur cette photo."));
     EXPECT_FALSE(e.poussieres->isEnabled());
 
-    vue->openLccDialog();
+    vue->optique().openLccDialog();
     EXPECT_TRUE(e.dialogue->isVisible());
     e.dialogue->findChild<QPushButton*>(QStringLiteral("lccFermer"))->click();
     EXPECT_TRUE(e.dialogue->isHidden());

@@ -10,7 +10,7 @@
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/carte_defauts.h"
-#include "ui/develop/etat_lcc.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 
@@ -90,12 +90,12 @@ protected:
         VuePipettesTest::SetUp();
         etiquette = new QLabel(vue.get());
         memoriser = new QPushButton(QStringLiteral("Mémoriser"), vue.get());
-        vue->etatLcc().etat = etiquette;
-        vue->etatLcc().memoriser = memoriser;
+        vue->optique().etatLcc().etat = etiquette;
+        vue->optique().etatLcc().memoriser = memoriser;
     }
     QString etat() const { return vue->scheduler().messageRendu(); }
     bool finir() {
-        return arl_dev::attendre([&] { return !vue->etatLcc().ajustementEnCours; }, 30000);
+        return arl_dev::attendre([&] { return !vue->optique().etatLcc().ajustementEnCours; }, 30000);
     }
     // Turns the defects view on over `m` in heal mode.
     void montrer(const QImage& m) {
@@ -109,30 +109,30 @@ protected:
 
 TEST_F(LccTest, AFittedFrameIsMemorisedWithItsDustAndARefusalKeepsTheEarlierOne) {
     vue->scheduler().base().reset();
-    vue->fitLccFromCurrent();
+    vue->optique().fitLccFromCurrent();
     EXPECT_EQ(etiquette->text(),
               QStringLiteral("Image pas encore décodée\u00a0: attendez la fin du chargement puis recommencez."));
-    EXPECT_FALSE(vue->etatLcc().ajustementEnCours);
+    EXPECT_FALSE(vue->optique().etatLcc().ajustementEnCours);
 
     vue->scheduler().base() = plaque(384, 256, {{0.3, 0.4}, {0.7, 0.6}});
-    vue->fitLccFromCurrent();
-    EXPECT_TRUE(vue->etatLcc().ajustementEnCours);
+    vue->optique().fitLccFromCurrent();
+    EXPECT_TRUE(vue->optique().etatLcc().ajustementEnCours);
     EXPECT_FALSE(memoriser->isEnabled());
     EXPECT_EQ(memoriser->text(), QStringLiteral("Ajustement…"));
     EXPECT_EQ(etiquette->text(), QStringLiteral("Ajustement du cadre de référence en cours…"));
     etiquette->setText(QStringLiteral("témoin"));
-    vue->fitLccFromCurrent();  // refused while one runs
+    vue->optique().fitLccFromCurrent();  // refused while one runs
     EXPECT_EQ(etiquette->text(), QStringLiteral("témoin"));
     ASSERT_TRUE(finir());
     EXPECT_TRUE(memoriser->isEnabled());
     EXPECT_EQ(memoriser->text(), QStringLiteral("Mémoriser"));
-    ASSERT_TRUE(vue->etatLcc().cadre);
-    const engine::LccCorrection cadre = *vue->etatLcc().cadre;
+    ASSERT_TRUE(vue->optique().etatLcc().cadre);
+    const engine::LccCorrection cadre = *vue->optique().etatLcc().cadre;
     EXPECT_EQ(cadre.refName, "absente.dng");
     EXPECT_EQ(etat(), QStringLiteral("Cadre LCC mémorisé (absente.dng)"));
     // The modelled field falls off towards the corners as the plate does.
     EXPECT_GT(engine::ops::lccGain(cadre.coefG, 0.02, 0.02), engine::ops::lccGain(cadre.coefG, 0.5, 0.5) * 1.2);
-    const auto& poussieres = vue->etatLcc().poussieresCadre;
+    const auto& poussieres = vue->optique().etatLcc().poussieresCadre;
     ASSERT_EQ(poussieres.size(), 2u);
     for (const QPointF& attendu : {QPointF(0.3, 0.4), QPointF(0.7, 0.6)}) {
         const bool trouvee = std::any_of(poussieres.begin(), poussieres.end(), [&](const engine::ops::PoussiereLcc& p) {
@@ -142,24 +142,24 @@ TEST_F(LccTest, AFittedFrameIsMemorisedWithItsDustAndARefusalKeepsTheEarlierOne)
     }
 
     vue->scheduler().base() = base(32, 32, {30000, 30000, 30000}, {30000, 30000, 30000}, 0);
-    vue->fitLccFromCurrent();
+    vue->optique().fitLccFromCurrent();
     ASSERT_TRUE(finir());
     const QString raison = QStringLiteral("cadre de référence trop petit (moins de 64 px de côté)");
     EXPECT_EQ(etat(), QStringLiteral("Cadre LCC refusé\u00a0: ") + raison);
     EXPECT_EQ(etiquette->text(), QStringLiteral("Cadre refusé\u00a0: ") + raison);
-    ASSERT_TRUE(vue->etatLcc().cadre);
-    EXPECT_EQ(*vue->etatLcc().cadre, cadre);
+    ASSERT_TRUE(vue->optique().etatLcc().cadre);
+    EXPECT_EQ(*vue->optique().etatLcc().cadre, cadre);
 
     vue->clearPhoto();
-    vue->fitLccFromCurrent();
+    vue->optique().fitLccFromCurrent();
     EXPECT_EQ(etiquette->text(), QStringLiteral("Aucune photo ouverte."));
 }
 
 TEST_F(LccTest, ApplyAndClearCommitOnlyWhenThereIsSomethingToDo) {
     const size_t avant = historique();
-    vue->applyStoredLcc();
+    vue->optique().applyStoredLcc();
     EXPECT_TRUE(etiquette->text().startsWith(QStringLiteral("Rien à appliquer\u00a0: mémorisez d'abord")));
-    vue->clearLcc();
+    vue->optique().clearLcc();
     EXPECT_EQ(etiquette->text(), QStringLiteral("Aucune correction LCC sur cette photo\u00a0: rien à retirer."));
     EXPECT_EQ(historique(), avant);
 
@@ -168,9 +168,9 @@ TEST_F(LccTest, ApplyAndClearCommitOnlyWhenThereIsSomethingToDo) {
     cadre.coefG = {1, 0, 0.1, 0, 0, -0.2, 0, 0, 0};
     cadre.coefB = {1, 0, 0, 0, 0, 0, -0.1, 0, 0};
     cadre.refName = "plaque.dng";
-    vue->etatLcc().cadre = cadre;
+    vue->optique().etatLcc().cadre = cadre;
     etiquette->setText(QStringLiteral("Cadre mémorisé."));
-    vue->applyStoredLcc();
+    vue->optique().applyStoredLcc();
     engine::LccCorrection attendu = cadre;
     attendu.enabled = true;
     EXPECT_EQ(vue->session().params().lcc, attendu);
@@ -180,7 +180,7 @@ TEST_F(LccTest, ApplyAndClearCommitOnlyWhenThereIsSomethingToDo) {
 
     // Disabled but still holding coefficients: cleared and committed.
     vue->session().params().lcc.enabled = false;
-    vue->clearLcc();
+    vue->optique().clearLcc();
     EXPECT_EQ(vue->session().params().lcc, engine::LccCorrection());
     EXPECT_EQ(historique(), avant + 2);
     EXPECT_EQ(dernierLibelle(), "LCC");
@@ -189,18 +189,18 @@ TEST_F(LccTest, ApplyAndClearCommitOnlyWhenThereIsSomethingToDo) {
 
 TEST_F(LccTest, TheFramesDustBecomesHealSpotsAfterTheExistingOnes) {
     vue->scheduler().base() = plaque(200, 150, {});
-    vue->proposeLccDust();
+    vue->optique().proposeLccDust();
     EXPECT_TRUE(etiquette->text().startsWith(QStringLiteral("Aucun cadre mémorisé")));
-    vue->etatLcc().cadre = engine::LccCorrection();
-    vue->proposeLccDust();
+    vue->optique().etatLcc().cadre = engine::LccCorrection();
+    vue->optique().proposeLccDust();
     EXPECT_EQ(etiquette->text(),
               QStringLiteral("Aucune poussière détectée sur ce cadre de référence\u00a0: rien à proposer au correcteur."));
     EXPECT_TRUE(vue->session().params().heals.empty());
 
     vue->session().params().heals.push_back(engine::HealSpot());
-    vue->etatLcc().poussieresCadre = {{0.25, 0.5, 0.01, 0.9}, {0.75, 0.3, 0.4, 0.5}};
+    vue->optique().etatLcc().poussieresCadre = {{0.25, 0.5, 0.01, 0.9}, {0.75, 0.3, 0.4, 0.5}};
     const size_t avant = historique();
-    vue->proposeLccDust();
+    vue->optique().proposeLccDust();
     const std::vector<engine::HealSpot>& h = vue->session().params().heals;
     ASSERT_EQ(h.size(), 3u);
     EXPECT_DOUBLE_EQ(h[1].cx, 0.25);

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "ui/develop/etat_geometrie.h"
+#include "ui/develop/tools/recadrage/etat_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -530,7 +530,7 @@ TEST_F(RecadragePhotos, DeskewAndAnUprightModeFromTheCropPage) {
     // "Niveau" chosen on the page: one analysis, then "Vertical" at once.
     emit pg.comboUpright->activated(3);
     ASSERT_TRUE(arl_dev::attendre([&] { return !pg.uprightEnCours; }, 60000));
-    const EtatGeometrie& e = vue->etatGeometrie();
+    const EtatGeometrie& e = vue->recadrage().etatGeometrie();
     EXPECT_EQ(e.analysesUpright, 1);
     ASSERT_TRUE(e.analyseUprightValide);
     ASSERT_TRUE(e.analyseUpright.valides[3]) << "level floors are found";

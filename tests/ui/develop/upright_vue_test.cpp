@@ -14,7 +14,7 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include "engine/ops/geometry/geometry.h"
-#include "ui/develop/etat_geometrie.h"
+#include "ui/develop/tools/recadrage/etat_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -77,18 +77,18 @@ protected:
         return vue->recadrage().page();
     }
     OutilRecadrage& outil() { return vue->recadrage(); }
-    const EtatGeometrie& etat() { return vue->etatGeometrie(); }
+    const EtatGeometrie& etat() { return vue->recadrage().etatGeometrie(); }
 
     PhotoRecord facade;
 };
 
 TEST_F(UprightVue, OneAnalysisPerPhotoAndOrientation) {
-    vue->lancerUpright(3);
+    vue->recadrage().lancerUpright(3);
     EXPECT_TRUE(pg().uprightEnCours);
-    EXPECT_EQ(vue->texteEtatUprightPourTest(), QStringLiteral("Analyse des lignes de la photo…"));
+    EXPECT_EQ(vue->recadrage().page().messageUpright, QStringLiteral("Analyse des lignes de la photo…"));
     EXPECT_FALSE(pg().boutonsUpright[4]->isEnabled()) << "the modes wait for the analysis";
     // A second request while it runs only changes the mode asked for.
-    vue->lancerUpright(4);
+    vue->recadrage().lancerUpright(4);
     EXPECT_EQ(etat().analysesUpright, 1);
     ASSERT_TRUE(attendreAnalyse());
     EXPECT_TRUE(etat().analyseUprightValide);
@@ -100,12 +100,12 @@ TEST_F(UprightVue, OneAnalysisPerPhotoAndOrientation) {
         ASSERT_FALSE(libelles().empty());
         EXPECT_EQ(libelles().back(), "Correction automatique");
     }
-    vue->lancerUpright(5);
-    vue->lancerUpright(1);
+    vue->recadrage().lancerUpright(5);
+    vue->recadrage().lancerUpright(1);
     EXPECT_EQ(etat().analysesUpright, 1) << "the held analysis serves every automatic mode";
 
     vue->rotateCrop(1);
-    vue->lancerUpright(3);
+    vue->recadrage().lancerUpright(3);
     EXPECT_EQ(etat().analysesUpright, 2) << "a turned photo has other lines";
     ASSERT_TRUE(attendreAnalyse());
     EXPECT_EQ(etat().orientationAnalyseUpright, 1);
@@ -114,7 +114,7 @@ TEST_F(UprightVue, OneAnalysisPerPhotoAndOrientation) {
 // The analysis finishing after a mirror made during it starts again for the
 // new orientation instead of applying lines of the old one.
 TEST_F(UprightVue, AMirrorDuringTheAnalysisStartsItAgain) {
-    vue->lancerUpright(3);
+    vue->recadrage().lancerUpright(3);
     vue->flipCropAxis(false);
     ASSERT_TRUE(arl_dev::attendre([&] { return etat().analysesUpright == 2; }, 60000))
         << "the relaunch found the first analysis still marked running";
@@ -126,8 +126,8 @@ TEST_F(UprightVue, AMirrorDuringTheAnalysisStartsItAgain) {
 
 TEST_F(UprightVue, AnAnalysisFinishingOnAnotherPhotoChangesNothing) {
     const PhotoRecord autre = photo(*c, ecrireFacade(dossier.file("autre.jpg")));
-    vue->lancerUpright(3);
-    vue->runAutoDeskew();
+    vue->recadrage().lancerUpright(3);
+    vue->recadrage().runAutoDeskew();
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Redressement automatique…"));
     ouvrir(autre);
     ASSERT_TRUE(attendreAnalyse());
@@ -172,7 +172,7 @@ TEST_F(UprightVue, ACorrectionKeepsTheFrameOnItsScenePointAtTheLockedRatio) {
     b.cropRight = 0.7;
     b.cropBottom = 0.7;  // 480 x 320: 1.5
     const Geometrie avant = b;
-    vue->lancerUpright(5);
+    vue->recadrage().lancerUpright(5);
     ASSERT_TRUE(attendreAnalyse());
     if (!etat().analyseUpright.valides[5]) GTEST_SKIP() << "no lines found in the synthetic facade";
     const Geometrie& g = vue->session().params().geometry;
@@ -187,7 +187,7 @@ TEST_F(UprightVue, ACorrectionKeepsTheFrameOnItsScenePointAtTheLockedRatio) {
 
     // "Désactivé": the identity and mode 0, the sliders' fields kept.
     outil().brouillon().perspVert = 12;
-    vue->lancerUpright(0);
+    vue->recadrage().lancerUpright(0);
     EXPECT_EQ(vue->session().params().geometry.upright, 0);
     EXPECT_EQ(vue->session().params().geometry.uprightH, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
     EXPECT_DOUBLE_EQ(vue->session().params().geometry.perspVert, 12);
@@ -202,9 +202,9 @@ TEST_F(UprightVue, GuidesAreAddedUpToFourAndShortOnesIgnored) {
     const QRect cible = vue->imageTargetRect(vue->recadrage().tailleRepereRecadrage());
     const QPointF o = cible.topLeft();
     const double w = cible.width(), h = cible.height();
-    vue->ajouterGuideUpright(o + QPointF(0.3 * w, 0.2 * h), o + QPointF(0.3 * w + 3, 0.2 * h + 4));
+    vue->recadrage().ajouterGuideUpright(o + QPointF(0.3 * w, 0.2 * h), o + QPointF(0.3 * w + 3, 0.2 * h + 4));
     EXPECT_TRUE(outil().brouillon().guides.empty()) << "a click adds nothing";
-    vue->ajouterGuideUpright(o + QPointF(0.2 * w, 0.1 * h), o + QPointF(0.25 * w, 0.9 * h));
+    vue->recadrage().ajouterGuideUpright(o + QPointF(0.2 * w, 0.1 * h), o + QPointF(0.25 * w, 0.9 * h));
     ASSERT_EQ(outil().brouillon().guides.size(), 1u);
     EXPECT_EQ(vue->session().params().geometry.upright, 2);
     // The guided mode, then the guide: a step each.
@@ -216,17 +216,17 @@ TEST_F(UprightVue, GuidesAreAddedUpToFourAndShortOnesIgnored) {
     QPointF bout2;
     ASSERT_TRUE(vue->pointSourceVersEcran(g0.x2, g0.y2, &bout2));
     int bout = -1;
-    EXPECT_EQ(vue->guideSousPointeur(bout2 + QPointF(3, -2), &bout), 0);
+    EXPECT_EQ(vue->recadrage().guideSousPointeur(bout2 + QPointF(3, -2), &bout), 0);
     EXPECT_EQ(bout, 1);
-    EXPECT_EQ(vue->guideSousPointeur(bout2 + QPointF(8, 0), &bout), -1);
+    EXPECT_EQ(vue->recadrage().guideSousPointeur(bout2 + QPointF(8, 0), &bout), -1);
 
-    vue->ajouterGuideUpright(o + QPointF(0.8 * w, 0.1 * h), o + QPointF(0.75 * w, 0.9 * h));
-    vue->ajouterGuideUpright(o + QPointF(0.1 * w, 0.5 * h), o + QPointF(0.9 * w, 0.52 * h));
-    vue->ajouterGuideUpright(o + QPointF(0.1 * w, 0.8 * h), o + QPointF(0.9 * w, 0.78 * h));
+    vue->recadrage().ajouterGuideUpright(o + QPointF(0.8 * w, 0.1 * h), o + QPointF(0.75 * w, 0.9 * h));
+    vue->recadrage().ajouterGuideUpright(o + QPointF(0.1 * w, 0.5 * h), o + QPointF(0.9 * w, 0.52 * h));
+    vue->recadrage().ajouterGuideUpright(o + QPointF(0.1 * w, 0.8 * h), o + QPointF(0.9 * w, 0.78 * h));
     ASSERT_EQ(outil().brouillon().guides.size(), 4u);
     EXPECT_NE(vue->session().params().geometry.uprightH, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
     EXPECT_EQ(pg().compteGuides->text(), QStringLiteral("Guides\u00a0: 4 / 4"));
-    vue->ajouterGuideUpright(o + QPointF(0.5 * w, 0.1 * h), o + QPointF(0.5 * w, 0.9 * h));
+    vue->recadrage().ajouterGuideUpright(o + QPointF(0.5 * w, 0.1 * h), o + QPointF(0.5 * w, 0.9 * h));
     EXPECT_EQ(outil().brouillon().guides.size(), 4u);
     EXPECT_EQ(vue->scheduler().messageRendu(),
               QStringLiteral("Quatre guides au plus\u00a0: effacez-les pour en tracer d'autres."));
@@ -252,17 +252,17 @@ TEST_F(UprightVue, TheMagnifierSitsBesideThePointerAndAvoidsTheEdges) {
         {{900, 400}, QRect(QPoint(763, 263), QPoint(882, 382))},  // near the right: left
         {{900, 50}, QRect(QPoint(763, 68), QPoint(882, 187))},
     };
-    vue->lancerUpright(2);
+    vue->recadrage().lancerUpright(2);
     for (const auto& k : cas) {
         arl_dev::souris(vue.get(), QEvent::MouseMove, k.pointeur);
-        EXPECT_EQ(vue->rectLoupeGuide(), k.attendu) << k.pointeur.x() << "," << k.pointeur.y();
-        EXPECT_EQ(vue->rectLoupeGuide().size(), QSize(120, 120));
+        EXPECT_EQ(vue->recadrage().rectLoupeGuide(vue->width()), k.attendu) << k.pointeur.x() << "," << k.pointeur.y();
+        EXPECT_EQ(vue->recadrage().rectLoupeGuide(vue->width()).size(), QSize(120, 120));
     }
     const QPointF centre = QRectF(vue->imageTargetRect(vue->recadrage().tailleRepereRecadrage())).center();
     arl_dev::souris(vue.get(), QEvent::MouseMove, centre);
-    EXPECT_TRUE(vue->loupeGuideVisible());
-    vue->lancerUpright(0);
-    EXPECT_FALSE(vue->loupeGuideVisible());
+    EXPECT_TRUE(vue->recadrage().loupeGuideVisible());
+    vue->recadrage().lancerUpright(0);
+    EXPECT_FALSE(vue->recadrage().loupeGuideVisible());
 }
 
 // A failed render gives an empty analysis image: both analyses answer

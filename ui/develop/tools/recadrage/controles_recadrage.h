@@ -24,6 +24,7 @@ struct ControlesRecadrage {
     QComboBox* comboRapport = nullptr;
     QComboBox* comboSuperposition = nullptr;
     QPushButton* boutonRedresser = nullptr;
+    QPushButton* desinclinerAuto = nullptr;  // "cropDesinclinerAuto"
     QPushButton* boutonVerrou = nullptr;
     QLabel* infoRapport = nullptr;
     QComboBox* comboUpright = nullptr;

@@ -3,12 +3,16 @@
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/recadrage/etat_geometrie.h"
 
 namespace vantorel {
 
@@ -20,10 +24,12 @@ QString texteRecadrage(const char* source) { return QCoreApplication::translate(
 
 OutilRecadrage::OutilRecadrage(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {
     relierSession();
+    relierAnalyses();
 }
 
 OutilRecadrage::OutilRecadrage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
     relierSession();
+    relierAnalyses();
 }
 
 void OutilRecadrage::relierSession() {
@@ -84,17 +90,42 @@ void OutilRecadrage::quitter(bool appliquer) {
 
 bool OutilRecadrage::pivotMiroirDisponible() const { return true; }
 
-void OutilRecadrage::flipCropAxis(bool vertical) { emit miroirDemande(vertical); }
-void OutilRecadrage::rotateCrop(int sens) { emit pivotDemande(sens); }
+void OutilRecadrage::sortirMode(bool valider) {
+    if (!actif_) return;
+    if (valider) {
+        poserRedressementEnAttente();
+        validerGesteGeometrie(texteRecadrage("Recadrage"));
+    } else {
+        arreterRedressementEnAttente();
+    }
+    quitter(false);
+    terminerOutils();
+    if (page_.boutonRedresser != nullptr) page_.boutonRedresser->setChecked(false);
+    page_.guideSaisi = -1;
+}
+
+bool OutilRecadrage::rognerImageAffichee() {
+    if (rendus() == nullptr) return false;
+    QImage& affichee = rendus()->image();
+    if (affichee.isNull() || rendus()->revisions().affichee < page_.serieEntreeRecadrage) return false;
+    const Geometrie& g = session().params().geometry;
+    const double l = std::clamp(g.cropLeft, 0.0, 1.0), t = std::clamp(g.cropTop, 0.0, 1.0);
+    const double r = std::clamp(g.cropRight, l, 1.0), b = std::clamp(g.cropBottom, t, 1.0);
+    if (!(l > 0.0 || t > 0.0 || r < 1.0 || b < 1.0) || l >= r || t >= b) return false;
+    const int W = affichee.width(), H = affichee.height();
+    const QRect cadre = QRect(int(std::lround(l * W)), int(std::lround(t * H)), std::max(int(std::lround((r - l) * W)), 1),
+                              std::max(int(std::lround((b - t) * H)), 1))
+                            .intersected(affichee.rect());
+    if (!cadre.isValid() || cadre == affichee.rect()) return false;
+    affichee = affichee.copy(cadre);
+    rendus()->apercuRapide() = QImage();
+    return true;
+}
+
 void OutilRecadrage::limiterCadreSiDemande() {
     if (!brouillon_.limiterCadre || rendus() == nullptr) return;
     const QSizeF s = tailleOrienteeCadre();
     if (engine::ops::limiterCadreALImage(&brouillon_, s.width(), s.height())) emit cadreLimite();
-}
-int OutilRecadrage::guideSousPointeur(const QPointF& p, int* extremite) const {
-    if (liens_.guideSous) return liens_.guideSous(p, extremite);
-    if (extremite != nullptr) *extremite = 0;
-    return -1;
 }
 
 void OutilRecadrage::poserOutilGuides(bool actif) {
@@ -105,12 +136,6 @@ void OutilRecadrage::poserOutilGuides(bool actif) {
 }
 bool OutilRecadrage::pointEcranVersSource(const QPointF& p, double* sx, double* sy) const {
     return liens_.versSource && liens_.versSource(p, sx, sy);
-}
-void OutilRecadrage::ajouterGuideUpright(const QPointF& debut, const QPointF& fin) {
-    if (liens_.ajouterGuide) liens_.ajouterGuide(debut, fin);
-}
-void OutilRecadrage::recalculerUprightGuide(bool valider) {
-    if (liens_.recalculerGuide) liens_.recalculerGuide(valider);
 }
 
 bool OutilRecadrage::appuyer(const QPointF& p, bool gauche) {

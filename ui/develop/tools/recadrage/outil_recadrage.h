@@ -2,13 +2,14 @@
 // Crop and straighten on the develop page: crop mode and its draft geometry
 // (what the canvas shows and renders while the mode is on, committed as
 // "Recadrage" when it ends), the straightening ruler, the Upright guides and
-// the wheel's straightening, committed as "Redressement" after a pause.
+// the wheel's straightening, committed as "Redressement" after a pause, and
+// the automatic straightening and Upright analyses of the photo's lines.
 // The frame's handles and its drag, the crop page's controls, the ratio
-// lock and the frame limit are the tool's; turns, mirrors, formats,
-// overlays, the ruler's straightening, the reset and the pointer's place on
-// the source go through the owner (they need its canvas). Without an owner
-// those refuse (part 0, no guide) and change nothing, and without a render
-// scheduler the frame is not limited.
+// lock and the frame limit, the turns and mirrors, the formats, overlays,
+// the ruler's straightening and the reset are the tool's; the pointer's
+// place on the source goes through the owner (it needs its canvas). Without
+// an owner the frame's gestures refuse (part 0, no guide) and change
+// nothing, and without a render scheduler the frame is not limited.
 //
 // Input comes in widget coordinates from the owner, which answers the
 // signals (zoom to fit, page, render, repaint, cursor). UI thread.
@@ -22,12 +23,14 @@
 #include <QSizeF>
 
 #include <functional>
+#include <memory>
 
 #include "engine/model/develop_params.h"
 #include "ui/develop/etapes_construction.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/develop/tools/recadrage/controles_recadrage.h"
 
+class QPainter;
 class QTimer;
 class QVBoxLayout;
 class QWidget;
@@ -35,6 +38,13 @@ class QWidget;
 namespace vantorel {
 
 class DevelopSession;
+struct EtatGeometrie;
+namespace engine {
+struct ImageF32;
+}
+namespace resources {
+class CatalogResources;
+}
 
 class OutilRecadrage : public OutilDeveloppement {
     Q_OBJECT
@@ -55,21 +65,21 @@ public:
         std::function<bool(const QPointF&, double*, double*)> versSource;
         // Ends crop mode (Return, Escape); quitter when unset.
         std::function<void(bool)> sortir;
-        // The guides: the one under a canvas point, one drawn, the upright
-        // recomputed from them (committed when asked).
-        std::function<int(const QPointF&, int*)> guideSous;
-        std::function<void(const QPointF&, const QPointF&)> ajouterGuide;
-        std::function<void(bool)> recalculerGuide;
+        // Normalised source point to canvas point; false when it has none.
+        std::function<bool(double, double, QPointF*)> versEcran;
         // The crop frame on the canvas.
         std::function<QRect()> cadre;
         // Enters crop mode as the owner does (leaving its other modes);
         // entrer when unset.
         std::function<void()> entrer;
-        // The page's automatic straightening and Upright modes, and whether
-        // the owner is setting its controls (their handlers do nothing then).
-        std::function<void()> desincliner;
-        std::function<void(int)> lancerUpright;
+        // Whether the owner is setting its controls (the page's handlers do
+        // nothing then).
         std::function<bool()> synchronisationVue;
+        // The catalogue's resources the analysis render reads.
+        std::function<std::shared_ptr<const resources::CatalogResources>()> ressources;
+        // An upright was applied after its analysis: the owner's geometry
+        // transition may end.
+        std::function<void()> transitionPrete;
     };
 
     explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
@@ -97,6 +107,14 @@ public:
     // Crop mode off: the draft committed when `appliquer` and it differs,
     // else dropped.
     void quitter(bool appliquer);
+    // Leaves crop mode as the page does: the pending straightening and the
+    // draft committed as "Recadrage" when `valider`, else dropped; the ruler
+    // and the guides put down.
+    void sortirMode(bool valider);
+    // The displayed render is the uncropped crop-mode image: crops it to the
+    // settings' frame now rather than wait for the next render (and drops
+    // the quick preview); true when it changed.
+    bool rognerImageAffichee();
 
     // ---- The crop page: built in two steps into `hote`, and its controls
     // set from the draft (the settings outside crop mode)
@@ -126,12 +144,13 @@ public:
     QSize tailleRepereRecadrage() const;
 
     // ---- The crop tool's operations
-    // Turns and mirrors are asked of the owner (pivotDemande, miroirDemande).
     bool pivotMiroirDisponible() const;
+    // A quarter turn (`quarts` < 0 to the left) or a mirror of the draft,
+    // crop mode entered first, committed under its label.
     void flipCropAxis(bool vertical);
     void cycleCropOverlay();
     void cyclerFormatRecadrage();
-    void rotateCrop(int sens);
+    void rotateCrop(int quarts);
     void reinitialiserGeometrie();
     // The crop part under `p`: 6 to 9 the corners (top-left, top-right,
     // bottom-left, bottom-right), 2 to 5 the edges (left, right, top,
@@ -156,8 +175,35 @@ public:
     // The guide under `p` and the end of it in `extremite`; -1 for none.
     int guideSousPointeur(const QPointF& p, int* extremite) const;
     bool pointEcranVersSource(const QPointF& p, double* sx, double* sy) const;
+    bool pointSourceVersEcran(double sx, double sy, QPointF* sortie) const;
+    // A guide drawn from `debut` to `fin` (canvas points), four at most,
+    // and the guided upright recomputed from the guides (committed when
+    // `valider`).
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
-    void recalculerUprightGuide(bool relancer);
+    void recalculerUprightGuide(bool valider);
+
+    // ---- Straightening and upright from the photo's lines
+    // The automatic straightening of the draft from an analysis render in
+    // the background (crop mode entered); its result is taken when the photo
+    // and its re-read are unchanged.
+    void runAutoDeskew();
+    // Upright mode `mode` (0 off, 2 guided, 1 and 3 to 5 automatic): an
+    // automatic mode uses the analysis held for the photo and orientation,
+    // else starts one in the background and applies the mode after it.
+    void lancerUpright(int mode);
+    // Applies mode `mode` of the held analysis, the frame kept on the same
+    // scene point at the locked ratio; a message when it has no lines.
+    void appliquerUpright(int mode);
+    // The analyses running and held (the tests read and feed them).
+    const EtatGeometrie& etatGeometrie() const { return *geometrie_; }
+    EtatGeometrie& etatGeometrie() { return *geometrie_; }
+
+    // ---- The guides' magnifier, beside the pointer while guides are drawn
+    bool loupeGuideVisible() const;
+    // Its place for a view `largeurVue` wide.
+    QRect rectLoupeGuide(int largeurVue) const;
+    // Paints it over `image` shown in `cible`, when visible.
+    void peindreLoupeGuide(QPainter& p, const QImage& image, const QRect& cible, int largeurVue);
 
     // ---- The frame on the canvas
     // The veil's opacity around the crop frame (of 255).
@@ -219,8 +265,6 @@ signals:
     void repeindre();
     // Crop mode went on or off.
     void modeChange(bool actif);
-    void pivotDemande(int quarts);
-    void miroirDemande(bool vertical);
     // The frame limit moved the frame.
     void cadreLimite();
     // A drag moved or resized the frame.
@@ -246,6 +290,16 @@ private:
     bool pageEnSynchronisation() const;
     // Follows the session's photo and settings.
     void relierSession();
+    // The analyses' state and the delivery of their results.
+    void relierAnalyses();
+    void recevoirRedressement();
+    void recevoirUpright();
+    // A reduced render of the photo for the line analyses, made on the
+    // calling thread by the function returned (the draft's turns and
+    // mirrors, and its upright when `avecUpright`).
+    std::function<engine::ImageF32()> preparerImageAnalyse(bool avecUpright) const;
+    void dessinerLoupeGuide(QPainter& p, const QImage& image, const QRect& cible) const;
+    bool baseDecodee() const;
     void commettreRedressement();
     void sortir(bool valider);
 
@@ -271,6 +325,7 @@ private:
     int guideSurvole_ = -1;
     int extremiteSurvolee_ = 0;
     QTimer* minuteurRedressement_ = nullptr;
+    std::unique_ptr<EtatGeometrie> geometrie_;
 };
 
 }  // namespace vantorel

@@ -1,6 +1,7 @@
 // The crop tool's operations on the draft: the commit of a gesture, the
 // ratio fitted to the frame, the format and overlay cycles, the
-// straightening from a ruler line, and the geometry reset.
+// straightening from a ruler line, the geometry reset, and the quarter
+// turns and mirrors.
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/model/geometry_turn.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
@@ -125,6 +127,35 @@ void OutilRecadrage::reinitialiserGeometrie() {
     limiterCadreSiDemande();
     syncCropControlsFromDraft();
     validerGesteGeometrie(texteOperation("Réinitialiser le recadrage"));
+    emit renduDemande();
+    emit apercuGesteDemande();
+    emit vueARepeindre();
+}
+
+void OutilRecadrage::rotateCrop(int quarts) {
+    if (!actif_) entrerParLeProprietaire();
+    if (!actif_) return;
+    tournerGeometrieQuartDeTour(&brouillon_, quarts);
+    // A format ratio follows the frame's orientation by itself.
+    if (page_.rapportVerrouille && page_.rapportFige > 0.0 && quarts % 2 != 0) page_.rapportFige = 1.0 / page_.rapportFige;
+    majEtatVerrouRapport();
+    majRatioActuelLabel();
+    majLibellesFormat();
+    limiterCadreSiDemande();
+    syncCropControlsFromDraft();
+    validerGesteGeometrie(quarts < 0 ? texteOperation("Pivoter à gauche") : texteOperation("Pivoter à droite"));
+    emit renduDemande();
+    emit apercuGesteDemande();
+    emit vueARepeindre();
+}
+
+void OutilRecadrage::flipCropAxis(bool vertical) {
+    if (!actif_) entrerParLeProprietaire();
+    if (!actif_) return;
+    retournerGeometrie(&brouillon_, vertical);
+    syncCropControlsFromDraft();
+    validerGesteGeometrie(vertical ? texteOperation("Retourner verticalement")
+                                   : texteOperation("Retourner horizontalement"));
     emit renduDemande();
     emit apercuGesteDemande();
     emit vueARepeindre();

@@ -234,9 +234,8 @@ void OutilRecadrage::construireRedressement(QWidget* page, QVBoxLayout* l) {
     desincliner->setMinimumHeight(22);
     lAngle->addWidget(desincliner, 0, Qt::AlignBottom);
     l->addWidget(angle);
-    connect(desincliner, &QPushButton::clicked, this, [this] {
-        if (liens_.desincliner) liens_.desincliner();
-    });
+    pg.desinclinerAuto = desincliner;
+    connect(desincliner, &QPushButton::clicked, this, &OutilRecadrage::runAutoDeskew);
     connect(pg.boutonRedresser, &QPushButton::clicked, this, [this](bool coche) {
         if (coche) {
             entrerParLeProprietaire();
@@ -374,9 +373,7 @@ void OutilRecadrage::construireUpright(QWidget* page, QVBoxLayout* l) {
     connect(pg.comboUpright, &QComboBox::activated, this, [this](int i) {
         if (i >= 0 && i <= 5) page_.boutonsUpright[size_t(i)]->click();
     });
-    connect(pg.groupeUpright, &QButtonGroup::idClicked, this, [this](int mode) {
-        if (liens_.lancerUpright) liens_.lancerUpright(mode);
-    });
+    connect(pg.groupeUpright, &QButtonGroup::idClicked, this, &OutilRecadrage::lancerUpright);
 
     pg.infoUpright = hintLabel(QString(), page);
     pg.infoUpright->setObjectName(QStringLiteral("cropUprightInfo"));

@@ -1,8 +1,9 @@
 // The crop tool on a session, without the view: crop mode and what it asks
 // of its owner, the draft committed or dropped, undo and history
 // replacements, the wheel's straightening, the refusals of the frame's
-// gestures without an owner, the formats, overlays, ruler and reset it does
-// alone, its keys, and what a photo change drops.
+// gestures without an owner, the turns, mirrors, guided upright, formats,
+// overlays, ruler and reset it does alone, leaving with the displayed render
+// cropped, its keys, and what a photo change drops.
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -13,8 +14,11 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "engine/ops/geometry/upright.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/recadrage/etat_geometrie.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 namespace vantorel {
@@ -139,22 +143,14 @@ TEST_F(OutilRecadrageTest, WheelNotchesStraightenTheDraftAndCommitOnceAfterAPaus
     EXPECT_EQ(commits.count(), 2);
 }
 
-// Turns, mirrors and the pointer's place are asked of the owner; without
-// one, the frame's gestures and the guides refuse and change nothing.
-TEST_F(OutilRecadrageTest, TurnsAndMirrorsGoToTheOwnerAndTheFrameGesturesRefuse) {
+// The pointer's place is asked of the owner; without one, the frame's
+// gestures and the guides refuse and change nothing.
+TEST_F(OutilRecadrageTest, WithoutAnOwnerThePointersPlaceAndTheFrameGesturesRefuse) {
     session.setPhoto(r);
     outil.entrer();
     const engine::DevelopParams::Geometry avant = outil.brouillon();
     const QPointF p(120, 80);
-    QSignalSpy pivots(&outil, &OutilRecadrage::pivotDemande);
-    QSignalSpy miroirs(&outil, &OutilRecadrage::miroirDemande);
     EXPECT_TRUE(outil.pivotMiroirDisponible());
-    outil.rotateCrop(-1);
-    outil.flipCropAxis(true);
-    ASSERT_EQ(pivots.count(), 1);
-    EXPECT_EQ(pivots[0][0].toInt(), -1);
-    ASSERT_EQ(miroirs.count(), 1);
-    EXPECT_TRUE(miroirs[0][0].toBool());
     double sx = 0.0, sy = 0.0;
     EXPECT_FALSE(outil.pointEcranVersSource(p, &sx, &sy)) << "no owner: no place";
 
@@ -167,11 +163,113 @@ TEST_F(OutilRecadrageTest, TurnsAndMirrorsGoToTheOwnerAndTheFrameGesturesRefuse)
     EXPECT_FALSE(outil.deplacer(p, true));
     EXPECT_FALSE(outil.relacher(true));
     outil.ajouterGuideUpright(p, p + QPointF(0, 100));
-    outil.recalculerUprightGuide(true);
     outil.dragCropTo(p);
     outil.limiterCadreSiDemande();
     EXPECT_TRUE(outil.brouillon() == avant);
     EXPECT_TRUE(outil.actif());
+}
+
+// Turns and mirrors are the tool's: each enters crop mode, edits the draft
+// (a locked ratio turns with the frame) and is one history step.
+TEST_F(OutilRecadrageTest, TurnsAndMirrorsEditTheDraftAsOneStepEach) {
+    session.setPhoto(r);
+    outil.rotateCrop(1);
+    ASSERT_TRUE(outil.actif()) << "a turn enters crop mode";
+    EXPECT_EQ(outil.brouillon().quarterTurns, 1);
+    outil.page().rapportVerrouille = true;
+    outil.page().rapportFige = 1.5;
+    outil.rotateCrop(-1);
+    EXPECT_EQ(outil.brouillon().quarterTurns, 0);
+    EXPECT_DOUBLE_EQ(outil.page().rapportFige, 1.0 / 1.5);
+    outil.flipCropAxis(false);
+    EXPECT_TRUE(outil.brouillon().flipH);
+    EXPECT_FALSE(outil.brouillon().flipV);
+    outil.flipCropAxis(true);
+    EXPECT_TRUE(outil.brouillon().flipV);
+    EXPECT_TRUE(session.params().geometry == outil.brouillon());
+    EXPECT_EQ(libelles(), (std::vector<std::string>{"Retourner verticalement", "Retourner horizontalement",
+                                                    "Pivoter à gauche", "Pivoter à droite"}));
+}
+
+// Leaving crop mode crops the displayed render to the settings' frame at
+// once, only when it is the crop mode's render; validating commits the draft.
+TEST_F(OutilRecadrageTest, LeavingCropsTheDisplayedRenderAtOnce) {
+    RenderScheduler rendus;
+    OutilRecadrage avecRendus(ContexteOutil{session, &rendus});
+    session.setPhoto(r);
+    avecRendus.entrer();
+    ASSERT_TRUE(avecRendus.actif());
+    engine::DevelopParams::Geometry& b = avecRendus.brouillon();
+    b.cropLeft = 0.1;
+    b.cropTop = 0.25;
+    b.cropRight = 0.9;
+    b.cropBottom = 0.75;
+    avecRendus.page().serieEntreeRecadrage = 4;
+    avecRendus.sortirMode(true);
+    EXPECT_FALSE(avecRendus.actif());
+    EXPECT_TRUE(session.params().geometry == b);
+    ASSERT_FALSE(libelles().empty());
+    EXPECT_EQ(libelles().front(), "Recadrage");
+
+    const struct {
+        const char* nom;
+        quint64 affichee;
+        bool rognee;
+        QSize taille;
+    } cas[] = {{"a render older than crop mode", 3, false, QSize(300, 200)},
+               {"the crop mode's render", 4, true, QSize(240, 100)}};
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.nom);
+        rendus.image() = QImage(300, 200, QImage::Format_RGB32);
+        rendus.image().fill(Qt::gray);
+        rendus.apercuRapide() = QImage(30, 20, QImage::Format_RGB32);
+        rendus.revisions().affichee = k.affichee;
+        EXPECT_EQ(avecRendus.rognerImageAffichee(), k.rognee);
+        EXPECT_EQ(rendus.image().size(), k.taille);
+        EXPECT_EQ(rendus.apercuRapide().isNull(), k.rognee);
+    }
+    session.params().geometry = engine::DevelopParams::Geometry();
+    rendus.image() = QImage(300, 200, QImage::Format_RGB32);
+    EXPECT_FALSE(avecRendus.rognerImageAffichee()) << "no crop in the settings";
+    EXPECT_EQ(rendus.image().size(), QSize(300, 200));
+}
+
+// The guided upright is computed from the draft's guides on the oriented
+// size and committed; an automatic mode without a held analysis says so and
+// changes nothing; without a render scheduler no analysis starts.
+TEST_F(OutilRecadrageTest, TheGuidedUprightIsTheToolsAndTheAnalysesWaitForADecodedImage) {
+    session.setPhoto(r);
+    outil.entrer();
+    QSignalSpy rendusDemandes(&outil, &OutilRecadrage::renduDemande);
+    engine::DevelopParams::Geometry& b = outil.brouillon();
+    b.guides = {{0.2, 0.1, 0.25, 0.9}, {0.8, 0.1, 0.75, 0.9}};
+    outil.recalculerUprightGuide(true);
+    std::array<double, 9> attendue{};
+    const QSizeF taille = outil.tailleOrienteeCadre();
+    ASSERT_TRUE(engine::ops::uprightDepuisGuides(b.guides, taille.width(), taille.height(), &attendue));
+    EXPECT_EQ(b.upright, 2);
+    EXPECT_EQ(b.uprightH, attendue);
+    EXPECT_NE(b.uprightH, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(rendusDemandes.count(), 1);
+    ASSERT_FALSE(libelles().empty());
+    EXPECT_EQ(libelles().front(), "Correction automatique");
+    EXPECT_EQ(session.params().geometry.uprightH, attendue);
+
+    // The guides cleared: the identity.
+    b.guides.clear();
+    outil.recalculerUprightGuide(false);
+    EXPECT_EQ(b.upright, 2);
+    EXPECT_EQ(b.uprightH, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+
+    const engine::DevelopParams::Geometry avant = outil.brouillon();
+    outil.appliquerUpright(4);
+    EXPECT_TRUE(outil.brouillon() == avant);
+    EXPECT_TRUE(outil.page().messageUpright.startsWith(QStringLiteral("Aucune ligne franche")));
+    outil.lancerUpright(3);
+    outil.runAutoDeskew();
+    EXPECT_EQ(outil.etatGeometrie().analysesUpright, 0);
+    EXPECT_FALSE(outil.page().uprightEnCours);
+    EXPECT_TRUE(outil.brouillon() == avant);
 }
 
 // The format and overlay cycles, the ruler's straightening and the reset

@@ -1,15 +1,15 @@
 #pragma once
-// What the develop view keeps for the flat field: the dialog's widgets, the
-// memorised reference frame with its dust, and the fit in progress. UI thread.
+// The flat field's state: the dialog's widgets, the memorised reference
+// frame with its dust, and the fit in progress. UI thread.
 
-#include <QFutureWatcher>
-#include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <optional>
 #include <vector>
 
-#include "ui/develop/develop_view.h"
+#include "engine/model/develop_params.h"
+#include "engine/ops/geometry/flat_field.h"
 
 class QDialog;
 class QLabel;
@@ -17,10 +17,16 @@ class QPushButton;
 
 namespace vantorel {
 
-class EtatLcc : public QObject {
-public:
-    explicit EtatLcc(QObject* parent) : QObject(parent) {}
+// What the reference-frame fit gives back.
+struct ResultatAjustementLcc {
+    bool ok = false;
+    QString erreur;
+    engine::LccCorrection correction;
+    std::vector<engine::ops::PoussiereLcc> poussieres;
+    QString nomFichier;
+};
 
+struct EtatLcc {
     // ---- The dialog (null until built)
     QPointer<QDialog> dialogue;
     QPointer<QLabel> etat;
@@ -36,7 +42,6 @@ public:
 
     // ---- The fit: at most one at a time.
     bool ajustementEnCours = false;
-    QFutureWatcher<DevelopView::LccFitResult> surveillant;
 };
 
 }  // namespace vantorel

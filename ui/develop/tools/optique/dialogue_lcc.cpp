@@ -2,8 +2,7 @@
 // diffusing plate as a shoot's lighting reference, apply it, turn its dust
 // into heal spots, remove the correction; and its status line.
 
-#include "ui/develop/develop_view.h"
-#include "ui/develop/etat_lcc.h"
+#include "ui/develop/tools/optique/outil_optique.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -13,6 +12,7 @@
 
 #include "metadata/formulation_comptes.h"
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
 
 namespace vantorel {
@@ -41,10 +41,12 @@ QWidget* rangeeLcc(QWidget* parent) {
 
 }  // namespace
 
-void DevelopView::buildLccDialog() {
-    EtatLcc& e = etatLcc();
+void OutilOptique::buildLccDialog() {
+    EtatLcc& e = lcc_;
     if (e.dialogue != nullptr) return;
-    auto* d = new QDialog(this);
+    QWidget* hote = liens_.hote ? liens_.hote() : nullptr;
+    if (hote == nullptr) return;
+    auto* d = new QDialog(hote);
     d->setObjectName(QStringLiteral("lccDialog"));
     d->setWindowTitle(tr("Cadre de référence (LCC)"));
     d->setModal(false);
@@ -86,18 +88,18 @@ void DevelopView::buildLccDialog() {
     auto* fermer = boutonLcc(tr("Fermer"), "lccFermer", d);
     l->addWidget(fermer, 0, Qt::AlignRight);
 
-    connect(e.memoriser, &QPushButton::clicked, this, &DevelopView::fitLccFromCurrent);
-    connect(e.appliquer, &QPushButton::clicked, this, &DevelopView::applyStoredLcc);
-    connect(e.poussieres, &QPushButton::clicked, this, &DevelopView::proposeLccDust);
-    connect(e.retirer, &QPushButton::clicked, this, &DevelopView::clearLcc);
+    connect(e.memoriser, &QPushButton::clicked, this, &OutilOptique::fitLccFromCurrent);
+    connect(e.appliquer, &QPushButton::clicked, this, &OutilOptique::applyStoredLcc);
+    connect(e.poussieres, &QPushButton::clicked, this, &OutilOptique::proposeLccDust);
+    connect(e.retirer, &QPushButton::clicked, this, &OutilOptique::clearLcc);
     connect(fermer, &QPushButton::clicked, d, &QDialog::hide);
     e.dialogue = d;
     d->hide();
     updateLccInfo();
 }
 
-void DevelopView::updateLccInfo() {
-    EtatLcc& e = etatLcc();
+void OutilOptique::updateLccInfo() {
+    EtatLcc& e = lcc_;
     if (e.etat == nullptr) return;
     QString texte;
     if (e.cadre) {
@@ -106,19 +108,20 @@ void DevelopView::updateLccInfo() {
                     .arg(QString::fromStdString(e.cadre->refName), compteEtNom(n, tr("poussière")),
                          accorderAdjectif(n, tr("détectée")));
     }
-    const engine::LccCorrection& lcc = session_.params().lcc;
-    const bool active = session_.photo() && lcc.enabled;
+    const engine::LccCorrection& lcc = session().params().lcc;
+    const bool active = session().photo() && lcc.enabled;
     if (active) {
         const QString cadre =
             lcc.refName.empty() ? QString() : tr(" (cadre %1)").arg(QString::fromStdString(lcc.refName));
         texte += tr(" Correction active sur cette photo%1.").arg(cadre);
     }
     e.etat->setText(texte);
-    const bool photo = session_.photo().has_value();
+    const bool photo = session().photo().has_value();
     if (e.appliquer != nullptr) e.appliquer->setEnabled(e.cadre && photo);
     if (e.poussieres != nullptr) e.poussieres->setEnabled(e.cadre && !e.poussieresCadre.empty() && photo);
     if (e.retirer != nullptr) e.retirer->setEnabled(active);
-    if (e.memoriser != nullptr) e.memoriser->setEnabled(photo && rendus_->base() && !e.ajustementEnCours);
+    const bool decodee = rendus() != nullptr && rendus()->base();
+    if (e.memoriser != nullptr) e.memoriser->setEnabled(photo && decodee && !e.ajustementEnCours);
 }
 
 }  // namespace vantorel

@@ -1,15 +1,15 @@
-// The demosaicing method's lateral chromatic-aberration suffix and the
-// camera profile (DCP) of the open photo: choosing one from this machine's
-// files, removing it, and the line that says which profile acts.
+// The demosaicing method's base name and the camera profile (DCP) of the
+// open photo: choosing one from this machine's files, removing it, and the
+// line that says which profile acts.
 
-#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/optique/outil_optique.h"
+
+#include "ui/develop/develop_session.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/profils_boitier.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -21,61 +21,47 @@
 
 namespace vantorel {
 
-std::string DevelopView::voieDeBaseCourante() const {
-    std::string voie = session_.params().demosaic;
+std::string OutilOptique::voieDeBaseCourante() const {
+    std::string voie = session().params().demosaic;
     if (engine::demosaicLateralCa(voie)) voie.resize(voie.size() - 3);
     return voie;
 }
 
-bool DevelopView::voieBayerCourante() const { return voieDeBaseCourante() == "menon"; }
+bool OutilOptique::voieBayerCourante() const { return voieDeBaseCourante() == "menon"; }
 
-void DevelopView::applyDemosaicChoice(const QString& libelle) {
-    if (!session_.photo()) return;
-    // It reads the sensor aberration box, made after the first frame.
-    terminerLignesDifferees(QStringLiteral("edition-detail"));
-    const std::string base = voieDeBaseCourante();
-    const QCheckBox* ca = panneau_->reglagesDetail.caCapteur;
-    session_.params().demosaic = base == "menon" && ca != nullptr && ca->isChecked() ? base + "-ca" : base;
-    // The full-resolution master is decoded again with the new method; the
-    // half-size preview base is kept (the change shows at 100 % and in exports).
-    rendus_->maitre().image.reset();
-    toile_.invaliderPleineRes();
-    if (zoomActive() && !recadrage_->actif()) ensureFullMaster();
-    onParamsCommitted(libelle);
-    update();
-}
-
-void DevelopView::chooseDcpProfile() {
-    if (!session_.photo()) return;
-    if (session_.params().renderVersion < 2) {
-        rendus_->messageRendu() = tr("Le profil DCP demande la version de rendu 2");
-        update();
+void OutilOptique::chooseDcpProfile() {
+    if (!session().photo()) return;
+    if (session().params().renderVersion < 2) {
+        messageRendu(tr("Le profil DCP demande la version de rendu 2"));
+        rafraichir();
         return;
     }
-    const PhotoRecord& photo = *session_.photo();
+    const PhotoRecord& photo = *session().photo();
+    InvitesPages* invites = liens_.invites ? liens_.invites() : nullptr;
+    if (invites == nullptr) return;
     const QStringList candidats = profilsDcpPourBoitier(QString::fromStdString(photo.camera_model), true);
     const QString chemin =
-        pages_->invites->choisirFichier(this, tr("Choisir un profil d'appareil (DCP)"),
-                                        candidats.isEmpty() ? QString() : candidats.first(), tr("Profils DCP (*.dcp)"));
+        invites->choisirFichier(liens_.hote ? liens_.hote() : nullptr, tr("Choisir un profil d'appareil (DCP)"),
+                                candidats.isEmpty() ? QString() : candidats.first(), tr("Profils DCP (*.dcp)"));
     if (chemin.isEmpty()) return;
     std::string erreur;
     const std::optional<CouleurBoitier> couleur = lireCouleurBoitier(photo.file_path.str(), &erreur);
     if (!couleur) {
-        rendus_->messageRendu() = tr("Profil DCP impossible\u00a0: %1").arg(QString::fromStdString(erreur));
-        update();
+        messageRendu(tr("Profil DCP impossible\u00a0: %1").arg(QString::fromStdString(erreur)));
+        rafraichir();
         return;
     }
-    engine::CameraProfile& profil = session_.params().cameraProfile;
+    engine::CameraProfile& profil = session().params().cameraProfile;
     profil.dcp = chemin.toStdString();
     for (int i = 0; i < 9; ++i) profil.camToSrgb[size_t(i)] = couleur->matrice[i / 3][i % 3];
     for (int i = 0; i < 3; ++i) profil.wbMul[size_t(i)] = couleur->balanceBoitier[i];
-    onParamsEdited();
-    onParamsCommitted(tr("Profil d'appareil"));
+    modifier();
+    valider(tr("Profil d'appareil"));
     updateDcpInfo();
 }
 
-void DevelopView::clearDcpProfile() {
-    engine::CameraProfile& profil = session_.params().cameraProfile;
+void OutilOptique::clearDcpProfile() {
+    engine::CameraProfile& profil = session().params().cameraProfile;
     if (profil.dcp.empty() && profil.boitierTramevoile.empty()) return;
     profil.dcp.clear();
     profil.boitierTramevoile.clear();
@@ -83,21 +69,23 @@ void DevelopView::clearDcpProfile() {
     profil.wbMul = {1, 1, 1};
     profil.baselineExposure = 0;
     profil.compensationBlanc = 0;
-    if (!synchronisationControles_ && session_.photo()) onParamsEdited();
-    onParamsCommitted(tr("Profil d'appareil"));
+    if (!synchronisation() && session().photo()) modifier();
+    valider(tr("Profil d'appareil"));
     updateDcpInfo();
 }
 
-void DevelopView::updateDcpInfo() {
-    PanneauEdition& pe = *panneau_;
+void OutilOptique::updateDcpInfo() {
+    PanneauEdition* panneauEdition = panneau();
+    if (panneauEdition == nullptr) return;
+    PanneauEdition& pe = *panneauEdition;
     QLabel* info = pe.profilHdr.infoDcp;
     if (info == nullptr) return;
     const InfobulleAvecDetail infobulle(info, pe.profilHdr.profilDcp);
-    const engine::DevelopParams& p = session_.params();
+    const engine::DevelopParams& p = session().params();
     const bool v2 = p.renderVersion >= 2;
     const engine::CameraProfile& profil = p.cameraProfile;
     const bool applique = !profil.dcp.empty() || !profil.boitierTramevoile.empty();
-    if (pe.profilHdr.profilDcp != nullptr) pe.profilHdr.profilDcp->setEnabled(session_.photo() && v2);
+    if (pe.profilHdr.profilDcp != nullptr) pe.profilHdr.profilDcp->setEnabled(session().photo() && v2);
     if (pe.profilHdr.retirerDcp != nullptr) pe.profilHdr.retirerDcp->setEnabled(applique);
     info->setVisible(true);
     if (!applique) {
@@ -105,8 +93,8 @@ void DevelopView::updateDcpInfo() {
             info->setText(tr("Disponible en version de rendu 2 uniquement."));
             return;
         }
-        const QStringList trouves = session_.photo()
-                                        ? profilsDcpPourBoitier(QString::fromStdString(session_.photo()->camera_model))
+        const QStringList trouves = session().photo()
+                                        ? profilsDcpPourBoitier(QString::fromStdString(session().photo()->camera_model))
                                         : QStringList();
         if (!trouves.isEmpty()) {
             const int n = int(trouves.size());

@@ -1,15 +1,14 @@
 // Straightening and upright from the photo's lines: the reduced analysis
-// render, the automatic straightening and the line analysis on the global
+// render, the automatic straightening and the line analysis on Qt's global
 // pool (one analysis per photo and orientation, reused by every automatic
 // mode), the modes applied with the frame held on the same scene point, the
 // guided upright from drawn guides, and the magnifier that follows the
 // pointer while guides are drawn.
 
-#include "ui/develop/develop_view.h"
-#include "ui/develop/etat_geometrie.h"
-#include "ui/develop/pages_outils.h"
-#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
+#include <QCoreApplication>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -21,30 +20,32 @@
 #include "engine/ops/geometry/geometry.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
-#include "ui/develop/tools/recadrage/outil_recadrage.h"
-#include "ui/shell/widgets/slider_row.h"
+#include "ui/develop/develop_canvas.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/recadrage/etat_geometrie.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
 
 namespace {
 
-using Geometrie = engine::DevelopParams::Geometry;
-constexpr std::array<double, 9> kIdentite{1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr std::array<double, 9> kIdentiteUpright{1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+QString texteUpright(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
 
 }  // namespace
 
-std::function<engine::ImageF32()> DevelopView::preparerImageAnalyse(bool avecUpright) const {
-    engine::DevelopParams p = session_.params();
-    if (session_.photo())
-        engine::lierRessourcesCatalogue(&p, contexteRessources(), session_.photo()->id,
-                                        session_.photo()->file_path.str());
-    const Geometrie& brouillon = recadrage_->brouillon();
+std::function<engine::ImageF32()> OutilRecadrage::preparerImageAnalyse(bool avecUpright) const {
+    engine::DevelopParams p = session().params();
+    if (session().photo())
+        engine::lierRessourcesCatalogue(&p, liens_.ressources ? liens_.ressources() : nullptr, session().photo()->id,
+                                        session().photo()->file_path.str());
     Geometrie g;
-    g.flipH = brouillon.flipH;
-    g.flipV = brouillon.flipV;
-    g.quarterTurns = brouillon.quarterTurns;
-    if (avecUpright) g.uprightH = brouillon.uprightH;
+    g.flipH = brouillon_.flipH;
+    g.flipV = brouillon_.flipV;
+    g.quarterTurns = brouillon_.quarterTurns;
+    if (avecUpright) g.uprightH = brouillon_.uprightH;
     p.geometry = g;
     const engine::DevelopParams defaut;
     p.masks.clear();
@@ -55,8 +56,8 @@ std::function<engine::ImageF32()> DevelopView::preparerImageAnalyse(bool avecUpr
     p.lumiereProfondeur = defaut.lumiereProfondeur;
     p.atmosphere = defaut.atmosphere;
     p.detourage = defaut.detourage;
-    const float iso = session_.photo() ? session_.photo()->iso : 0.0f;
-    return [base = rendus_->base(), p = std::move(p), iso]() -> engine::ImageF32 {
+    const float iso = session().photo() ? session().photo()->iso : 0.0f;
+    return [base = rendus() != nullptr ? rendus()->base() : nullptr, p = std::move(p), iso]() -> engine::ImageF32 {
         if (!base) return {};
         const ImageBuffer reduite = engine::makeDragPreviewBase(*base, 1600);
         const engine::RenderOutput r =
@@ -70,67 +71,64 @@ std::function<engine::ImageF32()> DevelopView::preparerImageAnalyse(bool avecUpr
     };
 }
 
-std::shared_ptr<const resources::CatalogResources> DevelopView::contexteRessources() const { return ressourcesLiees(); }
-
-void DevelopView::connecterAnalysesGeometrie() {
+void OutilRecadrage::relierAnalyses() {
+    geometrie_ = std::make_unique<EtatGeometrie>();
     connect(&geometrie_->observateurRedressement, &QFutureWatcherBase::finished, this,
-            &DevelopView::onAutoDeskewReady);
-    connect(&geometrie_->observateurUpright, &QFutureWatcherBase::finished, this, &DevelopView::onUprightPret);
-    connect(&geometrie_->observateurInfoOptique, &QFutureWatcherBase::finished, this,
-            &DevelopView::onInfoOptiquePrete);
+            &OutilRecadrage::recevoirRedressement);
+    connect(&geometrie_->observateurUpright, &QFutureWatcherBase::finished, this, &OutilRecadrage::recevoirUpright);
 }
 
-void DevelopView::runAutoDeskew() {
-    if (!session_.photo() || !rendus_->base()) return;
-    if (!recadrage_->actif()) enterCropMode();
-    if (auto* b = findChild<QPushButton*>(QStringLiteral("cropDesinclinerAuto")); b != nullptr) b->setEnabled(false);
-    rendus_->messageRendu() = tr("Redressement automatique…");
-    update();
+void OutilRecadrage::runAutoDeskew() {
+    if (!session().photo() || !baseDecodee()) return;
+    if (!actif()) entrerParLeProprietaire();
+    if (page_.desinclinerAuto != nullptr) page_.desinclinerAuto->setEnabled(false);
+    rendus()->messageRendu() = texteUpright("Redressement automatique…");
+    emit vueARepeindre();
     EtatGeometrie& e = *geometrie_;
-    e.photoRedressement = session_.photoGen();
-    e.relectureRedressement = session_.generationAuto();
+    e.photoRedressement = session().photoGen();
+    e.relectureRedressement = session().generationAuto();
     auto producteur = preparerImageAnalyse(true);
     e.observateurRedressement.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [producteur] {
         return engine::ops::autoDeskew(producteur());
     }));
 }
 
-void DevelopView::onAutoDeskewReady() {
+void OutilRecadrage::recevoirRedressement() {
     EtatGeometrie& e = *geometrie_;
     const engine::ops::RedressementAuto r = e.observateurRedressement.result();
-    if (auto* b = findChild<QPushButton*>(QStringLiteral("cropDesinclinerAuto")); b != nullptr) b->setEnabled(true);
-    rendus_->messageRendu().clear();
-    if (session_.photo() && e.photoRedressement == session_.photoGen() &&
-        e.relectureRedressement == session_.generationAuto()) {
+    if (page_.desinclinerAuto != nullptr) page_.desinclinerAuto->setEnabled(true);
+    if (rendus() != nullptr) rendus()->messageRendu().clear();
+    if (session().photo() && e.photoRedressement == session().photoGen() &&
+        e.relectureRedressement == session().generationAuto()) {
         if (r.trouve) {
-            if (!recadrage_->actif()) enterCropMode();
-            if (recadrage_->actif()) {
-                recadrage_->brouillon().angleDeg = std::clamp(r.angle, -45.0, 45.0);
-                recadrage_->poserAnglePage();
-                recadrage_->limiterCadreSiDemande();
-                recadrage_->validerGesteGeometrie(tr("Redressement automatique"));
-                scheduleRender();
+            if (!actif()) entrerParLeProprietaire();
+            if (actif()) {
+                brouillon().angleDeg = std::clamp(r.angle, -45.0, 45.0);
+                poserAnglePage();
+                limiterCadreSiDemande();
+                validerGesteGeometrie(texteUpright("Redressement automatique"));
+                emit renduDemande();
             }
         } else {
-            rendus_->messageRendu() = tr("Aucune inclinaison franche détectée");
+            if (rendus() != nullptr) rendus()->messageRendu() = texteUpright("Aucune inclinaison franche détectée");
         }
     }
-    update();
+    emit vueARepeindre();
 }
 
-void DevelopView::lancerUpright(int mode) {
+void OutilRecadrage::lancerUpright(int mode) {
     if (mode < 0 || mode > 5) return;
-    if (!recadrage_->actif() && session_.photo() && rendus_->base()) enterCropMode();
-    if (!recadrage_->actif() || !rendus_->base()) {
-        recadrage_->majUprightUi();  // the clicked button goes back to the draft's mode
+    if (!actif() && session().photo() && baseDecodee()) entrerParLeProprietaire();
+    if (!actif() || !baseDecodee()) {
+        majUprightUi();  // the clicked button goes back to the draft's mode
         return;
     }
-    ControlesRecadrage& pg = recadrage_->page();
+    ControlesRecadrage& pg = page();
     EtatGeometrie& e = *geometrie_;
     pg.messageUpright.clear();
-    recadrage_->poserOutilGuides(mode == 2);
+    poserOutilGuides(mode == 2);
     pg.guideSaisi = -1;
-    setCursor(mode == 2 ? Qt::CrossCursor : Qt::ArrowCursor);
+    emit curseurDemande(mode == 2 ? Qt::CrossCursor : Qt::ArrowCursor);
     if (mode == 0) {
         appliquerUpright(0);
         return;
@@ -140,68 +138,68 @@ void DevelopView::lancerUpright(int mode) {
         return;
     }
     e.modeUprightDemande = mode;
-    if (e.analyseUprightValide && e.photoAnalyseUpright == session_.photoGen() &&
-        e.orientationAnalyseUpright == cleOrientation(recadrage_->brouillon())) {
+    if (e.analyseUprightValide && e.photoAnalyseUpright == session().photoGen() &&
+        e.orientationAnalyseUpright == cleOrientation(brouillon())) {
         appliquerUpright(mode);
         return;
     }
     if (pg.uprightEnCours) return;
-    e.photoDemandeUpright = session_.photoGen();
-    e.orientationDemandeUpright = cleOrientation(recadrage_->brouillon());
-    pg.messageUpright = tr("Analyse des lignes de la photo…");
+    e.photoDemandeUpright = session().photoGen();
+    e.orientationDemandeUpright = cleOrientation(brouillon());
+    pg.messageUpright = texteUpright("Analyse des lignes de la photo…");
     pg.uprightEnCours = true;
     ++e.analysesUpright;
-    recadrage_->majUprightUi();
+    majUprightUi();
     auto producteur = preparerImageAnalyse(false);
     e.observateurUpright.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [producteur] {
         return engine::ops::analyserUpright(producteur());
     }));
 }
 
-void DevelopView::onUprightPret() {
+void OutilRecadrage::recevoirUpright() {
     EtatGeometrie& e = *geometrie_;
-    ControlesRecadrage& pg = recadrage_->page();
+    ControlesRecadrage& pg = page();
     const engine::ops::UprightResult r = e.observateurUpright.result();
     pg.messageUpright.clear();
     // The analysis is over before anything is applied or started again: a
     // relaunch would otherwise find it still running and start nothing.
     pg.uprightEnCours = false;
-    if (session_.photo() && e.photoDemandeUpright == session_.photoGen() && recadrage_->actif()) {
+    if (session().photo() && e.photoDemandeUpright == session().photoGen() && actif()) {
         e.analyseUpright = r;
         e.analyseUprightValide = true;
         e.photoAnalyseUpright = e.photoDemandeUpright;
         e.orientationAnalyseUpright = e.orientationDemandeUpright;
-        if (e.orientationDemandeUpright == cleOrientation(recadrage_->brouillon())) {
+        if (e.orientationDemandeUpright == cleOrientation(brouillon())) {
             appliquerUpright(e.modeUprightDemande);
-            terminerTransitionGeometrieSiPrete();
+            if (liens_.transitionPrete) liens_.transitionPrete();
         } else {
             e.analyseUprightValide = false;
             lancerUpright(e.modeUprightDemande);
         }
         return;
     }
-    recadrage_->majUprightUi();
+    majUprightUi();
 }
 
-void DevelopView::appliquerUpright(int mode) {
-    if (!recadrage_->actif()) enterCropMode();
-    if (!recadrage_->actif()) return;
-    ControlesRecadrage& pg = recadrage_->page();
+void OutilRecadrage::appliquerUpright(int mode) {
+    if (!actif()) entrerParLeProprietaire();
+    if (!actif()) return;
+    ControlesRecadrage& pg = page();
     EtatGeometrie& e = *geometrie_;
-    Geometrie& g = recadrage_->brouillon();
+    Geometrie& g = brouillon();
     const Geometrie ancienne = g;
-    const double t = recadrage_->lockedCropRatio();
-    const QSizeF taille = recadrage_->tailleOrienteeCadre();
+    const double t = lockedCropRatio();
+    const QSizeF taille = tailleOrienteeCadre();
     const double W = taille.width(), H = taille.height();
     if (mode == 0) {
         g.upright = 0;
-        g.uprightH = kIdentite;
+        g.uprightH = kIdentiteUpright;
     } else {
         const size_t m = size_t(std::clamp(mode, 0, 5));
         if (!e.analyseUprightValide || !e.analyseUpright.valides[m]) {
-            pg.messageUpright = tr("Aucune ligne franche dans la photo%1: elle n'est pas modifiée.").arg(theme::kNbsp);
-            recadrage_->majUprightUi();
-            update();
+            pg.messageUpright = texteUpright("Aucune ligne franche dans la photo%1: elle n'est pas modifiée.").arg(theme::kNbsp);
+            majUprightUi();
+            emit vueARepeindre();
             return;
         }
         g.perspVert = g.perspHorz = g.rotation = g.aspect = g.decalageX = g.decalageY = g.angleDeg = 0.0;
@@ -209,9 +207,9 @@ void DevelopView::appliquerUpright(int mode) {
         g.upright = mode;
         g.uprightH = e.analyseUpright.matrices[m];
         if ((mode == 4 || mode == 5) && e.analyseUpright.verticales == 0)
-            pg.messageUpright = tr("Pas de verticales franches%1: niveau seul.").arg(theme::kNbsp);
+            pg.messageUpright = texteUpright("Pas de verticales franches%1: niveau seul.").arg(theme::kNbsp);
         else if (mode == 5 && e.analyseUpright.horizontales == 0)
-            pg.messageUpright = tr("Pas d'horizontales franches%1: niveau et verticales.").arg(theme::kNbsp);
+            pg.messageUpright = texteUpright("Pas d'horizontales franches%1: niveau et verticales.").arg(theme::kNbsp);
 
         // The frame stays on the same scene point, at the locked ratio.
         if (W > 0.0 && H > 0.0) {
@@ -242,40 +240,42 @@ void DevelopView::appliquerUpright(int mode) {
             engine::ops::ajusterCadreALImage(&g, W, H);
         }
     }
-    recadrage_->limiterCadreSiDemande();
+    limiterCadreSiDemande();
     syncCropControlsFromDraft();
-    recadrage_->majRatioActuelLabel();
-    recadrage_->majLibellesFormat();
-    recadrage_->validerGesteGeometrie(tr("Correction automatique"));
-    scheduleRender();
-    update();
+    majRatioActuelLabel();
+    majLibellesFormat();
+    validerGesteGeometrie(texteUpright("Correction automatique"));
+    emit renduDemande();
+    emit vueARepeindre();
 }
 
-void DevelopView::recalculerUprightGuide(bool valider) {
-    if (!recadrage_->actif()) enterCropMode();
-    if (!recadrage_->actif()) return;
-    Geometrie& g = recadrage_->brouillon();
+void OutilRecadrage::recalculerUprightGuide(bool valider) {
+    if (!actif()) entrerParLeProprietaire();
+    if (!actif()) return;
+    Geometrie& g = brouillon();
     g.upright = 2;
-    const QSizeF taille = recadrage_->tailleOrienteeCadre();
+    const QSizeF taille = tailleOrienteeCadre();
     std::array<double, 9> h{};
-    g.uprightH = engine::ops::uprightDepuisGuides(g.guides, taille.width(), taille.height(), &h) ? h : kIdentite;
-    recadrage_->limiterCadreSiDemande();
-    recadrage_->majUprightUi();
-    if (valider) recadrage_->validerGesteGeometrie(tr("Correction automatique"));
-    scheduleRender();
-    scheduleDragPreview();
-    update();
+    g.uprightH = engine::ops::uprightDepuisGuides(g.guides, taille.width(), taille.height(), &h) ? h : kIdentiteUpright;
+    limiterCadreSiDemande();
+    majUprightUi();
+    if (valider) validerGesteGeometrie(texteUpright("Correction automatique"));
+    emit renduDemande();
+    emit apercuGesteDemande();
+    emit vueARepeindre();
 }
 
-void DevelopView::ajouterGuideUpright(const QPointF& a, const QPointF& b) {
+void OutilRecadrage::ajouterGuideUpright(const QPointF& a, const QPointF& b) {
     if (QLineF(a, b).length() < 8.0) {
-        update();
+        emit vueARepeindre();
         return;
     }
-    Geometrie& g = recadrage_->brouillon();
+    Geometrie& g = brouillon();
     if (g.guides.size() >= 4) {
-        rendus_->messageRendu() = tr("Quatre guides au plus%1: effacez-les pour en tracer d'autres.").arg(theme::kNbsp);
-        update();
+        if (rendus() != nullptr)
+            rendus()->messageRendu() =
+                texteUpright("Quatre guides au plus%1: effacez-les pour en tracer d'autres.").arg(theme::kNbsp);
+        emit vueARepeindre();
         return;
     }
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -284,10 +284,10 @@ void DevelopView::ajouterGuideUpright(const QPointF& a, const QPointF& b) {
     recalculerUprightGuide(true);
 }
 
-int DevelopView::guideSousPointeur(const QPointF& p, int* extremite) const {
+int OutilRecadrage::guideSousPointeur(const QPointF& p, int* extremite) const {
     int trouve = -1, bout = 0;
     double meilleure = 8.0;
-    const auto& guides = recadrage_->brouillon().guides;
+    const auto& guides = brouillon().guides;
     for (size_t i = 0; i < guides.size(); ++i) {
         QPointF a, b;
         if (!pointSourceVersEcran(guides[i].x1, guides[i].y1, &a) || !pointSourceVersEcran(guides[i].x2, guides[i].y2, &b))
@@ -307,23 +307,23 @@ int DevelopView::guideSousPointeur(const QPointF& p, int* extremite) const {
     return trouve;
 }
 
-bool DevelopView::loupeGuideVisible() const {
-    return recadrage_->actif() && recadrage_->outilGuides() && toile_.pointeurDansZone() &&
-           recadrage_->guideDeplace() < 0 && !recadrage_->regleArmee();
+bool OutilRecadrage::loupeGuideVisible() const {
+    return actif() && outilGuides() && toile() != nullptr && toile()->pointeurDansZone() &&
+           guideDeplace() < 0 && !regleArmee();
 }
 
-QRect DevelopView::rectLoupeGuide() const {
-    const QPoint p = toile_.dernierPointeur().toPoint();
+QRect OutilRecadrage::rectLoupeGuide(int largeurVue) const {
+    const QPoint p = toile() != nullptr ? toile()->dernierPointeur().toPoint() : QPoint();
     QRect r(QPoint(p.x() + 18, p.y() - 137), QPoint(p.x() + 137, p.y() - 18));
     if (p.y() - 137 < 0) r.translate(0, 155);
-    if (p.x() + 137 >= width()) r.translate(-155, 0);
+    if (p.x() + 137 >= largeurVue) r.translate(-155, 0);
     return r;
 }
 
-void DevelopView::dessinerLoupeGuide(QPainter& p, const QImage& image, const QRect& cible) {
+void OutilRecadrage::dessinerLoupeGuide(QPainter& p, const QImage& image, const QRect& cible) const {
     const QRect loupe = geometrie_->rectLoupe;
     if (!loupe.isValid() || image.isNull() || cible.isEmpty()) return;
-    const QPointF pointeur = toile_.dernierPointeur();
+    const QPointF pointeur = toile() != nullptr ? toile()->dernierPointeur() : QPointF();
     const double s = loupe.width() / 6.0;
     const double kx = double(image.width()) / cible.width(), ky = double(image.height()) / cible.height();
     const QRectF source((pointeur.x() - s - cible.left()) * kx, (pointeur.y() - s - cible.top()) * ky, 2 * s * kx,
@@ -339,12 +339,12 @@ void DevelopView::dessinerLoupeGuide(QPainter& p, const QImage& image, const QRe
     const QPointF centre = QRectF(loupe).center();
     const auto agrandi = [&](const QPointF& q) { return centre + (q - pointeur) * 3.0; };
     p.setPen(QPen(theme::detail::gJetons.acchi, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    for (const auto& guide : recadrage_->brouillon().guides) {
+    for (const auto& guide : brouillon().guides) {
         QPointF a, b;
         if (pointSourceVersEcran(guide.x1, guide.y1, &a) && pointSourceVersEcran(guide.x2, guide.y2, &b))
             p.drawLine(agrandi(a), agrandi(b));
     }
-    if (recadrage_->guideEnCreation()) p.drawLine(agrandi(recadrage_->debutTrace()), agrandi(recadrage_->finTrace()));
+    if (guideEnCreation()) p.drawLine(agrandi(debutTrace()), agrandi(finTrace()));
     p.setPen(QPen(QColor(255, 255, 255, 230), 1));
     for (const QPointF d : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)})
         p.drawLine(centre + d * 12.0, centre + d * 4.0);
@@ -357,13 +357,15 @@ void DevelopView::dessinerLoupeGuide(QPainter& p, const QImage& image, const QRe
     p.restore();
 }
 
-void DevelopView::peindreLoupeGuide(QPainter& p) {
-    geometrie_->rectLoupe = loupeGuideVisible() ? rectLoupeGuide() : QRect();
-    if (geometrie_->rectLoupe.isValid())
-        dessinerLoupeGuide(p, rendus_->image(), imageTargetRect(rendus_->image().size()));
+void OutilRecadrage::peindreLoupeGuide(QPainter& p, const QImage& image, const QRect& cible, int largeurVue) {
+    geometrie_->rectLoupe = loupeGuideVisible() ? rectLoupeGuide(largeurVue) : QRect();
+    if (geometrie_->rectLoupe.isValid()) dessinerLoupeGuide(p, image, cible);
 }
 
-QString DevelopView::texteEtatUprightPourTest() const { return recadrage_->page().messageUpright; }
-const EtatGeometrie& DevelopView::etatGeometrie() const { return *geometrie_; }
+bool OutilRecadrage::pointSourceVersEcran(double sx, double sy, QPointF* sortie) const {
+    return liens_.versEcran && liens_.versEcran(sx, sy, sortie);
+}
+
+bool OutilRecadrage::baseDecodee() const { return rendus() != nullptr && rendus()->base() != nullptr; }
 
 }  // namespace vantorel

@@ -8,8 +8,8 @@
 #include <QRect>
 
 #include "engine/model/detail_groups.h"
+#include "engine/model/develop_params.h"
 #include "engine/ops/geometry/upright.h"
-#include "ui/develop/develop_view.h"
 
 namespace vantorel {
 
@@ -29,14 +29,6 @@ struct EtatGeometrie {
     int analysesUpright = 0;  // analyses started, for the tests
 
     QRect rectLoupe;
-
-    // The lens line's lookup: the request of the last one, its answer.
-    engine::LensCorrection requeteInfoOptique;
-    DevelopView::InfoOptique infoOptique;
-    bool infoOptiqueValide = false;
-    bool infoOptiqueEnCours = false;
-    int recherchesOptique = 0;
-    QFutureWatcher<DevelopView::InfoOptique> observateurInfoOptique;
 };
 
 // quarterTurns + 4 flipH + 8 flipV: an analysis holds for one key.

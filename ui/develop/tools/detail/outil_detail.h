@@ -1,0 +1,68 @@
+#pragma once
+// The detail section of the edit page: capture and output sharpening, the
+// micro-contrast with its faces spared, the noise reduction and its mode
+// (manual, by ISO, or by the camera's measured profile), and the sensor's
+// chromatic aberration. UI thread.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+#include "ui/develop/tools/outil_developpement.h"
+
+class QWidget;
+
+namespace vantorel {
+
+class PanneauEdition;
+class SliderRow;
+
+class OutilDetail : public OutilDeveloppement {
+    Q_OBJECT
+
+public:
+    // What the tool needs of the view; each link may be left empty (the tool
+    // then does without it).
+    struct Liens {
+        // The edit panel, null until made.
+        std::function<PanneauEdition*()> panneau;
+        // A slider row made from the settings table.
+        std::function<SliderRow*(const char*)> creerLigne;
+        // Whether the view is copying the settings to its controls.
+        std::function<bool()> synchronisationEnCours;
+        // The settings were edited (a preview) or committed under a label.
+        std::function<void()> modifier;
+        std::function<void(const QString&)> valider;
+        // The micro-contrast or its faces option changed: the faces it
+        // spares are analysed and its state shown.
+        std::function<void()> reliefChange;
+        // The sensor aberration box changed the demosaic method, committed
+        // under a label.
+        std::function<void(const QString&)> dematricage;
+    };
+
+    explicit OutilDetail(const ContexteOutil& contexte, QObject* parent = nullptr);
+
+    QString identifiant() const override { return QStringLiteral("detail"); }
+    void poserLiens(Liens liens) { liens_ = std::move(liens); }
+
+    // The section's rows, in order (the capture radius made hidden).
+    QList<QWidget*> construireLignes();
+    // The noise mode chosen (0 manual, 1 by ISO, 2 by the camera's profile,
+    // which records the open photo's camera, ISO and size).
+    void choisirModeBruit(int index);
+    // The profile mode enabled only for a camera with a measured profile,
+    // and the combo's tooltip.
+    void majEtatModeProfil();
+
+private:
+    bool synchronisation() const { return liens_.synchronisationEnCours && liens_.synchronisationEnCours(); }
+    void modifier() const;
+    void valider(const QString& libelle) const;
+    void reliefChange() const;
+
+    Liens liens_;
+};
+
+}  // namespace vantorel
