@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -204,6 +205,31 @@ TEST(FineCalibration, SinglePrecisionFormWithinOneSixteenBitLevelOfTheFormula) {
         float nan[3] = {std::nanf(""), 0.5f, 0.5f};
         p.appliquerRapide(nan);
         EXPECT_TRUE(std::isnan(nan[0])) << essai;
+    }
+}
+
+// With primaries that leave colours as they are, the single-precision form is
+// the two sRGB transfers in turn: every 16-bit level of each channel, in every
+// octave of both transfers, within 8e-7 relative of the double formula (the
+// allowed tolerance of a tabulated power is 1e-5), in the row form too.
+TEST(FineCalibration, TransfersOfEverySixteenBitLevelWithinToleranceOfTheFormula) {
+    EtalonnageFinBoitier e;
+    e.primaires[1] = {0, 1e-12};
+    const EtalonnageFinPrepare p(e);
+    ASSERT_FALSE(p.neutre);
+    std::vector<float> ligne;
+    for (int v = 0; v <= 65535; ++v) {
+        const float c = v / 65535.0f;
+        ligne.insert(ligne.end(), {c, 1.0f - c, 0.5f * c});
+    }
+    const std::vector<float> entree = ligne;
+    p.appliquerLigne(ligne.data(), ligne.size() / 3);
+    for (std::size_t i = 0; i < entree.size(); i += 3) {
+        const auto attendu = p.appliquer({entree[i], entree[i + 1], entree[i + 2]});
+        for (int k = 0; k < 3; ++k) {
+            const double ecart = std::fabs(ligne[i + k] - attendu[k]);
+            ASSERT_LE(ecart, 8e-7 * std::fabs(attendu[k]) + 1e-9) << entree[i + k] << " gives " << ligne[i + k];
+        }
     }
 }
 
