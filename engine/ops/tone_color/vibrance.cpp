@@ -7,13 +7,14 @@
 #include "engine/compute/colour.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
+#include "engine/ops/tone_color/vibrance_voies.h"
 #include "engine/ops/tone_color/voies_seize.h"
 
 namespace vantorel::engine::ops {
 
 namespace {
 
-constexpr float kVibSkinProtection = 0.7f;
+constexpr float kVibSkinProtection = vibrance_voies::kProtectionPeau;
 constexpr float kSigmoidPivot = 0.18f;
 constexpr float kSigmoidExponentBase = 2.473931f;  // 0.5^2.473931 = 0.18
 constexpr float kSigmoidFloor = 1e-6f;
@@ -61,20 +62,7 @@ ARL_SIMD_AVX2_INLINE void vibSaturation8(float* px, float v, float f) {
     q::loadPixels(px, r, g, b);
     F8 h, s, l;
     q::rgbToHsl(r, g, b, h, s, l);
-    if (v != 0.0f) {
-        F8 k = q::bcv<F8>(0.0f);
-        // The ramps only where a lane has a skin hue: elsewhere k stays 0.
-        if (simd::bitsVoies((h > 15.0f) & (h < 50.0f)) != 0) {
-            const F8 up = (h - 15.0f) / 10.0f;
-            const F8 down = (50.0f - h) / 10.0f;
-            k = select<F8>((h > 15.0f) & (h < 25.0f), up * up * (3.0f - 2.0f * up), k);
-            k = select<F8>((h >= 25.0f) & (h <= 40.0f), q::bcv<F8>(1.0f), k);
-            k = select<F8>((h > 40.0f) & (h < 50.0f), down * down * (3.0f - 2.0f * down), k);
-        }
-        const F8 gk = 1.0f - kVibSkinProtection * k;
-        s = select<F8>(s > 0.0f, s * (1.0f + v * (1.0f - s) * gk), s);
-    }
-    s = q::clamp01(s * f);
+    s = vibrance_voies::saturer(h, s, v, f);
     F8 nr, ng, nb;
     q::hslToRgb(h, s, l, nr, ng, nb);
     q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
@@ -165,15 +153,11 @@ inline float sigmoidApply(float x, const SigmoidPrep& sp) {
 
 }  // namespace
 
-namespace {
-
 bool vibSaturationNeutre(double vibrance, double saturation) {
     const bool noVibrance = vibrance == 0.0 || !std::isfinite(vibrance);
     const bool noSaturation = saturation == 0.0 || !std::isfinite(saturation);
     return noVibrance && noSaturation;
 }
-
-}  // namespace
 
 void applyVibranceSaturation(ImageF32& image, double vibrance, double saturation) {
     if (vibSaturationNeutre(vibrance, saturation)) return;
