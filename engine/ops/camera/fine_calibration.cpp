@@ -495,8 +495,9 @@ __attribute__((target("avx2"), always_inline)) inline void groupesAvx2(const Eta
 __attribute__((target("avx2"))) std::size_t lignesAvx2(const EtalonnageFinPrepare& e, const std::array<float, 9>& k,
                                                        float ombres, const std::array<std::array<float, 3>, 6>& p,
                                                        float* rgb, std::size_t n) {
-    // Sixteen pixels at a time, then eight.
+    // Thirty-two pixels at a time, then sixteen, then eight.
     std::size_t fait = 0;
+    for (; fait + 32 <= n; fait += 32) groupesAvx2<4>(e, k, ombres, p, rgb + 3 * fait);
     for (; fait + 16 <= n; fait += 16) groupesAvx2<2>(e, k, ombres, p, rgb + 3 * fait);
     for (; fait + 8 <= n; fait += 8) groupesAvx2<1>(e, k, ombres, p, rgb + 3 * fait);
     return fait + Lanes<simd::F4>::ligne<4, 1>(e, k, ombres, p, rgb + 3 * fait, n - fait);

@@ -255,9 +255,10 @@ TEST(FineCalibration, RowFormGivesTheOnePixelFormsBits) {
         if (essai == 2) e.primaires = {}, e.ombresTeinte = 0;
         if (essai == 3) e.ombresTeinte = 0;
         const EtalonnageFinPrepare p(e);
-        // 31 = 16 + 8 + 4 + 3: two eight-lane groups side by side, one alone, four lanes, then one at a time.
-        for (const std::size_t n :
-             {std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(13), std::size_t(31), std::size_t(4099)}) {
+        // 31 = 16 + 8 + 4 + 3: two eight-lane groups side by side, one alone, four lanes, then one at a time;
+        // 59 = 32 + 16 + 8 + 3: four groups side by side first.
+        for (const std::size_t n : {std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(13), std::size_t(31),
+                                    std::size_t(59), std::size_t(4099)}) {
             std::vector<float> ligne(3 * n);
             for (std::size_t i = 0; i < ligne.size(); ++i) {
                 ligne[i] = canal(gen);
