@@ -252,54 +252,64 @@ ARL_SIMD_AVX2_INLINE void hslMixer8(float* px, const HslArrays& a) {
                    select<F8>(keep, b, v::clamp01(nb)));
 }
 
-// hslMixerVibrance4 on eight pixels, lane for lane the same operations: the
-// same bits.
+// hslMixerVibrance4 on K groups of eight pixels side by side (each step done
+// for every group before the next, so that their chains overlap), lane for
+// lane the same operations: the same bits whatever K.
+template <int K>
 ARL_SIMD_AVX2_INLINE void hslMixerVibrance8(float* px, const HslArrays& a, float v, float f) {
     using simd::F8;
     using simd::I8;
     using simd::select;
     namespace q = couleur::simdv;
-    F8 r, g, b;
-    q::loadPixels(px, r, g, b);
-    const F8 chroma = q::maxOf(r, q::maxOf(g, b)) - q::minOf(r, q::minOf(g, b));
-    F8 h, s, l;
-    q::rgbToHsl(r, g, b, h, s, l);
-    const F8 g0 = q::minOf(chroma / 0.08f, q::bcv<F8>(1.0f));
-    const F8 w = g0 * g0 * (3.0f - 2.0f * g0);
-    const F8 hw = hslDegres8(h);
-    I8 idx = I8{};
-    for (int k = 1; k < 7; ++k) idx -= hw >= kHslCentres[k];
-    idx = select<I8>(hw >= 315.0f, I8{} + 7, idx);
-    const I8 suivant = (idx + 1) & 7;
-    const F8 lo = hslLire8(kHslCentres, idx), hi = hslLire8(kHslNextCentres, idx);
-    const F8 bh0 = hslLire8(a.hue, idx), bh1 = hslLire8(a.hue, suivant);
-    const F8 bs0 = hslLire8(a.sat, idx), bs1 = hslLire8(a.sat, suivant);
-    const F8 bl0 = hslLire8(a.lum, idx), bl1 = hslLire8(a.lum, suivant);
-    const F8 t = (hw - lo) / (hi - lo);
-    const F8 u = t * t * (3.0f - 2.0f * t);
-    const F8 ru = 1.0f - u;
-    const F8 dh = w * (ru * bh0 + u * bh1);
-    const F8 ds = w * (ru * bs0 + u * bs1);
-    const F8 dl = w * (ru * bl0 + u * bl1);
-    const I8 keep = (chroma < 1e-4f) | ((dh == 0.0f) & (ds == 0.0f) & (dl == 0.0f));
-    if (simd::bitsVoies(keep) != 0xFF) {
-        const F8 h2 = hslDegres8(h + 30.0f * dh);
-        const F8 k = 0.9f * dl;
-        const F8 s2 = q::clamp01(s * (1.0f + ds));
-        const F8 l2 = q::clamp01((1.0f + k) * l / (1.0f + k * l));
-        h = select<F8>(keep, h, h2);
-        s = select<F8>(keep, s, s2);
-        l = select<F8>(keep, l, l2);
+    F8 h[K], s[K], l[K], dh[K], ds[K], dl[K];
+    I8 keep[K];
+    bool change = false;
+    for (int j = 0; j < K; ++j) {
+        F8 r, g, b;
+        q::loadPixels(px + 24 * j, r, g, b);
+        const F8 chroma = q::maxOf(r, q::maxOf(g, b)) - q::minOf(r, q::minOf(g, b));
+        q::rgbToHsl(r, g, b, h[j], s[j], l[j]);
+        const F8 g0 = q::minOf(chroma / 0.08f, q::bcv<F8>(1.0f));
+        const F8 w = g0 * g0 * (3.0f - 2.0f * g0);
+        const F8 hw = hslDegres8(h[j]);
+        I8 idx = I8{};
+        for (int k = 1; k < 7; ++k) idx -= hw >= kHslCentres[k];
+        idx = select<I8>(hw >= 315.0f, I8{} + 7, idx);
+        const I8 suivant = (idx + 1) & 7;
+        const F8 lo = hslLire8(kHslCentres, idx), hi = hslLire8(kHslNextCentres, idx);
+        const F8 t = (hw - lo) / (hi - lo);
+        const F8 u = t * t * (3.0f - 2.0f * t);
+        const F8 ru = 1.0f - u;
+        dh[j] = w * (ru * hslLire8(a.hue, idx) + u * hslLire8(a.hue, suivant));
+        ds[j] = w * (ru * hslLire8(a.sat, idx) + u * hslLire8(a.sat, suivant));
+        dl[j] = w * (ru * hslLire8(a.lum, idx) + u * hslLire8(a.lum, suivant));
+        keep[j] = (chroma < 1e-4f) | ((dh[j] == 0.0f) & (ds[j] == 0.0f) & (dl[j] == 0.0f));
+        change = change || simd::bitsVoies(keep[j]) != 0xFF;
     }
-    s = vibrance_voies::saturer(h, s, v, f);
-    F8 nr, ng, nb;
-    hslVersRvb8(h, s, l, nr, ng, nb);
-    q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+    if (change) {
+        for (int j = 0; j < K; ++j) {
+            const F8 h2 = hslDegres8(h[j] + 30.0f * dh[j]);
+            const F8 k = 0.9f * dl[j];
+            const F8 s2 = q::clamp01(s[j] * (1.0f + ds[j]));
+            const F8 l2 = q::clamp01((1.0f + k) * l[j] / (1.0f + k * l[j]));
+            h[j] = select<F8>(keep[j], h[j], h2);
+            s[j] = select<F8>(keep[j], s[j], s2);
+            l[j] = select<F8>(keep[j], l[j], l2);
+        }
+    }
+    for (int j = 0; j < K; ++j) {
+        s[j] = vibrance_voies::saturer(h[j], s[j], v, f);
+        F8 nr, ng, nb;
+        hslVersRvb8(h[j], s[j], l[j], nr, ng, nb);
+        q::storePixels(px + 24 * j, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+    }
 }
 
+// Sixteen pixels at a time, then eight.
 ARL_SIMD_AVX2 std::size_t hslMixerVibranceHuit(float* p, std::size_t pixels, const HslArrays& a, float v, float f) {
     std::size_t i = 0;
-    for (; i + 8 <= pixels; i += 8) hslMixerVibrance8(p + 3 * i, a, v, f);
+    for (; i + 16 <= pixels; i += 16) hslMixerVibrance8<2>(p + 3 * i, a, v, f);
+    for (; i + 8 <= pixels; i += 8) hslMixerVibrance8<1>(p + 3 * i, a, v, f);
     return i;
 }
 
