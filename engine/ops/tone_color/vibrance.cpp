@@ -53,26 +53,34 @@ void vibSaturation4(float* px, float v, float f) {
 
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_VIB_AVX2 1
-// vibSaturation4 on eight pixels, lane for lane the same operations: the same bits.
+// vibSaturation4 on K groups of eight pixels side by side (each step done
+// for every group before the next, so that their chains overlap), lane for
+// lane the same operations: the same bits whatever K.
+template <int K>
 ARL_SIMD_AVX2_INLINE void vibSaturation8(float* px, float v, float f) {
     using simd::F8;
-    using simd::select;
     namespace q = couleur::simdv;
-    F8 r, g, b;
-    q::loadPixels(px, r, g, b);
-    F8 h, s, l;
-    q::rgbToHsl(r, g, b, h, s, l);
-    s = vibrance_voies::saturer(h, s, v, f);
-    F8 nr, ng, nb;
-    q::hslToRgb(h, s, l, nr, ng, nb);
-    q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+    F8 h[K], s[K], l[K];
+    for (int j = 0; j < K; ++j) {
+        F8 r, g, b;
+        q::loadPixels(px + 24 * j, r, g, b);
+        q::rgbToHsl(r, g, b, h[j], s[j], l[j]);
+    }
+    for (int j = 0; j < K; ++j) s[j] = vibrance_voies::saturer(h[j], s[j], v, f);
+    for (int j = 0; j < K; ++j) {
+        F8 nr, ng, nb;
+        q::hslToRgb(h[j], s[j], l[j], nr, ng, nb);
+        q::storePixels(px + 24 * j, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+    }
 }
 
-// The whole groups of eight of a row in one AVX2 function: the constants
-// stay in registers across groups. Gives the pixels done.
+// The whole groups of a row in one AVX2 function, sixteen pixels at a time
+// then eight: the constants stay in registers across groups. Gives the
+// pixels done.
 ARL_SIMD_AVX2 std::size_t vibSaturationHuit(float* p, std::size_t pixels, float v, float f) {
     std::size_t i = 0;
-    for (; i + 8 <= pixels; i += 8) vibSaturation8(p + 3 * i, v, f);
+    for (; i + 16 <= pixels; i += 16) vibSaturation8<2>(p + 3 * i, v, f);
+    for (; i + 8 <= pixels; i += 8) vibSaturation8<1>(p + 3 * i, v, f);
     return i;
 }
 
