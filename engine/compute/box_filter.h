@@ -177,6 +177,29 @@ void colonnes(const float* in, std::ptrdiff_t pas, int positions, int lanes, con
     }
 }
 
+// colonnes with the means of position i written straight to
+// out + i * pasSortie (lanes as in), not through a buffer: the same values.
+// out must not overlap in.
+template <class R>
+void colonnesVers(const float* in, std::ptrdiff_t pas, int positions, int lanes, const Fenetre& f, float* out,
+                  std::ptrdiff_t pasSortie) {
+    using S = typename R::Somme;
+    if (positions <= 0 || lanes <= 0) return;
+    const int r = f.r;
+    S s[kLargeurColonnes];
+    for (int l0 = 0; l0 < lanes; l0 += kLargeurColonnes) {
+        const int m = std::min(kLargeurColonnes, lanes - l0);
+        const float* base = in + l0;
+        std::fill(s, s + m, S(0));
+        debut<R>(positions, r, [&](int k) { debutColonnes<R>(s, base + k * pas, m); });
+        for (int i = 0; i < positions; ++i) {
+            const int a = entrant<R>(i, positions, r), b = sortant<R>(i, r);
+            pasColonnes<R>(s, a >= 0 ? base + a * pas : nullptr, b >= 0 ? base + b * pas : nullptr,
+                           out + i * pasSortie + l0, m, f);
+        }
+    }
+}
+
 // Plane passes on the row pool: each row of a width x height plane (from in
 // to out, not in place), or each column (its means to sortie(y, x0, m,
 // means), column ranges in parallel). `options` bounds the participants.
@@ -196,6 +219,16 @@ void passeColonnes(const float* in, int width, int height, const Fenetre& f, Sor
         options);
 }
 
+// The column pass of a plane from in to out (out not overlapping in), column
+// ranges in parallel.
+template <class R>
+void passeColonnesVers(const float* in, float* out, int width, int height, const Fenetre& f,
+                       const ParallelOptions& options = {}) {
+    parallelForRows(
+        width, [&](int x0, int x1) { colonnesVers<R>(in + x0, width, height, x1 - x0, f, out + x0, width); },
+        options);
+}
+
 // The (2 r + 1)^2 box of a plane: the row pass into `tmp`, then the column
 // pass into out (which may be in). tmp holds width x height floats.
 template <class R>
@@ -203,12 +236,7 @@ void flou(const float* in, float* tmp, float* out, int width, int height, const 
           const ParallelOptions& options = {}) {
     if (width <= 0 || height <= 0) return;
     passeLignes<R>(in, tmp, width, height, f, options);
-    passeColonnes<R>(
-        tmp, width, height, f,
-        [&](int y, int x0, int m, const float* moy) {
-            std::copy(moy, moy + m, out + static_cast<std::size_t>(y) * width + x0);
-        },
-        options);
+    passeColonnesVers<R>(tmp, out, width, height, f, options);
 }
 
 // The window cut at the plane's edges: out (width x height) gets the mean

@@ -105,12 +105,7 @@ FormeEtage formeEtage(int s, const ContexteRendu& contexte, PrimairesSortie prim
         return forme();
     case Etage::MelangeCouleur: {
         if (p.bwEnabled) return FormeEtage::Image;
-        ajouter(passesSurEchantillons(ops::hslMixerEnLignes(p.hsl)));
-        const double vibrance = p.vibrance, saturation = p.saturation;
-        if ((vibrance != 0.0 && std::isfinite(vibrance)) || (saturation != 0.0 && std::isfinite(saturation)))
-            ajouter([vibrance, saturation](float* ligne, int, std::size_t w) {
-                ops::vibranceSaturationLigne(ligne, 3 * w, vibrance, saturation);
-            });
+        ajouter(passesSurEchantillons(ops::hslMixerVibranceEnLignes(p.hsl, p.vibrance, p.saturation)));
         return forme();
     }
     case Etage::Detail:

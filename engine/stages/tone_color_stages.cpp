@@ -213,9 +213,10 @@ constinit const DescripteurEtage kEtageMelangeCouleur{
         const DevelopParams& p = e.reglages;
         if (p.bwEnabled) {
             applyBwMix(e.image, p.bwMix);
-        } else {
+        } else if (e.annule()) {
             applyHslMixer(e.image, p.hsl);
-            if (!e.annule()) applyVibranceSaturation(e.image, p.vibrance, p.saturation);
+        } else {
+            applyHslMixerVibrance(e.image, p.hsl, p.vibrance, p.saturation);
         }
         return true;
     },

@@ -211,12 +211,26 @@ EtalonnageFinPrepare::EtalonnageFinPrepare(const EtalonnageFinBoitier& e) : vale
 
 namespace finecal_detail {
 
+// 2^(-k p) for the octaves k = 0..15 of the sRGB transfers' powers.
+struct Octaves {
+    float decodage[16];
+    float encodage[16];
+};
+const Octaves kOctaves = [] {
+    Octaves o{};
+    for (int k = 0; k < 16; ++k) {
+        o.decodage[k] = static_cast<float>(std::exp2(-2.4 * k));
+        o.encodage[k] = static_cast<float>(std::exp2(-k / 2.4));
+    }
+    return o;
+}();
+
 // The single-precision form on several pixels at a time (4 lanes, or 8 with
 // AVX2), one pixel per lane, selects standing for branches: every lane does
 // the same IEEE operations whatever the lane count, so the one-pixel form
 // (one lane of four) gives the same bits. No division where a product or a
-// polynomial does: the transfers' powers go through a logarithm without
-// division, the hue angle takes one. Always inlined into the AVX2 function:
+// polynomial does: the transfers' powers are an octave table and a polynomial,
+// the hue angle takes one division. Always inlined into the AVX2 function:
 // no 32-byte vector crosses a call.
 template <class V>
 struct Lanes {
@@ -230,18 +244,61 @@ struct Lanes {
 
     // Correctly rounded square root (the instruction, four lanes at a time).
     static ARL_SIMD_INLINE V racine(V v) { return simd::racine(v); }
-    // x^y for x in [1e-3, 1], NaN passing.
-    static ARL_SIMD_INLINE V puissance(V x, float y) { return fastmath::exp2Court(y * fastmath::log2Positif(x)); }
-    // sRGB transfers on [0, 1] (NaN passing), as fastmath's with the
-    // logarithm above and products for the constant divisions.
+    // t[k & 15] in each lane.
+    static ARL_SIMD_INLINE V lireOctave(const float* t, I k) {
+        if constexpr (sizeof(V) == 32) {
+            // Eight lanes: one permute per half of the table (the index is
+            // taken modulo 8).
+            V bas, haut;
+            std::memcpy(&bas, t, sizeof bas);
+            std::memcpy(&haut, t + 8, sizeof haut);
+            return sel((k & 8) != 0, __builtin_shuffle(haut, k), __builtin_shuffle(bas, k));
+        }
+        V r;
+        for (std::size_t i = 0; i < sizeof(V) / sizeof(float); ++i) r[i] = t[k[i] & 15];
+        return r;
+    }
+    // x^p for x in [2^-15, 1] (NaN passing), p one of the transfers' powers:
+    // x = 2^-k m with m in [1, 2), 2^(-k p) from the octaves' table and m^p
+    // a polynomial in m - 1.5 (Chebyshev nodes). Relative error below 3e-7.
+    static ARL_SIMD_INLINE V puissance24(V x) {
+        const I b = fastmath::bitsOf(x);
+        const V t = fastmath::bits<V>((b & 0x007fffff) | 0x3f800000) - 1.5f;
+        V p = bc(-1.148404437e-03f);
+        p = p * t + 3.917631228e-03f;
+        p = p * t - 1.755438186e-02f;
+        p = p * t + 1.756061018e-01f;
+        p = p * t + 1.975812435e+00f;
+        p = p * t + 4.233885288e+00f;
+        p = p * t + 2.646177769e+00f;
+        const V r = p * lireOctave(kOctaves.decodage, 127 - ((b >> 23) & 0xff));
+        return sel(x == x, r, x);
+    }
+    static ARL_SIMD_INLINE V puissanceInverse24(V x) {
+        const I b = fastmath::bitsOf(x);
+        const V t = fastmath::bits<V>((b & 0x007fffff) | 0x3f800000) - 1.5f;
+        V p = bc(1.471232390e-03f);
+        p = p * t - 2.743397141e-03f;
+        p = p * t + 4.593648948e-03f;
+        p = p * t - 9.625967592e-03f;
+        p = p * t + 2.250394970e-02f;
+        p = p * t - 6.395667791e-02f;
+        p = p * t + 3.289037645e-01f;
+        p = p * t + 1.184053659e+00f;
+        const V r = p * lireOctave(kOctaves.encodage, 127 - ((b >> 23) & 0xff));
+        return sel(x == x, r, x);
+    }
+    // sRGB transfers on [0, 1] (NaN passing), the powers above and products
+    // for the constant divisions. Their arguments stay in the powers' range:
+    // at least 0.055 / 1.055 to decode, above 0.0031308 to encode.
     static ARL_SIMD_INLINE V decoder(V e) {
         const I lineaire = e <= 0.04045f;
-        const V p = puissance(sel(lineaire, bc(1.0f), (e + 0.055f) * (1.0f / 1.055f)), 2.4f);
+        const V p = puissance24(sel(lineaire, bc(1.0f), (e + 0.055f) * (1.0f / 1.055f)));
         return sel(lineaire, e * (1.0f / 12.92f), p);
     }
     static ARL_SIMD_INLINE V encoder(V c) {
         const I lineaire = c <= 0.0031308f;
-        const V p = 1.055f * puissance(sel(lineaire, bc(1.0f), c), 1.0f / 2.4f) - 0.055f;
+        const V p = 1.055f * puissanceInverse24(sel(lineaire, bc(1.0f), c)) - 0.055f;
         return sel(lineaire, c * 12.92f, p);
     }
     // atan(n / d) for 0 <= n <= d: reduction by tan(pi/8) folded into one
@@ -438,8 +495,9 @@ __attribute__((target("avx2"), always_inline)) inline void groupesAvx2(const Eta
 __attribute__((target("avx2"))) std::size_t lignesAvx2(const EtalonnageFinPrepare& e, const std::array<float, 9>& k,
                                                        float ombres, const std::array<std::array<float, 3>, 6>& p,
                                                        float* rgb, std::size_t n) {
-    // Sixteen pixels at a time, then eight.
+    // Thirty-two pixels at a time, then sixteen, then eight.
     std::size_t fait = 0;
+    for (; fait + 32 <= n; fait += 32) groupesAvx2<4>(e, k, ombres, p, rgb + 3 * fait);
     for (; fait + 16 <= n; fait += 16) groupesAvx2<2>(e, k, ombres, p, rgb + 3 * fait);
     for (; fait + 8 <= n; fait += 8) groupesAvx2<1>(e, k, ombres, p, rgb + 3 * fait);
     return fait + Lanes<simd::F4>::ligne<4, 1>(e, k, ombres, p, rgb + 3 * fait, n - fait);

@@ -368,12 +368,16 @@ void boxBlurHT(const Plan& src, Plan& dst, int width, int height, int radius) {
 template <class Plan>
 void boxBlurVT(const Plan& src, Plan& dst, int width, int height, int radius) {
     if (width <= 0 || height <= 0) return;
-    dst.resize(static_cast<std::size_t>(width) * height);
+    const boite::Fenetre f(std::max(radius, 0));
+    if (&src != &dst) {
+        dst.resize(static_cast<std::size_t>(width) * height);
+        boite::passeColonnesVers<DetailBoite>(src.data(), dst.data(), width, height, f);
+        return;
+    }
     float* d = dst.data();
-    boite::passeColonnes<DetailBoite>(src.data(), width, height, boite::Fenetre(std::max(radius, 0)),
-                                      [&](int y, int x0, int m, const float* moyennes) {
-                                          std::copy(moyennes, moyennes + m, d + static_cast<std::size_t>(y) * width + x0);
-                                      });
+    boite::passeColonnes<DetailBoite>(src.data(), width, height, f, [&](int y, int x0, int m, const float* moyennes) {
+        std::copy(moyennes, moyennes + m, d + static_cast<std::size_t>(y) * width + x0);
+    });
 }
 
 }  // namespace

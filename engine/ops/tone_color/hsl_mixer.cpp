@@ -8,6 +8,8 @@
 #include "engine/compute/simd.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/ops/point_support.h"
+#include "engine/ops/tone_color/vibrance.h"
+#include "engine/ops/tone_color/vibrance_voies.h"
 #include "engine/ops/tone_color/voies_seize.h"
 
 namespace vantorel::engine::ops {
@@ -106,6 +108,60 @@ void hslMixer4(float* px, const HslArrays& a) {
     v::storePixels(px, blend(keep, r, v::clamp01(nr)), blend(keep, g, v::clamp01(ng)), blend(keep, b, v::clamp01(nb)));
 }
 
+// The mixer then vibrance and saturation on four pixels, the mixer's HSL
+// handed to the vibrance: one conversion each way instead of two. A pixel
+// the mixer leaves alone gets the vibrance pass's very bits.
+void hslMixerVibrance4(float* px, const HslArrays& a, float v, float f) {
+    using simd::blend;
+    using simd::F4;
+    using simd::I4;
+    using simd::splat;
+    namespace q = couleur::simd4;
+    F4 r, g, b;
+    q::loadPixels(px, r, g, b);
+    const F4 chroma = q::maxOf(r, q::maxOf(g, b)) - q::minOf(r, q::minOf(g, b));
+    F4 h, s, l;
+    q::rgbToHsl(r, g, b, h, s, l);
+    const F4 g0 = q::minOf(chroma / splat(0.08f), splat(1.0f));
+    const F4 w = g0 * g0 * (splat(3.0f) - splat(2.0f) * g0);
+    const F4 hw = F4{couleur::degres360(h[0]), couleur::degres360(h[1]), couleur::degres360(h[2]), couleur::degres360(h[3])};
+    I4 idx = I4{0, 0, 0, 0};
+    for (int k = 1; k < 7; ++k) idx -= hw >= splat(kHslCentres[k]);
+    idx = reinterpret_cast<I4>(blend(hw >= splat(315.0f), reinterpret_cast<F4>(I4{7, 7, 7, 7}), reinterpret_cast<F4>(idx)));
+    F4 lo, hi, bh0, bh1, bs0, bs1, bl0, bl1;
+    for (int j = 0; j < 4; ++j) {
+        const int i = idx[j], n = (i + 1) & 7;
+        lo[j] = kHslCentres[i];
+        hi[j] = kHslNextCentres[i];
+        bh0[j] = a.hue[i], bh1[j] = a.hue[n];
+        bs0[j] = a.sat[i], bs1[j] = a.sat[n];
+        bl0[j] = a.lum[i], bl1[j] = a.lum[n];
+    }
+    const F4 t = (hw - lo) / (hi - lo);
+    const F4 u = t * t * (splat(3.0f) - splat(2.0f) * t);
+    const F4 ru = splat(1.0f) - u;
+    const F4 dh = w * (ru * bh0 + u * bh1);
+    const F4 ds = w * (ru * bs0 + u * bs1);
+    const F4 dl = w * (ru * bl0 + u * bl1);
+    const F4 zero = splat(0.0f);
+    const I4 keep = (chroma < splat(1e-4f)) | ((dh == zero) & (ds == zero) & (dl == zero));
+    if (!(keep[0] & keep[1] & keep[2] & keep[3])) {
+        const F4 turned = h + splat(30.0f) * dh;
+        const F4 h2 = F4{couleur::degres360(turned[0]), couleur::degres360(turned[1]), couleur::degres360(turned[2]),
+                         couleur::degres360(turned[3])};
+        const F4 k = splat(0.9f) * dl;
+        const F4 s2 = q::clamp01(s * (splat(1.0f) + ds));
+        const F4 l2 = q::clamp01((splat(1.0f) + k) * l / (splat(1.0f) + k * l));
+        h = blend(keep, h, h2);
+        s = blend(keep, s, s2);
+        l = blend(keep, l, l2);
+    }
+    s = vibrance_voies::saturer(h, s, v, f);
+    F4 nr, ng, nb;
+    q::hslToRgb(h, s, l, nr, ng, nb);
+    q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+}
+
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_HSL_AVX2 1
 
@@ -194,6 +250,67 @@ ARL_SIMD_AVX2_INLINE void hslMixer8(float* px, const HslArrays& a) {
     hslVersRvb8(h2, s2, l2, nr, ng, nb);
     v::storePixels(px, select<F8>(keep, r, v::clamp01(nr)), select<F8>(keep, g, v::clamp01(ng)),
                    select<F8>(keep, b, v::clamp01(nb)));
+}
+
+// hslMixerVibrance4 on K groups of eight pixels side by side (each step done
+// for every group before the next, so that their chains overlap), lane for
+// lane the same operations: the same bits whatever K.
+template <int K>
+ARL_SIMD_AVX2_INLINE void hslMixerVibrance8(float* px, const HslArrays& a, float v, float f) {
+    using simd::F8;
+    using simd::I8;
+    using simd::select;
+    namespace q = couleur::simdv;
+    F8 h[K], s[K], l[K], dh[K], ds[K], dl[K];
+    I8 keep[K];
+    bool change = false;
+    for (int j = 0; j < K; ++j) {
+        F8 r, g, b;
+        q::loadPixels(px + 24 * j, r, g, b);
+        const F8 chroma = q::maxOf(r, q::maxOf(g, b)) - q::minOf(r, q::minOf(g, b));
+        q::rgbToHsl(r, g, b, h[j], s[j], l[j]);
+        const F8 g0 = q::minOf(chroma / 0.08f, q::bcv<F8>(1.0f));
+        const F8 w = g0 * g0 * (3.0f - 2.0f * g0);
+        const F8 hw = hslDegres8(h[j]);
+        I8 idx = I8{};
+        for (int k = 1; k < 7; ++k) idx -= hw >= kHslCentres[k];
+        idx = select<I8>(hw >= 315.0f, I8{} + 7, idx);
+        const I8 suivant = (idx + 1) & 7;
+        const F8 lo = hslLire8(kHslCentres, idx), hi = hslLire8(kHslNextCentres, idx);
+        const F8 t = (hw - lo) / (hi - lo);
+        const F8 u = t * t * (3.0f - 2.0f * t);
+        const F8 ru = 1.0f - u;
+        dh[j] = w * (ru * hslLire8(a.hue, idx) + u * hslLire8(a.hue, suivant));
+        ds[j] = w * (ru * hslLire8(a.sat, idx) + u * hslLire8(a.sat, suivant));
+        dl[j] = w * (ru * hslLire8(a.lum, idx) + u * hslLire8(a.lum, suivant));
+        keep[j] = (chroma < 1e-4f) | ((dh[j] == 0.0f) & (ds[j] == 0.0f) & (dl[j] == 0.0f));
+        change = change || simd::bitsVoies(keep[j]) != 0xFF;
+    }
+    if (change) {
+        for (int j = 0; j < K; ++j) {
+            const F8 h2 = hslDegres8(h[j] + 30.0f * dh[j]);
+            const F8 k = 0.9f * dl[j];
+            const F8 s2 = q::clamp01(s[j] * (1.0f + ds[j]));
+            const F8 l2 = q::clamp01((1.0f + k) * l[j] / (1.0f + k * l[j]));
+            h[j] = select<F8>(keep[j], h[j], h2);
+            s[j] = select<F8>(keep[j], s[j], s2);
+            l[j] = select<F8>(keep[j], l[j], l2);
+        }
+    }
+    for (int j = 0; j < K; ++j) {
+        s[j] = vibrance_voies::saturer(h[j], s[j], v, f);
+        F8 nr, ng, nb;
+        hslVersRvb8(h[j], s[j], l[j], nr, ng, nb);
+        q::storePixels(px + 24 * j, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+    }
+}
+
+// Sixteen pixels at a time, then eight.
+ARL_SIMD_AVX2 std::size_t hslMixerVibranceHuit(float* p, std::size_t pixels, const HslArrays& a, float v, float f) {
+    std::size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) hslMixerVibrance8<2>(p + 3 * i, a, v, f);
+    for (; i + 8 <= pixels; i += 8) hslMixerVibrance8<1>(p + 3 * i, a, v, f);
+    return i;
 }
 
 // The whole groups of eight of a row in one AVX2 function: the constants
@@ -292,6 +409,22 @@ void hslMixerSpan(float* p, std::size_t n, const HslArrays& a, simd::Niveau nive
     }
 }
 
+// Eight lanes at the AVX2 level (the AVX-512 road too), then four.
+void hslMixerVibranceSpan(float* p, std::size_t n, const HslArrays& a, float v, float f) {
+    const std::size_t pixels = n / 3;
+    std::size_t i = 0;
+#if ARL_HSL_AVX2
+    if (simd::niveau() >= simd::Niveau::avx2) i = hslMixerVibranceHuit(p, pixels, a, v, f);
+#endif
+    for (; i + 4 <= pixels; i += 4) hslMixerVibrance4(p + 3 * i, a, v, f);
+    if (i < pixels) {
+        float tail[12] = {};
+        std::copy(p + 3 * i, p + 3 * pixels, tail);
+        hslMixerVibrance4(tail, a, v, f);
+        std::copy(tail, tail + 3 * (pixels - i), p + 3 * i);
+    }
+}
+
 ARL_KERNEL_CLONES
 void hslBwSpan(float* p, std::size_t n, const float* weights, bool allZero) {
     for (std::size_t i = 0; i + 3 <= n; i += 3) {
@@ -361,6 +494,28 @@ void applyHslMixer(ImageF32& image, const std::array<HslBand, 8>& bands) {
         if (r->hslMixStage(gp)) return;
     }
     point::forEachSpan(image, [&](float* p, std::size_t n) { hslMixerSpan(p, n, a); });
+}
+
+std::function<void(float* p, std::size_t n)> hslMixerVibranceEnLignes(const std::array<HslBand, 8>& bands,
+                                                                     double vibrance, double saturation) {
+    HslArrays a;
+    const bool melange = hslPreparer(bands, a);
+    if (vibSaturationNeutre(vibrance, saturation)) return hslMixerEnLignes(bands);
+    if (!melange)
+        return [vibrance, saturation](float* p, std::size_t n) { vibranceSaturationLigne(p, n, vibrance, saturation); };
+    const float v = point::slider(vibrance), f = point::slider(saturation) + 1.0f;
+    return [a, v, f](float* p, std::size_t n) { hslMixerVibranceSpan(p, n, a, v, f); };
+}
+
+void applyHslMixerVibrance(ImageF32& image, const std::array<HslBand, 8>& bands, double vibrance, double saturation) {
+    HslArrays a;
+    if (!hslPreparer(bands, a) || vibSaturationNeutre(vibrance, saturation) || point::residencyFor(image) != nullptr) {
+        applyHslMixer(image, bands);
+        applyVibranceSaturation(image, vibrance, saturation);
+        return;
+    }
+    const float v = point::slider(vibrance), f = point::slider(saturation) + 1.0f;
+    point::forEachSpan(image, [&](float* p, std::size_t n) { hslMixerVibranceSpan(p, n, a, v, f); });
 }
 
 void applyBwMix(ImageF32& image, const std::array<double, 8>& weights) {

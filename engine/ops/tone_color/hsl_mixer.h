@@ -35,6 +35,17 @@ std::function<void(float* p, std::size_t n)> hslMixerEnLignes(const std::array<H
 std::function<void(float* p, std::size_t n)> hslMixerEnLignesParVoie(const std::array<HslBand, 8>& bands,
                                                                      simd::Niveau niveau, bool larges);
 
+// applyHslMixer then applyVibranceSaturation, the mixer's HSL handed to the
+// vibrance step without the round trip through RGB between them (the same
+// pixels within a few units in the seventh digit); a pixel the mixer leaves
+// alone comes out as from the two passes. Either neutral, or the image held
+// by a residency: the two passes. Any thread.
+void applyHslMixerVibrance(ImageF32& image, const std::array<HslBand, 8>& bands, double vibrance, double saturation);
+// applyHslMixerVibrance's CPU operations on n samples (a multiple of 3), for
+// a pass of the caller's own: the same bits. Empty when both are neutral.
+std::function<void(float* p, std::size_t n)> hslMixerVibranceEnLignes(const std::array<HslBand, 8>& bands,
+                                                                     double vibrance, double saturation);
+
 // Turns the image to grey: Rec.709 luma plus 0.6 x band weight x chroma,
 // clamped to [0, 1]; weights -100..100 (clamped; infinite or NaN counts as
 // 0). With all weights 0 the result is the plain luma (no early return).

@@ -7,13 +7,14 @@
 #include "engine/compute/colour.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
+#include "engine/ops/tone_color/vibrance_voies.h"
 #include "engine/ops/tone_color/voies_seize.h"
 
 namespace vantorel::engine::ops {
 
 namespace {
 
-constexpr float kVibSkinProtection = 0.7f;
+constexpr float kVibSkinProtection = vibrance_voies::kProtectionPeau;
 constexpr float kSigmoidPivot = 0.18f;
 constexpr float kSigmoidExponentBase = 2.473931f;  // 0.5^2.473931 = 0.18
 constexpr float kSigmoidFloor = 1e-6f;
@@ -52,39 +53,34 @@ void vibSaturation4(float* px, float v, float f) {
 
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_VIB_AVX2 1
-// vibSaturation4 on eight pixels, lane for lane the same operations: the same bits.
+// vibSaturation4 on K groups of eight pixels side by side (each step done
+// for every group before the next, so that their chains overlap), lane for
+// lane the same operations: the same bits whatever K.
+template <int K>
 ARL_SIMD_AVX2_INLINE void vibSaturation8(float* px, float v, float f) {
     using simd::F8;
-    using simd::select;
     namespace q = couleur::simdv;
-    F8 r, g, b;
-    q::loadPixels(px, r, g, b);
-    F8 h, s, l;
-    q::rgbToHsl(r, g, b, h, s, l);
-    if (v != 0.0f) {
-        F8 k = q::bcv<F8>(0.0f);
-        // The ramps only where a lane has a skin hue: elsewhere k stays 0.
-        if (simd::bitsVoies((h > 15.0f) & (h < 50.0f)) != 0) {
-            const F8 up = (h - 15.0f) / 10.0f;
-            const F8 down = (50.0f - h) / 10.0f;
-            k = select<F8>((h > 15.0f) & (h < 25.0f), up * up * (3.0f - 2.0f * up), k);
-            k = select<F8>((h >= 25.0f) & (h <= 40.0f), q::bcv<F8>(1.0f), k);
-            k = select<F8>((h > 40.0f) & (h < 50.0f), down * down * (3.0f - 2.0f * down), k);
-        }
-        const F8 gk = 1.0f - kVibSkinProtection * k;
-        s = select<F8>(s > 0.0f, s * (1.0f + v * (1.0f - s) * gk), s);
+    F8 h[K], s[K], l[K];
+    for (int j = 0; j < K; ++j) {
+        F8 r, g, b;
+        q::loadPixels(px + 24 * j, r, g, b);
+        q::rgbToHsl(r, g, b, h[j], s[j], l[j]);
     }
-    s = q::clamp01(s * f);
-    F8 nr, ng, nb;
-    q::hslToRgb(h, s, l, nr, ng, nb);
-    q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+    for (int j = 0; j < K; ++j) s[j] = vibrance_voies::saturer(h[j], s[j], v, f);
+    for (int j = 0; j < K; ++j) {
+        F8 nr, ng, nb;
+        q::hslToRgb(h[j], s[j], l[j], nr, ng, nb);
+        q::storePixels(px + 24 * j, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+    }
 }
 
-// The whole groups of eight of a row in one AVX2 function: the constants
-// stay in registers across groups. Gives the pixels done.
+// The whole groups of a row in one AVX2 function, sixteen pixels at a time
+// then eight: the constants stay in registers across groups. Gives the
+// pixels done.
 ARL_SIMD_AVX2 std::size_t vibSaturationHuit(float* p, std::size_t pixels, float v, float f) {
     std::size_t i = 0;
-    for (; i + 8 <= pixels; i += 8) vibSaturation8(p + 3 * i, v, f);
+    for (; i + 16 <= pixels; i += 16) vibSaturation8<2>(p + 3 * i, v, f);
+    for (; i + 8 <= pixels; i += 8) vibSaturation8<1>(p + 3 * i, v, f);
     return i;
 }
 
@@ -165,15 +161,11 @@ inline float sigmoidApply(float x, const SigmoidPrep& sp) {
 
 }  // namespace
 
-namespace {
-
 bool vibSaturationNeutre(double vibrance, double saturation) {
     const bool noVibrance = vibrance == 0.0 || !std::isfinite(vibrance);
     const bool noSaturation = saturation == 0.0 || !std::isfinite(saturation);
     return noVibrance && noSaturation;
 }
-
-}  // namespace
 
 void applyVibranceSaturation(ImageF32& image, double vibrance, double saturation) {
     if (vibSaturationNeutre(vibrance, saturation)) return;

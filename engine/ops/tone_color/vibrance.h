@@ -25,6 +25,8 @@ void applyVibranceSaturation(ImageF32& image, double vibrance, double saturation
 // The same operations on n interleaved samples (a multiple of 3) of a pass
 // of the caller's own, on the CPU: the same bits. Any thread.
 void vibranceSaturationLigne(float* p, std::size_t n, double vibrance, double saturation);
+// True when applyVibranceSaturation leaves every pixel as it is. Pure.
+bool vibSaturationNeutre(double vibrance, double saturation);
 
 // The log-domain S-curve that keeps mid grey 0.18 at 0.18 with skew 0; a
 // positive skew brightens. Result in [0, 1]. Pure; any thread.

@@ -137,7 +137,11 @@ void formesIdentiques(int W, int H, int r) {
                 std::copy(moy, moy + m, colonnes.begin() + std::ptrdiff_t(y) * W + x0);
             },
             options);
+        // And with its means written straight to the plane.
+        std::vector<float> vers(n);
+        boite::passeColonnesVers<R>(lignes.data(), vers.data(), W, H, f, options);
         for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(sameBits(vers[i], attendu[i])) << "columns to the plane at " << i;
             ASSERT_TRUE(sameBits(out[i], attendu[i])) << "plane, participants " << participants << " at " << i;
             ASSERT_TRUE(sameBits(enPlace[i], attendu[i])) << "in place at " << i;
             ASSERT_TRUE(sameBits(colonnes[i], attendu[i])) << "columns at " << i;

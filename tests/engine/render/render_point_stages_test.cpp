@@ -81,8 +81,7 @@ TEST(RenderPointStages, EachStageRunsItsOperationForTheVersion) {
          [](ImageF32& im) {
              std::array<HslBand, 8> bands{};
              bands[3] = {20, -40, 10};
-             applyHslMixer(im, bands);
-             applyVibranceSaturation(im, 30, -10);
+             applyHslMixerVibrance(im, bands, 30, -10);
          }},
         {"black and white", Etage::MelangeCouleur,
          [](DevelopParams& p) { p.bwEnabled = true, p.bwMix[1] = 50, p.vibrance = 30; },

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -207,6 +208,31 @@ TEST(FineCalibration, SinglePrecisionFormWithinOneSixteenBitLevelOfTheFormula) {
     }
 }
 
+// With primaries that leave colours as they are, the single-precision form is
+// the two sRGB transfers in turn: every 16-bit level of each channel, in every
+// octave of both transfers, within 8e-7 relative of the double formula (the
+// allowed tolerance of a tabulated power is 1e-5), in the row form too.
+TEST(FineCalibration, TransfersOfEverySixteenBitLevelWithinToleranceOfTheFormula) {
+    EtalonnageFinBoitier e;
+    e.primaires[1] = {0, 1e-12};
+    const EtalonnageFinPrepare p(e);
+    ASSERT_FALSE(p.neutre);
+    std::vector<float> ligne;
+    for (int v = 0; v <= 65535; ++v) {
+        const float c = v / 65535.0f;
+        ligne.insert(ligne.end(), {c, 1.0f - c, 0.5f * c});
+    }
+    const std::vector<float> entree = ligne;
+    p.appliquerLigne(ligne.data(), ligne.size() / 3);
+    for (std::size_t i = 0; i < entree.size(); i += 3) {
+        const auto attendu = p.appliquer({entree[i], entree[i + 1], entree[i + 2]});
+        for (int k = 0; k < 3; ++k) {
+            const double ecart = std::fabs(ligne[i + k] - attendu[k]);
+            ASSERT_LE(ecart, 8e-7 * std::fabs(attendu[k]) + 1e-9) << entree[i + k] << " gives " << ligne[i + k];
+        }
+    }
+}
+
 // The row form runs several pixels per vector, and two vectors side by side:
 // each pixel must come out with the one-pixel form's very bits, whatever its
 // place in the row (paired groups, a single group or the tail), for every
@@ -229,9 +255,10 @@ TEST(FineCalibration, RowFormGivesTheOnePixelFormsBits) {
         if (essai == 2) e.primaires = {}, e.ombresTeinte = 0;
         if (essai == 3) e.ombresTeinte = 0;
         const EtalonnageFinPrepare p(e);
-        // 31 = 16 + 8 + 4 + 3: two eight-lane groups side by side, one alone, four lanes, then one at a time.
-        for (const std::size_t n :
-             {std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(13), std::size_t(31), std::size_t(4099)}) {
+        // 31 = 16 + 8 + 4 + 3: two eight-lane groups side by side, one alone, four lanes, then one at a time;
+        // 59 = 32 + 16 + 8 + 3: four groups side by side first.
+        for (const std::size_t n : {std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(13), std::size_t(31),
+                                    std::size_t(59), std::size_t(4099)}) {
             std::vector<float> ligne(3 * n);
             for (std::size_t i = 0; i < ligne.size(); ++i) {
                 ligne[i] = canal(gen);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/compute/colour.h"
+#include "engine/ops/tone_color/vibrance.h"
 #include "tests/engine/ops/point_test_support.h"
 
 namespace vantorel::engine::ops {
@@ -123,6 +125,85 @@ TEST(HslMixer, ImagePassMatchesThePixelReference) {
     for (std::size_t i = 0; i < ref.data.size(); i += 3) hslRefPixel(&ref.data[i], bands);
     EXPECT_TRUE(sameBytes(out, ref));
     EXPECT_FALSE(sameBytes(out, base));
+}
+
+// The mixer and the vibrance in one pass: each pixel within 1.5e-6 of the two
+// passes one after the other (the HSL round trip between them skipped), the
+// pixels the mixer leaves alone with the vibrance pass's very bits, and with
+// either neutral exactly the other pass. Its row form gives the image form's
+// bits, and a pixel alone (the four-lane form) those of its place in a row.
+TEST(HslMixer, InOnePassWithTheVibranceAsTheTwoPasses) {
+    std::array<HslBand, 8> bands{};
+    bands[0] = {40, -30, 20};
+    bands[1] = {-100, 60, -10};
+    bands[5] = {-20, 80, 50};
+    std::array<HslBand, 8> rouges{};
+    rouges[0] = {30, 20, 0};  // the other hues are left alone
+    const std::array<HslBand, 8> aucune{};
+    ImageF32 base = noiseImage(45, 19, 0.0f, 1.0f);
+    for (std::size_t i = 0; i < 60; i += 3) base.data[i + 1] = base.data[i + 2] = base.data[i];  // greys
+    base.data[61] = base.data[60] + 5e-5f;  // chroma below 1e-4: kept
+    base.data[62] = base.data[60];
+    struct Cas {
+        const char* nom;
+        const std::array<HslBand, 8>& bandes;
+        double vibrance, saturation;
+        bool memesOctets;  // one pass gives the two passes' bits
+    };
+    const Cas cas[] = {{"both", bands, 35, -20, false},         {"saturation only", bands, 0, 40, false},
+                       {"vibrance only", bands, -60, 0, false},  {"red band", rouges, 50, 10, false},
+                       {"mixer neutral", aucune, 35, -20, true}, {"vibrance neutral", bands, 0, 0, true}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ImageF32 deux = base;
+        applyHslMixer(deux, c.bandes);
+        applyVibranceSaturation(deux, c.vibrance, c.saturation);
+        const ImageF32 une =
+            runOneAndFour(base, [&](ImageF32& im) { applyHslMixerVibrance(im, c.bandes, c.vibrance, c.saturation); });
+        ImageF32 seuleVibrance = base;
+        applyVibranceSaturation(seuleVibrance, c.vibrance, c.saturation);
+        const bool neutre = c.vibrance == 0 && c.saturation == 0;
+        if (c.memesOctets) {
+            EXPECT_TRUE(sameBytes(une, deux));
+        }
+        for (std::size_t i = 0; i < base.data.size(); i += 3) {
+            const float* p = &base.data[i];
+            float hsl[3];
+            rgbToHsl(p, hsl);
+            // Greys, chroma below 1e-4, and with the red band alone the hues it does not reach.
+            const float chroma = std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+            const bool garde = chroma < 1e-4f || (&c.bandes == &rouges && hsl[0] > 60 && hsl[0] < 300);
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_NEAR(une.data[i + k], deux.data[i + k], 1.5e-6f) << i / 3;
+                if (garde && !neutre) {
+                    ASSERT_TRUE(sameFloat(une.data[i + k], seuleVibrance.data[i + k])) << i / 3;
+                }
+            }
+        }
+        if (!neutre) {
+            EXPECT_FALSE(sameBytes(une, base));
+        }
+        const auto ligne = hslMixerVibranceEnLignes(c.bandes, c.vibrance, c.saturation);
+        ASSERT_TRUE(ligne);
+        ImageF32 parLigne = base;
+        for (int y = 0; y < parLigne.height; ++y) ligne(parLigne.row(y), 3 * std::size_t(parLigne.width));
+        EXPECT_TRUE(sameBytes(parLigne, une));
+        // Each pixel alone, and rows of every length up to 19 (groups of eight,
+        // four, and tails), from pixel 18: two greys, a kept colour, then colours.
+        const float* depart = base.data.data() + 3 * 18;
+        for (std::size_t n = 1; n <= 19; ++n) {
+            std::vector<float> rang(depart, depart + 3 * n);
+            ligne(rang.data(), rang.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                float px[3] = {depart[3 * i], depart[3 * i + 1], depart[3 * i + 2]};
+                ligne(px, 3);
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_TRUE(sameFloat(px[k], rang[3 * i + k])) << n << " " << i;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(hslMixerVibranceEnLignes({}, 0, 0));
 }
 
 TEST(BwMix, LumaPlusTheHueTerm) {
