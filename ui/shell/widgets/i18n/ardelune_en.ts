@@ -3366,10 +3366,6 @@
         <translation>Nothing to move: the whole image fits in the area. Zoom in (wheel or Z) to pan around it.</translation>
     </message>
     <message>
-        <source>Masque</source>
-        <translation>Mask</translation>
-    </message>
-    <message>
         <source>Correcteur</source>
         <translation>Healing</translation>
     </message>
@@ -3408,10 +3404,6 @@
     <message>
         <source>Décodage impossible de la photo de référence</source>
         <translation>Cannot decode the reference photo</translation>
-    </message>
-    <message>
-        <source>Depth</source>
-        <translation>Depth</translation>
     </message>
     <message>
         <source>Zoom ajusté / 100&#xa0;%</source>
@@ -7868,34 +7860,6 @@ Continue?</translation>
     <message>
         <source>Dissoudre la pile&#xa0;: échec de l&apos;écriture</source>
         <translation>Dissolve stack: write failed</translation>
-    </message>
-    <message>
-        <source>Preuve&#xa0;: source du lot</source>
-        <translation>Proof: batch source</translation>
-    </message>
-    <message>
-        <source>Import&#xa0;: 47 sur 120 photos</source>
-        <translation>Import: 47 of 120 photos</translation>
-    </message>
-    <message>
-        <source>Export&#xa0;: 12 sur 30 fichiers</source>
-        <translation>Export: 12 of 30 files</translation>
-    </message>
-    <message>
-        <source>Préparation de la galerie…</source>
-        <translation>Preparing the gallery…</translation>
-    </message>
-    <message>
-        <source>Éjecter</source>
-        <translation>Eject</translation>
-    </message>
-    <message>
-        <source>Export&#xa0;: 2 fichiers en échec</source>
-        <translation>Export: 2 files failed</translation>
-    </message>
-    <message>
-        <source>Détails de l&apos;export</source>
-        <translation>Export details</translation>
     </message>
     <message>
         <source>Synchronisation du catalogue</source>
