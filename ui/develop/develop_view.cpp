@@ -95,7 +95,8 @@ DevelopView::DevelopView(QWidget* parent)
     construireOutils();
     migrerEtatsRepli();
     construireOutilsRetouche();
-    for (OutilDeveloppement* outil : {static_cast<OutilDeveloppement*>(recadrage_), static_cast<OutilDeveloppement*>(masques_),
+    for (OutilDeveloppement* outil : {static_cast<OutilDeveloppement*>(pipettes_),
+                                       static_cast<OutilDeveloppement*>(recadrage_), static_cast<OutilDeveloppement*>(masques_),
                                        static_cast<OutilDeveloppement*>(remplissage_),
                                        static_cast<OutilDeveloppement*>(correcteur_),
                                        static_cast<OutilDeveloppement*>(annotations_)})

@@ -22,6 +22,7 @@
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/curve_editor.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/presets/film_sim_panel.h"
@@ -271,6 +272,25 @@ void DevelopView::relierPipettes() {
         return recadrage_->actif() || masques_->modeActif() || correcteur_->actif() || montreAvant();
     };
     liens.rafraichir = [this] { update(); };
+    liens.toileOccupee = [this] { return recadrage_->actif() || masques_->modeActif() || correcteur_->actif(); };
+    liens.choisir = [this](OutilPipettes::Sorte sorte, const QPointF& p) {
+        switch (sorte) {
+        case OutilPipettes::Sorte::Ciblee: pickTargetedColorAt(p); break;
+        case OutilPipettes::Sorte::Harmonisation: pickNormalizeAt(p); break;
+        case OutilPipettes::Sorte::Negatif: pickNegativeBaseAt(p); break;
+        case OutilPipettes::Sorte::Blancs: balanceBlancs_->pipetteA(p); break;
+        }
+    };
+    liens.basculer = [this](OutilPipettes::Sorte sorte) {
+        switch (sorte) {
+        case OutilPipettes::Sorte::Ciblee: toggleTargetedPicker(); break;
+        case OutilPipettes::Sorte::Harmonisation: toggleNormalizePicker(); break;
+        case OutilPipettes::Sorte::Negatif: toggleNegativePicker(); break;
+        case OutilPipettes::Sorte::Blancs: toggleWbPicker(); break;
+        }
+    };
+    liens.rearmerCible = [this](OutilPipettes::TargetTool t) { armTargetTool(t); };
+    liens.zoneImage = [this] { return imageZone(); };
     pipettes_->poserLiens(std::move(liens));
 }
 

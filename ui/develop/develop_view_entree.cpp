@@ -52,6 +52,8 @@ bool estDans(const QWidget* w, const QWidget* conteneur) {
 
 double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
+GesteToile geste(const QMouseEvent* e) { return {e->position(), e->button(), e->buttons(), e->modifiers()}; }
+
 }  // namespace
 
 // ---- Hit tests
@@ -112,10 +114,6 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         update();
         return;
     }
-    if (masques_->pointageActif() && gauche) {
-        pointerMasque(p);
-        return;
-    }
     if (toile_.outilMain() && gauche && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
         !annotations_->actif() && !pipetteArmee()) {
         if (!zoomActive()) {
@@ -127,35 +125,14 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         }
         return;
     }
-    if (!recadrage_->actif()) {
-        if (!masques_->modeActif() && !correcteur_->actif() && gauche) {
-            if (pipettes_->ciblee()) {
-                pickTargetedColorAt(p);
-                return;
-            }
-            if (pipettes_->harmonisation()) {
-                pickNormalizeAt(p);
-                return;
-            }
-            if (pipettes_->negatif()) {
-                pickNegativeBaseAt(p);
-                return;
-            }
-            if (pipettes_->blancs()) {
-                balanceBlancs_->pipetteA(p);
-                return;
-            }
-        }
-        if (selectionsIA_->designationArmee() && !correcteur_->actif() && gauche) {
-            selectionsIA_->clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
-            return;
-        }
+    // The tools in their order (the masks' pointing, the pickers and the
+    // target tool first).
+    if (outils_.appuyer(geste(e)) != nullptr) return;
+    if (!recadrage_->actif() && selectionsIA_->designationArmee() && !correcteur_->actif() && gauche) {
+        selectionsIA_->clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
+        return;
     }
     if (gauche && masques_->degradeArmeEffectif() && masques_->commencerTirageDegrade(p)) return;
-    if (pipettes_->outilCible() != 0 && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
-        gauche) {
-        if (pipettes_->appuyerCibleA(p)) return;  // the tool's drag starts
-    }
     bool versAnnotation = false;
     if (recadrage_->actif()) {
         if (recadrage_->appuyer(p, gauche)) return;
@@ -203,10 +180,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     } else if (dedans && (correcteur_->actif() || masques_->modeActif())) {
         update();
     }
-    if (pipettes_->outilCibleGlisse()) {
-        pipettes_->glisserCibleVers(p);
-        return;
-    }
+    if (outils_.deplacer(geste(e)) != nullptr) return;
     if (recadrage_->actif()) {
         if (recadrage_->deplacer(p, bouton)) return;
         if (masques_->tirageDegradeEnCours()) {
@@ -251,10 +225,7 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    if (pipettes_->outilCibleGlisse() && gauche) {
-        pipettes_->relacherCible();
-        return;
-    }
+    if (outils_.relacher(geste(e)) != nullptr) return;
     if (recadrage_->actif() && recadrage_->relacher(gauche)) return;
     if (gauche && masques_->tirageDegradeEnCours()) {
         masques_->terminerTirageDegrade(p);
@@ -621,16 +592,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         if (masques_->tirageDegradeEnCours() || masques_->degradeArmeEffectif()) {
             masques_->annulerTirageDegrade(false);
             announceCursorTool();
-        } else if (pipettes_->outilCible() != 0) {
-            armTargetTool(pipettes_->outilCible());
-        } else if (pipettes_->ciblee()) {
-            toggleTargetedPicker();
-        } else if (pipettes_->harmonisation()) {
-            toggleNormalizePicker();
-        } else if (pipettes_->negatif()) {
-            toggleNegativePicker();
-        } else if (pipettes_->blancs()) {
-            toggleWbPicker();
+        } else if (outils_.touche(k, mods) != nullptr) {
         } else if (masques_->pointageActif()) {
             annulerPointageMasque();
         } else if (selectionsIA_->designationArmee()) {

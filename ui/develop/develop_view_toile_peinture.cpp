@@ -486,7 +486,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         annotations_->peindreCalque(p, QRectF(annotTargetRect()));
         p.restore();
     }
-    pipettes_->peindreEtatTsl(p, z);
+    outils_.peindreSurcouches(p);
     // The heal tool's spots and dust circles, then the aim of the heal tool
     // or the mask brush.
     if (correcteur_->actif() && !recadrage_->actif() && !avant && session_.photo()) {

@@ -36,6 +36,8 @@ class OutilPipettes : public OutilDeveloppement {
 public:
     // Targeted-adjustment tool: 0 none, 1 tone curve, 2 HSL.
     using TargetTool = int;
+    // The four pickers.
+    enum class Sorte { Blancs, Ciblee, Harmonisation, Negatif };
 
     // What the target tool needs of the view; each link may be left empty.
     struct Liens {
@@ -49,6 +51,18 @@ public:
         std::function<bool()> autreModeActif;
         // Repaints the view.
         std::function<void()> rafraichir;
+        // Crop, masks or heal mode owns the canvas input: no picker or target
+        // tool takes a press.
+        std::function<bool()> toileOccupee;
+        // The pick of the armed picker `sorte` at a widget point.
+        std::function<void(Sorte sorte, const QPointF&)> choisir;
+        // Flips the picker `sorte` with what goes with it (cursor, the other
+        // modes); Escape disarms through it.
+        std::function<void(Sorte sorte)> basculer;
+        // Arms `t` again (disarms it) with its cursor; Escape disarms through it.
+        std::function<void(TargetTool t)> rearmerCible;
+        // The image zone of the canvas, where the HSL hint is painted.
+        std::function<QRect()> zoneImage;
     };
 
     explicit OutilPipettes(DevelopSession& session, QObject* parent = nullptr);
@@ -56,6 +70,17 @@ public:
     ~OutilPipettes() override;
 
     QString identifiant() const override { return QStringLiteral("pipettes"); }
+
+    // ---- Canvas input: a left press picks with the armed picker (targeted,
+    // normalise, negative, white balance, in that order) or starts the
+    // target tool's drag; a move drags it, the release commits it; Escape
+    // disarms the target tool, then the armed picker. The overlay is the
+    // HSL tool's hint.
+    bool appuyerToile(const GesteToile& geste) override;
+    bool deplacerToile(const GesteToile& geste) override;
+    bool relacherToile(const GesteToile& geste) override;
+    bool toucheToile(int touche, Qt::KeyboardModifiers modificateurs) override;
+    void peindreSurcouche(QPainter& peintre) const override;
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
     // ---- Armed pickers and the target tool
