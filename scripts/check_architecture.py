@@ -750,7 +750,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_page_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_presets.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_pointage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_profil_look.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_profils.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -769,7 +768,7 @@ VIEW_DEFS_ALLOW = {
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 41}
+            "Develop view": 40}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -95,8 +95,7 @@ DevelopView::DevelopView(QWidget* parent)
     construireOutils();
     migrerEtatsRepli();
     construireOutilsRetouche();
-    for (OutilDeveloppement* outil : {static_cast<OutilDeveloppement*>(pipettes_),
-                                       static_cast<OutilDeveloppement*>(recadrage_), static_cast<OutilDeveloppement*>(masques_),
+    for (OutilDeveloppement* outil : {static_cast<OutilDeveloppement*>(recadrage_), static_cast<OutilDeveloppement*>(masques_),
                                        static_cast<OutilDeveloppement*>(remplissage_),
                                        static_cast<OutilDeveloppement*>(correcteur_),
                                        static_cast<OutilDeveloppement*>(annotations_)})
@@ -157,10 +156,6 @@ void DevelopView::construireOutils() {
     connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
     connect(masques_, &OutilMasques::modeOuvert, this, [this] {
         if (correcteur_->actif()) leaveHealMode();
-    });
-    connect(masques_, &OutilMasques::pointageChange, this, [this] {
-        cocherPointageMasque();
-        majPointageMasque();
     });
     connect(masques_, &OutilMasques::pointageTermine, this, [this] {
         if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();

@@ -120,6 +120,7 @@ class OutilCorrecteur;
 class OutilHistorique;
 class OutilMasques;
 class OutilPipettes;
+class OutilPointage;
 class OutilRecadrage;
 struct RepereCorrecteur;
 struct EtatGeometrie;
@@ -507,7 +508,6 @@ public:
     void updateLccInfo();
     void desarmerSegDesignation();
     void annulerPointageMasque();
-    void majPointageMasque();
     void terminerTransitionGeometrieSiPrete();
     void launchDefectsView();
     // Applies whole settings to the open photo as one committed step
@@ -660,9 +660,7 @@ public:
     int guideSousPointeur(const QPointF& p, int* extremite) const;
     void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
     void recalculerUprightGuide(bool relancer);
-    void pointerMasque(const QPointF& p);
     void toggleMaskMode();
-    void cocherPointageMasque();
     void pickTargetedColorAt(const QPointF& p);
     void pickNormalizeAt(const QPointF& p);
     void pickNegativeBaseAt(const QPointF& p);
@@ -1155,25 +1153,10 @@ private:
     void relierDetourage();
     OutilDetourage* detourage_ = nullptr;
     // ==== AI masks: pointing mode and the links of the AI selections and
-    // cut-out tools, depth masks (develop_view_ia_*.cpp, develop_view_pointage*.cpp)
+    // cut-out tools, depth masks (develop_view_ia_*.cpp, tools/pointage/)
 public:
-    // The target of pointing mode.
-    enum PointageMasque : int {
-        PointageAucun = 0,
-        PointageSujet = 1,
-        PointageCiel = 2,
-        PointageArrierePlan = 3,  // the subject at the point, everything else masked
-        PointagePersonne = 4,
-        PointageElementPaysage = 5,
-    };
-
-    // Cancels what the masks page's waiting row shows.
-    void annulerAttenteMasque();
-    void preuveAttenteMasque(const QString& scenario);
-
-    // Pointing mode: a second press on the armed kind turns it off.
-    void armerPointageMasque(PointageMasque kind);
-    PointageMasque pointageMasque() const;
+    // The masks page's pointing mode and its waiting row.
+    OutilPointage& pointage() const;
 
     // Depth masks: a mask of one depth plane (0 near, 1 middle, 2 far).
     void ajouterMasqueProfondeur(int plan);
@@ -1215,8 +1198,9 @@ private:
     // The links of the AI selections tool to the view, and a click
     // selection's raster placed into mask `index` (-1: a new one).
     void relierSelectionsIA();
+    // The links of the pointing tool to the view and the other tools.
+    void relierPointage(OutilPointage* outil);
     int poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster);
-    void refuserPointage(const QString& texte);
     QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
 
     // ==== Landscape section of the edit page (the landscape tool, which keeps

@@ -626,4 +626,16 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
+// ---- Shown and hidden
+
+void DevelopView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!e->spontaneous()) selectionsIA_->vueMontree();
+}
+
+void DevelopView::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    if (!e->spontaneous()) selectionsIA_->vueCachee();
+}
+
 }  // namespace vantorel

@@ -22,6 +22,8 @@
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -642,6 +644,12 @@ void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, boo
         p.drawImage(t, versEcran(toile_.tuile(), false));
     }
     p.restore();
+}
+
+void DevelopView::peindreZonesIA(QPainter& p, const QRect& cible) {
+    if (montreAvant() || recadrage_->actif()) return;
+    if (profondeur_ != nullptr) profondeur_->peindreVueProfondeur(p, cible);
+    selectionsIA_->peindreZone(p, cible);
 }
 
 } // namespace vantorel
