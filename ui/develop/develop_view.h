@@ -98,7 +98,6 @@ class OutilProfondeurCreative;
 class OutilPortrait;
 struct ResultatAnalysePortrait;
 class EtatLcc;
-class EtatHarmonisation;
 struct ComposanteDefaut;
 class OutilDetourage;
 struct EtatMasquesIA;
@@ -468,10 +467,6 @@ public:
     void chooseDcpProfile();
     void clearDcpProfile();
     void updateDcpInfo();
-    void applyNormalizeToCurrent();
-    void memorizeMatchModel();
-    void applyMatchToCurrent();
-    void clearMatchLook();
     void updateHarmonizeInfo();
     // The tab header above the tool pages ("Standard" and "Effets"), the
     // choice of tab (kept under "develop/ongletEdition") and the effects tab.
@@ -662,7 +657,6 @@ public:
     void recalculerUprightGuide(bool relancer);
     void toggleMaskMode();
     void pickTargetedColorAt(const QPointF& p);
-    void pickNormalizeAt(const QPointF& p);
     void pickNegativeBaseAt(const QPointF& p);
     QRectF healTargetRect() const;
     void deleteSelectedHeal();
@@ -1105,22 +1099,6 @@ public:
     bool spotDepuisComposante(const ComposanteDefaut& c, const QSize& carte, const QRectF& zone,
                               engine::HealSpot* spot) const;
 
-    // ---- Normalise to a reference zone and match to a model photo
-    // Result of a look-statistics task: the Lab statistics of the rendered
-    // photo (count 0 when nothing could be measured), the render's error and
-    // the stamps the task started under.
-    struct ResultatStatsLook {
-        engine::ops::LabStats stats;
-        std::string erreur;
-        quint64 photoGen = 0;
-        quint64 epoque = 0;
-        std::shared_ptr<const resources::CatalogResources> ressources;
-        quint64 generationRessources = 0;
-    };
-    // The memorised reference zone and model, kept across photos, and the
-    // serials of the statistics requests (created on first use).
-    EtatHarmonisation& etatHarmonisation() const;
-
     // ---- Hint of the HSL target tool beside the pointer: its text (empty
     // when none shows) and its painting over the image area.
 
@@ -1135,13 +1113,6 @@ private:
     void ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label);
     void poserEtiquetteLcc(const QString& texte, bool ajouter);
     mutable EtatLcc* etatLcc_ = nullptr;
-    // Starts a statistics task over `reglages` rendered from the open
-    // photo's base; `suite` runs on the UI thread with the result.
-    void lancerStatsLook(engine::DevelopParams reglages, std::function<void(const ResultatStatsLook&)> suite);
-    // Steps shared by both continuations: false when the result is stale or
-    // its render was refused (the refusal then shown).
-    bool statsLookUtilisables(const ResultatStatsLook& r);
-    mutable EtatHarmonisation* etatHarmonisation_ = nullptr;
     // ==== Subject cut-out (its tool) and the settings its analyses render with
 public:
     OutilDetourage& detourage() { return *detourage_; }

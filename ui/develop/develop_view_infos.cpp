@@ -3,7 +3,8 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/etat_geometrie.h"
-#include "ui/develop/etat_harmonisation.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/panneau_edition.h"
 
 #include <QLabel>
@@ -99,7 +100,7 @@ void DevelopView::updateNegativeInfo() {
 void DevelopView::updateHarmonizeInfo() {
     PanneauEdition& pe = *panneau_;
     if (pe.harmonisation.infoNormalisation == nullptr) lignesASynchroniser(QStringLiteral("edition-harmonisation"));
-    const EtatHarmonisation& h = etatHarmonisation();
+    const EtatHarmonisation& h = pipettes_->harmonisationPhotos().etat();
     const bool photo = session_.photo().has_value();
     if (pe.harmonisation.infoNormalisation != nullptr)
         pe.harmonisation.infoNormalisation->setText(

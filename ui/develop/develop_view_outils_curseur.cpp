@@ -4,6 +4,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/panneau_edition.h"
 
 #include <array>
 #include <functional>
@@ -239,6 +240,18 @@ void DevelopView::majLoupeImage(const QPointF& p) {
     }
     const std::array<double, 4> a = imagePointAtDev(p);
     pipettes_->majLoupe(rendus_->image(), a[0], a[1], mapToGlobal(p.toPoint()));
+}
+
+void DevelopView::pickTargetedColorAt(const QPointF& p) {
+    const int index = pipettes_->ajouterCouleurCibleeA(p);
+    if (index < 0) return;
+    panneau_->ciblee.cibleeSelection = index;
+    // One colour per arming.
+    if (pipettes_->ciblee()) toggleTargetedPicker();
+    reloadTargetedList();
+    syncTargetedControls();
+    onParamsEdited();
+    onParamsCommitted(tr("Couleur ciblée"));
 }
 
 }  // namespace vantorel

@@ -21,6 +21,13 @@
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/color_panel.h"
+#include "ui/develop/curve_editor.h"
+#include "ui/presets/film_sim_panel.h"
+#include "ui/shell/widgets/slider_row.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -176,6 +183,72 @@ void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
 void DevelopView::poserSeuilDefauts(int seuil) { calques_->poserSeuilDefauts(seuil); }
 
 void DevelopView::poserDefautsActifs(bool actifs) { calques_->poserDefautsActifs(actifs); }
+
+// ---- The pickers' links
+
+void DevelopView::relierPipettes() {
+    OutilPipettes::Liens liens;
+    liens.pointImage = [this](const QPointF& p) { return imagePointAtDev(p); };
+    liens.cibleModifiee = [this](OutilPipettes::TargetTool outil) {
+        PanneauEdition& pe = *panneau_;
+        if (outil == 1) {
+            if (pe.courbe.courbes != nullptr) pe.courbe.courbes->setParams(session_.params());
+        } else if (pe.couleur.couleurs != nullptr) {
+            pe.couleur.couleurs->setParams(session_.params());
+        }
+        if (synchronisationControles_ || !session_.photo()) return;
+        collectParamsFromSliders();
+        session_.paramsApercu().reset();
+        if (pe.film.films != nullptr) pe.film.films->differerVignettes(1500);
+        scheduleRender();
+        scheduleDragPreview();
+    };
+    liens.autreModeActif = [this] {
+        return recadrage_->actif() || masques_->modeActif() || correcteur_->actif() || montreAvant();
+    };
+    liens.rafraichir = [this] { update(); };
+    liens.toileOccupee = [this] { return recadrage_->actif() || masques_->modeActif() || correcteur_->actif(); };
+    liens.choisir = [this](OutilPipettes::Sorte sorte, const QPointF& p) {
+        switch (sorte) {
+        case OutilPipettes::Sorte::Ciblee: pickTargetedColorAt(p); break;
+        case OutilPipettes::Sorte::Harmonisation: pipettes_->harmonisationPhotos().choisirZoneA(p); break;
+        case OutilPipettes::Sorte::Negatif: pickNegativeBaseAt(p); break;
+        case OutilPipettes::Sorte::Blancs: balanceBlancs_->pipetteA(p); break;
+        }
+    };
+    liens.basculer = [this](OutilPipettes::Sorte sorte) {
+        switch (sorte) {
+        case OutilPipettes::Sorte::Ciblee: toggleTargetedPicker(); break;
+        case OutilPipettes::Sorte::Harmonisation: toggleNormalizePicker(); break;
+        case OutilPipettes::Sorte::Negatif: toggleNegativePicker(); break;
+        case OutilPipettes::Sorte::Blancs: toggleWbPicker(); break;
+        }
+    };
+    liens.rearmerCible = [this](OutilPipettes::TargetTool t) { armTargetTool(t); };
+    liens.zoneImage = [this] { return imageZone(); };
+    pipettes_->poserLiens(std::move(liens));
+    HarmonisationPhotos& h = pipettes_->harmonisationPhotos();
+    h.poserLiens({.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); },
+                  .ressources = [this] { return ressourcesLiees(); },
+                  .synchroniser = [this] { syncSlidersFromParams(); },
+                  .rendre = [this] { scheduleRender(); },
+                  .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                  .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
+                  .majInfo = [this] { updateHarmonizeInfo(); },
+                  .terminerLignes = [this] { terminerLignesDifferees(QStringLiteral("edition-harmonisation")); },
+                  .boutonDefinir = [this]() -> QAbstractButton* { return panneau_->harmonisation.definirAccord; },
+                  .boutonAccorder = [this]() -> QAbstractButton* { return panneau_->harmonisation.accorder; },
+                  .intensite =
+                      [this] {
+                          const SliderRow* intensite = panneau_->ligne("matchLook.strength");
+                          return intensite != nullptr ? intensite->value() : 100.0;
+                      },
+                  .desarmerPipette =
+                      [this] {
+                          if (pipettes_->harmonisation()) toggleNormalizePicker();
+                      }});
+    connect(&h, &HarmonisationPhotos::repeindre, this, qOverload<>(&QWidget::update));
+}
 
 // ---- The AI selections, cut-out and pointing tools' links
 

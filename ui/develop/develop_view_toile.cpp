@@ -12,6 +12,7 @@
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "engine/ops/geometry/geometry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -338,6 +339,16 @@ void DevelopView::poserImageAfficheePourTest(const QImage& image) {
     rendus_->image() = image;
     rendus_->revisions().affichee = rendus_->revisions().rendue;
     update();
+}
+
+bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) const {
+    const std::shared_ptr<ImageBuffer>& base = rendus_->base();
+    if (!base || base->width < 1 || base->height < 1) return false;
+    const std::array<double, 4> a = imagePointAtDev(p);
+    if (a[0] < 0.0 || a[0] > 1.0 || a[1] < 0.0 || a[1] > 1.0) return false;
+    // The displayed picture has the geometry applied, the base has not.
+    return engine::ops::pointTrameDepuisRendu(effectiveRenderParams().geometry, base->width, base->height, a[0],
+                                              a[1], x, y);
 }
 
 } // namespace vantorel

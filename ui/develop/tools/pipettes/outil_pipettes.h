@@ -29,6 +29,7 @@ namespace vantorel {
 
 class ColorLoupe;
 class DevelopSession;
+class HarmonisationPhotos;
 
 class OutilPipettes : public OutilDeveloppement {
     Q_OBJECT
@@ -139,6 +140,14 @@ public:
     // The band whose centre is nearest to the hue (degrees), the lower on a tie.
     static int bandeDeTeinte(double teinte);
 
+    // ---- Picks
+    // Adds a targeted colour sampled from the displayed picture at the
+    // widget point `p`: its index in the settings, -1 (nothing added) off the
+    // picture, without a photo or a render.
+    int ajouterCouleurCibleeA(const QPointF& p);
+    // Normalising to a reference zone and matching to a model photo.
+    HarmonisationPhotos& harmonisationPhotos() const { return *harmonisationPhotos_; }
+
     // ---- Colour loupe
     // Samples `image` at the normalised point (x, y); outside 0..1 (or on a
     // null image) the loupe hides.
@@ -161,6 +170,7 @@ public:
 
 private:
     Liens liens_;
+    HarmonisationPhotos* harmonisationPhotos_ = nullptr;
     bool blancs_ = false;
     QAbstractButton* boutonBlancs_ = nullptr;
     bool ciblee_ = false;

@@ -3,8 +3,13 @@
 
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QRect>
+
+#include "ui/develop/develop_session.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/pipettes/echantillonnage.h"
 
 namespace vantorel {
 
@@ -48,6 +53,26 @@ bool OutilPipettes::toucheToile(int touche, Qt::KeyboardModifiers) {
     if (negatif_) return basculer(Sorte::Negatif);
     if (blancs_) return basculer(Sorte::Blancs);
     return false;
+}
+
+int OutilPipettes::ajouterCouleurCibleeA(const QPointF& p) {
+    if (rendus() == nullptr || !liens_.pointImage) return -1;
+    const QImage& affichee = rendus()->image();
+    if (!session().photo() || affichee.isNull()) return -1;
+    const std::array<double, 4> a = liens_.pointImage(p);
+    if (a[0] < 0.0 || a[0] > 1.0 || a[1] < 0.0 || a[1] > 1.0) return -1;
+    double r = 0, g = 0, b = 0;
+    if (!echantillonnerImageAffichee(affichee, a[0], a[1], &r, &g, &b)) return -1;
+    engine::TargetedColor t;
+    t.refR = r / 255.0;
+    t.refG = g / 255.0;
+    t.refB = b / 255.0;
+    t.hueRange = t.satRange = t.lumRange = 30;
+    t.softness = 50;
+    t.variance = 50;
+    auto& liste = session().params().targetedColors;
+    liste.push_back(t);
+    return int(liste.size()) - 1;
 }
 
 void OutilPipettes::peindreSurcouche(QPainter& peintre) const {

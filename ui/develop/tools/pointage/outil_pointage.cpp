@@ -41,9 +41,9 @@ constexpr const char* kBoutonsPointage[5] = {"maskSujetBtn", "maskCielBtn", "mas
                                              "maskPaysageBtn"};
 
 // The texts, in the develop view's translation context.
-QString texte(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
+QString textePointage(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
 
-QString echap() { return QLatin1Char(' ') + texte(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Échap pour annuler.")); }
+QString echap() { return QLatin1Char(' ') + textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Échap pour annuler.")); }
 
 void ecrireDemo(const QString& ligne) {
     const QByteArray o = ligne.toLocal8Bit() + '\n';
@@ -52,7 +52,7 @@ void ecrireDemo(const QString& ligne) {
 }
 
 template <typename F>
-void appeler(const F& f) {
+void appelerLien(const F& f) {
     if (f) f();
 }
 
@@ -101,9 +101,9 @@ void OutilPointage::annulerAttente() {
         selections->desarmerSegDesignation();
         if (rendus() != nullptr &&
             rendus()->messageRendu() ==
-                texte(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Analyse de la photo pour la sélection automatique…")))
+                textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Analyse de la photo pour la sélection automatique…")))
             rendus()->messageRendu().clear();
-        appeler(liens_.annoncerCurseur);
+        appelerLien(liens_.annoncerCurseur);
     }
     selections->montrerMasqueEnCours(false);
     emit repeindre();
@@ -118,19 +118,19 @@ void OutilPointage::majConsigne() {
     const Genre g = genre();
     QString t;
     switch (g) {
-    case Sujet: t = texte(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquez sur le sujet dans la photo.")) + echap(); break;
-    case Ciel: t = texte(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquez sur le ciel dans la photo.")) + echap(); break;
+    case Sujet: t = textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquez sur le sujet dans la photo.")) + echap(); break;
+    case Ciel: t = textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquez sur le ciel dans la photo.")) + echap(); break;
     case ArrierePlan:
-        t = texte(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+        t = textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView",
                                     "Cliquez sur le sujet dans la photo%1: tout le reste sera masqué."))
                 .arg(theme::kNbsp) +
             echap();
         break;
     case Personne:
-        t = texte(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquez sur une personne dans la photo.")) + echap();
+        t = textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquez sur une personne dans la photo.")) + echap();
         break;
     case ElementPaysage:
-        t = texte(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquez sur le ciel ou la végétation dans la photo.")) +
+        t = textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquez sur le ciel ou la végétation dans la photo.")) +
             echap();
         break;
     default: break;
@@ -142,13 +142,13 @@ void OutilPointage::majConsigne() {
         const bool messageDeLaPhoto =
             !d.message.isEmpty() && session().photo() && d.generationMessage == session().photoGen();
         if (e.installationDetourage)
-            t = texte(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+            t = textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView",
                                         "Installation du modèle de détourage en cours… Le masque se crée ensuite d'un clic."));
         else if (e.reperageEnCours)
-            t = e.detourageObjet ? texte(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Repérage de l'objet peint…"))
-                                 : texte(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Repérage de l'élément cliqué…"));
+            t = e.detourageObjet ? textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Repérage de l'objet peint…"))
+                                 : textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Repérage de l'élément cliqué…"));
         else if (detourage.designationActive() && detourage.designationSiCreee()->pinceauArme())
-            t = texte(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Peignez grossièrement l'objet sur la photo.")) + echap();
+            t = textePointage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Peignez grossièrement l'objet sur la photo.")) + echap();
         else if (!installe || e.detourageEnCours || messageDeLaPhoto)
             t = d.statut;
     }
@@ -173,7 +173,7 @@ void OutilPointage::cocherBoutons() {
 }
 
 void OutilPointage::refuser(const QString& t) {
-    appeler(liens_.terminerConstruction);
+    appelerLien(liens_.terminerConstruction);
     cocherBoutons();
     if (auto* ligne = enfant<QWidget>("maskEnCours")) ligne->hide();
     if (auto* info = enfant<QLabel>("maskPointageInfo")) {
@@ -183,7 +183,7 @@ void OutilPointage::refuser(const QString& t) {
 }
 
 void OutilPointage::armer(Genre g) {
-    appeler(liens_.terminerConstruction);
+    appelerLien(liens_.terminerConstruction);
     if (liens_.masques == nullptr || liens_.selections == nullptr || liens_.detourage == nullptr) return;
     OutilMasques& masques = *liens_.masques;
     OutilSelectionsIA& selections = *liens_.selections;
@@ -200,7 +200,7 @@ void OutilPointage::armer(Genre g) {
     }
     const bool detourage = g == Sujet || g == ArrierePlan || g == Personne;
     const bool paysage = g == Ciel || g == ElementPaysage;
-    const auto refus = [](const char* source) { return texte(source); };
+    const auto refus = [](const char* source) { return textePointage(source); };
     if (!session().photo()) return refuser(refus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Ouvrez d'abord une photo.")));
     if (rendus() == nullptr || rendus()->image().isNull() || !rendus()->base())
         return refuser(refus(QT_TRANSLATE_NOOP("vantorel::DevelopView",
@@ -220,14 +220,14 @@ void OutilPointage::armer(Genre g) {
     }
     if (paysage && !ai::ModelStore(racineMagasinPaysage()).present(11)) {
         cocherBoutons();
-        appeler(liens_.ouvrirMenuPaysage);  // which offers the installation
+        appelerLien(liens_.ouvrirMenuPaysage);  // which offers the installation
         return;
     }
     if (toile() != nullptr && toile()->outilMain()) {
         toile()->poserOutilMain(false);
-        appeler(liens_.curseurRepos);
+        appelerLien(liens_.curseurRepos);
     }
-    appeler(liens_.desarmerPipettes);
+    appelerLien(liens_.desarmerPipettes);
     if (selections.designationArmee()) selections.desarmerSegDesignation();
     if (liens_.detourage->designationActive()) liens_.detourage->sortirDesignationDetourage();
     masques.annulerTirageDegrade(false);
