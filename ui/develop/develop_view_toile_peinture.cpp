@@ -10,8 +10,8 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/develop_view_toile_geometrie.h"
-#include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/toile_geometrie.h"
+#include "ui/develop/toile_textes.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
