@@ -125,13 +125,9 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         }
         return;
     }
-    // The tools in their order (the masks' pointing, the pickers and the
-    // target tool first).
+    // The tools in their order (the masks' pointing, the pickers, the target
+    // tool and the click designation first).
     if (outils_.appuyer(geste(e)) != nullptr) return;
-    if (!recadrage_->actif() && selectionsIA_->designationArmee() && !correcteur_->actif() && gauche) {
-        selectionsIA_->clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
-        return;
-    }
     if (gauche && masques_->degradeArmeEffectif() && masques_->commencerTirageDegrade(p)) return;
     bool versAnnotation = false;
     if (recadrage_->actif()) {
@@ -595,10 +591,6 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         } else if (outils_.touche(k, mods) != nullptr) {
         } else if (masques_->pointageActif()) {
             annulerPointageMasque();
-        } else if (selectionsIA_->designationArmee()) {
-            desarmerSegDesignation();
-            announceCursorTool();
-            update();
         } else if (remplissage_->actif()) {
             if (remplissage_->calculVisible())
                 remplissage_->annuler();

@@ -70,11 +70,13 @@ void DevelopView::construireOutilsRetouche() {
 
     pipettes_ = new OutilPipettes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     relierPipettes();
-    // The masks' pointing and the pickers come first in the canvas order.
+    // The masks' pointing, the pickers and the click designation come first
+    // in the canvas order.
     auto* pointage = new OutilPointage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     relierPointage(pointage);
     outils_.ajouter(pointage);
     outils_.ajouter(pipettes_);
+    outils_.ajouter(selectionsIA_);
 
     recadrage_ = new OutilRecadrage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(recadrage_, &OutilRecadrage::zoomAjusteDemande, this, [this] {
@@ -282,6 +284,7 @@ void DevelopView::relierSelectionsIA() {
     l.fondu = &calques_->fonduZone();
     l.synchronisation = [this] { return synchronisationControles_; };
     l.recadrageActif = [this] { return recadrage_->actif(); };
+    l.correcteurActif = [this] { return correcteur_->actif(); };
     l.carteProfondeur = [this]() -> std::shared_ptr<const engine::ops::CarteFlou> {
         const QString chemin = profondeur().cheminCarteFlouAttendu();
         if (chemin.isEmpty()) return nullptr;
