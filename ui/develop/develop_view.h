@@ -225,7 +225,6 @@ public:
     const QImage& imageAffichee() const;
     // The live develop settings of the open photo.
     const engine::DevelopParams& reglagesEnCours() const { return session_.params(); }
-    void masquerLoupeImage();
     // The settings every render of the view draws now.
     engine::DevelopParams effectiveRenderParams() const;
 
@@ -627,7 +626,6 @@ public:
     // ---- End of the colour and tone tools
     void leaveMaskMode();
     void enterAnnotMode();
-    void majLoupeImage(const QPointF& p);
     bool appuiSurSurcouche(const QPointF& p) const;
     bool pointeurSurPanneau(const QPointF& p) const;
     // Commits the straightening of wheel notches not yet stored.

@@ -168,7 +168,6 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     toile_.poserDernierPointeur(p);
-    majLoupeImage(p);
     const bool dedans = imageZone().contains(p.toPoint());
     if (dedans != toile_.pointeurDansZone()) {
         toile_.poserPointeurDansZone(dedans);
@@ -376,7 +375,7 @@ bool DevelopView::event(QEvent* e) {
         e->accept();
         return true;
     case QEvent::Leave:
-        masquerLoupeImage();
+        pipettes_->masquerLoupe();
         if (toile_.pointeurDansZone()) {
             toile_.poserPointeurDansZone(false);
             update();

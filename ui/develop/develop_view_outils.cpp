@@ -354,7 +354,7 @@ void DevelopView::toggleWbPicker() {
     } else {
         curseurRepos();
     }
-    if (!pipetteArmee()) masquerLoupeImage();
+    if (!pipetteArmee()) pipettes_->masquerLoupe();
     announceCursorTool();
     update();
 }
@@ -381,7 +381,7 @@ void DevelopView::toggleTargetedPicker() {
         desarmerSegDesignation();
     });
     if (pipettes_->ciblee()) setCursor(Qt::CrossCursor);
-    if (!pipetteArmee()) masquerLoupeImage();
+    if (!pipetteArmee()) pipettes_->masquerLoupe();
     update();
 }
 
@@ -395,7 +395,7 @@ void DevelopView::toggleNormalizePicker() {
         desarmerSegDesignation();
     });
     if (pipettes_->harmonisation()) setCursor(Qt::CrossCursor);
-    if (!pipetteArmee()) masquerLoupeImage();
+    if (!pipetteArmee()) pipettes_->masquerLoupe();
     update();
 }
 
@@ -409,7 +409,7 @@ void DevelopView::toggleNegativePicker() {
         desarmerSegDesignation();
     });
     if (pipettes_->negatif()) setCursor(Qt::CrossCursor);
-    if (!pipetteArmee()) masquerLoupeImage();
+    if (!pipetteArmee()) pipettes_->masquerLoupe();
     update();
 }
 
@@ -462,17 +462,6 @@ void DevelopView::poserModesPourTest(bool masque, bool correcteur, bool annotati
     masques_->poserModeActif(masque);
     correcteur_->poserActif(correcteur);
     annotations_->poserActif(annotation);
-}
-
-void DevelopView::masquerLoupeImage() { pipettes_->masquerLoupe(); }
-
-void DevelopView::majLoupeImage(const QPointF& p) {
-    if (!pipetteArmee() || !session_.photo() || rendus_->image().isNull() || !imageZone().contains(p.toPoint())) {
-        masquerLoupeImage();
-        return;
-    }
-    const std::array<double, 4> a = imagePointAtDev(p);
-    pipettes_->majLoupe(rendus_->image(), a[0], a[1], mapToGlobal(p.toPoint()));
 }
 
 void DevelopView::pickTargetedColorAt(const QPointF& p) {

@@ -82,6 +82,11 @@ public:
     bool relacherToile(const GesteToile& geste) override;
     bool toucheToile(int touche, Qt::KeyboardModifiers modificateurs) override;
     void peindreSurcouche(QPainter& peintre) const override;
+    // The pointer over the canvas at `p`: with a picker armed (and no other
+    // mode owning the canvas) the loupe samples the displayed picture there,
+    // beside the pointer; off the image zone, without a photo or a render it
+    // hides. A move is offered here first and is never taken.
+    void survolerToile(const QPointF& p);
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
     // ---- Armed pickers and the target tool

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QWidget>
 
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
@@ -27,6 +28,7 @@ bool OutilPipettes::appuyerToile(const GesteToile& g) {
 }
 
 bool OutilPipettes::deplacerToile(const GesteToile& g) {
+    survolerToile(g.position);
     if (!outilCibleGlisse_) return false;
     glisserCibleVers(g.position);
     return true;
@@ -53,6 +55,19 @@ bool OutilPipettes::toucheToile(int touche, Qt::KeyboardModifiers) {
     if (negatif_) return basculer(Sorte::Negatif);
     if (blancs_) return basculer(Sorte::Blancs);
     return false;
+}
+
+void OutilPipettes::survolerToile(const QPointF& p) {
+    const bool armee = uneArmee() && !(liens_.toileOccupee && liens_.toileOccupee());
+    const QImage* image = rendus() != nullptr ? &rendus()->image() : nullptr;
+    if (!armee || !session().photo() || image == nullptr || image->isNull() || !liens_.zoneImage ||
+        !liens_.zoneImage().contains(p.toPoint()) || !liens_.pointImage) {
+        masquerLoupe();
+        return;
+    }
+    const std::array<double, 4> a = liens_.pointImage(p);
+    const auto* vue = qobject_cast<const QWidget*>(parent());
+    majLoupe(*image, a[0], a[1], vue != nullptr ? std::optional<QPoint>(vue->mapToGlobal(p.toPoint())) : std::nullopt);
 }
 
 int OutilPipettes::ajouterCouleurCibleeA(const QPointF& p) {

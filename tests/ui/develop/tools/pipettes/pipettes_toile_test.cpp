@@ -1,6 +1,7 @@
 // The pickers tool's canvas input and overlay, without the view: which press
 // each armed picker takes, Escape's order, the target tool's drag and commit
-// through the move and release, and the HSL hint painted over the canvas.
+// through the move and release, the loupe following the pointer, and the HSL
+// hint painted over the canvas.
 
 #include <functional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 
 #include <QImage>
@@ -146,6 +148,47 @@ TEST_F(PipettesToileTest, TheOverlayIsTheHslHintAndNothingWhenTheToolIsOff) {
     EXPECT_GT(peindre(), 100);
     session.clearPhoto();
     EXPECT_EQ(peindre(), 0);
+}
+
+TEST_F(PipettesToileTest, TheLoupeFollowsAMoveOnlyWithAPickerArmedOverTheImageZone) {
+    RenderScheduler rendus;
+    rendus.image() = QImage(32, 20, QImage::Format_RGB32);
+    rendus.image().fill(qRgb(10, 200, 30));
+    OutilPipettes avecRendu{ContexteOutil{session, &rendus, &toile}, nullptr};
+    OutilPipettes::Liens l;
+    l.toileOccupee = [this] { return occupee; };
+    l.zoneImage = [] { return QRect(0, 0, 320, 200); };
+    l.pointImage = [](const QPointF& p) { return std::array<double, 4>{p.x() / 320.0, p.y() / 200.0, 0, 0}; };
+    avecRendu.poserLiens(std::move(l));
+    const QPointF dedans(160, 100);
+    struct Cas {
+        const char* quoi;
+        bool armer, occupe;
+        QPointF p;
+        bool visible;
+    } const cas[] = {
+        {"nothing armed", false, false, dedans, false},
+        {"armed over the image", true, false, dedans, true},
+        {"another mode owns the canvas", true, true, dedans, false},
+        {"off the image zone", true, false, QPointF(400, 100), false},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.quoi);
+        if (k.armer != avecRendu.blancs()) avecRendu.basculerBlancs();
+        occupee = k.occupe;
+        avecRendu.survolerToile(dedans);  // shown first where it can be
+        EXPECT_FALSE(avecRendu.deplacerToile(appui(k.p, Qt::NoButton))) << "a move is never taken";
+        EXPECT_EQ(avecRendu.loupeVisible(), k.visible);
+        if (k.visible) {
+            EXPECT_EQ(avecRendu.pixelLoupe(), QPoint(16, 10));
+            EXPECT_EQ(avecRendu.couleurLoupe(), qRgb(10, 200, 30));
+        }
+    }
+    session.clearPhoto();
+    avecRendu.basculerBlancs();
+    occupee = false;
+    avecRendu.survolerToile(dedans);
+    EXPECT_FALSE(avecRendu.loupeVisible()) << "no photo";
 }
 
 }  // namespace
