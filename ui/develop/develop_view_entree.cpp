@@ -3,7 +3,6 @@
 // order; what is left goes to QWidget.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/disposition_developpement.h"
@@ -588,6 +587,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
             masques_->annulerTirageDegrade(false);
             announceCursorTool();
         } else if (outils_.touche(k, mods) != nullptr) {
+            // The target tool, a picker or the click designation disarmed.
         } else if (masques_->pointageActif()) {
             annulerPointageMasque();
         } else if (remplissage_->actif()) {
