@@ -289,7 +289,6 @@ public:
     QRectF cropRectOnScreen() const;
     int largeurEpreuvage() const;
     const QImage& minifieeEnAire(const QImage& image, const QSize& cible) const;
-    void peindreLegendeAvant(QPainter& p, const QRectF& rectImage);
     QString texteInfoOptique() const;
     QString texteInfoNegatif() const;
     QString texteInfoLcc() const;

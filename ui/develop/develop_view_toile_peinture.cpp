@@ -161,37 +161,6 @@ QString DevelopView::badgeText() const {
     return toile::badgeText(e);
 }
 
-void DevelopView::peindreLegendeAvant(QPainter& p, const QRectF& rectImage) {
-    p.save();
-    QFont police = p.font();
-    police.setPointSizeF(std::max(police.pointSizeF() - 1.0, 9.0));
-    p.setFont(police);
-    const QFontMetrics fm(police);
-    const QString texte = tr("Avant");
-    const double w = fm.horizontalAdvance(texte) + 24, h = fm.height() + 6;
-    const QRectF boite(rectImage.center().x() - w / 2.0, rectImage.bottom() - 7.0 - h, w, h);
-    const int th = theme::detail::gTheme;
-    const bool verre = verreflottant::actif();
-    QColor fond, encre;
-    if (th == 0) {
-        fond = QColor(24, 24, 27, 200);
-        encre = theme::detail::gJetons.txt;
-    } else if (th == 2) {
-        fond = QColor(244, 244, 244);
-        encre = QColor(28, 28, 28);
-    } else {
-        fond = verre ? QColor(28, 28, 28, 230) : theme::detail::gNuit == 1 ? QColor(44, 44, 44) : QColor(28, 28, 28);
-        encre = Qt::white;
-    }
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fond);
-    p.drawRoundedRect(boite, 8, 8);
-    p.setPen(encre);
-    p.drawText(boite, Qt::AlignCenter, texte);
-    p.restore();
-}
-
 void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
     const theme::Jetons& j = theme::detail::gJetons;
     const bool classique = theme::detail::gTheme == 0;
@@ -589,7 +558,7 @@ void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
     const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
     relayerStatut();
     if (avant && avantApres_->mode() == 0 && session_.photo())
-        peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));
+        avantApres_->peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));
     // Only the gradient hint is painted; every other hint reaches the user as
     // the view's accessible description.
     int rang = -1;
