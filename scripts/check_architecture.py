@@ -535,13 +535,13 @@ BACKGROUND_ALLOW = {
     'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_cible.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_decrire.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/actions_detourage.cpp': 'QThread, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/designation_detourage.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/designation_detourage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/etat_detourage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/outil_detourage.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/tools/pipettes/harmonisation_photos.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/flou_objectif.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/selections_ia/designation_clics.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/selections_ia/etat_masques_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
@@ -702,7 +702,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_auto_modes.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_avant.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_bandeau.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_cible.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_decrire.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_defauts.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -715,13 +714,11 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_outils_curseur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur_appels.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_presets.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_pointage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_profil_look.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_restauration.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -730,15 +727,13 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_sections_film.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_optique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_superpositions.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_toile_chargement.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_verre.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 71, "Switches": 6, "Test hooks": 60, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 36}
+            "Develop view": 31}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/develop/develop_view_toile_geometrie.h"
-#include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/toile_geometrie.h"
+#include "ui/develop/toile_textes.h"
 
 namespace vantorel {
 

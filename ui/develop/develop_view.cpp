@@ -158,10 +158,6 @@ void DevelopView::construireOutils() {
     connect(masques_, &OutilMasques::modeOuvert, this, [this] {
         if (correcteur_->actif()) leaveHealMode();
     });
-    connect(masques_, &OutilMasques::pointageChange, this, [this] {
-        cocherPointageMasque();
-        majPointageMasque();
-    });
     connect(masques_, &OutilMasques::pointageTermine, this, [this] {
         if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
     });

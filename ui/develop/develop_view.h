@@ -97,7 +97,6 @@ class OutilProfondeur;
 class OutilProfondeurCreative;
 class OutilPortrait;
 struct ResultatAnalysePortrait;
-class EtatHarmonisation;
 struct ComposanteDefaut;
 class OutilDetourage;
 struct EtatMasquesIA;
@@ -121,6 +120,7 @@ class OutilHistorique;
 class OutilMasques;
 class OutilOptique;
 class OutilPipettes;
+class OutilPointage;
 class OutilRecadrage;
 struct RepereCorrecteur;
 class OutilRemplissageGeneratif;
@@ -225,7 +225,6 @@ public:
     const QImage& imageAffichee() const;
     // The live develop settings of the open photo.
     const engine::DevelopParams& reglagesEnCours() const { return session_.params(); }
-    void masquerLoupeImage();
     // The settings every render of the view draws now.
     engine::DevelopParams effectiveRenderParams() const;
 
@@ -290,7 +289,6 @@ public:
     QRectF cropRectOnScreen() const;
     int largeurEpreuvage() const;
     const QImage& minifieeEnAire(const QImage& image, const QSize& cible) const;
-    void peindreLegendeAvant(QPainter& p, const QRectF& rectImage);
     QString texteInfoOptique() const;
     QString texteInfoNegatif() const;
     QString texteInfoLcc() const;
@@ -456,12 +454,7 @@ public:
     void deleteSelectedTargeted();
     int cibleeSelectionnee() const;
     // Operations of later tools the sections are wired to (faces for the
-    // micro-contrast, AI denoise and deblur, harmonisation, depth, portrait,
-    // landscape).
-    void applyNormalizeToCurrent();
-    void memorizeMatchModel();
-    void applyMatchToCurrent();
-    void clearMatchLook();
+    // micro-contrast, AI denoise and deblur, depth, portrait, landscape).
     void updateHarmonizeInfo();
     // The tab header above the tool pages ("Standard" and "Effets"), the
     // choice of tab (kept under "develop/ongletEdition") and the effects tab.
@@ -497,7 +490,6 @@ public:
     bool appliquerDematricageDesPreferences();
     void desarmerSegDesignation();
     void annulerPointageMasque();
-    void majPointageMasque();
     void terminerTransitionGeometrieSiPrete();
     void launchDefectsView();
     // Applies whole settings to the open photo as one committed step
@@ -622,7 +614,6 @@ public:
     // ---- End of the colour and tone tools
     void leaveMaskMode();
     void enterAnnotMode();
-    void majLoupeImage(const QPointF& p);
     bool appuiSurSurcouche(const QPointF& p) const;
     bool pointeurSurPanneau(const QPointF& p) const;
     // Commits the straightening of wheel notches not yet stored.
@@ -649,11 +640,8 @@ public:
     void rotateCrop(int sens);
     int hitTestCrop(const QPointF& p) const;
     void dragCropTo(const QPointF& p);
-    void pointerMasque(const QPointF& p);
     void toggleMaskMode();
-    void cocherPointageMasque();
     void pickTargetedColorAt(const QPointF& p);
-    void pickNormalizeAt(const QPointF& p);
     void pickNegativeBaseAt(const QPointF& p);
     QRectF healTargetRect() const;
     void deleteSelectedHeal();
@@ -1037,22 +1025,6 @@ public:
     bool spotDepuisComposante(const ComposanteDefaut& c, const QSize& carte, const QRectF& zone,
                               engine::HealSpot* spot) const;
 
-    // ---- Normalise to a reference zone and match to a model photo
-    // Result of a look-statistics task: the Lab statistics of the rendered
-    // photo (count 0 when nothing could be measured), the render's error and
-    // the stamps the task started under.
-    struct ResultatStatsLook {
-        engine::ops::LabStats stats;
-        std::string erreur;
-        quint64 photoGen = 0;
-        quint64 epoque = 0;
-        std::shared_ptr<const resources::CatalogResources> ressources;
-        quint64 generationRessources = 0;
-    };
-    // The memorised reference zone and model, kept across photos, and the
-    // serials of the statistics requests (created on first use).
-    EtatHarmonisation& etatHarmonisation() const;
-
     // ---- Hint of the HSL target tool beside the pointer: its text (empty
     // when none shows) and its painting over the image area.
 
@@ -1066,13 +1038,6 @@ private:
     void ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label);
     void lierOptique();
     void lierDetail();
-    // Starts a statistics task over `reglages` rendered from the open
-    // photo's base; `suite` runs on the UI thread with the result.
-    void lancerStatsLook(engine::DevelopParams reglages, std::function<void(const ResultatStatsLook&)> suite);
-    // Steps shared by both continuations: false when the result is stale or
-    // its render was refused (the refusal then shown).
-    bool statsLookUtilisables(const ResultatStatsLook& r);
-    mutable EtatHarmonisation* etatHarmonisation_ = nullptr;
     // ==== Subject cut-out (its tool) and the settings its analyses render with
 public:
     OutilDetourage& detourage() { return *detourage_; }
@@ -1084,25 +1049,10 @@ private:
     void relierDetourage();
     OutilDetourage* detourage_ = nullptr;
     // ==== AI masks: pointing mode and the links of the AI selections and
-    // cut-out tools, depth masks (develop_view_ia_*.cpp, develop_view_pointage*.cpp)
+    // cut-out tools, depth masks (develop_view_ia_*.cpp, tools/pointage/)
 public:
-    // The target of pointing mode.
-    enum PointageMasque : int {
-        PointageAucun = 0,
-        PointageSujet = 1,
-        PointageCiel = 2,
-        PointageArrierePlan = 3,  // the subject at the point, everything else masked
-        PointagePersonne = 4,
-        PointageElementPaysage = 5,
-    };
-
-    // Cancels what the masks page's waiting row shows.
-    void annulerAttenteMasque();
-    void preuveAttenteMasque(const QString& scenario);
-
-    // Pointing mode: a second press on the armed kind turns it off.
-    void armerPointageMasque(PointageMasque kind);
-    PointageMasque pointageMasque() const;
+    // The masks page's pointing mode and its waiting row.
+    OutilPointage& pointage() const;
 
     // Depth masks: a mask of one depth plane (0 near, 1 middle, 2 far).
     void ajouterMasqueProfondeur(int plan);
@@ -1144,8 +1094,9 @@ private:
     // The links of the AI selections tool to the view, and a click
     // selection's raster placed into mask `index` (-1: a new one).
     void relierSelectionsIA();
+    // The links of the pointing tool to the view and the other tools.
+    void relierPointage(OutilPointage* outil);
     int poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster);
-    void refuserPointage(const QString& texte);
     QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
 
     // ==== Landscape section of the edit page (the landscape tool, which keeps

@@ -6,6 +6,7 @@
 // once by any entry point that needs them first.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QComboBox>
@@ -411,7 +412,7 @@ void DevelopView::apresConstructionMasques() {
     commeAuConstructeur(disposition_->pilesModules->widget(3));
     masques_->reloadMaskList();
     masques_->syncMaskControls();
-    majPointageMasque();
+    pointage().majConsigne();
     profondeurCreative().majEtatProfondeurCreative();
     updateSectionActivity();
 }

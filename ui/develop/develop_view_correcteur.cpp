@@ -3,7 +3,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
-#include "ui/develop/develop_view_toile_geometrie.h"
+#include "ui/develop/toile_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 

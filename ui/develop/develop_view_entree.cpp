@@ -3,7 +3,6 @@
 // order; what is left goes to QWidget.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/disposition_developpement.h"
@@ -51,6 +50,8 @@ bool estDans(const QWidget* w, const QWidget* conteneur) {
 }
 
 double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+GesteToile geste(const QMouseEvent* e) { return {e->position(), e->button(), e->buttons(), e->modifiers()}; }
 
 }  // namespace
 
@@ -112,10 +113,6 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         update();
         return;
     }
-    if (masques_->pointageActif() && gauche) {
-        pointerMasque(p);
-        return;
-    }
     if (toile_.outilMain() && gauche && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
         !annotations_->actif() && !pipetteArmee()) {
         if (!zoomActive()) {
@@ -127,35 +124,10 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         }
         return;
     }
-    if (!recadrage_->actif()) {
-        if (!masques_->modeActif() && !correcteur_->actif() && gauche) {
-            if (pipettes_->ciblee()) {
-                pickTargetedColorAt(p);
-                return;
-            }
-            if (pipettes_->harmonisation()) {
-                pickNormalizeAt(p);
-                return;
-            }
-            if (pipettes_->negatif()) {
-                pickNegativeBaseAt(p);
-                return;
-            }
-            if (pipettes_->blancs()) {
-                balanceBlancs_->pipetteA(p);
-                return;
-            }
-        }
-        if (selectionsIA_->designationArmee() && !correcteur_->actif() && gauche) {
-            selectionsIA_->clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
-            return;
-        }
-    }
+    // The tools in their order (the masks' pointing, the pickers, the target
+    // tool and the click designation first).
+    if (outils_.appuyer(geste(e)) != nullptr) return;
     if (gauche && masques_->degradeArmeEffectif() && masques_->commencerTirageDegrade(p)) return;
-    if (pipettes_->outilCible() != 0 && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
-        gauche) {
-        if (pipettes_->appuyerCibleA(p)) return;  // the tool's drag starts
-    }
     bool versAnnotation = false;
     if (recadrage_->actif()) {
         if (recadrage_->appuyer(p, gauche)) return;
@@ -195,7 +167,6 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     toile_.poserDernierPointeur(p);
-    majLoupeImage(p);
     const bool dedans = imageZone().contains(p.toPoint());
     if (dedans != toile_.pointeurDansZone()) {
         toile_.poserPointeurDansZone(dedans);
@@ -203,10 +174,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     } else if (dedans && (correcteur_->actif() || masques_->modeActif())) {
         update();
     }
-    if (pipettes_->outilCibleGlisse()) {
-        pipettes_->glisserCibleVers(p);
-        return;
-    }
+    if (outils_.deplacer(geste(e)) != nullptr) return;
     if (recadrage_->actif()) {
         if (recadrage_->deplacer(p, bouton)) return;
         if (masques_->tirageDegradeEnCours()) {
@@ -251,10 +219,7 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    if (pipettes_->outilCibleGlisse() && gauche) {
-        pipettes_->relacherCible();
-        return;
-    }
+    if (outils_.relacher(geste(e)) != nullptr) return;
     if (recadrage_->actif() && recadrage_->relacher(gauche)) return;
     if (gauche && masques_->tirageDegradeEnCours()) {
         masques_->terminerTirageDegrade(p);
@@ -409,7 +374,7 @@ bool DevelopView::event(QEvent* e) {
         e->accept();
         return true;
     case QEvent::Leave:
-        masquerLoupeImage();
+        pipettes_->masquerLoupe();
         if (toile_.pointeurDansZone()) {
             toile_.poserPointeurDansZone(false);
             update();
@@ -621,22 +586,10 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         if (masques_->tirageDegradeEnCours() || masques_->degradeArmeEffectif()) {
             masques_->annulerTirageDegrade(false);
             announceCursorTool();
-        } else if (pipettes_->outilCible() != 0) {
-            armTargetTool(pipettes_->outilCible());
-        } else if (pipettes_->ciblee()) {
-            toggleTargetedPicker();
-        } else if (pipettes_->harmonisation()) {
-            toggleNormalizePicker();
-        } else if (pipettes_->negatif()) {
-            toggleNegativePicker();
-        } else if (pipettes_->blancs()) {
-            toggleWbPicker();
+        } else if (outils_.touche(k, mods) != nullptr) {
+            // The target tool, a picker or the click designation disarmed.
         } else if (masques_->pointageActif()) {
             annulerPointageMasque();
-        } else if (selectionsIA_->designationArmee()) {
-            desarmerSegDesignation();
-            announceCursorTool();
-            update();
         } else if (remplissage_->actif()) {
             if (remplissage_->calculVisible())
                 remplissage_->annuler();
@@ -662,6 +615,18 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         break;
     }
     QWidget::keyPressEvent(e);
+}
+
+// ---- Shown and hidden
+
+void DevelopView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!e->spontaneous()) selectionsIA_->vueMontree();
+}
+
+void DevelopView::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    if (!e->spontaneous()) selectionsIA_->vueCachee();
 }
 
 }  // namespace vantorel

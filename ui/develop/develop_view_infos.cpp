@@ -1,7 +1,10 @@
 // The negative's film-base line and the harmonisation section's lines.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/etat_harmonisation.h"
+#include "ui/develop/tools/recadrage/etat_geometrie.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/etat_harmonisation.h"
 #include "ui/develop/panneau_edition.h"
 
 #include <QLabel>
@@ -44,7 +47,7 @@ void DevelopView::updateNegativeInfo() {
 void DevelopView::updateHarmonizeInfo() {
     PanneauEdition& pe = *panneau_;
     if (pe.harmonisation.infoNormalisation == nullptr) lignesASynchroniser(QStringLiteral("edition-harmonisation"));
-    const EtatHarmonisation& h = etatHarmonisation();
+    const EtatHarmonisation& h = pipettes_->harmonisationPhotos().etat();
     const bool photo = session_.photo().has_value();
     if (pe.harmonisation.infoNormalisation != nullptr)
         pe.harmonisation.infoNormalisation->setText(

@@ -20,11 +20,26 @@
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/color_panel.h"
+#include "ui/develop/curve_editor.h"
+#include "ui/presets/film_sim_panel.h"
+#include "ui/shell/widgets/slider_row.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/export/outil_export.h"
+#include "ui/develop/tools/detourage/designation_detourage.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ai/vue/reglages_analyse.h"
 
 namespace vantorel {
 
@@ -54,6 +69,13 @@ void DevelopView::construireOutilsRetouche() {
 
     pipettes_ = new OutilPipettes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     relierPipettes();
+    // The masks' pointing, the pickers and the click designation come first
+    // in the canvas order.
+    auto* pointage = new OutilPointage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    relierPointage(pointage);
+    outils_.ajouter(pointage);
+    outils_.ajouter(pipettes_);
+    outils_.ajouter(selectionsIA_);
 
     recadrage_ = new OutilRecadrage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(recadrage_, &OutilRecadrage::zoomAjusteDemande, this, [this] {
@@ -160,5 +182,223 @@ void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
 void DevelopView::poserSeuilDefauts(int seuil) { calques_->poserSeuilDefauts(seuil); }
 
 void DevelopView::poserDefautsActifs(bool actifs) { calques_->poserDefautsActifs(actifs); }
+
+// ---- The pickers' links
+
+void DevelopView::relierPipettes() {
+    OutilPipettes::Liens liens;
+    liens.pointImage = [this](const QPointF& p) { return imagePointAtDev(p); };
+    liens.cibleModifiee = [this](OutilPipettes::TargetTool outil) {
+        PanneauEdition& pe = *panneau_;
+        if (outil == 1) {
+            if (pe.courbe.courbes != nullptr) pe.courbe.courbes->setParams(session_.params());
+        } else if (pe.couleur.couleurs != nullptr) {
+            pe.couleur.couleurs->setParams(session_.params());
+        }
+        if (synchronisationControles_ || !session_.photo()) return;
+        collectParamsFromSliders();
+        session_.paramsApercu().reset();
+        if (pe.film.films != nullptr) pe.film.films->differerVignettes(1500);
+        scheduleRender();
+        scheduleDragPreview();
+    };
+    liens.autreModeActif = [this] {
+        return recadrage_->actif() || masques_->modeActif() || correcteur_->actif() || montreAvant();
+    };
+    liens.rafraichir = [this] { update(); };
+    liens.toileOccupee = [this] { return recadrage_->actif() || masques_->modeActif() || correcteur_->actif(); };
+    liens.choisir = [this](OutilPipettes::Sorte sorte, const QPointF& p) {
+        switch (sorte) {
+        case OutilPipettes::Sorte::Ciblee: pickTargetedColorAt(p); break;
+        case OutilPipettes::Sorte::Harmonisation: pipettes_->harmonisationPhotos().choisirZoneA(p); break;
+        case OutilPipettes::Sorte::Negatif: pickNegativeBaseAt(p); break;
+        case OutilPipettes::Sorte::Blancs: balanceBlancs_->pipetteA(p); break;
+        }
+    };
+    liens.basculer = [this](OutilPipettes::Sorte sorte) {
+        switch (sorte) {
+        case OutilPipettes::Sorte::Ciblee: toggleTargetedPicker(); break;
+        case OutilPipettes::Sorte::Harmonisation: toggleNormalizePicker(); break;
+        case OutilPipettes::Sorte::Negatif: toggleNegativePicker(); break;
+        case OutilPipettes::Sorte::Blancs: toggleWbPicker(); break;
+        }
+    };
+    liens.rearmerCible = [this](OutilPipettes::TargetTool t) { armTargetTool(t); };
+    liens.zoneImage = [this] { return imageZone(); };
+    pipettes_->poserLiens(std::move(liens));
+    HarmonisationPhotos& h = pipettes_->harmonisationPhotos();
+    h.poserLiens({.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); },
+                  .ressources = [this] { return ressourcesLiees(); },
+                  .synchroniser = [this] { syncSlidersFromParams(); },
+                  .rendre = [this] { scheduleRender(); },
+                  .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                  .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
+                  .majInfo = [this] { updateHarmonizeInfo(); },
+                  .terminerLignes = [this] { terminerLignesDifferees(QStringLiteral("edition-harmonisation")); },
+                  .boutonDefinir = [this]() -> QAbstractButton* { return panneau_->harmonisation.definirAccord; },
+                  .boutonAccorder = [this]() -> QAbstractButton* { return panneau_->harmonisation.accorder; },
+                  .intensite =
+                      [this] {
+                          const SliderRow* intensite = panneau_->ligne("matchLook.strength");
+                          return intensite != nullptr ? intensite->value() : 100.0;
+                      },
+                  .desarmerPipette =
+                      [this] {
+                          if (pipettes_->harmonisation()) toggleNormalizePicker();
+                      }});
+    connect(&h, &HarmonisationPhotos::repeindre, this, qOverload<>(&QWidget::update));
+}
+
+// ---- The AI selections, cut-out and pointing tools' links
+
+OutilPointage& DevelopView::pointage() const { return *outils_.trouver<OutilPointage>(); }
+
+void DevelopView::relierPointage(OutilPointage* outil) {
+    OutilPointage::Liens l;
+    l.vue = this;
+    l.masques = masques_;
+    l.selections = selectionsIA_;
+    l.detourage = detourage_;
+    l.terminerConstruction = [this] { terminerConstruction(); };
+    l.selectionSemantiqueEnCours = [this] { return selectionSemantiqueEnCours(); };
+    l.ouvrirMenuPaysage = [this] { ouvrirMenuPaysage(); };
+    l.lancerSelectionSemantique = [this](ai::ClasseSemantique classe, bool auPoint, double u, double v) {
+        lancerSelectionSemantique(classe, auPoint, u, v);
+    };
+    l.curseurRepos = [this] { curseurRepos(); };
+    l.desarmerPipettes = [this] { desarmerToutesPipettes(); };
+    l.cibleMasques = [this] { return maskTargetRect(); };
+    l.versRepereMasques = [this](const QPointF& p) { return versRepereMasques(p); };
+    l.choisirPage = [this](const QString& id) { selectToolUi(id); };
+    l.annoncerCurseur = [this] { announceCursorTool(); };
+    outil->poserLiens(std::move(l));
+    connect(outil, &OutilPointage::repeindre, this, qOverload<>(&QWidget::update));
+}
+
+void DevelopView::relierSelectionsIA() {
+    OutilSelectionsIA::Liens l;
+    l.racine = this;
+    l.fondu = &calques_->fonduZone();
+    l.synchronisation = [this] { return synchronisationControles_; };
+    l.recadrageActif = [this] { return recadrage_->actif(); };
+    l.correcteurActif = [this] { return correcteur_->actif(); };
+    l.carteProfondeur = [this]() -> std::shared_ptr<const engine::ops::CarteFlou> {
+        const QString chemin = profondeur().cheminCarteFlouAttendu();
+        if (chemin.isEmpty()) return nullptr;
+        std::shared_ptr<const engine::ops::CarteFlou> carte = profondeur().chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
+        return engine::ops::carteFlouValide(carte.get()) ? carte : nullptr;
+    };
+    l.chargerCarte = [this](const std::string& chemin) { return profondeur().chargerCarteProfondeurUi(chemin); };
+    l.poserCarte = [this](std::string* chemin, std::string* empreinte) {
+        return profondeur().poserCarteProfondeur(chemin, empreinte);
+    };
+    l.curseursPaysage = [this] { return paysage().scene().curseurs; };
+    l.affiche = [this] { return afficheMasques(); };
+    l.cibleMasques = [this] { return maskTargetRect(); };
+    l.versRepereMasques = [this](const QPointF& p) { return versRepereMasques(p); };
+    l.valider = [this](const QString& libelle) {
+        onParamsEdited();
+        onParamsCommitted(libelle);
+        profondeurCreative().majEtatProfondeurCreative();
+    };
+    l.modelesTenusAilleurs = [this] { return profondeur_ != nullptr && profondeur_->estimateur != nullptr; };
+    l.libererModelesAilleurs = [this] {
+        if (detourage_->designationSiCreee() != nullptr) detourage_->designationSiCreee()->poserSegmenteur(nullptr);
+        if (profondeur_ != nullptr) profondeur_->estimateur.reset();
+    };
+    l.terminerConstruction = [this] { terminerConstruction(); };
+    l.quitterModes = [this] {
+        quitterModeMain();
+        desarmerToutesPipettes();
+        leaveCropMode(true);
+        if (correcteur_->actif()) leaveHealMode();
+        masques_->annulerTirageDegrade(false);
+        annulerPointageMasque();
+    };
+    l.annoncerCurseur = [this] { announceCursorTool(); };
+    l.cadreMasques = [this] {
+        QRect r;
+        repereMasquesVersEcran(afficheMasques(), &r);
+        return r;
+    };
+    l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
+        return poserMasqueSelection(index, raster);
+    };
+    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
+        return masques_->ajouterMasqueRaster(nom, raster, inverse);
+    };
+    l.detourerAuPoint = [this](const QPointF& p) { detourage_->detourerAuPoint(p); };
+    selectionsIA_->poserLiens(std::move(l));
+    connect(selectionsIA_, &OutilSelectionsIA::repeindre, this, qOverload<>(&QWidget::update));
+    connect(selectionsIA_, &OutilSelectionsIA::zoneExpiree, this, [this] { selectionsIA_->retirerZone(false); });
+    connect(selectionsIA_, &OutilSelectionsIA::zoneRetiree, this, [this](bool montree) {
+        if (detourage_->designationActive() && detourage_->designationSiCreee()->zoneCourante())
+            detourage_->majDesignationDetourage();
+        else if (montree)
+            update();
+    });
+}
+
+engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopParams& reglages) {
+    return ai::vue::reglagesPourAnalyse(reglages);
+}
+
+void DevelopView::relierDetourage() {
+    OutilDetourage::Liens l;
+    l.vue = this;
+    l.selections = selectionsIA_;
+    l.synchronisation = [this] { return synchronisationControles_; };
+    l.poserSynchronisation = [this](bool actif) { synchronisationControles_ = actif; };
+    l.edite = [this] { onParamsEdited(); };
+    l.valide = [this](const QString& libelle) { onParamsCommitted(libelle); };
+    l.montrerEnCours = [this](bool montrer) { selectionsIA_->montrerMasqueEnCours(montrer); };
+    l.majPointage = [this] { pointage().majConsigne(); };
+    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
+        return masques_->ajouterMasqueRaster(nom, raster, inverse);
+    };
+    l.normaliser = [this](const QPointF& p) { return pointNormaliseFlou(p); };
+    l.depuisRepereMasques = [this](const QPointF& p) { return depuisRepereMasques(p); };
+    l.cible = [this] { return maskTargetRect(); };
+    l.affiche = [this] { return afficheMasques(); };
+    l.autreModeActif = [this] { return recadrage_->actif() || correcteur_->actif(); };
+    l.zoomActif = [this] { return zoomActive(); };
+    l.avantPinceau = [this] {
+        annulerPointageMasque();
+        masques_->annulerTirageDegrade(false);
+    };
+    l.libererOutils = [this] {
+        quitterModeMain();
+        desarmerToutesPipettes();
+        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+    };
+    detourage_->poserLiens(std::move(l));
+    connect(detourage_, &OutilDetourage::repeindre, this, qOverload<>(&QWidget::update));
+}
+
+void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
+
+int DevelopView::poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster) {
+    auto& masks = session_.params().masks;
+    if (index >= 0 && index < int(masks.size()) && masks[size_t(index)].type == LocalMask::Type::Raster) {
+        masks[size_t(index)].raster = raster;
+        masques_->selectionner(index);
+    } else {
+        LocalMask m;
+        m.type = LocalMask::Type::Raster;
+        m.raster = raster;
+        masks.push_back(std::move(m));
+        index = int(masks.size()) - 1;
+        masques_->selectionner(index);
+        masques_->poserModeActif(true);
+        correcteur_->poserActif(false);
+        masques_->deplierMasque(index);
+    }
+    masques_->reloadMaskList();
+    masques_->syncMaskControls();
+    scheduleRender();
+    masques_->commitMasque(tr("Sélection automatique"));
+    masques_->pulseMaskField();
+    return index;
+}
 
 }  // namespace vantorel

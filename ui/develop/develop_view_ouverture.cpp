@@ -2,6 +2,7 @@
 // base load (the session opens the photo and its settings).
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/calques_developpement.h"
@@ -84,7 +85,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     Q_EMIT photoOuverte();
     if (const QString demo = qEnvironmentVariable("ARL_DEVELOP_ATTENTE_DEMO"); !demo.isEmpty()) {
         QTimer::singleShot(1500, this, [this, demo, gen = session_.photoGen()] {
-            if (session_.photoGen() == gen) preuveAttenteMasque(demo);
+            if (session_.photoGen() == gen) pointage().preuveAttente(demo);
         });
     }
 }
@@ -125,7 +126,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     annulerPointageMasque();
     selectionsIA_->masquesIA().attentePointageModele = false;
     selectionsIA_->masquesIA().reperageEnCours = false;
-    majPointageMasque();
+    pointage().majConsigne();
 
     avantApres_->oublierPhoto();
     session_.paramsApercu().reset();

@@ -5,6 +5,7 @@
 // depth-light block, and the AI analyses.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -73,7 +74,7 @@ void DevelopView::construireBoutonPaysage(QWidget* parent, QBoxLayout* layout) {
     b->setFocusPolicy(Qt::StrongFocus);
     ServicePreparation::instance()->lierBouton(b, ai::OutilIA::Paysage);
     b->setCheckable(true);
-    connect(b, &QPushButton::clicked, this, [this] { armerPointageMasque(PointageElementPaysage); });
+    connect(b, &QPushButton::clicked, this, [this] { pointage().armer(OutilPointage::ElementPaysage); });
     layout->addWidget(b, 1);
 }
 
@@ -198,7 +199,7 @@ void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCr
         const char* nom;
         ToolRail::Icon icone;
         const char* infobulle;
-        PointageMasque genre;
+        OutilPointage::Genre genre;
         const char* rangee;
         ai::OutilIA outil;  // whose preparation locks the button
     };
@@ -206,19 +207,19 @@ void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCr
         {QT_TR_NOOP("Sujet"), "maskSujetBtn", ToolRail::Subject,
          QT_TR_NOOP("Cliquez ensuite sur le sujet dans la photo%1: son masque est trouvé par un modèle local sur cet "
                     "ordinateur. Échap pour annuler."),
-         PointageSujet, "maskAssisteesHaut", ai::OutilIA::Detourage},
+         OutilPointage::Sujet, "maskAssisteesHaut", ai::OutilIA::Detourage},
         {QT_TR_NOOP("Ciel"), "maskCielBtn", ToolRail::Sky,
          QT_TR_NOOP("Cliquez ensuite sur le ciel dans la photo%1: son masque est trouvé par un modèle local sur cet "
                     "ordinateur. Échap pour annuler."),
-         PointageCiel, "maskAssisteesHaut", ai::OutilIA::Paysage},
+         OutilPointage::Ciel, "maskAssisteesHaut", ai::OutilIA::Paysage},
         {QT_TR_NOOP("Arrière-plan"), "maskArrierePlanBtn", ToolRail::Background,
          QT_TR_NOOP("Cliquez ensuite sur le sujet dans la photo%1: tout le reste est masqué. Échap pour annuler."),
-         PointageArrierePlan, "maskAssisteesHaut", ai::OutilIA::Detourage},
+         OutilPointage::ArrierePlan, "maskAssisteesHaut", ai::OutilIA::Detourage},
         {QT_TR_NOOP("Personnes"), "maskFaceBtn", ToolRail::Faces,
          QT_TR_NOOP("Personnes%1: cliquez ensuite sur une personne dans la photo, puis choisissez la personne "
                     "entière ou une région du visage (sourcils, yeux, iris, lèvres, visage, cheveux), trouvées par "
                     "un modèle local%1; visage et cheveux demandent quelques secondes. Échap pour annuler."),
-         PointagePersonne, "maskAssisteesBas", ai::OutilIA::Detourage},
+         OutilPointage::Personne, "maskAssisteesBas", ai::OutilIA::Detourage},
     };
     for (const Assistee& a : kAssistees) {
         auto* rangee = assistees->findChild<QWidget*>(QLatin1String(a.rangee));
@@ -232,8 +233,8 @@ void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCr
         b->setAccessibleDescription(b->toolTip());
         rangee->layout()->addWidget(b);
         static_cast<QHBoxLayout*>(rangee->layout())->setStretchFactor(b, 1);
-        const PointageMasque genre = a.genre;
-        connect(b, &QPushButton::clicked, this, [this, genre] { armerPointageMasque(genre); });
+        const OutilPointage::Genre genre = a.genre;
+        connect(b, &QPushButton::clicked, this, [this, genre] { pointage().armer(genre); });
         ServicePreparation::instance()->lierBouton(b, a.outil);
     }
     {
@@ -272,7 +273,7 @@ void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCr
     connect(installerPointage, &QPushButton::clicked, this, [this] {
         selectionsIA_->masquesIA().attentePointageModele = true;
         detourage_->installerModeleDetourage();
-        majPointageMasque();
+        pointage().majConsigne();
     });
 }
 
@@ -298,7 +299,7 @@ void DevelopView::construireAttenteMasque(QWidget* page, QVBoxLayout* lPage) {
     annulerEnCours->setCursor(Qt::PointingHandCursor);
     annulerEnCours->setToolTip(tr("Arrête le calcul du masque sans toucher à la photo."));
     lEnCours->addWidget(annulerEnCours);
-    connect(annulerEnCours, &QPushButton::clicked, this, &DevelopView::annulerAttenteMasque);
+    connect(annulerEnCours, &QPushButton::clicked, this, [this] { pointage().annulerAttente(); });
     enCours->hide();
     lPage->addWidget(enCours);
 }

@@ -15,7 +15,7 @@
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/develop_view_rendu_outils.h"
-#include "ui/develop/develop_view_toile_geometrie.h"
+#include "ui/develop/toile_geometrie.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"

@@ -3,6 +3,8 @@
 // harmonisation; the targeted list and the selected correction's controls.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/panneau_edition.h"
@@ -236,7 +238,7 @@ QList<QWidget*> DevelopView::construireLignesHarmonisation() {
     QPushButton* normaliser =
         bouton22(tr("Normaliser"), tr("Règle température, teinte et exposition pour ramener la zone sur la cible "
                                       "mémorisée."));
-    connect(normaliser, &QPushButton::clicked, this, &DevelopView::applyNormalizeToCurrent);
+    connect(normaliser, &QPushButton::clicked, this, [this] { pipettes_->harmonisationPhotos().appliquerNormalisation(); });
     pe.harmonisation.normaliser = normaliser;
     QWidget* rangeeNorm = rangee(nullptr, {{pe.harmonisation.pipetteNormalisation, 1}, {normaliser, 1}});
     pe.harmonisation.infoNormalisation = hintLabel(QString(), nullptr);
@@ -247,9 +249,9 @@ QList<QWidget*> DevelopView::construireLignesHarmonisation() {
     legendeAccord->setToolTip(
         tr("«\u00a0" "Définir\u00a0» mémorise l'ambiance de cette photo, «\u00a0" "Accorder\u00a0» en rapproche une autre."));
     QPushButton* definir = bouton22(tr("Définir"), tr("Mémorise le rendu de la photo affichée comme modèle d'accord."));
-    connect(definir, &QPushButton::clicked, this, &DevelopView::memorizeMatchModel);
+    connect(definir, &QPushButton::clicked, this, [this] { pipettes_->harmonisationPhotos().memoriserModele(); });
     QPushButton* accorder = bouton22(tr("Accorder"), tr("Rapproche le rendu de cette photo du modèle mémorisé."));
-    connect(accorder, &QPushButton::clicked, this, &DevelopView::applyMatchToCurrent);
+    connect(accorder, &QPushButton::clicked, this, [this] { pipettes_->harmonisationPhotos().appliquerAccord(); });
     QWidget* rangeeAccord = rangee(nullptr, {{definir, 1}, {accorder, 1}});
     pe.harmonisation.definirAccord = definir;
     pe.harmonisation.accorder = accorder;
@@ -257,7 +259,7 @@ QList<QWidget*> DevelopView::construireLignesHarmonisation() {
     SliderRow* intensite = creerLigneEdition("matchLook.strength");
     intensite->setToolTip(tr("Dose l'accord%1: 100 = statistiques du modèle, 0 = rendu d'origine").arg(nbsp));
     QPushButton* retirer = bouton22(tr("Retirer l'accord"), QString());
-    connect(retirer, &QPushButton::clicked, this, &DevelopView::clearMatchLook);
+    connect(retirer, &QPushButton::clicked, this, [this] { pipettes_->harmonisationPhotos().retirerAccord(); });
     pe.harmonisation.retirerAccord = retirer;
     pe.harmonisation.infoAccord = hintLabel(QString(), nullptr);
     ajouterPageEmpilee(pe.harmonisation.pagesHarmonisation,

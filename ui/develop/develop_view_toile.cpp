@@ -1,17 +1,20 @@
-// Zoom, pan and canvas coordinates of the develop view: the image and free
-// zones, the fit and zoom factors, the focus point, widget points mapped to
-// image points, the photo-size slider and the upkeep of the image zone.
+// The develop view's own canvas duties: zoom, pan and canvas coordinates
+// (the image and free zones, the fit and zoom factors, the focus point,
+// widget points mapped to image points, the photo-size slider, the upkeep of
+// the image zone), the analysis overlays and the EDR switch, and the loading
+// stages with their texts.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/develop_view_toile_geometrie.h"
-#include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/toile_geometrie.h"
+#include "ui/develop/toile_textes.h"
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "engine/ops/geometry/geometry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +25,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/controles_edr.h"
+#include "ui/develop/histogram_panel.h"
+#include "ui/develop/sorties_edr.h"
+#include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "presets/rgb_diagnostics.h"
+#include "ui/shell/widgets/barres_progression.h"
+#include <QAbstractButton>
+#include <QProgressBar>
+#include <chrono>
 
 namespace vantorel {
 
@@ -338,6 +352,249 @@ void DevelopView::poserImageAfficheePourTest(const QImage& image) {
     rendus_->image() = image;
     rendus_->revisions().affichee = rendus_->revisions().rendue;
     update();
+}
+
+bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) const {
+    const std::shared_ptr<ImageBuffer>& base = rendus_->base();
+    if (!base || base->width < 1 || base->height < 1) return false;
+    const std::array<double, 4> a = imagePointAtDev(p);
+    if (a[0] < 0.0 || a[0] > 1.0 || a[1] < 0.0 || a[1] > 1.0) return false;
+    // The displayed picture has the geometry applied, the base has not.
+    return engine::ops::pointTrameDepuisRendu(effectiveRenderParams().geometry, base->width, base->height, a[0],
+                                              a[1], x, y);
+}
+
+// ==== The analysis overlays laid over the photo and the EDR display switch:
+// the view hands its displayed render to the overlays
+// (calques_developpement.h) and its window to the EDR controls
+// (controles_edr.h). The switch always reports the HDR preview as
+// unavailable.
+
+// ---- clipping and focus overlays
+
+void DevelopView::toggleClipping() {
+    calques_->basculerEcretage(rendus_->image());
+    if (disposition_->histogramme != nullptr) disposition_->histogramme->setClippingActive(calques_->ecretageActif());
+}
+
+bool DevelopView::ecretageActif() const { return calques_->ecretageActif(); }
+
+void DevelopView::setFocusMaskEnabled(bool actif) { calques_->poserFocus(actif, rendus_->image()); }
+
+bool DevelopView::focusMaskEnabled() const { return calques_->focusActif(); }
+
+void DevelopView::poserCarteNettete(calques::CarteNettete carte) { calques_->poserCarteNettete(carte); }
+
+void DevelopView::launchClipMask() { calques_->lancerEcretage(rendus_->image()); }
+
+void DevelopView::launchFocusMask() { calques_->lancerFocus(rendus_->image()); }
+
+// ---- threshold view of a tone-slider drag
+
+void DevelopView::majApercuEcretageGeste(ecretage::Cote cote) { calques_->poserCoteGeste(cote); }
+
+const QImage& DevelopView::masqueGesteCourant() { return calques_->masqueGeste(rendus_->image()); }
+
+// ---- EDR display
+
+bool DevelopView::edrActif() const { return edr_->actif() && session_.params().renderVersion > 1; }
+
+void DevelopView::poserControlesEdr(QCheckBox* caseEdr, QLabel* note) { edr_->poserControles(caseEdr, note); }
+
+void DevelopView::updateEdrControls() { edr_->mettreAJour(); }
+
+void DevelopView::basculerEdr(bool actif) {
+    if (synchronisationControles_) return;
+    edr_->poserActif(actif);
+    rendus_->oublierEdr();
+    if (actif) activerAffichageEdrNatif();
+    updateEdrControls();
+    scheduleRender();
+    if (zoomActive() && !recadrage_->actif()) demanderPleineResolution();
+}
+
+void DevelopView::activerAffichageEdrNatif() { edr_->activerAffichageNatif(window()); }
+
+// ==== Loading stages of the develop view: what the loading indicator
+// (indicateur_chargement.h) and the canvas's loading text show of the stages
+// the background jobs publish, the relay of final status texts, render
+// refusals, and the texts of model downloads.
+
+namespace {
+
+qint64 maintenantMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const QString kNbspChargement = QStringLiteral("\u00a0");
+
+} // namespace
+
+QString DevelopView::libelleEtapeChargement(int etape) {
+    return toile::libelleEtape(etape);
+}
+
+void DevelopView::publierChargement(int piste, int etape) {
+    if (!toile_.chargement()) return;
+    toile_.chargement()->publier(piste, etape);
+    majZoneChargement();
+}
+
+void DevelopView::armerMinuteurChargement() {
+    if (indicateur_ != nullptr) indicateur_->armerMinuteur();
+}
+
+bool DevelopView::chargementEnCours() const {
+    if (!session_.photo() || !toile_.chargement()) return false;
+    if (toile::etapeEnCours(toile_.chargement()->etapeApercu.load())) return true;
+    const int pleine = toile_.chargement()->etapePleineRes.load();
+    return zoomeAuDelaAjuste() && (toile::etapeEnCours(pleine) || pleine < 0 || pleine > 12);
+}
+
+void DevelopView::majZoneChargement() {
+    QString texte;
+    bool nuage = false;
+    if (session_.photo() && toile_.chargement()) {
+        const int e0 = toile_.chargement()->etapeApercu.load();
+        const int e1 = toile_.chargement()->etapePleineRes.load();
+        int etape = 0;
+        qint64 depuis = 0;
+        if (e0 != 0 && e0 != 8) {
+            etape = e0;
+            depuis = toile_.chargement()->changementApercuMs.load();
+        } else if (e1 != 0 && e1 != 8 && zoomeAuDelaAjuste()) {
+            etape = e1;
+            depuis = toile_.chargement()->changementPleineResMs.load();
+        }
+        texte = toile::texteEtape(etape, toile_.chargement()->tailleTelechargement.load(), maintenantMs() - depuis);
+        nuage = etape == toile::EtapeNuage;
+    }
+    // A refused before render is waited for no longer.
+    const bool attenteAvant = session_.photo() && avantApres_->image().isNull() && !zoomActive() &&
+                              (avantApres_->actif() || avantApres_->mode() != 0) &&
+                              (avantApres_->enCours() || !avantApres_->demande());
+    const bool enCours = chargementEnCours();
+    bool afficher = enCours || attenteAvant;
+    const QString modeDemo = indicateur_ != nullptr ? indicateur_->modeDemo() : QString();
+    const bool demo = !modeDemo.isEmpty();
+    if (demo) {
+        afficher = true;
+        nuage = modeDemo.startsWith(QStringLiteral("nuage"));
+        texte = nuage ? tr("téléchargement depuis le cloud (24,6%1Mo)… 4%1s").arg(kNbspChargement)
+                      : tr("décodage… 3%1s").arg(kNbspChargement);
+    }
+
+    if (indicateur_ != nullptr && afficher) {
+        QString montre = texte;
+        if (montre.isEmpty())
+            montre = attenteAvant ? tr("Avant/après%1: calcul de la référence…").arg(kNbspChargement) : tr("Chargement…");
+        montre[0] = montre[0].toUpper();
+        if (rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoomActive())
+            montre += QStringLiteral("  \u00b7  ") + tr("aperçu en cache");
+        const qint64 taille =
+            demo ? 24600000 : (toile_.chargement() ? toile_.chargement()->tailleTelechargement.load() : 0);
+        indicateur_->montrer(montre, nuage, taille);
+    } else if (indicateur_ != nullptr) {
+        indicateur_->cacher();
+    }
+    placerIndicateurChargement();
+    if (!enCours && indicateur_ != nullptr) indicateur_->arreterMinuteur();
+
+    if (demo) {
+        if (!toile_.texteChargement().isEmpty()) {
+            toile_.poserTexteChargement(QString());
+            update();
+        }
+    } else if (texte != toile_.texteChargement()) {
+        toile_.poserTexteChargement(texte);
+        update();
+    }
+}
+
+void DevelopView::placerIndicateurChargement() {
+    if (indicateur_ == nullptr || indicateur_->isHidden()) return;
+    indicateur_->placer(disposition_->barreOutils, imageZone());
+    ordonnerSurcouches();  // the indicator stays over the canvas and its bars
+}
+
+void DevelopView::relayerStatut() {
+    if (rendus_->messageRendu() == toile_.dernierStatutRelaye()) return;
+    toile_.poserDernierStatutRelaye(rendus_->messageRendu());
+    if (rendus_->messageRendu().isEmpty() || rendus_->messageRendu().endsWith(QStringLiteral("…"))) return;
+    const QString texte = rendus_->messageRendu();
+    QTimer::singleShot(0, this, [this, texte] { emit messageModeAuto(texte); });
+}
+
+void DevelopView::afficherRefusRendu(const std::string& raison) {
+    rendus_->refuser();
+    apercusIA_->annulerApercus();
+
+    avantApres_->poserImage(QImage());
+    toile_.effacerPleineRes();
+    toile_.effacerTuile();
+    toile_.invaliderPleineRes();
+    avantApres_->poserActif(false);
+
+    rendus_->messageRendu() = tr("Rendu indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(raison)));
+    emit displayImageChanged(QImage());
+    update();
+}
+
+QString DevelopView::texteInstallation(const QString& libelle, qint64 recus, qint64 total) {
+    return toile::texteInstallation(libelle, recus, total);
+}
+
+void DevelopView::poserAvancementInstallation(QProgressBar* barre, qint64 recus, qint64 total) {
+    if (!barre) return;
+    if (total > 0) {
+        barre->setRange(0, 1000);
+        barre->setValue(int(std::clamp<qint64>(recus * 1000 / total, 0, 1000)));
+    } else {
+        barre->setRange(0, 0);
+    }
+    barre->setAccessibleName(texteInstallation(QString(), recus, total));
+}
+
+void DevelopView::peindreRondCalculBouton(QAbstractButton* bouton) { indicateur_->peindreRondCalcul(bouton); }
+
+bool DevelopView::minuteurChargementActifPourTest() const { return indicateur_->minuteurActif(); }
+
+void DevelopView::intervalleMinuteurChargementPourTest(int ms) { indicateur_->poserIntervalleMinuteur(ms); }
+
+void DevelopView::demanderArretChargement() {
+    if (!toile_.chargement()) return;
+    toile_.chargement()->arretDemande.store(true);
+    indicateur_->marquerArretDemande();
+}
+
+void DevelopView::publierEtapeBase() {
+    if (session_.photo() && toile_.chargement()) {
+        // Only a load that has not reached its first render speaks for the
+        // photo: a late completion must not mark a later load as failed.
+        const int e0 = toile_.chargement()->etapeApercu.load();
+        if (!rendus_->base() && e0 >= toile::EtapeOuverture && e0 <= toile::EtapeDecodage) {
+            toile_.chargement()->publier(0, toile_.chargement()->arretDemande.load() ? toile::EtapeTelechargementArrete
+                                                                             : toile::EtapeDecodageImpossible);
+            majZoneChargement();
+            rendus_->messageRendu().clear();
+        }
+    }
+    majZoneChargement();
+}
+
+void DevelopView::publierEtapeMaster() {
+    if (session_.photo() && toile_.chargement() && rendus_->maitreDeLaPhoto()) {
+        if (!rendus_->maitre().image) {
+            toile_.chargement()->publier(1, toile::EtapePleinImpossible);
+            majZoneChargement();
+            rendus_->messageRendu().clear();
+        } else if (!zoomActive()) {
+            toile_.chargement()->publier(1, toile::EtapeAucune);
+            majZoneChargement();
+        }
+    }
+    majZoneChargement();
 }
 
 } // namespace vantorel

@@ -10,8 +10,8 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/develop_view_toile_geometrie.h"
-#include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/toile_geometrie.h"
+#include "ui/develop/toile_textes.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
@@ -22,6 +22,8 @@
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -157,37 +159,6 @@ QString DevelopView::badgeText() const {
     e.ecretage = calques_->ecretageActif();
     e.messageRendu = rendus_->messageRendu();
     return toile::badgeText(e);
-}
-
-void DevelopView::peindreLegendeAvant(QPainter& p, const QRectF& rectImage) {
-    p.save();
-    QFont police = p.font();
-    police.setPointSizeF(std::max(police.pointSizeF() - 1.0, 9.0));
-    p.setFont(police);
-    const QFontMetrics fm(police);
-    const QString texte = tr("Avant");
-    const double w = fm.horizontalAdvance(texte) + 24, h = fm.height() + 6;
-    const QRectF boite(rectImage.center().x() - w / 2.0, rectImage.bottom() - 7.0 - h, w, h);
-    const int th = theme::detail::gTheme;
-    const bool verre = verreflottant::actif();
-    QColor fond, encre;
-    if (th == 0) {
-        fond = QColor(24, 24, 27, 200);
-        encre = theme::detail::gJetons.txt;
-    } else if (th == 2) {
-        fond = QColor(244, 244, 244);
-        encre = QColor(28, 28, 28);
-    } else {
-        fond = verre ? QColor(28, 28, 28, 230) : theme::detail::gNuit == 1 ? QColor(44, 44, 44) : QColor(28, 28, 28);
-        encre = Qt::white;
-    }
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fond);
-    p.drawRoundedRect(boite, 8, 8);
-    p.setPen(encre);
-    p.drawText(boite, Qt::AlignCenter, texte);
-    p.restore();
 }
 
 void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
@@ -486,7 +457,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         annotations_->peindreCalque(p, QRectF(annotTargetRect()));
         p.restore();
     }
-    pipettes_->peindreEtatTsl(p, z);
+    outils_.peindreSurcouches(p);
     // The heal tool's spots and dust circles, then the aim of the heal tool
     // or the mask brush.
     if (correcteur_->actif() && !recadrage_->actif() && !avant && session_.photo()) {
@@ -587,7 +558,7 @@ void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
     const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
     relayerStatut();
     if (avant && avantApres_->mode() == 0 && session_.photo())
-        peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));
+        avantApres_->peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));
     // Only the gradient hint is painted; every other hint reaches the user as
     // the view's accessible description.
     int rang = -1;
@@ -642,6 +613,12 @@ void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, boo
         p.drawImage(t, versEcran(toile_.tuile(), false));
     }
     p.restore();
+}
+
+void DevelopView::peindreZonesIA(QPainter& p, const QRect& cible) {
+    if (montreAvant() || recadrage_->actif()) return;
+    if (profondeur_ != nullptr) profondeur_->peindreVueProfondeur(p, cible);
+    selectionsIA_->peindreZone(p, cible);
 }
 
 } // namespace vantorel

@@ -23,6 +23,7 @@
 #include "catalog/catalog.h"
 #include "tests/support/visage_synthetique.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -110,10 +111,10 @@ int main(int argc, char** argv) {
             }
             std::fprintf(stderr, "capture %s\n", qPrintable(fichier));
         };
-        vue.armerPointageMasque(DevelopView::PointagePersonne);
+        vue.pointage().armer(OutilPointage::Personne);
         const QRect cible = vue.maskTargetRect();
         const QPointF clic = vue.depuisRepereMasques(QPointF(cible.center()));
-        vue.pointerMasque(clic);
+        vue.pointage().pointer(clic);
         attendre([] { return false; }, 400);
         auto* menu = vue.findChild<QMenu*>(QStringLiteral("maskPersonneMenu"));
         if (menu == nullptr || !menu->isVisible()) return std::fprintf(stderr, "pas de menu Personne\n"), 1;

@@ -6,6 +6,7 @@
 // slices after it, or at once by whatever needs them.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
@@ -329,7 +330,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
              return s != nullptr && pageMasques(v)->isAncestorOf(s) && !s->isHidden();
          }},
         {"pointage du sujet",
-         [](DevelopView& v) { v.armerPointageMasque(DevelopView::PointageSujet); },
+         [](DevelopView& v) { v.pointage().armer(OutilPointage::Sujet); },
          [](DevelopView& v) {
              // Without a photo it is refused, in the page's hint.
              auto* info = v.findChild<QLabel*>(QStringLiteral("maskPointageInfo"));

@@ -28,6 +28,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
@@ -430,8 +431,8 @@ TEST_F(Detourage, PointingClicksRunTheCutOut) {
     ouvrir();
     const QRect rr = vue->maskTargetRect();
     const QPointF centre = vue->depuisRepereMasques(QPointF(rr.center()));
-    vue->armerPointageMasque(DevelopView::PointageArrierePlan);
-    vue->pointerMasque(centre);
+    vue->pointage().armer(OutilPointage::ArrierePlan);
+    vue->pointage().pointer(centre);
     EXPECT_EQ(w<QLabel>("maskEnCoursNom")->text(), "Masque 1 · Arrière-plan");
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
@@ -443,9 +444,9 @@ TEST_F(Detourage, PointingClicksRunTheCutOut) {
     // With it: the click is designated, decoded, and the zone cut out.
     fabrique.presents = {15, 3};
     fabrique.detoureurDouble->part = 0.9;  // the matte covers the zone
-    vue->armerPointageMasque(DevelopView::PointageSujet);
+    vue->pointage().armer(OutilPointage::Sujet);
     const QPointF gauche = vue->depuisRepereMasques(QPointF(rr.left() + rr.width() * 0.25, rr.center().y()));
-    vue->pointerMasque(gauche);
+    vue->pointage().pointer(gauche);
     EXPECT_TRUE(vue->detourage().designationActivePourTest() || vue->detourage().detourageEnCoursPourTest());
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2; }));
     EXPECT_FALSE(vue->detourage().designationActivePourTest());
@@ -555,7 +556,7 @@ TEST_F(Detourage, TheCancelScenarioPrintsItsStates) {
     ouvrir();
     autoriserCrochetsEcriture(true);
     testing::internal::CaptureStderr();
-    vue->preuveAttenteMasque(QStringLiteral("construction-annule"));
+    vue->pointage().preuveAttente(QStringLiteral("construction-annule"));
     ASSERT_TRUE(arl_dev::attendre([&] { return vue->detourage().texteDetouragePourTest() == kAbandon; }));
     // The closing line comes within a 50 ms poll and 200 ms after the run ends.
     QElapsedTimer t;

@@ -437,6 +437,43 @@ TEST_F(Entree, LoupeSamplesTheMeanUnderAnArmedPickerOnly) {
     EXPECT_EQ(vue_->pipettes().pixelLoupe(), QPoint(-1, -1));
 }
 
+// A left press on the image goes to the tools in their order: an armed
+// picker first (one colour per arming), then the target tool, whose drag the
+// release ends; masks mode keeps the press from both.
+TEST_F(Entree, ALeftPressGoesToTheArmedPickerThenToTheTargetTool) {
+    vue_->session().photo() = photoEntree();
+    const QPointF c = centre();
+    const auto& couleurs = vue_->session().params().targetedColors;
+    vue_->toggleTargetedPicker();
+    vue_->armTargetTool(2);
+    ASSERT_TRUE(vue_->pipettes().ciblee());
+    ASSERT_EQ(vue_->pipettes().outilCible(), 2);
+
+    vue_->poserModesPourTest(true, false, false);
+    souris(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, c);
+    souris(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, c);
+    EXPECT_TRUE(couleurs.empty()) << "masks mode keeps the press";
+    EXPECT_FALSE(vue_->pipettes().outilCibleGlisse());
+    vue_->poserModesPourTest(false, false, false);
+
+    souris(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, c);
+    souris(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, c);
+    EXPECT_TRUE(couleurs.empty()) << "a right press picks nothing";
+
+    souris(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, c);
+    EXPECT_EQ(couleurs.size(), 1u);
+    EXPECT_FALSE(vue_->pipettes().ciblee());
+    EXPECT_FALSE(vue_->pipettes().outilCibleGlisse()) << "the picker took the press";
+    souris(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, c);
+
+    souris(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, c);
+    EXPECT_EQ(couleurs.size(), 1u);
+    EXPECT_TRUE(vue_->pipettes().outilCibleGlisse()) << "then the target tool takes it";
+    souris(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, c + QPointF(40, 0));
+    souris(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, c + QPointF(40, 0));
+    EXPECT_FALSE(vue_->pipettes().outilCibleGlisse());
+}
+
 // Straightening by wheel and a selected heal spot's resize store their steps
 // in the catalogue's history.
 class EntreeCatalogue : public DevTest {

@@ -10,7 +10,7 @@
 #include "engine/ops/effects/match_look.h"
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/tools/pipettes/echantillonnage.h"
-#include "ui/develop/etat_harmonisation.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 
@@ -22,7 +22,7 @@ using arl_dev::base;
 class HarmonisationTest : public arl_dev::VuePipettesTest {
 protected:
     QString etat() const { return vue->scheduler().messageRendu(); }
-    EtatHarmonisation& e() { return vue->etatHarmonisation(); }
+    EtatHarmonisation& e() { return vue->pipettes().harmonisationPhotos().etat(); }
     void ouvrirAutre(const char* nom) {
         r = photo(*c, dossier.file(nom));
         vue->setPhoto(r);
@@ -71,10 +71,10 @@ TEST_F(HarmonisationTest, NormalisingBringsTheSameBasePlaceOfAnotherPhotoToTheTa
     rognee.cropLeft = 0.5;
     poser(base(60, 40, {5000, 5000, 5000}, {24000, 24000, 24000}, 30), rognee);
     vue->session().params().exposure = 0.5;
-    vue->applyNormalizeToCurrent();  // nothing memorised yet
+    vue->pipettes().harmonisationPhotos().appliquerNormalisation();  // nothing memorised yet
     EXPECT_TRUE(etat().isEmpty());
     vue->toggleNormalizePicker();
-    vue->pickNormalizeAt(ecran(0.3, 0.5));  // base column 39, on the grey
+    vue->pipettes().harmonisationPhotos().choisirZoneA(ecran(0.3, 0.5));  // base column 39, on the grey
     EXPECT_FALSE(vue->pipettes().harmonisation());
     ASSERT_TRUE(e().zoneMemorisee);
     EXPECT_EQ(etat(), QStringLiteral("Zone de référence mémorisée (absente.dng)"));
@@ -102,7 +102,7 @@ TEST_F(HarmonisationTest, NormalisingBringsTheSameBasePlaceOfAnotherPhotoToTheTa
         poser(base(60, 40, {60000, 60000, 60000}, k.zone, 30), {});
         vue->scheduler().messageRendu().clear();
         const size_t avant = historique();
-        vue->applyNormalizeToCurrent();
+        vue->pipettes().harmonisationPhotos().appliquerNormalisation();
         EXPECT_EQ(etat(), QString::fromUtf8(k.message));
         EXPECT_EQ(historique(), avant + (k.commit ? 1 : 0));
         if (!k.commit) continue;
@@ -131,7 +131,7 @@ protected:
 
 TEST_F(AccordTest, TheModelAppliedToItselfGivesEqualStatistics) {
     // It makes the harmonisation rows first, its button disabled while it runs.
-    vue->memorizeMatchModel();
+    vue->pipettes().harmonisationPhotos().memoriserModele();
     ASSERT_NE(vue->panneauEdition().harmonisation.definirAccord, nullptr);
     EXPECT_FALSE(vue->panneauEdition().harmonisation.definirAccord->isEnabled());
     ASSERT_TRUE(arl_dev::attendre([&] { return e().modeleMemorise; }));
@@ -141,7 +141,7 @@ TEST_F(AccordTest, TheModelAppliedToItselfGivesEqualStatistics) {
     EXPECT_GT(e().modele.sdL, 1.0);  // two halves of different brightness
 
     const size_t avant = historique();
-    vue->applyMatchToCurrent();
+    vue->pipettes().harmonisationPhotos().appliquerAccord();
     ASSERT_TRUE(arl_dev::attendre([&] { return historique() == avant + 1; }));
     const engine::MatchLook& m = vue->session().params().matchLook;
     EXPECT_TRUE(m.enabled);
@@ -153,18 +153,18 @@ TEST_F(AccordTest, TheModelAppliedToItselfGivesEqualStatistics) {
     }
     EXPECT_EQ(dernierLibelle(), "Accord au modèle");
 
-    vue->clearMatchLook();
+    vue->pipettes().harmonisationPhotos().retirerAccord();
     EXPECT_EQ(vue->session().params().matchLook, engine::MatchLook());
     EXPECT_EQ(historique(), avant + 2);
-    vue->clearMatchLook();  // nothing left to clear
+    vue->pipettes().harmonisationPhotos().retirerAccord();  // nothing left to clear
     EXPECT_EQ(historique(), avant + 2);
 }
 
 TEST_F(AccordTest, OnlyTheLatestRequestActsAndStaleResultsAreDropped) {
     // A second memorise before the first result: only the second counts.
-    vue->memorizeMatchModel();
+    vue->pipettes().harmonisationPhotos().memoriserModele();
     vue->session().params().exposure = 2;
-    vue->memorizeMatchModel();
+    vue->pipettes().harmonisationPhotos().memoriserModele();
     ASSERT_TRUE(arl_dev::attendre([&] { return e().modeleMemorise; }));
     EXPECT_EQ(e().revisionModele, 1);
     const double lumineux = e().modele.meanL;
@@ -176,8 +176,8 @@ TEST_F(AccordTest, OnlyTheLatestRequestActsAndStaleResultsAreDropped) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int fils = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    vue->memorizeMatchModel();
-    vue->applyMatchToCurrent();
+    vue->pipettes().harmonisationPhotos().memoriserModele();
+    vue->pipettes().harmonisationPhotos().appliquerAccord();
     finirTaches();
     pool->setMaxThreadCount(fils);
     EXPECT_EQ(historique(), avant);
@@ -185,17 +185,17 @@ TEST_F(AccordTest, OnlyTheLatestRequestActsAndStaleResultsAreDropped) {
     EXPECT_LT(e().modele.meanL, lumineux);
 
     // An apply whose photo was switched, or whose render epoch moved, is dropped.
-    vue->applyMatchToCurrent();
+    vue->pipettes().harmonisationPhotos().appliquerAccord();
     ouvrirAutre("autre.dng");
     EXPECT_FALSE(vue->session().params().matchLook.enabled);
     poser(base(120, 80, {8000, 14000, 30000}, {40000, 30000, 12000}, 40), {});
-    vue->applyMatchToCurrent();
+    vue->pipettes().harmonisationPhotos().appliquerAccord();
     vue->scheduler().refuser();
     finirTaches();
     EXPECT_FALSE(vue->session().params().matchLook.enabled);
     EXPECT_TRUE(vue->panneauEdition().harmonisation.accorder->isEnabled());
     // The same request otherwise applies.
-    vue->applyMatchToCurrent();
+    vue->pipettes().harmonisationPhotos().appliquerAccord();
     finirTaches();
     EXPECT_TRUE(vue->session().params().matchLook.enabled);
 }

@@ -11,7 +11,11 @@
 #include "ui/develop/calques_developpement.h"
 #include "engine/ops/geometry/optics.h"
 #include "ui/develop/carte_defauts.h"
-#include "ui/develop/etat_harmonisation.h"
+#include "ui/develop/tools/recadrage/etat_geometrie.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
+#include "ui/develop/tools/optique/etat_lcc.h"
+#include "ui/develop/tools/pipettes/etat_harmonisation.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/panneau_edition.h"
 
@@ -182,7 +186,7 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
     }
     QLocale::setDefault(avant);
 
-    EtatHarmonisation& h = vue->etatHarmonisation();
+    EtatHarmonisation& h = vue->pipettes().harmonisationPhotos().etat();
     vue->updateHarmonizeInfo();
     EXPECT_TRUE(pe().harmonisation.infoNormalisation->text().startsWith(QStringLiteral("Aucune zone mémorisée.")));
     EXPECT_FALSE(pe().harmonisation.normaliser->isEnabled());

@@ -24,6 +24,7 @@
 #include "engine/model/depth_map.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
@@ -292,7 +293,7 @@ TEST_F(MasquesIA, CancellingTheSelectionWaitRaisesItsFlagAndHidesTheRow) {
     d.arret = std::make_shared<std::atomic<bool>>(false);
     d.occupee = true;
     d.encodage = std::make_shared<ai::ImageEncodee>(8, 8);
-    vue->annulerAttenteMasque();
+    vue->pointage().annulerAttente();
     EXPECT_FALSE(d.arret->load());
     d.occupee = false;
 }
@@ -303,32 +304,32 @@ TEST_F(MasquesIA, PointingHintPerKind) {
     fabrique.presents = {11, 15};
     ouvrir();
     const QString echap = QStringLiteral(" Échap pour annuler.");
-    const std::pair<DevelopView::PointageMasque, QString> cas[] = {
-        {DevelopView::PointageSujet, QStringLiteral("Cliquez sur le sujet dans la photo.")},
-        {DevelopView::PointageCiel, QStringLiteral("Cliquez sur le ciel dans la photo.")},
-        {DevelopView::PointageArrierePlan,
+    const std::pair<OutilPointage::Genre, QString> cas[] = {
+        {OutilPointage::Sujet, QStringLiteral("Cliquez sur le sujet dans la photo.")},
+        {OutilPointage::Ciel, QStringLiteral("Cliquez sur le ciel dans la photo.")},
+        {OutilPointage::ArrierePlan,
          QStringLiteral("Cliquez sur le sujet dans la photo\u00a0: tout le reste sera masqué.")},
-        {DevelopView::PointagePersonne, QStringLiteral("Cliquez sur une personne dans la photo.")},
-        {DevelopView::PointageElementPaysage, QStringLiteral("Cliquez sur le ciel ou la végétation dans la photo.")},
+        {OutilPointage::Personne, QStringLiteral("Cliquez sur une personne dans la photo.")},
+        {OutilPointage::ElementPaysage, QStringLiteral("Cliquez sur le ciel ou la végétation dans la photo.")},
     };
     const char* const boutons[] = {"maskSujetBtn", "maskCielBtn", "maskArrierePlanBtn", "maskFaceBtn"};
     for (const auto& [genre, texte] : cas) {
         SCOPED_TRACE(int(genre));
-        vue->armerPointageMasque(genre);
-        EXPECT_EQ(vue->pointageMasque(), genre);
+        vue->pointage().armer(genre);
+        EXPECT_EQ(vue->pointage().genre(), genre);
         EXPECT_EQ(consigne(), texte + echap);
         EXPECT_TRUE(montre("maskPointageInfo"));
         EXPECT_EQ(vue->cursor().shape(), Qt::CrossCursor);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(w<QAbstractButton>(boutons[i])->isChecked(), i + 1 == int(genre));
     }
     // A second press on the armed kind turns pointing off without a click.
-    vue->armerPointageMasque(DevelopView::PointageElementPaysage);
-    EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
+    vue->pointage().armer(OutilPointage::ElementPaysage);
+    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
     EXPECT_FALSE(montre("maskPointageInfo"));
     w<QAbstractButton>("maskCielBtn")->click();
     EXPECT_TRUE(w<QAbstractButton>("maskCielBtn")->isChecked());
     w<QAbstractButton>("maskCielBtn")->click();
-    EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
+    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
     EXPECT_FALSE(w<QAbstractButton>("maskCielBtn")->isChecked());
 }
 
@@ -378,8 +379,8 @@ TEST_F(MasquesIA, PointingRefusalsInTheirOrder) {
     const QString premierRendu = QStringLiteral("Attendez le premier rendu de la photo, puis choisissez le masque.");
     // No render yet.
     ouvrir(0, false);
-    vue->armerPointageMasque(DevelopView::PointageSujet);
-    EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
+    vue->pointage().armer(OutilPointage::Sujet);
+    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
     EXPECT_EQ(consigne(), premierRendu);
     EXPECT_TRUE(montre("maskPointageInfo"));
     // The render is there, a cut-out and an analysis run: the render comes first, then each kind's own.
@@ -388,36 +389,36 @@ TEST_F(MasquesIA, PointingRefusalsInTheirOrder) {
     e().detourageEnCours = true;
     e().analysePaysageEnCours = true;
     vue->selectionsIA().montrerMasqueEnCours(true);
-    for (auto genre : {DevelopView::PointageSujet, DevelopView::PointageArrierePlan, DevelopView::PointagePersonne}) {
-        vue->armerPointageMasque(genre);
-        EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
+    for (auto genre : {OutilPointage::Sujet, OutilPointage::ArrierePlan, OutilPointage::Personne}) {
+        vue->pointage().armer(genre);
+        EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
         EXPECT_EQ(consigne(), QStringLiteral("Un détourage est déjà en cours, attendez sa fin."));
         EXPECT_FALSE(montre("maskEnCours"));
     }
-    vue->armerPointageMasque(DevelopView::PointageCiel);
+    vue->pointage().armer(OutilPointage::Ciel);
     EXPECT_EQ(consigne(), QStringLiteral("Une analyse du paysage est déjà en cours, attendez sa fin."));
     // The sky while only a cut-out runs is allowed.
     e().analysePaysageEnCours = false;
-    vue->armerPointageMasque(DevelopView::PointageCiel);
-    EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageCiel);
+    vue->pointage().armer(OutilPointage::Ciel);
+    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Ciel);
 }
 
 TEST_F(MasquesIA, PointingWithoutTheCutOutModelWaitsForItsInstallation) {
     ouvrir();
-    vue->armerPointageMasque(DevelopView::PointageSujet);
-    EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
+    vue->pointage().armer(OutilPointage::Sujet);
+    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
     EXPECT_TRUE(e().attentePointageModele);
     EXPECT_TRUE(montre("maskPointageInstaller"));
     // Installing: the hint says so and the button goes.
     e().installationDetourage = true;
-    vue->majPointageMasque();
+    vue->pointage().majConsigne();
     EXPECT_EQ(consigne(), QStringLiteral("Installation du modèle de détourage en cours… Le masque se crée ensuite "
                                          "d'un clic."));
     EXPECT_FALSE(montre("maskPointageInstaller"));
     // Installed, no cut-out and no message: hint and button hidden.
     e().installationDetourage = false;
     fabrique.presents = {15};
-    vue->majPointageMasque();
+    vue->pointage().majConsigne();
     EXPECT_TRUE(consigne().isEmpty());
     EXPECT_FALSE(montre("maskPointageInfo"));
     EXPECT_FALSE(montre("maskPointageInstaller"));
@@ -428,8 +429,8 @@ TEST_F(MasquesIA, PointingWithoutTheCutOutModelWaitsForItsInstallation) {
     EXPECT_FALSE(vue->detourage().texteDetouragePourTest().isEmpty());
     EXPECT_EQ(consigne(), vue->detourage().texteDetouragePourTest());
     // The sky without the landscape model is not armed: the menu offers the model.
-    vue->armerPointageMasque(DevelopView::PointageCiel);
-    EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
+    vue->pointage().armer(OutilPointage::Ciel);
+    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
     auto* menu = w<QMenu>("maskPaysageMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
@@ -441,12 +442,12 @@ TEST_F(MasquesIA, PointingWithoutTheCutOutModelWaitsForItsInstallation) {
 TEST_F(MasquesIA, PointingClickOutsideThePhotoKeepsItArmed) {
     fabrique.presents = {15};
     ouvrir();
-    vue->armerPointageMasque(DevelopView::PointageArrierePlan);
-    vue->pointerMasque(QPointF(-50, -50));
-    EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageArrierePlan);
+    vue->pointage().armer(OutilPointage::ArrierePlan);
+    vue->pointage().pointer(QPointF(-50, -50));
+    EXPECT_EQ(vue->pointage().genre(), OutilPointage::ArrierePlan);
     const QRect rr = vue->maskTargetRect();
-    vue->pointerMasque(vue->depuisRepereMasques(QPointF(rr.center())));
-    EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
+    vue->pointage().pointer(vue->depuisRepereMasques(QPointF(rr.center())));
+    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
     EXPECT_TRUE(e().detourageInverse);
     EXPECT_FALSE(e().detouragePersonne);
 }
@@ -608,9 +609,9 @@ TEST_F(MasquesIA, LandscapeClassUnderTheClickAndOneAnalysisPerPhoto) {
     const auto info = [&] { return w<QLabel>("maskPaysageInfo")->text(); };
     const auto cliquer = [&](double u, double v) {
         w<QAbstractButton>("maskPaysageBtn")->click();
-        EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageElementPaysage);
-        vue->pointerMasque(ecran(u, v));
-        EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
+        EXPECT_EQ(vue->pointage().genre(), OutilPointage::ElementPaysage);
+        vue->pointage().pointer(ecran(u, v));
+        EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
         EXPECT_TRUE(arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); }));
         QCoreApplication::processEvents();
     };

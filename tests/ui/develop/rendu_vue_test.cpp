@@ -24,7 +24,7 @@
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_toile_geometrie.h"
+#include "ui/develop/toile_geometrie.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/histogram_panel.h"

@@ -1,7 +1,7 @@
 // Canvas geometry of the develop view: fitting, factors, the focus held over
 // the view, point mapping and the photo-size slider scale.
 
-#include "ui/develop/develop_view_toile_geometrie.h"
+#include "ui/develop/toile_geometrie.h"
 
 #include <gtest/gtest.h>
 

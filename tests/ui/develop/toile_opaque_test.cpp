@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/theme.h"
 #include "tests/support/ecart_images.h"
@@ -115,10 +116,10 @@ TEST_F(ToileOpaque, EachModeAndThemePaintsAsOverQtsBackground) {
         {"colour loupe",
          [&] {
              vue->toggleWbPicker();
-             vue->majLoupeImage(QRectF(vue->imageZone()).center());
+             vue->pipettes().survolerToile(QRectF(vue->imageZone()).center());
          },
          [&] {
-             vue->masquerLoupeImage();
+             vue->pipettes().masquerLoupe();
              vue->desarmerToutesPipettes();
          }},
     };

@@ -1,7 +1,7 @@
 // Texts of the develop view's canvas: loading stages, download progress,
 // hints, the status badge and the status bar layout.
 
-#include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/toile_textes.h"
 
 #include "tests/ui/develop/core_support.h"
 

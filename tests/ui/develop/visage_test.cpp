@@ -20,6 +20,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/support/visage_synthetique.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/masques/outil_masques.h"
@@ -228,10 +229,10 @@ TEST_F(Visages, PersonMenuHoldsTheWholePersonThenTheFaceRegions) {
 
 TEST_F(Visages, PointingAPersonOpensThePersonMenu) {
     ouvrir();
-    vue->armerPointageMasque(DevelopView::PointagePersonne);
-    ASSERT_EQ(vue->pointageMasque(), DevelopView::PointagePersonne);
-    vue->pointerMasque(ecran(0.7, 0.5));
-    EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);  // one click per arming
+    vue->pointage().armer(OutilPointage::Personne);
+    ASSERT_EQ(vue->pointage().genre(), OutilPointage::Personne);
+    vue->pointage().pointer(ecran(0.7, 0.5));
+    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);  // one click per arming
     auto* menu = w<QMenu>("maskPersonneMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());

@@ -1,5 +1,6 @@
 // The before/after side by side on the canvas: whether it shows, and the two
-// halves painted with their captions and the divider.
+// halves painted with their captions and the divider; and the caption of the
+// before image shown alone.
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -12,6 +13,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/verre_flottant.h"
 
 namespace vantorel {
 
@@ -90,6 +92,39 @@ void OutilAvantApres::peindreCoteACote(QPainter& p, const QRect& r, double dpr) 
         const int m = r.top() + (r.bottom() - r.top() - 1) / 2;
         p.drawLine(r.left(), m, r.right(), m);
     }
+    p.restore();
+}
+
+// ---- The caption of the before view
+
+void OutilAvantApres::peindreLegendeAvant(QPainter& p, const QRectF& rectImage) const {
+    p.save();
+    QFont police = p.font();
+    police.setPointSizeF(std::max(police.pointSizeF() - 1.0, 9.0));
+    p.setFont(police);
+    const QFontMetrics fm(police);
+    const QString texte = QCoreApplication::translate("vantorel::DevelopView", "Avant");
+    const double w = fm.horizontalAdvance(texte) + 24, h = fm.height() + 6;
+    const QRectF boite(rectImage.center().x() - w / 2.0, rectImage.bottom() - 7.0 - h, w, h);
+    const int th = theme::detail::gTheme;
+    const bool verre = verreflottant::actif();
+    QColor fond, encre;
+    if (th == 0) {
+        fond = QColor(24, 24, 27, 200);
+        encre = theme::detail::gJetons.txt;
+    } else if (th == 2) {
+        fond = QColor(244, 244, 244);
+        encre = QColor(28, 28, 28);
+    } else {
+        fond = verre ? QColor(28, 28, 28, 230) : theme::detail::gNuit == 1 ? QColor(44, 44, 44) : QColor(28, 28, 28);
+        encre = Qt::white;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fond);
+    p.drawRoundedRect(boite, 8, 8);
+    p.setPen(encre);
+    p.drawText(boite, Qt::AlignCenter, texte);
     p.restore();
 }
 

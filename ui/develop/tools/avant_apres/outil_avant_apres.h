@@ -26,6 +26,7 @@
 
 class QPainter;
 class QRect;
+class QRectF;
 class QSize;
 
 namespace vantorel {
@@ -115,6 +116,9 @@ public:
     // The before and after halves of `r`, each with its caption, and the
     // divider; `dpr` the canvas's device pixel ratio.
     void peindreCoteACote(QPainter& p, const QRect& r, double dpr) const;
+    // The "Avant" caption at the foot of the before image shown alone over
+    // `rectImage`.
+    void peindreLegendeAvant(QPainter& p, const QRectF& rectImage) const;
     // What a photo opened or closed clears: the before image, frozen
     // settings, reference, request and both displays.
     void oublierPhoto();

@@ -14,6 +14,7 @@
 #include "engine/ops/tone_color/curve_tables.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/pipettes/echantillonnage.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
 #include "ui/shell/widgets/color_loupe.h"
 
 namespace vantorel {
@@ -36,7 +37,8 @@ void suivreBoutonPipette(QAbstractButton* bouton, bool coche) {
 OutilPipettes::OutilPipettes(DevelopSession& session, QObject* parent)
     : OutilPipettes(ContexteOutil{session}, parent) {}
 
-OutilPipettes::OutilPipettes(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+OutilPipettes::OutilPipettes(const ContexteOutil& contexte, QObject* parent)
+    : OutilDeveloppement(contexte, parent), harmonisationPhotos_(new HarmonisationPhotos(session(), rendus(), this)) {
     connect(&session(), &DevelopSession::photoOpened, this, &OutilPipettes::oublierPhoto);
     connect(&session(), &DevelopSession::photoClosed, this, &OutilPipettes::oublierPhoto);
 }

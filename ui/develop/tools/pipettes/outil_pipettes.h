@@ -29,6 +29,7 @@ namespace vantorel {
 
 class ColorLoupe;
 class DevelopSession;
+class HarmonisationPhotos;
 
 class OutilPipettes : public OutilDeveloppement {
     Q_OBJECT
@@ -36,6 +37,8 @@ class OutilPipettes : public OutilDeveloppement {
 public:
     // Targeted-adjustment tool: 0 none, 1 tone curve, 2 HSL.
     using TargetTool = int;
+    // The four pickers.
+    enum class Sorte { Blancs, Ciblee, Harmonisation, Negatif };
 
     // What the target tool needs of the view; each link may be left empty.
     struct Liens {
@@ -49,6 +52,18 @@ public:
         std::function<bool()> autreModeActif;
         // Repaints the view.
         std::function<void()> rafraichir;
+        // Crop, masks or heal mode owns the canvas input: no picker or target
+        // tool takes a press.
+        std::function<bool()> toileOccupee;
+        // The pick of the armed picker `sorte` at a widget point.
+        std::function<void(Sorte sorte, const QPointF&)> choisir;
+        // Flips the picker `sorte` with what goes with it (cursor, the other
+        // modes); Escape disarms through it.
+        std::function<void(Sorte sorte)> basculer;
+        // Arms `t` again (disarms it) with its cursor; Escape disarms through it.
+        std::function<void(TargetTool t)> rearmerCible;
+        // The image zone of the canvas, where the HSL hint is painted.
+        std::function<QRect()> zoneImage;
     };
 
     explicit OutilPipettes(DevelopSession& session, QObject* parent = nullptr);
@@ -56,6 +71,22 @@ public:
     ~OutilPipettes() override;
 
     QString identifiant() const override { return QStringLiteral("pipettes"); }
+
+    // ---- Canvas input: a left press picks with the armed picker (targeted,
+    // normalise, negative, white balance, in that order) or starts the
+    // target tool's drag; a move drags it, the release commits it; Escape
+    // disarms the target tool, then the armed picker. The overlay is the
+    // HSL tool's hint.
+    bool appuyerToile(const GesteToile& geste) override;
+    bool deplacerToile(const GesteToile& geste) override;
+    bool relacherToile(const GesteToile& geste) override;
+    bool toucheToile(int touche, Qt::KeyboardModifiers modificateurs) override;
+    void peindreSurcouche(QPainter& peintre) const override;
+    // The pointer over the canvas at `p`: with a picker armed (and no other
+    // mode owning the canvas) the loupe samples the displayed picture there,
+    // beside the pointer; off the image zone, without a photo or a render it
+    // hides. A move is offered here first and is never taken.
+    void survolerToile(const QPointF& p);
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
     // ---- Armed pickers and the target tool
@@ -114,6 +145,14 @@ public:
     // The band whose centre is nearest to the hue (degrees), the lower on a tie.
     static int bandeDeTeinte(double teinte);
 
+    // ---- Picks
+    // Adds a targeted colour sampled from the displayed picture at the
+    // widget point `p`: its index in the settings, -1 (nothing added) off the
+    // picture, without a photo or a render.
+    int ajouterCouleurCibleeA(const QPointF& p);
+    // Normalising to a reference zone and matching to a model photo.
+    HarmonisationPhotos& harmonisationPhotos() const { return *harmonisationPhotos_; }
+
     // ---- Colour loupe
     // Samples `image` at the normalised point (x, y); outside 0..1 (or on a
     // null image) the loupe hides.
@@ -136,6 +175,7 @@ public:
 
 private:
     Liens liens_;
+    HarmonisationPhotos* harmonisationPhotos_ = nullptr;
     bool blancs_ = false;
     QAbstractButton* boutonBlancs_ = nullptr;
     bool ciblee_ = false;

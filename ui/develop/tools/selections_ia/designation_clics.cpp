@@ -209,6 +209,22 @@ void OutilSelectionsIA::onSegEncodeReady() {
     emit repeindre();
 }
 
+bool OutilSelectionsIA::appuyerToile(const GesteToile& g) {
+    if (g.bouton != Qt::LeftButton || !designationArmee_) return false;
+    if ((liens_.recadrageActif && liens_.recadrageActif()) || (liens_.correcteurActif && liens_.correcteurActif()))
+        return false;
+    clicDesignation(g.position, !(g.modificateurs & Qt::AltModifier));
+    return true;
+}
+
+bool OutilSelectionsIA::toucheToile(int touche, Qt::KeyboardModifiers) {
+    if (touche != Qt::Key_Escape || !designationArmee_) return false;
+    desarmerSegDesignation();
+    if (liens_.annoncerCurseur) liens_.annoncerCurseur();
+    emit repeindre();
+    return true;
+}
+
 void OutilSelectionsIA::clicDesignation(const QPointF& p, bool inclure) {
     if (!session().photo() || !liens_.versRepereMasques || !liens_.cadreMasques) return;
     const QPointF q = liens_.versRepereMasques(p);

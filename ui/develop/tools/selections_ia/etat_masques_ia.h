@@ -58,7 +58,7 @@ struct EtatModelesIA {
 // waiting row's automatic-selection wait, the pointing mode and what the
 // cut-out, landscape and face tasks report of themselves.
 struct EtatMasquesIA {
-    int pointage = 0;  // the view's pointing kind (PointageMasque)
+    int pointage = 0;  // the pointing kind (OutilPointage::Genre)
     bool detourageInverse = false;
     bool detouragePersonne = false;
     bool detourageObjet = false;

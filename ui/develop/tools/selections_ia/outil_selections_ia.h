@@ -69,6 +69,7 @@ public:
         FonduSuperposition* fondu = nullptr;     // the zone overlay's fade
         std::function<bool()> synchronisation;   // the controls are being set from the settings
         std::function<bool()> recadrageActif;
+        std::function<bool()> correcteurActif;
         // The photo's depth map, null without a usable one; a map by path.
         std::function<std::shared_ptr<const engine::ops::CarteFlou>()> carteProfondeur;
         std::function<std::shared_ptr<const engine::ops::CarteFlou>(const std::string&)> chargerCarte;
@@ -99,6 +100,12 @@ public:
         std::function<void(const QPointF&)> detourerAuPoint;
     };
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+
+    // The armed click designation on the canvas: a left press (outside crop
+    // and heal mode) designates, adding the point, or removing it with Alt;
+    // Escape disarms it.
+    bool appuyerToile(const GesteToile& geste) override;
+    bool toucheToile(int touche, Qt::KeyboardModifiers modificateurs) override;
 
     // What the AI masks are doing, and the models their results handed back.
     EtatMasquesIA& masquesIA() const { return *masquesIA_; }

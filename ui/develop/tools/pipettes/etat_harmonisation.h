@@ -1,9 +1,7 @@
 #pragma once
-// What the develop view keeps for normalising to a reference zone and
-// matching to a model photo: both memories outlive the photo they came from.
-// UI thread.
+// What the pickers keep for normalising to a reference zone and matching to
+// a model photo: both memories outlive the photo they came from. UI thread.
 
-#include <QObject>
 #include <QString>
 
 #include <array>
@@ -12,10 +10,7 @@
 
 namespace vantorel {
 
-class EtatHarmonisation : public QObject {
-public:
-    explicit EtatHarmonisation(QObject* parent) : QObject(parent) {}
-
+struct EtatHarmonisation {
     // ---- Reference zone: a point of the base (normalised), the colour it
     // showed under its photo's white balance and exposure, and that photo.
     bool zoneMemorisee = false;

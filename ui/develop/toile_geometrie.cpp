@@ -1,4 +1,4 @@
-#include "ui/develop/develop_view_toile_geometrie.h"
+#include "ui/develop/toile_geometrie.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/toile_textes.h"
 
 #include <QCoreApplication>
 #include <QLocale>
