@@ -23,7 +23,9 @@
 #include "ui/develop/apercus_dynamiques.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/export/outil_export.h"
 #include "ui/develop/tools/presets/outil_presets.h"
@@ -46,7 +48,7 @@ void BM_ConstructionPage(benchmark::State& state) {
         }
         return;
     }
-    const std::function<QWidget*()> pages[] = {[&] { return vue.buildHealPanel(); },
+    const std::function<QWidget*()> pages[] = {[&] { return vue.correcteur().construirePage(vue.remplissageGeneratif().construirePanneau()); },
                                                [&] { return vue.buildHistoryPanel(); },
                                                [&] { return vue.exportation().construirePanneau(); },
                                                [&] { return vue.presets().construirePanneau(vue.panneauEdition().film.films); }};

@@ -646,7 +646,6 @@ HOOKS_ALLOW = {
     'occupePourTest': 'ai/vue/planificateur_passe_detail.h: not replaced by the public interface yet',
     'oublierImagesPeintesPourTests': 'ui/shell/widgets/controles_peints.h: not replaced by the public interface yet',
     'oublierLesBasculesDeLaSessionPourTest': 'ui/shell/widgets/collapsible_section.h: not replaced by the public interface yet',
-    'outilCorrecteurPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'outilLumierePourTest': 'ui/develop/tools/profondeur/outil_profondeur_creative.h: not replaced by the public interface yet',
     'partZonePourTest': 'ui/develop/tools/selections_ia/outil_selections_ia.h: not replaced by the public interface yet',
     'pixelsAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -746,7 +745,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur_appels.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_page_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_presets.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -769,7 +767,7 @@ VIEW_DEFS_ALLOW = {
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 41}
+            "Develop view": 40}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -170,7 +170,7 @@ void DevelopView::construireOutils() {
     connect(remplissage_, &OutilRemplissageGeneratif::messageBarre, this, &DevelopView::messageRetoucheGenerative);
     connect(remplissage_, &OutilRemplissageGeneratif::appliqueSurPhoto, this,
             &DevelopView::remplissageGeneratifApplique);
-    remplissage_->poserCible([this] { return healTargetRect(); });
+    remplissage_->poserCible([this] { return correcteur_->healTargetRect(); });
     remplissage_->poserLiens({.quitterPages =
                                   [this] {
                                       terminerPagesOutils();
@@ -416,8 +416,8 @@ void DevelopView::buildUi() {
     poserFlecheBandeau(bandeau);
     masques_->reloadMaskList();
     masques_->syncMaskControls();
-    reloadHealList();
-    syncHealControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
     replierSectionsSansEtat(this);
 }
 

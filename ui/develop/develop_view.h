@@ -121,7 +121,6 @@ class OutilHistorique;
 class OutilMasques;
 class OutilPipettes;
 class OutilRecadrage;
-struct RepereCorrecteur;
 struct EtatGeometrie;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
@@ -499,8 +498,6 @@ public:
     void reloadHistoryList();
     void reloadSnapshotList();
     void loadAnnotations();
-    void reloadHealList();
-    void syncHealControls();
     void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
     bool appliquerDematricageDesPreferences();
@@ -666,28 +663,15 @@ public:
     void pickTargetedColorAt(const QPointF& p);
     void pickNormalizeAt(const QPointF& p);
     void pickNegativeBaseAt(const QPointF& p);
-    QRectF healTargetRect() const;
-    void deleteSelectedHeal();
     void enterHealMode();
     void leaveHealMode();
     void ouvrirCorrecteur();
-    // ---- Heal tool and sensor dust
-    // Radii of new spots and of the mask brush (fractions of the width), the
-    // heal aim's screen radius (0: none shown) and the aim itself.
-    double healToolRadius() const;
-    double brushToolRadius() const;
-    double healAimRadiusOnScreen() const;
+    // ---- Heal tool
+    // The aim of the heal tool or of the mask brush at the tool pointer.
     void paintToolAim(QPainter& p, const QRect& zone) const;
-    void selectHeal(int index);
     void toggleHealMode();
 
-    // ---- Heal tool choice: the checked tool button (-1 when none).
-    int outilCorrecteurPourTest() const;
-
 private:
-
-private:
-    RepereCorrecteur repereCorrecteur() const;
     void relierOperationsCorrecteur();
 
 public:
@@ -697,7 +681,6 @@ public:
     // ---- Crop, heal and history pages, and the presets column
     // Each builds its page once and returns it in its scroll area; the crop
     // page is made in two steps and put in `hote` at its end.
-    QWidget* buildHealPanel();
     QWidget* buildHistoryPanel();
     // Their controls, state, prompts and the dynamic-preview job; the pages
     // are made first when they wait for the deferred build.
@@ -755,9 +738,6 @@ private:
     std::unique_ptr<EtatGeometrie> geometrie_;
 
 public:
-    // Heal page: the tool chosen (0 corriger, 1 cloner, 2 resynthese, 3
-    // generer) and the page shown for it.
-    void choisirOutilCorrecteur(int id);
     // Snapshots: created from the live settings under a name asked for,
     // restored as one history step.
     void creerInstantane();
@@ -792,9 +772,6 @@ public:
     // driven by synthetic events, what it sees on standard error, pictures
     // of the curve under ARL_PREUVE_AUDIT_A_DIR, then what the catalogue stored.
     void preuveAuditA();
-    // The generative tool's warning sentence; the generative-fill content,
-    // the sensor-dust block of the heal page and the annotations panel.
-    QString phraseOutilGeneratif() const;
 
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
     // The scenarios of the environment (ScenariosOuverture) on the open photo.

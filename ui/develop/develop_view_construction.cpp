@@ -374,7 +374,8 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
         co_await etapeSuivante();
         recadrage.terminer();
     }
-    const std::pair<int, std::function<QWidget*()>> pages[] = {{2, [this] { return buildHealPanel(); }},
+    const auto pageCorrecteur = [this] { return correcteur_->construirePage(remplissage_->construirePanneau()); };
+    const std::pair<int, std::function<QWidget*()>> pages[] = {{2, pageCorrecteur},
                                                               {4, [this] { return buildHistoryPanel(); }},
                                                               {6, [this] { return export_->construirePanneau(); }}};
     for (const auto& [indice, construire] : pages) {
@@ -394,8 +395,8 @@ void DevelopView::apresConstructionPages() {
         if (estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice));
     syncCropControlsFromDraft();
     recadrage_->majLibellesFormat();
-    reloadHealList();
-    syncHealControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
     correcteur_->majOutilsCorrecteur();
     remplissage_->majEtat();
     remplirListeHistorique();

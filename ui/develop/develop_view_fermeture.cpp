@@ -30,8 +30,8 @@ void DevelopView::clearPhoto() {
 
     masques_->reloadMaskList();
     masques_->syncMaskControls();
-    reloadHealList();
-    syncHealControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
     selectToolUi(QStringLiteral("edit"));
     update();
 }
@@ -41,8 +41,8 @@ void DevelopView::resynchroniserDepuisCatalogue() { session_.resynchroniser(); }
 void DevelopView::apresRelecture() {
     syncSlidersFromParams();
     updateSectionActivity();
-    reloadHealList();
-    syncHealControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
     masques_->reloadMaskList();
     scheduleRender();
     update();

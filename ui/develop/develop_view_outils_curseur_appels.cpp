@@ -116,7 +116,7 @@ void DevelopView::enterHealMode() {
     if (remplissage_->actif()) remplissage_->sortir();
     if (masques_->modeActif()) leaveMaskMode();
     correcteur_->entrer();
-    syncHealControls();
+    correcteur_->syncHealControls();
     announceCursorTool();
 }
 

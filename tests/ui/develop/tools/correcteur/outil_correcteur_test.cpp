@@ -69,10 +69,11 @@ TEST_F(OutilCorrecteurTest, TheSelectedSpotIsRemovedOrResizedAndCommitted) {
     outil.deleteSelectedHeal();
     ASSERT_EQ(session.params().heals.size(), 2u);
     EXPECT_DOUBLE_EQ(session.params().heals[1].radius, 0.08);
-    EXPECT_EQ(outil.selection(), -1);
+    EXPECT_EQ(outil.selection(), 1) << "the new last spot";
     EXPECT_EQ(rendus.count(), 1);
     ASSERT_TRUE(arl_dev::ecrituresFaites(session));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Correcteur");
+    outil.selectionner(-1);
     outil.deleteSelectedHeal();
     EXPECT_EQ(session.params().heals.size(), 2u) << "nothing selected";
 
