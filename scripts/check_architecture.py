@@ -547,7 +547,8 @@ BACKGROUND_ALLOW = {
     'ui/develop/develop_view_ia_paysage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_infos.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_lcc.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_page_historique.cpp': 'QThread: not moved to ui/tasks/ yet',
+    'ui/develop/tools/historique/apercus_historique.cpp': 'QThread: not moved to ui/tasks/ yet',
+    'ui/develop/tools/historique/controles_historique.h': 'QThread: not moved to ui/tasks/ yet',
     'ui/develop/tools/paysage/outil_paysage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/outil_profondeur.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/profondeur_creative.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
@@ -559,7 +560,6 @@ BACKGROUND_ALLOW = {
     'ui/develop/etat_lcc.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/outil_profondeur.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/histogram_panel.cpp': 'std::thread: not moved to ui/tasks/ yet',
-    'ui/develop/pages_outils.h': 'QThread: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/taches_auto.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
@@ -745,14 +745,12 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur_appels.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_page_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_presets.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_pointage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_profil_look.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_profils.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_restauration.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_couleur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_detail.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_film.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -767,7 +765,7 @@ VIEW_DEFS_ALLOW = {
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 40}
+            "Develop view": 38}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

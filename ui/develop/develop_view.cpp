@@ -65,6 +65,7 @@
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
 
@@ -131,7 +132,7 @@ DevelopView::~DevelopView() {
     verreflottant::publierScene(nullptr, nullptr);
     if (selectionsIA_->modelesIA().arretPrechargement) selectionsIA_->modelesIA().arretPrechargement->store(true);
     detourage_->arreter();
-    arreterApercusDynamiques();
+    historique_->arreterApercusDynamiques();
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, presets_, nullptr);
     if (disposition_->panneauFilmSim != nullptr) disconnect(disposition_->panneauFilmSim, nullptr, this, nullptr);

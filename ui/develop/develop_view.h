@@ -495,8 +495,6 @@ public:
     void toggleFilmstrip();
     void poserFlecheBandeau(bool visible);
     void rafraichirInfobulleBase();
-    void reloadHistoryList();
-    void reloadSnapshotList();
     void loadAnnotations();
     void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
@@ -678,11 +676,8 @@ public:
     void leaveAnnotMode(bool enregistrer);
     void saveAnnotations();
 
-    // ---- Crop, heal and history pages, and the presets column
-    // Each builds its page once and returns it in its scroll area; the crop
-    // page is made in two steps and put in `hote` at its end.
-    QWidget* buildHistoryPanel();
-    // Their controls, state, prompts and the dynamic-preview job; the pages
+    // ---- Tool pages and the presets column
+    // The presets column's controls and the pages' prompts; the tool pages
     // are made first when they wait for the deferred build.
     PagesOutils& pagesOutils() const;
     // The draft and the page state written into the crop page's controls.
@@ -737,18 +732,6 @@ private:
     void peindreLoupeGuide(QPainter& p);
     std::unique_ptr<EtatGeometrie> geometrie_;
 
-public:
-    // Snapshots: created from the live settings under a name asked for,
-    // restored as one history step.
-    void creerInstantane();
-    void restaurerInstantane(int ligne);
-    // Hover preview of a history step (previewParams with its settings).
-    void previewParamsJson(const QString& json);
-    // The dynamic-preview build of the chosen photos: starts, or cancels the
-    // running job; the page's poll.
-    void construireApercusDynamiques();
-    void sonderApercusDynamiques();
-
 private:
     // This paint drew the image veiled already.
     bool voileDessine_ = false;
@@ -758,9 +741,6 @@ public:
     // Operations the pages are wired to, done by the tools that own them.
     void lancerUpright(int mode);
     void proposeRevealedDefects();
-    // Restores the stored step `id` of the open photo, read behind the
-    // catalogue's writes, as one committed edit.
-    void restoreHistoryEntry(qint64 id);
     // ---- Presets (the tool does the work). Whole settings applied as one
     // committed step under `libelle`; false, nothing stored, without a photo
     // or when the catalogue refuses writes.
@@ -942,10 +922,8 @@ private:
     // (100 %), both without film simulation, its name, the settings' text
     // after the last laying or dose; the import summary's bubble.
     void installerPagesOutils();
-    void arreterApercusDynamiques();
-    void remplirListeInstantanes();
-    // The timeline refilled with the open photo's newest stored steps.
-    void remplirListeHistorique();
+    // The history tool's links to the view.
+    void lierHistorique();
 
     // ==== Editing tools (their pages and jobs)
     // Masks, gradients (the tool, a child of the view)

@@ -25,6 +25,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
@@ -376,7 +377,7 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
     }
     const auto pageCorrecteur = [this] { return correcteur_->construirePage(remplissage_->construirePanneau()); };
     const std::pair<int, std::function<QWidget*()>> pages[] = {{2, pageCorrecteur},
-                                                              {4, [this] { return buildHistoryPanel(); }},
+                                                              {4, [this] { return historique_->construirePage(); }},
                                                               {6, [this] { return export_->construirePanneau(); }}};
     for (const auto& [indice, construire] : pages) {
         co_await etapeSuivante();
@@ -399,8 +400,8 @@ void DevelopView::apresConstructionPages() {
     correcteur_->syncHealControls();
     correcteur_->majOutilsCorrecteur();
     remplissage_->majEtat();
-    remplirListeHistorique();
-    remplirListeInstantanes();
+    historique_->remplirListeHistorique();
+    historique_->remplirListeInstantanes();
     annotations_->synchroniserBoutons();
 }
 

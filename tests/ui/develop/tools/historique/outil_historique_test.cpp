@@ -8,7 +8,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/tools/outil_historique.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 
 namespace vantorel {
 namespace {
