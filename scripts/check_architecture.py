@@ -562,8 +562,8 @@ BACKGROUND_ALLOW = {
     'ui/develop/histogram_panel.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/taches_auto.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/taches_auto.h': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/develop/tools/auto/taches_auto.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
+    'ui/develop/tools/auto/taches_auto.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/tools/annotations/outil_annotations.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/annotations/panneau_annotations.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/apercus_ia/debruitage_ia.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
@@ -722,10 +722,8 @@ DRIVERS_ALLOW = {
 }
 
 VIEW_DEFS_ALLOW = {
-    'ui/develop/develop_view_accent.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_audit_a.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_auto.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_auto_modes.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_avant.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_bandeau.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_cible.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -746,7 +744,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_outils_curseur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur_appels.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_page_presets.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_pointage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_profil_look.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_profils.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -765,7 +762,7 @@ VIEW_DEFS_ALLOW = {
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 38}
+            "Develop view": 35}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

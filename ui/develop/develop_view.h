@@ -80,15 +80,9 @@ class QVBoxLayout;
 namespace vantorel {
 
 class BulleInfo;
-class EtatAutoVue;
-struct ResultatAnalyseAccent;
-struct ResultatReglagesAuto;
-struct ResultatTacheAuto;
+class OutilAuto;
 namespace taches {
 class EcrivainCatalogue;
-}
-namespace autoedit {
-struct StyleProfile;
 }
 class CalquesDeveloppement;
 class CarteIA;
@@ -189,10 +183,6 @@ public:
     // that catalogue; null: the session makes its own) and makes its proxy
     // store the active one.
     void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
-    // The export page's print buttons (both) and book button disabled with
-    // the reason given as their help, or left as they are when it is empty;
-    // kept for a page built later.
-    void poserSortiesIndisponibles(const QString& impression, const QString& livre);
     const std::shared_ptr<Catalog>& catalog() const { return session_.catalog(); }
     // The open photo, its settings, commits and undo lists.
     DevelopSession& session() { return session_; }
@@ -390,10 +380,8 @@ public:
     const QString& infobulleBase() const;
     // The white-balance tool's automatic balance (the window's menu).
     void autoWhiteBalance();
-    // Operations of the profile, accent and base-settings controls, filled
-    // by their own tools; the edit page wires them now.
-    void reglagesDeLaBase();
-    void configurerCurseurAccent(SliderRow* curseur);
+    // Operations of the profile controls, filled by their own tools; the
+    // edit page wires them now.
     void synchroniserProfilLook();
     void majIntensiteProfil();
 
@@ -505,9 +493,6 @@ public:
     void majPointageMasque();
     void terminerTransitionGeometrieSiPrete();
     void launchDefectsView();
-    // Applies whole settings to the open photo as one committed step
-    // "Preset : <nom>".
-    void applyPreset(const engine::DevelopParams& params, const QString& nom);
     // Pending delayed commits of the slider rows: stored now, or dropped.
     void flushPendingCommits();
     void cancelPendingCommits();
@@ -745,7 +730,6 @@ public:
     // committed step under `libelle`; false, nothing stored, without a photo
     // or when the catalogue refuses writes.
     bool appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
-    void reloadFilmSims();
     const std::optional<engine::DevelopParams>& reglagesSurvolPourTest() const { return session_.paramsApercu(); }
     bool dosagePresetActifPourTest() const { return session_.dosagePresetActif(); }
     // The scripted audit of the HSL mixer and curve sections: real widgets
@@ -971,19 +955,9 @@ private:
     void oublierGestesEnCours();
 
 
-    // ==== Local masks: the masks tool (masques()) keeps them; the mask
-    // frame is forwarded for the view's other tools (develop_view_masques.cpp)
+    // ==== Local masks: the masks tool (masques()) keeps them and their frame
 public:
     using LocalMask = engine::LocalMask;
-
-    // Mask frame: normalised source coordinates before orientation,
-    // straightening, perspective and crop, laid out in a target rectangle R
-    // that a transform T puts on the photo on screen.
-    QRect afficheMasques() const;
-    QTransform repereMasquesVersEcran(const QRect& affiche, QRect* cible) const;
-    QRect maskTargetRect() const;
-    QPointF versRepereMasques(const QPointF& p) const;
-    QPointF depuisRepereMasques(const QPointF& p) const;
 
     // Replays a drag between two normalised points with synthetic mouse events.
     bool tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher);
@@ -1081,9 +1055,6 @@ public:
     // ---- Hint of the HSL target tool beside the pointer: its text (empty
     // when none shows) and its painting over the image area.
 
-    // ---- The delayed check of the "preuve A" diagnostic: the open photo's
-    // stored HSL and curves written to standard error.
-    void verifierPreuveA();
 
 private:
     void recevoirAjustementLcc(const LccFitResult& r);
@@ -1203,31 +1174,20 @@ private:
     mutable OutilPaysage* paysage_ = nullptr;
 
     // ==== Auto, learned base and calibration of the Auto on the open photo,
-    // and the one-gesture accent's analysis (develop_view_auto_modes.cpp,
-    // develop_view_accent.cpp; reglagesDeLaBase and configurerCurseurAccent
-    // are declared with the edit page's operations)
+    // and the one-gesture accent's analysis: the Auto tool's (made on first
+    // use); the window starts them here.
 public:
-    // The style profile learned beside the catalogue, else the factory one.
-    autoedit::StyleProfile profilStyleCourant() const;
-    static QString cheminProfilStyle(const QString& cheminCatalogue);
-    void lancerModeAuto(bool baseSeule);
+    OutilAuto& automatique() const;
     void baseAutomatique();
     void appliquerModeAuto();
     void appliquerAuto();
     void calerAutoSurPhoto();
-    void onBaseAutomatiqueReady(const ResultatReglagesAuto& resultat);
-    void onAutoReady(const ResultatTacheAuto& resultat);
-    void onCalageReady(const QJsonObject& reference);
     bool modeAutoEnCours() const;
     bool autoEnCours() const;
     bool calageAutoEnCours() const;
-    void lancerAnalyseAccent();
-    void onAnalyseAccentPrete(const ResultatAnalyseAccent& resultat);
-    bool analyseAccentEnCours() const;
 
 private:
-    EtatAutoVue& etatAutoVue() const;
-    mutable EtatAutoVue* autoVue_ = nullptr;
+    mutable OutilAuto* automatique_ = nullptr;
 
     // ==== Portrait analysis and the relief's face protection (the portrait tool)
 public:

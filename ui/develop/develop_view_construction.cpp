@@ -31,6 +31,9 @@
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/export/outil_export.h"
+#include "ui/develop/tools/presets/outil_presets.h"
+#include "ui/presets/film_sim_panel.h"
+#include "ui/presets/preset_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -416,6 +419,33 @@ void DevelopView::apresConstructionMasques() {
     majPointageMasque();
     profondeurCreative().majEtatProfondeurCreative();
     updateSectionActivity();
+}
+
+// The tool pages installed in the view's stack, and the presets column.
+void DevelopView::installerPagesOutils() {
+    DispositionDeveloppement& dispo = *disposition_;
+    correcteur_->reprendreOutilCorrecteur();
+    // The pages stay hidden until their tool is picked: made after the first
+    // frame, their widgets then take this place in the tab order.
+    const QPointer<QWidget> avant(window()->previousInFocusChain());
+    constructionPages_ = construirePagesOutils(avant);
+    if (!constructionDiffereeActive()) avancerEtapes(constructionPages_, true);
+    // The crop page follows the draft when crop mode opens or closes, and
+    // the settings when a photo opens or its settings are replaced.
+    connect(recadrage_, &OutilRecadrage::modeChange, this, &DevelopView::syncCropControlsFromDraft);
+    connect(&session_, &DevelopSession::photoOpened, this, &DevelopView::syncCropControlsFromDraft);
+    connect(&session_, &DevelopSession::reglagesRemplaces, this, &DevelopView::syncCropControlsFromDraft);
+    if (dispo.colonnePresets != nullptr) {
+        auto* l = static_cast<QVBoxLayout*>(dispo.colonnePresets->layout());
+        l->addWidget(presets_->construireEntete());
+        const HotePageOutil hote(dispo.colonnePresets);
+        l->addWidget(presets_->construirePanneau(qobject_cast<FilmSimPanel*>(dispo.panneauFilmSim)), 1);
+        dispo.panneauPresets = presets_->panneauPresets();
+    }
+}
+
+bool DevelopView::appliquerReglages(const engine::DevelopParams& params, const QString& libelle) {
+    return presets_->appliquer(params, libelle);
 }
 
 }  // namespace vantorel

@@ -552,8 +552,8 @@ bool DevelopView::filtrerEvenementPointagePersonne(QEvent* event) {
     }
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        const QRect r = maskTargetRect();
-        const QPointF q = versRepereMasques(static_cast<QMouseEvent*>(event)->position());
+        const QRect r = masques_->maskTargetRect();
+        const QPointF q = masques_->versRepereMasques(static_cast<QMouseEvent*>(event)->position());
         if (!r.isEmpty() && r.contains(QPoint(int(std::lround(q.x())), int(std::lround(q.y()))))) {
             clicPointagePersonne((q.x() - r.left()) / r.width(), (q.y() - r.top()) / r.height());
             return true;

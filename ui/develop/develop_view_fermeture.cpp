@@ -11,6 +11,8 @@
 #include "catalog/catalog.h"
 #include "catalog/resources/catalog_resources.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 

@@ -138,7 +138,7 @@ void DevelopView::preuveTirageDegrade(const QString& scenario) {
     if (etape == QLatin1String("clic")) {
         tracerDegradePourTest(depart, depart, false);
         QRect r;
-        const QTransform t = repereMasquesVersEcran(afficheMasques(), &r);
+        const QTransform t = masques_->repereMasquesVersEcran(masques_->afficheMasques(), &r);
         const QPointF p = t.map(QPointF(r.left() + depart.x() * r.width(), r.top() + depart.y() * r.height()));
         QMouseEvent rel(QEvent::MouseButtonRelease, p, mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
                         QPointingDevice::primaryPointingDevice());
@@ -303,7 +303,7 @@ void DevelopView::preuveReposeLineaire(const QByteArray& etiquette, const QPoint
     const auto avantG = geometrie();
     const auto avantH = historique();
     QRect r;
-    const QTransform t = repereMasquesVersEcran(afficheMasques(), &r);
+    const QTransform t = masques_->repereMasquesVersEcran(masques_->afficheMasques(), &r);
     const QPointF a = t.map(QPointF(r.left() + point.x() * r.width(), r.top() + point.y() * r.height()));
     const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
     const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton b, Qt::MouseButtons bs) {

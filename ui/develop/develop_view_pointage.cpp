@@ -192,8 +192,8 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
 }
 
 void DevelopView::pointerMasque(const QPointF& p) {
-    const QRect r = maskTargetRect();
-    const QPointF q = versRepereMasques(p);
+    const QRect r = masques_->maskTargetRect();
+    const QPointF q = masques_->versRepereMasques(p);
     if (r.isEmpty() || !r.contains(q.toPoint())) return;
     const int genre = masques_->pointage();
     annulerPointageMasque();  // one click per arming
@@ -311,9 +311,9 @@ void DevelopView::relierSelectionsIA() {
         return profondeur().poserCarteProfondeur(chemin, empreinte);
     };
     l.curseursPaysage = [this] { return paysage().scene().curseurs; };
-    l.affiche = [this] { return afficheMasques(); };
-    l.cibleMasques = [this] { return maskTargetRect(); };
-    l.versRepereMasques = [this](const QPointF& p) { return versRepereMasques(p); };
+    l.affiche = [this] { return masques_->afficheMasques(); };
+    l.cibleMasques = [this] { return masques_->maskTargetRect(); };
+    l.versRepereMasques = [this](const QPointF& p) { return masques_->versRepereMasques(p); };
     l.valider = [this](const QString& libelle) {
         onParamsEdited();
         onParamsCommitted(libelle);
@@ -336,7 +336,7 @@ void DevelopView::relierSelectionsIA() {
     l.annoncerCurseur = [this] { announceCursorTool(); };
     l.cadreMasques = [this] {
         QRect r;
-        repereMasquesVersEcran(afficheMasques(), &r);
+        masques_->repereMasquesVersEcran(masques_->afficheMasques(), &r);
         return r;
     };
     l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
@@ -381,9 +381,9 @@ void DevelopView::relierDetourage() {
         return masques_->ajouterMasqueRaster(nom, raster, inverse);
     };
     l.normaliser = [this](const QPointF& p) { return pointNormaliseFlou(p); };
-    l.depuisRepereMasques = [this](const QPointF& p) { return depuisRepereMasques(p); };
-    l.cible = [this] { return maskTargetRect(); };
-    l.affiche = [this] { return afficheMasques(); };
+    l.depuisRepereMasques = [this](const QPointF& p) { return masques_->depuisRepereMasques(p); };
+    l.cible = [this] { return masques_->maskTargetRect(); };
+    l.affiche = [this] { return masques_->afficheMasques(); };
     l.autreModeActif = [this] { return recadrage_->actif() || correcteur_->actif(); };
     l.zoomActif = [this] { return zoomActive(); };
     l.avantPinceau = [this] {

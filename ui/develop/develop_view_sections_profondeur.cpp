@@ -73,11 +73,11 @@ OutilProfondeur& DevelopView::profondeur() const {
 }
 
 QPointF DevelopView::pointNormaliseFlou(const QPointF& pointVue) const {
-    const QRect d = afficheMasques();
+    const QRect d = masques_->afficheMasques();
     QRect r(0, 0, 0, 0);
     r.setCoords(0, 0, -1, -1);
-    (void)repereMasquesVersEcran(d, &r);
-    const QPointF q = versRepereMasques(pointVue);
+    (void)masques_->repereMasquesVersEcran(d, &r);
+    const QPointF q = masques_->versRepereMasques(pointVue);
     if (r.width() < 1 || r.height() < 1) return {-1, -1};
     auto arrondi = [](double v) {
         const double a = std::round(v);  // halves away from zero

@@ -25,6 +25,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -111,8 +112,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "capture %s\n", qPrintable(fichier));
         };
         vue.armerPointageMasque(DevelopView::PointagePersonne);
-        const QRect cible = vue.maskTargetRect();
-        const QPointF clic = vue.depuisRepereMasques(QPointF(cible.center()));
+        const QRect cible = vue.masques().maskTargetRect();
+        const QPointF clic = vue.masques().depuisRepereMasques(QPointF(cible.center()));
         vue.pointerMasque(clic);
         attendre([] { return false; }, 400);
         auto* menu = vue.findChild<QMenu*>(QStringLiteral("maskPersonneMenu"));

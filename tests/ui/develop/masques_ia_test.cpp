@@ -211,8 +211,8 @@ protected:
     }
 
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->maskTargetRect();
-        return vue->depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->masques().maskTargetRect();
+        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
     OutilSelectionsIA::Designation& d() { return vue->selectionsIA().designation(); }
     SegmenteurDisque& seg() { return *fabrique.segmenteurDouble; }
@@ -444,8 +444,8 @@ TEST_F(MasquesIA, PointingClickOutsideThePhotoKeepsItArmed) {
     vue->armerPointageMasque(DevelopView::PointageArrierePlan);
     vue->pointerMasque(QPointF(-50, -50));
     EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageArrierePlan);
-    const QRect rr = vue->maskTargetRect();
-    vue->pointerMasque(vue->depuisRepereMasques(QPointF(rr.center())));
+    const QRect rr = vue->masques().maskTargetRect();
+    vue->pointerMasque(vue->masques().depuisRepereMasques(QPointF(rr.center())));
     EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
     EXPECT_TRUE(e().detourageInverse);
     EXPECT_FALSE(e().detouragePersonne);
