@@ -734,7 +734,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_epreuvage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_ia_paysage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_ia_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_infos.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc_dialogue.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -762,7 +761,7 @@ VIEW_DEFS_ALLOW = {
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 35}
+            "Develop view": 34}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

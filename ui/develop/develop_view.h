@@ -1101,8 +1101,6 @@ public:
     void armerPointageMasque(PointageMasque kind);
     PointageMasque pointageMasque() const;
 
-    // Depth masks: a mask of one depth plane (0 near, 1 middle, 2 far).
-    void ajouterMasqueProfondeur(int plan);
     // A raster mask of one added component, appended, selected and shown in
     // mask mode, then committed under its name; its index.
 

@@ -68,6 +68,11 @@ OutilProfondeur& DevelopView::profondeur() const {
     liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
     liens.pointNormalise = [vue](const QPointF& p) { return vue->pointNormaliseFlou(p); };
     liens.imageAffichee = [vue] { return vue->imageAffichee(); };
+    liens.ajouterMasque = [vue](const QString& nom, const engine::ops::RasterMaskData& raster) {
+        vue->masques_->ajouterMasqueRaster(nom, raster, false);
+        vue->masques_->majRepliReglagesMasque();
+        vue->update();
+    };
     profondeur_->poserLiens(std::move(liens));
     return *profondeur_;
 }

@@ -735,7 +735,7 @@ TEST_F(MasquesIA, DepthPlanesOfTheStoredMap) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.plan);
         const size_t avant = params().masks.size();
-        vue->ajouterMasqueProfondeur(k.plan);
+        vue->profondeur().ajouterMasqueProfondeur(k.plan);
         ASSERT_EQ(params().masks.size(), avant + 1);
         const engine::LocalMask& m = params().masks.back();
         EXPECT_EQ(m.type, Type::Raster);
@@ -759,14 +759,14 @@ TEST_F(MasquesIA, DepthPlaneOfAFlatMapAndWithoutAMap) {
     }
     // No map, no depth model: explained, nothing committed.
     ouvrir();
-    vue->ajouterMasqueProfondeur(0);
+    vue->profondeur().ajouterMasqueProfondeur(0);
     EXPECT_TRUE(params().masks.empty());
     EXPECT_EQ(vue->scheduler().messageRendu(),
               QStringLiteral("Le modèle d'estimation de la profondeur n'est pas installé. Installez-le depuis la "
                              "section Flou d'objectif, une fois (92 Mo)."));
     // An unreadable map counts as none.
     std::ofstream(vue->profondeur().cheminCarteFlouAttendu().toStdString(), std::ios::binary) << "pas une carte";
-    vue->ajouterMasqueProfondeur(0);
+    vue->profondeur().ajouterMasqueProfondeur(0);
     EXPECT_TRUE(params().masks.empty());
 }
 
