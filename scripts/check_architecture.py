@@ -532,7 +532,6 @@ BACKGROUND_ALLOW = {
     'platform/clone_exclusive.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_cible.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_decrire.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/actions_detourage.cpp': 'QThread, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
@@ -544,7 +543,8 @@ BACKGROUND_ALLOW = {
     'ui/develop/tools/selections_ia/designation_clics.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/selections_ia/etat_masques_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/selections_ia/modeles_ia.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_ia_paysage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/tools/paysage/elements_paysage.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/tools/paysage/elements_paysage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_infos.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_lcc.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/historique/apercus_historique.cpp': 'QThread: not moved to ui/tasks/ yet',
@@ -733,7 +733,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_diag.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_epreuvage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_ia_paysage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_infos.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc_dialogue.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -761,7 +760,7 @@ VIEW_DEFS_ALLOW = {
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 34}
+            "Develop view": 33}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

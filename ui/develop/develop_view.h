@@ -10,7 +10,6 @@
 
 #include <QBrush>
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
@@ -81,6 +80,7 @@ namespace vantorel {
 
 class BulleInfo;
 class OutilAuto;
+class ElementsPaysage;
 namespace taches {
 class EcrivainCatalogue;
 }
@@ -1104,33 +1104,11 @@ public:
     // A raster mask of one added component, appended, selected and shown in
     // mask mode, then committed under its name; its index.
 
-    // Landscape elements: the "Paysage" button, its status row and menu, one
-    // analysis per photo and the class at a mask-frame point or asked for.
-    struct PaysageResult {
-        engine::ops::RasterMaskData mask;
-        QString label;
-        QString error;
-        QString info;
-        bool abandoned = false;
-        bool analysisReused = false;
-        double coverage = 0;
-        double elapsedMs = 0;
-        std::shared_ptr<ai::SegmenteurSemantique> segmenter;
-        std::shared_ptr<ai::AnalyseSemantique> analysis;
-    };
+    // Landscape elements: the "Paysage" button of the masks page; its status
+    // row, menu and analysis are the landscape elements tool's (made on
+    // first use).
     void construireBoutonPaysage(QWidget* parent, QBoxLayout* layout);
-    void construireEtatPaysage(QWidget* parent, QBoxLayout* layout);
-    void ouvrirMenuPaysage();
-    QMenu* construireMenuPaysage();
-    static QString libelleClasseTraduit(ai::ClasseSemantique classe);
-    void lancerSelectionSemantique(ai::ClasseSemantique classe, bool auPoint, double u, double v);
-    void lancerSelectionSemantiqueAuPoint(double u, double v);
-    void selectionnerCiel();
-    void majEtatSelectionSemantique();
-    void annulerSelectionSemantique();
-    void installerModelePaysage();
-    void onSelectionSemantiquePrete();
-    bool selectionSemantiqueEnCours() const;
+    ElementsPaysage& elementsPaysage() const;
 
     // The depth view and the AI zone overlay into the photo's rectangle.
     void peindreZonesIA(QPainter& p, const QRect& cible);
@@ -1141,7 +1119,7 @@ private:
     void relierSelectionsIA();
     int poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster);
     void refuserPointage(const QString& texte);
-    QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
+    mutable ElementsPaysage* elementsPaysage_ = nullptr;
 
     // ==== Landscape section of the edit page (the landscape tool, which keeps
     // the described-mask row's state), described masks and people masks

@@ -40,6 +40,7 @@
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/masques/page_masques.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -113,7 +114,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     construireAssisteesMasques(masques->creation(), masques->lCreation());
     co_await etapeSuivante();
 
-    construireEtatPaysage(masques->creation(), masques->lCreation());
+    elementsPaysage().construireEtatPaysage(masques->creation(), masques->lCreation());
     co_await etapeSuivante();
 
     selectionsIA_->construireEtatVisage(masques->creation(), masques->lCreation());

@@ -34,6 +34,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/preuve.h"
@@ -148,7 +149,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     if (genre == avant) return;
     EtatMasquesIA& e = selectionsIA_->masquesIA();
     e.attentePointageModele = false;
-    if (!selectionSemantiqueEnCours()) {
+    if (!elementsPaysage().selectionSemantiqueEnCours()) {
         if (auto* info = findChild<QWidget*>(QStringLiteral("maskPaysageInfo"))) info->hide();
     }
     if (!selectionsIA_->masqueVisageEnCours()) {
@@ -172,7 +173,7 @@ void DevelopView::armerPointageMasque(PointageMasque genre) {
     }
     if (paysage && !ai::ModelStore(racineMagasinPaysage()).present(11)) {
         cocherPointageMasque();
-        ouvrirMenuPaysage();  // which offers the installation
+        elementsPaysage().ouvrirMenuPaysage();  // which offers the installation
         return;
     }
     if (toile_.outilMain()) {
@@ -206,7 +207,7 @@ void DevelopView::pointerMasque(const QPointF& p) {
         detourage_->detourerAuPoint(p);
         break;
     case PointageCiel:
-        lancerSelectionSemantique(ai::ClasseSemantique::Ciel, false, 0, 0);
+        elementsPaysage().lancerSelectionSemantique(ai::ClasseSemantique::Ciel, false, 0, 0);
         break;
     case PointagePersonne: {
         QMenu* menu = selectionsIA_->construireMenuPersonne(p);
@@ -215,7 +216,7 @@ void DevelopView::pointerMasque(const QPointF& p) {
         break;
     }
     case PointageElementPaysage:
-        lancerSelectionSemantique(ai::ClasseSemantique::Ciel, true,
+        elementsPaysage().lancerSelectionSemantique(ai::ClasseSemantique::Ciel, true,
                                   std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0),
                                   std::clamp((q.y() - r.top()) / r.height(), 0.0, 1.0));
         break;

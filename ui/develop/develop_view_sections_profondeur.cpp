@@ -6,6 +6,7 @@
 // Also the view's side of the depth tool: its links to the view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
@@ -133,6 +134,21 @@ OutilPortrait& DevelopView::portrait() const {
     return *portrait_;
 }
 
+// The landscape elements' masks, bound to the view on first use.
+ElementsPaysage& DevelopView::elementsPaysage() const {
+    if (elementsPaysage_ != nullptr) return *elementsPaysage_;
+    auto* vue = const_cast<DevelopView*>(this);
+    elementsPaysage_ = new ElementsPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    ElementsPaysage::Liens liens;
+    liens.selections = selectionsIA_;
+    liens.masques = masques_;
+    liens.hote = vue;
+    liens.widget = [vue](const QString& nom) { return vue->findChild<QWidget*>(nom); };
+    elementsPaysage_->poserLiens(std::move(liens));
+    connect(elementsPaysage_, &ElementsPaysage::repeindre, vue, qOverload<>(&QWidget::update));
+    return *elementsPaysage_;
+}
+
 // The landscape tool, bound to the view on first use.
 OutilPaysage& DevelopView::paysage() const {
     if (paysage_ != nullptr) return *paysage_;
@@ -145,7 +161,7 @@ OutilPaysage& DevelopView::paysage() const {
     liens.racineMagasin = [] { return racineMagasinPaysage(); };
     liens.segmenteur = [vue]() -> std::shared_ptr<ai::SegmenteurSemantique>& { return vue->selectionsIA_->modelesIA().paysage; };
     liens.installateur = [vue] { return vue->selectionsIA_->masquesIA().paysageInstallateur; };
-    liens.installerModele = [vue] { vue->installerModelePaysage(); };
+    liens.installerModele = [vue] { vue->elementsPaysage().installerModelePaysage(); };
     liens.delimitation = [](const ai::MasqueSemantique& m) { return delimitationMasqueSemantique(m); };
     liens.construireRangeeDecrire = [vue](QWidget* parent, QBoxLayout* l) { vue->construireRangeeDecrire(parent, l); };
     liens.majEtatDecrire = [vue] { vue->majEtatDecrire(); };

@@ -29,6 +29,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/shell/widgets/theme.h"
@@ -153,7 +154,7 @@ protected:
         fabrique.segmenteurDouble->retenirEncodage = false;
         fabrique.segmenteurDouble->retenirDecodage = false;
         fabrique.paysageDouble->retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); });
+        if (vue) arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); });
         if (vue) arl_dev::attendre([&] { return !vue->selectionsIA().designation().occupee; });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
@@ -611,7 +612,7 @@ TEST_F(MasquesIA, LandscapeClassUnderTheClickAndOneAnalysisPerPhoto) {
         EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageElementPaysage);
         vue->pointerMasque(ecran(u, v));
         EXPECT_EQ(vue->pointageMasque(), DevelopView::PointageAucun);
-        EXPECT_TRUE(arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); }));
+        EXPECT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
         QCoreApplication::processEvents();
     };
     // The tree: vegetation, analysed now.
@@ -640,8 +641,8 @@ TEST_F(MasquesIA, LandscapeClassUnderTheClickAndOneAnalysisPerPhoto) {
     // Another photo is analysed again.
     vue->setPhoto(r);
     ouvrirBase();
-    vue->lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); }));
+    vue->elementsPaysage().lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(fabrique.paysageDouble->analyses.load(), 2);
 }
@@ -650,8 +651,8 @@ TEST_F(MasquesIA, LandscapeWithoutSkyCancelAndMissingModel) {
     fabrique.presents = {11};
     fabrique.paysageDouble->sansCiel = true;
     ouvrir();
-    vue->selectionnerCiel();
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); }));
+    vue->elementsPaysage().selectionnerCiel();
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(params().masks.empty());
     EXPECT_EQ(w<QLabel>("maskPaysageInfo")->text().toStdString(),
@@ -661,19 +662,19 @@ TEST_F(MasquesIA, LandscapeWithoutSkyCancelAndMissingModel) {
     vue->onToolRailSelected(QStringLiteral("masks"));
     ouvrirBase();
     fabrique.paysageDouble->retenir = true;
-    vue->lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
-    ASSERT_TRUE(vue->selectionSemantiqueEnCours());
+    vue->elementsPaysage().lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
+    ASSERT_TRUE(vue->elementsPaysage().selectionSemantiqueEnCours());
     EXPECT_TRUE(montre("maskPaysageCancelBtn"));
     w<QPushButton>("maskPaysageCancelBtn")->click();
     EXPECT_EQ(w<QLabel>("maskPaysageInfo")->text(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(w("maskPaysageCancelBtn")->isEnabled());
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(w<QLabel>("maskPaysageInfo")->text(), QStringLiteral("Analyse abandonnée. La photo n'a pas été modifiée."));
     EXPECT_TRUE(params().masks.empty());
     // Without the model the menu offers the installation.
     fabrique.presents.clear();
-    std::unique_ptr<QMenu> menu(vue->construireMenuPaysage());
+    std::unique_ptr<QMenu> menu(vue->elementsPaysage().construireMenuPaysage());
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Modèle non installé"));
@@ -682,7 +683,7 @@ TEST_F(MasquesIA, LandscapeWithoutSkyCancelAndMissingModel) {
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Installer le modèle (160 Mo)"));
     // With it, the offered classes.
     fabrique.presents = {11};
-    menu.reset(vue->construireMenuPaysage());
+    menu.reset(vue->elementsPaysage().construireMenuPaysage());
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Ciel"));
     EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Végétation"));
