@@ -533,7 +533,7 @@ BACKGROUND_ALLOW = {
     'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_cible.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_decrire.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
+    'ui/develop/tools/paysage/masques_decrits.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/actions_detourage.cpp': 'QThread, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/designation_detourage.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/designation_detourage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
@@ -635,7 +635,7 @@ HOOKS_ALLOW = {
     'designationActivePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'detourageEnCoursPourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'dosagePresetActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'etatDecrirePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'etatDecrirePourTest': 'ui/develop/tools/paysage/outil_paysage.h: not replaced by the public interface yet',
     'fondPourTest': 'ui/shell/widgets/fond_verre.h: not replaced by the public interface yet',
     'hauteurEcranPourTest': 'ui/export/export_dialog.h: not replaced by the public interface yet',
     'healDistancesPourTest': 'engine/ops/retouch/heal.h: not replaced by the public interface yet',
@@ -728,7 +728,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_bandeau.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_cible.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_decrire.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_defauts.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_diag.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_epreuvage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -760,7 +759,7 @@ VIEW_DEFS_ALLOW = {
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 79, "Switches": 21, "Test hooks": 62, "Proof drivers": 5,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 33}
+            "Develop view": 32}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

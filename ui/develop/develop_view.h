@@ -1121,26 +1121,11 @@ private:
     void refuserPointage(const QString& texte);
     mutable ElementsPaysage* elementsPaysage_ = nullptr;
 
-    // ==== Landscape section of the edit page (the landscape tool, which keeps
-    // the described-mask row's state), described masks and people masks
-    // (develop_view_decrire.cpp)
+    // ==== Landscape section of the edit page, described masks and people
+    // masks (the landscape tool)
 public:
     // The landscape tool (created on first use, bound to the view).
     OutilPaysage& paysage() const;
-    void construireRangeeDecrire(QWidget* parent, QBoxLayout* layout);
-    void majEtatDecrire();
-    void lancerMasqueDecrit(const QString& texte);
-    void lancerCalculSemantique(const QString& libelle, const std::vector<int>& categories, bool auClic, double x,
-                                double y, const QString& texte);
-    void onMasqueDecritPret();
-    void annulerMasqueDecrit();
-    void poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster);
-    bool masqueDecritEnCours() const;
-    QString etatDecrirePourTest() const;
-    void lancerMasquePersonnes(bool auClic);
-    void clicPointagePersonne(double x, double y);
-    bool filtrerEvenementPointagePersonne(QEvent* event);
-    void desarmerPointagePersonne();
     // The masks page's analyses: the face, landscape and depth sections moved
     // there and the "Profondeur" and "Visage" buttons.
     EtapesConstruction rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout);

@@ -163,8 +163,21 @@ OutilPaysage& DevelopView::paysage() const {
     liens.installateur = [vue] { return vue->selectionsIA_->masquesIA().paysageInstallateur; };
     liens.installerModele = [vue] { vue->elementsPaysage().installerModelePaysage(); };
     liens.delimitation = [](const ai::MasqueSemantique& m) { return delimitationMasqueSemantique(m); };
-    liens.construireRangeeDecrire = [vue](QWidget* parent, QBoxLayout* l) { vue->construireRangeeDecrire(parent, l); };
-    liens.majEtatDecrire = [vue] { vue->majEtatDecrire(); };
+    liens.segmenteurPoints = [vue]() -> std::shared_ptr<ai::Segmenteur>& {
+        return vue->selectionsIA_->modelesIA().segmenteur;
+    };
+    liens.ajouterMasque = [vue](const QString& nom, const engine::ops::RasterMaskData& raster) {
+        vue->masques_->ajouterMasqueRaster(nom, raster, false);
+    };
+    liens.pointMasque = [vue](const QPointF& point, QPointF* uv) {
+        const QRect r = vue->masques_->maskTargetRect();
+        const QPointF q = vue->masques_->versRepereMasques(point);
+        if (r.isEmpty() || !r.contains(QPoint(int(std::lround(q.x())), int(std::lround(q.y()))))) return false;
+        *uv = QPointF((q.x() - r.left()) / r.width(), (q.y() - r.top()) / r.height());
+        return true;
+    };
+    liens.hote = vue;
+    liens.curseurRepos = [vue] { vue->curseurRepos(); };
     liens.majZones = [vue] { vue->selectionsIA_->majZonesCurseurs(); };
     paysage_->poserLiens(std::move(liens));
     return *paysage_;
