@@ -1104,10 +1104,8 @@ public:
     // A raster mask of one added component, appended, selected and shown in
     // mask mode, then committed under its name; its index.
 
-    // Landscape elements: the "Paysage" button of the masks page; its status
-    // row, menu and analysis are the landscape elements tool's (made on
-    // first use).
-    void construireBoutonPaysage(QWidget* parent, QBoxLayout* layout);
+    // Landscape elements: the "Paysage" button of the masks page, its status
+    // row, menu and analysis (the landscape elements tool, made on first use).
     ElementsPaysage& elementsPaysage() const;
 
     // The depth view and the AI zone overlay into the photo's rectangle.

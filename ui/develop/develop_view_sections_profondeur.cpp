@@ -144,6 +144,7 @@ ElementsPaysage& DevelopView::elementsPaysage() const {
     liens.masques = masques_;
     liens.hote = vue;
     liens.widget = [vue](const QString& nom) { return vue->findChild<QWidget*>(nom); };
+    liens.armerPointage = [vue] { vue->armerPointageMasque(PointageElementPaysage); };
     elementsPaysage_->poserLiens(std::move(liens));
     connect(elementsPaysage_, &ElementsPaysage::repeindre, vue, qOverload<>(&QWidget::update));
     return *elementsPaysage_;

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "ai/installation/model_installer.h"
+#include "ai/installation/service_preparation.h"
 #include "ai/masques_semantiques.h"
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
@@ -27,7 +28,9 @@
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/page_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/theme.h"
@@ -100,6 +103,27 @@ bool ElementsPaysage::selectionSemantiqueEnCours() const {
 }
 
 // ---- Button, status row and menu
+
+void ElementsPaysage::construireBoutonPaysage(QWidget* parent, QBoxLayout* layout) {
+    auto* b = new BoutonCreationMasque(trVuePaysage("Paysage"), parent);
+    b->setObjectName(QStringLiteral("maskPaysageBtn"));
+    theme::attacherGesteApparence(
+        b, [b] { b->setIcon(MaskLayersPanel::iconePaysage(theme::detail::gJetons.txt, 22)); });
+    b->setToolTip(trVuePaysage("Masque d'un élément du paysage%1: cliquez ensuite sur le ciel ou la végétation dans la "
+                               "photo, trouvés par un modèle local sur cet ordinateur. L'analyse prend quelques "
+                               "secondes, une fois par photo%1; le masque se corrige ensuite au pinceau. Échap pour "
+                               "annuler.")
+                      .arg(theme::kNbsp));
+    b->setAccessibleDescription(b->toolTip());
+    b->setAccessibleName(trVuePaysage("Paysage"));
+    b->setFocusPolicy(Qt::StrongFocus);
+    ServicePreparation::instance()->lierBouton(b, ai::OutilIA::Paysage);
+    b->setCheckable(true);
+    connect(b, &QPushButton::clicked, this, [this] {
+        if (liens_.armerPointage) liens_.armerPointage();
+    });
+    layout->addWidget(b, 1);
+}
 
 void ElementsPaysage::construireEtatPaysage(QWidget* parent, QBoxLayout* layout) {
     EtatMasquesIA& e = liens_.selections->masquesIA();

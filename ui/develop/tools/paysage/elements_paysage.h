@@ -55,10 +55,14 @@ public:
         // The parent of the menu, and the page's widget of that object name.
         QWidget* hote = nullptr;
         std::function<QWidget*(const QString&)> widget;
+        // The "Paysage" button pressed: the owner arms the pointing of an element.
+        std::function<void()> armerPointage;
     };
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
-    // The status row (text, model bar, cancel button) added to `layout`.
+    // The masks page's "Paysage" button, and the status row (text, model
+    // bar, cancel button), added to `layout`.
+    void construireBoutonPaysage(QWidget* parent, QBoxLayout* layout);
     void construireEtatPaysage(QWidget* parent, QBoxLayout* layout);
     // The menu of the classes, or of the model's installation, under the
     // "Paysage" button; the menu itself (the caller owns it).
