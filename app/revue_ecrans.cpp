@@ -31,6 +31,7 @@
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/diaporama/diaporama_dialog.h"
 #include "ui/export/export_dialog.h"
@@ -591,7 +592,7 @@ bool parcoursDeveloppement(Tour& t) {
                                                              {"l7-masque-personne", "Masque, personne"}};
         for (int i = 0; i < 3 && vue; ++i) {
             QMenu* menu = i == 0   ? vue->selectionsIA().construireMenuVisage()
-                          : i == 1 ? vue->construireMenuPaysage()
+                          : i == 1 ? vue->elementsPaysage().construireMenuPaysage()
                                    : vue->selectionsIA().construireMenuPersonne(QPointF(0.5, 0.5));
             QPointer<QMenu> tenu(menu);
             t.etat.menuTexte(menu, QString::fromLatin1(menus[i].first), QString::fromUtf8(menus[i].second));

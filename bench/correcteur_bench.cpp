@@ -67,7 +67,7 @@ struct Vue {
         trait.cx = 0.5, trait.cy = 0.5;
         spots.push_back(trait);
         vue.ouvrirCorrecteur();
-        vue.selectHeal(int(spots.size()) - 1);
+        vue.correcteur().selectHeal(int(spots.size()) - 1);
         std::vector<HealSpot> poussieres;
         for (int i = 0; i < 60; ++i) {
             HealSpot s;
@@ -102,7 +102,7 @@ void BM_SuperpositionCorrecteur2560x1440(benchmark::State& state) {
 // The same without a selection: the 300 spots as dots and the dust circles.
 void BM_SuperpositionSansSelection2560x1440(benchmark::State& state) {
     Vue v;
-    v.vue.selectHeal(-1);
+    v.vue.correcteur().selectHeal(-1);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&toile);
@@ -125,7 +125,7 @@ void BM_HitTestCorrecteur300(benchmark::State& state) {
 void BM_TraitCorrecteurDeplacement(benchmark::State& state) {
     Vue v;
     v.vue.session().params().heals.clear();
-    v.vue.selectHeal(-1);
+    v.vue.correcteur().selectHeal(-1);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     vantorel::OutilCorrecteur& outil = v.vue.correcteur();
     int k = 0;
@@ -152,7 +152,7 @@ void glisse(benchmark::State& state, bool source) {
     HealSpot s;
     s.cx = 0.4, s.cy = 0.4, s.radius = 0.05, s.dx = 0.2;
     spots.push_back(s);
-    v.vue.selectHeal(int(spots.size()) - 1);
+    v.vue.correcteur().selectHeal(int(spots.size()) - 1);
     const QPointF prise = source ? v.ecran(0.6, 0.4) : v.ecran(0.45, 0.4);
     v.vue.correcteur().appuyer(prise);
     if (v.vue.correcteur().partie() != (source ? 3 : 2)) state.SkipWithError("not grabbed");

@@ -19,6 +19,7 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/render_scheduler.h"
@@ -91,9 +92,9 @@ void BM_ListeHistorique200(benchmark::State& state) {
         p.exposure = 0.01 * i;
         b.catalogue->appendDevelopHistory(b.photo.id, vantorel::engine::toJson(p), "Exposition");
     }
-    b.vue->buildHistoryPanel();
+    b.vue->historique().construirePage();
     for (auto _ : state) {
-        b.vue->reloadHistoryList();
+        b.vue->historique().rechargerHistorique();
         benchmark::ClobberMemory();
     }
 }

@@ -29,7 +29,7 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/tools/outil_historique.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 
 namespace {
 

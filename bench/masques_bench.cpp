@@ -232,8 +232,8 @@ void glisse(benchmark::State& state, double fondu) {
     v.vue.calques().fonduMaskField().poser(fondu);
     v.vue.masques().poserPartie(1);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
-    const QRect r = v.vue.maskTargetRect();
-    const QPointF a = v.vue.depuisRepereMasques(QPointF(r.left() + 0.3 * r.width(), r.top() + 0.3 * r.height()));
+    const QRect r = v.vue.masques().maskTargetRect();
+    const QPointF a = v.vue.masques().depuisRepereMasques(QPointF(r.left() + 0.3 * r.width(), r.top() + 0.3 * r.height()));
     double t = 0;
     for (auto _ : state) {
         t = t > 200 ? 0 : t + 1;
@@ -259,7 +259,7 @@ void BM_ConversionRepere(benchmark::State& state) {
     const QPointF b(700.25, 500.5);
     bool pair = false;
     for (auto _ : state) {
-        QPointF q = v.vue.versRepereMasques(pair ? a : b);
+        QPointF q = v.vue.masques().versRepereMasques(pair ? a : b);
         pair = !pair;
         benchmark::DoNotOptimize(q);
     }

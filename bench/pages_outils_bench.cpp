@@ -22,8 +22,11 @@
 #include "engine/proxy/proxy_store.h"
 #include "ui/develop/apercus_dynamiques.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/export/outil_export.h"
 #include "ui/develop/tools/presets/outil_presets.h"
@@ -46,8 +49,8 @@ void BM_ConstructionPage(benchmark::State& state) {
         }
         return;
     }
-    const std::function<QWidget*()> pages[] = {[&] { return vue.buildHealPanel(); },
-                                               [&] { return vue.buildHistoryPanel(); },
+    const std::function<QWidget*()> pages[] = {[&] { return vue.correcteur().construirePage(vue.remplissageGeneratif().construirePanneau()); },
+                                               [&] { return vue.historique().construirePage(); },
                                                [&] { return vue.exportation().construirePanneau(); },
                                                [&] { return vue.presets().construirePanneau(vue.panneauEdition().film.films); }};
     const std::function<QWidget*()>& construire = pages[state.range(0) - 1];
@@ -76,14 +79,14 @@ void BM_PasTransformation(benchmark::State& state) {
 
 void BM_SondageApercus(benchmark::State& state) {
     DevelopView vue;
-    vantorel::PagesOutils& pg = vue.pagesOutils();
+    vantorel::ControlesHistorique& pg = vue.historique().page();
     pg.progressionApercus = std::make_shared<vantorel::apercus::Progression>();
     pg.annulationApercus = std::make_shared<std::atomic<bool>>(false);
     pg.articlesApercus = 10;
     int n = 0;
     for (auto _ : state) {
         pg.progressionApercus->traites.store(++n % 10);
-        vue.sonderApercusDynamiques();
+        vue.historique().sonderApercusDynamiques();
     }
     pg.annulationApercus.reset();
     pg.progressionApercus.reset();

@@ -64,6 +64,7 @@
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -132,7 +133,7 @@ DevelopView::~DevelopView() {
     verreflottant::publierScene(nullptr, nullptr);
     if (selectionsIA_->modelesIA().arretPrechargement) selectionsIA_->modelesIA().arretPrechargement->store(true);
     detourage_->arreter();
-    arreterApercusDynamiques();
+    historique_->arreterApercusDynamiques();
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, this, nullptr);
     if (disposition_->panneauPresets != nullptr) disconnect(disposition_->panneauPresets, nullptr, presets_, nullptr);
     if (disposition_->panneauFilmSim != nullptr) disconnect(disposition_->panneauFilmSim, nullptr, this, nullptr);
@@ -167,7 +168,7 @@ void DevelopView::construireOutils() {
     connect(remplissage_, &OutilRemplissageGeneratif::messageBarre, this, &DevelopView::messageRetoucheGenerative);
     connect(remplissage_, &OutilRemplissageGeneratif::appliqueSurPhoto, this,
             &DevelopView::remplissageGeneratifApplique);
-    remplissage_->poserCible([this] { return healTargetRect(); });
+    remplissage_->poserCible([this] { return correcteur_->healTargetRect(); });
     remplissage_->poserLiens({.quitterPages =
                                   [this] {
                                       terminerPagesOutils();
@@ -417,8 +418,8 @@ void DevelopView::buildUi() {
     poserFlecheBandeau(bandeau);
     masques_->reloadMaskList();
     masques_->syncMaskControls();
-    reloadHealList();
-    syncHealControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
     replierSectionsSansEtat(this);
 }
 

@@ -10,7 +10,6 @@
 
 #include <QBrush>
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
@@ -80,15 +79,10 @@ class QVBoxLayout;
 namespace vantorel {
 
 class BulleInfo;
-class EtatAutoVue;
-struct ResultatAnalyseAccent;
-struct ResultatReglagesAuto;
-struct ResultatTacheAuto;
+class OutilAuto;
+class ElementsPaysage;
 namespace taches {
 class EcrivainCatalogue;
-}
-namespace autoedit {
-struct StyleProfile;
 }
 class CalquesDeveloppement;
 class CarteIA;
@@ -122,7 +116,6 @@ class OutilOptique;
 class OutilPipettes;
 class OutilPointage;
 class OutilRecadrage;
-struct RepereCorrecteur;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
 class HistogramPanel;
@@ -190,10 +183,6 @@ public:
     // that catalogue; null: the session makes its own) and makes its proxy
     // store the active one.
     void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
-    // The export page's print buttons (both) and book button disabled with
-    // the reason given as their help, or left as they are when it is empty;
-    // kept for a page built later.
-    void poserSortiesIndisponibles(const QString& impression, const QString& livre);
     const std::shared_ptr<Catalog>& catalog() const { return session_.catalog(); }
     // The open photo, its settings, commits and undo lists.
     DevelopSession& session() { return session_; }
@@ -389,10 +378,8 @@ public:
     const QString& infobulleBase() const;
     // The white-balance tool's automatic balance (the window's menu).
     void autoWhiteBalance();
-    // Operations of the profile, accent and base-settings controls, filled
-    // by their own tools; the edit page wires them now.
-    void reglagesDeLaBase();
-    void configurerCurseurAccent(SliderRow* curseur);
+    // Operations of the profile controls, filled by their own tools; the
+    // edit page wires them now.
     void synchroniserProfilLook();
     void majIntensiteProfil();
 
@@ -480,11 +467,7 @@ public:
     void toggleFilmstrip();
     void poserFlecheBandeau(bool visible);
     void rafraichirInfobulleBase();
-    void reloadHistoryList();
-    void reloadSnapshotList();
     void loadAnnotations();
-    void reloadHealList();
-    void syncHealControls();
     void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
     bool appliquerDematricageDesPreferences();
@@ -492,9 +475,6 @@ public:
     void annulerPointageMasque();
     void terminerTransitionGeometrieSiPrete();
     void launchDefectsView();
-    // Applies whole settings to the open photo as one committed step
-    // "Preset : <nom>".
-    void applyPreset(const engine::DevelopParams& params, const QString& nom);
     // Pending delayed commits of the slider rows: stored now, or dropped.
     void flushPendingCommits();
     void cancelPendingCommits();
@@ -643,40 +623,23 @@ public:
     void toggleMaskMode();
     void pickTargetedColorAt(const QPointF& p);
     void pickNegativeBaseAt(const QPointF& p);
-    QRectF healTargetRect() const;
-    void deleteSelectedHeal();
     void enterHealMode();
     void leaveHealMode();
     void ouvrirCorrecteur();
-    // ---- Heal tool and sensor dust
-    // Radii of new spots and of the mask brush (fractions of the width), the
-    // heal aim's screen radius (0: none shown) and the aim itself.
-    double healToolRadius() const;
-    double brushToolRadius() const;
-    double healAimRadiusOnScreen() const;
+    // ---- Heal tool
+    // The aim of the heal tool or of the mask brush at the tool pointer.
     void paintToolAim(QPainter& p, const QRect& zone) const;
-    void selectHeal(int index);
     void toggleHealMode();
 
-    // ---- Heal tool choice: the checked tool button (-1 when none).
-    int outilCorrecteurPourTest() const;
-
 private:
-
-private:
-    RepereCorrecteur repereCorrecteur() const;
     void relierOperationsCorrecteur();
 
 public:
     void leaveAnnotMode(bool enregistrer);
     void saveAnnotations();
 
-    // ---- Crop, heal and history pages, and the presets column
-    // Each builds its page once and returns it in its scroll area; the crop
-    // page is made in two steps and put in `hote` at its end.
-    QWidget* buildHealPanel();
-    QWidget* buildHistoryPanel();
-    // Their controls, state, prompts and the dynamic-preview job; the pages
+    // ---- Tool pages and the presets column
+    // The presets column's controls and the pages' prompts; the tool pages
     // are made first when they wait for the deferred build.
     PagesOutils& pagesOutils() const;
     // The draft and the page state written into the crop page's controls.
@@ -696,21 +659,6 @@ public:
 private:
     void lierOutilRecadrage();
 
-public:
-    // Heal page: the tool chosen (0 corriger, 1 cloner, 2 resynthese, 3
-    // generer) and the page shown for it.
-    void choisirOutilCorrecteur(int id);
-    // Snapshots: created from the live settings under a name asked for,
-    // restored as one history step.
-    void creerInstantane();
-    void restaurerInstantane(int ligne);
-    // Hover preview of a history step (previewParams with its settings).
-    void previewParamsJson(const QString& json);
-    // The dynamic-preview build of the chosen photos: starts, or cancels the
-    // running job; the page's poll.
-    void construireApercusDynamiques();
-    void sonderApercusDynamiques();
-
 private:
     // This paint drew the image veiled already.
     bool voileDessine_ = false;
@@ -719,19 +667,12 @@ public:
 
     // Operations the pages are wired to, done by the tools that own them.
     void proposeRevealedDefects();
-    // Restores the stored step `id` of the open photo, read behind the
-    // catalogue's writes, as one committed edit.
-    void restoreHistoryEntry(qint64 id);
     // ---- Presets (the tool does the work). Whole settings applied as one
     // committed step under `libelle`; false, nothing stored, without a photo
     // or when the catalogue refuses writes.
     bool appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
-    void reloadFilmSims();
     const std::optional<engine::DevelopParams>& reglagesSurvolPourTest() const { return session_.paramsApercu(); }
     bool dosagePresetActifPourTest() const { return session_.dosagePresetActif(); }
-    // The generative tool's warning sentence; the generative-fill content,
-    // the sensor-dust block of the heal page and the annotations panel.
-    QString phraseOutilGeneratif() const;
 
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
     // What those scenarios set of the view itself: the mask field shown at
@@ -906,10 +847,8 @@ private:
     // (100 %), both without film simulation, its name, the settings' text
     // after the last laying or dose; the import summary's bubble.
     void installerPagesOutils();
-    void arreterApercusDynamiques();
-    void remplirListeInstantanes();
-    // The timeline refilled with the open photo's newest stored steps.
-    void remplirListeHistorique();
+    // The history tool's links to the view.
+    void lierHistorique();
 
     // ==== Editing tools (their pages and jobs)
     // Masks, gradients (the tool, a child of the view)
@@ -959,19 +898,9 @@ private:
     void oublierGestesEnCours();
 
 
-    // ==== Local masks: the masks tool (masques()) keeps them; the mask
-    // frame is forwarded for the view's other tools (develop_view_masques.cpp)
+    // ==== Local masks: the masks tool (masques()) keeps them and their frame
 public:
     using LocalMask = engine::LocalMask;
-
-    // Mask frame: normalised source coordinates before orientation,
-    // straightening, perspective and crop, laid out in a target rectangle R
-    // that a transform T puts on the photo on screen.
-    QRect afficheMasques() const;
-    QTransform repereMasquesVersEcran(const QRect& affiche, QRect* cible) const;
-    QRect maskTargetRect() const;
-    QPointF versRepereMasques(const QPointF& p) const;
-    QPointF depuisRepereMasques(const QPointF& p) const;
 
     // Replays a drag between two normalised points with synthetic mouse events.
     bool tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher);
@@ -1028,9 +957,6 @@ public:
     // ---- Hint of the HSL target tool beside the pointer: its text (empty
     // when none shows) and its painting over the image area.
 
-    // ---- The delayed check of the "preuve A" diagnostic: the open photo's
-    // stored HSL and curves written to standard error.
-    void verifierPreuveA();
 
 private:
     // Appends the spots, selects the first, refreshes the heal tools, the
@@ -1054,38 +980,12 @@ public:
     // The masks page's pointing mode and its waiting row.
     OutilPointage& pointage() const;
 
-    // Depth masks: a mask of one depth plane (0 near, 1 middle, 2 far).
-    void ajouterMasqueProfondeur(int plan);
     // A raster mask of one added component, appended, selected and shown in
     // mask mode, then committed under its name; its index.
 
-    // Landscape elements: the "Paysage" button, its status row and menu, one
-    // analysis per photo and the class at a mask-frame point or asked for.
-    struct PaysageResult {
-        engine::ops::RasterMaskData mask;
-        QString label;
-        QString error;
-        QString info;
-        bool abandoned = false;
-        bool analysisReused = false;
-        double coverage = 0;
-        double elapsedMs = 0;
-        std::shared_ptr<ai::SegmenteurSemantique> segmenter;
-        std::shared_ptr<ai::AnalyseSemantique> analysis;
-    };
-    void construireBoutonPaysage(QWidget* parent, QBoxLayout* layout);
-    void construireEtatPaysage(QWidget* parent, QBoxLayout* layout);
-    void ouvrirMenuPaysage();
-    QMenu* construireMenuPaysage();
-    static QString libelleClasseTraduit(ai::ClasseSemantique classe);
-    void lancerSelectionSemantique(ai::ClasseSemantique classe, bool auPoint, double u, double v);
-    void lancerSelectionSemantiqueAuPoint(double u, double v);
-    void selectionnerCiel();
-    void majEtatSelectionSemantique();
-    void annulerSelectionSemantique();
-    void installerModelePaysage();
-    void onSelectionSemantiquePrete();
-    bool selectionSemantiqueEnCours() const;
+    // Landscape elements: the "Paysage" button of the masks page, its status
+    // row, menu and analysis (the landscape elements tool, made on first use).
+    ElementsPaysage& elementsPaysage() const;
 
     // The depth view and the AI zone overlay into the photo's rectangle.
     void peindreZonesIA(QPainter& p, const QRect& cible);
@@ -1097,28 +997,13 @@ private:
     // The links of the pointing tool to the view and the other tools.
     void relierPointage(OutilPointage* outil);
     int poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster);
-    QFutureWatcher<PaysageResult>* paysageWatcher_ = nullptr;
+    mutable ElementsPaysage* elementsPaysage_ = nullptr;
 
-    // ==== Landscape section of the edit page (the landscape tool, which keeps
-    // the described-mask row's state), described masks and people masks
-    // (develop_view_decrire.cpp)
+    // ==== Landscape section of the edit page, described masks and people
+    // masks (the landscape tool)
 public:
     // The landscape tool (created on first use, bound to the view).
     OutilPaysage& paysage() const;
-    void construireRangeeDecrire(QWidget* parent, QBoxLayout* layout);
-    void majEtatDecrire();
-    void lancerMasqueDecrit(const QString& texte);
-    void lancerCalculSemantique(const QString& libelle, const std::vector<int>& categories, bool auClic, double x,
-                                double y, const QString& texte);
-    void onMasqueDecritPret();
-    void annulerMasqueDecrit();
-    void poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster);
-    bool masqueDecritEnCours() const;
-    QString etatDecrirePourTest() const;
-    void lancerMasquePersonnes(bool auClic);
-    void clicPointagePersonne(double x, double y);
-    bool filtrerEvenementPointagePersonne(QEvent* event);
-    void desarmerPointagePersonne();
     // The masks page's analyses: the face, landscape and depth sections moved
     // there and the "Profondeur" and "Visage" buttons.
     EtapesConstruction rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout);
@@ -1128,31 +1013,20 @@ private:
     mutable OutilPaysage* paysage_ = nullptr;
 
     // ==== Auto, learned base and calibration of the Auto on the open photo,
-    // and the one-gesture accent's analysis (develop_view_auto_modes.cpp,
-    // develop_view_accent.cpp; reglagesDeLaBase and configurerCurseurAccent
-    // are declared with the edit page's operations)
+    // and the one-gesture accent's analysis: the Auto tool's (made on first
+    // use); the window starts them here.
 public:
-    // The style profile learned beside the catalogue, else the factory one.
-    autoedit::StyleProfile profilStyleCourant() const;
-    static QString cheminProfilStyle(const QString& cheminCatalogue);
-    void lancerModeAuto(bool baseSeule);
+    OutilAuto& automatique() const;
     void baseAutomatique();
     void appliquerModeAuto();
     void appliquerAuto();
     void calerAutoSurPhoto();
-    void onBaseAutomatiqueReady(const ResultatReglagesAuto& resultat);
-    void onAutoReady(const ResultatTacheAuto& resultat);
-    void onCalageReady(const QJsonObject& reference);
     bool modeAutoEnCours() const;
     bool autoEnCours() const;
     bool calageAutoEnCours() const;
-    void lancerAnalyseAccent();
-    void onAnalyseAccentPrete(const ResultatAnalyseAccent& resultat);
-    bool analyseAccentEnCours() const;
 
 private:
-    EtatAutoVue& etatAutoVue() const;
-    mutable EtatAutoVue* autoVue_ = nullptr;
+    mutable OutilAuto* automatique_ = nullptr;
 
     // ==== Portrait analysis and the relief's face protection (the portrait tool)
 public:

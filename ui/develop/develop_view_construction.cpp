@@ -26,11 +26,15 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/export/outil_export.h"
+#include "ui/develop/tools/presets/outil_presets.h"
+#include "ui/presets/film_sim_panel.h"
+#include "ui/presets/preset_panel.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -375,8 +379,9 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
         co_await etapeSuivante();
         recadrage.terminer();
     }
-    const std::pair<int, std::function<QWidget*()>> pages[] = {{2, [this] { return buildHealPanel(); }},
-                                                              {4, [this] { return buildHistoryPanel(); }},
+    const auto pageCorrecteur = [this] { return correcteur_->construirePage(remplissage_->construirePanneau()); };
+    const std::pair<int, std::function<QWidget*()>> pages[] = {{2, pageCorrecteur},
+                                                              {4, [this] { return historique_->construirePage(); }},
                                                               {6, [this] { return export_->construirePanneau(); }}};
     for (const auto& [indice, construire] : pages) {
         co_await etapeSuivante();
@@ -395,12 +400,12 @@ void DevelopView::apresConstructionPages() {
         if (estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice));
     syncCropControlsFromDraft();
     recadrage_->majLibellesFormat();
-    reloadHealList();
-    syncHealControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
     correcteur_->majOutilsCorrecteur();
     remplissage_->majEtat();
-    remplirListeHistorique();
-    remplirListeInstantanes();
+    historique_->remplirListeHistorique();
+    historique_->remplirListeInstantanes();
     annotations_->synchroniserBoutons();
 }
 
@@ -415,6 +420,33 @@ void DevelopView::apresConstructionMasques() {
     pointage().majConsigne();
     profondeurCreative().majEtatProfondeurCreative();
     updateSectionActivity();
+}
+
+// The tool pages installed in the view's stack, and the presets column.
+void DevelopView::installerPagesOutils() {
+    DispositionDeveloppement& dispo = *disposition_;
+    correcteur_->reprendreOutilCorrecteur();
+    // The pages stay hidden until their tool is picked: made after the first
+    // frame, their widgets then take this place in the tab order.
+    const QPointer<QWidget> avant(window()->previousInFocusChain());
+    constructionPages_ = construirePagesOutils(avant);
+    if (!constructionDiffereeActive()) avancerEtapes(constructionPages_, true);
+    // The crop page follows the draft when crop mode opens or closes, and
+    // the settings when a photo opens or its settings are replaced.
+    connect(recadrage_, &OutilRecadrage::modeChange, this, &DevelopView::syncCropControlsFromDraft);
+    connect(&session_, &DevelopSession::photoOpened, this, &DevelopView::syncCropControlsFromDraft);
+    connect(&session_, &DevelopSession::reglagesRemplaces, this, &DevelopView::syncCropControlsFromDraft);
+    if (dispo.colonnePresets != nullptr) {
+        auto* l = static_cast<QVBoxLayout*>(dispo.colonnePresets->layout());
+        l->addWidget(presets_->construireEntete());
+        const HotePageOutil hote(dispo.colonnePresets);
+        l->addWidget(presets_->construirePanneau(qobject_cast<FilmSimPanel*>(dispo.panneauFilmSim)), 1);
+        dispo.panneauPresets = presets_->panneauPresets();
+    }
+}
+
+bool DevelopView::appliquerReglages(const engine::DevelopParams& params, const QString& libelle) {
+    return presets_->appliquer(params, libelle);
 }
 
 }  // namespace vantorel

@@ -578,7 +578,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
             return;
         }
         if (correcteur_->actif() && correcteur_->selection() >= 0) {
-            deleteSelectedHeal();
+            correcteur_->deleteSelectedHeal();
             return;
         }
         break;

@@ -11,6 +11,7 @@
 #include "catalog/catalog.h"
 #include "catalog/resources/catalog_resources.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -32,8 +33,8 @@ void DevelopView::clearPhoto() {
 
     masques_->reloadMaskList();
     masques_->syncMaskControls();
-    reloadHealList();
-    syncHealControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
     selectToolUi(QStringLiteral("edit"));
     update();
 }
@@ -43,8 +44,8 @@ void DevelopView::resynchroniserDepuisCatalogue() { session_.resynchroniser(); }
 void DevelopView::apresRelecture() {
     syncSlidersFromParams();
     updateSectionActivity();
-    reloadHealList();
-    syncHealControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
     masques_->reloadMaskList();
     scheduleRender();
     update();

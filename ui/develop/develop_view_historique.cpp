@@ -1,17 +1,24 @@
-// The view's side of commits, undo and redo (the session does the work), and
-// the settings every render of the view draws.
+// The view's side of commits, undo and redo (the session does the work),
+// what an undo or redo state clears of the tools, the history tool's links,
+// and the settings every render of the view draws.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_bandeau.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 
 #include <QAction>
 
+#include <cstdlib>
+
 #include "catalog/catalog.h"
-#include "ui/develop/tools/outil_historique.h"
+#include "ui/library/views/filmstrip_view.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -27,7 +34,8 @@ void DevelopView::onParamsCommitted(const QString& label) { session_.commit(labe
 
 void DevelopView::relierSession() {
     // The history tool re-reads its lists on the session's signals.
-    historique_ = new OutilHistorique(session_, this);
+    historique_ = new OutilHistorique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    lierHistorique();
     session_.setGardeEditions([this] { return synchronisationControles_; });
     connect(&session_, &DevelopSession::avantCommit, this, [this] {
         collectParamsFromSliders();
@@ -50,6 +58,43 @@ void DevelopView::relierSession() {
     connect(&session_, &DevelopSession::photoRelue, this, &DevelopView::apresRelecture);
     connect(&session_, &DevelopSession::avantEtatAnnulation, this, &DevelopView::avantEtatAnnulation);
     connect(&session_, &DevelopSession::gesteAnnulableEnregistre, this, &DevelopView::gesteAnnulableEnregistre);
+}
+
+void DevelopView::lierHistorique() {
+    OutilHistorique::Liens l;
+    l.reglagesRemplaces = [this] {
+        syncSlidersFromParams();
+        scheduleRender();
+    };
+    l.apercu = [this](const std::optional<engine::DevelopParams>& p) { previewParams(p); };
+    l.demanderTexte = [this](const QString& titre, const QString& libelle, const QString& propose) {
+        return pages_->invites->demanderTexte(this, titre, libelle, propose);
+    };
+    l.message = [this](const QString& message) {
+        rendus_->messageRendu() = message;
+        update();
+    };
+    l.photosChoisies = [this] {
+        return disposition_->filmstrip != nullptr ? disposition_->filmstrip->selectedIds() : QList<qint64>();
+    };
+    l.texteApercuPhoto = [](qint64 photo) { return texteApercuDynamique(photo); };
+    historique_->poserLiens(std::move(l));
+    connect(historique_, &OutilHistorique::repeindre, this, qOverload<>(&QWidget::update));
+}
+
+void DevelopView::avantEtatAnnulation(const engine::DevelopParams& restaure) {
+    if (masques_->tirageDegradeEnCours()) masques_->annulerTirageDegrade(true);
+    // A re-placing gradient's saved mask belongs to the settings being replaced.
+    masques_->etat().poseSauvegarde.reset();
+    if (recadrage_->actif()) {
+        ControlesRecadrage& p = recadrage_->page();
+        const int ecart = recadrage_->brouillon().quarterTurns - restaure.geometry.quarterTurns;
+        if (p.rapportFige > 0.0 && std::abs(ecart) % 2 == 1) p.rapportFige = 1.0 / p.rapportFige;
+        recadrage_->brouillon() = restaure.geometry;
+        syncCropControlsFromDraft();
+    }
+    if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+    selectionsIA_->oublierClics();
 }
 
 void DevelopView::confierRaccourcisAnnulerALaFenetre() {
@@ -75,8 +120,6 @@ void DevelopView::redo() {
 void DevelopView::applyUndoRedoState(const QString& json, const QString& label) {
     if (session_.applyUndoRedoState(json, label)) update();
 }
-
-void DevelopView::reloadHistoryList() { historique_->rechargerHistorique(); }
 
 qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable(); }
 

@@ -52,8 +52,8 @@ void DevelopView::ajouterRetouches(const std::vector<engine::HealSpot>& spots, c
     const int premier = int(heals.size());
     heals.insert(heals.end(), spots.begin(), spots.end());
     correcteur_->selectionner(premier);
-    reloadHealList();
-    syncHealControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
     if (!synchronisationControles_) {
         collectParamsFromSliders();
         session_.paramsApercu().reset();

@@ -1,6 +1,6 @@
 // The view's side of the masks tool: its links to the other tools, the page
-// and the canvas; the mask frame for the view's other tools; the mode switch
-// that leaves the other modes; a gradient drag replayed by mouse events.
+// and the canvas; the mode switch that leaves the other modes; a gradient
+// drag replayed by mouse events.
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -75,20 +75,6 @@ void DevelopView::lierMasques() {
     l.remapper = [this](const QList<int>& table) { selectionsIA_->remapperCible(table); };
     masques_->poserLiens(std::move(l));
 }
-
-// ---- The mask frame
-
-QRect DevelopView::afficheMasques() const { return masques_->afficheMasques(); }
-
-QTransform DevelopView::repereMasquesVersEcran(const QRect& affiche, QRect* cible) const {
-    return masques_->repereMasquesVersEcran(affiche, cible);
-}
-
-QRect DevelopView::maskTargetRect() const { return masques_->maskTargetRect(); }
-
-QPointF DevelopView::versRepereMasques(const QPointF& p) const { return masques_->versRepereMasques(p); }
-
-QPointF DevelopView::depuisRepereMasques(const QPointF& p) const { return masques_->depuisRepereMasques(p); }
 
 // ---- Mode
 

@@ -19,6 +19,7 @@
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/pipettes/harmonisation_photos.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
@@ -137,7 +138,7 @@ void DevelopView::enterHealMode() {
     if (remplissage_->actif()) remplissage_->sortir();
     if (masques_->modeActif()) leaveMaskMode();
     correcteur_->entrer();
-    syncHealControls();
+    correcteur_->syncHealControls();
     announceCursorTool();
 }
 
@@ -260,15 +261,15 @@ void DevelopView::relierPointage(OutilPointage* outil) {
     l.selections = selectionsIA_;
     l.detourage = detourage_;
     l.terminerConstruction = [this] { terminerConstruction(); };
-    l.selectionSemantiqueEnCours = [this] { return selectionSemantiqueEnCours(); };
-    l.ouvrirMenuPaysage = [this] { ouvrirMenuPaysage(); };
+    l.selectionSemantiqueEnCours = [this] { return elementsPaysage().selectionSemantiqueEnCours(); };
+    l.ouvrirMenuPaysage = [this] { elementsPaysage().ouvrirMenuPaysage(); };
     l.lancerSelectionSemantique = [this](ai::ClasseSemantique classe, bool auPoint, double u, double v) {
-        lancerSelectionSemantique(classe, auPoint, u, v);
+        elementsPaysage().lancerSelectionSemantique(classe, auPoint, u, v);
     };
     l.curseurRepos = [this] { curseurRepos(); };
     l.desarmerPipettes = [this] { desarmerToutesPipettes(); };
-    l.cibleMasques = [this] { return maskTargetRect(); };
-    l.versRepereMasques = [this](const QPointF& p) { return versRepereMasques(p); };
+    l.cibleMasques = [this] { return masques_->maskTargetRect(); };
+    l.versRepereMasques = [this](const QPointF& p) { return masques_->versRepereMasques(p); };
     l.choisirPage = [this](const QString& id) { selectToolUi(id); };
     l.annoncerCurseur = [this] { announceCursorTool(); };
     outil->poserLiens(std::move(l));
@@ -293,9 +294,9 @@ void DevelopView::relierSelectionsIA() {
         return profondeur().poserCarteProfondeur(chemin, empreinte);
     };
     l.curseursPaysage = [this] { return paysage().scene().curseurs; };
-    l.affiche = [this] { return afficheMasques(); };
-    l.cibleMasques = [this] { return maskTargetRect(); };
-    l.versRepereMasques = [this](const QPointF& p) { return versRepereMasques(p); };
+    l.affiche = [this] { return masques_->afficheMasques(); };
+    l.cibleMasques = [this] { return masques_->maskTargetRect(); };
+    l.versRepereMasques = [this](const QPointF& p) { return masques_->versRepereMasques(p); };
     l.valider = [this](const QString& libelle) {
         onParamsEdited();
         onParamsCommitted(libelle);
@@ -318,7 +319,7 @@ void DevelopView::relierSelectionsIA() {
     l.annoncerCurseur = [this] { announceCursorTool(); };
     l.cadreMasques = [this] {
         QRect r;
-        repereMasquesVersEcran(afficheMasques(), &r);
+        masques_->repereMasquesVersEcran(masques_->afficheMasques(), &r);
         return r;
     };
     l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
@@ -357,9 +358,9 @@ void DevelopView::relierDetourage() {
         return masques_->ajouterMasqueRaster(nom, raster, inverse);
     };
     l.normaliser = [this](const QPointF& p) { return pointNormaliseFlou(p); };
-    l.depuisRepereMasques = [this](const QPointF& p) { return depuisRepereMasques(p); };
-    l.cible = [this] { return maskTargetRect(); };
-    l.affiche = [this] { return afficheMasques(); };
+    l.depuisRepereMasques = [this](const QPointF& p) { return masques_->depuisRepereMasques(p); };
+    l.cible = [this] { return masques_->maskTargetRect(); };
+    l.affiche = [this] { return masques_->afficheMasques(); };
     l.autreModeActif = [this] { return recadrage_->actif() || correcteur_->actif(); };
     l.zoomActif = [this] { return zoomActive(); };
     l.avantPinceau = [this] {

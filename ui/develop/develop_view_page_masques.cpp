@@ -41,6 +41,7 @@
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/masques/page_masques.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -57,26 +58,7 @@ namespace {
 using Type = engine::LocalMask::Type;
 using Op = engine::LocalMask::ComponentOp;
 
-const theme::Jetons& jetons() { return theme::detail::gJetons; }
-
 }  // namespace
-
-void DevelopView::construireBoutonPaysage(QWidget* parent, QBoxLayout* layout) {
-    auto* b = new BoutonCreationMasque(tr("Paysage"), parent);
-    b->setObjectName(QStringLiteral("maskPaysageBtn"));
-    theme::attacherGesteApparence(b, [b] { b->setIcon(MaskLayersPanel::iconePaysage(jetons().txt, 22)); });
-    b->setToolTip(tr("Masque d'un élément du paysage%1: cliquez ensuite sur le ciel ou la végétation dans la photo, "
-                     "trouvés par un modèle local sur cet ordinateur. L'analyse prend quelques secondes, une fois "
-                     "par photo%1; le masque se corrige ensuite au pinceau. Échap pour annuler.")
-                      .arg(theme::kNbsp));
-    b->setAccessibleDescription(b->toolTip());
-    b->setAccessibleName(tr("Paysage"));
-    b->setFocusPolicy(Qt::StrongFocus);
-    ServicePreparation::instance()->lierBouton(b, ai::OutilIA::Paysage);
-    b->setCheckable(true);
-    connect(b, &QPushButton::clicked, this, [this] { pointage().armer(OutilPointage::ElementPaysage); });
-    layout->addWidget(b, 1);
-}
 
 // GCC warns that a coroutine frame holding local types has no linkage.
 #pragma GCC diagnostic push
@@ -114,7 +96,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     construireAssisteesMasques(masques->creation(), masques->lCreation());
     co_await etapeSuivante();
 
-    construireEtatPaysage(masques->creation(), masques->lCreation());
+    elementsPaysage().construireEtatPaysage(masques->creation(), masques->lCreation());
     co_await etapeSuivante();
 
     selectionsIA_->construireEtatVisage(masques->creation(), masques->lCreation());
@@ -252,7 +234,7 @@ void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCr
         static_cast<QHBoxLayout*>(rangee->layout())->insertWidget(0, b, 1);
         connect(b, &QPushButton::clicked, selectionsIA_, &OutilSelectionsIA::toggleSegDesignation);
         ServicePreparation::instance()->lierBouton(b, ai::OutilIA::Objet);
-        construireBoutonPaysage(rangee, static_cast<QHBoxLayout*>(rangee->layout()));
+        elementsPaysage().construireBoutonPaysage(rangee, static_cast<QHBoxLayout*>(rangee->layout()));
     }
     lCreation->addWidget(assistees);
 

@@ -5,6 +5,7 @@
 // buttons and the base-settings tooltip.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
@@ -145,7 +146,7 @@ QWidget* DevelopView::buildEditPanel() {
 
     auto* base = new QAction(tr("Réglages de la base…"), this);
     base->setObjectName(QStringLiteral("baseSettingsAction"));
-    connect(base, &QAction::triggered, this, &DevelopView::reglagesDeLaBase);
+    connect(base, &QAction::triggered, this, [this] { automatique().reglagesDeLaBase(); });
     disposition_->actionBaseReglages = base;
     rafraichirInfobulleBase();
 
@@ -295,7 +296,7 @@ void DevelopView::construireSectionsDeBase() {
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
-    configurerCurseurAccent(creerLigneEdition("accent.intensite"));
+    automatique().configurerCurseurAccent(creerLigneEdition("accent.intensite"));
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.

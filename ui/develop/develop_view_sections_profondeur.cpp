@@ -6,6 +6,8 @@
 // Also the view's side of the depth tool: its links to the view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
@@ -68,16 +70,21 @@ OutilProfondeur& DevelopView::profondeur() const {
     liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
     liens.pointNormalise = [vue](const QPointF& p) { return vue->pointNormaliseFlou(p); };
     liens.imageAffichee = [vue] { return vue->imageAffichee(); };
+    liens.ajouterMasque = [vue](const QString& nom, const engine::ops::RasterMaskData& raster) {
+        vue->masques_->ajouterMasqueRaster(nom, raster, false);
+        vue->masques_->majRepliReglagesMasque();
+        vue->update();
+    };
     profondeur_->poserLiens(std::move(liens));
     return *profondeur_;
 }
 
 QPointF DevelopView::pointNormaliseFlou(const QPointF& pointVue) const {
-    const QRect d = afficheMasques();
+    const QRect d = masques_->afficheMasques();
     QRect r(0, 0, 0, 0);
     r.setCoords(0, 0, -1, -1);
-    (void)repereMasquesVersEcran(d, &r);
-    const QPointF q = versRepereMasques(pointVue);
+    (void)masques_->repereMasquesVersEcran(d, &r);
+    const QPointF q = masques_->versRepereMasques(pointVue);
     if (r.width() < 1 || r.height() < 1) return {-1, -1};
     auto arrondi = [](double v) {
         const double a = std::round(v);  // halves away from zero
@@ -128,6 +135,22 @@ OutilPortrait& DevelopView::portrait() const {
     return *portrait_;
 }
 
+// The landscape elements' masks, bound to the view on first use.
+ElementsPaysage& DevelopView::elementsPaysage() const {
+    if (elementsPaysage_ != nullptr) return *elementsPaysage_;
+    auto* vue = const_cast<DevelopView*>(this);
+    elementsPaysage_ = new ElementsPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    ElementsPaysage::Liens liens;
+    liens.selections = selectionsIA_;
+    liens.masques = masques_;
+    liens.hote = vue;
+    liens.widget = [vue](const QString& nom) { return vue->findChild<QWidget*>(nom); };
+    liens.armerPointage = [vue] { vue->pointage().armer(OutilPointage::ElementPaysage); };
+    elementsPaysage_->poserLiens(std::move(liens));
+    connect(elementsPaysage_, &ElementsPaysage::repeindre, vue, qOverload<>(&QWidget::update));
+    return *elementsPaysage_;
+}
+
 // The landscape tool, bound to the view on first use.
 OutilPaysage& DevelopView::paysage() const {
     if (paysage_ != nullptr) return *paysage_;
@@ -140,10 +163,23 @@ OutilPaysage& DevelopView::paysage() const {
     liens.racineMagasin = [] { return racineMagasinPaysage(); };
     liens.segmenteur = [vue]() -> std::shared_ptr<ai::SegmenteurSemantique>& { return vue->selectionsIA_->modelesIA().paysage; };
     liens.installateur = [vue] { return vue->selectionsIA_->masquesIA().paysageInstallateur; };
-    liens.installerModele = [vue] { vue->installerModelePaysage(); };
+    liens.installerModele = [vue] { vue->elementsPaysage().installerModelePaysage(); };
     liens.delimitation = [](const ai::MasqueSemantique& m) { return delimitationMasqueSemantique(m); };
-    liens.construireRangeeDecrire = [vue](QWidget* parent, QBoxLayout* l) { vue->construireRangeeDecrire(parent, l); };
-    liens.majEtatDecrire = [vue] { vue->majEtatDecrire(); };
+    liens.segmenteurPoints = [vue]() -> std::shared_ptr<ai::Segmenteur>& {
+        return vue->selectionsIA_->modelesIA().segmenteur;
+    };
+    liens.ajouterMasque = [vue](const QString& nom, const engine::ops::RasterMaskData& raster) {
+        vue->masques_->ajouterMasqueRaster(nom, raster, false);
+    };
+    liens.pointMasque = [vue](const QPointF& point, QPointF* uv) {
+        const QRect r = vue->masques_->maskTargetRect();
+        const QPointF q = vue->masques_->versRepereMasques(point);
+        if (r.isEmpty() || !r.contains(QPoint(int(std::lround(q.x())), int(std::lround(q.y()))))) return false;
+        *uv = QPointF((q.x() - r.left()) / r.width(), (q.y() - r.top()) / r.height());
+        return true;
+    };
+    liens.hote = vue;
+    liens.curseurRepos = [vue] { vue->curseurRepos(); };
     liens.majZones = [vue] { vue->selectionsIA_->majZonesCurseurs(); };
     paysage_->poserLiens(std::move(liens));
     return *paysage_;

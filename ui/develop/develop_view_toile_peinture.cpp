@@ -440,11 +440,11 @@ void DevelopView::paintEvent(QPaintEvent* e) {
 
     // The selected mask over the photo, drawn in the mask frame.
     if (masques_->modeActif() && !recadrage_->actif() && !avant && session_.photo()) {
-        const QRect d = afficheMasques();
+        const QRect d = masques_->afficheMasques();
         p.save();
         p.setClipRect(zoome ? zoomDisplayRect().intersected(QRectF(zoneZoom())) : QRectF(d), Qt::IntersectClip);
         QRect r;
-        const QTransform t = repereMasquesVersEcran(d, &r);
+        const QTransform t = masques_->repereMasquesVersEcran(d, &r);
         p.setTransform(t, true);
         masques_->paintMaskOverlay(p, r);
         p.restore();

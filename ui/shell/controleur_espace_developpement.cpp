@@ -21,6 +21,8 @@
 #include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/export/outil_export.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/shell/barre_filmstrip.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/sources_panel.h"
@@ -58,7 +60,7 @@ void ControleurEspaceDeveloppement::brancherVueDeveloppementFenetre() {
     QObject::connect(vue, &DevelopView::impressionDemandee, fenetre_, [this] { d->sorties->ouvrirImpression(false); });
     QObject::connect(vue, &DevelopView::impressionLibreDemandee, fenetre_, [this] { d->sorties->ouvrirImpression(true); });
     // The export page's print and book buttons wait for their services.
-    vue->poserSortiesIndisponibles(
+    vue->exportation().poserSortiesIndisponibles(
         d->services.impression ? QString() : tr("L'impression n'est pas encore disponible dans cette version."),
         d->services.livre ? QString() : tr("Le livre photo n'est pas encore disponible dans cette version."));
     QObject::connect(vue, &DevelopView::menuContextuelFilmstrip, fenetre_, [this](const QPoint& positionGlobale, const QList<qint64>& ids) { d->bibliotheque->surMenuFilmstrip(positionGlobale, ids); });
@@ -258,7 +260,7 @@ bool ControleurEspaceDeveloppement::openDevelopOnFirstPhoto(const QString& prese
         for (const std::string& cherche : {nom, canonique})
             for (const presets::LightroomPreset& p : tous)
                 if (p.name == cherche) {
-                    d->developView->applyPreset(p.params, QString::fromStdString(cherche));
+                    d->developView->presets().appliquerPreset(p.params, QString::fromStdString(cherche));
                     return true;
                 }
         std::fprintf(stderr, "preset introuvable : %s\n", nom.c_str());

@@ -6,6 +6,7 @@
 #include "catalog/catalog.h"
 #include "auto/vues/panneau_auto.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/library_model.h"
@@ -74,7 +75,7 @@ void MainWindow::openPreferences() {
         if (d->compareView != nullptr) d->compareView->update();
     });
     connect(&dialogue, &PreferencesDialog::filmSimDirChanged, this, [this](const QString&) {
-        if (DevelopView* vue = vueDeveloppement()) vue->reloadFilmSims();
+        if (DevelopView* vue = vueDeveloppement()) vue->presets().rechargerFilmSims();
         d->etat->updateStatus(tr("Bibliothèque de simulations rechargée"), Ordinaire);
     });
     dialogue.exec();

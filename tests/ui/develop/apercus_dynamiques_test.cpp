@@ -20,6 +20,7 @@
 
 #include "engine/proxy/proxy_store.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/filmstrip_view.h"
 
@@ -54,7 +55,11 @@ struct Barriere {
 
 class ApercusDynamiques : public PanneauTest {
 protected:
-    PagesOutils& pg() { return vue->pagesOutils(); }
+    // The history page's controls, the tool pages made first.
+    ControlesHistorique& pg() {
+        vue->pagesOutils();
+        return vue->historique().page();
+    }
     bool fini() { return !pg().annulationApercus && pg().boutonApercus->isEnabled(); }
     QString etat() { return pg().etatApercus->text(); }
     // Photos a1..an selected in the filmstrip, in order.

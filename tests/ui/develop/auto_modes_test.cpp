@@ -17,7 +17,7 @@
 #include "auto/edition_auto.h"
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/pipettes_support.h"
-#include "ui/develop/develop_view_auto_etat.h"
+#include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -164,7 +164,7 @@ protected:
     void finir() {
         ASSERT_TRUE(arl_dev::attendre([&] {
             return !vue->autoEnCours() && !vue->modeAutoEnCours() && !vue->calageAutoEnCours() &&
-                   !vue->analyseAccentEnCours();
+                   !vue->automatique().analyseAccentEnCours();
         }));
         QCoreApplication::processEvents();
     }
@@ -356,11 +356,11 @@ TEST_F(AutoModes, TheLearnedModeAndTheBaseSayWhatTheyDid) {
 
     // A learned profile is used; the base run asks for base settings only.
     {
-        QFile f(DevelopView::cheminProfilStyle(cheminCatalogue()));
+        QFile f(OutilAuto::cheminProfilStyle(cheminCatalogue()));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(R"({"v":1,"palier":2,"fidelite":60})");
     }
-    EXPECT_EQ(vue->profilStyleCourant().palier, 2);
+    EXPECT_EQ(vue->automatique().profilStyleCourant().palier, 2);
     ouvrier->mode = OuvrierVue::Different;
     vue->appliquerModeAuto();
     finir();
@@ -462,7 +462,7 @@ private:
 };
 
 TEST_F(AutoModes, TheBaseSettingsAreWrittenWholeAndSaidSavedOnlyOnceCommitted) {
-    const QString chemin = DevelopView::cheminProfilStyle(cheminCatalogue());
+    const QString chemin = OutilAuto::cheminProfilStyle(cheminCatalogue());
     const QByteArray ancien = R"({"v":1,"palier":1})";
     {
         QFile f(chemin);
@@ -484,7 +484,7 @@ TEST_F(AutoModes, TheBaseSettingsAreWrittenWholeAndSaidSavedOnlyOnceCommitted) {
 
     {
         const FichierLimite plein(ancien.size() + 8);
-        vue->reglagesDeLaBase();
+        vue->automatique().reglagesDeLaBase();
     }
     EXPECT_EQ(vu.profil, QString::fromUtf8(ancien));
     EXPECT_EQ(vu.mode, 1);
@@ -496,12 +496,12 @@ TEST_F(AutoModes, TheBaseSettingsAreWrittenWholeAndSaidSavedOnlyOnceCommitted) {
 
     modifie = false;
     vue->scheduler().messageRendu().clear();
-    vue->reglagesDeLaBase();
+    vue->automatique().reglagesDeLaBase();
     EXPECT_EQ(fichier(), ancien);
     EXPECT_TRUE(vue->scheduler().messageRendu().isEmpty());
 
     modifie = true;
-    vue->reglagesDeLaBase();
+    vue->automatique().reglagesDeLaBase();
     EXPECT_EQ(fichier(), texte.toUtf8());
     EXPECT_EQ(vue->scheduler().messageRendu(), "Profil de style enregistré à côté du catalogue");
     EXPECT_EQ(ouvrier->appels, 0);
@@ -509,7 +509,7 @@ TEST_F(AutoModes, TheBaseSettingsAreWrittenWholeAndSaidSavedOnlyOnceCommitted) {
     // Accepted with a learned profile: written, then the base is posed with it.
     texte.replace("0.5]", "0.25]");
     accepte = true;
-    vue->reglagesDeLaBase();
+    vue->automatique().reglagesDeLaBase();
     EXPECT_EQ(fichier(), texte.toUtf8());
     EXPECT_EQ(vue->scheduler().messageRendu(), "Base automatique…");
     finir();

@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     if (!attendre([&] { return vue.imageAffichee() != avant; }, 120000)) std::fprintf(stderr, "pas de rendu\n");
     attendre([] { return false; }, 1500);
     vue.imageAffichee().save(dossier + QStringLiteral("/correcteur-apres.png"));
-    for (int i = 0; i < 3; ++i) vue.deleteSelectedHeal();
+    for (int i = 0; i < 3; ++i) vue.correcteur().deleteSelectedHeal();
 
     // Two circular spots by click, one near the right edge (its source goes
     // left), and a brushed stroke; the stroke stays selected.
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     enregistrer(vue, dossier + QStringLiteral("/correcteur-trait-choisi.png"));
 
     // The circular spot selected, with its source and link; the aim elsewhere.
-    vue.selectHeal(0);
+    vue.correcteur().selectHeal(0);
     vue.correcteur().poserPointeur(ecran(vue, 0.6, 0.3));
     enregistrer(vue, dossier + QStringLiteral("/correcteur-cercle-source.png"));
 

@@ -49,8 +49,8 @@ void souris(DevelopView& vue, QEvent::Type t, const QPointF& p) {
 }
 
 QPointF ecran(DevelopView& vue, double u, double v) {
-    const QRect r = vue.maskTargetRect();
-    return vue.depuisRepereMasques(QPointF(r.left() + u * r.width(), r.top() + v * r.height()));
+    const QRect r = vue.masques().maskTargetRect();
+    return vue.masques().depuisRepereMasques(QPointF(r.left() + u * r.width(), r.top() + v * r.height()));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "catalog/catalog.h"
 #include "platform/apparence_systeme.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
@@ -121,11 +122,12 @@ int main(int argc, char** argv) {
     ok &= enregistrer(prefixe + QStringLiteral("correcteur.png"));
 
     vue.onToolRailSelected(QStringLiteral("history"));
-    vue.pagesOutils().nouvelInstantane->click();
-    vue.pagesOutils().nouvelInstantane->click();
-    vue.restaurerInstantane(1);
-    vue.pagesOutils().boutonApercus->click();
-    attendre([&] { return !vue.pagesOutils().annulationApercus; }, 60000);
+    vue.pagesOutils();
+    vue.historique().page().nouvelInstantane->click();
+    vue.historique().page().nouvelInstantane->click();
+    vue.historique().restaurerInstantane(1);
+    vue.historique().page().boutonApercus->click();
+    attendre([&] { return !vue.historique().page().annulationApercus; }, 60000);
     laisser(800);
     ok &= enregistrer(prefixe + QStringLiteral("historique.png"));
 

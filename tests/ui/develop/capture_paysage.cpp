@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
         emit ciel->editingFinished();
         attendre([&] { return !vue.paysage().analyseSceneEnCours(); }, 20000);
         if (!capturer("paysage-analyse.png", &vue)) code = 1;
-        vue.lancerMasqueDecrit(QStringLiteral("personnes"));
-        attendre([&] { return !vue.masqueDecritEnCours(); }, 20000);
+        vue.paysage().lancerMasqueDecrit(QStringLiteral("personnes"));
+        attendre([&] { return !vue.paysage().masqueDecritEnCours(); }, 20000);
         vue.onToolRailSelected(QStringLiteral("masks"));
         section->show();
         if (!capturer("paysage-personnes.png", &vue)) code = 1;

@@ -27,6 +27,7 @@
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -79,8 +80,8 @@ void enregistrer(QWidget& w, const QString& chemin) {
 }
 
 void souris(DevelopView& vue, QEvent::Type t, double u, double v) {
-    const QRect rr = vue.maskTargetRect();
-    const QPointF p = vue.depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+    const QRect rr = vue.masques().maskTargetRect();
+    const QPointF p = vue.masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     QMouseEvent ev(t, p, vue.mapToGlobal(p), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                    t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&vue, &ev);

@@ -26,6 +26,7 @@
 #include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "capture %s\n", qPrintable(fichier));
         };
         vue.pointage().armer(OutilPointage::Personne);
-        const QRect cible = vue.maskTargetRect();
-        const QPointF clic = vue.depuisRepereMasques(QPointF(cible.center()));
+        const QRect cible = vue.masques().maskTargetRect();
+        const QPointF clic = vue.masques().depuisRepereMasques(QPointF(cible.center()));
         vue.pointage().pointer(clic);
         attendre([] { return false; }, 400);
         auto* menu = vue.findChild<QMenu*>(QStringLiteral("maskPersonneMenu"));

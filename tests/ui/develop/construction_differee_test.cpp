@@ -424,7 +424,7 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
     p.geometry.angleDeg = 7.5;
     p.heals = {engine::HealSpot{}, engine::HealSpot{}, engine::HealSpot{}};
     vue.syncCropControlsFromDraft();
-    vue.reloadHealList();
+    vue.correcteur().reloadHealList();
     ASSERT_EQ(pagesOutilsFaites(vue), 0);
     vue.resize(1600, 1000);
     vue.show();

@@ -43,13 +43,18 @@ protected:
         vue->terminerPagesOutils();
         return vue->correcteur().page();
     }
+    // The page's checked tool button, the tool pages made first.
+    int outilCoche() {
+        pg();
+        return vue->correcteur().outilCoche();
+    }
     QString valeurStockee() { return QSettings().value(QStringLiteral("correcteur/outil")).toString(); }
 };
 
 TEST_F(OutilsCorrecteur, ListLinesInTheUsersLocale) {
     const QLocale avant;
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    vue->reloadHealList();
+    vue->correcteur().reloadHealList();
     QLocale::setDefault(avant);
     ASSERT_EQ(pg().listeRetouches->count(), 3);
     EXPECT_EQ(pg().listeRetouches->item(0)->text(), QStringLiteral("1 · Cloner · à 50, 40 % · Ø 4,0 %"));
@@ -76,36 +81,36 @@ TEST_F(OutilsCorrecteur, ThumbnailSquaresStayInsideTheImage) {
 
 TEST_F(OutilsCorrecteur, AToolClickChangesTheSelectedSpotsModeInOneStep) {
     vue->ouvrirCorrecteur();
-    vue->choisirOutilCorrecteur(1);
+    vue->correcteur().choisirOutilCorrecteur(1);
     ASSERT_TRUE(vue->correcteur().actif());
     EXPECT_FALSE(vue->correcteur().healSelValid());  // a tool click selects nothing
-    EXPECT_EQ(vue->outilCorrecteurPourTest(), 1);
+    EXPECT_EQ(outilCoche(), 1);
     EXPECT_EQ(valeurStockee(), QStringLiteral("cloner"));
     EXPECT_FALSE(pg().indiceCorrecteur->isHidden());
     EXPECT_FALSE(pg().supprimerRetouche->isEnabled());
 
-    vue->selectHeal(0);  // the clone spot
-    vue->syncHealControls();
-    EXPECT_EQ(vue->outilCorrecteurPourTest(), 1);
+    vue->correcteur().selectHeal(0);  // the clone spot
+    vue->correcteur().syncHealControls();
+    EXPECT_EQ(outilCoche(), 1);
     EXPECT_TRUE(pg().indiceCorrecteur->isHidden());
     EXPECT_DOUBLE_EQ(pg().tailleRetouche->value(), 2.0);
     const size_t avant = etapes().size();
-    vue->choisirOutilCorrecteur(0);
+    vue->correcteur().choisirOutilCorrecteur(0);
     EXPECT_EQ(vue->session().params().heals[0].mode, 1);
     ASSERT_EQ(etapes().size(), avant + 1);
     EXPECT_EQ(etapes().back(), "Correcteur");
     EXPECT_EQ(valeurStockee(), QStringLiteral("corriger"));
-    vue->choisirOutilCorrecteur(0);
+    vue->correcteur().choisirOutilCorrecteur(0);
     EXPECT_EQ(etapes().size(), avant + 1);  // same mode: nothing recorded
-    vue->choisirOutilCorrecteur(7);
-    EXPECT_EQ(vue->outilCorrecteurPourTest(), 0);
+    vue->correcteur().choisirOutilCorrecteur(7);
+    EXPECT_EQ(outilCoche(), 0);
 
     // A resynthesis spot offers another proposal instead of a new source.
-    vue->selectHeal(1);
-    vue->syncHealControls();
+    vue->correcteur().selectHeal(1);
+    vue->correcteur().syncHealControls();
     EXPECT_TRUE(pg().actualiserSource->isHidden());
     EXPECT_FALSE(pg().autreProposition->isHidden());
-    EXPECT_EQ(vue->outilCorrecteurPourTest(), 2);
+    EXPECT_EQ(outilCoche(), 2);
     // Two spots of the older rendering: the count with its noun in the plural.
     EXPECT_TRUE(pg().moderniserRetouches->isEnabled());
     EXPECT_EQ(pg().moderniserRetouches->toolTip(),
@@ -114,18 +119,18 @@ TEST_F(OutilsCorrecteur, AToolClickChangesTheSelectedSpotsModeInOneStep) {
 
 TEST_F(OutilsCorrecteur, GenererIsStoredOnlyOnceTheFillModeIsOn) {
     vue->ouvrirCorrecteur();
-    vue->choisirOutilCorrecteur(2);
+    vue->correcteur().choisirOutilCorrecteur(2);
     ASSERT_EQ(valeurStockee(), QStringLiteral("resynthese"));
-    vue->choisirOutilCorrecteur(3);
+    vue->correcteur().choisirOutilCorrecteur(3);
     EXPECT_TRUE(vue->remplissageGeneratif().actif());
     EXPECT_FALSE(vue->correcteur().actif());
     EXPECT_EQ(valeurStockee(), QStringLiteral("generer"));
-    EXPECT_EQ(vue->outilCorrecteurPourTest(), 3);
+    EXPECT_EQ(outilCoche(), 3);
 
     // Without a photo the fill mode cannot start: nothing is written.
     QSettings().setValue(QStringLiteral("correcteur/outil"), QStringLiteral("cloner"));
     DevelopView seule;
-    seule.choisirOutilCorrecteur(3);
+    seule.correcteur().choisirOutilCorrecteur(3);
     EXPECT_FALSE(seule.remplissageGeneratif().actif());
     EXPECT_EQ(valeurStockee(), QStringLiteral("cloner"));
 }
@@ -133,7 +138,7 @@ TEST_F(OutilsCorrecteur, GenererIsStoredOnlyOnceTheFillModeIsOn) {
 // The wheel's resizing of the selected spot shows in the page's size, so
 // that a later move of another slider keeps it.
 TEST_F(OutilsCorrecteur, AResizeOfTheSelectedSpotShowsInThePage) {
-    vue->selectHeal(0);
+    vue->correcteur().selectHeal(0);
     ASSERT_DOUBLE_EQ(pg().tailleRetouche->value(), 2.0);
     ASSERT_TRUE(vue->correcteur().redimensionnerSelection(0.01));
     EXPECT_NEAR(vue->session().params().heals[0].radius, 0.03, 1e-12);

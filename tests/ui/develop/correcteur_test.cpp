@@ -90,7 +90,7 @@ protected:
         vue->scheduler().base() = std::move(b);
         vue->correcteur().poussieres().majEtatPoussieres();  // as when a base finishes loading
     }
-    QRectF cible() const { return vue->healTargetRect(); }
+    QRectF cible() const { return vue->correcteur().healTargetRect(); }
     // The screen point over base point (x, y), no geometry.
     QPointF ecran(double x, double y) const {
         const QRectF r = cible();
@@ -99,7 +99,7 @@ protected:
     std::vector<engine::HealSpot>& spots() { return vue->session().params().heals; }
     void poserSpots(std::vector<engine::HealSpot> s) {
         spots() = std::move(s);
-        vue->selectHeal(-1);
+        vue->correcteur().selectHeal(-1);
     }
     void cliquer(QPointF p) {
         souris(vue.get(), QEvent::MouseButtonPress, p);
@@ -316,7 +316,7 @@ TEST_F(CorrecteurTest, HitCodesPreferTheSelectedSpotThenTheMostRecent) {
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(testing::Message() << k.p.x() << "," << k.p.y() << " sel " << k.selection);
-        vue->selectHeal(k.selection);
+        vue->correcteur().selectHeal(k.selection);
         int index = 7;
         EXPECT_EQ(vue->correcteur().hitTestHeal(k.p, &index), k.partie);
         EXPECT_EQ(index, k.index);
@@ -324,7 +324,7 @@ TEST_F(CorrecteurTest, HitCodesPreferTheSelectedSpotThenTheMostRecent) {
     (void)c1;
     // A resynthesis spot has no source hit where its source would be.
     spots()[2].dx = 0.2;
-    vue->selectHeal(2);
+    vue->correcteur().selectHeal(2);
     int index = 0;
     EXPECT_EQ(vue->correcteur().hitTestHeal(ecran(0.9, 0.3), &index), 0);
 }
@@ -370,8 +370,8 @@ TEST_F(CorrecteurTest, DeletingSelectsTheNewLastOrNothing) {
         int apres;
     };
     for (const Cas& k : {Cas{2, 2, 1}, Cas{0, 1, 0}, Cas{0, 0, -1}, Cas{0, 0, -1}}) {
-        vue->selectHeal(k.selection);
-        vue->deleteSelectedHeal();
+        vue->correcteur().selectHeal(k.selection);
+        vue->correcteur().deleteSelectedHeal();
         EXPECT_EQ(spots().size(), k.reste);
         EXPECT_EQ(vue->correcteur().selection(), k.apres);
     }
@@ -396,28 +396,28 @@ TEST_F(CorrecteurTest, SelectingEntersHealModeAndTheToggleLeavesIt) {
     poserSpots({spot(0.2, 0.2, 0.05)});
     vue->toggleHealMode();
     EXPECT_FALSE(vue->correcteur().actif());
-    vue->selectHeal(0);
+    vue->correcteur().selectHeal(0);
     EXPECT_TRUE(vue->correcteur().actif());
     EXPECT_EQ(vue->correcteur().selection(), 0);
-    vue->selectHeal(4);
+    vue->correcteur().selectHeal(4);
     EXPECT_EQ(vue->correcteur().selection(), -1);
 }
 
 TEST_F(CorrecteurTest, TheAimFollowsTheSpotSizeAndHidesDuringADrag) {
     const double w = cible().width();
     vue->correcteur().poserPointeur(ecran(0.5, 0.5));
-    EXPECT_NEAR(vue->healAimRadiusOnScreen(), 0.05 * w, 0.5);
+    EXPECT_NEAR(vue->correcteur().healAimRadiusOnScreen(), 0.05 * w, 0.5);
     poserSpots({spot(0.2, 0.2, 0.12)});
-    vue->selectHeal(0);
-    EXPECT_NEAR(vue->healAimRadiusOnScreen(), 0.12 * w, 0.5) << "the selected spot's radius";
+    vue->correcteur().selectHeal(0);
+    EXPECT_NEAR(vue->correcteur().healAimRadiusOnScreen(), 0.12 * w, 0.5) << "the selected spot's radius";
     vue->correcteur().poserPointeur(ecran(1.3, 0.5));
-    EXPECT_EQ(vue->healAimRadiusOnScreen(), 0.0) << "off the image";
+    EXPECT_EQ(vue->correcteur().healAimRadiusOnScreen(), 0.0) << "off the image";
     vue->correcteur().poserPointeur(ecran(0.5, 0.5));
     vue->leaveHealMode();
-    EXPECT_EQ(vue->healAimRadiusOnScreen(), 0.0);
+    EXPECT_EQ(vue->correcteur().healAimRadiusOnScreen(), 0.0);
 
     // Painted: the aim's ring lies at the radius, nothing inside it.
-    vue->selectHeal(0);
+    vue->correcteur().selectHeal(0);
     QImage image(vue->size(), QImage::Format_ARGB32);
     image.fill(Qt::black);
     {
@@ -455,7 +455,7 @@ TEST_F(CorrecteurTest, TheOverlayDrawsSourcesExceptForResynthesis) {
     };
     const QColor source(120, 200, 255);
     poserSpots({spot(0.3, 0.5, 0.05, 1, 0.3)});
-    vue->selectHeal(0);
+    vue->correcteur().selectHeal(0);
     EXPECT_GT(pixelsDe(peindre(), source), 50);
     spots()[0].mode = 2;
     EXPECT_EQ(pixelsDe(peindre(), source), 0);

@@ -36,6 +36,7 @@
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {
 namespace {
@@ -429,8 +430,8 @@ TEST_F(Detourage, PointingClicksRunTheCutOut) {
     // Without the click selector: the whole photo, as the background.
     fabrique.presents = {15};
     ouvrir();
-    const QRect rr = vue->maskTargetRect();
-    const QPointF centre = vue->depuisRepereMasques(QPointF(rr.center()));
+    const QRect rr = vue->masques().maskTargetRect();
+    const QPointF centre = vue->masques().depuisRepereMasques(QPointF(rr.center()));
     vue->pointage().armer(OutilPointage::ArrierePlan);
     vue->pointage().pointer(centre);
     EXPECT_EQ(w<QLabel>("maskEnCoursNom")->text(), "Masque 1 · Arrière-plan");
@@ -445,7 +446,7 @@ TEST_F(Detourage, PointingClicksRunTheCutOut) {
     fabrique.presents = {15, 3};
     fabrique.detoureurDouble->part = 0.9;  // the matte covers the zone
     vue->pointage().armer(OutilPointage::Sujet);
-    const QPointF gauche = vue->depuisRepereMasques(QPointF(rr.left() + rr.width() * 0.25, rr.center().y()));
+    const QPointF gauche = vue->masques().depuisRepereMasques(QPointF(rr.left() + rr.width() * 0.25, rr.center().y()));
     vue->pointage().pointer(gauche);
     EXPECT_TRUE(vue->detourage().designationActivePourTest() || vue->detourage().detourageEnCoursPourTest());
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2; }));

@@ -7,6 +7,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -312,7 +313,7 @@ TEST_F(HistoriqueTest, RestoringAStepCommitsItAndCanBeUndone) {
     survol.exposure = 4;
     vue->session().paramsApercu() = survol;
 
-    vue->restoreHistoryEntry(h[1].id);
+    vue->historique().restoreHistoryEntry(h[1].id);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     EXPECT_DOUBLE_EQ(expositionStockee(), 1.0);
@@ -330,14 +331,14 @@ TEST_F(HistoriqueTest, RestoringAStepCommitsItAndCanBeUndone) {
     const qint64 casse = c->developHistory(r.id, 1).front().id;
     const size_t n = c->developHistory(r.id, -1).size();
     for (qint64 id : {qint64(-1), casse, casse + 1000}) {
-        vue->restoreHistoryEntry(id);
+        vue->historique().restoreHistoryEntry(id);
         ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
         EXPECT_EQ(c->developHistory(r.id, -1).size(), n);
     }
     // A step older than the newest 200 is out of reach.
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(c->appendDevelopHistory(r.id, ouvert, "Remplissage"));
-    vue->restoreHistoryEntry(h[1].id);
+    vue->historique().restoreHistoryEntry(h[1].id);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
 }
@@ -345,10 +346,10 @@ TEST_F(HistoriqueTest, RestoringAStepCommitsItAndCanBeUndone) {
 TEST_F(HistoriqueTest, HoveringAnEmptyOrUnreadableStepKeepsThePreview) {
     engine::DevelopParams p = vue->session().params();
     p.exposure = 3;
-    vue->previewParamsJson(QString::fromStdString(engine::toJson(p)));
+    vue->historique().previewParamsJson(QString::fromStdString(engine::toJson(p)));
     ASSERT_TRUE(vue->session().paramsApercu().has_value());
     for (const QString& texte : {QString(), QStringLiteral("{\"exposure\": coupé")}) {
-        vue->previewParamsJson(texte);
+        vue->historique().previewParamsJson(texte);
         ASSERT_TRUE(vue->session().paramsApercu().has_value());
         EXPECT_DOUBLE_EQ(vue->session().paramsApercu()->exposure, 3);
     }

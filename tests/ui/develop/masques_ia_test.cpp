@@ -30,6 +30,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/shell/widgets/theme.h"
@@ -154,7 +155,7 @@ protected:
         fabrique.segmenteurDouble->retenirEncodage = false;
         fabrique.segmenteurDouble->retenirDecodage = false;
         fabrique.paysageDouble->retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); });
+        if (vue) arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); });
         if (vue) arl_dev::attendre([&] { return !vue->selectionsIA().designation().occupee; });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
@@ -212,8 +213,8 @@ protected:
     }
 
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->maskTargetRect();
-        return vue->depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->masques().maskTargetRect();
+        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
     OutilSelectionsIA::Designation& d() { return vue->selectionsIA().designation(); }
     SegmenteurDisque& seg() { return *fabrique.segmenteurDouble; }
@@ -445,8 +446,8 @@ TEST_F(MasquesIA, PointingClickOutsideThePhotoKeepsItArmed) {
     vue->pointage().armer(OutilPointage::ArrierePlan);
     vue->pointage().pointer(QPointF(-50, -50));
     EXPECT_EQ(vue->pointage().genre(), OutilPointage::ArrierePlan);
-    const QRect rr = vue->maskTargetRect();
-    vue->pointage().pointer(vue->depuisRepereMasques(QPointF(rr.center())));
+    const QRect rr = vue->masques().maskTargetRect();
+    vue->pointage().pointer(vue->masques().depuisRepereMasques(QPointF(rr.center())));
     EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
     EXPECT_TRUE(e().detourageInverse);
     EXPECT_FALSE(e().detouragePersonne);
@@ -612,7 +613,7 @@ TEST_F(MasquesIA, LandscapeClassUnderTheClickAndOneAnalysisPerPhoto) {
         EXPECT_EQ(vue->pointage().genre(), OutilPointage::ElementPaysage);
         vue->pointage().pointer(ecran(u, v));
         EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
-        EXPECT_TRUE(arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); }));
+        EXPECT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
         QCoreApplication::processEvents();
     };
     // The tree: vegetation, analysed now.
@@ -641,8 +642,8 @@ TEST_F(MasquesIA, LandscapeClassUnderTheClickAndOneAnalysisPerPhoto) {
     // Another photo is analysed again.
     vue->setPhoto(r);
     ouvrirBase();
-    vue->lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); }));
+    vue->elementsPaysage().lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(fabrique.paysageDouble->analyses.load(), 2);
 }
@@ -651,8 +652,8 @@ TEST_F(MasquesIA, LandscapeWithoutSkyCancelAndMissingModel) {
     fabrique.presents = {11};
     fabrique.paysageDouble->sansCiel = true;
     ouvrir();
-    vue->selectionnerCiel();
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); }));
+    vue->elementsPaysage().selectionnerCiel();
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(params().masks.empty());
     EXPECT_EQ(w<QLabel>("maskPaysageInfo")->text().toStdString(),
@@ -662,19 +663,19 @@ TEST_F(MasquesIA, LandscapeWithoutSkyCancelAndMissingModel) {
     vue->onToolRailSelected(QStringLiteral("masks"));
     ouvrirBase();
     fabrique.paysageDouble->retenir = true;
-    vue->lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
-    ASSERT_TRUE(vue->selectionSemantiqueEnCours());
+    vue->elementsPaysage().lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
+    ASSERT_TRUE(vue->elementsPaysage().selectionSemantiqueEnCours());
     EXPECT_TRUE(montre("maskPaysageCancelBtn"));
     w<QPushButton>("maskPaysageCancelBtn")->click();
     EXPECT_EQ(w<QLabel>("maskPaysageInfo")->text(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(w("maskPaysageCancelBtn")->isEnabled());
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->selectionSemantiqueEnCours(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(w<QLabel>("maskPaysageInfo")->text(), QStringLiteral("Analyse abandonnée. La photo n'a pas été modifiée."));
     EXPECT_TRUE(params().masks.empty());
     // Without the model the menu offers the installation.
     fabrique.presents.clear();
-    std::unique_ptr<QMenu> menu(vue->construireMenuPaysage());
+    std::unique_ptr<QMenu> menu(vue->elementsPaysage().construireMenuPaysage());
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Modèle non installé"));
@@ -683,7 +684,7 @@ TEST_F(MasquesIA, LandscapeWithoutSkyCancelAndMissingModel) {
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Installer le modèle (160 Mo)"));
     // With it, the offered classes.
     fabrique.presents = {11};
-    menu.reset(vue->construireMenuPaysage());
+    menu.reset(vue->elementsPaysage().construireMenuPaysage());
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Ciel"));
     EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Végétation"));
@@ -736,7 +737,7 @@ TEST_F(MasquesIA, DepthPlanesOfTheStoredMap) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.plan);
         const size_t avant = params().masks.size();
-        vue->ajouterMasqueProfondeur(k.plan);
+        vue->profondeur().ajouterMasqueProfondeur(k.plan);
         ASSERT_EQ(params().masks.size(), avant + 1);
         const engine::LocalMask& m = params().masks.back();
         EXPECT_EQ(m.type, Type::Raster);
@@ -760,14 +761,14 @@ TEST_F(MasquesIA, DepthPlaneOfAFlatMapAndWithoutAMap) {
     }
     // No map, no depth model: explained, nothing committed.
     ouvrir();
-    vue->ajouterMasqueProfondeur(0);
+    vue->profondeur().ajouterMasqueProfondeur(0);
     EXPECT_TRUE(params().masks.empty());
     EXPECT_EQ(vue->scheduler().messageRendu(),
               QStringLiteral("Le modèle d'estimation de la profondeur n'est pas installé. Installez-le depuis la "
                              "section Flou d'objectif, une fois (92 Mo)."));
     // An unreadable map counts as none.
     std::ofstream(vue->profondeur().cheminCarteFlouAttendu().toStdString(), std::ios::binary) << "pas une carte";
-    vue->ajouterMasqueProfondeur(0);
+    vue->profondeur().ajouterMasqueProfondeur(0);
     EXPECT_TRUE(params().masks.empty());
 }
 

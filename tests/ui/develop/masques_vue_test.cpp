@@ -72,8 +72,8 @@ protected:
     QString replisStockes() { return QSettings().value(QStringLiteral("masques/replies/%1").arg(r.id)).toString(); }
     // The widget point of a normalised mask point.
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->maskTargetRect();
-        return vue->depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->masques().maskTargetRect();
+        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
     void souris(QEvent::Type t, const QPointF& p, Qt::KeyboardModifiers m = Qt::NoModifier) {
         const Qt::MouseButton b = t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -121,11 +121,11 @@ TEST_F(MasquesVue, FrameFollowsCropTurnsFlipsAndStraightening) {
         engine::DevelopParams::Geometry& g = vue->session().params().geometry;
         g = {};
         k.poser(g);
-        const QRect d = vue->afficheMasques();
+        const QRect d = vue->masques().afficheMasques();
         QRect rr;
-        const QTransform t = vue->repereMasquesVersEcran(d, &rr);
+        const QTransform t = vue->masques().repereMasquesVersEcran(d, &rr);
         EXPECT_EQ(t.isIdentity(), k.identite);
-        EXPECT_EQ(rr, vue->maskTargetRect());
+        EXPECT_EQ(rr, vue->masques().maskTargetRect());
         // Corners and the centre land where the engine's mapping puts them.
         for (const QPointF uv : {QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1), QPointF(0.5, 0.5)}) {
             double x = 0, y = 0;
@@ -135,13 +135,13 @@ TEST_F(MasquesVue, FrameFollowsCropTurnsFlipsAndStraightening) {
         }
         // Round trips.
         for (const QPointF p : {QPointF(300, 200), QPointF(811.5, 433.25), QPointF(1200, 850)})
-            EXPECT_LT(distance(vue->versRepereMasques(vue->depuisRepereMasques(p)), p), 1e-6);
+            EXPECT_LT(distance(vue->masques().versRepereMasques(vue->masques().depuisRepereMasques(p)), p), 1e-6);
     }
     // Cropped but not turned: R reaches past the display on the cropped sides.
     vue->session().params().geometry = {};
     vue->session().params().geometry.cropLeft = 0.5;
-    const QRect d = vue->afficheMasques();
-    const QRect rr = vue->maskTargetRect();
+    const QRect d = vue->masques().afficheMasques();
+    const QRect rr = vue->masques().maskTargetRect();
     EXPECT_LT(rr.left(), d.left() - d.width() / 2);
     EXPECT_EQ(rr.right(), d.right());
     // Crop mode: identity and the fitted display, even zoomed.
@@ -149,19 +149,19 @@ TEST_F(MasquesVue, FrameFollowsCropTurnsFlipsAndStraightening) {
     vue->enterCropMode();
     ASSERT_TRUE(vue->recadrage().actif());
     EXPECT_TRUE(vue->masques().maskTransform().isIdentity());
-    EXPECT_EQ(vue->maskTargetRect(), vue->afficheMasques());
+    EXPECT_EQ(vue->masques().maskTargetRect(), vue->masques().afficheMasques());
 }
 
 TEST_F(MasquesVue, FrameBeforeTheFirstRenderAndOnThePhotosEdge) {
     vue->poserImageAfficheePourTest(QImage());
-    const QRect d = vue->afficheMasques();
+    const QRect d = vue->masques().afficheMasques();
     EXPECT_NEAR(double(d.width()) / d.height(), 1.5, 0.01);
-    EXPECT_EQ(vue->maskTargetRect(), d);
+    EXPECT_EQ(vue->masques().maskTargetRect(), d);
     vue->poserImageAfficheePourTest(uni(1500, 1000, qRgb(9, 9, 9)));
     // A press on R's last column counts as on the photo, one pixel past it not.
     vue->session().params().masks = {};
     vue->masques().addMask(Type::Brush);
-    const QRect rr = vue->maskTargetRect();
+    const QRect rr = vue->masques().maskTargetRect();
     EXPECT_EQ(vue->masques().hitTestMask(QPointF(rr.right(), rr.center().y())), 8);
     EXPECT_EQ(vue->masques().hitTestMask(QPointF(rr.right() + 1, rr.center().y())), 0);
 }
@@ -359,7 +359,7 @@ TEST_F(MasquesVue, ComponentsCarryTheShapeOverAndKeepTheirSelectionInRange) {
 TEST_F(MasquesVue, HitTestPrecedence) {
     masks() = {radial(0.5, 0.5, 0.2, 0.1, 0.5)};
     vue->masques().selectMask(0);
-    const QRect rr = vue->maskTargetRect();
+    const QRect rr = vue->masques().maskTargetRect();
     const QPointF c(rr.left() + 0.5 * rr.width(), rr.top() + 0.5 * rr.height());
     const double a = 0.2 * rr.width();
     struct Cas {
@@ -375,22 +375,22 @@ TEST_F(MasquesVue, HitTestPrecedence) {
         {c + QPointF(0.5 * a + 20, 2), 3},     // inside the ellipse, away from every handle
         {c + QPointF(a + 30, 0), 0},
     };
-    for (const Cas& k : cas) EXPECT_EQ(vue->masques().hitTestMask(vue->depuisRepereMasques(k.p)), k.attendu) << k.p.x();
+    for (const Cas& k : cas) EXPECT_EQ(vue->masques().hitTestMask(vue->masques().depuisRepereMasques(k.p)), k.attendu) << k.p.x();
     // Feather point and an edge both within 9 px: the feather wins.
     masks()[0].feather = 0.02;
-    EXPECT_EQ(vue->masques().hitTestMask(vue->depuisRepereMasques(c + QPointF(a - 4, 0))), 9);
+    EXPECT_EQ(vue->masques().hitTestMask(vue->masques().depuisRepereMasques(c + QPointF(a - 4, 0))), 9);
     // A taller radial has its feather point above the centre.
     masks()[0] = radial(0.5, 0.5, 0.05, 0.4, 0.5);
-    EXPECT_EQ(vue->masques().hitTestMask(vue->depuisRepereMasques(c - QPointF(0, 0.2 * rr.height()))), 9);
+    EXPECT_EQ(vue->masques().hitTestMask(vue->masques().depuisRepereMasques(c - QPointF(0, 0.2 * rr.height()))), 9);
     // Linear: both ends within 9 px gives the start.
     engine::LocalMask l;
     l.type = Type::Linear;
     l.x1 = 0.5, l.y1 = 0.5, l.x2 = 0.502, l.y2 = 0.5;
     masks() = {l};
-    EXPECT_EQ(vue->masques().hitTestMask(vue->depuisRepereMasques(c)), 1);
+    EXPECT_EQ(vue->masques().hitTestMask(vue->masques().depuisRepereMasques(c)), 1);
     // Luminance: no handle.
     masks()[0].type = Type::Luminance;
-    EXPECT_EQ(vue->masques().hitTestMask(vue->depuisRepereMasques(c)), 0);
+    EXPECT_EQ(vue->masques().hitTestMask(vue->masques().depuisRepereMasques(c)), 0);
 }
 
 TEST_F(MasquesVue, HandleDragsSetShapeValuesWithTheirLimits) {
@@ -492,7 +492,7 @@ TEST_F(MasquesVue, GradientToolStatesWithClicksAndCancels) {
     vue->masques().armerDegrade(Type::Radial, -1, Op::Add);
     glisser(ecran(0.5, 0.5), ecran(0.6, 0.55), Qt::ShiftModifier);
     ASSERT_EQ(masks().size(), 2u);
-    const QRect rr = vue->maskTargetRect();
+    const QRect rr = vue->masques().maskTargetRect();
     EXPECT_NEAR(masks()[1].rx * rr.width(), masks()[1].ry * rr.height(), 1e-6);
     EXPECT_NEAR(masks()[1].rx, 0.1, 0.002);
 
@@ -777,7 +777,7 @@ TEST_F(MasquesVue, KeptLinearFieldFilledWhereUniformPaintsTheBlendedFrame) {
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
             p.setTransform(vue->masques().maskTransform(), true);
-            vue->masques().paintMaskOverlay(p, vue->maskTargetRect());
+            vue->masques().paintMaskOverlay(p, vue->masques().maskTargetRect());
             return i;
         };
         vue->masques().poserAplatsMasquePourTest(false);
@@ -847,7 +847,7 @@ TEST_F(MasquesVue, KeptFieldBlendedByCoveragePaintsWhatQtPaints) {
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
             p.setTransform(vue->masques().maskTransform(), true);
-            vue->masques().paintMaskOverlay(p, vue->maskTargetRect());
+            vue->masques().paintMaskOverlay(p, vue->masques().maskTargetRect());
             return i;
         };
         vue->masques().poserCouvertureMasquePourTest(false);

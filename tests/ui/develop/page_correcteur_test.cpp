@@ -80,13 +80,13 @@ TEST_F(PageCorrecteur, ChoosingAToolRemembersIt) {
 TEST_F(PageCorrecteur, AnotherVariantOnlyForAResynthesisSpot) {
     for (const int selection : {-1, 1, 5}) {
         vue->correcteur().selectionner(selection);
-        vue->syncHealControls();
+        vue->correcteur().syncHealControls();
         EXPECT_FALSE(pg().autreProposition->isEnabled());
         pg().autreProposition->click();
     }
     EXPECT_TRUE(etapes().empty());
     vue->correcteur().selectionner(0);
-    vue->syncHealControls();
+    vue->correcteur().syncHealControls();
     pg().autreProposition->click();
     pg().autreProposition->click();
     EXPECT_EQ(vue->reglagesEnCours().heals[0].seed, 9u);

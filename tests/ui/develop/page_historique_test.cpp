@@ -16,6 +16,7 @@
 #include "ui/develop/history_timeline.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 
 namespace vantorel {
 namespace {
@@ -44,11 +45,15 @@ private:
 
 class PageHistorique : public PanneauTest {
 protected:
-    PagesOutils& pg() { return vue->pagesOutils(); }
+    // The history page's controls, the tool pages made first.
+    ControlesHistorique& pg() {
+        vue->pagesOutils();
+        return vue->historique().page();
+    }
     InvitesReponses* repondre(QList<std::optional<QString>> reponses) {
         auto invites = std::make_unique<InvitesReponses>(std::move(reponses));
         InvitesReponses* brut = invites.get();
-        pg().invites = std::move(invites);
+        vue->pagesOutils().invites = std::move(invites);
         return brut;
     }
     QStringList lignes() {
@@ -117,18 +122,18 @@ TEST_F(PageHistorique, RestoringIsOneHistoryStep) {
     ASSERT_TRUE(c->createSnapshot(r.id, "Vide", "{}"));
     ASSERT_TRUE(c->createSnapshot(r.id, "Cassé", "{\"tone\": [1, 2"));
     ASSERT_TRUE(c->createSnapshot(r.id, "Exposé", engine::toJson(expose)));
-    vue->reloadSnapshotList();
+    vue->historique().rechargerInstantanes();
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     ASSERT_EQ(pg().listeInstantanes->count(), 3);
 
-    vue->restaurerInstantane(0);
+    vue->historique().restaurerInstantane(0);
     EXPECT_DOUBLE_EQ(vue->reglagesEnCours().exposure, 1.25);
-    vue->restaurerInstantane(1);
+    vue->historique().restaurerInstantane(1);
     EXPECT_TRUE(vue->scheduler().messageRendu().startsWith(QStringLiteral("Instantané illisible (")));
     EXPECT_DOUBLE_EQ(vue->reglagesEnCours().exposure, 1.25);
     emit pg().listeInstantanes->itemClicked(pg().listeInstantanes->item(2));
     EXPECT_EQ(engine::toJson(vue->reglagesEnCours()), engine::toJson(engine::DevelopParams{}));
-    vue->restaurerInstantane(3);
+    vue->historique().restaurerInstantane(3);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(etapes(), (std::vector<std::string>{"Instantané\u00a0: Exposé", "Instantané\u00a0: Vide"}));
 }
@@ -138,7 +143,7 @@ TEST_F(PageHistorique, RestoringIsOneHistoryStep) {
 TEST_F(PageHistorique, TheTimelineShowsTheNewest200Steps) {
     for (int i = 0; i < 250; ++i)
         ASSERT_TRUE(c->appendDevelopHistory(r.id, "{}", "Etape " + std::to_string(i)));
-    vue->reloadHistoryList();
+    vue->historique().rechargerHistorique();
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     HistoryTimeline* t = pg().chronologie;
     ASSERT_EQ(t->steps().size(), 200);
@@ -194,7 +199,7 @@ TEST_F(PageHistoriqueParis, RowsShowTheLocalTimeThenTheName) {
     instantaneBrut("Matin", "{}", "2024-01-01T08:05:00");
     instantaneBrut("Été", "{}", "2024-07-01 08:05:00");
     instantaneBrut("Brouillé", "{}", "2024-01-01 xx:42:00");
-    vue->reloadSnapshotList();
+    vue->historique().rechargerInstantanes();
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(lignes(), (QStringList{"xx:42  ·  Brouillé", "10:05  ·  Été", "09:05  ·  Matin"}));
     EXPECT_EQ(pg().listeInstantanes->item(0)->toolTip(), QStringLiteral("Cliquer restaure cet instantané"));

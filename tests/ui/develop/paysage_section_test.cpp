@@ -27,6 +27,7 @@
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
@@ -133,7 +134,7 @@ protected:
     void TearDown() override {
         fabrique.panoptique->retenir = false;
         if (vue)
-            arl_dev::attendre([&] { return !vue->paysage().analyseSceneEnCours() && !vue->masqueDecritEnCours(); });
+            arl_dev::attendre([&] { return !vue->paysage().analyseSceneEnCours() && !vue->paysage().masqueDecritEnCours(); });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -190,7 +191,7 @@ protected:
         return ok;
     }
     bool masqueFini() {
-        const bool ok = arl_dev::attendre([&] { return !vue->masqueDecritEnCours(); });
+        const bool ok = arl_dev::attendre([&] { return !vue->paysage().masqueDecritEnCours(); });
         QCoreApplication::processEvents();
         return ok;
     }
@@ -208,8 +209,8 @@ protected:
         return n;
     }
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->maskTargetRect();
-        return vue->depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->masques().maskTargetRect();
+        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
     void presser(const QPointF& p) {
         QMouseEvent ev(QEvent::MouseButtonPress, p, vue->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
@@ -321,7 +322,7 @@ TEST_F(PaysageSection, WithoutTheModelTheSectionOffersIt) {
     EXPECT_FALSE(montre("paysageAnalyser"));
     EXPECT_FALSE(w("paysageDecrireBtn")->isEnabled());
     EXPECT_FALSE(w("paysagePersonnesBtn")->isEnabled());
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("«\u00a0Décrire\u00a0» et «\u00a0Personnes\u00a0» demandent le modèle des "
+    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("«\u00a0Décrire\u00a0» et «\u00a0Personnes\u00a0» demandent le modèle des "
                                                          "éléments du paysage, installé par le bouton ci-dessus."));
     // A menu analysis once it is there.
     fabrique.presents = {11};
@@ -334,7 +335,7 @@ TEST_F(PaysageSection, WithoutTheModelTheSectionOffersIt) {
 
 TEST_F(PaysageSection, ADescriptionMakesOneLayerAndTheNextReusesTheAnalysis) {
     ouvrir();
-    vue->lancerMasqueDecrit(QStringLiteral("  ciel, voitures "));
+    vue->paysage().lancerMasqueDecrit(QStringLiteral("  ciel, voitures "));
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 1u);
     const auto& m = params().masks[0];
@@ -344,17 +345,17 @@ TEST_F(PaysageSection, ADescriptionMakesOneLayerAndTheNextReusesTheAnalysis) {
     EXPECT_EQ(m.components[0].type, engine::LocalMask::Type::Raster);
     EXPECT_GT(m.components[0].raster.width, 0);
     EXPECT_EQ(historique().front(), "Ciel, Voiture");
-    const QString t = vue->etatDecrirePourTest();
+    const QString t = vue->paysage().etatDecrirePourTest();
     EXPECT_TRUE(t.startsWith(QStringLiteral("Ciel, Voiture") + nb + QStringLiteral(": "))) << t.toStdString();
     EXPECT_TRUE(t.contains(nb + QStringLiteral("% de la photo, en "))) << t.toStdString();
     EXPECT_TRUE(t.endsWith(QStringLiteral(" s. 3 instances réunies."))) << t.toStdString();
     // The people, from the kept analysis.
-    vue->lancerMasquePersonnes(false);
+    vue->paysage().lancerMasquePersonnes(false);
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 2u);
     EXPECT_EQ(params().masks[1].name, "Personnes");
     // Two people of 10 x 20 cells out of 60 x 40, soft edges aside.
-    const QString personnes = vue->etatDecrirePourTest();
+    const QString personnes = vue->paysage().etatDecrirePourTest();
     const QString prefixe = "Personnes" + nb + ": ";
     const QString suffixe = nb + "% de la photo, analyse déjà faite. 2 instances réunies.";
     ASSERT_TRUE(personnes.startsWith(prefixe) && personnes.endsWith(suffixe)) << personnes.toStdString();
@@ -363,14 +364,14 @@ TEST_F(PaysageSection, ADescriptionMakesOneLayerAndTheNextReusesTheAnalysis) {
     EXPECT_NEAR(QString(part).replace(',', '.').toDouble(), 100.0 / 6, 1.0);
     EXPECT_EQ(fabrique.panoptique->analyses.load(), 1);
     // Nothing of that in the photo: a notice quoting the text, no layer.
-    vue->lancerMasqueDecrit(QStringLiteral("bateau"));
+    vue->paysage().lancerMasqueDecrit(QStringLiteral("bateau"));
     ASSERT_TRUE(masqueFini());
     EXPECT_EQ(params().masks.size(), 2u);
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("Rien ne correspond à «\u00a0bateau\u00a0» dans cette photo"));
+    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Rien ne correspond à «\u00a0bateau\u00a0» dans cette photo"));
     // Another photo is analysed again.
     rouvrir();
-    EXPECT_TRUE(vue->etatDecrirePourTest().isEmpty());
-    vue->lancerMasqueDecrit(QStringLiteral("ciel"));
+    EXPECT_TRUE(vue->paysage().etatDecrirePourTest().isEmpty());
+    vue->paysage().lancerMasqueDecrit(QStringLiteral("ciel"));
     ASSERT_TRUE(masqueFini());
     EXPECT_EQ(fabrique.panoptique->analyses.load(), 2);
 }
@@ -396,9 +397,9 @@ TEST_F(PaysageSection, WordsOutsideTheVocabularyComputeNothing) {
         {"  ", "Tapez un ou plusieurs mots, séparés par une virgule" + nb + ": ciel, personnes, voiture, route…"},
     };
     for (const Cas& k : cas) {
-        vue->lancerMasqueDecrit(QString::fromUtf8(k.texte));
-        EXPECT_FALSE(vue->masqueDecritEnCours()) << k.texte;
-        EXPECT_EQ(vue->etatDecrirePourTest(), k.attendu) << k.texte;
+        vue->paysage().lancerMasqueDecrit(QString::fromUtf8(k.texte));
+        EXPECT_FALSE(vue->paysage().masqueDecritEnCours()) << k.texte;
+        EXPECT_EQ(vue->paysage().etatDecrirePourTest(), k.attendu) << k.texte;
     }
     EXPECT_EQ(fabrique.panoptique->analyses.load(), 0);
     EXPECT_TRUE(params().masks.empty());
@@ -415,51 +416,51 @@ TEST_F(PaysageSection, WordsOutsideTheVocabularyComputeNothing) {
 TEST_F(PaysageSection, RefusalsCancelAndRefinement) {
     ouvrir();
     fabrique.panoptique->retenir = true;
-    vue->lancerMasqueDecrit(QStringLiteral("ciel"));
-    ASSERT_TRUE(vue->masqueDecritEnCours());
+    vue->paysage().lancerMasqueDecrit(QStringLiteral("ciel"));
+    ASSERT_TRUE(vue->paysage().masqueDecritEnCours());
     EXPECT_TRUE(montre("paysageDecrireArreter"));
-    vue->lancerMasquePersonnes(false);  // refused: one task at a time
+    vue->paysage().lancerMasquePersonnes(false);  // refused: one task at a time
     w<QPushButton>("paysageDecrireArreter")->click();
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("Annulation en cours…"));
+    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Annulation en cours…"));
     ASSERT_TRUE(masqueFini());
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("Calcul abandonné. La photo n'a pas été modifiée."));
+    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Calcul abandonné. La photo n'a pas été modifiée."));
     EXPECT_TRUE(params().masks.empty());
     fabrique.panoptique->retenir = false;
     // The refinement changes the model's mask; 0 keeps it.
-    vue->lancerMasqueDecrit(QStringLiteral("personnes"));
+    vue->paysage().lancerMasqueDecrit(QStringLiteral("personnes"));
     ASSERT_TRUE(masqueFini());
     w<SliderRow>("paysageDecrireAffiner")->setValue(100);
-    vue->lancerMasqueDecrit(QStringLiteral("personnes"));
+    vue->paysage().lancerMasqueDecrit(QStringLiteral("personnes"));
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 2u);
     EXPECT_NE(params().masks[0].components[0].raster.weights, params().masks[1].components[0].raster.weights);
     // No base yet.
     vue->scheduler().base().reset();
-    vue->lancerMasqueDecrit(QStringLiteral("ciel"));
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("Attendez le premier rendu de la photo, puis recommencez."));
+    vue->paysage().lancerMasqueDecrit(QStringLiteral("ciel"));
+    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Attendez le premier rendu de la photo, puis recommencez."));
 }
 
 // ---- People by pointing
 
 TEST_F(PaysageSection, OnePersonAtAClick) {
     ouvrir();
-    vue->lancerMasquePersonnes(true);
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("Cliquez sur la personne à isoler. Échap pour annuler."));
+    vue->paysage().lancerMasquePersonnes(true);
+    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Cliquez sur la personne à isoler. Échap pour annuler."));
     echap();
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("Désignation annulée. La photo n'a pas été modifiée."));
+    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Désignation annulée. La photo n'a pas été modifiée."));
     // Outside the photo: still armed; between the two people: a notice.
-    vue->lancerMasquePersonnes(true);
+    vue->paysage().lancerMasquePersonnes(true);
     presser(ecran(-0.05, -0.05));
-    EXPECT_FALSE(vue->masqueDecritEnCours());
+    EXPECT_FALSE(vue->paysage().masqueDecritEnCours());
     presser(ecran(0.45, 0.7));
     ASSERT_TRUE(masqueFini());
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("Aucune personne reconnue à cet endroit. Cliquez sur l'une "
+    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Aucune personne reconnue à cet endroit. Cliquez sur l'une "
                                                          "des personnes de la photo."));
     EXPECT_TRUE(params().masks.empty());
     presser(ecran(0.2, 0.7));  // disarmed by the click before
-    EXPECT_FALSE(vue->masqueDecritEnCours());
+    EXPECT_FALSE(vue->paysage().masqueDecritEnCours());
     // The first person, re-fitted by the point selection at its centre.
-    vue->lancerMasquePersonnes(true);
+    vue->paysage().lancerMasquePersonnes(true);
     presser(ecran(0.2, 0.7));
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 1u);
@@ -469,30 +470,30 @@ TEST_F(PaysageSection, OnePersonAtAClick) {
     EXPECT_NEAR(fabrique.selection->derniers[0].x, 13.0, 1.0);
     EXPECT_NEAR(fabrique.selection->derniers[0].y, 28.0, 1.0);
     // The re-fit (8 of the person's 10 columns) replaced the model's mask.
-    EXPECT_TRUE(vue->etatDecrirePourTest().startsWith("Personne" + nb + ": 6,7" + nb + "% de la photo"));
-    EXPECT_TRUE(vue->etatDecrirePourTest().endsWith(QStringLiteral(". Bords recalés par la sélection automatique.")))
-        << vue->etatDecrirePourTest().toStdString();
+    EXPECT_TRUE(vue->paysage().etatDecrirePourTest().startsWith("Personne" + nb + ": 6,7" + nb + "% de la photo"));
+    EXPECT_TRUE(vue->paysage().etatDecrirePourTest().endsWith(QStringLiteral(". Bords recalés par la sélection automatique.")))
+        << vue->paysage().etatDecrirePourTest().toStdString();
 }
 
 TEST_F(PaysageSection, WithoutThePointSelectionThePersonKeepsTheModelsEdges) {
     fabrique.sansSelection = true;
     ouvrir();
-    vue->lancerMasquePersonnes(true);
+    vue->paysage().lancerMasquePersonnes(true);
     presser(ecran(0.7, 0.7));
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_EQ(params().masks[0].name, "Personne");
-    EXPECT_TRUE(vue->etatDecrirePourTest().endsWith(" s. Bords du modèle gardés tels quels" + nb +
+    EXPECT_TRUE(vue->paysage().etatDecrirePourTest().endsWith(" s. Bords du modèle gardés tels quels" + nb +
                                                     ": modèle de sélection absent"))
-        << vue->etatDecrirePourTest().toStdString();
+        << vue->paysage().etatDecrirePourTest().toStdString();
     // Without the landscape model pointing is not armed.
     fabrique.presents.clear();
-    vue->lancerMasquePersonnes(true);
-    EXPECT_EQ(vue->etatDecrirePourTest(), QStringLiteral("Le modèle de sélection des éléments du paysage n'est pas "
+    vue->paysage().lancerMasquePersonnes(true);
+    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Le modèle de sélection des éléments du paysage n'est pas "
                                                          "installé. Installez-le depuis le menu de ce bouton, une fois "
                                                          "(160 Mo)."));
     presser(ecran(0.2, 0.7));
-    EXPECT_FALSE(vue->masqueDecritEnCours());
+    EXPECT_FALSE(vue->paysage().masqueDecritEnCours());
 }
 
 // ---- The analyses reached from the masks page

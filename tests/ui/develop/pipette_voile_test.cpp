@@ -18,6 +18,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 
 namespace vantorel {
 namespace {
@@ -64,7 +65,7 @@ protected:
                        Qt::NoModifier);
         return vue->selectionsIA().filtrerEvenementPipetteVoile(&ev);
     }
-    QPointF centre() { return QRectF(vue->afficheMasques()).center(); }
+    QPointF centre() { return QRectF(vue->masques().afficheMasques()).center(); }
     engine::DevelopParams::Atmosphere& atmo() { return vue->session().params().atmosphere; }
     std::string derniere() {
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
@@ -150,7 +151,7 @@ TEST_F(Pipette, FogOfTheSettingIsRemoved) {
 
 TEST_F(Pipette, EscapeAndClicksOutside) {
     afficher(Qt::blue);
-    const QRect A = vue->afficheMasques();
+    const QRect A = vue->masques().afficheMasques();
     EXPECT_FALSE(clic(QPointF(A.left() - 20, A.top() - 20))) << "outside the photo: let through";
     EXPECT_TRUE(bouton->isChecked()) << "still armed";
     EXPECT_FALSE(touche(Qt::Key_A));

@@ -110,7 +110,7 @@ TEST_F(PresetsDosage, AStoredPresetIsSaidOnceWithTheSettingsBeforeIt) {
     vue->appliquerReglages(exposition(0.7), QStringLiteral("Exposition"));
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     QSignalSpy dits(vue.get(), &DevelopView::paramsCommitted);
-    vue->applyPreset(contraste(25), QStringLiteral("Doux"));
+    vue->presets().appliquerPreset(contraste(25), QStringLiteral("Doux"));
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     ASSERT_EQ(dits.count(), 1);
     EXPECT_EQ(dits.at(0).at(0).toLongLong(), r.id);

@@ -19,6 +19,7 @@
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel::creatif {
@@ -127,8 +128,8 @@ protected:
         QApplication::sendEvent(vue.get(), &ev);
     }
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->maskTargetRect();
-        return vue->depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->masques().maskTargetRect();
+        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
 
     std::shared_ptr<Catalog> c;

@@ -34,6 +34,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "tests/catalog/resources/resources_fixture.h"
@@ -153,8 +154,8 @@ protected:
         QApplication::sendEvent(vue.get(), &ev);
     }
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->maskTargetRect();
-        return vue->depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->masques().maskTargetRect();
+        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
 
     std::shared_ptr<Catalog> c;
@@ -498,15 +499,15 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
 // ---- Canvas point
 
 TEST_F(Profondeur, CanvasPointOnTheFrameAndOutside) {
-    const QRect rr = vue->maskTargetRect();
-    const QPointF dernier = vue->pointNormaliseFlou(vue->depuisRepereMasques(QPointF(rr.right(), rr.top())));
+    const QRect rr = vue->masques().maskTargetRect();
+    const QPointF dernier = vue->pointNormaliseFlou(vue->masques().depuisRepereMasques(QPointF(rr.right(), rr.top())));
     EXPECT_DOUBLE_EQ(dernier.x(), double(rr.width() - 1) / rr.width());
     EXPECT_DOUBLE_EQ(dernier.y(), 0.0);
-    EXPECT_EQ(vue->pointNormaliseFlou(vue->depuisRepereMasques(QPointF(rr.right() + 1, rr.top()))), QPointF(-1, -1));
+    EXPECT_EQ(vue->pointNormaliseFlou(vue->masques().depuisRepereMasques(QPointF(rr.right() + 1, rr.top()))), QPointF(-1, -1));
     // No room to show a photo: an empty display rectangle.
     DevelopView vide;
     vide.resize(0, 0);
-    ASSERT_TRUE(vide.afficheMasques().isEmpty());
+    ASSERT_TRUE(vide.masques().afficheMasques().isEmpty());
     for (const QPointF& p : {QPointF(0, 0), QPointF(700, 450)}) EXPECT_EQ(vide.pointNormaliseFlou(p), QPointF(-1, -1));
 }
 

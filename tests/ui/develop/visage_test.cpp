@@ -146,8 +146,8 @@ protected:
         return n;
     }
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->maskTargetRect();
-        return vue->depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->masques().maskTargetRect();
+        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
     // Weight of the last mask's raster in a box of the frame (0..1).
     static double poids(const engine::ops::RasterMaskData& m, double x0, double y0, double x1, double y1) {

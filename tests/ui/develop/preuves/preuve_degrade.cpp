@@ -144,7 +144,7 @@ void preuveTirageDegrade(DevelopView& vue, const QString& scenario) {
     if (etape == QLatin1String("clic")) {
         vue.tracerDegradePourTest(depart, depart, false);
         QRect r;
-        const QTransform t = vue.repereMasquesVersEcran(vue.afficheMasques(), &r);
+        const QTransform t = vue.masques().repereMasquesVersEcran(vue.masques().afficheMasques(), &r);
         const QPointF p = t.map(QPointF(r.left() + depart.x() * r.width(), r.top() + depart.y() * r.height()));
         QMouseEvent rel(QEvent::MouseButtonRelease, p, vue.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
                         QPointingDevice::primaryPointingDevice());
@@ -309,7 +309,7 @@ void preuveReposeLineaire(DevelopView& vue, const QByteArray& etiquette, const Q
     const auto avantG = geometrie();
     const auto avantH = historique();
     QRect r;
-    const QTransform t = vue.repereMasquesVersEcran(vue.afficheMasques(), &r);
+    const QTransform t = vue.masques().repereMasquesVersEcran(vue.masques().afficheMasques(), &r);
     const QPointF a = t.map(QPointF(r.left() + point.x() * r.width(), r.top() + point.y() * r.height()));
     const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
     const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton b, Qt::MouseButtons bs) {

@@ -122,8 +122,8 @@ void ScenariosOuverture::correcteur(const OptionsDeveloppement& options) {
     p.heals.push_back(spot(0, 0.66, 0.60, 0.045, -0.14, -0.06, 0.4));
     vue_.correcteur().selectionner(int(p.heals.size()) - 2);
     vue_.correcteur().poserActif(true);
-    vue_.reloadHealList();
-    vue_.syncHealControls();
+    vue_.correcteur().reloadHealList();
+    vue_.correcteur().syncHealControls();
     vue_.update();
 }
 
@@ -223,8 +223,8 @@ void ScenariosOuverture::synthese(const OptionsDeveloppement& options) {
     vue_.correcteur().selectionner(int(p.heals.size()) - 1);
     vue_.correcteur().poserActif(true);
     if (vue_.masques().modeActif()) vue_.leaveMaskMode();
-    vue_.reloadHealList();
-    vue_.syncHealControls();
+    vue_.correcteur().reloadHealList();
+    vue_.correcteur().syncHealControls();
     vue_.selectToolUi(QStringLiteral("heal"));
     vue_.scheduleRender();
 }

@@ -59,7 +59,8 @@ void OutilCorrecteur::deleteSelectedHeal() {
     auto& spots = session().params().heals;
     if (!session().photo() || selection_ < 0 || selection_ >= int(spots.size())) return;
     spots.erase(spots.begin() + selection_);
-    selection_ = -1;
+    selection_ = spots.empty() ? -1 : std::min(selection_, int(spots.size()) - 1);
+    lacher();
     reloadHealList();
     syncHealControls();
     emit renduDemande();

@@ -78,12 +78,38 @@ public:
     void majOutilsCorrecteur();
     void reprendreOutilCorrecteur();
     void autreProposition();
-    // Removes the selected spot and commits "Correcteur"; nothing without a
-    // photo or a selection.
+    // Removes the selected spot and commits "Correcteur"; the spot now at its
+    // place (the new last one, none when the list empties) is selected.
+    // Nothing without a photo or a selection.
     void deleteSelectedHeal();
+    // Selects spot `index` (none when out of the list) and turns heal mode on
+    // as a click in the page's list does; the grabbed spot is let go.
+    void selectHeal(int index);
+    // The heal page in its scroll area, built once; `contenuGeneratif` (the
+    // generative fill's content) is shown instead of the retouch content
+    // for the generative tool.
+    QWidget* construirePage(QWidget* contenuGeneratif);
+    // The page's tool chosen (0 corriger, 1 cloner, 2 resynthese, 3
+    // generer): the page shown for it, the selected spot's mode changed and
+    // committed; ids out of 0..3 do nothing.
+    void choisirOutilCorrecteur(int id);
+    // The page's checked tool button (-1 when none or no page).
+    int outilCoche() const;
+    // The generative tool's warning sentence.
+    static QString phraseOutilGeneratif();
     // Resizes the selected spot by `pas` (0.001 to 0.25) and commits it;
     // false (nothing changed) without a selection.
     bool redimensionnerSelection(double pas);
+    // The radius of new spots (the selected spot's, else the page's size),
+    // a fraction of the width; the aim's radius on screen (0: none shown).
+    double healToolRadius() const;
+    double healAimRadiusOnScreen() const;
+    // The aim's outer and inner (feather) radii on screen, at the tool
+    // pointer; false when none is shown (a spot grabbed, no radius).
+    bool viseeCorrecteur(double* exterieur, double* interieur) const;
+    // The tool pointer (the demonstration's, else the canvas's) and whether
+    // it is over the canvas.
+    QPointF pointeurVisee(bool* surImage) const;
     // The brush size of new spots, 0.001 to 0.25 of the image.
     double taille() const { return taille_; }
     void poserTaille(double taille) { taille_ = taille; }
@@ -103,12 +129,29 @@ public:
         std::function<bool()> synchronisationVue;
         std::function<void()> activerDepuisListe;
         std::function<void()> editionEnDirect;
+        // The crop draft while crop mode is on (null otherwise); the aim
+        // hidden (crop mode, the before view).
+        std::function<const engine::DevelopParams::Geometry*()> brouillonRecadrage;
+        std::function<bool()> viseeCachee;
+        // The page's retouch tool chosen: crop left and heal mode on; its
+        // generative tool: generative fill on.
+        std::function<void()> entrerDepuisPage;
+        std::function<void()> entrerRemplissage;
+        // The page's defects view: shown or not, its threshold (0 to 100),
+        // a spot on each defect revealed.
+        std::function<void(bool)> montrerDefauts;
+        std::function<void(int)> seuilDefauts;
+        std::function<void()> retoucherDefauts;
     };
     void poserOperations(Operations operations) { operations_ = std::move(operations); }
     bool basculerPoussiereAuPoint(const QPointF& p);
     // The part of a spot under `p` (0 none) and that spot in `index`.
     // The owner's mapping; an empty one (every mapping fails) when unset.
     RepereCorrecteur repere() const;
+    // The mapping of the picture shown: the base of the scheduler, the
+    // settings' geometry (the preview's, none in generative fill, the crop
+    // draft uncropped) and the target rectangle.
+    RepereCorrecteur repereAffiche() const;
     // The part of a spot under `p` (0 none, 1 inside, 2 its edge, 3 its
     // source) and that spot in `index`; the selected spot is tried first.
     int hitTestHeal(const QPointF& p, int* index) const;
@@ -189,6 +232,9 @@ signals:
     void repeindre();
 
 private:
+    // The page's tool buttons, and its defects view, added to the page.
+    void construireRangeeOutils(QWidget* page, QVBoxLayout* l);
+    void construireDefauts(QWidget* contenu, QVBoxLayout* lc);
     void poserNouvelleRetouche(engine::HealSpot s, bool apercu);
     // The page's controls are being set (by the tool or the owner): their
     // handlers do nothing.

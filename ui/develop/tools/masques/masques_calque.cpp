@@ -14,6 +14,7 @@
 #include "ui/develop/develop_session.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
 
@@ -390,6 +391,28 @@ void OutilMasques::paintAimCircle(QPainter& p, const QPointF& c, double rayon, d
         p.drawLine(QPointF(c.x(), c.y() - 5), QPointF(c.x(), c.y() + 5));
     }
     p.restore();
+}
+
+}  // namespace vantorel
+
+namespace vantorel {
+
+double OutilMasques::brushToolRadius() const {
+    const SliderRow* taille = etat_.controles.taillePinceau;
+    return taille != nullptr ? taille->value() / 100.0 : 0.05;
+}
+
+bool OutilMasques::viseePinceau(const QPointF& pointeur, double* exterieur, double* interieur) const {
+    if (!modeActif() || !selectionValide()) return false;
+    const LocalMask& m = session().params().masks[size_t(selectionne())];
+    const LocalMask::Component* k = activeComponent();
+    if ((k != nullptr ? k->type : m.type) != LocalMask::Type::Brush) return false;
+    const QPointF bord =
+        depuisRepereMasques(versRepereMasques(pointeur) + QPointF(brushToolRadius() * maskTargetRect().width(), 0.0));
+    *exterieur = std::hypot(pointeur.x() - bord.x(), pointeur.y() - bord.y());
+    const SliderRow* durete = etat_.controles.duretePinceau;
+    *interieur = *exterieur * std::clamp(durete != nullptr ? durete->value() / 100.0 : 0.5, 0.0, 1.0);
+    return true;
 }
 
 }  // namespace vantorel

@@ -222,6 +222,11 @@ public:
     void actualiserVignettesMasques();
     void paintMaskOverlay(QPainter& p, const QRect& cible);
     void paintAimCircle(QPainter& p, const QPointF& c, double rayon, double interieur) const;
+    // The brush radius of the page, a fraction of the width; the brush aim's
+    // outer and inner (hardness) radii on screen at `pointeur`, false when
+    // the selected mask's shape is no brush (or none is selected).
+    double brushToolRadius() const;
+    bool viseePinceau(const QPointF& pointeur, double* exterieur, double* interieur) const;
     // The handle of the selected shape under a widget point, 0 none.
     int hitTestMask(const QPointF& point) const;
     std::int64_t pixelsLignesMasquePourTest() const;

@@ -163,7 +163,7 @@ QWidget* OutilPaysage::construireSectionPaysage(QWidget* page) {
         connect(s, &SliderRow::editingFinished, this, [this] { modifierPaysage(true); });
     }
 
-    if (liens_.construireRangeeDecrire) liens_.construireRangeeDecrire(section, l);
+    construireRangeeDecrire(section, l);
 
     e.surveillant = new QFutureWatcher<vantorel::PaysageResult>(this);
     connect(e.surveillant, &QFutureWatcher<vantorel::PaysageResult>::finished, this,
@@ -337,7 +337,7 @@ void OutilPaysage::majEtatPaysage() {
     if (!installation && !enCours && !modele && !p.analyse && !messageCourant)
         ServiceInstallation::instance()->habiller(ai::kModelePaysage, e.etat, e.installer,
                                                   [this] { majEtatPaysage(); });
-    if (liens_.majEtatDecrire) liens_.majEtatDecrire();
+    majEtatDecrire();
 }
 
 }  // namespace vantorel

@@ -6,6 +6,7 @@
 
 #include <QFutureWatcher>
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "ui/develop/tools/paysage/analyse_scene.h"
 
 class QBoxLayout;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QObject;
@@ -147,9 +149,18 @@ public:
         // A class mask of the analysis as the raster mask kept in the settings
         // (any thread).
         std::function<engine::ops::RasterMaskData(const ai::MasqueSemantique&)> delimitation;
-        // The described-mask row under the sliders, and its status.
-        std::function<void(QWidget*, QBoxLayout*)> construireRangeeDecrire;
-        std::function<void()> majEtatDecrire;
+        // The point-selection segmenter kept between runs (a clicked person
+        // is re-fitted to its edges by it).
+        std::function<std::shared_ptr<ai::Segmenteur>&()> segmenteurPoints;
+        // A raster mask of that name appended, selected and committed.
+        std::function<void(const QString& nom, const engine::ops::RasterMaskData& raster)> ajouterMasque;
+        // A point of the owner's widget as a normalised mask-frame point;
+        // false outside the photo.
+        std::function<bool(const QPointF& point, QPointF* uv)> pointMasque;
+        // The widget a person is pointed on (its cursor, its events), and its
+        // cursor put back.
+        QWidget* hote = nullptr;
+        std::function<void()> curseurRepos;
         // The AI zones under the sliders follow.
         std::function<void()> majZones;
     };
@@ -178,7 +189,24 @@ public:
     void onAnalyseScenePrete();
     bool analyseSceneEnCours() const;
 
+    // ---- Described and people masks: the row under the sliders, its
+    // status, the words typed or the people (all, or the one clicked).
+    void construireRangeeDecrire(QWidget* parent, QBoxLayout* layout);
+    void majEtatDecrire();
+    void lancerMasqueDecrit(const QString& texte);
+    void lancerMasquePersonnes(bool auClic);
+    void annulerMasqueDecrit();
+    bool masqueDecritEnCours() const;
+    QString etatDecrirePourTest() const;
+    void desarmerPointagePersonne();
+
 private:
+    void lancerCalculSemantique(const QString& libelle, const std::vector<int>& categories, bool auClic, double x,
+                                double y, const QString& texte);
+    void onMasqueDecritPret();
+    void poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster);
+    bool filtrerEvenementPointagePersonne(QEvent* event);
+    void clicPointagePersonne(double x, double y);
     bool& synchro();
     void editer();
     void valider(const QString& label);

@@ -32,6 +32,9 @@ class QVBoxLayout;
 
 namespace vantorel {
 
+namespace engine::ops {
+struct RasterMaskData;
+}
 namespace resources {
 class CatalogResources;
 }
@@ -127,6 +130,8 @@ public:
         std::function<QPointF(const QPointF&)> pointNormalise;
         // The picture on display (the brush grid's shape without a map).
         std::function<QImage()> imageAffichee;
+        // A raster mask of that name appended, selected and committed.
+        std::function<void(const QString& nom, const engine::ops::RasterMaskData& raster)> ajouterMasque;
     };
 
     explicit OutilProfondeur(const ContexteOutil& contexte, QObject* parent = nullptr);
@@ -135,6 +140,11 @@ public:
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
     // The texts keep the develop view's translation context.
     static QString tr(const char* texte, const char* precision = nullptr, int n = -1);
+
+    // A mask of one depth plane (0 near, 1 middle, 2 far) cut from the
+    // photo's map; without a map, the estimation starts (or the missing
+    // model is explained) and nothing is committed.
+    void ajouterMasqueProfondeur(int plan);
 
     // ---- Maps
     // The open photo's expected map path: "<catalogue>.profondeur/<id>-<photo
@@ -236,6 +246,7 @@ private:
 
     Liens liens_;
     bool synchronisation_ = false;  // without links
+    QString messageSansRendus_;     // the status line without a scheduler
 };
 
 // The grey depth image of a map (near light, far dark), W x H Grayscale8.

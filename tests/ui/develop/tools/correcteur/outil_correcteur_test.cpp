@@ -69,10 +69,11 @@ TEST_F(OutilCorrecteurTest, TheSelectedSpotIsRemovedOrResizedAndCommitted) {
     outil.deleteSelectedHeal();
     ASSERT_EQ(session.params().heals.size(), 2u);
     EXPECT_DOUBLE_EQ(session.params().heals[1].radius, 0.08);
-    EXPECT_EQ(outil.selection(), -1);
+    EXPECT_EQ(outil.selection(), 1) << "the new last spot";
     EXPECT_EQ(rendus.count(), 1);
     ASSERT_TRUE(arl_dev::ecrituresFaites(session));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Correcteur");
+    outil.selectionner(-1);
     outil.deleteSelectedHeal();
     EXPECT_EQ(session.params().heals.size(), 2u) << "nothing selected";
 
@@ -311,6 +312,56 @@ TEST_F(OutilCorrecteurTest, APhotoChangeClearsTheSelectionAndPointerButKeepsMode
     outil.selectionner(0);
     session.clearPhoto();
     EXPECT_EQ(outil.selection(), -1);
+}
+
+// Choosing a spot or a page tool without the view: the owner's operations
+// are asked for what is not the tool's (heal mode from the list, the page's
+// entry, generative fill), and a spot's mode changes with one commit.
+TEST_F(OutilCorrecteurTest, ChoosingASpotOrAToolAsksTheOwnersOperations) {
+    session.setPhoto(r);
+    int activations = 0, entrees = 0, remplissages = 0;
+    OutilCorrecteur::Operations o;
+    o.activerDepuisListe = [&] {
+        ++activations;
+        outil.poserActif(true);
+    };
+    o.entrerDepuisPage = [&] {
+        ++entrees;
+        outil.poserActif(true);
+    };
+    o.entrerRemplissage = [&] { ++remplissages; };
+    outil.poserOperations(std::move(o));
+
+    struct Cas {
+        int index;
+        int selection;
+        int activations;
+    };
+    for (const Cas& k : {Cas{1, 1, 1}, Cas{7, -1, 1}, Cas{-1, -1, 1}, Cas{2, 2, 2}}) {
+        outil.selectHeal(k.index);
+        EXPECT_EQ(outil.selection(), k.selection) << k.index;
+        EXPECT_EQ(activations, k.activations) << k.index;
+        EXPECT_EQ(outil.partie(), 0);
+    }
+
+    EXPECT_EQ(outil.outilCoche(), -1) << "no page";
+    outil.choisirOutilCorrecteur(9);
+    EXPECT_EQ(entrees + remplissages, 0) << "not a tool";
+    // Heal mode on with a spot selected: the retouch tool changes the
+    // spot's mode (clone is 0) and commits it.
+    outil.choisirOutilCorrecteur(1);
+    EXPECT_EQ(entrees, 0);
+    EXPECT_EQ(session.params().heals[2].mode, 0);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(session));
+    EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Correcteur");
+    // The generative tool leaves heal mode for generative fill.
+    outil.choisirOutilCorrecteur(3);
+    EXPECT_FALSE(outil.actif());
+    EXPECT_EQ(remplissages, 1);
+    // Out of heal mode a retouch tool enters it through the owner.
+    outil.choisirOutilCorrecteur(0);
+    EXPECT_EQ(entrees, 1);
+    EXPECT_EQ(outil.selection(), -1) << "a tool click selects nothing";
 }
 
 }  // namespace

@@ -1,41 +1,36 @@
 // The heal page: the four tool buttons (generative fill first), the retouch
 // content (spot list, the selected spot's size, edge and opacity, source and
 // variant, the defects view, the sensor dust, delete and modernise) or the
-// generative-fill content, and the last tool used, kept under "correcteur/outil".
-
-#include "ui/develop/develop_view.h"
-#include "ui/develop/aides_panneau.h"
-#include "ui/develop/calques_developpement.h"
-#include "ui/develop/pages_outils.h"
+// generative-fill content, and the tool chosen.
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSettings>
-#include <QToolButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
 
+#include "ui/develop/aides_panneau.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
-#include "ui/develop/tools/recadrage/outil_recadrage.h"
-#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
-#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/tool_rail.h"
 
 namespace vantorel {
 
 namespace {
+
+QString textePage(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
 
 struct OutilRetouche {
     const char* libelle;
@@ -79,21 +74,13 @@ QIcon iconeOutilCorrecteur(ToolRail::Icon icone) {
 
 }  // namespace
 
-QString DevelopView::phraseOutilGeneratif() const {
-    return tr("Cet outil INVENTE les pixels de la zone effacée\u00a0: ils ne proviennent pas de la photo. Le correcteur, "
-              "lui, ne recopie que des pixels réels de la même image.");
+QString OutilCorrecteur::phraseOutilGeneratif() {
+    return textePage("Cet outil INVENTE les pixels de la zone effacée\u00a0: ils ne proviennent pas de la photo. Le "
+                     "correcteur, lui, ne recopie que des pixels réels de la même image.");
 }
 
-QWidget* DevelopView::buildHealPanel() {
-    ControlesCorrecteur& pg = correcteur_->page();
-    auto* page = new QWidget;
-    // In its scroll area before it is filled: its widgets are styled once.
-    QScrollArea* const zonePage = pageOutilDefilante(page);
-    auto* l = new QVBoxLayout(page);
-    l->setContentsMargins(8, 0, 8, 12);
-    l->setSpacing(10);
-
-    // Tool row, Générer first.
+void OutilCorrecteur::construireRangeeOutils(QWidget* page, QVBoxLayout* l) {
+    ControlesCorrecteur& pg = page_;
     pg.rangeeOutilsCorrecteur = new QWidget(page);
     pg.rangeeOutilsCorrecteur->setObjectName(QStringLiteral("healOutils"));
     auto* lOutils = new QHBoxLayout(pg.rangeeOutilsCorrecteur);
@@ -112,8 +99,8 @@ QWidget* DevelopView::buildHealPanel() {
         b->setFixedSize(46, 46);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::StrongFocus);
-        b->setAccessibleName(tr(o.libelle));
-        QString aide = tr(o.infobulle).arg(theme::kNbsp);
+        b->setAccessibleName(textePage(o.libelle));
+        QString aide = textePage(o.infobulle).arg(theme::kNbsp);
         if (id == 3) aide += phraseOutilGeneratif();
         poserAideWidget(b, aide);
         const ToolRail::Icon icone = o.icone;
@@ -125,105 +112,129 @@ QWidget* DevelopView::buildHealPanel() {
         connect(b, &QToolButton::clicked, this, [this, id] { choisirOutilCorrecteur(id); });
     }
     l->addWidget(pg.rangeeOutilsCorrecteur);
+}
 
-    // Retouch content.
+void OutilCorrecteur::construireDefauts(QWidget* contenu, QVBoxLayout* lc) {
+    ControlesCorrecteur& pg = page_;
+    lc->addWidget(softDivider(contenu));
+    pg.afficherDefauts = new QCheckBox(textePage("Afficher les défauts"), contenu);
+    pg.afficherDefauts->setToolTip(textePage("Fait ressortir les poussières et défauts à l'écran."));
+    lc->addWidget(pg.afficherDefauts);
+    pg.seuilDefauts = new SliderRow(textePage("Seuil"), 0, 100, 50, 1, contenu);
+    pg.seuilDefauts->setToolTip(textePage("Plus la valeur est basse, plus les moindres écarts ressortent."));
+    pg.seuilDefauts->setEnabled(false);
+    lc->addWidget(pg.seuilDefauts);
+    pg.retoucherDefauts = new QPushButton(textePage("Retoucher les défauts révélés"), contenu);
+    pg.retoucherDefauts->setObjectName(QStringLiteral("healDefectsBtn"));
+    pg.retoucherDefauts->setMinimumHeight(22);
+    pg.retoucherDefauts->setEnabled(false);
+    pg.retoucherDefauts->setToolTip(textePage("Ajoute une retouche sur chaque défaut révélé, annulable d'un Cmd+Z."));
+    lc->addWidget(pg.retoucherDefauts);
+    connect(pg.afficherDefauts, &QCheckBox::toggled, this, [this](bool coche) {
+        page_.seuilDefauts->setEnabled(coche);
+        page_.retoucherDefauts->setEnabled(coche);
+        if (operations_.montrerDefauts) operations_.montrerDefauts(coche);
+    });
+    connect(pg.seuilDefauts, &SliderRow::valueChanged, this, [this](double v) {
+        if (operations_.seuilDefauts) operations_.seuilDefauts(int(std::lround(v)));
+    });
+    connect(pg.retoucherDefauts, &QPushButton::clicked, this, [this] {
+        if (operations_.retoucherDefauts) operations_.retoucherDefauts();
+    });
+}
+
+QWidget* OutilCorrecteur::construirePage(QWidget* contenuGeneratif) {
+    ControlesCorrecteur& pg = page_;
+    auto* page = new QWidget;
+    // In its scroll area before it is filled: its widgets are styled once.
+    QScrollArea* const zonePage = pageOutilDefilante(page);
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(8, 0, 8, 12);
+    l->setSpacing(10);
+    construireRangeeOutils(page, l);
+
     pg.contenuRetouche = new QWidget(page);
     pg.contenuRetouche->setObjectName(QStringLiteral("healContenu"));
     auto* lc = new QVBoxLayout(pg.contenuRetouche);
     lc->setContentsMargins(0, 0, 0, 0);
     lc->setSpacing(10);
-    correcteur_->construireRetouches(pg.contenuRetouche, lc);
+    construireRetouches(pg.contenuRetouche, lc);
+    construireDefauts(pg.contenuRetouche, lc);
+    poussieres_->construire(pg.contenuRetouche, lc);
 
-    // Defects view.
-    lc->addWidget(softDivider(pg.contenuRetouche));
-    pg.afficherDefauts = new QCheckBox(tr("Afficher les défauts"), pg.contenuRetouche);
-    pg.afficherDefauts->setToolTip(tr("Fait ressortir les poussières et défauts à l'écran."));
-    lc->addWidget(pg.afficherDefauts);
-    pg.seuilDefauts = new SliderRow(tr("Seuil"), 0, 100, 50, 1, pg.contenuRetouche);
-    pg.seuilDefauts->setToolTip(tr("Plus la valeur est basse, plus les moindres écarts ressortent."));
-    pg.seuilDefauts->setEnabled(false);
-    lc->addWidget(pg.seuilDefauts);
-    pg.retoucherDefauts = new QPushButton(tr("Retoucher les défauts révélés"), pg.contenuRetouche);
-    pg.retoucherDefauts->setObjectName(QStringLiteral("healDefectsBtn"));
-    pg.retoucherDefauts->setMinimumHeight(22);
-    pg.retoucherDefauts->setEnabled(false);
-    pg.retoucherDefauts->setToolTip(tr("Ajoute une retouche sur chaque défaut révélé, annulable d'un Cmd+Z."));
-    lc->addWidget(pg.retoucherDefauts);
-    connect(pg.afficherDefauts, &QCheckBox::toggled, this, [this](bool coche) {
-        ControlesCorrecteur& p = correcteur_->page();
-        calques_->poserDefautsActifs(coche);
-        p.seuilDefauts->setEnabled(coche);
-        p.retoucherDefauts->setEnabled(coche);
-        launchDefectsView();
-        update();
-    });
-    connect(pg.seuilDefauts, &SliderRow::valueChanged, this, [this](double v) {
-        calques_->poserSeuilDefauts(int(std::lround(v)));
-        if (calques_->defautsActifs()) launchDefectsView();
-    });
-    connect(pg.retoucherDefauts, &QPushButton::clicked, this, &DevelopView::proposeRevealedDefects);
-
-    correcteur_->poussieres().construire(pg.contenuRetouche, lc);
-
-    pg.supprimerRetouche = new QPushButton(tr("Supprimer la retouche"), pg.contenuRetouche);
+    pg.supprimerRetouche = new QPushButton(textePage("Supprimer la retouche"), pg.contenuRetouche);
     pg.supprimerRetouche->setMinimumHeight(22);
-    pg.supprimerRetouche->setToolTip(tr("Retire la retouche sélectionnée (touche Suppr)"));
+    pg.supprimerRetouche->setToolTip(textePage("Retire la retouche sélectionnée (touche Suppr)"));
     lc->addWidget(pg.supprimerRetouche);
-    connect(pg.supprimerRetouche, &QPushButton::clicked, this, &DevelopView::deleteSelectedHeal);
-    pg.moderniserRetouches = new QPushButton(tr("Moderniser les retouches"), pg.contenuRetouche);
+    connect(pg.supprimerRetouche, &QPushButton::clicked, this, &OutilCorrecteur::deleteSelectedHeal);
+    pg.moderniserRetouches = new QPushButton(textePage("Moderniser les retouches"), pg.contenuRetouche);
     pg.moderniserRetouches->setObjectName(QStringLiteral("healModernizeBtn"));
     pg.moderniserRetouches->setMinimumHeight(22);
     lc->addWidget(pg.moderniserRetouches);
-    connect(pg.moderniserRetouches, &QPushButton::clicked, correcteur_, &OutilCorrecteur::modernizeHeals);
+    connect(pg.moderniserRetouches, &QPushButton::clicked, this, &OutilCorrecteur::modernizeHeals);
     l->addWidget(pg.contenuRetouche);
 
-    // Generative-fill content.
-    pg.contenuGeneratif = remplissage_->construirePanneau();
+    pg.contenuGeneratif = contenuGeneratif;
     pg.contenuGeneratif->setParent(page);
     pg.contenuGeneratif->setObjectName(QStringLiteral("genFillContenu"));
     l->addWidget(pg.contenuGeneratif);
     l->addStretch(1);
 
-    correcteur_->majOutilsCorrecteur();
-
+    majOutilsCorrecteur();
     compacterCombos(page);
     return zonePage;
 }
 
-void DevelopView::choisirOutilCorrecteur(int id) {
+void OutilCorrecteur::choisirOutilCorrecteur(int id) {
     if (id < 0 || id > 3) return;
-    ControlesCorrecteur& p = correcteur_->page();
+    ControlesCorrecteur& p = page_;
+    const bool remplissage = operations_.remplissageActif && operations_.remplissageActif();
     if (id == 3) {
-        if (!remplissage_->actif()) {
-            if (correcteur_->actif()) leaveHealMode();
-            remplissage_->entrer();
+        if (!remplissage) {
+            quitter();
+            if (operations_.entrerRemplissage) operations_.entrerRemplissage();
         }
-    } else if (remplissage_->actif() || (p.contenuGeneratif != nullptr && p.contenuGeneratif->isVisible()) ||
-               !correcteur_->actif()) {
+    } else if (remplissage || (p.contenuGeneratif != nullptr && p.contenuGeneratif->isVisible()) || !actif_) {
         p.outilRetouche = id;
-        leaveCropMode(true);
-        enterHealMode();
-        if (correcteur_->actif()) {
-            correcteur_->selectionner(-1);
+        if (operations_.entrerDepuisPage) operations_.entrerDepuisPage();
+        if (actif_) {
+            selection_ = -1;
             p.outilRetouche = id;
             reloadHealList();
             syncHealControls();
-            update();
+            emit repeindre();
         }
     } else {
         p.outilRetouche = id;
-        const int sel = correcteur_->selection();
-        auto& spots = session_.params().heals;
-        if (sel >= 0 && sel < int(spots.size()) && spots[size_t(sel)].mode != kModeSpot[id]) {
-            spots[size_t(sel)].mode = kModeSpot[id];
+        auto& spots = session().params().heals;
+        if (selection_ >= 0 && selection_ < int(spots.size()) && spots[size_t(selection_)].mode != kModeSpot[id]) {
+            spots[size_t(selection_)].mode = kModeSpot[id];
             reloadHealList();
             syncHealControls();
-            scheduleRender();
-            onParamsCommitted(tr("Correcteur"));
-            update();
+            emit renduDemande();
+            session().commit(textePage("Correcteur"));
+            emit repeindre();
         }
     }
-    correcteur_->majOutilsCorrecteur();
+    majOutilsCorrecteur();
+}
+
+int OutilCorrecteur::outilCoche() const {
+    for (int i = 0; i < 4; ++i)
+        if (page_.boutonsCorrecteur[size_t(i)] != nullptr && page_.boutonsCorrecteur[size_t(i)]->isChecked()) return i;
+    return -1;
+}
+
+void OutilCorrecteur::selectHeal(int index) {
+    if (index < 0 || index >= int(session().params().heals.size())) {
+        selection_ = -1;
+    } else {
+        selection_ = index;
+        if (operations_.activerDepuisListe) operations_.activerDepuisListe();
+    }
+    lacher();
+    syncHealControls();
+    emit repeindre();
 }
 
 }  // namespace vantorel

@@ -1,4 +1,4 @@
-#include "ui/develop/taches_auto.h"
+#include "ui/develop/tools/auto/taches_auto.h"
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"

@@ -8,7 +8,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/tools/outil_historique.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 
 namespace vantorel {
 namespace {
@@ -94,6 +94,46 @@ TEST_F(OutilHistoriqueTest, SnapshotsAreThoseOfTheOpenPhotoNewestFirst) {
     EXPECT_EQ(instantanes().size(), 3u);
     session.setCatalog(nullptr);
     EXPECT_TRUE(historique.instantanes().empty());
+}
+
+// Without a view the page reaches the owner only through its links: a hover
+// preview hands readable settings on and nothing else, and a snapshot is
+// restored into the session as one committed step.
+TEST_F(OutilHistoriqueTest, PreviewsAndSnapshotRestoresGoThroughTheLinks) {
+    historique.previewParamsJson(QString::fromStdString(engine::toJson(engine::DevelopParams())));  // no link, no photo
+    session.setPhoto(r);
+    std::vector<double> apercus;
+    int remplacements = 0;
+    OutilHistorique::Liens liens;
+    liens.apercu = [&](const std::optional<engine::DevelopParams>& p) { apercus.push_back(p ? p->exposure : -99.0); };
+    liens.reglagesRemplaces = [&] { ++remplacements; };
+    historique.poserLiens(std::move(liens));
+
+    engine::DevelopParams expose;
+    expose.exposure = 0.75;
+    struct Cas {
+        QString json;
+        std::vector<double> attendus;
+    };
+    const Cas cas[] = {{QString(), {}},
+                       {QStringLiteral("{\"tone\": [1, 2"), {}},
+                       {QString::fromStdString(engine::toJson(expose)), {0.75}}};
+    for (const Cas& k : cas) {
+        apercus.clear();
+        historique.previewParamsJson(k.json);
+        EXPECT_EQ(apercus, k.attendus) << k.json.toStdString();
+    }
+
+    ASSERT_TRUE(c->createSnapshot(r.id, "Clair", engine::toJson(expose)));
+    historique.rechargerInstantanes();
+    ASSERT_EQ(instantanes().size(), 1u);
+    historique.restaurerInstantane(1);
+    EXPECT_EQ(remplacements, 0) << "no such row";
+    historique.restaurerInstantane(0);
+    EXPECT_EQ(remplacements, 1);
+    EXPECT_DOUBLE_EQ(session.params().exposure, 0.75);
+    ASSERT_TRUE(arl_dev::ecrituresFaites(session));
+    EXPECT_EQ(libelles().front(), "Instantané\u00a0: Clair");
 }
 
 }  // namespace

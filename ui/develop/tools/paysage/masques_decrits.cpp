@@ -4,9 +4,9 @@
 // photo (kept for later masks of the same photo) gives the union of the
 // named categories' instances, a clicked person being re-fitted to its edges
 // by the point selection, and the mask becomes an automatic-selection layer
-// in one history step.
+// in one history step. The landscape tool's.
 
-#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
 
 #include <QBoxLayout>
 #include <QCompleter>
@@ -36,24 +36,21 @@
 #include "engine/render/render.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/develop/tools/selections_ia/aides_ia.h"
-#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
-#include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/correcteur/outil_correcteur.h"
-#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
-#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
 
 namespace {
 
-QString trVue(const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); }
+QString trDecrire(const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); }
 
 QString texteModeleAbsent() {
-    return trVue("Le modèle de sélection des éléments du paysage n'est pas installé. Installez-le depuis le menu de "
+    return trDecrire("Le modèle de sélection des éléments du paysage n'est pas installé. Installez-le depuis le menu de "
                  "ce bouton, une fois (160 Mo).");
 }
 
@@ -102,7 +99,7 @@ ResultatDecrire executerMasqueDecrit(const TacheMasqueDecrit& t) {
     }
     phase(11);
     if (!t.base) {
-        r.erreur = trVue("le rendu de la photo n'a pas pu être lu");
+        r.erreur = trDecrire("le rendu de la photo n'a pas pu être lu");
         return r;
     }
     const ImageBuffer reduite = engine::makeDragPreviewBase(*t.base, 1024);
@@ -114,7 +111,7 @@ ResultatDecrire executerMasqueDecrit(const TacheMasqueDecrit& t) {
     }
     if (!rendu.error.empty() || rendu.width < 1 || rendu.height < 1 ||
         rendu.rgb.size() != std::size_t(rendu.width) * std::size_t(rendu.height) * 3) {
-        r.erreur = trVue("le rendu de la photo n'a pas pu être lu");
+        r.erreur = trDecrire("le rendu de la photo n'a pas pu être lu");
         return r;
     }
     ai::PlanF32 plan{rendu.width, rendu.height, 3, std::vector<float>(rendu.rgb.size())};
@@ -149,14 +146,14 @@ ResultatDecrire executerMasqueDecrit(const TacheMasqueDecrit& t) {
         const int instance = ai::instanceSousLePoint(a, t.categories, t.x, t.y);
         if (instance < 0) {
             r.avis = candidats.empty()
-                         ? trVue("Aucune personne détectée dans cette photo.")
-                         : trVue("Aucune personne reconnue à cet endroit. Cliquez sur l'une des personnes de la "
+                         ? trDecrire("Aucune personne détectée dans cette photo.")
+                         : trDecrire("Aucune personne reconnue à cet endroit. Cliquez sur l'une des personnes de la "
                                  "photo.");
             duree();
             return r;
         }
         if (!ai::masqueDInstance(a, instance, &masque)) {
-            r.erreur = trVue("l'analyse de la photo est inexploitable");
+            r.erreur = trDecrire("l'analyse de la photo est inexploitable");
             return r;
         }
         r.instances = 1;
@@ -193,7 +190,7 @@ ResultatDecrire executerMasqueDecrit(const TacheMasqueDecrit& t) {
             }
         }
     } else if (!ai::masqueDeCategories(a, t.categories, &masque, {})) {
-        r.erreur = trVue("l'analyse de la photo est inexploitable");
+        r.erreur = trDecrire("l'analyse de la photo est inexploitable");
         return r;
     }
     if (arrete(t)) {
@@ -201,7 +198,7 @@ ResultatDecrire executerMasqueDecrit(const TacheMasqueDecrit& t) {
         return r;
     }
     if (!masque.present) {
-        r.avis = trVue("Rien ne correspond à «\u00a0%1\u00a0» dans cette photo").arg(t.texte);
+        r.avis = trDecrire("Rien ne correspond à «\u00a0%1\u00a0» dans cette photo").arg(t.texte);
         duree();
         return r;
     }
@@ -222,14 +219,14 @@ ResultatDecrire executerMasqueDecrit(const TacheMasqueDecrit& t) {
 QString texteMasqueDecrit(const ResultatDecrire& r) {
     const QString nb = theme::kNbsp;
     QString texte = r.analyseReprise
-                        ? trVue("%1%2: %3%2% de la photo, analyse déjà faite.").arg(r.libelle, nb, unDecimal(r.part * 100))
-                        : trVue("%1%2: %3%2% de la photo, en %4 s.")
+                        ? trDecrire("%1%2: %3%2% de la photo, analyse déjà faite.").arg(r.libelle, nb, unDecimal(r.part * 100))
+                        : trDecrire("%1%2: %3%2% de la photo, en %4 s.")
                               .arg(r.libelle, nb, unDecimal(r.part * 100), unDecimal(r.dureeMs / 1000));
     if (r.instances > 1)
-        texte += QLatin1Char(' ') + trVue("%1 réunies.").arg(compteEtNom(r.instances, trVue("instance")));
-    if (r.bordsRecales) texte += QLatin1Char(' ') + trVue("Bords recalés par la sélection automatique.");
+        texte += QLatin1Char(' ') + trDecrire("%1 réunies.").arg(compteEtNom(r.instances, trDecrire("instance")));
+    if (r.bordsRecales) texte += QLatin1Char(' ') + trDecrire("Bords recalés par la sélection automatique.");
     if (!r.erreurSam.isEmpty())
-        texte += QLatin1Char(' ') + trVue("Bords du modèle gardés tels quels%1: %2").arg(nb, r.erreurSam);
+        texte += QLatin1Char(' ') + trDecrire("Bords du modèle gardés tels quels%1: %2").arg(nb, r.erreurSam);
     return texte;
 }
 
@@ -239,22 +236,22 @@ QString texteMotsInconnus(const QString& texte) {
     const QString nb = theme::kNbsp;
     QStringList cites;
     for (const std::string& m : d.inconnus) cites << QStringLiteral("«\u00a0%1\u00a0»").arg(QString::fromStdString(m));
-    QString m = (cites.size() > 1 ? trVue("Mots inconnus%1: %2.") : trVue("Mot inconnu%1: %2."))
+    QString m = (cites.size() > 1 ? trDecrire("Mots inconnus%1: %2.") : trDecrire("Mot inconnu%1: %2."))
                     .arg(nb, cites.join(QStringLiteral(", ")));
     if (d.suggestions.empty()) {
-        m += QLatin1Char(' ') + trVue("Les mots reconnus sont ceux proposés par le champ.");
+        m += QLatin1Char(' ') + trDecrire("Les mots reconnus sont ceux proposés par le champ.");
     } else {
         QStringList s;
         for (const std::string& l : d.suggestions) s << QString::fromStdString(l);
-        m += QLatin1Char(' ') + trVue("Essayez%1: %2.").arg(nb, s.join(QStringLiteral(", ")));
+        m += QLatin1Char(' ') + trDecrire("Essayez%1: %2.").arg(nb, s.join(QStringLiteral(", ")));
     }
     return m;
 }
 
 // ---- The row
 
-void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
-    EtatScene& e = paysage().scene();
+void OutilPaysage::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
+    EtatScene& e = scene_;
     const QString nb = theme::kNbsp;
     auto* rangee = new QWidget(parent);
     rangee->setObjectName(QStringLiteral("paysageDecrireRangee"));
@@ -263,22 +260,22 @@ void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
     lr->setSpacing(6);
     e.champDecrire = new QLineEdit(rangee);
     e.champDecrire->setObjectName(QStringLiteral("paysageDecrireChamp"));
-    e.champDecrire->setPlaceholderText(tr("Décrire%1: ciel, personnes, voiture, route…").arg(nb));
+    e.champDecrire->setPlaceholderText(trDecrire("Décrire%1: ciel, personnes, voiture, route…").arg(nb));
     e.champDecrire->setClearButtonEnabled(true);
     e.champDecrire->setMinimumHeight(22);
     e.champDecrire->setToolTip(
-        tr("Tapez un ou plusieurs mots, en français ou en anglais, séparés par une virgule. Le modèle local des "
+        trDecrire("Tapez un ou plusieurs mots, en français ou en anglais, séparés par une virgule. Le modèle local des "
            "éléments de la scène trouve ce qu'ils nomment%1; rien n'est inventé si la photo ne les contient pas. Un "
            "mot hors de la liste est refusé avec les mots proches.")
             .arg(nb));
     lr->addWidget(e.champDecrire, 1);
-    e.arretDecrire = new QPushButton(tr("Annuler"), rangee);
+    e.arretDecrire = new QPushButton(trDecrire("Annuler"), rangee);
     e.arretDecrire->setObjectName(QStringLiteral("paysageDecrireArreter"));
     e.arretDecrire->setProperty("arAnnuler", true);
     e.arretDecrire->setMinimumHeight(22);
-    e.arretDecrire->setToolTip(tr("Interrompt le calcul du masque sans toucher à la photo."));
+    e.arretDecrire->setToolTip(trDecrire("Interrompt le calcul du masque sans toucher à la photo."));
     e.arretDecrire->hide();
-    connect(e.arretDecrire, &QPushButton::clicked, this, &DevelopView::annulerMasqueDecrit);
+    connect(e.arretDecrire, &QPushButton::clicked, this, &OutilPaysage::annulerMasqueDecrit);
     lr->addWidget(e.arretDecrire);
 
     QStringList mots;
@@ -289,37 +286,37 @@ void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
     completeur->setFilterMode(Qt::MatchStartsWith);
     e.champDecrire->setCompleter(completeur);
     connect(e.champDecrire, &QLineEdit::returnPressed, this,
-            [this] { lancerMasqueDecrit(paysage().scene().champDecrire->text()); });
+            [this] { lancerMasqueDecrit(scene_.champDecrire->text()); });
 
     auto* boutons = new QWidget(parent);
     boutons->setObjectName(QStringLiteral("paysageDecrireBoutons"));
     auto* lb = new QHBoxLayout(boutons);
     lb->setContentsMargins(0, 0, 0, 0);
     lb->setSpacing(6);
-    e.creerDecrit = new QPushButton(tr("Créer le masque"), boutons);
+    e.creerDecrit = new QPushButton(trDecrire("Créer le masque"), boutons);
     e.creerDecrit->setObjectName(QStringLiteral("paysageDecrireBtn"));
     e.creerDecrit->setMinimumHeight(22);
-    e.creerDecrit->setToolTip(tr("Crée un calque de masque à partir des mots tapés. Le premier calcul prend quelques "
+    e.creerDecrit->setToolTip(trDecrire("Crée un calque de masque à partir des mots tapés. Le premier calcul prend quelques "
                                  "secondes, puis le masque se corrige au pinceau."));
     connect(e.creerDecrit, &QPushButton::clicked, this,
-            [this] { lancerMasqueDecrit(paysage().scene().champDecrire->text()); });
+            [this] { lancerMasqueDecrit(scene_.champDecrire->text()); });
     lb->addWidget(e.creerDecrit, 1);
-    e.personnes = new QPushButton(tr("Personnes"), boutons);
+    e.personnes = new QPushButton(trDecrire("Personnes"), boutons);
     e.personnes->setObjectName(QStringLiteral("paysagePersonnesBtn"));
     e.personnes->setMinimumHeight(22);
-    e.personnes->setToolTip(tr("Masque des personnes de la photo, sans l'objet qu'elles tiennent%1: toutes à la "
+    e.personnes->setToolTip(trDecrire("Masque des personnes de la photo, sans l'objet qu'elles tiennent%1: toutes à la "
                                "fois, ou une seule que vous désignez d'un clic.")
                                 .arg(nb));
     auto* menu = new QMenu(e.personnes);
     menu->setToolTipsVisible(true);
-    QAction* toutes = menu->addAction(tr("Toutes les personnes"));
+    QAction* toutes = menu->addAction(trDecrire("Toutes les personnes"));
     toutes->setObjectName(QStringLiteral("paysagePersonnesToutes"));
-    toutes->setToolTip(tr("Un seul masque pour toutes les personnes, sans ligne vide entre deux personnes côte à "
+    toutes->setToolTip(trDecrire("Un seul masque pour toutes les personnes, sans ligne vide entre deux personnes côte à "
                           "côte."));
     connect(toutes, &QAction::triggered, this, [this] { lancerMasquePersonnes(false); });
-    QAction* uneSeule = menu->addAction(tr("Une personne, au clic"));
+    QAction* uneSeule = menu->addAction(trDecrire("Une personne, au clic"));
     uneSeule->setObjectName(QStringLiteral("paysagePersonneAuClic"));
-    uneSeule->setToolTip(tr("Cliquez ensuite sur la personne à isoler%1; ses bords sont recalés par la sélection "
+    uneSeule->setToolTip(trDecrire("Cliquez ensuite sur la personne à isoler%1; ses bords sont recalés par la sélection "
                             "automatique, puis sur l'image.")
                              .arg(nb));
     connect(uneSeule, &QAction::triggered, this, [this] { lancerMasquePersonnes(true); });
@@ -328,9 +325,9 @@ void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
 
     layout->addWidget(rangee);
     layout->addWidget(boutons);
-    e.affinerDecrire = new SliderRow(tr("Affiner le bord"), 0, 100, 0, 1, parent);
+    e.affinerDecrire = new SliderRow(trDecrire("Affiner le bord"), 0, 100, 0, 1, parent);
     e.affinerDecrire->setObjectName(QStringLiteral("paysageDecrireAffiner"));
-    e.affinerDecrire->setToolTip(tr("Recolle le contour du prochain masque créé ici aux arêtes de la photo (toits, "
+    e.affinerDecrire->setToolTip(trDecrire("Recolle le contour du prochain masque créé ici aux arêtes de la photo (toits, "
                                     "antennes, cheveux) par un filtre guidé sur l'image. À 0, le masque du modèle "
                                     "est gardé tel quel."));
     layout->addWidget(e.affinerDecrire);
@@ -341,39 +338,36 @@ void DevelopView::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) {
     attacherRondEtat(e.arretDecrire, e.etatDecrire);
 
     e.surveillantDecrire = new QFutureWatcher<ResultatDecrire>(this);
-    connect(e.surveillantDecrire, &QFutureWatcher<ResultatDecrire>::finished, this, &DevelopView::onMasqueDecritPret);
+    connect(e.surveillantDecrire, &QFutureWatcher<ResultatDecrire>::finished, this, &OutilPaysage::onMasqueDecritPret);
     e.minuterieDecrire = new QTimer(this);
     e.minuterieDecrire->setInterval(1000);
     connect(e.minuterieDecrire, &QTimer::timeout, this, [this] {
-        ++paysage().scene().secondesDecrire;
+        ++scene_.secondesDecrire;
         majEtatDecrire();
     });
-    if (e.filtrePersonne == nullptr) {
+    if (e.filtrePersonne == nullptr && liens_.hote != nullptr) {
         e.filtrePersonne =
             new FiltrePointagePersonne([this](QEvent* ev) { return filtrerEvenementPointagePersonne(ev); }, this);
-        installEventFilter(e.filtrePersonne);
+        liens_.hote->installEventFilter(e.filtrePersonne);
     }
     majEtatDecrire();
 }
 
-bool DevelopView::masqueDecritEnCours() const {
-    return paysage_ != nullptr && paysage_->scene().surveillantDecrire != nullptr &&
-           paysage_->scene().surveillantDecrire->isRunning();
+bool OutilPaysage::masqueDecritEnCours() const {
+    return scene_.surveillantDecrire != nullptr && scene_.surveillantDecrire->isRunning();
 }
 
-QString DevelopView::etatDecrirePourTest() const {
-    return paysage_ != nullptr && paysage_->scene().etatDecrire != nullptr ? paysage_->scene().etatDecrire->text()
-                                                                           : QString();
+QString OutilPaysage::etatDecrirePourTest() const {
+    return scene_.etatDecrire != nullptr ? scene_.etatDecrire->text() : QString();
 }
 
-void DevelopView::majEtatDecrire() {
-    if (paysage_ == nullptr) return;
-    EtatScene& e = paysage_->scene();
+void OutilPaysage::majEtatDecrire() {
+    EtatScene& e = scene_;
     if (e.champDecrire == nullptr || e.creerDecrit == nullptr || e.personnes == nullptr || e.etatDecrire == nullptr)
         return;
     const bool enCours = masqueDecritEnCours();
-    const bool modele = paysage().modeleScenePresent();
-    const bool photo = session_.photo().has_value();
+    const bool modele = modeleScenePresent();
+    const bool photo = session().photo().has_value();
     e.champDecrire->setEnabled(!enCours && photo);
     e.creerDecrit->setEnabled(!enCours && photo && modele);
     e.personnes->setEnabled(!enCours && photo && modele);
@@ -384,41 +378,41 @@ void DevelopView::majEtatDecrire() {
         const int phase = e.phaseDecrire ? e.phaseDecrire->load() : 0;
         QString etape;
         switch (phase) {
-        case 1: etape = tr("préparation de l'image"); break;
-        case 2: etape = tr("analyse de la scène"); break;
-        case 3: etape = tr("lecture des régions"); break;
-        case 11: etape = tr("rendu de la photo"); break;
-        case 12: etape = tr("recalage des bords de la personne"); break;
-        case 13: etape = tr("affinage du contour"); break;
-        case 14: etape = tr("tracé du masque"); break;
+        case 1: etape = trDecrire("préparation de l'image"); break;
+        case 2: etape = trDecrire("analyse de la scène"); break;
+        case 3: etape = trDecrire("lecture des régions"); break;
+        case 11: etape = trDecrire("rendu de la photo"); break;
+        case 12: etape = trDecrire("recalage des bords de la personne"); break;
+        case 13: etape = trDecrire("affinage du contour"); break;
+        case 14: etape = trDecrire("tracé du masque"); break;
         default: break;
         }
         texte = e.arretDecrireTache && e.arretDecrireTache->demande()
-                    ? tr("Annulation en cours…")
-                    : texteAttenteModele(phase == 10, etape, tr("Calcul du masque"), e.secondesDecrire);
-    } else if (!e.messageDecrire.isEmpty() && e.generationMessageDecrire == session_.photoGen()) {
+                    ? trDecrire("Annulation en cours…")
+                    : texteAttenteModele(phase == 10, etape, trDecrire("Calcul du masque"), e.secondesDecrire);
+    } else if (!e.messageDecrire.isEmpty() && e.generationMessageDecrire == session().photoGen()) {
         texte = e.messageDecrire;
     } else if (photo && !modele) {
-        texte = tr("«\u00a0" "Décrire\u00a0» et «\u00a0Personnes\u00a0» demandent le modèle des éléments du paysage, installé par le bouton "
+        texte = trDecrire("«\u00a0" "Décrire\u00a0» et «\u00a0Personnes\u00a0» demandent le modèle des éléments du paysage, installé par le bouton "
                    "ci-dessus.");
     }
     e.etatDecrire->setText(texte);
     e.etatDecrire->setVisible(!texte.isEmpty());
 }
 
-void DevelopView::lancerMasqueDecrit(const QString& texte) {
-    EtatScene& e = paysage().scene();
+void OutilPaysage::lancerMasqueDecrit(const QString& texte) {
+    EtatScene& e = scene_;
     const QString rogne = texte.trimmed();
-    e.generationMessageDecrire = session_.photoGen();
-    if (!session_.photo()) {
-        e.messageDecrire = tr("Ouvrez d'abord une photo.");
+    e.generationMessageDecrire = session().photoGen();
+    if (!session().photo()) {
+        e.messageDecrire = trDecrire("Ouvrez d'abord une photo.");
         return majEtatDecrire();
     }
     const ai::Description d = ai::interpreterDescription(rogne.toStdString());
     const std::vector<int> categories = d.categories();
     if (categories.empty() && d.inconnus.empty()) {
         e.messageDecrire =
-            tr("Tapez un ou plusieurs mots, séparés par une virgule%1: ciel, personnes, voiture, route…")
+            trDecrire("Tapez un ou plusieurs mots, séparés par une virgule%1: ciel, personnes, voiture, route…")
                 .arg(theme::kNbsp);
         return majEtatDecrire();
     }
@@ -429,21 +423,21 @@ void DevelopView::lancerMasqueDecrit(const QString& texte) {
     lancerCalculSemantique(QString::fromStdString(d.libelle()), categories, false, 0, 0, rogne);
 }
 
-void DevelopView::lancerCalculSemantique(const QString& libelle, const std::vector<int>& categories, bool auClic,
+void OutilPaysage::lancerCalculSemantique(const QString& libelle, const std::vector<int>& categories, bool auClic,
                                          double x, double y, const QString& texte) {
-    if (!session_.photo()) return;
-    EtatScene& e = paysage().scene();
-    e.generationMessageDecrire = session_.photoGen();
+    if (!session().photo()) return;
+    EtatScene& e = scene_;
+    e.generationMessageDecrire = session().photoGen();
     const auto refuser = [&](const QString& m) {
         e.messageDecrire = m;
         majEtatDecrire();
     };
     if (e.surveillantDecrire == nullptr) return;  // no row
-    if (masqueDecritEnCours()) return refuser(tr("Un masque est déjà en cours de calcul, attendez sa fin."));
-    if (!paysage().modeleScenePresent()) return refuser(texteModeleAbsent());
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
-    if (!base) return refuser(tr("Attendez le premier rendu de la photo, puis recommencez."));
-    e.generationLancementDecrire = session_.photoGen();
+    if (masqueDecritEnCours()) return refuser(trDecrire("Un masque est déjà en cours de calcul, attendez sa fin."));
+    if (!modeleScenePresent()) return refuser(texteModeleAbsent());
+    const std::shared_ptr<ImageBuffer> base = (rendus() != nullptr ? rendus()->base() : nullptr);
+    if (!base) return refuser(trDecrire("Attendez le premier rendu de la photo, puis recommencez."));
+    e.generationLancementDecrire = session().photoGen();
     e.secondesDecrire = 0;
     e.messageDecrire.clear();
     e.arretDecrireTache = std::make_shared<ai::ArretSemantique>();
@@ -452,15 +446,15 @@ void DevelopView::lancerCalculSemantique(const QString& libelle, const std::vect
     e.minuterieDecrire->start();
     TacheMasqueDecrit t;
     t.base = base;
-    t.iso = session_.photo()->iso;
-    t.segmenteur = selectionsIA_->modelesIA().paysage;
-    t.segmenteurSam = selectionsIA_->modelesIA().segmenteur;
-    if (e.generationAnalyseDecrire == session_.photoGen()) t.analyse = e.analyseDecrire;
+    t.iso = session().photo()->iso;
+    t.segmenteur = liens_.segmenteur ? liens_.segmenteur() : nullptr;
+    t.segmenteurSam = liens_.segmenteurPoints ? liens_.segmenteurPoints() : nullptr;
+    if (e.generationAnalyseDecrire == session().photoGen()) t.analyse = e.analyseDecrire;
     t.arret = e.arretDecrireTache;
     t.arretAffinage = e.arretAffinageDecrire;
     t.phase = e.phaseDecrire;
     t.racineMagasin = racineMagasinPaysage();
-    t.reglages = reglagesPourAnalyseScene(session_.params());
+    t.reglages = reglagesPourAnalyseScene(session().params());
     t.force = e.affinerDecrire != nullptr ? int(std::lround(e.affinerDecrire->value())) : 0;
     t.libelle = libelle;
     t.categories = categories;
@@ -472,31 +466,32 @@ void DevelopView::lancerCalculSemantique(const QString& libelle, const std::vect
     majEtatDecrire();
 }
 
-void DevelopView::onMasqueDecritPret() {
-    EtatScene& e = paysage().scene();
+void OutilPaysage::onMasqueDecritPret() {
+    EtatScene& e = scene_;
     e.minuterieDecrire->stop();
     if (e.phaseDecrire) e.phaseDecrire->store(0);
     const QFuture<ResultatDecrire> f = e.surveillantDecrire->future();
     if (f.resultCount() < 1) return majEtatDecrire();
     const ResultatDecrire r = f.result();
-    if (r.segmenteur && !selectionsIA_->modelesIA().paysage) selectionsIA_->modelesIA().paysage = r.segmenteur;
-    if (r.segmenteurSam && !selectionsIA_->modelesIA().segmenteur) selectionsIA_->modelesIA().segmenteur = r.segmenteurSam;
+    if (r.segmenteur && liens_.segmenteur && !liens_.segmenteur()) liens_.segmenteur() = r.segmenteur;
+    if (r.segmenteurSam && liens_.segmenteurPoints && !liens_.segmenteurPoints())
+        liens_.segmenteurPoints() = r.segmenteurSam;
     e.arretDecrire->setEnabled(true);
-    if (!session_.photo() || e.generationLancementDecrire != session_.photoGen()) return majEtatDecrire();
+    if (!session().photo() || e.generationLancementDecrire != session().photoGen()) return majEtatDecrire();
     if (r.analyse) {
         e.analyseDecrire = r.analyse;
         e.generationAnalyseDecrire = e.generationLancementDecrire;
     }
-    e.generationMessageDecrire = session_.photoGen();
+    e.generationMessageDecrire = session().photoGen();
     QString texte;
     if (r.annulee || (e.arretDecrireTache && e.arretDecrireTache->demande())) {
-        texte = tr("Calcul abandonné. La photo n'a pas été modifiée.");
+        texte = trDecrire("Calcul abandonné. La photo n'a pas été modifiée.");
     } else if (!r.erreur.isEmpty()) {
         texte = r.erreur;
     } else if (!r.avis.isEmpty()) {
         texte = r.avis;
     } else if (r.masque.width < 1 || r.masque.height < 1 || r.masque.weights.empty()) {
-        texte = tr("Le masque n'a pas pu être enregistré ici.");
+        texte = trDecrire("Le masque n'a pas pu être enregistré ici.");
     } else {
         poserCalqueDecrit(r.libelle, r.masque);
         texte = texteMasqueDecrit(r);
@@ -505,72 +500,71 @@ void DevelopView::onMasqueDecritPret() {
     majEtatDecrire();
 }
 
-void DevelopView::annulerMasqueDecrit() {
+void OutilPaysage::annulerMasqueDecrit() {
     if (!masqueDecritEnCours()) return;
-    EtatScene& e = paysage().scene();
+    EtatScene& e = scene_;
     if (e.arretDecrireTache) e.arretDecrireTache->demander();
     if (e.arretAffinageDecrire) e.arretAffinageDecrire->demande = true;
     e.minuterieDecrire->stop();
     e.arretDecrire->setEnabled(false);
-    e.etatDecrire->setText(tr("Annulation en cours…"));
+    e.etatDecrire->setText(trDecrire("Annulation en cours…"));
     e.etatDecrire->show();
 }
 
-void DevelopView::poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster) {
-    masques_->ajouterMasqueRaster(libelle, raster, false);
+void OutilPaysage::poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster) {
+    if (liens_.ajouterMasque) liens_.ajouterMasque(libelle, raster);
 }
 
 // ---- People
 
-void DevelopView::lancerMasquePersonnes(bool auClic) {
-    EtatScene& e = paysage().scene();
-    e.generationMessageDecrire = session_.photoGen();
-    if (!session_.photo()) {
-        e.messageDecrire = tr("Ouvrez d'abord une photo.");
+void OutilPaysage::lancerMasquePersonnes(bool auClic) {
+    EtatScene& e = scene_;
+    e.generationMessageDecrire = session().photoGen();
+    if (!session().photo()) {
+        e.messageDecrire = trDecrire("Ouvrez d'abord une photo.");
         return majEtatDecrire();
     }
-    if (!auClic) return lancerCalculSemantique(tr("Personnes"), {1}, false, 0, 0, tr("personnes"));
-    if (!paysage().modeleScenePresent()) {
+    if (!auClic) return lancerCalculSemantique(trDecrire("Personnes"), {1}, false, 0, 0, trDecrire("personnes"));
+    if (!modeleScenePresent()) {
         e.messageDecrire = texteModeleAbsent();
     } else {
         e.pointagePersonneArme = true;
-        setCursor(Qt::CrossCursor);
-        e.messageDecrire = tr("Cliquez sur la personne à isoler. Échap pour annuler.");
+        if (liens_.hote != nullptr) liens_.hote->setCursor(Qt::CrossCursor);
+        e.messageDecrire = trDecrire("Cliquez sur la personne à isoler. Échap pour annuler.");
     }
     majEtatDecrire();
 }
 
-bool DevelopView::filtrerEvenementPointagePersonne(QEvent* event) {
-    if (paysage_ == nullptr || !paysage_->scene().pointagePersonneArme || !session_.photo()) return false;
-    EtatScene& e = paysage_->scene();
+bool OutilPaysage::filtrerEvenementPointagePersonne(QEvent* event) {
+    if (!scene_.pointagePersonneArme || !session().photo()) return false;
+    EtatScene& e = scene_;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         desarmerPointagePersonne();
-        e.messageDecrire = tr("Désignation annulée. La photo n'a pas été modifiée.");
-        e.generationMessageDecrire = session_.photoGen();
+        e.messageDecrire = trDecrire("Désignation annulée. La photo n'a pas été modifiée.");
+        e.generationMessageDecrire = session().photoGen();
         majEtatDecrire();
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        const QRect r = maskTargetRect();
-        const QPointF q = versRepereMasques(static_cast<QMouseEvent*>(event)->position());
-        if (!r.isEmpty() && r.contains(QPoint(int(std::lround(q.x())), int(std::lround(q.y()))))) {
-            clicPointagePersonne((q.x() - r.left()) / r.width(), (q.y() - r.top()) / r.height());
+        QPointF uv;
+        if (liens_.pointMasque && liens_.pointMasque(static_cast<QMouseEvent*>(event)->position(), &uv)) {
+            clicPointagePersonne(uv.x(), uv.y());
             return true;
         }
     }
     return false;
 }
 
-void DevelopView::clicPointagePersonne(double x, double y) {
+void OutilPaysage::clicPointagePersonne(double x, double y) {
     desarmerPointagePersonne();
-    lancerCalculSemantique(tr("Personne"), {1}, true, x, y, tr("personne"));
+    lancerCalculSemantique(trDecrire("Personne"), {1}, true, x, y, trDecrire("personne"));
 }
 
-void DevelopView::desarmerPointagePersonne() {
-    if (paysage_ == nullptr || !paysage_->scene().pointagePersonneArme) return;
-    paysage_->scene().pointagePersonneArme = false;
-    curseurRepos();
+void OutilPaysage::desarmerPointagePersonne() {
+    if (!scene_.pointagePersonneArme) return;
+    scene_.pointagePersonneArme = false;
+    if (liens_.curseurRepos) liens_.curseurRepos();
 }
 
 }  // namespace vantorel

@@ -1,6 +1,6 @@
 // The history page's data, kept in step with the session.
 
-#include "ui/develop/tools/outil_historique.h"
+#include "ui/develop/tools/historique/outil_historique.h"
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_session.h"
@@ -8,12 +8,22 @@
 
 namespace vantorel {
 
-OutilHistorique::OutilHistorique(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
-    connect(&session_, &DevelopSession::historyChanged, this, &OutilHistorique::rechargerHistorique);
-    connect(&session_, &DevelopSession::photoOpened, this, &OutilHistorique::rechargerHistorique);
-    connect(&session_, &DevelopSession::photoClosed, this, &OutilHistorique::rechargerHistorique);
-    connect(&session_, &DevelopSession::photoOpened, this, &OutilHistorique::rechargerInstantanes);
-    connect(&session_, &DevelopSession::photoClosed, this, &OutilHistorique::rechargerInstantanes);
+OutilHistorique::OutilHistorique(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {
+    relierSession();
+}
+
+OutilHistorique::OutilHistorique(const ContexteOutil& contexte, QObject* parent)
+    : OutilDeveloppement(contexte, parent) {
+    relierSession();
+}
+
+void OutilHistorique::relierSession() {
+    DevelopSession& s = session();
+    connect(&s, &DevelopSession::historyChanged, this, &OutilHistorique::rechargerHistorique);
+    connect(&s, &DevelopSession::photoOpened, this, &OutilHistorique::rechargerHistorique);
+    connect(&s, &DevelopSession::photoClosed, this, &OutilHistorique::rechargerHistorique);
+    connect(&s, &DevelopSession::photoOpened, this, &OutilHistorique::rechargerInstantanes);
+    connect(&s, &DevelopSession::photoClosed, this, &OutilHistorique::rechargerInstantanes);
     rechargerHistorique();
     rechargerInstantanes();
 }
@@ -21,7 +31,7 @@ OutilHistorique::OutilHistorique(DevelopSession& session, QObject* parent) : QOb
 OutilHistorique::~OutilHistorique() = default;
 
 void OutilHistorique::rechargerHistorique() {
-    const qint64 photo = session_.photo() ? session_.photo()->id : -1;
+    const qint64 photo = session().photo() ? session().photo()->id : -1;
     if (photo != photoLue_) {
         // Another photo's lists are never shown for this one.
         photoLue_ = photo;
@@ -34,7 +44,7 @@ void OutilHistorique::rechargerHistorique() {
 }
 
 void OutilHistorique::rechargerInstantanes() {
-    if ((session_.photo() ? session_.photo()->id : -1) != photoLue_) return rechargerHistorique();
+    if ((session().photo() ? session().photo()->id : -1) != photoLue_) return rechargerHistorique();
     instantanesPerimes_ = true;
     emit instantanesRecharges();
 }
@@ -42,15 +52,15 @@ void OutilHistorique::rechargerInstantanes() {
 template <typename Liste, typename Lecture>
 void OutilHistorique::lireApres(Liste& cible, quint64& demande, void (OutilHistorique::*signal)(), Lecture lecture) const {
     const quint64 numero = ++demande;
-    const std::shared_ptr<Catalog>& c = session_.catalog();
-    if (!session_.photo() || !c || !session_.ecrivain()) {
+    const std::shared_ptr<Catalog>& c = session().catalog();
+    if (!session().photo() || !c || !session().ecrivain()) {
         cible.clear();
         return;
     }
     auto* moi = const_cast<OutilHistorique*>(this);
-    const qint64 id = session_.photo()->id;
+    const qint64 id = session().photo()->id;
     ++lecturesEnCours_;
-    session_.ecrivain()->lireApres(
+    session().ecrivain()->lireApres(
         moi, [c, id, lecture] { return lecture(*c, id); },
         [moi, &cible, &demande, numero, id, signal](Liste lu) {
             --moi->lecturesEnCours_;

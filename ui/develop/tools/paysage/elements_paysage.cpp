@@ -3,7 +3,7 @@
 // once (in the mask frame, like every AI mask) and draws the class asked
 // for, or the class under a click, as a raster mask.
 
-#include "ui/develop/develop_view.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "ai/installation/model_installer.h"
+#include "ai/installation/service_preparation.h"
 #include "ai/masques_semantiques.h"
 #include "ai/model_store.h"
 #include "ai/reserve_modeles.h"
@@ -25,9 +26,11 @@
 #include "ui/develop/tools/selections_ia/aides_ia.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/masques/mask_layers_panel.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/page_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/theme.h"
@@ -71,22 +74,59 @@ engine::ops::RasterMaskData delimitationMasqueSemantique(const ai::MasqueSemanti
     return engine::ops::rasterMaskFromWeights(p.data.data(), p.width, p.height, cote);
 }
 
-QString DevelopView::libelleClasseTraduit(ai::ClasseSemantique classe) {
-    static const char* const noms[] = {QT_TR_NOOP("Ciel"),     QT_TR_NOOP("Végétation"), QT_TR_NOOP("Eau"),
-                                       QT_TR_NOOP("Montagne"), QT_TR_NOOP("Neige"),      QT_TR_NOOP("Sable"),
-                                       QT_TR_NOOP("Bâtiment")};
+ElementsPaysage::ElementsPaysage(const ContexteOutil& contexte, QObject* parent)
+    : OutilDeveloppement(contexte, parent) {}
+
+ElementsPaysage::~ElementsPaysage() = default;
+
+QString& ElementsPaysage::message() { return rendus() != nullptr ? rendus()->messageRendu() : messageSansRendus_; }
+
+bool ElementsPaysage::imageAbsente() const { return rendus() == nullptr || rendus()->image().isNull(); }
+
+template <typename T>
+T* ElementsPaysage::trouver(const QString& nom) const {
+    return liens_.widget ? qobject_cast<T*>(liens_.widget(nom)) : nullptr;
+}
+
+QString ElementsPaysage::libelleClasseTraduit(ai::ClasseSemantique classe) {
+    static const char* const noms[] = {
+        QT_TRANSLATE_NOOP("vantorel::DevelopView", "Ciel"),     QT_TRANSLATE_NOOP("vantorel::DevelopView", "Végétation"),
+        QT_TRANSLATE_NOOP("vantorel::DevelopView", "Eau"),      QT_TRANSLATE_NOOP("vantorel::DevelopView", "Montagne"),
+        QT_TRANSLATE_NOOP("vantorel::DevelopView", "Neige"),    QT_TRANSLATE_NOOP("vantorel::DevelopView", "Sable"),
+        QT_TRANSLATE_NOOP("vantorel::DevelopView", "Bâtiment")};
     const int i = int(classe);
     return i >= 0 && i < 7 ? trVuePaysage(noms[i]) : QString::fromStdString(ai::libelleClasse(classe));
 }
 
-bool DevelopView::selectionSemantiqueEnCours() const {
-    return paysageWatcher_ != nullptr && paysageWatcher_->isRunning();
+bool ElementsPaysage::selectionSemantiqueEnCours() const {
+    return surveillant_ != nullptr && surveillant_->isRunning();
 }
 
 // ---- Button, status row and menu
 
-void DevelopView::construireEtatPaysage(QWidget* parent, QBoxLayout* layout) {
-    EtatMasquesIA& e = selectionsIA_->masquesIA();
+void ElementsPaysage::construireBoutonPaysage(QWidget* parent, QBoxLayout* layout) {
+    auto* b = new BoutonCreationMasque(trVuePaysage("Paysage"), parent);
+    b->setObjectName(QStringLiteral("maskPaysageBtn"));
+    theme::attacherGesteApparence(
+        b, [b] { b->setIcon(MaskLayersPanel::iconePaysage(theme::detail::gJetons.txt, 22)); });
+    b->setToolTip(trVuePaysage("Masque d'un élément du paysage%1: cliquez ensuite sur le ciel ou la végétation dans la "
+                               "photo, trouvés par un modèle local sur cet ordinateur. L'analyse prend quelques "
+                               "secondes, une fois par photo%1; le masque se corrige ensuite au pinceau. Échap pour "
+                               "annuler.")
+                      .arg(theme::kNbsp));
+    b->setAccessibleDescription(b->toolTip());
+    b->setAccessibleName(trVuePaysage("Paysage"));
+    b->setFocusPolicy(Qt::StrongFocus);
+    ServicePreparation::instance()->lierBouton(b, ai::OutilIA::Paysage);
+    b->setCheckable(true);
+    connect(b, &QPushButton::clicked, this, [this] {
+        if (liens_.armerPointage) liens_.armerPointage();
+    });
+    layout->addWidget(b, 1);
+}
+
+void ElementsPaysage::construireEtatPaysage(QWidget* parent, QBoxLayout* layout) {
+    EtatMasquesIA& e = liens_.selections->masquesIA();
     auto* info = new QLabel(parent);
     info->setObjectName(QStringLiteral("maskPaysageInfo"));
     info->setWordWrap(true);
@@ -95,39 +135,39 @@ void DevelopView::construireEtatPaysage(QWidget* parent, QBoxLayout* layout) {
     info->hide();
     layout->addWidget(info);
     barrePreparationModeleSous(info, QStringLiteral("maskPaysageBarreModele"));
-    auto* annuler = new QPushButton(tr("Annuler"), parent);
+    auto* annuler = new QPushButton(trVuePaysage("Annuler"), parent);
     annuler->setProperty("arAnnuler", true);
     annuler->setObjectName(QStringLiteral("maskPaysageCancelBtn"));
     annuler->setMinimumHeight(22);
     annuler->setCursor(Qt::PointingHandCursor);
-    annuler->setToolTip(tr("Interrompt l'analyse en cours sans toucher à la photo."));
+    annuler->setToolTip(trVuePaysage("Interrompt l'analyse en cours sans toucher à la photo."));
     annuler->hide();
-    connect(annuler, &QPushButton::clicked, this, &DevelopView::annulerSelectionSemantique);
+    connect(annuler, &QPushButton::clicked, this, &ElementsPaysage::annulerSelectionSemantique);
     layout->addWidget(annuler);
     if (e.paysageMinuterie == nullptr) {
         e.paysageMinuterie = new QTimer(this);
         e.paysageMinuterie->setInterval(1000);
         connect(e.paysageMinuterie, &QTimer::timeout, this, [this] {
-            ++selectionsIA_->masquesIA().paysageSecondes;
+            ++liens_.selections->masquesIA().paysageSecondes;
             majEtatSelectionSemantique();
         });
     }
 }
 
-void DevelopView::ouvrirMenuPaysage() {
-    auto* bouton = findChild<QPushButton*>(QStringLiteral("maskPaysageBtn"));
+void ElementsPaysage::ouvrirMenuPaysage() {
+    auto* bouton = trouver<QPushButton>(QStringLiteral("maskPaysageBtn"));
     if (bouton == nullptr) return;
     const auto refuser = [this](const QString& texte) {
-        rendus_->messageRendu() = texte;
-        update();
+        message() = texte;
+        emit repeindre();
     };
-    if (!session_.photo()) return refuser(tr("Éléments du paysage%1: ouvrez d'abord une photo").arg(theme::kNbsp));
-    if (rendus_->image().isNull())
-        return refuser(tr("Éléments du paysage%1: attendez le premier rendu de la photo").arg(theme::kNbsp));
+    if (!session().photo()) return refuser(trVuePaysage("Éléments du paysage%1: ouvrez d'abord une photo").arg(theme::kNbsp));
+    if (imageAbsente())
+        return refuser(trVuePaysage("Éléments du paysage%1: attendez le premier rendu de la photo").arg(theme::kNbsp));
     if (selectionSemantiqueEnCours())
-        return refuser(tr("Éléments du paysage%1: une analyse est déjà en cours").arg(theme::kNbsp));
-    EtatMasquesIA& e = selectionsIA_->masquesIA();
-    auto* info = findChild<QLabel*>(QStringLiteral("maskPaysageInfo"));
+        return refuser(trVuePaysage("Éléments du paysage%1: une analyse est déjà en cours").arg(theme::kNbsp));
+    EtatMasquesIA& e = liens_.selections->masquesIA();
+    auto* info = trouver<QLabel>(QStringLiteral("maskPaysageInfo"));
     if (!modelePaysagePresent() && info != nullptr && !(e.paysageInstallateur && e.paysageInstallateur->enCours())) {
         info->setText(trVuePaysage(kTexteAbsent.toUtf8().constData()));
         info->show();
@@ -141,67 +181,67 @@ void DevelopView::ouvrirMenuPaysage() {
     menu->popup(bouton->mapToGlobal(QPoint(0, bouton->height())));
 }
 
-QMenu* DevelopView::construireMenuPaysage() {
-    auto* menu = new QMenu(this);
+QMenu* ElementsPaysage::construireMenuPaysage() {
+    auto* menu = new QMenu(liens_.hote);
     menu->setObjectName(QStringLiteral("maskPaysageMenu"));
     menu->setToolTipsVisible(true);
     if (modelePaysagePresent()) {
         for (ai::ClasseSemantique classe : ai::classesExposees()) {
             QAction* a = menu->addAction(libelleClasseTraduit(classe));
-            a->setToolTip(tr("Le premier calcul prend quelques secondes, puis le masque se corrige au pinceau."));
+            a->setToolTip(trVuePaysage("Le premier calcul prend quelques secondes, puis le masque se corrige au pinceau."));
             connect(a, &QAction::triggered, this, [this, classe] { lancerSelectionSemantique(classe, false, 0, 0); });
         }
         return menu;
     }
-    const EtatMasquesIA& e = selectionsIA_->masquesIA();
-    QAction* etat = menu->addAction(tr("Modèle non installé"));
+    const EtatMasquesIA& e = liens_.selections->masquesIA();
+    QAction* etat = menu->addAction(trVuePaysage("Modèle non installé"));
     etat->setEnabled(false);
     etat->setToolTip(trVuePaysage(kTexteAbsent.toUtf8().constData()));
     const bool occupe = e.paysageInstallateur != nullptr && e.paysageInstallateur->enCours();
     QAction* installer =
-        menu->addAction(occupe ? tr("Installation en cours…")
+        menu->addAction(occupe ? trVuePaysage("Installation en cours…")
                                : ModelInstaller::libelleInstallation(e.paysageInstallateur,
-                                                                     tr("Installer le modèle (160 Mo)")));
+                                                                     trVuePaysage("Installer le modèle (160 Mo)")));
     installer->setObjectName(QStringLiteral("paysageInstaller"));
     installer->setEnabled(!occupe);
     installer->setToolTip(ModelInstaller::aideInstallation(
-        e.paysageInstallateur, tr("Télécharge une fois le modèle local de reconnaissance du paysage.")));
+        e.paysageInstallateur, trVuePaysage("Télécharge une fois le modèle local de reconnaissance du paysage.")));
     if (!occupe && !ModelInstaller::installable(ai::kModelePaysage)) {
         installer->setEnabled(false);
         installer->setToolTip(ModelInstaller::texteNonInstallable());
     }
-    connect(installer, &QAction::triggered, this, &DevelopView::installerModelePaysage);
+    connect(installer, &QAction::triggered, this, &ElementsPaysage::installerModelePaysage);
     return menu;
 }
 
-void DevelopView::installerModelePaysage() {
-    EtatMasquesIA& e = selectionsIA_->masquesIA();
+void ElementsPaysage::installerModelePaysage() {
+    EtatMasquesIA& e = liens_.selections->masquesIA();
     if (e.paysageInstallateur == nullptr) {
         e.paysageInstallateur = new ModelInstaller(this);
         connect(e.paysageInstallateur, &ModelInstaller::progression, this,
                 [this](const QString& libelle, qint64 fait, qint64 total) {
-                    auto* info = findChild<QLabel*>(QStringLiteral("maskPaysageInfo"));
+                    auto* info = trouver<QLabel>(QStringLiteral("maskPaysageInfo"));
                     if (info == nullptr) return;
-                    info->setText(total < 1 ? tr("%1…").arg(libelle)
-                                            : tr("%1%2: %3 Mo sur %4")
+                    info->setText(total < 1 ? trVuePaysage("%1…").arg(libelle)
+                                            : trVuePaysage("%1%2: %3 Mo sur %4")
                                                   .arg(libelle, theme::kNbsp)
                                                   .arg(fait / 1048576)
                                                   .arg(total / 1048576));
                     info->show();
                 });
         connect(e.paysageInstallateur, &ModelInstaller::termine, this, [this](bool ok, const QString& message) {
-            auto* info = findChild<QLabel*>(QStringLiteral("maskPaysageInfo"));
+            auto* info = trouver<QLabel>(QStringLiteral("maskPaysageInfo"));
             if (info == nullptr) return;
-            info->setText(ok                  ? tr("Modèle installé. Choisissez un élément dans le menu du bouton.")
+            info->setText(ok                  ? trVuePaysage("Modèle installé. Choisissez un élément dans le menu du bouton.")
                           : !message.isEmpty() ? message
-                                               : tr("Installation abandonnée."));
+                                               : trVuePaysage("Installation abandonnée."));
             info->show();
         });
     }
     if (e.paysageInstallateur->enCours()) return;
     if (e.paysageInstallateur->lancer(ai::kModelePaysage)) {
-        if (auto* info = findChild<QLabel*>(QStringLiteral("maskPaysageInfo"))) {
-            info->setText(tr("Téléchargement…"));
+        if (auto* info = trouver<QLabel>(QStringLiteral("maskPaysageInfo"))) {
+            info->setText(trVuePaysage("Téléchargement…"));
             info->show();
         }
     }
@@ -209,42 +249,42 @@ void DevelopView::installerModelePaysage() {
 
 // ---- Launch, task, result
 
-void DevelopView::selectionnerCiel() {
-    if (session_.photo() && !rendus_->image().isNull() && !selectionSemantiqueEnCours() && modelePaysagePresent())
+void ElementsPaysage::selectionnerCiel() {
+    if (session().photo() && !imageAbsente() && !selectionSemantiqueEnCours() && modelePaysagePresent())
         lancerSelectionSemantique(ai::ClasseSemantique::Ciel, false, 0, 0);
     else
         ouvrirMenuPaysage();
 }
 
-void DevelopView::lancerSelectionSemantiqueAuPoint(double u, double v) {
+void ElementsPaysage::lancerSelectionSemantiqueAuPoint(double u, double v) {
     lancerSelectionSemantique(ai::ClasseSemantique::Ciel, true, u, v);
 }
 
-void DevelopView::lancerSelectionSemantique(ai::ClasseSemantique classe, bool auPoint, double u, double v) {
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
-    if (!session_.photo() || rendus_->image().isNull() || selectionSemantiqueEnCours()) return;
-    EtatMasquesIA& e = selectionsIA_->masquesIA();
+void ElementsPaysage::lancerSelectionSemantique(ai::ClasseSemantique classe, bool auPoint, double u, double v) {
+    const std::shared_ptr<ImageBuffer> base = rendus() != nullptr ? rendus()->base() : nullptr;
+    if (!session().photo() || imageAbsente() || selectionSemantiqueEnCours()) return;
+    EtatMasquesIA& e = liens_.selections->masquesIA();
     const QString libelle = libelleClasseTraduit(classe);
-    e.paysageGeneration = session_.photoGen();
+    e.paysageGeneration = session().photoGen();
     e.paysageSecondes = 0;
     e.paysageArret = std::make_shared<ai::ArretSemantique>();
     e.paysageProgression = std::make_shared<std::atomic<int>>(10);
     if (e.paysageMinuterie != nullptr) e.paysageMinuterie->start();
     e.analysePaysageEnCours = true;
-    rendus_->messageRendu() = auPoint ? tr("Éléments du paysage%1: repérage de l'élément cliqué…").arg(theme::kNbsp)
-                                      : tr("Éléments du paysage%1: %2…").arg(theme::kNbsp, libelle);
+    message() = auPoint ? trVuePaysage("Éléments du paysage%1: repérage de l'élément cliqué…").arg(theme::kNbsp)
+                                      : trVuePaysage("Éléments du paysage%1: %2…").arg(theme::kNbsp, libelle);
     std::shared_ptr<ai::AnalyseSemantique> analyse;
-    if (e.paysageAnalyse && e.paysageAnalyseGeneration == session_.photoGen()) analyse = e.paysageAnalyse;
-    if (paysageWatcher_ == nullptr) {
-        paysageWatcher_ = new QFutureWatcher<PaysageResult>(this);
-        connect(paysageWatcher_, &QFutureWatcher<PaysageResult>::finished, this,
-                &DevelopView::onSelectionSemantiquePrete);
+    if (e.paysageAnalyse && e.paysageAnalyseGeneration == session().photoGen()) analyse = e.paysageAnalyse;
+    if (surveillant_ == nullptr) {
+        surveillant_ = new QFutureWatcher<ResultatElementPaysage>(this);
+        connect(surveillant_, &QFutureWatcher<ResultatElementPaysage>::finished, this,
+                &ElementsPaysage::onSelectionSemantiquePrete);
     }
-    paysageWatcher_->setFuture(QtConcurrent::run(
-        [base = analyse ? nullptr : base, reglages = session_.params(), iso = session_.photo()->iso, analyse, classe,
-         libelle, segmenteur = selectionsIA_->modelesIA().paysage, arret = e.paysageArret, phase = e.paysageProgression,
-         racine = racineMagasinPaysage(), auPoint, u, v] {
-            PaysageResult res;
+    surveillant_->setFuture(QtConcurrent::run(
+        [base = analyse ? nullptr : base, reglages = session().params(), iso = session().photo()->iso, analyse, classe,
+         libelle, segmenteur = liens_.selections->modelesIA().paysage, arret = e.paysageArret,
+         phase = e.paysageProgression, racine = racineMagasinPaysage(), auPoint, u, v] {
+            ResultatElementPaysage res;
             res.label = libelle;
             res.segmenter = segmenteur;
             res.analysis = analyse;
@@ -333,84 +373,85 @@ void DevelopView::lancerSelectionSemantique(ai::ClasseSemantique classe, bool au
             return res;
         }));
     majEtatSelectionSemantique();
-    update();
+    emit repeindre();
 }
 
-void DevelopView::onSelectionSemantiquePrete() {
-    EtatMasquesIA& e = selectionsIA_->masquesIA();
+void ElementsPaysage::onSelectionSemantiquePrete() {
+    EtatMasquesIA& e = liens_.selections->masquesIA();
     e.analysePaysageEnCours = false;
     if (e.paysageMinuterie != nullptr) e.paysageMinuterie->stop();
     if (e.paysageProgression) e.paysageProgression->store(0);
-    const QFuture<PaysageResult> f = paysageWatcher_->future();
+    const QFuture<ResultatElementPaysage> f = surveillant_->future();
     if (f.resultCount() < 1) return majEtatSelectionSemantique();
-    const PaysageResult res = f.result();
-    if (res.segmenter && !selectionsIA_->modelesIA().paysage) selectionsIA_->modelesIA().paysage = res.segmenter;
-    if (auto* annuler = findChild<QWidget*>(QStringLiteral("maskPaysageCancelBtn"))) annuler->setEnabled(true);
-    if (!session_.photo() || e.paysageGeneration != session_.photoGen()) {
+    const ResultatElementPaysage res = f.result();
+    std::shared_ptr<ai::SegmenteurSemantique>& modele = liens_.selections->modelesIA().paysage;
+    if (res.segmenter && !modele) modele = res.segmenter;
+    if (auto* annuler = trouver<QWidget>(QStringLiteral("maskPaysageCancelBtn"))) annuler->setEnabled(true);
+    if (!session().photo() || e.paysageGeneration != session().photoGen()) {
         majEtatSelectionSemantique();
-        update();
+        emit repeindre();
         return;
     }
     if (res.analysis) {
         e.paysageAnalyse = res.analysis;
         e.paysageAnalyseGeneration = e.paysageGeneration;
     }
-    rendus_->messageRendu().clear();
+    message().clear();
     majEtatSelectionSemantique();
     QString message;
     if (res.abandoned || (e.paysageArret && e.paysageArret->demande())) {
-        message = tr("Analyse abandonnée. La photo n'a pas été modifiée.");
+        message = trVuePaysage("Analyse abandonnée. La photo n'a pas été modifiée.");
     } else if (!res.error.isEmpty()) {
         message = res.error;
     } else if (!res.info.isEmpty()) {
         message = res.info;
     } else if (res.mask.width >= 1 && res.mask.height >= 1 && !res.mask.weights.empty()) {
-        masques_->ajouterMasqueRaster(res.label, res.mask, false);
+        liens_.masques->ajouterMasqueRaster(res.label, res.mask, false);
         const QString part = QString::number(res.coverage * 100, 'f', 1);
         message = res.analysisReused
-                      ? tr("%1%2: %3%2% de l'image, analyse déjà faite.").arg(res.label, theme::kNbsp, part)
-                      : tr("%1%2: %3%2% de l'image, en %4 s.")
+                      ? trVuePaysage("%1%2: %3%2% de l'image, analyse déjà faite.").arg(res.label, theme::kNbsp, part)
+                      : trVuePaysage("%1%2: %3%2% de l'image, en %4 s.")
                             .arg(res.label, theme::kNbsp, part, QString::number(res.elapsedMs / 1000, 'f', 1));
     } else {
-        message = tr("Le masque n'a pas pu être enregistré ici.");
+        message = trVuePaysage("Le masque n'a pas pu être enregistré ici.");
     }
-    if (auto* info = findChild<QLabel*>(QStringLiteral("maskPaysageInfo"))) {
+    if (auto* info = trouver<QLabel>(QStringLiteral("maskPaysageInfo"))) {
         info->setText(message);
         info->show();
     }
-    update();
+    emit repeindre();
 }
 
-void DevelopView::majEtatSelectionSemantique() {
-    const EtatMasquesIA& e = selectionsIA_->masquesIA();
+void ElementsPaysage::majEtatSelectionSemantique() {
+    const EtatMasquesIA& e = liens_.selections->masquesIA();
     const bool enCours = selectionSemantiqueEnCours();
-    if (auto* annuler = findChild<QWidget*>(QStringLiteral("maskPaysageCancelBtn"))) annuler->setVisible(enCours);
+    if (auto* annuler = trouver<QWidget>(QStringLiteral("maskPaysageCancelBtn"))) annuler->setVisible(enCours);
     const int phase = e.paysageProgression ? e.paysageProgression->load() : 0;
-    if (auto* barre = findChild<QWidget*>(QStringLiteral("maskPaysageBarreModele")))
+    if (auto* barre = trouver<QWidget>(QStringLiteral("maskPaysageBarreModele")))
         barre->setVisible(phase == 10 && e.paysageSecondes > 0 && enCours);
-    auto* info = findChild<QLabel*>(QStringLiteral("maskPaysageInfo"));
+    auto* info = trouver<QLabel>(QStringLiteral("maskPaysageInfo"));
     if (info == nullptr || !enCours) return;
-    const QString etape = phase == 1    ? tr("préparation de l'image")
-                          : phase == 2  ? tr("analyse de la scène")
-                          : phase == 3  ? tr("lecture des régions")
-                          : phase == 11 ? tr("tracé du masque")
+    const QString etape = phase == 1    ? trVuePaysage("préparation de l'image")
+                          : phase == 2  ? trVuePaysage("analyse de la scène")
+                          : phase == 3  ? trVuePaysage("lecture des régions")
+                          : phase == 11 ? trVuePaysage("tracé du masque")
                                         : QString();
-    info->setText(texteAttenteModele(phase == 10, etape, tr("Analyse en cours"), e.paysageSecondes));
+    info->setText(texteAttenteModele(phase == 10, etape, trVuePaysage("Analyse en cours"), e.paysageSecondes));
     info->show();
 }
 
-void DevelopView::annulerSelectionSemantique() {
+void ElementsPaysage::annulerSelectionSemantique() {
     if (!selectionSemantiqueEnCours()) return;
-    EtatMasquesIA& e = selectionsIA_->masquesIA();
+    EtatMasquesIA& e = liens_.selections->masquesIA();
     if (e.paysageArret) e.paysageArret->demander();
     if (e.paysageMinuterie != nullptr) e.paysageMinuterie->stop();
-    if (auto* info = findChild<QLabel*>(QStringLiteral("maskPaysageInfo"))) {
-        info->setText(tr("Annulation en cours…"));
+    if (auto* info = trouver<QLabel>(QStringLiteral("maskPaysageInfo"))) {
+        info->setText(trVuePaysage("Annulation en cours…"));
         info->show();
     }
-    if (auto* annuler = findChild<QWidget*>(QStringLiteral("maskPaysageCancelBtn"))) annuler->setEnabled(false);
-    rendus_->messageRendu().clear();
-    update();
+    if (auto* annuler = trouver<QWidget>(QStringLiteral("maskPaysageCancelBtn"))) annuler->setEnabled(false);
+    message().clear();
+    emit repeindre();
 }
 
 }  // namespace vantorel

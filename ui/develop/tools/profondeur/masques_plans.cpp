@@ -1,7 +1,7 @@
-// Masks from depth: the three depth planes cut from the stored map.
+// Masks from depth: the three depth planes cut from the stored map, handed
+// to the masks tool as raster masks.
 
-#include "ui/develop/develop_view.h"
-
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -9,14 +9,10 @@
 
 #include "ai/model_store.h"
 #include "engine/model/depth_map.h"
-#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
-#include "ui/develop/tools/masques/etat_masques.h"
-#include "ui/develop/tools/profondeur/outil_profondeur.h"
-#include "ui/develop/tools/profondeur/pave_lumiere.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
-#include "ui/develop/tools/correcteur/outil_correcteur.h"
-#include "ui/develop/tools/masques/outil_masques.h"
-#include "ui/shell/widgets/slider_row.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -62,51 +58,31 @@ engine::ops::RasterMaskData rasterPlanProfondeur(const float* valeurs, int large
     return r;
 }
 
-void DevelopView::ajouterMasqueProfondeur(int plan) {
-    if (!session_.photo()) return;
-    const QString chemin = profondeur().cheminCarteFlouAttendu();
+void OutilProfondeur::ajouterMasqueProfondeur(int plan) {
+    if (!session().photo()) return;
+    const QString chemin = cheminCarteFlouAttendu();
     ai::CarteProfondeur carte;
     if (!chemin.isEmpty() && QFileInfo(chemin).isFile() &&
         ai::lireCarteProfondeurPng(chemin.toStdString(), &carte, nullptr) && carte.largeur > 0 && carte.hauteur > 0 &&
         carte.valeurs.size() == size_t(carte.largeur) * size_t(carte.hauteur)) {
         const int p = std::clamp(plan, 0, 2);
-        LocalMask m;
-        m.type = LocalMask::Type::Raster;
-        m.name = tr(kPlans[p].nom).toStdString();
-        LocalMask::Component c;
-        c.type = LocalMask::Type::Raster;
-        c.op = LocalMask::ComponentOp::Add;
-        c.raster = rasterPlanProfondeur(carte.valeurs.data(), carte.largeur, carte.hauteur, p);
-        m.components.push_back(std::move(c));
-        auto& masks = session_.params().masks;
-        masks.push_back(std::move(m));
-        const int index = int(masks.size()) - 1;
-        masques_->selectionnerComposant(0);
-        masques_->selectionner(index);
-        masques_->poserModeActif(true);
-        correcteur_->poserActif(false);
-        masques_->deplierMasque(index);
-        masques_->majRepliReglagesMasque();
-        masques_->reloadMaskList();
-        masques_->syncMaskControls();
-        scheduleRender();
-        masques_->commitMasque(tr(kPlans[p].nom));
-        masques_->pulseMaskField();
-        update();
+        if (liens_.ajouterMasque)
+            liens_.ajouterMasque(tr(kPlans[p].nom),
+                                 rasterPlanProfondeur(carte.valeurs.data(), carte.largeur, carte.hauteur, p));
         return;
     }
+    QString& message = rendus() != nullptr ? rendus()->messageRendu() : messageSansRendus_;
     if (ai::ModelStore(racineMagasinProfondeur()).present(14)) {
-        rendus_->messageRendu() =
+        message =
             tr("Plage de profondeur%1: estimation de la profondeur en cours, choisissez de nouveau la plage ensuite.")
                 .arg(theme::kNbsp);
-        profondeur().lancerEstimationProfondeur();
+        lancerEstimationProfondeur();
     } else {
-        rendus_->messageRendu() =
-            QCoreApplication::translate("AideModelesIA",
-                                        "Le modèle d'estimation de la profondeur n'est pas installé. Installez-le "
-                                        "depuis la section Flou d'objectif, une fois (92 Mo).");
+        message = QCoreApplication::translate("AideModelesIA",
+                                              "Le modèle d'estimation de la profondeur n'est pas installé. Installez-le "
+                                              "depuis la section Flou d'objectif, une fois (92 Mo).");
     }
-    update();
+    if (liens_.repeindre) liens_.repeindre();
 }
 
 }  // namespace vantorel
