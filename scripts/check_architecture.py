@@ -253,6 +253,7 @@ SWITCH_READERS = {
     "ui/publish/options_publier.cpp",
     "diag/options_sentinelle.cpp",
     "ai/installation/options_preparation.cpp",
+    "retour/options_retour.cpp",
 }
 
 
