@@ -23,6 +23,10 @@ const OptionsProgramme& optionsProgramme() {
         o.poseRevue = ok && pose >= 0 && pose < 120000 ? pose : -1;
         const int widget = qEnvironmentVariable("ARL_SNAPSHOT_WIDGET_DELAI").toInt(&ok);
         o.delaiInstantaneWidget = ok && widget >= 0 && widget < 120000 ? widget : -1;
+        o.preuvePassagers = qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS");
+        o.scenarioPassagers = qEnvironmentVariable("ARL_PREUVE_PASSAGERS");
+        const int passagers = qEnvironmentVariable("ARL_PREUVE_PASSAGERS_DELAI").toInt(&ok);
+        if (ok && passagers >= 0 && passagers < 120000) o.delaiPreuvePassagers = passagers;
         return o;
     }();
     return options;

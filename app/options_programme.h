@@ -32,6 +32,12 @@ struct OptionsProgramme {
     // ARL_SNAPSHOT_WIDGET_DELAI (ms, below 120000) shortens the 3 s a
     // --snapshot-widget picture waits, -1 when unset or unusable.
     int delaiInstantaneWidget = -1;
+    // ARL_PREUVE_PASSAGERS set: its scenario shown on the window;
+    // ARL_PREUVE_PASSAGERS_DELAI (ms, below 120000) shortens the 9 s the
+    // window is given first.
+    bool preuvePassagers = false;
+    QString scenarioPassagers;
+    int delaiPreuvePassagers = 9000;
 };
 
 const OptionsProgramme& optionsProgramme();

@@ -349,7 +349,8 @@ BasculeLangueDemarrage::~BasculeLangueDemarrage() { MainWindow::brancherBasculeL
 
 int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     // Library hooks that write the catalogue act only in proof and isolated
-    // runs; the job-stack proof runs 9 s after the window is made.
+    // runs; the job-stack proof runs 9 s (ARL_PREUVE_PASSAGERS_DELAI) after
+    // the window is made.
     PreuvesFenetre::autoriserCrochetsEcriture(
         reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES")));
     const Services services = servicesDuProgramme();
@@ -364,9 +365,9 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
                 f->signalerFermetureBrutale(d);
             });
     }
-    if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
-        QTimer::singleShot(9000, Qt::CoarseTimer, fenetre.get(),
-                           [f = fenetre.get(), scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
+    if (optionsProgramme().preuvePassagers)
+        QTimer::singleShot(optionsProgramme().delaiPreuvePassagers, Qt::CoarseTimer, fenetre.get(),
+                           [f = fenetre.get(), scenario = optionsProgramme().scenarioPassagers] {
                                PreuvesFenetre(*f).preuvePassagers(scenario);
                            });
     const bool instantane = parseur.isSet(QStringLiteral("snapshot"));

@@ -599,7 +599,7 @@ SWITCHES_ALLOW = {
     'app/ab_bench.cpp': 'reads ARL_PRESETS_DIR where it stands: not moved to its options reader yet',
     'app/bench.cpp': 'reads ARL_BENCH_VERSION where it stands: not moved to its options reader yet',
     'app/instantane_widget.cpp': 'reads ARL_DENSITY where it stands: not moved to its options reader yet',
-    'app/startup.cpp': 'reads ARL_FENETRE_FERMER, ARL_INSTALLER_CLASSICS, ARL_LANGUE, ARL_PREFS_ISOLEES, ARL_PREUVE_PASSAGERS, ARL_PREUVE_REGLAGES, ARL_SNAPSHOT_ACTIVE, ARL_SNAPSHOT_DELAI, ARL_SNAP_SORTMENU where it stands: not moved to its options reader yet',
+    'app/startup.cpp': 'reads ARL_FENETRE_FERMER, ARL_INSTALLER_CLASSICS, ARL_LANGUE, ARL_PREFS_ISOLEES, ARL_PREUVE_REGLAGES, ARL_SNAPSHOT_ACTIVE, ARL_SNAPSHOT_DELAI, ARL_SNAP_SORTMENU where it stands: not moved to its options reader yet',
     'automation/control_protocol.cpp': 'reads ARL_CONTROLE_DOSSIER where it stands (tests set it again and again): the automation library has no options reader yet',
     'platform/fenetre_native.cpp': 'reads ARL_DIAG_FENETRE, ARL_REDUIRE_ANIMATIONS where it stands: not moved to its options reader yet',
     'ui/develop/develop_view_audit_a.cpp': 'reads ARL_PREUVE_AUDIT_A_DIR where it stands: not moved to its options reader yet',
