@@ -1,7 +1,6 @@
 #include "retour/options_retour.h"
 
 #include <QByteArray>
-#include <QtGlobal>
 
 #include <cstdlib>
 
