@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/model/develop_json.h"
-#include "ui/develop/develop_view.h"
+#include "engine/render/reglages_effectifs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string texte(reinterpret_cast<const char*>(data), size);

@@ -8,6 +8,7 @@
 // outside the lock, on a copy of the record.
 
 #include "plugin/manifest.h"
+#include "plugin/options_extensions.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -103,7 +104,7 @@ private:
     QMap<QString, int> states_;
     QMap<QString, QString> lastErrors_;
     QStringList searchDirs_;
-    const int timeoutMs_ = 10000;
+    const int timeoutMs_ = delaiSessionMs();
 };
 
 }  // namespace vantorel::plugin

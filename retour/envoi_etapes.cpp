@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "engine/model/file_access.h"
+#include "retour/options_retour.h"
 #include "ui/tasks/fil_nomme.h"
 
 #ifndef ARL_VERSION_PROGRAMME
@@ -91,13 +92,14 @@ ResultatEnvoi echec(const QString& message, bool reprenable, bool numero) {
 ResultatEnvoi fait() { return ResultatEnvoi{}; }
 ResultatEnvoi annule() { return ResultatEnvoi{2, {}, false, false, false}; }
 
-// 20 steps of 50 ms, ending early on cancel.
-void attenteCourte(const Session& session) {
-    for (int i = 0; i < 20; ++i) {
-        if (leve(session.drapeauAnnulation)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+// Steps of at most 50 ms, ending early on cancel.
+void attendre(const Session& session, int ms) {
+    for (int reste = ms; reste > 0 && !leve(session.drapeauAnnulation); reste -= 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(reste, 50)));
 }
+
+// The wait before another try (ARL_RETOUR_ATTENTE_MS, 1 s by default).
+void attenteCourte(const Session& session) { attendre(session, optionsRetour().attenteMs); }
 
 qint64 longueurMorceau(qint64 taille, qint64 index, qint64 tailleMorceau) {
     return std::min(taille - index * tailleMorceau, tailleMorceau);
@@ -446,8 +448,7 @@ Reponse envoyerRequete(Session& session, const Champs& champs, const QByteArray*
 bool respecterPause(const Reponse& reponse, const Session& session, const Rappels& rappels) {
     if (reponse.statut != 429 || reponse.attente < 0 || reponse.attente > 120) return false;
     if (rappels.etape) rappels.etape(QStringLiteral("Le serveur demande une pause de %1.").arg(formaterDuree(reponse.attente)));
-    const int pas = std::max(reponse.attente, 1) * 20;
-    for (int i = 0; i < pas && !leve(session.drapeauAnnulation); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    attendre(session, std::max(reponse.attente * 1000, optionsRetour().attenteMs));
     return !leve(session.drapeauAnnulation);
 }
 

@@ -92,8 +92,9 @@ Reponse envoyerRequete(Session& session, const Champs& champs, const QByteArray*
                        const std::function<void(qint64)>& surEnvoi, const std::atomic<bool>& interruption,
                        int delaiMs);
 
-// After a 429 asking 0 to 120 s: says so, waits (at least 1 s, ending early
-// on cancel) and returns true unless cancelled.
+// After a 429 asking 0 to 120 s: says so, waits (at least 1 s, or
+// ARL_RETOUR_ATTENTE_MS; ending early on cancel) and returns true unless
+// cancelled.
 bool respecterPause(const Reponse& reponse, const Session& session, const Rappels& rappels);
 
 ResultatEnvoi interpreterEchec(const Reponse& reponse, const ContexteEchec& contexte);

@@ -256,6 +256,7 @@ SWITCH_READERS = {
     "ui/shell/widgets/options_widgets.cpp",
     "ui/library/views/options_vues.cpp",
     "ui/import/options_import.cpp",
+    "retour/options_retour.cpp",
 }
 
 

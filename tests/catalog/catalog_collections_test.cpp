@@ -477,6 +477,8 @@ TEST_F(CatalogCollections, BatchFailureLeavesTheCatalogueUnchanged) {
 TEST_F(CatalogCollections, BatchReportsAWriteLockHeldElsewhere) {
     RawDb other(cat->catalogPath());
     ASSERT_TRUE(other.exec("BEGIN IMMEDIATE;"));
+    // The lock's wait itself is the lock tests' (5 s): here the refusal.
+    sqlite3_busy_timeout(db(), 50);
     const std::string before = snapshotOfTrees();
     std::string error;
     EXPECT_FALSE(cat->assignKeywordsBatch({photo[0]}, {"Verrou"}, &error));

@@ -88,7 +88,8 @@ int geler(int argc, char** argv) {
     const int ms = std::atoi(argv[3]);
     const int seuil = argc > 5 ? std::atoi(argv[4]) : 0;
     const int pile = argc > 5 ? std::atoi(argv[5]) : 0;
-    auto* sentinelle = new vantorel::SentinelleFilUi(journal, 500, seuil, pile, &app);
+    const int periode = argc > 6 ? std::atoi(argv[6]) : 500;
+    auto* sentinelle = new vantorel::SentinelleFilUi(journal, periode, seuil, pile, &app);
     QTimer::singleShot(0, &app, [&] {
         // Two turns of the loop first, so the freeze starts from a seen heartbeat.
         const QDeadlineTimer limite(10000);

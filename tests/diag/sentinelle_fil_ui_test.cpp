@@ -34,11 +34,17 @@ QString lire(const QString& chemin) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The watchdog at half its times (a 500 ms period, 2 s, 5 s): the freezes
+// below are halved too.
+constexpr int kPeriode = 250;
+constexpr int kSeuil = 1000;
+constexpr int kPile = 2500;
+
 // The log of one freeze of `ms` in the child program.
-QString journalDuGel(const QTemporaryDir& d, int ms, int seuil = 0, int pile = 0) {
+QString journalDuGel(const QTemporaryDir& d, int ms) {
     const QString journal = d.filePath("gel.log");
-    QStringList args{"gel", journal, QString::number(ms)};
-    if (seuil > 0) args << QString::number(seuil) << QString::number(pile);
+    const QStringList args{"gel", journal, QString::number(ms), QString::number(kSeuil), QString::number(kPile),
+                           QString::number(kPeriode)};
     const arl_diag::FinEnfant fin = arl_diag::lancerAide(args);
     EXPECT_EQ(fin.statut, QProcess::NormalExit);
     EXPECT_EQ(fin.code, 0);
@@ -54,31 +60,31 @@ const QString kNbsp = QStringLiteral("\u00a0");
 
 TEST(Sentinelle, AThreeSecondFreezeGivesOneLineAndItsRecovery) {
     QTemporaryDir d;
-    const QString journal = journalDuGel(d, 3000);
+    const QString journal = journalDuGel(d, 1500);
     EXPECT_EQ(journal.count("gel en cours depuis"), 1) << journal.toStdString();
     EXPECT_EQ(journal.count("  reprise  gel="), 1) << journal.toStdString();
     EXPECT_FALSE(journal.contains("pile du fil"));
     const double enCours = secondesDe(journal, R"(gel en cours depuis (\d+\.\d{3}) s  passage="essai\x{a0}: avant le blocage" \(posé \d+\.\d{3} s plus tôt\)\n)");
-    EXPECT_GE(enCours, 2.0);
-    EXPECT_LE(enCours, 3.0);
+    EXPECT_GE(enCours, 1.0);
+    EXPECT_LE(enCours, 1.75);
     const double reprise = secondesDe(journal, R"(  reprise  gel=(\d+\.\d{3}) s  passage="essai\x{a0}: avant le blocage")");
     // Measured from the last round that saw progress: one period's
     // granularity either way (the heartbeat posted just before the block
     // may still run), plus a loaded machine's late wake-ups.
-    EXPECT_GE(reprise, 2.3);
-    EXPECT_LE(reprise, 4.1);
+    EXPECT_GE(reprise, 1.15);
+    EXPECT_LE(reprise, 2.35);
     EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}  gel en cours)").match(journal).hasMatch());
 }
 
 TEST(Sentinelle, ASevenSecondFreezeAddsTheStackOfTheBlockingFunction) {
     QTemporaryDir d;
-    const QString journal = journalDuGel(d, 7000);
+    const QString journal = journalDuGel(d, 3500);
     EXPECT_EQ(journal.count("gel en cours depuis"), 1);
     EXPECT_EQ(journal.count("  reprise  gel="), 1);
     EXPECT_EQ(journal.count("pile du fil d'interface (gel de "), 1) << journal.toStdString();
     const double pile = secondesDe(journal, R"(pile du fil d'interface \(gel de (\d+\.\d{3}) s\), passage="essai\x{a0}: avant le blocage"\x{a0}:\n)");
-    EXPECT_GE(pile, 5.0);
-    EXPECT_LE(pile, 6.0);
+    EXPECT_GE(pile, 2.5);
+    EXPECT_LE(pile, 3.25);
     EXPECT_TRUE(QRegularExpression(R"(#0  0x[0-9a-f]+  \S.*  \(.+\)\n)").match(journal).hasMatch());
     EXPECT_TRUE(journal.contains("bloquerFilInterface(int)+")) << journal.toStdString();
     EXPECT_FALSE(journal.contains("non capturée"));
@@ -86,7 +92,7 @@ TEST(Sentinelle, ASevenSecondFreezeAddsTheStackOfTheBlockingFunction) {
 
 TEST(Sentinelle, AOneSecondFreezeLeavesNoLine) {
     QTemporaryDir d;
-    EXPECT_EQ(journalDuGel(d, 1000), QString());
+    EXPECT_EQ(journalDuGel(d, 500), QString());
 }
 
 // A freeze just past the threshold's reach never gets a recovery line
@@ -95,7 +101,7 @@ TEST(Sentinelle, ARecoveryLineOnlyFollowsAnAnnouncedFreeze) {
     for (int essai = 0; essai < 3; ++essai) {
         SCOPED_TRACE(essai);
         QTemporaryDir d;
-        const QString journal = journalDuGel(d, 1600);
+        const QString journal = journalDuGel(d, 800);
         EXPECT_EQ(journal.count("  reprise  gel="), journal.count("gel en cours depuis")) << journal.toStdString();
     }
 }
@@ -117,6 +123,10 @@ TEST(Sentinelle, ThresholdsOnlyFromPositive32BitDecimals) {
     EXPECT_EQ(o.pileMs, 750);
     qunsetenv("ARL_DIAG_GEL_SEUIL_MS");
     qunsetenv("ARL_DIAG_GEL_PILE_MS");
+    // Unset: the times the freeze tests above run at half.
+    const diag::OptionsSentinelle defauts = diag::lireOptionsSentinelle();
+    EXPECT_EQ(defauts.seuilMs, 2 * kSeuil);
+    EXPECT_EQ(defauts.pileMs, 2 * kPile);
 }
 
 TEST(Sentinelle, OnlyExactlyZeroTurnsItOff) {

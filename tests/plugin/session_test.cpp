@@ -165,13 +165,34 @@ TEST_F(PluginSession, EachOutcomeOfASession) {
     EXPECT_EQ(hote.call("tableau", "export-post", {}).result, QJsonObject());
 }
 
+// On a host made with a 2 s deadline (10 s by default).
 TEST_F(PluginSession, APongWhoseIdIsAStringEndsAtTheDeadline) {
     installer("p", bonjour() + "read -r l\nprintf '%s\\n' '{\"type\":\"pong\",\"id\":\"1\"}'\nsleep 30\n");
+    qputenv("ARL_PLUGINS_DELAI_MS", "2000");
+    Host court;
+    qunsetenv("ARL_PLUGINS_DELAI_MS");
+    court.discover();
+    court.setEnabled("p", true);
     QElapsedTimer t;
     t.start();
-    const CallResult r = hote.call("p", "export-post", {});
+    const CallResult r = court.call("p", "export-post", {});
     EXPECT_EQ(r.error, "délai dépassé sur le heartbeat");
-    EXPECT_NEAR(double(t.elapsed()), 10000.0, 500.0);
+    EXPECT_NEAR(double(t.elapsed()), 2000.0, 500.0);
+}
+
+TEST(PluginOptions, SessionDeadlineFromOneToTenThousandMs) {
+    const struct {
+        const char* texte;  // null: unset
+        int attendu;
+    } cas[] = {{nullptr, 10000}, {"1", 1}, {"2000", 2000}, {"10000", 10000}, {"10001", 10000},
+               {"0", 10000},     {"-5", 10000}, {"2s", 10000}, {"", 10000}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte ? c.texte : "(unset)");
+        if (c.texte) qputenv("ARL_PLUGINS_DELAI_MS", c.texte);
+        else qunsetenv("ARL_PLUGINS_DELAI_MS");
+        EXPECT_EQ(delaiSessionMs(), c.attendu);
+    }
+    qunsetenv("ARL_PLUGINS_DELAI_MS");
 }
 
 TEST_F(PluginSession, APluginIgnoringByeIsStoppedAndTheCallSucceeds) {

@@ -2,6 +2,7 @@
 // the server's refusals, rate limits, lost replies and cancellations.
 
 #include "retour/envoi_etapes.h"
+#include "retour/options_retour.h"
 #include "tests/retour/serveur_retour.h"
 
 #include <sys/stat.h>
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 using namespace vantorel;
@@ -424,6 +427,38 @@ TEST_F(EnvoiEtapesTest, PauseOfTwoMinutesIsSaidAndEndsOnCancel) {
     run.annulation->store(false);
     EXPECT_FALSE(respecterPause(r, run.session, run.rappels));
     EXPECT_EQ(run.etapes.size(), 1);
+}
+
+// The waits' switch: only a whole number of 0 to 1000 ms shortens them.
+TEST(OptionsRetour, WaitSwitchIsReadWithinItsBounds) {
+    const struct {
+        const char* texte;  // null: unset
+        int attendu;
+    } cas[] = {{nullptr, 1000}, {"0", 0}, {"20", 20}, {"1000", 1000}, {"1001", 1000}, {"-1", 1000},
+               {"abc", 1000}, {"", 1000}, {"20ms", 1000}, {"99999999999", 1000}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte ? c.texte : "(unset)");
+        const OptionsRetour o = lireOptionsRetour(
+            [&](const char* nom) { return std::string_view(nom) == "ARL_RETOUR_ATTENTE_MS" ? c.texte : nullptr; });
+        EXPECT_EQ(o.attenteMs, c.attendu);
+    }
+}
+
+// A 429 asking no pause waits the switch's floor; one asking a second waits
+// that second whatever the floor.
+TEST_F(EnvoiEtapesTest, PauseLastsTheFloorOrTheServersAsk) {
+    ServeurRetour serveur(script(4096));
+    Course run(serveur.adresse());
+    Reponse r;
+    r.statut = 429;
+    for (const int attente : {0, 1}) {
+        SCOPED_TRACE(attente);
+        r.attente = attente;
+        QElapsedTimer horloge;
+        horloge.start();
+        EXPECT_TRUE(respecterPause(r, run.session, run.rappels));
+        EXPECT_GE(horloge.elapsed(), std::max(attente * 1000, optionsRetour().attenteMs) - 5);
+    }
 }
 
 TEST_F(EnvoiEtapesTest, ResumeSendsOnlyTheMissingChunks) {

@@ -492,9 +492,12 @@ TEST(PreuvesProgramme, ProofRunReportsTheJobStackAndLabelsPhotos) {
     }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ARL_SNAPSHOT_DELAI"), QStringLiteral("10500"));
+    // The proof 1.5 s after the window is made (9 s by default), the
+    // picture 2 s later.
+    env.insert(QStringLiteral("ARL_SNAPSHOT_DELAI"), QStringLiteral("3500"));
     env.insert(QStringLiteral("ARL_LANGUE"), QStringLiteral("fr"));
     env.insert(QStringLiteral("ARL_PREUVE_PASSAGERS"), QStringLiteral("pile notification"));
+    env.insert(QStringLiteral("ARL_PREUVE_PASSAGERS_DELAI"), QStringLiteral("1500"));
     env.insert(QStringLiteral("ARL_SET_LABEL"), QStringLiteral("green"));
     env.insert(QStringLiteral("ARL_SET_LABEL_COUNT"), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), donnees.filePath(QStringLiteral("data")));

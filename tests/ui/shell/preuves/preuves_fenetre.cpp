@@ -71,6 +71,14 @@ CollapsibleSection* preuvesSectionDossiers(QWidget* section) { return qobject_ca
 // Set while the hooks run again once their labels landed: not written twice.
 bool preuvesEtiquettesPosees = false;
 
+// The job-stack proof's wait after the window is made: 9 s, or
+// ARL_PREUVE_PASSAGERS_DELAI (ms, below 120000) when set.
+int delaiPassagers() {
+    bool ok = false;
+    const int ms = qEnvironmentVariable("ARL_PREUVE_PASSAGERS_DELAI").toInt(&ok);
+    return ok && ms >= 0 && ms < 120000 ? ms : 9000;
+}
+
 }  // namespace
 
 void PreuvesFenetre::brancher(MainWindow& fenetre) {
@@ -83,7 +91,7 @@ void PreuvesFenetre::brancher(MainWindow& fenetre) {
         brancherPreuveDegrade(*vue);
     }
     if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
-        QTimer::singleShot(9000, Qt::CoarseTimer, f, [f, scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
+        QTimer::singleShot(delaiPassagers(), Qt::CoarseTimer, f, [f, scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
             PreuvesFenetre(*f).preuvePassagers(scenario);
         });
 }

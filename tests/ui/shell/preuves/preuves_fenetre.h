@@ -19,7 +19,8 @@ public:
 
     // Arms the window: the library hooks at each adopted catalogue, the
     // develop view's opening scenarios, audit and gradient proofs, and the job-stack proof of
-    // ARL_PREUVE_PASSAGERS 9 s after the window is made.
+    // ARL_PREUVE_PASSAGERS 9 s (or ARL_PREUVE_PASSAGERS_DELAI ms) after the
+    // window is made.
     static void brancher(MainWindow& fenetre);
 
     // The library hooks, applied once the adopted catalogue's listing has
