@@ -115,6 +115,7 @@ struct Grille {
 };
 
 constexpr int kCotesGrille = 128;
+constexpr std::size_t kBinsSeuil = 1024;
 
 // A cell's column: x / (|x| + 1/8) spread over the grid, finest near the
 // neutral point where the points crowd.
@@ -315,10 +316,24 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         // position: those below the rest's last distance, then the first
         // ones at it.
         const std::size_t reste = k - part.dessous;
-        distances.resize(candidats.size());
-        for (std::size_t i = 0; i < candidats.size(); ++i) distances[i] = candidats[i].first;
-        std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(reste - 1), distances.end());
-        const double seuil = distances[reste - 1];
+        // The rest's last distance: binned between the bounds (the bin
+        // never decreases with the distance), then chosen in its bin.
+        std::size_t rang = reste - 1;
+        distances.clear();
+        if (candidats.size() > 4 * kBinsSeuil && std::isfinite(haut) && bas < haut) {
+            std::array<uint32_t, kBinsSeuil + 1> bins{};
+            const double echelle = double(kBinsSeuil) / (haut - bas);
+            const auto bin = [&](double d) { return std::min<std::size_t>(kBinsSeuil, std::size_t((d - bas) * echelle)); };
+            for (const auto& c : candidats) ++bins[bin(c.first)];
+            std::size_t b = 0;
+            for (; rang >= bins[b]; ++b) rang -= bins[b];
+            for (const auto& c : candidats)
+                if (bin(c.first) == b) distances.push_back(c.first);
+        } else {
+            for (const auto& c : candidats) distances.push_back(c.first);
+        }
+        std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(rang), distances.end());
+        const double seuil = distances[rang];
         double sx = part.sx, sy = part.sy;
         std::size_t sousSeuil = 0;
         egaux.clear();
