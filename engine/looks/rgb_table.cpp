@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/compute/simd.h"
+#include "engine/compute/lectures_tables.h"
 #include "engine/compute/engine_options.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/mat3.h"
@@ -200,11 +201,14 @@ ARL_SIMD_INLINE F4 lireCourbeRgb4(const CourbeRgb& t, F4 x) {
     const I4 i = __builtin_convertvector(v, I4);
     const F4 f = v - __builtin_convertvector(i, F4);
     const I4 j = simd::select<I4>(i >= kPointsCourbeRgb, I4{} + (kPointsCourbeRgb - 1), i);
-    const F4 a{t[j[0]], t[j[1]], t[j[2]], t[j[3]]}, b{t[j[0] + 1], t[j[1] + 1], t[j[2] + 1], t[j[3] + 1]};
+    F4 a, b;
+    simd::lirePaires(t.data(), j, a, b);
     return simd::select<F4>(i >= kPointsCourbeRgb, simd::splat(t[kPointsCourbeRgb]), a * (1 - f) + b * f);
 }
 
-ARL_SIMD_INLINE void tetraedreRgb4(const TableRgb3D& t, const F4* in, F4* out) {
+// s: the table's samples followed by one more (each node is read with the
+// one after it).
+ARL_SIMD_INLINE void tetraedreRgb4(const TableRgb3D& t, const uint16_t* s, const F4* in, F4* out) {
     const int n = int(t.divisions);
     I4 idx[3];
     F4 fr[3];
@@ -231,25 +235,25 @@ ARL_SIMD_INLINE void tetraedreRgb4(const TableRgb3D& t, const F4* in, F4* out) {
     echanger(1, 2);
     echanger(0, 1);
     const I4 c1 = c0 + pas[0], c2 = c1 + pas[1], c3 = c2 + pas[2];
-    const uint16_t* s = t.samples.data();
     constexpr float inv = 1.0f / 65535.0f;
-    for (int k = 0; k < 3; ++k) {
-        F4 s0, s1, s2, s3;
-        for (int l = 0; l < 4; ++l) {
-            s0[l] = s[c0[l] + k], s1[l] = s[c1[l] + k], s2[l] = s[c2[l] + k], s3[l] = s[c3[l] + k];
-        }
-        out[k] = ((1 - f[0]) * s0 + (f[0] - f[1]) * s1 + (f[1] - f[2]) * s2 + f[2] * s3) * inv;
-    }
+    F4 s0[3], s1[3], s2[3], s3[3];
+    simd::lireNoeuds(s, c0, s0);
+    simd::lireNoeuds(s, c1, s1);
+    simd::lireNoeuds(s, c2, s2);
+    simd::lireNoeuds(s, c3, s3);
+    for (int k = 0; k < 3; ++k)
+        out[k] = ((1 - f[0]) * s0[k] + (f[0] - f[1]) * s1[k] + (f[1] - f[2]) * s2[k] + f[2] * s3[k]) * inv;
 }
 
 // p: a finite ProPhoto pixel per lane (idle lanes hold any finite value).
-ARL_SIMD_INLINE void evaluerChemin4(const TableRgb3D& t, float dose, const CheminRgb& c, F4* px) {
+ARL_SIMD_INLINE void evaluerChemin4(const TableRgb3D& t, const uint16_t* echantillons, float dose,
+                                    const CheminRgb& c, F4* px) {
     F4 s[3], e[3], tt[3], o[3], r[3];
     produitRgb4(*c.versTable, px, s);
     I4 ok = finisRgb4(s);
     for (int k = 0; k < 3; ++k) s[k] = simd::select<F4>(ok, s[k], simd::splat(0.0f));
     for (int k = 0; k < 3; ++k) e[k] = lireCourbeRgb4(*c.enc, s[k]);
-    tetraedreRgb4(t, e, tt);
+    tetraedreRgb4(t, echantillons, e, tt);
     for (int k = 0; k < 3; ++k) o[k] = lireCourbeRgb4(*c.dec, clampRgb4(e[k] + dose * (tt[k] - e[k]), 0.0f, 1.0f));
     produitRgb4(*c.versPro, o, r);
     ok &= finisRgb4(r);
@@ -397,6 +401,9 @@ bool appliquerRgbTable(ImageF32& image, const TableRgb3D& table, const DoseRgb& 
     });
     if (fautif.load()) return false;
     const float d = float(dose.appliquee);
+    std::vector<uint16_t> echantillons(table.samples.size() + 1, 0);
+    std::copy(table.samples.begin(), table.samples.end(), echantillons.begin());
+    const uint16_t* const s = echantillons.data();
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.data.data() + std::size_t(y) * w * 3;
@@ -404,14 +411,22 @@ bool appliquerRgbTable(ImageF32& image, const TableRgb3D& table, const DoseRgb& 
             for (std::size_t x = 0; x < w; x += 4) {
                 const int n = int(std::min<std::size_t>(4, w - x));
                 F4 c[3] = {};
-                for (int l = 0; l < n; ++l)
-                    for (int k = 0; k < 3; ++k) c[k][l] = px[3 * l + k];
+                if (n == 4) {
+                    simd::separerRgb(px, c);
+                } else {
+                    for (int l = 0; l < n; ++l)
+                        for (int k = 0; k < 3; ++k) c[k][l] = px[3 * l + k];
+                }
                 F4 p[3];
                 produitRgb4(versPro, c, p);
-                evaluerChemin4(table, d, chemin, p);
+                evaluerChemin4(table, s, d, chemin, p);
                 produitRgb4(retour, p, c);
-                for (int l = 0; l < n; ++l)
-                    for (int k = 0; k < 3; ++k) px[3 * l + k] = c[k][l];
+                if (n == 4) {
+                    simd::entrelacerRgb(c, px);
+                } else {
+                    for (int l = 0; l < n; ++l)
+                        for (int k = 0; k < 3; ++k) px[3 * l + k] = c[k][l];
+                }
                 px += 3 * n;
             }
         }
