@@ -52,4 +52,39 @@ ARL_SIMD_INLINE void entrelacerRgb(const F4 c[3], float* p) {
     rangerVoies(p + 8, ARL_MELANGER(ARL_MELANGER(c[0], c[1], 3, 7, 3, 7), c[2], 6, 0, 1, 7));
 }
 
+// The same on eight lanes, for templates only ever inlined into AVX2
+// functions: two halves of four.
+ARL_SIMD_INLINE F8 joindre(F4 a, F4 b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
+ARL_SIMD_INLINE F4 moitieBasse(F8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+ARL_SIMD_INLINE F4 moitieHaute(F8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+
+ARL_SIMD_INLINE void lirePaires(const float* t, I8 j, F8& a, F8& b) {
+    F4 a0, b0, a1, b1;
+    lirePaires(t, I4(__builtin_shufflevector(j, j, 0, 1, 2, 3)), a0, b0);
+    lirePaires(t, I4(__builtin_shufflevector(j, j, 4, 5, 6, 7)), a1, b1);
+    a = joindre(a0, a1);
+    b = joindre(b0, b1);
+}
+
+ARL_SIMD_INLINE void lireNoeuds(const uint16_t* s, I8 c, F8 sortie[3]) {
+    F4 bas[3], haut[3];
+    lireNoeuds(s, I4(__builtin_shufflevector(c, c, 0, 1, 2, 3)), bas);
+    lireNoeuds(s, I4(__builtin_shufflevector(c, c, 4, 5, 6, 7)), haut);
+    for (int k = 0; k < 3; ++k) sortie[k] = joindre(bas[k], haut[k]);
+}
+
+ARL_SIMD_INLINE void separerRgb(const float* p, F8 c[3]) {
+    F4 bas[3], haut[3];
+    separerRgb(p, bas);
+    separerRgb(p + 12, haut);
+    for (int k = 0; k < 3; ++k) c[k] = joindre(bas[k], haut[k]);
+}
+
+ARL_SIMD_INLINE void entrelacerRgb(const F8 c[3], float* p) {
+    const F4 bas[3] = {moitieBasse(c[0]), moitieBasse(c[1]), moitieBasse(c[2])};
+    const F4 haut[3] = {moitieHaute(c[0]), moitieHaute(c[1]), moitieHaute(c[2])};
+    entrelacerRgb(bas, p);
+    entrelacerRgb(haut, p + 12);
+}
+
 }  // namespace vantorel::engine::simd
