@@ -20,9 +20,6 @@ constexpr int kBinsLumaCellules = 128;
 constexpr int kSecteurs = 7;
 constexpr std::size_t kPointsMinimum = 200;
 constexpr double kRayonDensite = 0.08;
-// A cut keeps the points within r + 4 D of the centre: room for the next
-// moves, so that the whole set rarely has to come back.
-constexpr double kMargeCoupe = 4;
 
 // log2(linear a / linear b) of two bytes, in single precision as the chroma
 // points take it, at b * 256 + a: a sample's two ratios over its green are
@@ -99,72 +96,200 @@ std::array<double, 12> enTableau(const GlobalAdjustments& g) {
             g.temperature, g.tint,     g.vibrance,   g.saturation, g.clarity, g.texture};
 }
 
-CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& points,
-                                  const std::vector<uint32_t>& indices, std::array<double, 2> depart) {
-    CentreDominante r;
-    if (indices.empty()) return r;
-    // Visited in ascending point index: ties at the k-th distance go to the
-    // lower indices, and the means do not depend on the selection's order.
-    std::vector<uint32_t> triees;
-    const std::vector<uint32_t>* ordre = &indices;
-    if (!std::is_sorted(indices.begin(), indices.end())) {
-        triees = indices;
-        std::sort(triees.begin(), triees.end());
-        ordre = &triees;
+namespace {
+
+// The points sorted by the cells of a grid, with each cell's exact bounds,
+// count and sums: a pass walks only the cells its bracket cuts through. Made
+// once, read by both searches. Points with a non-finite coordinate sit
+// apart, walked by every pass.
+struct Grille {
+    struct Cellule {
+        float x0, x1, y0, y1;  // the bounds of its points
+        uint32_t debut, fin;   // its run in `pts`
+        double sx, sy;
+    };
+    std::vector<Point> pts;            // by cell, then by position
+    std::vector<uint32_t> position;    // each one's position in the input
+    std::vector<Cellule> cellules;     // the non-empty ones, in cell order
+    std::size_t debutHors = 0;         // pts[debutHors..] are the non-finite points
+};
+
+constexpr int kCotesGrille = 128;
+constexpr std::size_t kBinsSeuil = 1024;
+
+// A cell's column: x / (|x| + 1/8) spread over the grid, finest near the
+// neutral point where the points crowd.
+inline int colonneGrille(float v) {
+    const float u = v / (std::fabs(v) + 0.125f);
+    const float c = (u + 1.0f) * (0.5f * float(kCotesGrille));
+    return c < 0 ? 0 : c >= float(kCotesGrille - 1) ? kCotesGrille - 1 : int(c);
+}
+
+constexpr uint32_t kHors = uint32_t(kCotesGrille) * kCotesGrille;  // the cell of non-finite points
+
+inline uint16_t celluleGrille(const Point& p) {
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return uint16_t(kHors);
+    return uint16_t(colonneGrille(p[1]) * kCotesGrille + colonneGrille(p[0]));
+}
+
+// The column of each value of tableRapports(): a sample's cell from its bytes.
+const std::vector<uint8_t>& tableColonnes() {
+    static const std::vector<uint8_t> table = [] {
+        const std::vector<float>& rapports = tableRapports();
+        std::vector<uint8_t> t(rapports.size());
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = uint8_t(colonneGrille(rapports[i]));
+        return t;
+    }();
+    return table;
+}
+
+// Sorts n points into the grid by their cells (any cell gives the same
+// searches: the bounds are those of the points). The points before
+// `moitie` and those from it, counted apart in comptes0 and comptes1 (one
+// count a cell, kHors + 1 of them), are placed side by side on the pool.
+void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std::size_t moitie,
+                    const uint32_t* comptes0, const uint32_t* comptes1, Grille& g) {
+    g.pts.resize(n);
+    g.position.resize(n);
+    g.cellules.clear();
+    thread_local std::vector<uint32_t> debut0, debut1;
+    debut0.resize(kHors + 1);
+    debut1.resize(kHors + 1);
+    uint32_t cumul = 0;
+    for (uint32_t c = 0; c <= kHors; ++c) {
+        debut0[c] = cumul;
+        debut1[c] = cumul + comptes0[c];
+        const uint32_t fin = cumul + comptes0[c] + comptes1[c];
+        if (fin > cumul && c < kHors)
+            g.cellules.push_back({std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                  cumul, fin, 0.0, 0.0});
+        cumul = fin;
     }
-    const std::vector<uint32_t>& ix = *ordre;
-    const std::size_t n = ix.size();
+    g.debutHors = debut0[kHors];
+    Point* const pts = g.pts.data();
+    uint32_t* const positions = g.position.data();
+    uint32_t* const debuts[2] = {debut0.data(), debut1.data()};  // this thread's, for the pool's
+    engine::parallelForRows(2, [&](int premier, int dernier) {
+        for (int moitieCourante = premier; moitieCourante < dernier; ++moitieCourante) {
+            uint32_t* const debut = debuts[moitieCourante];
+            const std::size_t i0 = moitieCourante == 0 ? 0 : moitie, i1 = moitieCourante == 0 ? moitie : n;
+            for (std::size_t i = i0; i < i1; ++i) {
+                const uint32_t j = debut[cellule[i]]++;
+                pts[j] = q[i];
+                positions[j] = uint32_t(i);
+            }
+        }
+    });
+    // Each cell's bounds and sums, the cells cut in two runs of about as
+    // many points.
+    const std::size_t coupe = std::size_t(
+        std::partition_point(g.cellules.begin(), g.cellules.end(),
+                             [n](const Grille::Cellule& c) { return c.debut < n / 2; }) -
+        g.cellules.begin());
+    engine::parallelForRows(2, [&](int premier, int dernier) {
+        for (int part = premier; part < dernier; ++part) {
+            const std::size_t c0 = part == 0 ? 0 : coupe, c1 = part == 0 ? coupe : g.cellules.size();
+            for (std::size_t ci = c0; ci < c1; ++ci) {
+                Grille::Cellule& c = g.cellules[ci];
+                float x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1;
+                double sx = 0, sy = 0;
+                for (uint32_t j = c.debut; j < c.fin; ++j) {
+                    const Point& p = pts[j];
+                    x0 = std::min(x0, p[0]);
+                    x1 = std::max(x1, p[0]);
+                    y0 = std::min(y0, p[1]);
+                    y1 = std::max(y1, p[1]);
+                    sx += p[0];
+                    sy += p[1];
+                }
+                c = {x0, x1, y0, y1, c.debut, c.fin, sx, sy};
+            }
+        }
+    });
+}
+
+// The grid of any points, counted here.
+void preparerGrille(const Point* q, std::size_t n, Grille& g) {
+    std::vector<uint16_t> cellules(n);
+    std::vector<uint32_t> comptes(kHors + 1, 0), aucun(kHors + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        cellules[i] = celluleGrille(q[i]);
+        ++comptes[cellules[i]];
+    }
+    preparerGrille(q, cellules.data(), n, n, comptes.data(), aucun.data(), g);
+}
+
+// The least and the greatest squared distance, as distanceCarree takes it,
+// of any point within [a, b] on one axis: rounding is monotonic, so the
+// bounds' own distances bound every point's.
+inline void bornesAxe(float a, float b, double c, double& bas, double& haut) {
+    const double da = double(a) - c, db = double(b) - c;
+    bas = c < double(a) ? da * da : c > double(b) ? db * db : 0.0;
+    haut = std::max(da * da, db * db);
+}
+
+CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double, 2> depart) {
+    CentreDominante r;
+    if (n == 0) return r;
     const std::size_t k = std::max<std::size_t>(1, std::size_t(0.15 * double(n)));
     constexpr double infini = std::numeric_limits<double>::infinity();
-
-    // The working set keeps ascending point index, so positions break ties
-    // as indices do. Each pass brackets the k-th distance between two order
-    // statistics of a sample (every 64th point), sums the points below the
-    // bracket in one walk and selects among those inside it.
-    thread_local std::vector<Point> ensemble;
+    const Point* const w = g.pts.data();
     thread_local std::vector<double> echantillon;
-    thread_local std::vector<std::pair<double, uint32_t>> candidats;
+    thread_local std::vector<std::pair<double, uint32_t>> candidats, morceau;
     thread_local std::vector<double> distances;
-    // The indices are most often every point in order: one copy.
-    bool tous = n <= points.size();
-    for (std::size_t i = 0; i < n && tous; ++i) tous = ix[i] == uint32_t(i);
+    thread_local std::vector<uint32_t> egaux;
     double cx = depart[0], cy = depart[1];
     double basAnneau = 0, hautAnneau = infini;
-    // Each cut of the working set: its centre c, the k-th distance r there
-    // and the radius R kept. A later centre q needs the points within
-    // r + 2 |q - c| of c (its k-th distance is at most r + |q - c|): when a
-    // cut no longer holds them, the whole set comes back.
-    struct Coupe {
-        double cx, cy, r, rayon;
-    };
-    std::array<Coupe, 6> coupes{};
-    std::size_t nCoupes = 0;
-    const auto toutReprendre = [&] {
-        if (tous) {
-            ensemble.assign(points.begin(), points.begin() + std::ptrdiff_t(n));
-        } else {
-            ensemble.resize(n);
-            for (std::size_t i = 0; i < n; ++i) ensemble[i] = points[ix[i]];
-        }
-        nCoupes = 0;
-    };
-    toutReprendre();
-    for (int passe = 0; passe < 6; ++passe) {
-        for (std::size_t c = 0; c < nCoupes; ++c)
-            if (!((coupes[c].r + 2 * std::hypot(cx - coupes[c].cx, cy - coupes[c].cy)) * (1 + 1e-6) + 1e-12 <=
-                  coupes[c].rayon)) {
-                toutReprendre();
-                break;
+    // Sums the cells wholly below `bas`, walks those the bracket cuts through
+    // (runs of neighbours at once) and the non-finite points; the candidates
+    // keep their place in `pts`.
+    const auto partager = [&](double bas, double haut) {
+        engine::PartageDistance total;
+        candidats.clear();
+        std::size_t debutRun = 0, finRun = 0;
+        const auto vider = [&] {
+            if (finRun == debutRun) return;
+            const engine::PartageDistance p =
+                engine::partagerParDistance(w + debutRun, finRun - debutRun, cx, cy, bas, haut, morceau);
+            total.dessous += p.dessous;
+            total.sx += p.sx;
+            total.sy += p.sy;
+            for (const auto& [d, i] : morceau) candidats.emplace_back(d, uint32_t(debutRun + i));
+            debutRun = finRun;
+        };
+        for (const Grille::Cellule& c : g.cellules) {
+            double bx, hx, by, hy;
+            bornesAxe(c.x0, c.x1, cx, bx, hx);
+            bornesAxe(c.y0, c.y1, cy, by, hy);
+            const double lo = bx + by, hi = hx + hy;
+            const bool dessous = hi < bas, dehors = lo > haut;
+            if (dessous || dehors) {
+                vider();
+                debutRun = finRun = c.fin;
+                if (dessous) {
+                    total.dessous += c.fin - c.debut;
+                    total.sx += c.sx;
+                    total.sy += c.sy;
+                }
+            } else {
+                finRun = c.fin;
             }
-        const Point* const w = ensemble.data();
-        const std::size_t m = ensemble.size();
+        }
+        finRun = g.pts.size();
+        vider();
+        return total;
+    };
+    for (int passe = 0; passe < 6; ++passe) {
+        // Every 64th point brackets the k-th distance by two of its order
+        // statistics.
         constexpr std::size_t kPasEchantillon = 64;
         echantillon.clear();
-        for (std::size_t i = 0; i < m; i += kPasEchantillon) echantillon.push_back(engine::distanceCarree(w[i], cx, cy));
+        for (std::size_t i = 0; i < n; i += kPasEchantillon) echantillon.push_back(engine::distanceCarree(w[i], cx, cy));
         double bas = 0, haut = infini;
         const std::size_t ne = echantillon.size();
         if (ne >= 64) {
-            const double attendu = double(k) * double(ne) / double(m);
+            const double attendu = double(k) * double(ne) / double(n);
             const double marge = 5 * std::sqrt(attendu * (1 - attendu / double(ne))) + 2;
             const double rangBas = std::floor(attendu - marge), rangHaut = std::ceil(attendu + marge);
             if (rangHaut < double(ne)) {
@@ -184,28 +309,52 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
             bas = std::max(bas, basAnneau);
             haut = std::min(haut, hautAnneau);
         }
-        engine::PartageDistance part = engine::partagerParDistance(w, m, cx, cy, bas, haut, candidats);
+        engine::PartageDistance part = partager(bas, haut);
         if (!(part.dessous < k && k <= part.dessous + candidats.size()))
-            part = engine::partagerParDistance(w, m, cx, cy, 0.0, infini, candidats);  // the sample misled: every point
+            part = partager(0.0, infini);  // the sample misled: every point
         // The rest of the k from the candidates, nearest first, ties by
-        // index: those below the rest's last distance, then the first ones
-        // at it (the candidates come in ascending index).
+        // position: those below the rest's last distance, then the first
+        // ones at it.
         const std::size_t reste = k - part.dessous;
-        distances.resize(candidats.size());
-        for (std::size_t i = 0; i < candidats.size(); ++i) distances[i] = candidats[i].first;
-        std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(reste - 1), distances.end());
-        const double seuil = distances[reste - 1];
-        std::size_t sousSeuil = 0;
-        for (const double d : distances) sousSeuil += d < seuil ? 1 : 0;
-        std::size_t auSeuil = reste - sousSeuil;
+        // The rest's last distance: binned between the bounds (the bin
+        // never decreases with the distance), then chosen in its bin.
+        std::size_t rang = reste - 1;
+        distances.clear();
+        if (candidats.size() > 4 * kBinsSeuil && std::isfinite(haut) && bas < haut) {
+            std::array<uint32_t, kBinsSeuil + 1> bins{};
+            const double echelle = double(kBinsSeuil) / (haut - bas);
+            const auto bin = [&](double d) { return std::min<std::size_t>(kBinsSeuil, std::size_t((d - bas) * echelle)); };
+            for (const auto& c : candidats) ++bins[bin(c.first)];
+            std::size_t b = 0;
+            for (; rang >= bins[b]; ++b) rang -= bins[b];
+            for (const auto& c : candidats)
+                if (bin(c.first) == b) distances.push_back(c.first);
+        } else {
+            for (const auto& c : candidats) distances.push_back(c.first);
+        }
+        std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(rang), distances.end());
+        const double seuil = distances[rang];
         double sx = part.sx, sy = part.sy;
+        std::size_t sousSeuil = 0;
+        egaux.clear();
         for (const auto& [d, i] : candidats) {
-            const bool pris = d < seuil || (d == seuil && auSeuil > 0);
-            auSeuil -= d == seuil && auSeuil > 0 ? 1 : 0;
-            if (pris) {
+            if (d < seuil) {
                 sx += w[i][0];
                 sy += w[i][1];
+                ++sousSeuil;
+            } else if (d == seuil) {
+                egaux.push_back(i);
             }
+        }
+        const std::size_t auSeuil = reste - sousSeuil;
+        if (auSeuil < egaux.size()) {
+            const auto parPosition = [&g](uint32_t a, uint32_t b) { return g.position[a] < g.position[b]; };
+            std::nth_element(egaux.begin(), egaux.begin() + std::ptrdiff_t(auSeuil), egaux.end(), parPosition);
+            egaux.resize(auSeuil);
+        }
+        for (const uint32_t i : egaux) {
+            sx += w[i][0];
+            sy += w[i][1];
         }
         const double nx = sx / double(k), ny = sy / double(k);
         const double rayon = std::sqrt(seuil), pas = std::hypot(nx - cx, ny - cy);
@@ -213,38 +362,47 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
         const double dehors = (rayon + pas) * (1 + 1e-6) + 1e-12;
         basAnneau = dedans * dedans;
         hautAnneau = std::isfinite(dehors) ? dehors * dehors : infini;
-        if (passe < 5) {
-            // Moving the centre by D moves every distance, and so the k-th,
-            // by at most D: the k-th nearest of the next centre lies within
-            // r + 2 D of this one (r: this pass's k-th distance), but those
-            // of the centres after it may lie further, which the checks at
-            // the start of each pass catch. The rest is dropped when the
-            // sample says a quarter or more would go.
-            const double garde = (std::sqrt(seuil) + kMargeCoupe * std::hypot(nx - cx, ny - cy)) * (1 + 1e-6) + 1e-12;
-            const double garde2 = std::isfinite(garde) ? garde * garde : infini;
-            const std::size_t dansEchantillon =
-                std::size_t(std::count_if(echantillon.begin(), echantillon.end(), [garde2](double d) { return d <= garde2; }));
-            if (ne > 0 && 4 * dansEchantillon < 3 * ne) {
-                ensemble.resize(engine::garderDansRayon(ensemble.data(), m, cx, cy, garde2));
-                coupes[nCoupes++] = {cx, cy, std::sqrt(seuil), garde};
-            }
-        }
         cx = nx;
         cy = ny;
     }
     // The squared distance as the walks take it: NaN is never within reach.
-    std::size_t proches = 0;
-    if (tous) {
-        proches = engine::compterDansRayon(points.data(), n, cx, cy, kRayonDensite * kRayonDensite);
-    } else {
-        toutReprendre();
-        proches = engine::compterDansRayon(ensemble.data(), n, cx, cy, kRayonDensite * kRayonDensite);
+    constexpr double rayon2 = kRayonDensite * kRayonDensite;
+    std::size_t proches = 0, debutRun = 0, finRun = 0;
+    for (const Grille::Cellule& c : g.cellules) {
+        double bx, hx, by, hy;
+        bornesAxe(c.x0, c.x1, cx, bx, hx);
+        bornesAxe(c.y0, c.y1, cy, by, hy);
+        const bool dedans = hx + hy <= rayon2, dehors = bx + by > rayon2;
+        if (dedans || dehors) {
+            proches += engine::compterDansRayon(w + debutRun, finRun - debutRun, cx, cy, rayon2);
+            debutRun = finRun = c.fin;
+            if (dedans) proches += c.fin - c.debut;
+        } else {
+            finRun = c.fin;
+        }
     }
+    proches += engine::compterDansRayon(w + debutRun, g.pts.size() - debutRun, cx, cy, rayon2);
     r.x = cx;
     r.y = cy;
     r.densite = double(proches) / double(n);
     r.ok = true;
     return r;
+}
+
+}  // namespace
+
+CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& points,
+                                  const std::vector<uint32_t>& indices, std::array<double, 2> depart) {
+    if (indices.empty()) return {};
+    // Taken in ascending point index: ties at the k-th distance go to the
+    // lower indices, and the means do not depend on the selection's order.
+    std::vector<uint32_t> ix = indices;
+    std::sort(ix.begin(), ix.end());
+    std::vector<Point> choisis(ix.size());
+    for (std::size_t i = 0; i < ix.size(); ++i) choisis[i] = points[ix[i]];
+    Grille g;
+    preparerGrille(choisis.data(), choisis.size(), g);
+    return chercherCentre(g, choisis.size(), depart);
 }
 
 ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long stride) {
@@ -278,7 +436,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     // Kept per thread: the next preview measured there reuses their memory.
     // Every sample has its slot; the first `nPoints` are the chroma points.
     thread_local std::vector<std::array<float, 2>> pointsDuFil;
-    thread_local std::vector<uint32_t> indices;
     const std::size_t colonnes = std::size_t((width + pas - 1) / pas), rangees = std::size_t((height + pas - 1) / pas);
     if (pointsDuFil.size() < colonnes * rangees) pointsDuFil.resize(colonnes * rangees);
     std::vector<std::array<float, 2>>& points = pointsDuFil;  // this thread's, for the walk on another
@@ -341,6 +498,29 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     // +0.0, which changes no sum of these non-negative terms. Each walk
     // keeps its sums in its own locals, written back at its end: no cache
     // line is shared while they run.
+    thread_local std::vector<uint16_t> celluleGrilleDuFil;
+    thread_local std::vector<uint32_t> comptesGrille0, comptesGrille1;
+    if (celluleGrilleDuFil.size() < colonnes * rangees) celluleGrilleDuFil.resize(colonnes * rangees);
+    comptesGrille0.assign(kHors + 1, 0);
+    comptesGrille1.assign(kHors + 1, 0);
+    uint16_t* const celluleGrilleDe = celluleGrilleDuFil.data();
+    uint32_t* const comptesGrilleHaut = comptesGrille0.data();  // this thread's, for the walk on another
+    uint32_t* const comptesGrilleBas = comptesGrille1.data();
+    std::size_t moitieGrille = 0;
+    const uint8_t* const colonnes8 = tableColonnes().data();
+    // The grid's counts of the kept samples: the colour walk counts the
+    // upper half of the rows, the tones' walk the lower half.
+    const auto compterGrille = [&](std::size_t j0, std::size_t j1, uint32_t* comptes) {
+        for (std::size_t j = j0; j < j1; ++j) {
+            const uint8_t* ligne = rgb + j * std::size_t(pas) * stride;
+            const uint8_t* gardes = garde + j * colonnes;
+            for (std::size_t i = 0; i < colonnes; ++i) {
+                const uint8_t* p = ligne + i * std::size_t(pas) * 3;
+                comptes[colonnes8[std::size_t(p[1]) * 256 + p[2]] * kCotesGrille +
+                        colonnes8[std::size_t(p[1]) * 256 + p[0]]] += gardes[i];
+            }
+        }
+    };
     const auto marcheTons = [&] {
         double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
         std::array<double, 4> quartR{}, quartB{};
@@ -371,6 +551,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 quartB[q] = qB;
             }
         }
+        compterGrille(rangees / 2, rangees, comptesGrilleBas);
         tons.sommeSaturation = sommeSaturation;
         tons.sommeR = sommeR;
         tons.sommeG = sommeG;
@@ -383,13 +564,18 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         std::array<float, 2>* const pts = points.data();
         std::size_t nPoints = 0;
         for (std::size_t j = 0; j < rangees; ++j) {
+            if (j == rangees / 2) moitieGrille = nPoints;
             const uint8_t* ligne = rgb + j * std::size_t(pas) * stride;
             const std::size_t base = j * colonnes;
             for (std::size_t i = 0; i < colonnes; ++i) {
                 const uint8_t* p = ligne + i * std::size_t(pas) * 3;
                 const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
-                // The kept points move to the front, in order.
+                // The kept points move to the front, in order, with their
+                // cell of the search grid.
                 pts[nPoints] = pts[base + i];
+                const uint16_t cg = uint16_t(colonnes8[std::size_t(p[1]) * 256 + p[2]] * kCotesGrille +
+                                             colonnes8[std::size_t(p[1]) * 256 + p[0]]);
+                celluleGrilleDe[nPoints] = cg;
                 nPoints += garde[base + i];
                 Somme& c = cellules[celluleDe[base + i]];
                 c.luma += luma;
@@ -399,6 +585,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 ++c.n;
             }
         }
+        compterGrille(0, rangees / 2, comptesGrilleHaut);
         couleurs.cellules = cellules;
         couleurs.nPoints = nPoints;
     };
@@ -450,8 +637,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         if (quartN[q] > 0) s.quadrantLogRedBlue[q] = log2Rapport(quartR[q] / double(quartN[q]), quartB[q] / double(quartN[q]));
 
     if (nPoints >= kPointsMinimum) {
-        indices.resize(nPoints);
-        for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
         double mx = 0, my = 0;
         for (std::size_t i = 0; i < nPoints; ++i) {
             mx += points[i][0];
@@ -459,14 +644,17 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         }
         mx /= double(nPoints);
         my /= double(nPoints);
-        // The two searches are independent: side by side on the engine's pool.
+        // The two searches share the grid and run side by side on the
+        // engine's pool.
+        thread_local Grille grille;
+        preparerGrille(points.data(), celluleGrilleDe, nPoints, std::min(moitieGrille, nPoints), comptesGrilleHaut,
+                       comptesGrilleBas, grille);
         CentreDominante depuisOrigine, depuisMoyenne;
-        const std::vector<std::array<float, 2>>& pts = points;
-        const std::vector<uint32_t>& ids = indices;
+        const Grille& gr = grille;
         engine::parallelForRows(2, [&](int debut, int fin) {
             for (int i = debut; i < fin; ++i)
                 (i == 0 ? depuisOrigine : depuisMoyenne) =
-                    centreDeDominante(pts, ids, i == 0 ? std::array<double, 2>{0.0, 0.0} : std::array<double, 2>{mx, my});
+                    chercherCentre(gr, nPoints, i == 0 ? std::array<double, 2>{0.0, 0.0} : std::array<double, 2>{mx, my});
         });
         const CentreDominante& c = depuisMoyenne.densite > depuisOrigine.densite ? depuisMoyenne : depuisOrigine;
         s.castLogRG = c.x;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/compute/simd.h"
+#include "engine/compute/lectures_tables.h"
 #include "engine/compute/engine_options.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/mat3.h"
@@ -179,82 +180,130 @@ inline bool evaluerChemin(const TableRgb3D& t, float dose, const CheminRgb& c, f
     return true;
 }
 
-// The evaluation above on four pixels, one per lane, with the same IEEE
-// operations in the same order: the same bits. Lanes whose conversions
-// fail keep their pixel.
+// The evaluation above on four or eight pixels, one per lane, with the same
+// IEEE operations in the same order: the same bits. Lanes whose conversions
+// fail keep their pixel. V is F4 or, in AVX2 functions, F8; M its integer
+// lanes.
 using simd::F4;
 using simd::I4;
+template <class V>
+using Voies = decltype(V{} < V{});
 
-ARL_SIMD_INLINE F4 clampRgb4(F4 x, float lo, float hi) {  // std::clamp
-    return simd::select<F4>(x < lo, simd::splat(lo), simd::select<F4>(hi < x, simd::splat(hi), x));
+template <class V>
+ARL_SIMD_INLINE V clampRgbV(V x, float lo, float hi) {  // std::clamp
+    return simd::select<V>(x < lo, V{} + lo, simd::select<V>(hi < x, V{} + hi, x));
 }
 
-ARL_SIMD_INLINE void produitRgb4(const Mat3f& m, const F4* in, F4* out) {
+template <class V>
+ARL_SIMD_INLINE void produitRgbV(const Mat3f& m, const V* in, V* out) {
     for (int k = 0; k < 3; ++k) out[k] = m[3 * k] * in[0] + m[3 * k + 1] * in[1] + m[3 * k + 2] * in[2];
 }
 
-ARL_SIMD_INLINE I4 finisRgb4(const F4* p) { return simd::finite(p[0]) & simd::finite(p[1]) & simd::finite(p[2]); }
-
-ARL_SIMD_INLINE F4 lireCourbeRgb4(const CourbeRgb& t, F4 x) {
-    const F4 v = clampRgb4(x, 0.0f, 1.0f) * float(kPointsCourbeRgb);
-    const I4 i = __builtin_convertvector(v, I4);
-    const F4 f = v - __builtin_convertvector(i, F4);
-    const I4 j = simd::select<I4>(i >= kPointsCourbeRgb, I4{} + (kPointsCourbeRgb - 1), i);
-    const F4 a{t[j[0]], t[j[1]], t[j[2]], t[j[3]]}, b{t[j[0] + 1], t[j[1] + 1], t[j[2] + 1], t[j[3] + 1]};
-    return simd::select<F4>(i >= kPointsCourbeRgb, simd::splat(t[kPointsCourbeRgb]), a * (1 - f) + b * f);
+template <class V>
+ARL_SIMD_INLINE Voies<V> finisRgbV(const V* p) {
+    return ((p[0] - p[0]) == V{}) & ((p[1] - p[1]) == V{}) & ((p[2] - p[2]) == V{});
 }
 
-ARL_SIMD_INLINE void tetraedreRgb4(const TableRgb3D& t, const F4* in, F4* out) {
+template <class V>
+ARL_SIMD_INLINE V lireCourbeRgbV(const CourbeRgb& t, V x) {
+    using M = Voies<V>;
+    const V v = clampRgbV(x, 0.0f, 1.0f) * float(kPointsCourbeRgb);
+    const M i = __builtin_convertvector(v, M);
+    const V f = v - __builtin_convertvector(i, V);
+    const M j = simd::select<M>(i >= kPointsCourbeRgb, M{} + (kPointsCourbeRgb - 1), i);
+    V a, b;
+    simd::lirePaires(t.data(), j, a, b);
+    return simd::select<V>(i >= kPointsCourbeRgb, V{} + t[kPointsCourbeRgb], a * (1 - f) + b * f);
+}
+
+// One exchange of the sorting network: the larger fraction first.
+template <class V, class M>
+ARL_SIMD_INLINE void echangerV(V& fa, V& fb, M& pa, M& pb) {
+    const M m = fa < fb;
+    const V f = fa;
+    const M p = pa;
+    fa = simd::select<V>(m, fb, fa);
+    fb = simd::select<V>(m, f, fb);
+    pa = simd::select<M>(m, pb, pa);
+    pb = simd::select<M>(m, p, pb);
+}
+
+// s: the table's samples followed by one more (each node is read with the
+// one after it). GCC 12 takes the eight-lane steps for unset (they are not).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+template <class V>
+ARL_SIMD_INLINE void tetraedreRgbV(const TableRgb3D& t, const uint16_t* s, const V* in, V* out) {
+    using M = Voies<V>;
     const int n = int(t.divisions);
-    I4 idx[3];
-    F4 fr[3];
+    M idx[3];
+    V fr[3];
     for (int k = 0; k < 3; ++k) {
-        const F4 v = clampRgb4(in[k], 0.0f, 1.0f) * float(n - 1);
-        const I4 iv = __builtin_convertvector(v, I4);
-        idx[k] = simd::select<I4>(iv > n - 2, I4{} + (n - 2), iv);
-        fr[k] = v - __builtin_convertvector(idx[k], F4);
+        const V v = clampRgbV(in[k], 0.0f, 1.0f) * float(n - 1);
+        const M iv = __builtin_convertvector(v, M);
+        idx[k] = simd::select<M>(iv > n - 2, M{} + (n - 2), iv);
+        fr[k] = v - __builtin_convertvector(idx[k], V);
     }
     // The sorting network of the scalar form on (fraction, step) pairs.
-    F4 f[3] = {fr[0], fr[1], fr[2]};
-    I4 pas[3] = {I4{} + n * n * 3, I4{} + n * 3, I4{} + 3};
-    const I4 c0 = idx[0] * pas[0] + idx[1] * pas[1] + idx[2] * pas[2];
-    const auto echanger = [&](int a, int b) {
-        const I4 m = f[a] < f[b];
-        const F4 fa = f[a];
-        const I4 pa = pas[a];
-        f[a] = simd::select<F4>(m, f[b], f[a]);
-        f[b] = simd::select<F4>(m, fa, f[b]);
-        pas[a] = simd::select<I4>(m, pas[b], pas[a]);
-        pas[b] = simd::select<I4>(m, pa, pas[b]);
-    };
-    echanger(0, 1);
-    echanger(1, 2);
-    echanger(0, 1);
-    const I4 c1 = c0 + pas[0], c2 = c1 + pas[1], c3 = c2 + pas[2];
-    const uint16_t* s = t.samples.data();
+    V f[3] = {fr[0], fr[1], fr[2]};
+    M pas[3] = {M{} + n * n * 3, M{} + n * 3, M{} + 3};
+    const M c0 = idx[0] * pas[0] + idx[1] * pas[1] + idx[2] * pas[2];
+    echangerV(f[0], f[1], pas[0], pas[1]);
+    echangerV(f[1], f[2], pas[1], pas[2]);
+    echangerV(f[0], f[1], pas[0], pas[1]);
+    const M c1 = c0 + pas[0], c2 = c1 + pas[1], c3 = c2 + pas[2];
     constexpr float inv = 1.0f / 65535.0f;
-    for (int k = 0; k < 3; ++k) {
-        F4 s0, s1, s2, s3;
-        for (int l = 0; l < 4; ++l) {
-            s0[l] = s[c0[l] + k], s1[l] = s[c1[l] + k], s2[l] = s[c2[l] + k], s3[l] = s[c3[l] + k];
-        }
-        out[k] = ((1 - f[0]) * s0 + (f[0] - f[1]) * s1 + (f[1] - f[2]) * s2 + f[2] * s3) * inv;
+    V s0[3], s1[3], s2[3], s3[3];
+    simd::lireNoeuds(s, c0, s0);
+    simd::lireNoeuds(s, c1, s1);
+    simd::lireNoeuds(s, c2, s2);
+    simd::lireNoeuds(s, c3, s3);
+    for (int k = 0; k < 3; ++k)
+        out[k] = ((1 - f[0]) * s0[k] + (f[0] - f[1]) * s1[k] + (f[1] - f[2]) * s2[k] + f[2] * s3[k]) * inv;
+}
+#pragma GCC diagnostic pop
+
+// p: a finite ProPhoto pixel per lane (idle lanes hold any finite value).
+template <class V>
+ARL_SIMD_INLINE void evaluerCheminV(const TableRgb3D& t, const uint16_t* echantillons, float dose,
+                                    const CheminRgb& c, V* px) {
+    V s[3], e[3], tt[3], o[3], r[3];
+    produitRgbV(*c.versTable, px, s);
+    Voies<V> ok = finisRgbV(s);
+    for (int k = 0; k < 3; ++k) s[k] = simd::select<V>(ok, s[k], V{});
+    for (int k = 0; k < 3; ++k) e[k] = lireCourbeRgbV(*c.enc, s[k]);
+    tetraedreRgbV(t, echantillons, e, tt);
+    for (int k = 0; k < 3; ++k) o[k] = lireCourbeRgbV(*c.dec, clampRgbV(e[k] + dose * (tt[k] - e[k]), 0.0f, 1.0f));
+    produitRgbV(*c.versPro, o, r);
+    ok &= finisRgbV(r);
+    for (int k = 0; k < 3; ++k) px[k] = simd::select<V>(ok, clampRgbV(r[k], 0.0f, 1.0f), px[k]);
+}
+
+// The pixels of a row from Rec. 2020 through the table and back, `lanes`
+// at a time.
+template <class V>
+ARL_SIMD_INLINE void ligneRgbV(float* px, std::size_t n, const TableRgb3D& t, const uint16_t* s, float d,
+                               const CheminRgb& chemin) {
+    const auto& versPro = ops::kRec2020VersProPhoto;
+    const auto& retour = ops::kProPhotoVersRec2020;
+    constexpr std::size_t lanes = sizeof(V) / sizeof(float);
+    for (std::size_t x = 0; x + lanes <= n; x += lanes, px += 3 * lanes) {
+        V c[3], p[3];
+        simd::separerRgb(px, c);
+        produitRgbV(versPro, c, p);
+        evaluerCheminV(t, s, d, chemin, p);
+        produitRgbV(retour, p, c);
+        simd::entrelacerRgb(c, px);
     }
 }
 
-// p: a finite ProPhoto pixel per lane (idle lanes hold any finite value).
-ARL_SIMD_INLINE void evaluerChemin4(const TableRgb3D& t, float dose, const CheminRgb& c, F4* px) {
-    F4 s[3], e[3], tt[3], o[3], r[3];
-    produitRgb4(*c.versTable, px, s);
-    I4 ok = finisRgb4(s);
-    for (int k = 0; k < 3; ++k) s[k] = simd::select<F4>(ok, s[k], simd::splat(0.0f));
-    for (int k = 0; k < 3; ++k) e[k] = lireCourbeRgb4(*c.enc, s[k]);
-    tetraedreRgb4(t, e, tt);
-    for (int k = 0; k < 3; ++k) o[k] = lireCourbeRgb4(*c.dec, clampRgb4(e[k] + dose * (tt[k] - e[k]), 0.0f, 1.0f));
-    produitRgb4(*c.versPro, o, r);
-    ok &= finisRgb4(r);
-    for (int k = 0; k < 3; ++k) px[k] = simd::select<F4>(ok, clampRgb4(r[k], 0.0f, 1.0f), px[k]);
+#if ARL_SIMD_X86
+ARL_SIMD_AVX2 std::size_t ligneRgbAvx2(float* px, std::size_t n, const TableRgb3D& t, const uint16_t* s, float d,
+                                       const CheminRgb& chemin) {
+    ligneRgbV<simd::F8>(px, n, t, s, d, chemin);
+    return n / 8 * 8;
 }
+#endif
 
 CheminRgb cheminSrgb() {
     const auto& e = espacesRgb();
@@ -397,22 +446,32 @@ bool appliquerRgbTable(ImageF32& image, const TableRgb3D& table, const DoseRgb& 
     });
     if (fautif.load()) return false;
     const float d = float(dose.appliquee);
+    std::vector<uint16_t> echantillons(table.samples.size() + 1, 0);
+    std::copy(table.samples.begin(), table.samples.end(), echantillons.begin());
+    const uint16_t* const s = echantillons.data();
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.data.data() + std::size_t(y) * w * 3;
-            // Four pixels at a time in lanes; all are finite (checked above).
-            for (std::size_t x = 0; x < w; x += 4) {
-                const int n = int(std::min<std::size_t>(4, w - x));
+            // Eight or four pixels at a time in lanes; all are finite
+            // (checked above).
+            std::size_t x = 0;
+#if ARL_SIMD_X86
+            if (simd::niveau() >= simd::Niveau::avx2) x = ligneRgbAvx2(px, w, table, s, d, chemin);
+#endif
+            ligneRgbV<F4>(px + 3 * x, w - x, table, s, d, chemin);
+            x += (w - x) / 4 * 4;
+            px += 3 * x;
+            if (x < w) {
+                const int n = int(w - x);
                 F4 c[3] = {};
                 for (int l = 0; l < n; ++l)
                     for (int k = 0; k < 3; ++k) c[k][l] = px[3 * l + k];
                 F4 p[3];
-                produitRgb4(versPro, c, p);
-                evaluerChemin4(table, d, chemin, p);
-                produitRgb4(retour, p, c);
+                produitRgbV(versPro, c, p);
+                evaluerCheminV(table, s, d, chemin, p);
+                produitRgbV(retour, p, c);
                 for (int l = 0; l < n; ++l)
                     for (int k = 0; k < 3; ++k) px[3 * l + k] = c[k][l];
-                px += 3 * n;
             }
         }
     });

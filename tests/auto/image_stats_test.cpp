@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <random>
@@ -188,10 +189,12 @@ TEST(ImageStatsTest, TheCastCentreIsTheTrimmedMeansOfAFullSort) {
         double partDense;
         int valeursDistinctes;  // 0: every point its own
         bool octets = false;    // the values: chroma points of byte colours
+        std::size_t etranges = 0;  // points set to NaN, infinities or far outliers
     };
     for (const Cas& c : {Cas{250, 0.5, 0}, Cas{5000, 0.3, 0}, Cas{60000, 0.4, 0}, Cas{60000, 0.4, 700},
                          Cas{175000, 0.6, 4000}, Cas{9000, 0.0, 40}, Cas{16439, 0.4, 2850, true},
-                         Cas{56414, 0.0, 2076, true}, Cas{29628, 0.0, 1417, true}}) {
+                         Cas{56414, 0.0, 2076, true}, Cas{29628, 0.0, 1417, true}, Cas{20000, 0.4, 0, false, 40},
+                         Cas{29628, 0.0, 1417, true, 25}}) {
         SCOPED_TRACE(testing::Message() << c.n << " " << c.partDense << " " << c.valeursDistinctes);
         std::vector<std::array<float, 2>> valeurs;
         const auto tirer = [&] {
@@ -214,14 +217,20 @@ TEST(ImageStatsTest, TheCastCentreIsTheTrimmedMeansOfAFullSort) {
         std::vector<std::array<float, 2>> points(c.n);
         for (auto& p : points)
             p = valeurs.empty() ? tirer() : valeurs[std::uniform_int_distribution<std::size_t>(0, valeurs.size() - 1)(gen)];
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        const std::array<std::array<float, 2>, 5> etranges{{{nan, 0.1f}, {inf, 1.0f}, {0.3f, -inf}, {1e6f, -1e6f}, {-40.0f, 25.0f}}};
+        for (std::size_t i = 0; i < c.etranges; ++i) points[(i * 7919) % c.n] = etranges[i % etranges.size()];
         std::vector<uint32_t> indices(c.n);
         std::iota(indices.begin(), indices.end(), 0u);
         double mx = 0, my = 0;
-        for (const auto& p : points) {
-            mx += p[0];
-            my += p[1];
-        }
-        for (const std::array<double, 2> depart : {std::array<double, 2>{0, 0}, std::array<double, 2>{mx / c.n, my / c.n}}) {
+        std::size_t finis = 0;
+        for (const auto& p : points)
+            if (std::isfinite(p[0]) && std::isfinite(p[1])) {
+                mx += p[0];
+                my += p[1];
+                ++finis;
+            }
+        for (const std::array<double, 2> depart : {std::array<double, 2>{0, 0}, std::array<double, 2>{mx / double(finis), my / double(finis)}}) {
             const CentreDominante attendu = centreParTriComplet(points, depart);
             const CentreDominante c2 = centreDeDominante(points, indices, depart);
             ASSERT_TRUE(c2.ok);
