@@ -26,7 +26,7 @@ void OutilAuto::configurerCurseurAccent(SliderRow* curseur) {
     if (curseur == nullptr) return;
     curseur->setObjectName(QStringLiteral("accentRow"));
     curseur->setToolTip(
-        texteAccent("Améliore la photo d'un seul geste%1: exposition, balance, tons et couleurs.").arg(theme::kNbsp));
+        texteAccent(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Améliore la photo d'un seul geste%1: exposition, balance, tons et couleurs.")).arg(theme::kNbsp));
     connect(curseur, &SliderRow::valueChanged, this, [this](double valeur) {
         if (valeur > 0 && !(liens_.synchronisation && liens_.synchronisation()) && !session().params().accent.analyse) lancerAnalyseAccent();
     });
@@ -77,7 +77,7 @@ void OutilAuto::onAnalyseAccentPrete(const ResultatAnalyseAccent& r) {
     accent.temperature = r.temperature;
     accent.teinte = r.teinte;
     emit renduDemande();
-    if (accent.intensite > 0) session().commit(texteAccent("Accent"));
+    if (accent.intensite > 0) session().commit(texteAccent(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Accent")));
 }
 
 }  // namespace vantorel

@@ -87,14 +87,14 @@ autoedit::StyleProfile OutilAuto::profilStyleCourant() const {
 void OutilAuto::lancerModeAuto(bool baseSeule) {
     if (!session().photo()) return;
     if (modeAutoEnCours_ || tacheModeAuto_.enCours()) {
-        emit messageModeAuto(texteAuto("Mode auto déjà en cours…"));
+        emit messageModeAuto(texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Mode auto déjà en cours…")));
         return;
     }
     autoedit::StyleProfile profil = profilStyleCourant();
     if (baseSeule) profil.baseSeule = true;
     modeAutoBaseSeule_ = baseSeule;
     modeAutoEnCours_ = true;
-    message() = baseSeule ? texteAuto("Base automatique…") : texteAuto("Mode auto…");
+    message() = baseSeule ? texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Base automatique…")) : texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Mode auto…"));
     emit repeindre();
     photoModeAuto_ = session().photoGen();
     relueModeAuto_ = session().generationAuto();
@@ -121,7 +121,7 @@ void OutilAuto::onBaseAutomatiqueReady(const ResultatReglagesAuto& r) {
     modeAutoEnCours_ = false;
     message().clear();
     const bool base = modeAutoBaseSeule_;
-    const QString libelle = base ? texteAuto("Base automatique") : texteAuto("Mode auto");
+    const QString libelle = base ? texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Base automatique")) : texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Mode auto"));
     const QString nbsp = theme::kNbsp;
     if (!session().photo() || photoModeAuto_ != session().photoGen() || relueModeAuto_ != session().generationAuto()) {
         emit repeindre();
@@ -133,25 +133,25 @@ void OutilAuto::onBaseAutomatiqueReady(const ResultatReglagesAuto& r) {
         if (liens_.reglagesRemplaces) liens_.reglagesRemplaces();
         if (engine::toJson(session().params()) == engine::toJson(copie)) {
             session().params() = copie;
-            message() = base ? texteAuto("Base automatique%1: déjà posée, aucun réglage à changer").arg(nbsp)
-                                           : texteAuto("Mode auto%1: déjà appliqué, aucun réglage à changer").arg(nbsp);
+            message() = base ? texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Base automatique%1: déjà posée, aucun réglage à changer")).arg(nbsp)
+                                           : texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Mode auto%1: déjà appliqué, aucun réglage à changer")).arg(nbsp);
             emit messageModeAuto(message());
         } else {
             emit renduDemande();
             session().commit(libelle);
             const QString nom = QString::fromStdString(session().photo()->file_name.str());
             if (session().photo()->develop_params.str() == engine::toJson(session().params()))
-                emit messageModeAuto(base ? texteAuto("Base automatique posée sur %1 (Ctrl+Z pour revenir)").arg(nom)
-                                          : texteAuto("Mode auto appliqué à %1 (Ctrl+Z pour revenir)").arg(nom));
+                emit messageModeAuto(base ? texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Base automatique posée sur %1 (Ctrl+Z pour revenir)")).arg(nom)
+                                          : texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Mode auto appliqué à %1 (Ctrl+Z pour revenir)")).arg(nom));
             else
                 // The store was refused: its text is the status, nothing was posed.
                 emit messageModeAuto(!message().isEmpty()
                                          ? message()
-                                         : texteAuto("%1%2: les réglages n'ont pas pu être enregistrés").arg(libelle, nbsp));
+                                         : texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "%1%2: les réglages n'ont pas pu être enregistrés")).arg(libelle, nbsp));
         }
     } else {
         message() =
-            texteAuto("%1%2: %3").arg(libelle, nbsp, r.raison.isEmpty() ? texteAuto("aperçu illisible") : r.raison);
+            texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "%1%2: %3")).arg(libelle, nbsp, r.raison.isEmpty() ? texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "aperçu illisible")) : r.raison);
         emit messageModeAuto(message());
     }
     emit repeindre();
@@ -160,13 +160,13 @@ void OutilAuto::onBaseAutomatiqueReady(const ResultatReglagesAuto& r) {
 void OutilAuto::appliquerAuto() {
     if (!session().photo()) return;
     if (autoEnCours_) {
-        message() = texteAuto("Auto déjà en cours…");
+        message() = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto déjà en cours…"));
         emit messageModeAuto(message());
         emit repeindre();
         return;
     }
     autoEnCours_ = true;
-    message() = texteAuto("Auto…");
+    message() = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto…"));
     emit repeindre();
     photoAuto_ = session().photoGen();
     relueAuto_ = session().generationAuto();
@@ -208,7 +208,7 @@ void OutilAuto::onAutoReady(const ResultatTacheAuto& r) {
     }
     relancesAuto_ = 0;
     if (!r.ok) {
-        message() = texteAuto("Auto%1: %2").arg(nbsp, r.raison.isEmpty() ? texteAuto("aperçu illisible") : r.raison);
+        message() = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto%1: %2")).arg(nbsp, r.raison.isEmpty() ? texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "aperçu illisible")) : r.raison);
         emit messageModeAuto(message());
         emit repeindre();
         return;
@@ -218,7 +218,7 @@ void OutilAuto::onAutoReady(const ResultatTacheAuto& r) {
     if (liens_.reglagesRemplaces) liens_.reglagesRemplaces();
     if (engine::toJson(session().params()) == engine::toJson(copie)) {
         session().params() = copie;
-        message() = texteAuto("Auto%1: déjà appliqué, aucun réglage à changer").arg(nbsp);
+        message() = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto%1: déjà appliqué, aucun réglage à changer")).arg(nbsp);
         emit messageModeAuto(message());
         emit repeindre();
         return;
@@ -226,7 +226,7 @@ void OutilAuto::onAutoReady(const ResultatTacheAuto& r) {
     emit renduDemande();
     const qint64 id = session().photo()->id;
     const QString catalogue = cheminCatalogue(session().catalog());
-    session().commit(texteAuto("Auto"));
+    session().commit(texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto")));
     const std::string json = engine::toJson(session().params());
     if (session().photo() && session().photo()->id == id && session().photo()->develop_params.str() == json &&
         session().catalog() && cheminCatalogue(session().catalog()) == catalogue) {
@@ -234,20 +234,20 @@ void OutilAuto::onAutoReady(const ResultatTacheAuto& r) {
         const QString nom = QString::fromStdString(session().photo()->file_name.str());
         QString texte;
         if (r.referenceUtilisee)
-            texte = texteAuto("Auto calé sur «\u00a0%2\u00a0» appliqué à %1 (Ctrl+Z pour revenir)").arg(nom, r.reference);
+            texte = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto calé sur «\u00a0%2\u00a0» appliqué à %1 (Ctrl+Z pour revenir)")).arg(nom, r.reference);
         else if (r.presetApplique)
-            texte = texteAuto("Auto appliqué à %1 avec le preset «\u00a0%2\u00a0» (Ctrl+Z pour revenir)").arg(nom, r.preset);
+            texte = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto appliqué à %1 avec le preset «\u00a0%2\u00a0» (Ctrl+Z pour revenir)")).arg(nom, r.preset);
         else if (!r.preset.isEmpty())
-            texte = texteAuto("Auto appliqué à %1 sans preset%2: «\u00a0%3\u00a0» est absent de vos presets (Ctrl+Z pour revenir)")
+            texte = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto appliqué à %1 sans preset%2: «\u00a0%3\u00a0» est absent de vos presets (Ctrl+Z pour revenir)"))
                         .arg(nom, nbsp, r.preset);
         else
-            texte = texteAuto("Auto appliqué à %1 (Ctrl+Z pour revenir)").arg(nom);
-        if (!note) texte += texteAuto(" La provenance n'a pas pu être enregistrée.");
+            texte = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto appliqué à %1 (Ctrl+Z pour revenir)")).arg(nom);
+        if (!note) texte += texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", " La provenance n'a pas pu être enregistrée."));
         emit messageModeAuto(texte);
     } else {
         emit messageModeAuto(!message().isEmpty()
                                  ? message()
-                                 : texteAuto("Auto%1: les réglages n'ont pas pu être enregistrés").arg(nbsp));
+                                 : texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto%1: les réglages n'ont pas pu être enregistrés")).arg(nbsp));
     }
     emit repeindre();
 }
@@ -256,17 +256,17 @@ void OutilAuto::calerAutoSurPhoto() {
     const QString nbsp = theme::kNbsp;
     const std::shared_ptr<Catalog>& catalogue = session().catalog();
     if (!session().photo()) {
-        message() = texteAuto("Caler l'Auto%1: aucune photo affichée").arg(nbsp);
+        message() = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Caler l'Auto%1: aucune photo affichée")).arg(nbsp);
         emit messageModeAuto(message());
         return;
     }
     if (!catalogue || catalogue->refuseIfReadOnly()) {
-        message() = texteAuto("Caler l'Auto%1: le catalogue est en lecture seule").arg(nbsp);
+        message() = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Caler l'Auto%1: le catalogue est en lecture seule")).arg(nbsp);
         emit messageModeAuto(message());
         return;
     }
     if (calageEnCours_) {
-        message() = texteAuto("Calage de l'Auto déjà en cours…");
+        message() = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Calage de l'Auto déjà en cours…"));
         emit messageModeAuto(message());
         emit repeindre();
         return;
@@ -276,7 +276,7 @@ void OutilAuto::calerAutoSurPhoto() {
     catalogueCalageGen_ = session().generationCatalogue();
     catalogueCalage_ = cheminCatalogue(catalogue);
     const PhotoRecord photo = *session().photo();
-    message() = texteAuto("Calage de l'Auto sur %1…").arg(QString::fromStdString(photo.file_name.str()));
+    message() = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Calage de l'Auto sur %1…")).arg(QString::fromStdString(photo.file_name.str()));
     emit messageModeAuto(message());
     emit repeindre();
     std::shared_ptr<const ImageBuffer> base = baseDeveloppement();
@@ -302,13 +302,13 @@ void OutilAuto::onCalageReady(const QJsonObject& reference) {
     if (!catalogue || catalogue->refuseIfReadOnly() || catalogueCalageGen_ != session().generationCatalogue() ||
         cheminCatalogue(catalogue) != catalogueCalage_) {
         message() =
-            texteAuto("Calage de l'Auto ignoré%1: le catalogue a changé ou est en lecture seule").arg(nbsp);
+            texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Calage de l'Auto ignoré%1: le catalogue a changé ou est en lecture seule")).arg(nbsp);
         emit messageModeAuto(message());
         emit repeindre();
         return;
     }
     if (reference.isEmpty()) {
-        message() = texteAuto("Caler l'Auto%1: aperçu illisible, référence inchangée").arg(nbsp);
+        message() = texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Caler l'Auto%1: aperçu illisible, référence inchangée")).arg(nbsp);
         emit messageModeAuto(message());
         emit repeindre();
         return;
@@ -347,8 +347,8 @@ void OutilAuto::reglagesDeLaBase() {
         else
             f.cancelWriting();
         message() =
-            ecrit ? texteAuto("Profil de style enregistré à côté du catalogue")
-                  : texteAuto("Échec d'écriture du profil de style (%1), dossier en lecture seule ou disque plein%2?")
+            ecrit ? texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profil de style enregistré à côté du catalogue"))
+                  : texteAuto(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Échec d'écriture du profil de style (%1), dossier en lecture seule ou disque plein%2?"))
                         .arg(chemin, QString(theme::kNbsp));
         emit repeindre();
     }

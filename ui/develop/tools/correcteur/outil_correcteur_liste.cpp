@@ -51,7 +51,7 @@ bool OutilCorrecteur::healSelValid() const {
 QString OutilCorrecteur::texteRetoucheListe(int index) const {
     const engine::HealSpot& s = session().params().heals[size_t(index)];
     const QPointF q = positionRetouche(s);
-    return texteListe("%1 · %2 · à %3, %4 %5 · Ø %6 %7")
+    return texteListe(QT_TRANSLATE_NOOP("vantorel::DevelopView", "%1 · %2 · à %3, %4 %5 · Ø %6 %7"))
         .arg(index + 1)
         .arg(nomModeRetouche(s.mode))
         .arg(qRound(q.x() * 100))
@@ -120,13 +120,13 @@ void OutilCorrecteur::syncHealControls() {
     if (p.moderniserRetouches != nullptr) {
         const int n =
             int(std::count_if(spots.begin(), spots.end(), [](const engine::HealSpot& s) { return s.render < 2; }));
-        const QString aJour = texteListe("Toutes les retouches sont déjà dans le rendu amélioré.");
+        const QString aJour = texteListe(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Toutes les retouches sont déjà dans le rendu amélioré."));
         p.moderniserRetouches->setEnabled(!spots.empty() && n > 0);
         p.moderniserRetouches->setToolTip(
             spots.empty() || n == 0
                 ? aJour
-                : texteListe("Repasse %1 de cette photo dans le rendu amélioré, annulable en une fois.")
-                      .arg(compteEtNom(n, texteListe("retouche"))));
+                : texteListe(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Repasse %1 de cette photo dans le rendu amélioré, annulable en une fois."))
+                      .arg(compteEtNom(n, texteListe(QT_TRANSLATE_NOOP("vantorel::DevelopView", "retouche")))));
     }
     if (v) {
         p.outilRetouche = spot->mode == 0 ? 1 : spot->mode == 2 ? 2 : 0;
@@ -173,7 +173,7 @@ void OutilCorrecteur::autreProposition() {
     spot.seed += 1;
     emit renduDemande();
     emit apercuGesteDemande();
-    session().commit(texteListe("Correcteur"));
+    session().commit(texteListe(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Correcteur")));
     emit repeindre();
 }
 

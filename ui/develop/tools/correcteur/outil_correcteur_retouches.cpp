@@ -70,7 +70,7 @@ void OutilCorrecteur::poserNouvelleRetouche(engine::HealSpot s, bool apercu) {
     emit controlesASynchroniser();
     emit renduDemande();
     if (apercu) emit apercuGesteDemande();
-    session().commit(texteRetouches("Correcteur"));
+    session().commit(texteRetouches(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Correcteur")));
     emit repeindre();
 }
 
@@ -119,7 +119,7 @@ void OutilCorrecteur::refreshHealSource() {
     emit renduDemande();
     emit apercuGesteDemande();
     emit controlesASynchroniser();
-    session().commit(texteRetouches("Correcteur"));
+    session().commit(texteRetouches(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Correcteur")));
     emit repeindre();
 }
 
@@ -140,7 +140,7 @@ void OutilCorrecteur::modernizeHeals() {
     emit listeARecharger();
     emit controlesASynchroniser();
     emit renduDemande();
-    session().commit(texteRetouches("Moderniser les retouches"));
+    session().commit(texteRetouches(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Moderniser les retouches")));
     emit repeindre();
 }
 

@@ -28,16 +28,16 @@ bool OutilCorrecteur::pageEnSynchronisation() const {
 void OutilCorrecteur::construireRetouches(QWidget* contenu, QVBoxLayout* lc) {
     const QString aideIndice = texteRetouchesPage(
         "Cliquez sur l'image pour retoucher. Glissez le cercle source pour choisir les pixels empruntés.");
-    page_.indiceCorrecteur = hintLabel(texteRetouchesPage("Aucune retouche choisie."), contenu);
+    page_.indiceCorrecteur = hintLabel(texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Aucune retouche choisie.")), contenu);
     page_.indiceCorrecteur->setObjectName(QStringLiteral("healHint"));
     poserAideWidget(page_.indiceCorrecteur, aideIndice);
     lc->addWidget(page_.indiceCorrecteur);
-    QLabel* legende = flatCaption(texteRetouchesPage("Retouches"), contenu);
+    QLabel* legende = flatCaption(texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retouches")), contenu);
     poserAideWidget(legende, aideIndice);
     lc->addWidget(legende);
     page_.listeRetouches = new QListWidget(contenu);
     poserAideWidget(page_.listeRetouches,
-                    texteRetouchesPage("Retouches de cette photo\u00a0; cliquer sélectionne. ") + aideIndice);
+                    texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retouches de cette photo\u00a0; cliquer sélectionne. ")) + aideIndice);
     page_.listeRetouches->setFrameShape(QFrame::NoFrame);
     page_.listeRetouches->setMaximumHeight(120);
     styleListesPlates(page_.listeRetouches);
@@ -56,7 +56,7 @@ void OutilCorrecteur::construireRetouches(QWidget* contenu, QVBoxLayout* lc) {
     });
 
     lc->addWidget(softDivider(contenu));
-    lc->addWidget(flatCaption(texteRetouchesPage("Réglages de la retouche"), contenu));
+    lc->addWidget(flatCaption(texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Réglages de la retouche")), contenu));
     auto* reglages = new QWidget(contenu);
     auto* lr = new QVBoxLayout(reglages);
     lr->setContentsMargins(0, 0, 0, 0);
@@ -78,25 +78,25 @@ void OutilCorrecteur::construireRetouches(QWidget* contenu, QVBoxLayout* lc) {
             }
             if (operations_.editionEnDirect) operations_.editionEnDirect();
         });
-        connect(r, &SliderRow::editingFinished, this, [this] { session().commit(texteRetouchesPage("Correcteur")); });
+        connect(r, &SliderRow::editingFinished, this, [this] { session().commit(texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Correcteur"))); });
         return r;
     };
-    page_.tailleRetouche = curseur(texteRetouchesPage("Taille"), 0.1, 25, 5, 0.1,
-                                   texteRetouchesPage("Rayon de la retouche (% de la largeur)"));
+    page_.tailleRetouche = curseur(texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Taille")), 0.1, 25, 5, 0.1,
+                                   texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Rayon de la retouche (% de la largeur)")));
     page_.tailleRetouche->setObjectName(QStringLiteral("healRadiusSlider"));
-    page_.contourRetouche = curseur(texteRetouchesPage("Contour"), 0, 100, 50, 1,
-                                    texteRetouchesPage("Adoucissement du bord de la retouche (%)"));
+    page_.contourRetouche = curseur(texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Contour")), 0, 100, 50, 1,
+                                    texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Adoucissement du bord de la retouche (%)")));
     page_.opaciteRetouche =
-        curseur(texteRetouchesPage("Opacité"), 0, 100, 100, 1, texteRetouchesPage("Opacité de la retouche (%)"));
-    page_.actualiserSource = new QPushButton(texteRetouchesPage("Actualiser la source"), reglages);
+        curseur(texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Opacité")), 0, 100, 100, 1, texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Opacité de la retouche (%)")));
+    page_.actualiserSource = new QPushButton(texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Actualiser la source")), reglages);
     page_.actualiserSource->setMinimumHeight(22);
     page_.actualiserSource->setToolTip(
-        texteRetouchesPage("Choisit une autre zone source pour la retouche sélectionnée."));
+        texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Choisit une autre zone source pour la retouche sélectionnée.")));
     lr->addWidget(page_.actualiserSource);
     connect(page_.actualiserSource, &QPushButton::clicked, this, &OutilCorrecteur::refreshHealSource);
-    page_.autreProposition = new QPushButton(texteRetouchesPage("Autre proposition"), reglages);
+    page_.autreProposition = new QPushButton(texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Autre proposition")), reglages);
     page_.autreProposition->setMinimumHeight(22);
-    page_.autreProposition->setToolTip(texteRetouchesPage("Relance la resynthèse pour obtenir une autre variante."));
+    page_.autreProposition->setToolTip(texteRetouchesPage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Relance la resynthèse pour obtenir une autre variante.")));
     lr->addWidget(page_.autreProposition);
     connect(page_.autreProposition, &QPushButton::clicked, this, &OutilCorrecteur::autreProposition);
     lc->addWidget(reglages);

@@ -117,18 +117,18 @@ void OutilCorrecteur::construireRangeeOutils(QWidget* page, QVBoxLayout* l) {
 void OutilCorrecteur::construireDefauts(QWidget* contenu, QVBoxLayout* lc) {
     ControlesCorrecteur& pg = page_;
     lc->addWidget(softDivider(contenu));
-    pg.afficherDefauts = new QCheckBox(textePage("Afficher les défauts"), contenu);
-    pg.afficherDefauts->setToolTip(textePage("Fait ressortir les poussières et défauts à l'écran."));
+    pg.afficherDefauts = new QCheckBox(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Afficher les défauts")), contenu);
+    pg.afficherDefauts->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Fait ressortir les poussières et défauts à l'écran.")));
     lc->addWidget(pg.afficherDefauts);
-    pg.seuilDefauts = new SliderRow(textePage("Seuil"), 0, 100, 50, 1, contenu);
-    pg.seuilDefauts->setToolTip(textePage("Plus la valeur est basse, plus les moindres écarts ressortent."));
+    pg.seuilDefauts = new SliderRow(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Seuil")), 0, 100, 50, 1, contenu);
+    pg.seuilDefauts->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Plus la valeur est basse, plus les moindres écarts ressortent.")));
     pg.seuilDefauts->setEnabled(false);
     lc->addWidget(pg.seuilDefauts);
-    pg.retoucherDefauts = new QPushButton(textePage("Retoucher les défauts révélés"), contenu);
+    pg.retoucherDefauts = new QPushButton(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retoucher les défauts révélés")), contenu);
     pg.retoucherDefauts->setObjectName(QStringLiteral("healDefectsBtn"));
     pg.retoucherDefauts->setMinimumHeight(22);
     pg.retoucherDefauts->setEnabled(false);
-    pg.retoucherDefauts->setToolTip(textePage("Ajoute une retouche sur chaque défaut révélé, annulable d'un Cmd+Z."));
+    pg.retoucherDefauts->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Ajoute une retouche sur chaque défaut révélé, annulable d'un Cmd+Z.")));
     lc->addWidget(pg.retoucherDefauts);
     connect(pg.afficherDefauts, &QCheckBox::toggled, this, [this](bool coche) {
         page_.seuilDefauts->setEnabled(coche);
@@ -162,12 +162,12 @@ QWidget* OutilCorrecteur::construirePage(QWidget* contenuGeneratif) {
     construireDefauts(pg.contenuRetouche, lc);
     poussieres_->construire(pg.contenuRetouche, lc);
 
-    pg.supprimerRetouche = new QPushButton(textePage("Supprimer la retouche"), pg.contenuRetouche);
+    pg.supprimerRetouche = new QPushButton(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Supprimer la retouche")), pg.contenuRetouche);
     pg.supprimerRetouche->setMinimumHeight(22);
-    pg.supprimerRetouche->setToolTip(textePage("Retire la retouche sélectionnée (touche Suppr)"));
+    pg.supprimerRetouche->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retire la retouche sélectionnée (touche Suppr)")));
     lc->addWidget(pg.supprimerRetouche);
     connect(pg.supprimerRetouche, &QPushButton::clicked, this, &OutilCorrecteur::deleteSelectedHeal);
-    pg.moderniserRetouches = new QPushButton(textePage("Moderniser les retouches"), pg.contenuRetouche);
+    pg.moderniserRetouches = new QPushButton(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Moderniser les retouches")), pg.contenuRetouche);
     pg.moderniserRetouches->setObjectName(QStringLiteral("healModernizeBtn"));
     pg.moderniserRetouches->setMinimumHeight(22);
     lc->addWidget(pg.moderniserRetouches);
@@ -212,7 +212,7 @@ void OutilCorrecteur::choisirOutilCorrecteur(int id) {
             reloadHealList();
             syncHealControls();
             emit renduDemande();
-            session().commit(textePage("Correcteur"));
+            session().commit(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Correcteur")));
             emit repeindre();
         }
     }

@@ -54,10 +54,10 @@ void PoussieresCorrecteur::construire(QWidget* parent, QVBoxLayout* layout) {
         l->addWidget(b);
         return b;
     };
-    boutonDetecter_ = bouton(textePoussieres("Détecter les poussières"), "poussieresDetecter",
-                             textePoussieres("Cherche les taches de capteur dans le ciel et les aplats."));
-    boutonAppliquer_ = bouton(textePoussieres("Appliquer la sélection"), "poussieresAppliquer",
-                              textePoussieres("Ajoute une retouche par tache proposée, annulable d'un Ctrl+Z."));
+    boutonDetecter_ = bouton(textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Détecter les poussières")), "poussieresDetecter",
+                             textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cherche les taches de capteur dans le ciel et les aplats.")));
+    boutonAppliquer_ = bouton(textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Appliquer la sélection")), "poussieresAppliquer",
+                              textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Ajoute une retouche par tache proposée, annulable d'un Ctrl+Z.")));
     connect(boutonDetecter_, &QPushButton::clicked, this, &PoussieresCorrecteur::detecterPoussieres);
     connect(boutonAppliquer_, &QPushButton::clicked, this, &PoussieresCorrecteur::appliquerPoussieres);
     layout->addWidget(bloc);
@@ -81,7 +81,7 @@ void PoussieresCorrecteur::detecterPoussieres() {
     else
         outil_.entrer();
     emit outil_.repeindre();
-    info_ = textePoussieres("Recherche des poussières…");
+    info_ = textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recherche des poussières…"));
     DetecteurPoussieres detecteur = detecteur_ ? detecteur_ : DetecteurPoussieres(&detectionMoteur);
     using Trouvees = std::optional<std::vector<engine::HealSpot>>;
     detection_.lancer(
@@ -113,9 +113,9 @@ void PoussieresCorrecteur::poserPoussieresPourTest(const std::vector<engine::Hea
     generationResultats_ = outil_.session().photoGen();
     const int n = int(candidats_.size());
     info_ =
-        n > 0 ? textePoussieres("%1 %2. Cliquez sur les cercles pour choisir les corrections.")
-                    .arg(compteEtNom(n, textePoussieres("poussière")), accorderAdjectif(n, textePoussieres("proposée")))
-              : textePoussieres("Aucune poussière trouvée dans le ciel ni les aplats.");
+        n > 0 ? textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "%1 %2. Cliquez sur les cercles pour choisir les corrections."))
+                    .arg(compteEtNom(n, textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "poussière"))), accorderAdjectif(n, textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "proposée"))))
+              : textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Aucune poussière trouvée dans le ciel ni les aplats."));
     majEtatPoussieres();
     emit outil_.repeindre();
 }
@@ -154,9 +154,9 @@ void PoussieresCorrecteur::appliquerPoussieres() {
     emit outil_.listeARecharger();
     emit outil_.controlesASynchroniser();
     if (liens_.reglagesEdites) liens_.reglagesEdites();
-    session.commit(textePoussieres("Poussières"));
-    info_ = textePoussieres("%1 %2 au Correcteur, chacune modifiable.")
-                .arg(compteEtNom(k, textePoussieres("retouche")), accorderAdjectif(k, textePoussieres("ajoutée")));
+    session.commit(textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Poussières")));
+    info_ = textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "%1 %2 au Correcteur, chacune modifiable."))
+                .arg(compteEtNom(k, textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "retouche"))), accorderAdjectif(k, textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "ajoutée"))));
     majEtatPoussieres();
     emit outil_.repeindre();
 }
@@ -168,7 +168,7 @@ QString PoussieresCorrecteur::textePoussieresPourTest() const {
     if (!resultats && !detection_.enCours() && generationResultats_ != gen && generationDetection_ != gen)
         texte.clear();
     if (texte.isEmpty())
-        texte = textePoussieres("Ombres de poussière du capteur, cherchées dans le ciel et les aplats.");
+        texte = textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Ombres de poussière du capteur, cherchées dans le ciel et les aplats."));
     return texte;
 }
 
@@ -180,8 +180,8 @@ void PoussieresCorrecteur::majEtatPoussieres() {
     if (boutonDetecter_ != nullptr) boutonDetecter_->setEnabled(peutDetecter);
     if (boutonAppliquer_ != nullptr) {
         boutonAppliquer_->setEnabled(!enCours && gardes >= 1);
-        boutonAppliquer_->setText(gardes == 0 ? textePoussieres("Appliquer la sélection")
-                                              : textePoussieres("Appliquer la sélection (%1)").arg(gardes));
+        boutonAppliquer_->setText(gardes == 0 ? textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Appliquer la sélection"))
+                                              : textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Appliquer la sélection (%1)")).arg(gardes));
     }
     if (libelleInfo_ != nullptr) libelleInfo_->setText(textePoussieresPourTest());
 }

@@ -36,22 +36,22 @@ void repolir(QWidget* w) {
 void OutilHistorique::construireApercus(QWidget* page, QVBoxLayout* l) {
     ControlesHistorique& pg = page_;
     l->addWidget(softDivider(page));
-    l->addWidget(flatCaption(texteApercus("Aperçus dynamiques"), page));
+    l->addWidget(flatCaption(texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Aperçus dynamiques")), page));
     pg.etatApercus = hintLabel(QString(), page);
     pg.etatApercus->setObjectName(QStringLiteral("apercuDynamiqueEtat"));
     pg.etatApercus->setTextFormat(Qt::PlainText);
     l->addWidget(pg.etatApercus);
-    pg.boutonApercus = new QPushButton(texteApercus("Construire les aperçus dynamiques"), page);
+    pg.boutonApercus = new QPushButton(texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Construire les aperçus dynamiques")), page);
     pg.boutonApercus->setObjectName(QStringLiteral("construireApercusDynamiques"));
     pg.boutonApercus->setToolTip(
-        texteApercus("Prépare une copie des photos choisies réduite à %1, pour les retoucher sans l'original.")
+        texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Prépare une copie des photos choisies réduite à %1, pour les retoucher sans l'original."))
             .arg(QStringLiteral("2") + theme::kNbsp + QStringLiteral("560") + theme::kNbsp + QStringLiteral("px")));
     l->addWidget(pg.boutonApercus);
     connect(pg.boutonApercus, &QPushButton::clicked, this, &OutilHistorique::construireApercusDynamiques);
-    pg.apercusALImport = new QCheckBox(texteApercus("Construire à l'import"), page);
+    pg.apercusALImport = new QCheckBox(texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Construire à l'import")), page);
     pg.apercusALImport->setObjectName(QStringLiteral("apercusDynamiquesALImport"));
     pg.apercusALImport->setToolTip(
-        texteApercus("Construit les aperçus des prochaines photos importées%1; le bouton traite les autres.")
+        texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Construit les aperçus des prochaines photos importées%1; le bouton traite les autres."))
             .arg(theme::kNbsp));
     pg.apercusALImport->setChecked(QSettings().value(QStringLiteral("import/apercusDynamiques"), false).toBool());
     l->addWidget(pg.apercusALImport);
@@ -64,7 +64,7 @@ void OutilHistorique::construireApercusDynamiques() {
     if (p.annulationApercus) {
         p.annulationApercus->store(true);
         p.boutonApercus->setEnabled(false);
-        p.etatApercus->setText(texteApercus("Annulation en cours…"));
+        p.etatApercus->setText(texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Annulation en cours…")));
         return;
     }
     const std::shared_ptr<Catalog> catalogue = session().catalog();
@@ -100,11 +100,11 @@ void OutilHistorique::construireApercusDynamiques() {
     connect(fil, &QThread::finished, fil, &QObject::deleteLater);
     p.filApercus = fil;
 
-    p.boutonApercus->setText(texteApercus("Annuler"));
+    p.boutonApercus->setText(texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Annuler")));
     p.boutonApercus->setProperty("arAnnuler", true);
     repolir(p.boutonApercus);
     p.etatApercus->setText(
-        texteApercus("Construction des aperçus dynamiques%1: 0 sur %2…").arg(theme::kNbsp).arg(articles->size()));
+        texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Construction des aperçus dynamiques%1: 0 sur %2…")).arg(theme::kNbsp).arg(articles->size()));
     auto* sondage = new QTimer(p.etatApercus);
     sondage->setInterval(200);
     connect(sondage, &QTimer::timeout, this, &OutilHistorique::sonderApercusDynamiques);
@@ -124,7 +124,7 @@ void OutilHistorique::sonderApercusDynamiques() {
             p.sondageApercus->deleteLater();
         }
         p.annulationApercus.reset();
-        p.boutonApercus->setText(texteApercus("Construire les aperçus dynamiques"));
+        p.boutonApercus->setText(texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Construire les aperçus dynamiques")));
         p.boutonApercus->setProperty("arAnnuler", false);
         repolir(p.boutonApercus);
         p.boutonApercus->setEnabled(true);
@@ -136,7 +136,7 @@ void OutilHistorique::sonderApercusDynamiques() {
         return;
     }
     if (annule) return;
-    p.etatApercus->setText(texteApercus("Construction des aperçus dynamiques%1: %2 sur %3…")
+    p.etatApercus->setText(texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Construction des aperçus dynamiques%1: %2 sur %3…"))
                                .arg(theme::kNbsp)
                                .arg(pr.traites.load())
                                .arg(p.articlesApercus));

@@ -94,7 +94,7 @@ void OutilRecadrage::sortirMode(bool valider) {
     if (!actif_) return;
     if (valider) {
         poserRedressementEnAttente();
-        validerGesteGeometrie(texteRecadrage("Recadrage"));
+        validerGesteGeometrie(texteRecadrage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrage")));
     } else {
         arreterRedressementEnAttente();
     }

@@ -84,7 +84,7 @@ void OutilRecadrage::cyclerFormatRecadrage() {
     if (pg.comboRapport != nullptr) pg.comboRapport->setCurrentIndex(pg.choixRapport);
     appliquerRapportAuCadre();
     limiterCadreSiDemande();
-    validerGesteGeometrie(texteOperation("Format"));
+    validerGesteGeometrie(texteOperation(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Format")));
     emit vueARepeindre();
 }
 
@@ -108,7 +108,7 @@ void OutilRecadrage::applyRulerSegment(const QPointF& debut, const QPointF& fin)
     g.angleDeg = std::clamp(g.angleDeg + correction, -45.0, 45.0);
     limiterCadreSiDemande();
     poserAnglePage();
-    validerGesteGeometrie(texteOperation("Redressement"));
+    validerGesteGeometrie(texteOperation(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement")));
     emit renduDemande();
     emit apercuGesteDemande();
     emit vueARepeindre();
@@ -126,7 +126,7 @@ void OutilRecadrage::reinitialiserGeometrie() {
     page_.guideSaisi = -1;
     limiterCadreSiDemande();
     syncCropControlsFromDraft();
-    validerGesteGeometrie(texteOperation("Réinitialiser le recadrage"));
+    validerGesteGeometrie(texteOperation(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Réinitialiser le recadrage")));
     emit renduDemande();
     emit apercuGesteDemande();
     emit vueARepeindre();
@@ -143,7 +143,7 @@ void OutilRecadrage::rotateCrop(int quarts) {
     majLibellesFormat();
     limiterCadreSiDemande();
     syncCropControlsFromDraft();
-    validerGesteGeometrie(quarts < 0 ? texteOperation("Pivoter à gauche") : texteOperation("Pivoter à droite"));
+    validerGesteGeometrie(quarts < 0 ? texteOperation(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Pivoter à gauche")) : texteOperation(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Pivoter à droite")));
     emit renduDemande();
     emit apercuGesteDemande();
     emit vueARepeindre();
@@ -154,8 +154,8 @@ void OutilRecadrage::flipCropAxis(bool vertical) {
     if (!actif_) return;
     retournerGeometrie(&brouillon_, vertical);
     syncCropControlsFromDraft();
-    validerGesteGeometrie(vertical ? texteOperation("Retourner verticalement")
-                                   : texteOperation("Retourner horizontalement"));
+    validerGesteGeometrie(vertical ? texteOperation(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retourner verticalement"))
+                                   : texteOperation(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retourner horizontalement")));
     emit renduDemande();
     emit apercuGesteDemande();
     emit vueARepeindre();

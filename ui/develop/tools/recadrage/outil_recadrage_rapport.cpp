@@ -66,12 +66,12 @@ void OutilRecadrage::majEtatVerrouRapport() {
     }
     if (pg.rapportVerrouille) {
         const double r = lockedCropRatio();
-        pg.boutonVerrou->setToolTip(r > 0.0 ? texteRapport("Rapport figé%1: %2. Cliquez pour le libérer.")
+        pg.boutonVerrou->setToolTip(r > 0.0 ? texteRapport(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Rapport figé%1: %2. Cliquez pour le libérer."))
                                                   .arg(theme::kNbsp, pg.boutonVerrou->locale().toString(r, 'f', 2))
-                                            : texteRapport("Rapport figé. Cliquez pour le libérer."));
+                                            : texteRapport(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Rapport figé. Cliquez pour le libérer.")));
         majRatioActuelLabel();
     } else {
-        pg.boutonVerrou->setToolTip(texteRapport("Fige les proportions du cadre quand vous tirez les poignées."));
+        pg.boutonVerrou->setToolTip(texteRapport(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Fige les proportions du cadre quand vous tirez les poignées.")));
     }
 }
 
@@ -84,7 +84,7 @@ void OutilRecadrage::majRatioActuelLabel() {
     const double bas = (g.cropBottom - g.cropTop) * repere.height();
     const double actuel = bas > 0.0 ? (g.cropRight - g.cropLeft) * repere.width() / bas : 0.0;
     const QString premiere =
-        actuel > 0.0 ? texteRapport("Rapport actuel%1: %2%1: 1").arg(theme::kNbsp, locale.toString(actuel, 'f', 2))
+        actuel > 0.0 ? texteRapport(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Rapport actuel%1: %2%1: 1")).arg(theme::kNbsp, locale.toString(actuel, 'f', 2))
                      : QString();
     if (!pg.rapportVerrouille) {
         pg.infoRapport->setText(premiere);
@@ -92,8 +92,8 @@ void OutilRecadrage::majRatioActuelLabel() {
     }
     const double fige = lockedCropRatio();
     const QString seconde = fige > 0.0
-                                ? texteRapport("rapport figé%1: %2").arg(theme::kNbsp, locale.toString(fige, 'f', 2))
-                                : texteRapport("rapport figé");
+                                ? texteRapport(QT_TRANSLATE_NOOP("vantorel::DevelopView", "rapport figé%1: %2")).arg(theme::kNbsp, locale.toString(fige, 'f', 2))
+                                : texteRapport(QT_TRANSLATE_NOOP("vantorel::DevelopView", "rapport figé"));
     pg.infoRapport->setText(premiere.isEmpty() ? seconde : premiere + QStringLiteral(" · ") + seconde);
 }
 

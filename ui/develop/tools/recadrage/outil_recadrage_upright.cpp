@@ -82,7 +82,7 @@ void OutilRecadrage::runAutoDeskew() {
     if (!session().photo() || !baseDecodee()) return;
     if (!actif()) entrerParLeProprietaire();
     if (page_.desinclinerAuto != nullptr) page_.desinclinerAuto->setEnabled(false);
-    rendus()->messageRendu() = texteUpright("Redressement automatique…");
+    rendus()->messageRendu() = texteUpright(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement automatique…"));
     emit vueARepeindre();
     EtatGeometrie& e = *geometrie_;
     e.photoRedressement = session().photoGen();
@@ -106,11 +106,11 @@ void OutilRecadrage::recevoirRedressement() {
                 brouillon().angleDeg = std::clamp(r.angle, -45.0, 45.0);
                 poserAnglePage();
                 limiterCadreSiDemande();
-                validerGesteGeometrie(texteUpright("Redressement automatique"));
+                validerGesteGeometrie(texteUpright(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement automatique")));
                 emit renduDemande();
             }
         } else {
-            if (rendus() != nullptr) rendus()->messageRendu() = texteUpright("Aucune inclinaison franche détectée");
+            if (rendus() != nullptr) rendus()->messageRendu() = texteUpright(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Aucune inclinaison franche détectée"));
         }
     }
     emit vueARepeindre();
@@ -146,7 +146,7 @@ void OutilRecadrage::lancerUpright(int mode) {
     if (pg.uprightEnCours) return;
     e.photoDemandeUpright = session().photoGen();
     e.orientationDemandeUpright = cleOrientation(brouillon());
-    pg.messageUpright = texteUpright("Analyse des lignes de la photo…");
+    pg.messageUpright = texteUpright(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Analyse des lignes de la photo…"));
     pg.uprightEnCours = true;
     ++e.analysesUpright;
     majUprightUi();
@@ -197,7 +197,7 @@ void OutilRecadrage::appliquerUpright(int mode) {
     } else {
         const size_t m = size_t(std::clamp(mode, 0, 5));
         if (!e.analyseUprightValide || !e.analyseUpright.valides[m]) {
-            pg.messageUpright = texteUpright("Aucune ligne franche dans la photo%1: elle n'est pas modifiée.").arg(theme::kNbsp);
+            pg.messageUpright = texteUpright(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Aucune ligne franche dans la photo%1: elle n'est pas modifiée.")).arg(theme::kNbsp);
             majUprightUi();
             emit vueARepeindre();
             return;
@@ -207,9 +207,9 @@ void OutilRecadrage::appliquerUpright(int mode) {
         g.upright = mode;
         g.uprightH = e.analyseUpright.matrices[m];
         if ((mode == 4 || mode == 5) && e.analyseUpright.verticales == 0)
-            pg.messageUpright = texteUpright("Pas de verticales franches%1: niveau seul.").arg(theme::kNbsp);
+            pg.messageUpright = texteUpright(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Pas de verticales franches%1: niveau seul.")).arg(theme::kNbsp);
         else if (mode == 5 && e.analyseUpright.horizontales == 0)
-            pg.messageUpright = texteUpright("Pas d'horizontales franches%1: niveau et verticales.").arg(theme::kNbsp);
+            pg.messageUpright = texteUpright(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Pas d'horizontales franches%1: niveau et verticales.")).arg(theme::kNbsp);
 
         // The frame stays on the same scene point, at the locked ratio.
         if (W > 0.0 && H > 0.0) {
@@ -244,7 +244,7 @@ void OutilRecadrage::appliquerUpright(int mode) {
     syncCropControlsFromDraft();
     majRatioActuelLabel();
     majLibellesFormat();
-    validerGesteGeometrie(texteUpright("Correction automatique"));
+    validerGesteGeometrie(texteUpright(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Correction automatique")));
     emit renduDemande();
     emit vueARepeindre();
 }
@@ -259,7 +259,7 @@ void OutilRecadrage::recalculerUprightGuide(bool valider) {
     g.uprightH = engine::ops::uprightDepuisGuides(g.guides, taille.width(), taille.height(), &h) ? h : kIdentiteUpright;
     limiterCadreSiDemande();
     majUprightUi();
-    if (valider) validerGesteGeometrie(texteUpright("Correction automatique"));
+    if (valider) validerGesteGeometrie(texteUpright(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Correction automatique")));
     emit renduDemande();
     emit apercuGesteDemande();
     emit vueARepeindre();
@@ -274,7 +274,7 @@ void OutilRecadrage::ajouterGuideUpright(const QPointF& a, const QPointF& b) {
     if (g.guides.size() >= 4) {
         if (rendus() != nullptr)
             rendus()->messageRendu() =
-                texteUpright("Quatre guides au plus%1: effacez-les pour en tracer d'autres.").arg(theme::kNbsp);
+                texteUpright(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Quatre guides au plus%1: effacez-les pour en tracer d'autres.")).arg(theme::kNbsp);
         emit vueARepeindre();
         return;
     }

@@ -130,7 +130,7 @@ EtapesConstruction OutilRecadrage::construirePage(QVBoxLayout* hote) {
 void OutilRecadrage::construireTitre(QWidget* page, QVBoxLayout* l) {
     // Title and reset.
     QWidget* titre = rangeeRecadrage("cropTitreRow", page);
-    titre->layout()->addWidget(flatCaption(textePage("Recadrer et agrandir"), titre));
+    titre->layout()->addWidget(flatCaption(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Recadrer et agrandir")), titre));
     static_cast<QHBoxLayout*>(titre->layout())->setStretch(0, 1);
     auto* reset = new QPushButton(titre);
     reset->setObjectName(QStringLiteral("cropResetBtn"));
@@ -140,7 +140,7 @@ void OutilRecadrage::construireTitre(QWidget* page, QVBoxLayout* l) {
         textePage(
             "Réinitialiser%1: repart de la pleine trame, sans angle, rotation ni transformation (Retour arrière).")
             .arg(theme::kNbsp));
-    reset->setAccessibleName(textePage("Réinitialiser le recadrage"));
+    reset->setAccessibleName(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Réinitialiser le recadrage")));
     reset->setIconSize(QSize(14, 14));
     reset->setFixedSize(20, 20);
     theme::attacherGesteApparence(
@@ -161,19 +161,19 @@ void OutilRecadrage::construireFormat(QWidget* page, QVBoxLayout* l) {
     // Ratio and its lock.
     QWidget* format = rangeeRecadrage("cropFormatRow", page);
     auto* lFormat = static_cast<QHBoxLayout*>(format->layout());
-    lFormat->addWidget(new QLabel(textePage("Aspect"), format));
+    lFormat->addWidget(new QLabel(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Aspect")), format));
     pg.comboRapport = new QComboBox(format);
     pg.comboRapport->setObjectName(QStringLiteral("cropRatioCombo"));
-    pg.comboRapport->addItems({textePage("Libre"), QStringLiteral("3:2"), QStringLiteral("4:3"), QStringLiteral("16:9"),
+    pg.comboRapport->addItems({textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Libre")), QStringLiteral("3:2"), QStringLiteral("4:3"), QStringLiteral("16:9"),
                                QStringLiteral("1:1")});
-    pg.comboRapport->setToolTip(textePage("Rapport largeur/hauteur du cadre (X\u00a0: orientation)"));
+    pg.comboRapport->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Rapport largeur/hauteur du cadre (X\u00a0: orientation)")));
     lFormat->addWidget(pg.comboRapport, 1);
     pg.boutonVerrou = new QPushButton(format);
     pg.boutonVerrou->setObjectName(QStringLiteral("cropLockBtn"));
     pg.boutonVerrou->setCheckable(true);
     poserBoutonIconeSeule(pg.boutonVerrou, ToolRail::Lock,
-                          textePage("Fige les proportions du cadre quand vous tirez les poignées."));
-    pg.boutonVerrou->setAccessibleName(textePage("Verrouiller le rapport"));
+                          textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Fige les proportions du cadre quand vous tirez les poignées.")));
+    pg.boutonVerrou->setAccessibleName(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Verrouiller le rapport")));
     lFormat->addWidget(pg.boutonVerrou);
     l->addWidget(format);
     connect(pg.comboRapport, &QComboBox::activated, this, [this](int i) {
@@ -181,7 +181,7 @@ void OutilRecadrage::construireFormat(QWidget* page, QVBoxLayout* l) {
         entrerParLeProprietaire();
         appliquerRapportAuCadre();
         limiterCadreSiDemande();
-        validerGesteGeometrie(textePage("Format"));
+        validerGesteGeometrie(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Format")));
         emit vueARepeindre();
     });
     connect(pg.boutonVerrou, &QPushButton::clicked, this, [this](bool coche) {
@@ -219,18 +219,18 @@ void OutilRecadrage::construireRedressement(QWidget* page, QVBoxLayout* l) {
     pg.boutonRedresser->setCheckable(true);
     poserBoutonIconeSeule(
         pg.boutonRedresser, ToolRail::Level,
-        textePage("Redresser\u00a0: tracez l'horizon ou une verticale sur l'image (Échap pour annuler)."));
-    pg.boutonRedresser->setAccessibleName(textePage("Redresser"));
+        textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redresser\u00a0: tracez l'horizon ou une verticale sur l'image (Échap pour annuler).")));
+    pg.boutonRedresser->setAccessibleName(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redresser")));
     lAngle->addWidget(pg.boutonRedresser, 0, Qt::AlignBottom);
-    pg.redressement = new SliderRow(textePage("Désincliner"), -45, 45, 0, 0.1, angle);
+    pg.redressement = new SliderRow(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Désincliner")), -45, 45, 0, 0.1, angle);
     pg.redressement->setObjectName(QStringLiteral("cropAngleSlider"));
-    pg.redressement->setToolTip(textePage("Redressement (degrés)\u00a0; molette sur l'image aussi"));
+    pg.redressement->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement (degrés)\u00a0; molette sur l'image aussi")));
     lAngle->addWidget(pg.redressement, 1);
-    auto* desincliner = new QPushButton(textePage("Auto"), angle);
+    auto* desincliner = new QPushButton(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Auto")), angle);
     desincliner->setObjectName(QStringLiteral("cropDesinclinerAuto"));
-    desincliner->setAccessibleName(textePage("Désincliner"));
+    desincliner->setAccessibleName(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Désincliner")));
     desincliner->setToolTip(
-        textePage("Désincliner%1: cherche l'horizon ou les verticales de la photo et la redresse.").arg(theme::kNbsp));
+        textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Désincliner%1: cherche l'horizon ou les verticales de la photo et la redresse.")).arg(theme::kNbsp));
     desincliner->setMinimumHeight(22);
     lAngle->addWidget(desincliner, 0, Qt::AlignBottom);
     l->addWidget(angle);
@@ -256,17 +256,17 @@ void OutilRecadrage::construireRedressement(QWidget* page, QVBoxLayout* l) {
         emit vueARepeindre();
     });
     connect(pg.redressement, &SliderRow::editingFinished, this,
-            [this] { validerGesteGeometrie(textePage("Redressement")); });
+            [this] { validerGesteGeometrie(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Redressement"))); });
 }
 
 void OutilRecadrage::construireLimite(QWidget* page, QVBoxLayout* l) {
     ControlesRecadrage& pg = page_;
     // Limit to the image.
     QWidget* limiter = rangeeRecadrage("cropLimiterRow", page);
-    pg.limiterImage = new QCheckBox(textePage("Limiter à l'image"), limiter);
+    pg.limiterImage = new QCheckBox(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Limiter à l'image")), limiter);
     pg.limiterImage->setObjectName(QStringLiteral("cropLimiterImage"));
     pg.limiterImage->setToolTip(
-        textePage("Garde le cadre dans la photo%1: aucun coin vide après rotation ou transformation.")
+        textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Garde le cadre dans la photo%1: aucun coin vide après rotation ou transformation."))
             .arg(theme::kNbsp));
     static_cast<QHBoxLayout*>(limiter->layout())->addWidget(pg.limiterImage, 1);
     l->addWidget(limiter);
@@ -276,7 +276,7 @@ void OutilRecadrage::construireLimite(QWidget* page, QVBoxLayout* l) {
         brouillon_.limiterCadre = coche;
         limiterCadreSiDemande();
         majRatioActuelLabel();
-        validerGesteGeometrie(textePage("Limiter à l'image"));
+        validerGesteGeometrie(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Limiter à l'image")));
         emit renduDemande();
         emit vueARepeindre();
     });
@@ -290,12 +290,12 @@ void OutilRecadrage::construireSuperposition(QWidget* page, QVBoxLayout* l) {
     auto* lSup = new QVBoxLayout(superposition);
     lSup->setContentsMargins(0, 0, 0, 0);
     lSup->setSpacing(8);
-    lSup->addWidget(new QLabel(textePage("Superposition de recadrage"), superposition));
+    lSup->addWidget(new QLabel(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Superposition de recadrage")), superposition));
     pg.comboSuperposition = new QComboBox(superposition);
     pg.comboSuperposition->setObjectName(QStringLiteral("cropOverlayCombo"));
-    pg.comboSuperposition->addItems({textePage("Tiers"), textePage("Grille"), textePage("Nombre d'or"),
-                                     textePage("Diagonales"), textePage("Aucune")});
-    pg.comboSuperposition->setToolTip(textePage("Guides affichés sur le cadre de recadrage (touche O\u00a0: cycle)"));
+    pg.comboSuperposition->addItems({textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Tiers")), textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Grille")), textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Nombre d'or")),
+                                     textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Diagonales")), textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Aucune"))});
+    pg.comboSuperposition->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Guides affichés sur le cadre de recadrage (touche O\u00a0: cycle)")));
     pg.choixSuperposition = std::clamp(QSettings().value(QStringLiteral("recadrage/superposition"), 0).toInt(), 0, 4);
     pg.comboSuperposition->setCurrentIndex(pg.choixSuperposition);
     lSup->addWidget(pg.comboSuperposition);
@@ -310,20 +310,20 @@ void OutilRecadrage::construireSuperposition(QWidget* page, QVBoxLayout* l) {
 void OutilRecadrage::construirePivots(QWidget* page, QVBoxLayout* l) {
     // Turns and mirrors.
     l->addWidget(softDivider(page));
-    l->addWidget(flatCaption(textePage("Faire pivoter"), page));
+    l->addWidget(flatCaption(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Faire pivoter")), page));
     auto* pivots = new QWidget(page);
     pivots->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* lPivots = new QHBoxLayout(pivots);
     lPivots->setContentsMargins(0, 0, 0, 0);
     lPivots->setSpacing(8);
     const std::tuple<const char*, ToolRail::Icon, QString, std::function<void()>> geo[] = {
-        {"cropRotationGauche", ToolRail::RotateLeft, textePage("Pivoter d'un quart de tour vers la gauche ([)"),
+        {"cropRotationGauche", ToolRail::RotateLeft, textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Pivoter d'un quart de tour vers la gauche ([)")),
          [this] { rotateCrop(-1); }},
-        {"cropRotationDroite", ToolRail::RotateRight, textePage("Pivoter d'un quart de tour vers la droite (])"),
+        {"cropRotationDroite", ToolRail::RotateRight, textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Pivoter d'un quart de tour vers la droite (])")),
          [this] { rotateCrop(+1); }},
         {"cropMiroirHorizontal", ToolRail::FlipHorizontal,
-         textePage("Retourner horizontalement (Maj+M\u00a0: vertical)"), [this] { flipCropAxis(false); }},
-        {"cropMiroirVertical", ToolRail::FlipVertical, textePage("Retourner verticalement"),
+         textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retourner horizontalement (Maj+M\u00a0: vertical)")), [this] { flipCropAxis(false); }},
+        {"cropMiroirVertical", ToolRail::FlipVertical, textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retourner verticalement")),
          [this] { flipCropAxis(true); }},
     };
     for (const auto& [nom, icone, infobulle, action] : geo) {
@@ -340,7 +340,7 @@ void OutilRecadrage::construireUpright(QWidget* page, QVBoxLayout* l) {
     ControlesRecadrage& pg = page_;
     // Upright: the hidden exclusive buttons hold the mode, the combo shows it.
     l->addWidget(softDivider(page));
-    l->addWidget(flatCaption(textePage("Géométrie"), page));
+    l->addWidget(flatCaption(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Géométrie")), page));
     auto* upright = new QWidget(page);
     upright->setObjectName(QStringLiteral("cropUprightRow"));
     auto* grille = new QGridLayout(upright);
@@ -348,11 +348,11 @@ void OutilRecadrage::construireUpright(QWidget* page, QVBoxLayout* l) {
     grille->setHorizontalSpacing(8);
     grille->setVerticalSpacing(8);
     for (int c = 0; c < 3; ++c) grille->setColumnStretch(c, 1);
-    grille->addWidget(new QLabel(textePage("Upright"), upright), 0, 0);
+    grille->addWidget(new QLabel(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Upright")), upright), 0, 0);
     pg.comboUpright = new QComboBox(upright);
     pg.comboUpright->setObjectName(QStringLiteral("cropTransformation"));
     pg.comboUpright->setToolTip(
-        textePage("Upright conserve votre cadrage et l'ajuste si nécessaire pour éviter les bords vides."));
+        textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Upright conserve votre cadrage et l'ajuste si nécessaire pour éviter les bords vides.")));
     grille->addWidget(pg.comboUpright, 0, 1, 1, 2);
     pg.groupeUpright = new QButtonGroup(upright);
     pg.groupeUpright->setExclusive(true);
@@ -390,10 +390,10 @@ void OutilRecadrage::construireUpright(QWidget* page, QVBoxLayout* l) {
             "pointeur. Saisissez le bout d'un guide pour le réajuster%1; Suppr retire le guide survolé.")
             .arg(theme::kNbsp));
     lGuides->addWidget(pg.compteGuides, 1);
-    pg.effacerGuides = new QPushButton(textePage("Effacer les guides"), pg.rangeeGuides);
+    pg.effacerGuides = new QPushButton(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Effacer les guides")), pg.rangeeGuides);
     pg.effacerGuides->setObjectName(QStringLiteral("cropEffacerGuides"));
     pg.effacerGuides->setMinimumHeight(22);
-    pg.effacerGuides->setToolTip(textePage("Retire les guides tracés et leur correction."));
+    pg.effacerGuides->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retire les guides tracés et leur correction.")));
     lGuides->addWidget(pg.effacerGuides);
     pg.rangeeGuides->hide();
     l->addWidget(pg.rangeeGuides);
@@ -408,7 +408,7 @@ void OutilRecadrage::construireUpright(QWidget* page, QVBoxLayout* l) {
 void OutilRecadrage::construireTransformations(QWidget* page, QVBoxLayout* l) {
     ControlesRecadrage& pg = page_;
     // Transformation.
-    auto* section = new CollapsibleSection(QStringLiteral("crop-transformation"), textePage("Transformation"), page);
+    auto* section = new CollapsibleSection(QStringLiteral("crop-transformation"), textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Transformation")), page);
     section->setObjectName(QStringLiteral("section-crop-transformation"));
     auto* contenu = new QWidget(section);
     auto* lContenu = new QVBoxLayout(contenu);
@@ -482,7 +482,7 @@ void OutilRecadrage::majUprightUi() {
     p.comboUpright->setEnabled(!p.uprightEnCours);
     p.infoUpright->setText(p.messageUpright);
     p.infoUpright->setVisible(!p.messageUpright.isEmpty());
-    p.compteGuides->setText(textePage("Guides%1: %2 / 4").arg(theme::kNbsp).arg(g.guides.size()));
+    p.compteGuides->setText(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Guides%1: %2 / 4")).arg(theme::kNbsp).arg(g.guides.size()));
     p.rangeeGuides->setVisible(mode == 2);
     p.effacerGuides->setEnabled(!g.guides.empty());
 }
