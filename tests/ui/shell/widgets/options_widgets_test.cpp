@@ -5,25 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/variable_environnement.h"
+
 #include <QtGlobal>
 
 #include <optional>
 
-namespace {
-
-// Sets (or, with null, removes) one variable for the life of the guard.
-struct Variable {
-    Variable(const char* nom, const char* valeur) : nom_(nom) {
-        if (valeur != nullptr)
-            qputenv(nom, valeur);
-        else
-            qunsetenv(nom);
-    }
-    ~Variable() { qunsetenv(nom_); }
-    const char* nom_;
-};
-
-}  // namespace
+using Variable = arl_essai::VariableEnvironnement;
 
 namespace ow = vantorel::options_widgets;
 
