@@ -457,21 +457,9 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         annotations_->peindreCalque(p, QRectF(annotTargetRect()));
         p.restore();
     }
+    // The tools' overlays by layer (the pickers', the heal spots, the fill's
+    // mask), then the aim of the heal tool or the mask brush.
     outils_.peindreSurcouches(p);
-    // The heal tool's spots and dust circles, then the aim of the heal tool
-    // or the mask brush.
-    if (correcteur_->actif() && !recadrage_->actif() && !avant && session_.photo()) {
-        p.save();
-        p.setClipRect(z, Qt::IntersectClip);
-        correcteur_->paintHealOverlay(p, z);
-        p.restore();
-    }
-    if (remplissage_->actif() && !avant && session_.photo()) {
-        p.save();
-        p.setClipRect(z, Qt::IntersectClip);
-        remplissage_->dessiner(p, remplissage_->rectCible().toRect());
-        p.restore();
-    }
     paintToolAim(p, z);
 
     peindreStatut(p, z);

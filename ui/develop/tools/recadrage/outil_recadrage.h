@@ -255,6 +255,10 @@ public:
     // Drops the press, line or drag in progress and the pending
     // straightening (a new photo is opening).
     void oublierGestes() override;
+    // The canvas gestures, offered by the registry.
+    bool appuyerToile(const GesteToile& geste) override;
+    bool deplacerToile(const GesteToile& geste) override;
+    bool relacherToile(const GesteToile& geste) override;
 
 signals:
     // Crop mode needs the fit view.
