@@ -1,7 +1,8 @@
 // Painting of the develop view's canvas: background, the photo fitted or
 // zoomed (or the cached quick preview while nothing is rendered), the
-// clipping and focus overlays with their fades, the crop frame, the "Avant"
-// caption and the status bar; and the texts that describe the canvas.
+// clipping and focus overlays with their fades, the tools' overlays through
+// the registry, the "Avant" caption and the status bar; and the texts that
+// describe the canvas.
 
 #include "ui/develop/develop_view.h"
 #include "ui/shell/widgets/calque_bandes.h"
@@ -327,8 +328,8 @@ void DevelopView::paintEvent(QPaintEvent* e) {
 }
 
 // The fitted picture (crop mode always paints fitted) with the overlays laid
-// over it: clipping, the gesture's mask threshold, the focus map, the crop
-// frame.
+// over it: clipping, the gesture's mask threshold, the focus map; in crop
+// mode the crop tool is told where, for its frame.
 void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecretage, bool masqueGeste, bool focus) {
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
