@@ -97,7 +97,8 @@ DevelopView::DevelopView(QWidget* parent)
     construireOutils();
     migrerEtatsRepli();
     construireOutilsRetouche();
-    for (OutilDeveloppement* outil : {static_cast<OutilDeveloppement*>(recadrage_), static_cast<OutilDeveloppement*>(masques_),
+    // The masks before crop: a gradient's press comes before the frame's.
+    for (OutilDeveloppement* outil : {static_cast<OutilDeveloppement*>(masques_), static_cast<OutilDeveloppement*>(recadrage_),
                                        static_cast<OutilDeveloppement*>(remplissage_),
                                        static_cast<OutilDeveloppement*>(correcteur_),
                                        static_cast<OutilDeveloppement*>(annotations_)})
@@ -189,7 +190,10 @@ void DevelopView::construireOutils() {
                               .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
                               .installateur = [this]() -> ModelInstaller*& {
                                   return apercusIA_->installateurModeles();
-                              }});
+                              },
+                              .recadrageActif = [this] { return recadrage_->actif(); },
+                              .avantMontre = [this] { return montreAvant(); },
+                              .zoneImage = [this] { return imageZone(); }});
     selectionsIA_ = new OutilSelectionsIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();

@@ -661,7 +661,6 @@ private:
 
 private:
     // This paint drew the image veiled already.
-    bool voileDessine_ = false;
 
 public:
 
@@ -884,7 +883,6 @@ private:
     // The crop frame on screen: the displayed image fitted into the free zone.
     QRect cadreRecadrage() const;
     toile::EtatAide etatAide() const;
-    void peindreRecadrage(QPainter& p, const QRect& r);
     void peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine);
     void peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecretage, bool masqueGeste, bool focus);
     void peindreStatut(QPainter& p, const QRect& z);
@@ -1047,12 +1045,7 @@ private:
     // ---- Banded overlays: the crop frame's kept layer (develop_view_toile_peinture.cpp)
 public:
     // Device pixels of the crop frame's layer, drawn once (0: drawn straight).
-    std::int64_t pixelsCadreRecadragePourTest() const {
-        return cadreRecadrage_.peintAuDernier() ? cadreRecadrage_.pixelsGardes() : 0;
-    }
-
-private:
-    bandes::CalqueBandes cadreRecadrage_;
+    std::int64_t pixelsCadreRecadragePourTest() const;
 
     // ---- Opaque canvas: the fill under the panels, and a crop drag's
     // repaint of the canvas alone (develop_view_toile_peinture.cpp)

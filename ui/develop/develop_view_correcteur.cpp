@@ -34,6 +34,7 @@ void DevelopView::relierOperationsCorrecteur() {
         return recadrage_->actif() ? &recadrage_->brouillon() : nullptr;
     };
     o.viseeCachee = [this] { return recadrage_->actif() || montreAvant(); };
+    o.zoneImage = [this] { return imageZone(); };
     o.entrerDepuisPage = [this] {
         leaveCropMode(true);
         enterHealMode();

@@ -49,8 +49,6 @@ bool estDans(const QWidget* w, const QWidget* conteneur) {
     return conteneur != nullptr && conteneur->isVisible() && (w == conteneur || conteneur->isAncestorOf(w));
 }
 
-double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
-
 GesteToile geste(const QMouseEvent* e) { return {e->position(), e->button(), e->buttons(), e->modifiers()}; }
 
 }  // namespace
@@ -125,28 +123,10 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         return;
     }
     // The tools in their order (the masks' pointing, the pickers, the target
-    // tool and the click designation first).
+    // tool, the click designation, masks, crop, fill, heal, annotations);
+    // the pans after them (the middle one never in crop mode).
     if (outils_.appuyer(geste(e)) != nullptr) return;
-    if (gauche && masques_->degradeArmeEffectif() && masques_->commencerTirageDegrade(p)) return;
-    bool versAnnotation = false;
-    if (recadrage_->actif()) {
-        if (recadrage_->appuyer(p, gauche)) return;
-        versAnnotation = true;
-    }
-    if (!versAnnotation) {
-        if (gauche && masques_->appuyerMasque(p)) return;
-        if (zoomActive() && e->button() == Qt::MiddleButton) {
-            commencerPan(p);
-            return;
-        }
-        if (remplissage_->actif() && gauche) {
-            remplissage_->appuyer(p);
-            return;
-        }
-        if (correcteur_->actif() && gauche && correcteur_->appuyer(p)) return;
-    }
-    if (gauche && annotations_->appuyer(p, annotTargetRect())) return;
-    if (zoomActive() && gauche) {
+    if (zoomActive() && ((e->button() == Qt::MiddleButton && !recadrage_->actif()) || gauche)) {
         commencerPan(p);
         return;
     }
@@ -175,34 +155,6 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
         update();
     }
     if (outils_.deplacer(geste(e)) != nullptr) return;
-    if (recadrage_->actif()) {
-        if (recadrage_->deplacer(p, bouton)) return;
-        if (masques_->tirageDegradeEnCours()) {
-            masques_->tirerDegradeVers(p);
-            update();
-            return;
-        }
-    } else {
-        bool traite = true;
-        if (masques_->tirageDegradeEnCours()) {
-            masques_->tirerDegradeVers(p);
-        } else if (masques_->appuiEnCours()) {
-            masques_->deplacerMasque(p);
-        } else if (correcteur_->actif() && correcteur_->traitEnCours()) {
-            if (!correcteur_->prolongerTrait(p)) return;
-        } else if (correcteur_->actif() && correcteur_->partie() != 0 && !remplissage_->actif()) {
-            correcteur_->dragHealTo(p);
-        } else if (remplissage_->actif()) {
-            remplissage_->survoler(p);
-        } else {
-            traite = false;
-        }
-        if (traite) {
-            update();
-            return;
-        }
-    }
-    if (annotations_->enTrace() && annotations_->deplacer(p, annotTargetRect())) return;
     if (toile_.panEnCours()) {
         deplacerPan(p.toPoint());
         return;
@@ -211,7 +163,6 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
-    const QPointF p = e->position();
     masques_->etat().modificateurs = e->modifiers();
     const bool gauche = e->button() == Qt::LeftButton;
     if (toile_.appuiSurcouche()) {
@@ -220,30 +171,6 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     if (outils_.relacher(geste(e)) != nullptr) return;
-    if (recadrage_->actif() && recadrage_->relacher(gauche)) return;
-    if (gauche && masques_->tirageDegradeEnCours()) {
-        masques_->terminerTirageDegrade(p);
-        return;
-    }
-    if (!recadrage_->actif()) {
-        bool traite = false;
-        if (gauche && masques_->relacherMasque(p)) {
-            traite = true;
-        } else if (remplissage_->relacher()) {
-            traite = true;
-        } else if (correcteur_->traitEnCours()) {
-            correcteur_->terminerTrait();
-            traite = true;
-        } else if (correcteur_->partie() != 0) {
-            correcteur_->terminerGlisse();
-            traite = true;
-        }
-        if (traite) {
-            update();
-            return;
-        }
-    }
-    if (gauche && annotations_->relacher()) return;
     if (toile_.panEnCours() && (gauche || e->button() == Qt::MiddleButton)) {
         toile_.arreterPan();
         curseurRepos();

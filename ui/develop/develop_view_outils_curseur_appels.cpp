@@ -110,7 +110,8 @@ void DevelopView::construireOutilsRetouche() {
     annotations_->poserLiens({.hote = [this]() -> QWidget* { return this; },
                               .curseur = [this](Qt::CursorShape forme) { setCursor(forme); },
                               .boutonPsd = [this] { return export_->boutonPsd(); },
-                              .statutPsd = [this] { return export_->statutPsd(); }});
+                              .statutPsd = [this] { return export_->statutPsd(); },
+                              .cible = [this] { return annotTargetRect(); }});
     connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
     connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
     connect(annotations_, &OutilAnnotations::etatChange, annotations_, &OutilAnnotations::synchroniserBoutons);

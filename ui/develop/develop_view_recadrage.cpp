@@ -41,6 +41,9 @@ void DevelopView::lierOutilRecadrage() {
     liens.synchronisationVue = [this] { return synchronisationControles_; };
     liens.ressources = [this] { return ressourcesLiees(); };
     liens.transitionPrete = [this] { terminerTransitionGeometrieSiPrete(); };
+    liens.ratioPixels = [this] { return devicePixelRatioF(); };
+    liens.rectImage = [this](QSize taille) { return imageTargetRect(taille); };
+    liens.largeurVue = [this] { return width(); };
     recadrage_->poserLiens(std::move(liens));
     connect(recadrage_, &OutilRecadrage::curseurDemande, this, [this](Qt::CursorShape forme) { setCursor(forme); });
     connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));

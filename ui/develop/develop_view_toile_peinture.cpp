@@ -1,7 +1,8 @@
 // Painting of the develop view's canvas: background, the photo fitted or
 // zoomed (or the cached quick preview while nothing is rendered), the
-// clipping and focus overlays with their fades, the crop frame, the "Avant"
-// caption and the status bar; and the texts that describe the canvas.
+// clipping and focus overlays with their fades, the tools' overlays through
+// the registry, the "Avant" caption and the status bar; and the texts that
+// describe the canvas.
 
 #include "ui/develop/develop_view.h"
 #include "ui/shell/widgets/calque_bandes.h"
@@ -161,147 +162,7 @@ QString DevelopView::badgeText() const {
     return toile::badgeText(e);
 }
 
-void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
-    const theme::Jetons& j = theme::detail::gJetons;
-    const bool classique = theme::detail::gTheme == 0;
-    const QRectF c = cropRectOnScreen().translated(recadrage_->decalageImageGlisser(cadreRecadrage()));
-
-    // The veil around the frame, unless the image was drawn veiled: four
-    // solid bands (a path with a hole goes through the rasteriser), each
-    // filled a few rows at a time.
-    if (!voileDessine_) {
-        const QRectF tout(r);
-        const QRectF trou = c.intersected(tout);
-        const QColor voile(0, 0, 0, OutilRecadrage::kVoileRecadrage);
-        if (trou.isEmpty()) {
-            bandes::remplir(p, tout, voile);
-        } else {
-            bandes::remplir(p, QRectF(tout.left(), tout.top(), tout.width(), trou.top() - tout.top()), voile);
-            bandes::remplir(p, QRectF(tout.left(), trou.bottom(), tout.width(), tout.bottom() - trou.bottom()), voile);
-            bandes::remplir(p, QRectF(tout.left(), trou.top(), trou.left() - tout.left(), trou.height()), voile);
-            bandes::remplir(p, QRectF(trou.right(), trou.top(), tout.right() - trou.right(), trou.height()), voile);
-        }
-    }
-
-    const QColor trait = classique ? QColor(230, 230, 236) : j.acchi;
-    // The frame, its guides and handles: unchanged (an inside drag keeps the
-    // frame still), they are drawn once into device pixels and then only
-    // blended through the cells along them; while they change, straight.
-    const auto cadre = [&](QPainter& q) {
-        if (classique) {
-            q.setPen(QPen(trait, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        } else {
-            QPen stylo(trait, 1);
-            stylo.setCosmetic(true);
-            q.setPen(stylo);
-        }
-        q.setBrush(Qt::NoBrush);
-        q.drawRect(c);
-
-        QList<QLineF> lignes;
-        const auto verticales = [&](std::initializer_list<double> fr) {
-            for (double f : fr) {
-                lignes.append(QLineF(c.left() + f * c.width(), c.top(), c.left() + f * c.width(), c.bottom()));
-                lignes.append(QLineF(c.left(), c.top() + f * c.height(), c.right(), c.top() + f * c.height()));
-            }
-        };
-        switch (recadrage_->page().choixSuperposition) {
-        case 0: verticales({1.0 / 3.0, 2.0 / 3.0}); break;
-        case 1: verticales({0.25, 0.5, 0.75}); break;
-        case 2: verticales({0.382, 0.618}); break;
-        case 3:
-            lignes.append(QLineF(c.topLeft(), c.bottomRight()));
-            lignes.append(QLineF(c.topRight(), c.bottomLeft()));
-            break;
-        default: break;
-        }
-        if (!lignes.isEmpty()) {
-            q.save();
-            // Level and upright guides fall on pixels; only diagonals need smoothing.
-            q.setRenderHint(QPainter::Antialiasing, recadrage_->page().choixSuperposition == 3);
-            q.setPen(QPen(QColor(0, 0, 0, 120), 2));
-            q.drawLines(lignes);
-            QColor clair = trait;
-            clair.setAlpha(210);
-            q.setPen(QPen(clair, 1));
-            q.drawLines(lignes);
-            q.restore();
-        }
-
-        q.setPen(Qt::NoPen);
-        q.setBrush(j.acc);
-        const QPointF points[] = {c.topLeft(),    QPointF(c.center().x(), c.top()),    c.topRight(),
-                                  QPointF(c.left(), c.center().y()),                    QPointF(c.right(), c.center().y()),
-                                  c.bottomLeft(), QPointF(c.center().x(), c.bottom()), c.bottomRight()};
-        for (const QPointF& pt : points) q.drawRect(QRectF(pt.x() - 4.0, pt.y() - 4.0, 8.0, 8.0));
-    };
-    {
-        const QTransform t = p.worldTransform();
-        const double dpr = devicePixelRatioF();
-        std::uint64_t cle = 1469598103934665603ull;
-        const auto plier = [&](double v) {
-            std::uint64_t b;
-            std::memcpy(&b, &v, sizeof b);
-            cle = (cle ^ b) * 1099511628211ull;
-        };
-        for (double v : {c.left(), c.top(), c.width(), c.height(), t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy(),
-                         dpr, double(classique), double(trait.rgba()), double(j.acc.rgba()),
-                         double(recadrage_->page().choixSuperposition), double(int(p.renderHints()))})
-            plier(v);
-        // The handles reach 4 px past the frame, the pens 2.
-        const QRect etendue = t.mapRect(c.adjusted(-6, -6, 6, 6)).toAlignedRect();
-        const QSize pixels(int(std::lround(etendue.width() * dpr)), int(std::lround(etendue.height() * dpr)));
-        if (cadreRecadrage_.stable(cle) && t.type() <= QTransform::TxTranslate && dpr == std::floor(dpr) &&
-            !pixels.isEmpty() && pixels.width() <= 8192 && pixels.height() <= 8192) {
-            if (!cadreRecadrage_.pret(cle)) {
-                const QPainter::RenderHints indices = p.renderHints();
-                cadreRecadrage_.dessiner(cle, QPointF(etendue.topLeft()), pixels, dpr, t, [&](QPainter& q) {
-                    q.setRenderHints(q.renderHints(), false);
-                    q.setRenderHints(indices);
-                    cadre(q);
-                });
-            }
-            cadreRecadrage_.peindre(p);
-        } else {
-            cadre(p);
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(j.acc);
-    }
-
-    // The upright guides, the one being drawn, and the magnifier.
-    if (recadrage_->outilGuides() || !recadrage_->brouillon().guides.empty()) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(QPen(j.acchi, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        p.setBrush(j.acchi);
-        for (const auto& guide : recadrage_->brouillon().guides) {
-            QPointF a, b;
-            if (!pointSourceVersEcran(guide.x1, guide.y1, &a) || !pointSourceVersEcran(guide.x2, guide.y2, &b)) continue;
-            p.drawLine(a, b);
-            p.drawEllipse(a, 3.5, 3.5);
-            p.drawEllipse(b, 3.5, 3.5);
-        }
-        if (recadrage_->guideEnCreation()) p.drawLine(recadrage_->debutTrace(), recadrage_->finTrace());
-        p.restore();
-    }
-    // The straightening ruler being drawn: a dark halo under a light line.
-    if (recadrage_->regleEnTrace()) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing, true);
-        const QLineF ligne(recadrage_->debutTrace(), recadrage_->finTrace());
-        p.setPen(QPen(QColor(0, 0, 0, 150), 3.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(ligne);
-        p.setPen(QPen(trait, 1.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(ligne);
-        p.setPen(Qt::NoPen);
-        p.setBrush(trait);
-        p.drawEllipse(ligne.p1(), 3.5, 3.5);
-        p.drawEllipse(ligne.p2(), 3.5, 3.5);
-        p.restore();
-    }
-    recadrage_->peindreLoupeGuide(p, rendus_->image(), imageTargetRect(rendus_->image().size()), width());
-}
+std::int64_t DevelopView::pixelsCadreRecadragePourTest() const { return recadrage_->pixelsCadreGardes(); }
 
 QRegion DevelopView::zoneRepeinteRecadrage() const { return QRegion(imageZone()); }
 
@@ -368,6 +229,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     // An inside crop drag moves the image out of the canvas: it stays in it,
     // off the bars and margins that the drag does not repaint.
     if (recadrage_->actif() && recadrage_->partieGlissee() == 1) p.setClipRect(z, Qt::IntersectClip);
+    recadrage_->oublierImagePeinte();
 
     // Source image and overlay flags.
     const bool avant = montreAvant();
@@ -457,29 +319,17 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         annotations_->peindreCalque(p, QRectF(annotTargetRect()));
         p.restore();
     }
+    // The tools' overlays by layer (the pickers', the heal spots, the fill's
+    // mask), then the aim of the heal tool or the mask brush.
     outils_.peindreSurcouches(p);
-    // The heal tool's spots and dust circles, then the aim of the heal tool
-    // or the mask brush.
-    if (correcteur_->actif() && !recadrage_->actif() && !avant && session_.photo()) {
-        p.save();
-        p.setClipRect(z, Qt::IntersectClip);
-        correcteur_->paintHealOverlay(p, z);
-        p.restore();
-    }
-    if (remplissage_->actif() && !avant && session_.photo()) {
-        p.save();
-        p.setClipRect(z, Qt::IntersectClip);
-        remplissage_->dessiner(p, remplissage_->rectCible().toRect());
-        p.restore();
-    }
     paintToolAim(p, z);
 
     peindreStatut(p, z);
 }
 
 // The fitted picture (crop mode always paints fitted) with the overlays laid
-// over it: clipping, the gesture's mask threshold, the focus map, the crop
-// frame.
+// over it: clipping, the gesture's mask threshold, the focus map; in crop
+// mode the crop tool is told where, for its frame.
 void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecretage, bool masqueGeste, bool focus) {
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
@@ -487,6 +337,7 @@ void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecr
     const QPoint decalage = recadrage_->actif() ? recadrage_->decalageImageGlisser(cadreRecadrage()) : QPoint();
     const QRect r = toile::rectAjuste(ecran.size(), zoneLibre()).translated(decalage);
     const QRect d = r;
+    bool voile = false;
     // The background was left out under the render's own size.
     if (recadrage_->actif() && th != 2 && ecran.size() != rendus_->image().size()) p.fillRect(d, j.fondalt);
     if (rendus_->affichageProvisoire()) {
@@ -514,7 +365,7 @@ void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecr
                 copier(voilee, QRect(d.left(), trou.top(), trou.left() - d.left(), trou.height()));
                 copier(voilee, QRect(trou.right() + 1, trou.top(), d.right() - trou.right(), trou.height()));
             }
-            voileDessine_ = true;
+            voile = true;
         } else {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(d, reduite);
@@ -544,8 +395,8 @@ void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecr
         p.setOpacity(1.0);
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
-    if (recadrage_->actif()) peindreRecadrage(p, r);
-    voileDessine_ = false;
+    // The frame is the crop tool's overlay, over this picture.
+    if (recadrage_->actif()) recadrage_->poserImagePeinte(r, voile);
     if (!recadrage_->actif()) recadrage_->oublierImageVoilee();
 }
 

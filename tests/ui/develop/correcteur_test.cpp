@@ -469,6 +469,44 @@ TEST_F(CorrecteurTest, TheOverlayDrawsSourcesExceptForResynthesis) {
     EXPECT_GT(pixelsDe(image, accent), 50);
 }
 
+// Real pointer events reach the heal tool through the canvas's registry of
+// tools (never in crop mode), and the registry paints its spots over the
+// photo while heal mode is on.
+TEST_F(CorrecteurTest, PointerEventsAndTheOverlayGoThroughTheRegistry) {
+    choisirOutil(0);
+    poserSpots({});
+    cliquer(ecran(0.3, 0.4));
+    ASSERT_EQ(spots().size(), 1u);
+    EXPECT_NEAR(spots()[0].cx, 0.3, 0.004);
+    const size_t avant = etapes().size();
+    glisser(ecran(0.3, 0.4), ecran(0.45, 0.4));
+    EXPECT_NEAR(spots()[0].cx, 0.45, 0.004) << "the grabbed spot follows the drag";
+    EXPECT_EQ(etapes().size(), avant + 1) << "the release commits the drag";
+    EXPECT_EQ(vue->correcteur().partie(), 0);
+
+    const auto sourcesPeintes = [&] {
+        QImage image(vue->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        vue->render(&image);
+        return pixelsDe(image, QColor(120, 200, 255));
+    };
+    vue->correcteur().selectHeal(0);
+    const int avecOutil = sourcesPeintes();
+    vue->correcteur().poserActif(false);
+    const int sansOutil = sourcesPeintes();
+    EXPECT_GT(avecOutil - sansOutil, 50) << "the selected spot's source is painted in heal mode only";
+
+    // Crop mode keeps the canvas even with the heal flag raised.
+    vue->enterCropMode();
+    ASSERT_TRUE(vue->recadrage().actif());
+    vue->correcteur().poserActif(true);
+    cliquer(ecran(0.7, 0.6));
+    glisser(ecran(0.7, 0.6), ecran(0.8, 0.6));
+    EXPECT_EQ(spots().size(), 1u);
+    EXPECT_NEAR(spots()[0].cx, 0.45, 1e-9);
+    EXPECT_EQ(vue->correcteur().partie(), 0);
+}
+
 // ---- Dust
 
 TEST_F(CorrecteurTest, DustCandidatesAreClampedToggledAndAppliedInOneUndoableStep) {

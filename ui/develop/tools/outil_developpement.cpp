@@ -16,6 +16,7 @@ bool OutilDeveloppement::deplacerToile(const GesteToile&) { return false; }
 bool OutilDeveloppement::relacherToile(const GesteToile&) { return false; }
 bool OutilDeveloppement::toucheToile(int, Qt::KeyboardModifiers) { return false; }
 void OutilDeveloppement::peindreSurcouche(QPainter&) const {}
+int OutilDeveloppement::couchePeinture() const { return 0; }
 void OutilDeveloppement::oublierGestes() {}
 
 void RegistreOutils::ajouter(OutilDeveloppement* outil) {
@@ -56,7 +57,11 @@ OutilDeveloppement* RegistreOutils::touche(int t, Qt::KeyboardModifiers m) const
 }
 
 void RegistreOutils::peindreSurcouches(QPainter& peintre) const {
-    for (const OutilDeveloppement* o : outils_) o->peindreSurcouche(peintre);
+    std::vector<const OutilDeveloppement*> ordre(outils_.begin(), outils_.end());
+    std::stable_sort(ordre.begin(), ordre.end(), [](const OutilDeveloppement* a, const OutilDeveloppement* b) {
+        return a->couchePeinture() < b->couchePeinture();
+    });
+    for (const OutilDeveloppement* o : ordre) o->peindreSurcouche(peintre);
 }
 
 void RegistreOutils::oublierGestes() const {

@@ -60,6 +60,9 @@ public:
     virtual bool toucheToile(int touche, Qt::KeyboardModifiers modificateurs);
     // Paints the tool's overlay over the canvas, in widget coordinates.
     virtual void peindreSurcouche(QPainter& peintre) const;
+    // The overlay's layer: higher layers are painted over lower ones; tools
+    // of one layer are painted in the registry's order.
+    virtual int couchePeinture() const;
     // Drops a press, drag or stroke in progress (a photo opens, the page
     // changes).
     virtual void oublierGestes();
@@ -90,7 +93,7 @@ public:
     OutilDeveloppement* deplacer(const GesteToile& geste) const;
     OutilDeveloppement* relacher(const GesteToile& geste) const;
     OutilDeveloppement* touche(int touche, Qt::KeyboardModifiers modificateurs) const;
-    // Every tool's overlay, first tool lowest.
+    // Every tool's overlay, lowest layer first, then first tool lowest.
     void peindreSurcouches(QPainter& peintre) const;
     void oublierGestes() const;
 

@@ -55,6 +55,8 @@ public:
         // The export page's PSD button and status line (null until built).
         std::function<QPushButton*()> boutonPsd;
         std::function<QLabel*()> statutPsd;
+        // Where the strokes are drawn on the canvas.
+        std::function<QRect()> cible;
     };
 
     explicit OutilAnnotations(DevelopSession& session, QObject* parent = nullptr);
@@ -127,6 +129,10 @@ public:
 
     // Drops the stroke in progress.
     void oublierGestes() override;
+    // The canvas gestures, offered by the registry.
+    bool appuyerToile(const GesteToile& geste) override;
+    bool deplacerToile(const GesteToile& geste) override;
+    bool relacherToile(const GesteToile& geste) override;
     // What a photo opened or closed clears: the stroke, the eraser and the
     // layer. Annotation mode stays.
     void oublierPhoto();

@@ -133,6 +133,8 @@ public:
         // hidden (crop mode, the before view).
         std::function<const engine::DevelopParams::Geometry*()> brouillonRecadrage;
         std::function<bool()> viseeCachee;
+        // The image zone of the canvas the overlay is clipped to.
+        std::function<QRect()> zoneImage;
         // The page's retouch tool chosen: crop left and heal mode on; its
         // generative tool: generative fill on.
         std::function<void()> entrerDepuisPage;
@@ -217,6 +219,13 @@ public:
 
     // Drops the stroke or drag in progress and the tool pointer.
     void oublierGestes() override;
+    // The canvas gestures, offered by the registry.
+    bool appuyerToile(const GesteToile& geste) override;
+    bool deplacerToile(const GesteToile& geste) override;
+    bool relacherToile(const GesteToile& geste) override;
+    // The spots and dust circles over the photo, above the pickers' overlay.
+    void peindreSurcouche(QPainter& peintre) const override;
+    int couchePeinture() const override { return 1; }
     // What a photo opened or closed clears: the gestures, the selection, the
     // tool state of the previous photo. Heal mode and the brush size stay.
     void oublierPhoto();

@@ -153,6 +153,10 @@ public:
     // Drops the press in progress (a new photo is opening).
     void oublierGeste();
     void oublierGestes() override { oublierGeste(); }
+    // The canvas gestures, offered by the registry.
+    bool appuyerToile(const GesteToile& geste) override;
+    bool deplacerToile(const GesteToile& geste) override;
+    bool relacherToile(const GesteToile& geste) override;
     // The photo changed: no selection, tool, overlay or press.
     void oublierPhoto();
     // A new photo: no armed gradient, drag, re-placing, stroke or field.

@@ -24,11 +24,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/model/develop_params.h"
 #include "ui/develop/etapes_construction.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/develop/tools/recadrage/controles_recadrage.h"
+#include "ui/shell/widgets/calque_bandes.h"
 
 class QPainter;
 class QTimer;
@@ -80,6 +82,11 @@ public:
         // An upright was applied after its analysis: the owner's geometry
         // transition may end.
         std::function<void()> transitionPrete;
+        // For the frame's painting: the canvas's device pixel ratio, where
+        // an image of that size is fitted on the canvas, the canvas width.
+        std::function<double()> ratioPixels;
+        std::function<QRect(QSize)> rectImage;
+        std::function<int()> largeurVue;
     };
 
     explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
@@ -203,7 +210,7 @@ public:
     // Its place for a view `largeurVue` wide.
     QRect rectLoupeGuide(int largeurVue) const;
     // Paints it over `image` shown in `cible`, when visible.
-    void peindreLoupeGuide(QPainter& p, const QImage& image, const QRect& cible, int largeurVue);
+    void peindreLoupeGuide(QPainter& p, const QImage& image, const QRect& cible, int largeurVue) const;
 
     // ---- The frame on the canvas
     // The veil's opacity around the crop frame (of 255).
@@ -255,6 +262,20 @@ public:
     // Drops the press, line or drag in progress and the pending
     // straightening (a new photo is opening).
     void oublierGestes() override;
+    // The canvas gestures, offered by the registry.
+    bool appuyerToile(const GesteToile& geste) override;
+    bool deplacerToile(const GesteToile& geste) override;
+    bool relacherToile(const GesteToile& geste) override;
+    // Where the owner drew the fitted photo this paint (moved by an inside
+    // drag), and whether it drew it veiled around the frame; forgotten as
+    // each paint starts. The frame is painted over it, under every other
+    // tool's overlay.
+    void poserImagePeinte(const QRect& image, bool voilee);
+    void oublierImagePeinte();
+    void peindreSurcouche(QPainter& peintre) const override;
+    int couchePeinture() const override { return -1; }
+    // Device pixels of the frame's kept layer, drawn once (0: drawn straight).
+    std::int64_t pixelsCadreGardes() const;
 
 signals:
     // Crop mode needs the fit view.
@@ -298,6 +319,9 @@ private:
     // calling thread by the function returned (the draft's turns and
     // mirrors, and its upright when `avecUpright`).
     std::function<engine::ImageF32()> preparerImageAnalyse(bool avecUpright) const;
+    // The frame on screen in the crop frame `f`; the guides and ruler over it.
+    QRectF cadreSurEcran(const QRect& f) const;
+    void peindreGuides(QPainter& p, const QColor& trait) const;
     void dessinerLoupeGuide(QPainter& p, const QImage& image, const QRect& cible) const;
     bool baseDecodee() const;
     void commettreRedressement();
@@ -326,6 +350,9 @@ private:
     int extremiteSurvolee_ = 0;
     QTimer* minuteurRedressement_ = nullptr;
     std::unique_ptr<EtatGeometrie> geometrie_;
+    std::optional<QRect> imagePeinte_;
+    bool voilePeint_ = false;
+    mutable bandes::CalqueBandes calqueCadre_;
 };
 
 }  // namespace vantorel

@@ -40,3 +40,21 @@ void OutilRecadrage::oublierImageVoilee() {
 }
 
 }  // namespace vantorel
+
+namespace vantorel {
+
+// In crop mode a press the frame does not take goes on to the annotations
+// only: the tools between them are offered nothing (they check the mode).
+bool OutilRecadrage::appuyerToile(const GesteToile& g) {
+    return actif_ && appuyer(g.position, g.bouton == Qt::LeftButton);
+}
+
+bool OutilRecadrage::deplacerToile(const GesteToile& g) {
+    return actif_ && deplacer(g.position, g.boutons != Qt::NoButton);
+}
+
+bool OutilRecadrage::relacherToile(const GesteToile& g) {
+    return actif_ && relacher(g.bouton == Qt::LeftButton);
+}
+
+}  // namespace vantorel

@@ -357,7 +357,7 @@ void OutilRecadrage::dessinerLoupeGuide(QPainter& p, const QImage& image, const 
     p.restore();
 }
 
-void OutilRecadrage::peindreLoupeGuide(QPainter& p, const QImage& image, const QRect& cible, int largeurVue) {
+void OutilRecadrage::peindreLoupeGuide(QPainter& p, const QImage& image, const QRect& cible, int largeurVue) const {
     geometrie_->rectLoupe = loupeGuideVisible() ? rectLoupeGuide(largeurVue) : QRect();
     if (geometrie_->rectLoupe.isValid()) dessinerLoupeGuide(p, image, cible);
 }

@@ -68,6 +68,11 @@ public:
         std::function<void(const QString&)> valider;
         // The model installer shared with the AI previews (null until made).
         std::function<ModelInstaller*&()> installateur;
+        // Whether crop mode is on or the before view shown; the image zone of
+        // the canvas the overlay is clipped to.
+        std::function<bool()> recadrageActif;
+        std::function<bool()> avantMontre;
+        std::function<QRect()> zoneImage;
     };
 
     explicit OutilRemplissageGeneratif(DevelopSession& session, QObject* parent = nullptr);
@@ -139,6 +144,13 @@ public:
     // Drops the stroke in progress (a new photo is opening).
     void oublierGeste() { traitEnCours_ = false; }
     void oublierGestes() override { oublierGeste(); }
+    // The canvas gestures, offered by the registry.
+    bool appuyerToile(const GesteToile& geste) override;
+    bool deplacerToile(const GesteToile& geste) override;
+    bool relacherToile(const GesteToile& geste) override;
+    // The painted mask over the photo, above the pickers' and the heal overlays.
+    void peindreSurcouche(QPainter& peintre) const override;
+    int couchePeinture() const override { return 2; }
     // The photo changed or closed: the mode's flags off and no strokes.
     void oublierPhoto();
     // The owner goes: the preparation of a run is told to stop.

@@ -7,6 +7,10 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
 
 #include <algorithm>
 #include <cmath>
@@ -336,6 +340,68 @@ TEST_F(OutilRecadrageTest, KeysInCropMode) {
     EXPECT_EQ(outil.touche(Qt::Key_Return, false), T::Prise);
     EXPECT_FALSE(outil.actif());
     EXPECT_DOUBLE_EQ(session.params().geometry.cropRight, 0.7) << "Return commits it";
+}
+
+}  // namespace
+}  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+// The frame is painted over the picture the owner says it drew this paint:
+// the veil around it unless the picture came veiled, nothing once forgotten
+// or out of crop mode; canvas input is the tool's only in crop mode.
+TEST_F(OutilRecadrageTest, TheFramePaintsOverThePictureItWasGivenOnly) {
+    session.setPhoto(r);
+    OutilRecadrage::Liens liens;
+    liens.cadre = [] { return QRect(0, 0, 200, 100); };
+    outil.poserLiens(std::move(liens));
+    GesteToile appui;
+    appui.position = QPointF(100, 50);
+    appui.bouton = Qt::LeftButton;
+    appui.boutons = Qt::LeftButton;
+    EXPECT_FALSE(outil.appuyerToile(appui)) << "not in crop mode";
+    outil.entrer();
+    ASSERT_TRUE(outil.actif());
+    outil.brouillon().cropLeft = 0.25;
+    outil.brouillon().cropRight = 0.75;
+    outil.brouillon().cropTop = 0.25;
+    outil.brouillon().cropBottom = 0.75;
+
+    const auto peindre = [&] {
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        outil.peindreSurcouche(p);
+        return image;
+    };
+    const QColor blanc(Qt::white);
+    struct Cas {
+        const char* quoi;
+        std::function<void()> poser;
+        bool voileAutour;
+    };
+    const Cas cas[] = {
+        {"no picture drawn yet", [] {}, false},
+        {"the picture drawn plain", [&] { outil.poserImagePeinte(QRect(0, 0, 200, 100), false); }, true},
+        {"the picture drawn veiled", [&] { outil.poserImagePeinte(QRect(0, 0, 200, 100), true); }, false},
+        {"forgotten as a paint starts", [&] { outil.oublierImagePeinte(); }, false},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.quoi);
+        k.poser();
+        const QImage image = peindre();
+        EXPECT_EQ(image.pixelColor(100, 50), blanc) << "inside the frame";
+        EXPECT_EQ(image.pixelColor(5, 50) != blanc, k.voileAutour);
+        EXPECT_EQ(image.pixelColor(195, 95) != blanc, k.voileAutour);
+    }
+    outil.poserImagePeinte(QRect(0, 0, 200, 100), false);
+    EXPECT_NE(peindre().pixelColor(50, 50), blanc) << "the frame's edge";
+    EXPECT_TRUE(outil.appuyerToile(appui)) << "an inside press grabs the frame";
+    EXPECT_TRUE(outil.relacherToile(appui));
+    outil.quitter(false);
+    EXPECT_EQ(peindre().pixelColor(5, 50), blanc) << "out of crop mode";
+    EXPECT_FALSE(outil.appuyerToile(appui));
 }
 
 }  // namespace
