@@ -225,11 +225,9 @@ void DevelopView::construireOutils() {
     presets_->poserLiens({.apercu = [this](const std::optional<engine::DevelopParams>& p) { previewParams(p); },
                           .synchroniser = [this] { syncSlidersFromParams(); },
                           .apercuGeste = [this] { scheduleDragPreview(); },
-                          .profilsLook =
-                              [this] {
-                                  remplirProfilsLook();
-                                  synchroniserProfilLook();
-                              },
+                          .edition = [this] { return panneau_.get(); },
+                          .enSynchronisation = [this] { return synchronisationControles_; },
+                          .editer = [this] { onParamsEdited(); },
                           .films = [this] { return panneau_->film.films; },
                           .suggestionGrain = [this] { updateGrainSuggestion(); },
                           .invites = [this] { return pages_->invites.get(); },

@@ -378,11 +378,6 @@ public:
     const QString& infobulleBase() const;
     // The white-balance tool's automatic balance (the window's menu).
     void autoWhiteBalance();
-    // Operations of the profile controls, filled by their own tools; the
-    // edit page wires them now.
-    void synchroniserProfilLook();
-    void majIntensiteProfil();
-
     // ---- The sections after presence, and the edit page's two tabs
     // Builders of the edit page, called once by buildEditPanel in its order.
     // The negative's rows, in the order of its section.
@@ -936,14 +931,6 @@ public:
 
 private:
     mutable OutilProfondeur* profondeur_ = nullptr;
-
-    // ---- The look-profile row
-public:
-    // The profile row: the combo of looks with its placeholder for an
-    // unlisted one; a user's choice is one history step "Profil".
-    QWidget* construireSectionProfil(QWidget* parent);
-    void remplirProfilsLook();
-    void onProfilLookChoisi(int index);
 
 public:
     // ---- Revealed defects and film base

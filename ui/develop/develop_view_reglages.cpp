@@ -12,6 +12,7 @@
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/tools/optique/outil_optique.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
@@ -149,7 +150,7 @@ void DevelopView::syncSlidersFromParams() {
     // Rows made after this show the session then.
     lignesASynchroniser(QString());
     synchronisationControles_ = true;
-    synchroniserProfilLook();
+    presets_->synchroniserProfilLook();
     poserLignes(pe, p, existe);
     cocher(pe.reglagesDetail.epargnerVisages, p.relief.epargnerVisages);
     cocher(pe.noirEtBlanc, p.bwEnabled);
