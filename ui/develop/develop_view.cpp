@@ -228,8 +228,8 @@ void DevelopView::construireOutils() {
                           .edition = [this] { return panneau_.get(); },
                           .enSynchronisation = [this] { return synchronisationControles_; },
                           .editer = [this] { onParamsEdited(); },
+                          .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
                           .films = [this] { return panneau_->film.films; },
-                          .suggestionGrain = [this] { updateGrainSuggestion(); },
                           .invites = [this] { return pages_->invites.get(); },
                           .hote = [this]() -> QWidget* { return this; }});
     export_ = new OutilExport(ContexteOutil{session_, rendus_.get(), &toile_}, this);

@@ -415,13 +415,6 @@ public:
     // white); the film base is estimated from the base image when unset.
     void choisirModeNegatif(int index);
     void updateNegativeInfo();
-    // Grain: the combo follows the five rows; a preset row applied; the
-    // preset matched to the chosen black-and-white film offered.
-    void syncGrainPresetCombo();
-    void updateGrainSuggestion();
-    void applyGrainPreset(int index);
-    // Film choice of the film-simulation panel (empty: the look removed).
-    void choisirFilm(const QString& id);
     // Settings rendered instead of the live ones until called with nothing.
     void previewParams(const std::optional<engine::DevelopParams>& params);
     // A hidden, checkable before/after button 22 px high.

@@ -166,9 +166,9 @@ void DevelopView::syncSlidersFromParams() {
     for (SliderRow* r : {pe.ligne("renderCurve.sigmoidContrast"), pe.ligne("renderCurve.sigmoidSkew")})
         if (r != nullptr) r->setEnabled(p.renderCurveMode == 1);
     updateEdrControls();
-    syncGrainPresetCombo();
+    presets_->synchroniserPresetGrain();
     if (pe.film.films != nullptr) pe.film.films->setCurrentId(QString::fromStdString(p.filmSim.clut));
-    updateGrainSuggestion();
+    presets_->majSuggestionGrain();
     for (ModuleFilmLook* m : {pe.film.diffusion, pe.film.halation})
         if (m != nullptr) m->poserDepuis(p);
     for (const CaseObjectif& c : kCasesObjectif) cocher(pe.optique.*c.coche, p.lens.*c.champ);
@@ -247,7 +247,7 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     detail_->majEtatModeProfil();
     portrait().majEtatRelief();
     updateNegativeInfo();
-    syncGrainPresetCombo();
+    presets_->synchroniserPresetGrain();
     updateSectionActivity();
 }
 

@@ -124,7 +124,7 @@ void OutilPresets::rechargerFilmSims() {
         films()->reload();
         films()->setCurrentId(QString::fromStdString(session().params().filmSim.clut));
     }
-    if (liens_.suggestionGrain) liens_.suggestionGrain();
+    majSuggestionGrain();
 }
 
 }  // namespace vantorel

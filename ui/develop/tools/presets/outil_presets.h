@@ -46,10 +46,10 @@ public:
         std::function<PanneauEdition*()> edition;
         std::function<bool()> enSynchronisation;
         std::function<void()> editer;
+        // The deferred rows of a section made now.
+        std::function<void(const QString&)> terminerLignes;
         // The edit panel's film simulation list (null until built).
         std::function<FilmSimPanel*()> films;
-        // The grain suggestion of the current simulation.
-        std::function<void()> suggestionGrain;
         // The prompts the import asks through, and the widget it asks over.
         std::function<InvitesPages*()> invites;
         std::function<QWidget*()> hote;
@@ -98,6 +98,15 @@ public:
     void remplirProfilsLook();
     void synchroniserProfilLook();
     void majIntensiteProfil();
+
+    // ---- Grain presets and the film choice
+    // The grain combo follows the five rows; a preset row applied (out of
+    // range: nothing); the preset matched to a black-and-white film offered.
+    void synchroniserPresetGrain();
+    void appliquerPresetGrain(int index);
+    void majSuggestionGrain();
+    // Film choice of the film-simulation panel (empty: the look removed).
+    void choisirFilm(const QString& id);
 
 signals:
     void renduDemande();
