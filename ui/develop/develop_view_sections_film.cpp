@@ -1,6 +1,6 @@
-// The edit page's film-look controls: the film-simulation picker, the grain
-// section with its presets and the film-matched suggestion, the vignette,
-// and the diffusion and halation modules.
+// The edit page's film-look sections: the film-simulation picker with its
+// grain suggestion, the grain and vignette rows, and the diffusion and
+// halation modules; the presets tool answers the film and grain choices.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
@@ -11,12 +11,8 @@
 #include "ui/develop/render_scheduler.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <array>
-#include <iterator>
 
 #include "catalog/catalog.h"
 #include "ui/presets/film_sim_panel.h"
