@@ -229,13 +229,11 @@ void DevelopView::construireOutils() {
     presets_->poserLiens({.apercu = [this](const std::optional<engine::DevelopParams>& p) { previewParams(p); },
                           .synchroniser = [this] { syncSlidersFromParams(); },
                           .apercuGeste = [this] { scheduleDragPreview(); },
-                          .profilsLook =
-                              [this] {
-                                  remplirProfilsLook();
-                                  synchroniserProfilLook();
-                              },
+                          .edition = [this] { return panneau_.get(); },
+                          .enSynchronisation = [this] { return synchronisationControles_; },
+                          .editer = [this] { onParamsEdited(); },
+                          .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
                           .films = [this] { return panneau_->film.films; },
-                          .suggestionGrain = [this] { updateGrainSuggestion(); },
                           .invites = [this] { return pages_->invites.get(); },
                           .hote = [this]() -> QWidget* { return this; }});
     export_ = new OutilExport(ContexteOutil{session_, rendus_.get(), &toile_}, this);

@@ -378,11 +378,6 @@ public:
     const QString& infobulleBase() const;
     // The white-balance tool's automatic balance (the window's menu).
     void autoWhiteBalance();
-    // Operations of the profile controls, filled by their own tools; the
-    // edit page wires them now.
-    void synchroniserProfilLook();
-    void majIntensiteProfil();
-
     // ---- The sections after presence, and the edit page's two tabs
     // Builders of the edit page, called once by buildEditPanel in its order.
     // The negative's rows, in the order of its section.
@@ -420,13 +415,6 @@ public:
     // white); the film base is estimated from the base image when unset.
     void choisirModeNegatif(int index);
     void updateNegativeInfo();
-    // Grain: the combo follows the five rows; a preset row applied; the
-    // preset matched to the chosen black-and-white film offered.
-    void syncGrainPresetCombo();
-    void updateGrainSuggestion();
-    void applyGrainPreset(int index);
-    // Film choice of the film-simulation panel (empty: the look removed).
-    void choisirFilm(const QString& id);
     // Settings rendered instead of the live ones until called with nothing.
     void previewParams(const std::optional<engine::DevelopParams>& params);
     // A hidden, checkable before/after button 22 px high.
@@ -934,14 +922,6 @@ public:
 
 private:
     mutable OutilProfondeur* profondeur_ = nullptr;
-
-    // ---- The look-profile row
-public:
-    // The profile row: the combo of looks with its placeholder for an
-    // unlisted one; a user's choice is one history step "Profil".
-    QWidget* construireSectionProfil(QWidget* parent);
-    void remplirProfilsLook();
-    void onProfilLookChoisi(int index);
 
 public:
     // ---- Revealed defects and film base

@@ -13,6 +13,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/optique/outil_optique.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 
 #include <QStackedWidget>
 #include <QAction>
@@ -236,12 +237,12 @@ void DevelopView::construireSectionsDeBase() {
     // Profile: the look row and its dose.
     pe.titreEnCours = tr("Profil");
     pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
-    pe.profil.ligneProfil = construireSectionProfil(pe.parentLignes());
+    pe.profil.ligneProfil = presets_->construireSectionProfil(pe.parentLignes());
     if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.profil.ligneProfil->layout())) lProfil->setSpacing(6);
     SliderRow* dose = creerLigneEdition("profilLook.intensite");
     dose->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
     ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
-    majIntensiteProfil();
+    presets_->majIntensiteProfil();
 
     // White balance
     pe.titreEnCours = tr("Balance des blancs");

@@ -12,6 +12,7 @@
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/tools/optique/outil_optique.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
@@ -149,7 +150,7 @@ void DevelopView::syncSlidersFromParams() {
     // Rows made after this show the session then.
     lignesASynchroniser(QString());
     synchronisationControles_ = true;
-    synchroniserProfilLook();
+    presets_->synchroniserProfilLook();
     poserLignes(pe, p, existe);
     cocher(pe.reglagesDetail.epargnerVisages, p.relief.epargnerVisages);
     cocher(pe.noirEtBlanc, p.bwEnabled);
@@ -165,9 +166,9 @@ void DevelopView::syncSlidersFromParams() {
     for (SliderRow* r : {pe.ligne("renderCurve.sigmoidContrast"), pe.ligne("renderCurve.sigmoidSkew")})
         if (r != nullptr) r->setEnabled(p.renderCurveMode == 1);
     updateEdrControls();
-    syncGrainPresetCombo();
+    presets_->synchroniserPresetGrain();
     if (pe.film.films != nullptr) pe.film.films->setCurrentId(QString::fromStdString(p.filmSim.clut));
-    updateGrainSuggestion();
+    presets_->majSuggestionGrain();
     for (ModuleFilmLook* m : {pe.film.diffusion, pe.film.halation})
         if (m != nullptr) m->poserDepuis(p);
     for (const CaseObjectif& c : kCasesObjectif) cocher(pe.optique.*c.coche, p.lens.*c.champ);
@@ -246,7 +247,7 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     detail_->majEtatModeProfil();
     portrait().majEtatRelief();
     updateNegativeInfo();
-    syncGrainPresetCombo();
+    presets_->synchroniserPresetGrain();
     updateSectionActivity();
 }
 

@@ -1,21 +1,18 @@
-// The edit page's film-look controls: the film-simulation picker, the grain
-// section with its presets and the film-matched suggestion, the vignette,
-// and the diffusion and halation modules.
+// The edit page's film-look sections: the film-simulation picker with its
+// grain suggestion, the grain and vignette rows, and the diffusion and
+// halation modules; the presets tool answers the film and grain choices.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/tools/presets/module_film_look.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/tools/presets/presets_grain.h"
 #include "ui/develop/render_scheduler.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <array>
-#include <iterator>
 
 #include "catalog/catalog.h"
 #include "ui/presets/film_sim_panel.h"
@@ -24,17 +21,6 @@
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
-
-namespace {
-
-// The grain rows, in the order of a grain preset's values.
-constexpr const char* kLignesGrain[] = {"grain.amount", "grain.size", "grain.frequency", "grain.tonal", "grain.chroma"};
-
-QString nomPreset(int i) {
-    return QCoreApplication::translate("vantorel::DevelopView", presetsGrain()[std::size_t(i)].nom);
-}
-
-}  // namespace
 
 void DevelopView::construireSectionsFilm() {
     PanneauEdition& pe = *panneau_;
@@ -73,7 +59,7 @@ void DevelopView::construireSectionsFilm() {
             .arg(j.acc.name());
     });
     connect(pe.film.suggestionGrain, &QPushButton::clicked, this, [this] {
-        if (panneau_->film.suggestionGrainIndex >= 0) applyGrainPreset(panneau_->film.suggestionGrainIndex);
+        if (panneau_->film.suggestionGrainIndex >= 0) presets_->appliquerPresetGrain(panneau_->film.suggestionGrainIndex);
     });
     const auto lier = [this](engine::DevelopParams& p) {
         std::shared_ptr<const resources::CatalogResources> ressources =
@@ -90,7 +76,7 @@ void DevelopView::construireSectionsFilm() {
         previewParams(copie);
     });
     connect(pe.film.films, &FilmSimPanel::hoverEnded, this, [this] { previewParams(std::nullopt); });
-    connect(pe.film.films, &FilmSimPanel::lookChosen, this, [this](const QString& id) { choisirFilm(id); });
+    connect(pe.film.films, &FilmSimPanel::lookChosen, this, [this](const QString& id) { presets_->choisirFilm(id); });
     connect(this, &DevelopView::displayImageChanged, pe.film.films, &FilmSimPanel::signalerPhoto);
     connect(this, &DevelopView::paramsCommitted, pe.film.films, &FilmSimPanel::signalerValidation);
     pe.film.films->setFournisseurApercu([this, lier] {
@@ -139,16 +125,16 @@ QList<QWidget*> DevelopView::construireLignesGrain() {
     pe.film.presetGrain->setToolTip(
         tr("Applique un jeu de réglages inspiré d'une pellicule connue, modifiable ensuite."));
     pe.film.presetGrain->addItem(tr("Personnalisé"));
-    for (int i = 0; i < int(presetsGrain().size()); ++i) pe.film.presetGrain->addItem(nomPreset(i));
+    for (int i = 0; i < int(presetsGrain().size()); ++i) pe.film.presetGrain->addItem(nomPresetGrain(i));
     connect(pe.film.presetGrain, &QComboBox::activated, this, [this](int index) {
-        if (index >= 1 && !synchronisationControles_) applyGrainPreset(index - 1);
+        if (index >= 1 && !synchronisationControles_) presets_->appliquerPresetGrain(index - 1);
     });
     QList<QWidget*> lignes = {pe.film.presetGrain};
     for (const char* id : kLignesGrain) lignes << creerLigneEdition(id);
     pe.ligne("grain.tonal")->setToolTip(tr("Concentre le grain dans les tons moyens, comme sur film."));
     pe.ligne("grain.chroma")->setToolTip(tr("Colore légèrement le grain (0 = grain de luminance seule)."));
     for (const char* id : kLignesGrain)
-        connect(pe.ligne(id), &SliderRow::valueChanged, this, &DevelopView::syncGrainPresetCombo);
+        connect(pe.ligne(id), &SliderRow::valueChanged, presets_, &OutilPresets::synchroniserPresetGrain);
     return lignes;
 }
 
@@ -160,72 +146,11 @@ QList<QWidget*> DevelopView::construireLignesVignettage() {
     return lignes;
 }
 
-void DevelopView::choisirFilm(const QString& id) {
-    if (synchronisationControles_) return;
-    PanneauEdition& pe = *panneau_;
-    engine::FilmSimulation& f = session_.params().filmSim;
-    f.clut = id.toUtf8().toStdString();
-    f.strength = 100;
-    if (pe.ligne("filmSim.strength") != nullptr) pe.ligne("filmSim.strength")->setValue(100);
-    // A film chosen ends the dose of the last preset.
-    if (!id.isEmpty()) session_.oublierDosagePreset();
-    if (session_.photo()) onParamsEdited();
-    onParamsCommitted(tr("Simulation de film"));
-    updateGrainSuggestion();
-}
-
 void DevelopView::previewParams(const std::optional<engine::DevelopParams>& params) {
     session_.paramsApercu() = params;
     if (panneau_->film.films != nullptr) panneau_->film.films->differerVignettes(1500);
     scheduleRender();
     scheduleDragPreview();
-}
-
-// ---- Grain presets
-
-void DevelopView::syncGrainPresetCombo() {
-    const PanneauEdition& pe = *panneau_;
-    if (pe.film.presetGrain == nullptr || pe.ligne("grain.chroma") == nullptr) return;
-    std::array<double, 5> valeurs{};
-    for (std::size_t i = 0; i < valeurs.size(); ++i) valeurs[i] = pe.ligne(kLignesGrain[i])->value();
-    const int rang = presetGrainDesValeurs(valeurs);
-    const bool bloque = pe.film.presetGrain->blockSignals(true);
-    pe.film.presetGrain->setCurrentIndex(rang + 1);
-    pe.film.presetGrain->blockSignals(bloque);
-}
-
-void DevelopView::applyGrainPreset(int index) {
-    terminerLignesDifferees(QStringLiteral("edition-grain"));
-    PanneauEdition& pe = *panneau_;
-    if (index < 0 || index >= int(presetsGrain().size()) || pe.ligne("grain.chroma") == nullptr) return;
-    const auto& v = presetsGrain()[std::size_t(index)].valeurs;
-    for (std::size_t i = 0; i < std::size(kLignesGrain); ++i) pe.ligne(kLignesGrain[i])->setValue(v[i]);
-    syncGrainPresetCombo();
-    onParamsEdited();
-    onParamsCommitted(tr("Grain"));
-    updateGrainSuggestion();
-}
-
-void DevelopView::updateGrainSuggestion() {
-    PanneauEdition& pe = *panneau_;
-    if (pe.film.suggestionGrain == nullptr) return;
-    pe.film.suggestionGrainIndex = -1;
-    const engine::DevelopParams& p = session_.params();
-    const QString film = QString::fromStdString(p.filmSim.clut);
-    if (!film.isEmpty() && pe.film.films != nullptr && pe.film.films->lookIsBlackAndWhite(film)) {
-        const int rang = presetGrainPourFilm(pe.film.films->lookName(film));
-        const std::array<double, 5> actuel = {p.grain.amount, p.grain.size, p.grain.frequency, p.grain.tonal,
-                                              p.grain.chroma};
-        if (actuel != presetsGrain()[std::size_t(rang)].valeurs) {
-            pe.film.suggestionGrainIndex = rang;
-            const QString nom = nomPreset(rang);
-            const qsizetype virgule = nom.indexOf(QStringLiteral(", "));
-            pe.film.suggestionGrain->setText(
-                tr("Appliquer le grain assorti (%1)").arg(virgule >= 0 ? nom.mid(virgule + 2) : nom));
-            pe.film.suggestionGrain->setToolTip(tr("Pose les curseurs de grain assortis au preset %1.").arg(nom));
-        }
-    }
-    pe.film.suggestionGrain->setVisible(pe.film.suggestionGrainIndex >= 0);
 }
 
 }  // namespace vantorel

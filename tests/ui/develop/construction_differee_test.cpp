@@ -7,6 +7,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
@@ -875,7 +876,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
          [](DevelopView& v) {
              return v.panneauEdition().reglagesDetail.caCapteur != nullptr && v.session().params().demosaic == "menon-ca";
          }},
-        {"preset de grain", "edition-grain", [](DevelopView& v) { v.applyGrainPreset(1); },
+        {"preset de grain", "edition-grain", [](DevelopView& v) { v.presets().appliquerPresetGrain(1); },
          [](DevelopView& v) {
              return v.panneauEdition().ligne("grain.size") != nullptr &&
                     v.panneauEdition().ligne("grain.size")->value() == presetsGrain()[1].valeurs[1] &&

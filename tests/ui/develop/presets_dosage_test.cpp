@@ -142,10 +142,10 @@ TEST_F(PresetsDosage, ARefusedStoreSaysSoAndRecordsNothing) {
 // five values and commits "Grain".
 TEST_F(PresetsDosage, GrainPresetsSetTheirFiveValuesAndCommitOnce) {
     const size_t pas = etapes().size();
-    for (int hors : {7, -1}) vue->applyGrainPreset(hors);
+    for (int hors : {7, -1}) vue->presets().appliquerPresetGrain(hors);
     EXPECT_EQ(etapes().size(), pas);
     EXPECT_DOUBLE_EQ(vue->session().params().grain.amount, engine::DevelopParams{}.grain.amount);
-    vue->applyGrainPreset(3);
+    vue->presets().appliquerPresetGrain(3);
     const auto& g = stockes().grain;
     EXPECT_EQ((std::array<double, 5>{g.amount, g.size, g.frequency, g.tonal, g.chroma}),
               (std::array<double, 5>{35, 30, 55, 65, 0}));

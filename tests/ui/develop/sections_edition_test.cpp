@@ -18,6 +18,7 @@
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/tools/presets/module_film_look.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/tools/profondeur/pave_lumiere.h"
 #include "ui/develop/pile_reglages.h"
 #include "ui/develop/tools/presets/presets_grain.h"
@@ -371,7 +372,7 @@ TEST_F(PanneauTest, GrainPresetsComboAndFilmSuggestion) {
         EXPECT_EQ(presetGrainPourFilm(QString::fromUtf8(cas.film)), cas.rang) << cas.film;
     }
     // No film chosen: nothing offered.
-    vue->updateGrainSuggestion();
+    vue->presets().majSuggestionGrain();
     EXPECT_TRUE(pe().film.suggestionGrain->isHidden());
     EXPECT_EQ(pe().film.suggestionGrainIndex, -1);
 }

@@ -98,7 +98,10 @@ void OutilPresets::doser(double pourcent, bool valider) {
 void OutilPresets::importerFichiers(const QStringList& chemins) {
     const ResultatImportPresets r = importerPresetsEtLooks(chemins, PresetPanel::storeDir());
     if (r.presets > 0 && panneau_ != nullptr) panneau_->reload();
-    if (r.profils > 0 && liens_.profilsLook) liens_.profilsLook();
+    if (r.profils > 0) {
+        remplirProfilsLook();
+        synchroniserProfilLook();
+    }
     if (r.luts > 0) {
         FilmSimStore::invalidateEngineCache();
         if (films() != nullptr) films()->reload();
@@ -121,7 +124,7 @@ void OutilPresets::rechargerFilmSims() {
         films()->reload();
         films()->setCurrentId(QString::fromStdString(session().params().filmSim.clut));
     }
-    if (liens_.suggestionGrain) liens_.suggestionGrain();
+    majSuggestionGrain();
 }
 
 }  // namespace vantorel

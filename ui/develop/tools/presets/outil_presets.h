@@ -17,6 +17,7 @@
 #include "engine/model/develop_params.h"
 #include "ui/develop/tools/outil_developpement.h"
 
+class QComboBox;
 class QToolButton;
 class QWidget;
 
@@ -26,6 +27,8 @@ class BulleInfo;
 class FilmSimPanel;
 class InvitesPages;
 class PresetPanel;
+class SliderRow;
+struct PanneauEdition;
 
 class OutilPresets : public OutilDeveloppement {
     Q_OBJECT
@@ -38,12 +41,15 @@ public:
         // The edit panel follows the live settings; a gesture preview asked.
         std::function<void()> synchroniser;
         std::function<void()> apercuGeste;
-        // The look profiles listed again and the current one shown.
-        std::function<void()> profilsLook;
+        // The edit panel (null until built), whether it is being filled
+        // from the settings, and a live edit of its rows.
+        std::function<PanneauEdition*()> edition;
+        std::function<bool()> enSynchronisation;
+        std::function<void()> editer;
+        // The deferred rows of a section made now.
+        std::function<void(const QString&)> terminerLignes;
         // The edit panel's film simulation list (null until built).
         std::function<FilmSimPanel*()> films;
-        // The grain suggestion of the current simulation.
-        std::function<void()> suggestionGrain;
         // The prompts the import asks through, and the widget it asks over.
         std::function<InvitesPages*()> invites;
         std::function<QWidget*()> hote;
@@ -86,12 +92,32 @@ public:
     QWidget* page() const { return page_; }
     QToolButton* boutonImporter() const { return importer_; }
 
+    // ---- The profile row of the edit panel
+    QWidget* construireSectionProfil(QWidget* parent);
+    // The looks listed again, and the current one shown with its dose.
+    void remplirProfilsLook();
+    void synchroniserProfilLook();
+    void majIntensiteProfil();
+
+    // ---- Grain presets and the film choice
+    // The grain combo follows the five rows; a preset row applied (out of
+    // range: nothing); the preset matched to a black-and-white film offered.
+    void synchroniserPresetGrain();
+    void appliquerPresetGrain(int index);
+    void majSuggestionGrain();
+    // Film choice of the film-simulation panel (empty: the look removed).
+    void choisirFilm(const QString& id);
+
 signals:
     void renduDemande();
     void repeindre();
 
 private:
     FilmSimPanel* films() const { return liens_.films ? liens_.films() : nullptr; }
+    PanneauEdition* edition() const { return liens_.edition ? liens_.edition() : nullptr; }
+    QComboBox* comboProfil() const;
+    SliderRow* ligneIntensite() const;
+    void choisirProfilLook(int index);
 
     Liens liens_;
     // The dose: its base, the preset laid over it, its name, and the

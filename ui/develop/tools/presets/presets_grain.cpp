@@ -1,5 +1,6 @@
 #include "ui/develop/tools/presets/presets_grain.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 namespace vantorel {
@@ -15,6 +16,10 @@ const std::array<PresetGrain, 7>& presetsGrain() {
         {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Grain marqué, TMAX 3200"), {50, 40, 65, 70, 0}},
     }};
     return table;
+}
+
+QString nomPresetGrain(int i) {
+    return QCoreApplication::translate("vantorel::DevelopView", presetsGrain()[std::size_t(i)].nom);
 }
 
 int presetGrainDesValeurs(const std::array<double, 5>& valeurs) {

@@ -17,6 +17,13 @@ struct PresetGrain {
 
 const std::array<PresetGrain, 7>& presetsGrain();
 
+// The grain rows' ids, in the order of a preset's values.
+inline constexpr const char* kLignesGrain[] = {"grain.amount", "grain.size", "grain.frequency", "grain.tonal",
+                                               "grain.chroma"};
+
+// A row's name, translated.
+QString nomPresetGrain(int i);
+
 // The first row equal to `valeurs` on all five values, or -1.
 int presetGrainDesValeurs(const std::array<double, 5>& valeurs);
 
