@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <numbers>
@@ -109,9 +110,13 @@ struct Grille {
         double sx, sy;
     };
     std::vector<Point> pts;            // by cell, then by position
-    std::vector<uint32_t> position;    // each one's position in the input
     std::vector<Cellule> cellules;     // the non-empty ones, in cell order
     std::size_t debutHors = 0;         // pts[debutHors..] are the non-finite points
+    // Each input point's cell, and each cell's first slot in `pts`: the
+    // rare cut among tied points finds their positions from them.
+    const uint16_t* celluleDe = nullptr;
+    std::vector<uint16_t> cellulesPropres;  // celluleDe's storage, when the grid counted them
+    std::vector<uint32_t> debutCellule;
 };
 
 constexpr int kCotesGrille = 128;
@@ -150,14 +155,16 @@ const std::vector<uint8_t>& tableColonnes() {
 void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std::size_t moitie,
                     const uint32_t* comptes0, const uint32_t* comptes1, Grille& g) {
     g.pts.resize(n);
-    g.position.resize(n);
     g.cellules.clear();
+    g.celluleDe = cellule;
+    g.debutCellule.resize(kHors + 1);
     thread_local std::vector<uint32_t> debut0, debut1;
     debut0.resize(kHors + 1);
     debut1.resize(kHors + 1);
     uint32_t cumul = 0;
     for (uint32_t c = 0; c <= kHors; ++c) {
         debut0[c] = cumul;
+        g.debutCellule[c] = cumul;
         debut1[c] = cumul + comptes0[c];
         const uint32_t fin = cumul + comptes0[c] + comptes1[c];
         if (fin > cumul && c < kHors)
@@ -168,7 +175,6 @@ void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std:
     }
     g.debutHors = debut0[kHors];
     Point* const pts = g.pts.data();
-    uint32_t* const positions = g.position.data();
     uint32_t* const debuts[2] = {debut0.data(), debut1.data()};  // this thread's, for the pool's
     engine::parallelForRows(2, [&](int premier, int dernier) {
         for (int moitieCourante = premier; moitieCourante < dernier; ++moitieCourante) {
@@ -177,7 +183,6 @@ void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std:
             for (std::size_t i = i0; i < i1; ++i) {
                 const uint32_t j = debut[cellule[i]]++;
                 pts[j] = q[i];
-                positions[j] = uint32_t(i);
             }
         }
     });
@@ -211,13 +216,22 @@ void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std:
 
 // The grid of any points, counted here.
 void preparerGrille(const Point* q, std::size_t n, Grille& g) {
-    std::vector<uint16_t> cellules(n);
+    std::vector<uint16_t>& cellules = g.cellulesPropres;
+    cellules.resize(n);
     std::vector<uint32_t> comptes(kHors + 1, 0), aucun(kHors + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
         cellules[i] = celluleGrille(q[i]);
         ++comptes[cellules[i]];
     }
     preparerGrille(q, cellules.data(), n, n, comptes.data(), aucun.data(), g);
+}
+
+// Each slot's position in the input: within a cell the slots keep the
+// input's order.
+void positionsDansGrille(const Grille& g, std::size_t n, std::vector<uint32_t>& positions) {
+    positions.resize(n);
+    std::vector<uint32_t> suivant = g.debutCellule;
+    for (std::size_t i = 0; i < n; ++i) positions[suivant[g.celluleDe[i]]++] = uint32_t(i);
 }
 
 // The least and the greatest squared distance, as distanceCarree takes it,
@@ -239,6 +253,8 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     thread_local std::vector<std::pair<double, uint32_t>> candidats, morceau;
     thread_local std::vector<double> distances;
     thread_local std::vector<uint32_t> egaux;
+    thread_local std::vector<uint32_t> positions;  // each slot's input position, made when first needed
+    positions.clear();
     double cx = depart[0], cy = depart[1];
     double basAnneau = 0, hautAnneau = infini;
     // Sums the cells wholly below `bas`, walks those the bracket cuts through
@@ -348,8 +364,16 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         }
         const std::size_t auSeuil = reste - sousSeuil;
         if (auSeuil < egaux.size()) {
-            const auto parPosition = [&g](uint32_t a, uint32_t b) { return g.position[a] < g.position[b]; };
-            std::nth_element(egaux.begin(), egaux.begin() + std::ptrdiff_t(auSeuil), egaux.end(), parPosition);
+            // Equal points give the same sums whichever are taken.
+            const Point premier = w[egaux[0]];
+            const bool tousEgaux = std::all_of(egaux.begin(), egaux.end(), [&](uint32_t i) {
+                return std::memcmp(&w[i], &premier, sizeof(Point)) == 0;
+            });
+            if (!tousEgaux) {
+                if (positions.empty()) positionsDansGrille(g, n, positions);
+                const auto parPosition = [](uint32_t a, uint32_t b) { return positions[a] < positions[b]; };
+                std::nth_element(egaux.begin(), egaux.begin() + std::ptrdiff_t(auSeuil), egaux.end(), parPosition);
+            }
             egaux.resize(auSeuil);
         }
         for (const uint32_t i : egaux) {
