@@ -413,6 +413,28 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     return r;
 }
 
+// The side of the line through the origin across (cx, cy) as the
+// coherence takes it: the product's sign.
+inline bool deCote(const Point& p, double cx, double cy) { return double(p[0]) * cx + double(p[1]) * cy > 0; }
+
+// How many of the grid's finite points lie on the side of (cx, cy). Each
+// rounding is monotonic, so a cell's corner nearest (farthest) along the
+// direction gives the least (greatest) product of its points: whole cells
+// are counted from it, only those the line cuts are walked.
+std::size_t compterDeCote(const Grille& g, double cx, double cy) {
+    std::size_t n = 0;
+    for (const Grille::Cellule& c : g.cellules) {
+        const float xBas = cx >= 0 ? c.x0 : c.x1, xHaut = cx >= 0 ? c.x1 : c.x0;
+        const float yBas = cy >= 0 ? c.y0 : c.y1, yHaut = cy >= 0 ? c.y1 : c.y0;
+        if (deCote({xBas, yBas}, cx, cy)) {
+            n += c.fin - c.debut;
+        } else if (deCote({xHaut, yHaut}, cx, cy)) {
+            for (uint32_t j = c.debut; j < c.fin; ++j) n += deCote(g.pts[j], cx, cy) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& points,
@@ -661,18 +683,25 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         if (quartN[q] > 0) s.quadrantLogRedBlue[q] = log2Rapport(quartR[q] / double(quartN[q]), quartB[q] / double(quartN[q]));
 
     if (nPoints >= kPointsMinimum) {
-        double mx = 0, my = 0;
-        for (std::size_t i = 0; i < nPoints; ++i) {
-            mx += points[i][0];
-            my += points[i][1];
-        }
-        mx /= double(nPoints);
-        my /= double(nPoints);
         // The two searches share the grid and run side by side on the
         // engine's pool.
         thread_local Grille grille;
         preparerGrille(points.data(), celluleGrilleDe, nPoints, std::min(moitieGrille, nPoints), comptesGrilleHaut,
                        comptesGrilleBas, grille);
+        // The points' mean from the cells' sums: the points come from the
+        // byte table, all finite, and their double sums are exact in any
+        // order.
+        double mx = 0, my = 0;
+        for (const Grille::Cellule& c : grille.cellules) {
+            mx += c.sx;
+            my += c.sy;
+        }
+        for (std::size_t i = grille.debutHors; i < nPoints; ++i) {
+            mx += grille.pts[i][0];
+            my += grille.pts[i][1];
+        }
+        mx /= double(nPoints);
+        my /= double(nPoints);
         CentreDominante depuisOrigine, depuisMoyenne;
         const Grille& gr = grille;
         engine::parallelForRows(2, [&](int debut, int fin) {
@@ -686,9 +715,9 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         s.castDensity = c.densite;
         s.hasCast = true;
         if (std::hypot(c.x, c.y) > 1e-9) {
-            std::size_t deCote = 0;
-            for (std::size_t i = 0; i < nPoints; ++i) deCote += points[i][0] * c.x + points[i][1] * c.y > 0 ? 1 : 0;
-            s.castCoherence = double(deCote) / double(nPoints);
+            std::size_t nDeCote = compterDeCote(grille, c.x, c.y);
+            for (std::size_t i = grille.debutHors; i < nPoints; ++i) nDeCote += deCote(grille.pts[i], c.x, c.y) ? 1 : 0;
+            s.castCoherence = double(nDeCote) / double(nPoints);
         }
     }
     s.valid = true;
