@@ -555,7 +555,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     std::size_t moitieGrille = 0;
     const uint8_t* const colonnes8 = tableColonnes().data();
     // The grid's counts of the kept samples: the colour walk counts the
-    // upper half of the rows, the tones' walk the lower half.
+    // upper half of the rows from the cells it wrote, the tones' walk the
+    // lower half from the bytes.
     const auto compterGrille = [&](std::size_t j0, std::size_t j1, uint32_t* comptes) {
         for (std::size_t j = j0; j < j1; ++j) {
             const uint8_t* ligne = rgb + j * std::size_t(pas) * stride;
@@ -631,7 +632,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 ++c.n;
             }
         }
-        compterGrille(0, rangees / 2, comptesGrilleHaut);
+        // The upper half's counts from the kept points' cells.
+        for (std::size_t i = 0; i < moitieGrille; ++i) ++comptesGrilleHaut[celluleGrilleDe[i]];
         couleurs.cellules = cellules;
         couleurs.nPoints = nPoints;
     };
