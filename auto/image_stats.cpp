@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <numbers>
@@ -109,9 +110,13 @@ struct Grille {
         double sx, sy;
     };
     std::vector<Point> pts;            // by cell, then by position
-    std::vector<uint32_t> position;    // each one's position in the input
     std::vector<Cellule> cellules;     // the non-empty ones, in cell order
     std::size_t debutHors = 0;         // pts[debutHors..] are the non-finite points
+    // Each input point's cell, and each cell's first slot in `pts`: the
+    // rare cut among tied points finds their positions from them.
+    const uint16_t* celluleDe = nullptr;
+    std::vector<uint16_t> cellulesPropres;  // celluleDe's storage, when the grid counted them
+    std::vector<uint32_t> debutCellule;
 };
 
 constexpr int kCotesGrille = 128;
@@ -150,14 +155,16 @@ const std::vector<uint8_t>& tableColonnes() {
 void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std::size_t moitie,
                     const uint32_t* comptes0, const uint32_t* comptes1, Grille& g) {
     g.pts.resize(n);
-    g.position.resize(n);
     g.cellules.clear();
+    g.celluleDe = cellule;
+    g.debutCellule.resize(kHors + 1);
     thread_local std::vector<uint32_t> debut0, debut1;
     debut0.resize(kHors + 1);
     debut1.resize(kHors + 1);
     uint32_t cumul = 0;
     for (uint32_t c = 0; c <= kHors; ++c) {
         debut0[c] = cumul;
+        g.debutCellule[c] = cumul;
         debut1[c] = cumul + comptes0[c];
         const uint32_t fin = cumul + comptes0[c] + comptes1[c];
         if (fin > cumul && c < kHors)
@@ -168,7 +175,6 @@ void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std:
     }
     g.debutHors = debut0[kHors];
     Point* const pts = g.pts.data();
-    uint32_t* const positions = g.position.data();
     uint32_t* const debuts[2] = {debut0.data(), debut1.data()};  // this thread's, for the pool's
     engine::parallelForRows(2, [&](int premier, int dernier) {
         for (int moitieCourante = premier; moitieCourante < dernier; ++moitieCourante) {
@@ -177,7 +183,6 @@ void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std:
             for (std::size_t i = i0; i < i1; ++i) {
                 const uint32_t j = debut[cellule[i]]++;
                 pts[j] = q[i];
-                positions[j] = uint32_t(i);
             }
         }
     });
@@ -211,13 +216,22 @@ void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std:
 
 // The grid of any points, counted here.
 void preparerGrille(const Point* q, std::size_t n, Grille& g) {
-    std::vector<uint16_t> cellules(n);
+    std::vector<uint16_t>& cellules = g.cellulesPropres;
+    cellules.resize(n);
     std::vector<uint32_t> comptes(kHors + 1, 0), aucun(kHors + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
         cellules[i] = celluleGrille(q[i]);
         ++comptes[cellules[i]];
     }
     preparerGrille(q, cellules.data(), n, n, comptes.data(), aucun.data(), g);
+}
+
+// Each slot's position in the input: within a cell the slots keep the
+// input's order.
+void positionsDansGrille(const Grille& g, std::size_t n, std::vector<uint32_t>& positions) {
+    positions.resize(n);
+    std::vector<uint32_t> suivant = g.debutCellule;
+    for (std::size_t i = 0; i < n; ++i) positions[suivant[g.celluleDe[i]]++] = uint32_t(i);
 }
 
 // The least and the greatest squared distance, as distanceCarree takes it,
@@ -239,6 +253,8 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     thread_local std::vector<std::pair<double, uint32_t>> candidats, morceau;
     thread_local std::vector<double> distances;
     thread_local std::vector<uint32_t> egaux;
+    thread_local std::vector<uint32_t> positions;  // each slot's input position, made when first needed
+    positions.clear();
     double cx = depart[0], cy = depart[1];
     double basAnneau = 0, hautAnneau = infini;
     // Sums the cells wholly below `bas`, walks those the bracket cuts through
@@ -348,8 +364,16 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         }
         const std::size_t auSeuil = reste - sousSeuil;
         if (auSeuil < egaux.size()) {
-            const auto parPosition = [&g](uint32_t a, uint32_t b) { return g.position[a] < g.position[b]; };
-            std::nth_element(egaux.begin(), egaux.begin() + std::ptrdiff_t(auSeuil), egaux.end(), parPosition);
+            // Equal points give the same sums whichever are taken.
+            const Point premier = w[egaux[0]];
+            const bool tousEgaux = std::all_of(egaux.begin(), egaux.end(), [&](uint32_t i) {
+                return std::memcmp(&w[i], &premier, sizeof(Point)) == 0;
+            });
+            if (!tousEgaux) {
+                if (positions.empty()) positionsDansGrille(g, n, positions);
+                const auto parPosition = [](uint32_t a, uint32_t b) { return positions[a] < positions[b]; };
+                std::nth_element(egaux.begin(), egaux.begin() + std::ptrdiff_t(auSeuil), egaux.end(), parPosition);
+            }
             egaux.resize(auSeuil);
         }
         for (const uint32_t i : egaux) {
@@ -387,6 +411,28 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     r.densite = double(proches) / double(n);
     r.ok = true;
     return r;
+}
+
+// The side of the line through the origin across (cx, cy) as the
+// coherence takes it: the product's sign.
+inline bool deCote(const Point& p, double cx, double cy) { return double(p[0]) * cx + double(p[1]) * cy > 0; }
+
+// How many of the grid's finite points lie on the side of (cx, cy). Each
+// rounding is monotonic, so a cell's corner nearest (farthest) along the
+// direction gives the least (greatest) product of its points: whole cells
+// are counted from it, only those the line cuts are walked.
+std::size_t compterDeCote(const Grille& g, double cx, double cy) {
+    std::size_t n = 0;
+    for (const Grille::Cellule& c : g.cellules) {
+        const float xBas = cx >= 0 ? c.x0 : c.x1, xHaut = cx >= 0 ? c.x1 : c.x0;
+        const float yBas = cy >= 0 ? c.y0 : c.y1, yHaut = cy >= 0 ? c.y1 : c.y0;
+        if (deCote({xBas, yBas}, cx, cy)) {
+            n += c.fin - c.debut;
+        } else if (deCote({xHaut, yHaut}, cx, cy)) {
+            for (uint32_t j = c.debut; j < c.fin; ++j) n += deCote(g.pts[j], cx, cy) ? 1 : 0;
+        }
+    }
+    return n;
 }
 
 }  // namespace
@@ -509,7 +555,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     std::size_t moitieGrille = 0;
     const uint8_t* const colonnes8 = tableColonnes().data();
     // The grid's counts of the kept samples: the colour walk counts the
-    // upper half of the rows, the tones' walk the lower half.
+    // upper half of the rows from the cells it wrote, the tones' walk the
+    // lower half from the bytes.
     const auto compterGrille = [&](std::size_t j0, std::size_t j1, uint32_t* comptes) {
         for (std::size_t j = j0; j < j1; ++j) {
             const uint8_t* ligne = rgb + j * std::size_t(pas) * stride;
@@ -585,7 +632,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 ++c.n;
             }
         }
-        compterGrille(0, rangees / 2, comptesGrilleHaut);
+        // The upper half's counts from the kept points' cells.
+        for (std::size_t i = 0; i < moitieGrille; ++i) ++comptesGrilleHaut[celluleGrilleDe[i]];
         couleurs.cellules = cellules;
         couleurs.nPoints = nPoints;
     };
@@ -637,18 +685,25 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         if (quartN[q] > 0) s.quadrantLogRedBlue[q] = log2Rapport(quartR[q] / double(quartN[q]), quartB[q] / double(quartN[q]));
 
     if (nPoints >= kPointsMinimum) {
-        double mx = 0, my = 0;
-        for (std::size_t i = 0; i < nPoints; ++i) {
-            mx += points[i][0];
-            my += points[i][1];
-        }
-        mx /= double(nPoints);
-        my /= double(nPoints);
         // The two searches share the grid and run side by side on the
         // engine's pool.
         thread_local Grille grille;
         preparerGrille(points.data(), celluleGrilleDe, nPoints, std::min(moitieGrille, nPoints), comptesGrilleHaut,
                        comptesGrilleBas, grille);
+        // The points' mean from the cells' sums: the points come from the
+        // byte table, all finite, and their double sums are exact in any
+        // order.
+        double mx = 0, my = 0;
+        for (const Grille::Cellule& c : grille.cellules) {
+            mx += c.sx;
+            my += c.sy;
+        }
+        for (std::size_t i = grille.debutHors; i < nPoints; ++i) {
+            mx += grille.pts[i][0];
+            my += grille.pts[i][1];
+        }
+        mx /= double(nPoints);
+        my /= double(nPoints);
         CentreDominante depuisOrigine, depuisMoyenne;
         const Grille& gr = grille;
         engine::parallelForRows(2, [&](int debut, int fin) {
@@ -662,9 +717,9 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         s.castDensity = c.densite;
         s.hasCast = true;
         if (std::hypot(c.x, c.y) > 1e-9) {
-            std::size_t deCote = 0;
-            for (std::size_t i = 0; i < nPoints; ++i) deCote += points[i][0] * c.x + points[i][1] * c.y > 0 ? 1 : 0;
-            s.castCoherence = double(deCote) / double(nPoints);
+            std::size_t nDeCote = compterDeCote(grille, c.x, c.y);
+            for (std::size_t i = grille.debutHors; i < nPoints; ++i) nDeCote += deCote(grille.pts[i], c.x, c.y) ? 1 : 0;
+            s.castCoherence = double(nDeCote) / double(nPoints);
         }
     }
     s.valid = true;

@@ -389,6 +389,54 @@ TEST(ImageStatsTest, GlobalEditsAndFeatures) {
     }
 }
 
+TEST(ImageStatsTest, ThePhotosCastIsThatOfTheFullSortsFromTheOriginAndTheMean) {
+    // The kept chroma points taken again from the samples, as the rule reads;
+    // the denser of the two full-sort searches and the share of points on its
+    // side: the grid's whole-cell counts and sums must give the same.
+    const std::filesystem::path dossier = testauto::kDossierTests / "jpeg";
+    if (!std::filesystem::is_directory(dossier)) GTEST_SKIP() << "test photos absent: " << dossier;
+    const std::array<float, 256>& lin = tableLineaire();
+    int mesurees = 0;
+    for (const auto& entree : std::filesystem::directory_iterator(dossier)) {
+        if (entree.path().extension() == ".md") continue;
+        SCOPED_TRACE(entree.path().filename().string());
+        std::string erreur;
+        const engine::RenderOutput r = testauto::apercuRendu(entree.path(), 1024, &erreur);
+        ASSERT_TRUE(r.error.empty() && r.width > 0) << erreur << r.error;
+        const int pas = std::max(1, int(std::floor(std::sqrt(double(r.width) * double(r.height) / 120000.0))));
+        std::vector<std::array<float, 2>> points;
+        double mx = 0, my = 0;
+        for (int y = 0; y < r.height; y += pas)
+            for (int x = 0; x < r.width; x += pas) {
+                const uint8_t* p = r.rgb.data() + (std::size_t(y) * std::size_t(r.width) + std::size_t(x)) * 3;
+                const double luma = 0.2126 * (p[0] / 255.0) + 0.7152 * (p[1] / 255.0) + 0.0722 * (p[2] / 255.0);
+                if (luma < 0.06 || std::max({p[0], p[1], p[2]}) / 255.0 > 0.95 || std::min({p[0], p[1], p[2]}) == 0)
+                    continue;
+                points.push_back({std::log2(lin[p[0]] / lin[p[1]]), std::log2(lin[p[2]] / lin[p[1]])});
+                mx += points.back()[0];
+                my += points.back()[1];
+            }
+        ASSERT_GE(points.size(), 200u);
+        const double n = double(points.size());
+        const CentreDominante depuisOrigine = centreParTriComplet(points, {0, 0});
+        const CentreDominante depuisMoyenne = centreParTriComplet(points, {mx / n, my / n});
+        const CentreDominante& attendu = depuisMoyenne.densite > depuisOrigine.densite ? depuisMoyenne : depuisOrigine;
+        std::size_t deCote = 0;
+        for (const auto& p : points) deCote += p[0] * attendu.x + p[1] * attendu.y > 0 ? 1 : 0;
+
+        const ImageStats s = computeStats(r.rgb.data(), r.width, r.height, 3ul * r.width);
+        ASSERT_TRUE(s.hasCast);
+        EXPECT_DOUBLE_EQ(s.castLogRG, attendu.x);
+        EXPECT_DOUBLE_EQ(s.castLogBG, attendu.y);
+        EXPECT_EQ(s.castDensity, attendu.densite);
+        EXPECT_EQ(s.castCoherence, double(deCote) / n);
+        // Neither trivially all nor none on the cast's side.
+        EXPECT_GT(deCote, 0u);
+        ++mesurees;
+    }
+    EXPECT_EQ(mesurees, 8);
+}
+
 TEST(ImageStatsTest, TheTestPhotosMeasureTheSameTwiceAndOnTwoThreads) {
     const std::filesystem::path dossier = testauto::kDossierTests / "jpeg";
     if (!std::filesystem::is_directory(dossier)) GTEST_SKIP() << "test photos absent: " << dossier;
