@@ -522,7 +522,7 @@ BACKGROUND_ALLOW = {
     'ai/installation/service_installation.cpp': 'QThread: the queue background worker, one per run, behind the class',
     'ai/journal_magasin.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ai/par_bandes.h': 'std::thread: not moved to ui/tasks/ yet',
-    'catalog/catalog_queries.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'catalog/catalog_queries.cpp': 'std::thread: the record builder of a large listing, one per listing, behind ListingRows: it takes the rows the statement copies while the statement runs, and is joined with it (the catalogue is below ui/tasks/)',
     'export/metadata_embedding.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'export/tiff_writer.cpp': 'std::async: not moved to ui/tasks/ yet',
     'import/copie_verifiee.cpp': 'std::thread: not moved to ui/tasks/ yet',
@@ -564,14 +564,8 @@ BACKGROUND_ALLOW = {
     'ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/remplissage_generatif/panneau_remplissage.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/remplissage_generatif/remplissage_generatif.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/import/import_dialog.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/library/library_model.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/library/library_model_vignettes.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/library/thumbnail_loader.cpp': 'QThread: not moved to ui/tasks/ yet',
     'ui/presets/film_sim_installer.cpp': 'QThread: the collection installer worker, behind the class',
     'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
-    'ui/shell/controleur_espace_imports.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
-    'ui/shell/controleur_espace_imports.h': 'QThread: not moved to ui/tasks/ yet',
     'ui/shell/controleur_espace_lots.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
     'ui/shell/controleur_espace_mode_auto.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
     'ui/shell/controleur_espace_mode_auto.h': 'QThread: not moved to ui/tasks/ yet',
@@ -710,7 +704,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 60, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 54, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 22}
 

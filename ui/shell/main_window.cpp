@@ -197,9 +197,8 @@ MainWindow::Private::ArretImport::~ArretImport() {
     if (imports.filImport == nullptr) return;
     imports.serie.vider();
     if (imports.travailleurImport != nullptr) imports.travailleurImport->annulationDemandee.store(true);
-    imports.filImport->quit();
-    imports.filImport->wait();
-    delete std::exchange(imports.travailleurImport, nullptr);
+    imports.travailleurImport = nullptr;
+    imports.filImport.reset();
 }
 
 // ---- accessors
