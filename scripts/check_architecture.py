@@ -566,12 +566,6 @@ BACKGROUND_ALLOW = {
     'ui/develop/tools/remplissage_generatif/remplissage_generatif.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/presets/film_sim_installer.cpp': 'QThread: the collection installer worker, behind the class',
     'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
-    'ui/shell/controleur_espace_lots.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
-    'ui/shell/controleur_espace_mode_auto.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
-    'ui/shell/controleur_espace_mode_auto.h': 'QThread: not moved to ui/tasks/ yet',
-    'ui/shell/controleur_espace_synchro.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
-    'ui/shell/controleur_sorties_retrait.cpp': 'QThread, moveToThread: not moved to ui/tasks/ yet',
-    'ui/shell/main_window_p.h': 'QThread: not moved to ui/tasks/ yet',
 }
 SWITCHES_ALLOW = {
     'automation/control_protocol.cpp': 'reads ARL_CONTROLE_DOSSIER where it stands (tests set it again and again): the automation library has no options reader yet',
@@ -704,7 +698,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 54, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 22}
 

@@ -260,8 +260,9 @@ void ControleurEspaceImports::runImport(const ImportOptions& options) {
     QObject::connect(t, &ImportWorker::reglagesLightroom, fenetre_,
             [this](const BilanReglagesLightroom& bilan) { d->etat->updateStatus(texteBilanReglagesLightroom(bilan), Ordinaire); });
     QObject::connect(t, &ImportWorker::finished, fenetre_, [this](int importees, int dejaAuCatalogue, int fichiers) { onImportFinished(importees, dejaAuCatalogue, fichiers); });
-    // The thread ends with the run; it is freed once it has, on the window's thread.
-    QObject::connect(t, &ImportWorker::finished, t, [fil = filImport.get()] { fil->quitter(); }, Qt::DirectConnection);
+    // The thread is quit from the window's thread, behind the calls the run
+    // posted to it, and freed there once it has ended.
+    QObject::connect(t, &ImportWorker::finished, fenetre_, [fil = filImport.get()] { fil->quitter(); });
     filImport->quandFini(fenetre_, [this] { finFilImport(); });
     filImport->demarrer([t] { t->run(); });
 }
