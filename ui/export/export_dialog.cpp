@@ -23,7 +23,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,16 +66,8 @@ ExportDialog::ExportDialog(int nombrePhotos, QWidget* parent) : QDialog(parent),
     requestProof();
 }
 
-ExportDialog::~ExportDialog() {
-    if (annulationEpreuve) annulationEpreuve->cancel();
-    for (QThread* fil : threadsEpreuve) {
-        QObject::disconnect(fil, nullptr, nullptr, nullptr);
-        fil->wait();
-        delete fil;
-    }
-    threadsEpreuve.clear();
-    annulationEpreuve.reset();
-}
+// The proof task cancels and waits for its work as it goes.
+ExportDialog::~ExportDialog() = default;
 
 void ExportDialog::definirInvites(Invites nouvelles) { invites = std::move(nouvelles); }
 

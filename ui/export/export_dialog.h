@@ -21,6 +21,7 @@
 #include "engine/model/cancel_token.h"
 #include "export/export_settings.h"
 #include "export/recipes_export.h"
+#include "ui/tasks/taches.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,7 +34,6 @@ class QListWidgetItem;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
-class QThread;
 class QVBoxLayout;
 
 namespace vantorel {
@@ -117,10 +117,10 @@ public:
     void setProofPhoto(const PhotoRecord& photo);
     void setSelectionPhotos(const std::vector<PhotoRecord>& photos);
     void requestProof();
-    // Shows a finished proof of the request `generation` (a later request's
-    // result replaces it; an earlier one is dropped).
-    void onProofReady(int generation, const exporter::RecipeProof& proof);
-    int nombreThreadsEpreuve() const { return int(threadsEpreuve.size()); }
+    // Shows a finished proof (only the latest request's reaches it).
+    void onProofReady(const exporter::RecipeProof& proof);
+    // A proof is being computed (a superseded one stopping counts).
+    bool epreuveEnCours() const { return tacheEpreuve.enCours(); }
 
     void majCaseIdentite();
 
@@ -239,9 +239,9 @@ private:
     PhotoRecord photoEpreuve;
     bool aPhotoEpreuve = false;
     std::vector<PhotoRecord> photosSelection;
-    std::vector<QThread*> threadsEpreuve;
-    std::shared_ptr<CancelToken> annulationEpreuve;
-    std::atomic<int> generationEpreuve{0};
+    // The proof: the newest request wins, the older ones stop between their
+    // stages; closing cancels and waits.
+    taches::DerniereTache tacheEpreuve{this, taches::Pool::RendusInteractifs};
     Invites invites;
 
     static int hauteurEcranPourTest;

@@ -14,7 +14,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QThread>
 
 #include "metadata/formulation_comptes.h"
 #include "ui/library/views/identite.h"
@@ -132,28 +131,15 @@ void ExportDialog::requestProof() {
         recette.name = QDialog::tr("Réglages manuels");
         recette.settings = imageSettingsFromForm();
     }
-    if (annulationEpreuve) annulationEpreuve->cancel();
-    annulationEpreuve = std::make_shared<CancelToken>();
-    const int generation = generationEpreuve.fetch_add(1) + 1;
     proofInfoLabel->setText(QDialog::tr("Calcul de l'épreuve de «\u00a0%1\u00a0»…").arg(nomAffiche(recette)));
-
-    QThread* fil = QThread::create([this, photo = photoEpreuve, recette, jeton = annulationEpreuve, generation] {
-        exporter::RecipeProof epreuve = exporter::proofRecipe(photo, recette, jeton.get());
-        if (jeton->cancelled()) return;
-        QMetaObject::invokeMethod(
-            this, [this, generation, epreuve = std::move(epreuve)] { onProofReady(generation, epreuve); },
-            Qt::QueuedConnection);
-    });
-    threadsEpreuve.push_back(fil);
-    connect(fil, &QThread::finished, this, [this, fil] {
-        threadsEpreuve.erase(std::remove(threadsEpreuve.begin(), threadsEpreuve.end(), fil), threadsEpreuve.end());
-        fil->deleteLater();
-    });
-    fil->start();
+    tacheEpreuve.lancer(
+        [photo = photoEpreuve, recette](const CancelToken& jeton) {
+            return exporter::proofRecipe(photo, recette, &jeton);
+        },
+        [this](const exporter::RecipeProof& epreuve) { onProofReady(epreuve); });
 }
 
-void ExportDialog::onProofReady(int generation, const exporter::RecipeProof& proof) {
-    if (generation != generationEpreuve.load()) return;
+void ExportDialog::onProofReady(const exporter::RecipeProof& proof) {
     if (!proof.ok) {
         proofImageLabel->clear();
         proofInfoLabel->setText(QDialog::tr("Épreuve indisponible%1: %2").arg(theme::kNbsp, proof.error));

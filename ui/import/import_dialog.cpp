@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,8 +65,8 @@ ImportDialog::ImportDialog(QWidget* parent)
     qRegisterMetaType<QList<vantorel::EntreeSource>>();
     qRegisterMetaType<QList<vantorel::FichierRefuse>>();
     setWindowTitle(tr("Importer des photos"));
-    poolScan.setMaxThreadCount(1);
-    poolApercus.setMaxThreadCount(std::max(QThread::idealThreadCount(), 4) - 2);
+    tachesScan.limiter(1);
+    tachesApercus.limiter(std::max(QThread::idealThreadCount(), 4) - 2);
     setAcceptDrops(true);
     minuterie = new QTimer(this);
     minuterie->setObjectName(QStringLiteral("importMinuterieCompteur"));
@@ -151,11 +152,11 @@ ImportDialog::ImportDialog(QWidget* parent)
 
 ImportDialog::~ImportDialog() {
     annulationApercus->store(true);
-    poolApercus.clear();
-    poolApercus.waitForDone();
+    tachesApercus.retirerEnAttente();
+    tachesApercus.attendre();
     annulationScan->store(true);
-    poolScan.clear();
-    poolScan.waitForDone();
+    tachesScan.retirerEnAttente();
+    tachesScan.attendre();
 }
 
 void ImportDialog::buildUi() {

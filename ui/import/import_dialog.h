@@ -11,7 +11,6 @@
 #include <QMetaType>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <atomic>
 #include <deque>
@@ -21,6 +20,7 @@
 
 #include "engine/model/develop_params.h"
 #include "import/import_request.h"
+#include "ui/tasks/taches.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -87,7 +87,7 @@ public:
     int generationCourante() const { return generation; }
     int scansActifs() const { return scansEnCours; }
     // No scan thread running and no batch waiting to be placed.
-    bool scanAuReposPourTest() const { return poolScan.activeThreadCount() == 0 && lotsRecus.empty(); }
+    bool scanAuReposPourTest() const { return !tachesScan.enCours() && lotsRecus.empty(); }
     static constexpr int kTailleVignette = 168;
 
 signals:
@@ -215,11 +215,13 @@ private:
     QTimer* minuterieLots = nullptr;
     void poserLotsRecus();
     void placerNouvellesEntrees(int debut, bool choixManuel);
-    QThreadPool poolScan;
+    // The scans, one at a time.
+    taches::GroupeTaches tachesScan{this, taches::Pool::Vignettes};
     std::shared_ptr<std::atomic<bool>> annulationScan;
     int scansEnCours = 0;
     QSet<QString> cheminsConnus;
-    QThreadPool poolApercus;
+    // The previews, two processors left to the rest.
+    taches::GroupeTaches tachesApercus{this, taches::Pool::Vignettes};
 };
 
 // The tiles of the grid, in the current theme: a text tile (the blank

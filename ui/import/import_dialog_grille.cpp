@@ -256,10 +256,10 @@ void ImportDialog::reinitialiserGrille() {
     ++generation;
     annulationApercus->store(true);
     annulationApercus = std::make_shared<std::atomic<bool>>(false);
-    poolApercus.clear();
+    tachesApercus.retirerEnAttente();
     annulationScan->store(true);
     annulationScan = std::make_shared<std::atomic<bool>>(false);
-    poolScan.clear();
+    tachesScan.retirerEnAttente();
     scansEnCours = 0;
     lotsRecus.clear();
     lotEntame = 0;
@@ -288,9 +288,8 @@ void ImportDialog::lancerScan(const QString& dossier, bool recursif, const QList
     d.memoriserDossier = true;
     ++scansEnCours;
     updateCounter();
-    // The dialog's pools are its own: their threads stay background work, below
-    // the interface thread.
-    poolScan.start([d] {
+    // Background work, below the interface thread.
+    tachesScan.lancer([d](const CancelToken&) {
         reglages::marquerFilDeFond();
         executerScan(d);
     });
@@ -415,7 +414,7 @@ void ImportDialog::requestPreview(int row) {
     d.ligne = row;
     d.chemin = items.at(row)->data(roles_import::kChemin).toString();
     d.taille = tailleVignette;
-    poolApercus.start([d] {
+    tachesApercus.lancer([d](const CancelToken&) {
         reglages::marquerFilDeFond();
         executerApercu(d);
     });
@@ -491,7 +490,7 @@ void ImportDialog::arreterScan() {
     if (scansEnCours <= 0) return;
     annulationScan->store(true);
     annulationScan = std::make_shared<std::atomic<bool>>(false);
-    poolScan.clear();
+    tachesScan.retirerEnAttente();
     scansEnCours = 0;
     applySort();
     ancrePlage = -1;

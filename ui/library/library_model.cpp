@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QMimeData>
+#include <QThread>
 
+#include <algorithm>
 #include <string_view>
 
 #include "catalog/catalog.h"
@@ -74,6 +76,7 @@ double LibraryModel::rapportAffiche(const PhotoRecord& r) const {
 
 LibraryModel::LibraryModel(ThumbnailLoader* loader, QObject* parent)
     : QAbstractListModel(parent), loader_(loader), pixmaps_(524288) {
+    tachesPreparations_.limiter(std::clamp(QThread::idealThreadCount() - 1, 1, 2));
     if (loader_ != nullptr) {
         connect(
             loader_, &ThumbnailLoader::thumbnailReadyVersionnee, this,
@@ -98,13 +101,7 @@ LibraryModel::LibraryModel(ThumbnailLoader* loader, QObject* parent)
     refreshBlurBadgePrefs(false);
 }
 
-LibraryModel::~LibraryModel() {
-    // No scaling job outlives the model it answers.
-    if (poolPreparations_) {
-        poolPreparations_->clear();
-        poolPreparations_->waitForDone();
-    }
-}
+LibraryModel::~LibraryModel() = default;
 
 void LibraryModel::setCatalog(std::shared_ptr<Catalog> catalog, bool lister) {
     catalog_ = std::move(catalog);

@@ -17,7 +17,6 @@
 #include <QPixmap>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <deque>
 #include <functional>
@@ -28,6 +27,7 @@
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "ui/library/modele_vignettes.h"
+#include "ui/tasks/taches.h"
 
 class QMimeData;
 
@@ -275,7 +275,9 @@ private:
     // Used by rangerPixmap for that photo while set.
     mutable const QPixmap* pixmapPreparee_ = nullptr;
     qint64 idPreparee_ = 0;
-    std::unique_ptr<QThreadPool> poolPreparations_;
+    // The scaling jobs, a processor left to the interface thread when there
+    // are two; none outlives the model it answers.
+    taches::GroupeTaches tachesPreparations_{this, taches::Pool::Vignettes};
 };
 
 }  // namespace vantorel

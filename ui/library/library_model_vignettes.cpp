@@ -6,8 +6,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QSettings>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -90,37 +88,35 @@ void LibraryModel::preparerPuisRanger(qint64 photoId, const QImage& image, std::
     preparations_.parPhoto[photoId].push_back(p);
     if (p->prete) return;  // waits for the arrivals ahead of it
     p->renfort = renfort::etat();
-    if (!poolPreparations_) {
-        poolPreparations_ = std::make_unique<QThreadPool>();
-        // A processor left to the interface thread when there are two.
-        poolPreparations_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 2));
-    }
     ++preparations_.enCours;
     const quint64 epoque = preparations_.epoque;
     const bool renforcer = p->renfort;
-    poolPreparations_->start([this, p, photoId, epoque, renforcer, taille, source, convertir, formeOpaque] {
-        // The interface thread lays out and paints what these threads make:
-        // on a shared processor it goes first.
-        thread_local const bool marque = (reglages::marquerFilDeFond(), true);
-        (void)marque;
-        // The conversion QPixmap::fromImage would make.
-        const QImage depart = convertir ? source.convertToFormat(formeOpaque) : source;
-        const QImage dessinee = renforcer ? renfort::appliquerCourbe(depart) : depart;
-        const QImage reduite = dessinee.scaled(taille, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        QMetaObject::invokeMethod(
-            this,
-            [this, p, photoId, epoque, renforcer, dessinee, reduite, convertir, depart] {
-                if (epoque != preparations_.epoque) return;
-                // Of the picture already in its form: no copy.
-                if (convertir) p->pixmap = QPixmap::fromImage(depart);
-                if (renforcer) p->renforcee = dessinee;
-                p->reduite = reduite;
-                p->prete = true;
-                preparations_.pretes.push_back(photoId);
-                prevoirLot();
-            },
-            Qt::QueuedConnection);
-    });
+    struct Preparee {
+        QImage depart, dessinee, reduite;
+    };
+    tachesPreparations_.lancer(
+        [renforcer, taille, source, convertir, formeOpaque](const CancelToken&) {
+            // The interface thread lays out and paints what these threads make:
+            // on a shared processor it goes first.
+            thread_local const bool marque = (reglages::marquerFilDeFond(), true);
+            (void)marque;
+            Preparee r;
+            // The conversion QPixmap::fromImage would make.
+            r.depart = convertir ? source.convertToFormat(formeOpaque) : source;
+            r.dessinee = renforcer ? renfort::appliquerCourbe(r.depart) : r.depart;
+            r.reduite = r.dessinee.scaled(taille, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            return r;
+        },
+        [this, p, photoId, epoque, renforcer, convertir](const Preparee& r) {
+            if (epoque != preparations_.epoque) return;
+            // Of the picture already in its form: no copy.
+            if (convertir) p->pixmap = QPixmap::fromImage(r.depart);
+            if (renforcer) p->renforcee = r.dessinee;
+            p->reduite = r.reduite;
+            p->prete = true;
+            preparations_.pretes.push_back(photoId);
+            prevoirLot();
+        });
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include "engine/render/reglages_effectifs.h"
 #include "ui/library/fichiers_cache.h"
 #include "ui/tasks/passage_fils.h"
+#include "ui/tasks/priorite_basse.h"
 #include "ui/library/thumbnail_loader_p.h"
 
 namespace vantorel {
@@ -500,9 +501,7 @@ void ThumbnailLoader::tachePrechargement(qint64 photoId, const QString& path, in
         return;
     }
     PlacesDeDecodage::FilPrechargement marque;
-    QThread* fil = QThread::currentThread();
-    const QThread::Priority avant = fil->priority();
-    fil->setPriority(QThread::LowPriority);
+    const taches::PrioriteBasse basse;
 
     int issue;
     QImage image;
@@ -554,7 +553,6 @@ void ThumbnailLoader::tachePrechargement(qint64 photoId, const QString& path, in
         }
     }
     signalerPrechargement(photoId, ticket, issue);
-    fil->setPriority(avant == QThread::InheritPriority ? QThread::NormalPriority : avant);
 }
 
 // ---- fast previews ----

@@ -34,7 +34,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QThread>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -239,12 +238,10 @@ void ControleurEspaceImports::runImport(const ImportOptions& options) {
     carteImport = options.depuisCarte ? options.racineCarte : QString();
     ejectionCarteProposee = false;
 
-    filImport = new QThread(fenetre_);
     // The worker keeps the catalogue it started with to its end.
     travailleurImport = service->creerTravailleur(d->catalog, options);
-    travailleurImport->moveToThread(filImport);
+    filImport = std::make_unique<taches::FilOuvrier>(travailleurImport, QStringLiteral("import"));
     ImportWorker* t = travailleurImport;
-    QObject::connect(filImport, &QThread::started, t, &ImportWorker::run);
     QObject::connect(t, &ImportWorker::progress, fenetre_, [this](int done, int total) { onImportProgress(done, total); });
     QObject::connect(t, &ImportWorker::progressionApercus, fenetre_, [this](int fait, int total) { progressionApercusImport(fait, total); });
     QObject::connect(t, &ImportWorker::comptesValides, fenetre_, [this](int nouvelles, int doublons, int problemes) {
@@ -263,9 +260,11 @@ void ControleurEspaceImports::runImport(const ImportOptions& options) {
     QObject::connect(t, &ImportWorker::reglagesLightroom, fenetre_,
             [this](const BilanReglagesLightroom& bilan) { d->etat->updateStatus(texteBilanReglagesLightroom(bilan), Ordinaire); });
     QObject::connect(t, &ImportWorker::finished, fenetre_, [this](int importees, int dejaAuCatalogue, int fichiers) { onImportFinished(importees, dejaAuCatalogue, fichiers); });
-    QObject::connect(t, &ImportWorker::finished, filImport, &QThread::quit);
-    QObject::connect(filImport, &QThread::finished, fenetre_, [this] { finFilImport(); });
-    filImport->start(QThread::InheritPriority);
+    // The thread is quit from the window's thread, behind the calls the run
+    // posted to it, and freed there once it has ended.
+    QObject::connect(t, &ImportWorker::finished, fenetre_, [fil = filImport.get()] { fil->quitter(); });
+    filImport->quandFini(fenetre_, [this] { finFilImport(); });
+    filImport->demarrer([t] { t->run(); });
 }
 
 void ControleurEspaceImports::progressionApercusImport(int fait, int total) {
@@ -529,9 +528,8 @@ void ControleurEspaceImports::afficherBilanImport(int importees, int, int) {
 }
 
 void ControleurEspaceImports::finFilImport() {
-    if (filImport != nullptr) filImport->deleteLater();
-    filImport = nullptr;
-    delete std::exchange(travailleurImport, nullptr);
+    travailleurImport = nullptr;
+    filImport.reset();
     if (viderFileImports) {
         serie.vider();
         viderFileImports = false;

@@ -7,15 +7,16 @@
 
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_imports.h"
+#include "ui/tasks/fil_ouvrier.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
-class QThread;
 class QTimer;
 
 namespace vantorel {
@@ -82,7 +83,8 @@ public:
     void majProgressionTri(const QString& texte);
     // ---- state
     // ---- the running import and the series
-    QThread* filImport = nullptr;
+    // The running import's thread, which owns its worker.
+    std::unique_ptr<taches::FilOuvrier> filImport;
     ImportWorker* travailleurImport = nullptr;
     ControleurImports serie;  // the series: its queue and the running run's rank
     // Quitting during an import: the queued runs are dropped when the running

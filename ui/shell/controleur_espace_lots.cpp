@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -107,15 +106,11 @@ void ControleurEspaceLots::lancerLotDeveloppement(const QString& titre, const QS
     std::vector<std::int64_t> ids;
     ids.reserve(elements.size());
     for (const lot::Element& e : elements) ids.push_back(e.id);
-    auto* thread = new QThread(fenetre_);
     auto* worker = new BatchDevelopWorker(d->catalog, std::move(elements), std::move(calcul), libelle);
-    worker->moveToThread(thread);
-    d->lotThread_.thread = thread;
-    d->lotThread_.worker = worker;
+    taches::FilOuvrier& fil = d->lotThread_.commencer(worker, QStringLiteral("lot"));
     d->lotThread_.annulation = worker->drapeauAnnulation();
     lignesEcrites.clear();
 
-    QObject::connect(thread, &QThread::started, worker, &BatchDevelopWorker::run);
     if (dialogue != nullptr) {
         QPointer<QProgressDialog> garde(dialogue);
         QObject::connect(worker, &BatchDevelopWorker::progress, fenetre_, [garde](int fait, int total) {
@@ -146,7 +141,7 @@ void ControleurEspaceLots::lancerLotDeveloppement(const QString& titre, const QS
         if (reprendrePrechargement && prechargement && source.lock() == d->catalog) prechargement->relancer();
     };
     QObject::connect(worker, &BatchDevelopWorker::terminee, fenetre_, [this, garde, fin = std::move(fin), apresLot] {
-        auto* w = static_cast<BatchDevelopWorker*>(d->lotThread_.worker);
+        auto* w = static_cast<BatchDevelopWorker*>(d->lotThread_.worker());
         lot::Bilan bilan = w != nullptr ? w->prendreBilan() : lot::Bilan();
         if (garde) {
             garde->reset();
@@ -161,15 +156,10 @@ void ControleurEspaceLots::lancerLotDeveloppement(const QString& titre, const QS
                 taches::Pool::Requetes,
                 [b = std::make_shared<lot::Bilan>(std::move(bilan))]() mutable { b.reset(); }, -20);
     });
-    QObject::connect(worker, &BatchDevelopWorker::terminee, thread, &QThread::quit);
-    QObject::connect(thread, &QThread::finished, fenetre_, [this, thread] {
-        thread->deleteLater();
-        if (d->lotThread_.thread == thread) {
-            d->lotThread_.thread = nullptr;
-            d->lotThread_.annulation = nullptr;
-            delete std::exchange(d->lotThread_.worker, nullptr);
-        }
-    });
+    // Quit from the window's thread, behind the calls the batch posted to it
+    // (the written rows' refresh among them): the batch ends after them.
+    QObject::connect(worker, &BatchDevelopWorker::terminee, d->lotThread_.suivi.get(), [f = &fil] { f->quitter(); });
+    fil.quandFini(d->lotThread_.suivi.get(), [this] { d->lotThread_.finir(); });
     // Writes still queued (a develop commit among them) are stored before
     // the batch reads its photos: their texts are read again behind them.
     if (d->ecrivain && d->ecrivain->enAttente() > 0) {
@@ -181,14 +171,14 @@ void ControleurEspaceLots::lancerLotDeveloppement(const QString& titre, const QS
                 for (PhotoRecord& r : catalogue->photosByIds(ids)) lus.push_back({r.id, std::move(r.develop_params)});
                 return lus;
             },
-            [this, worker, thread](std::vector<lot::Element> lus) {
+            [this, worker, f = &fil](std::vector<lot::Element> lus) {
                 --d->ecrituresFenetre;
                 worker->reprendreTextes(lus);
-                thread->start(QThread::InheritPriority);
+                f->demarrer([worker] { worker->run(); });
             });
         return;
     }
-    thread->start(QThread::InheritPriority);
+    fil.demarrer([worker] { worker->run(); });
 }
 
 void ControleurEspaceLots::rafraichirLignesEcrites() {

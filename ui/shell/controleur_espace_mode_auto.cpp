@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QThread>
 
 #include <algorithm>
 #include <mutex>
@@ -97,7 +96,6 @@ void ControleurEspaceModeAuto::lancerLotModeAuto(const std::vector<int64_t>& ids
     // The job keeps the catalogue it starts on: it writes, labels and reports
     // there even when the window has moved to another one meanwhile.
     const std::shared_ptr<Catalog> source = d->catalog;
-    auto* fil = new QThread(fenetre_);
     AutoEditWorker* ouvrier = service->creerOuvrier(source);
     ouvrier->profileJson = profilJson;
     ouvrier->ids = ids;
@@ -105,13 +103,12 @@ void ControleurEspaceModeAuto::lancerLotModeAuto(const std::vector<int64_t>& ids
     ouvrier->baseOnly = baseSeule;
     ouvrier->avecReglagesAuto = reglages != nullptr;
     if (reglages != nullptr) ouvrier->reglagesAuto = *reglages;
-    ouvrier->moveToThread(fil);
-    d->autoThread_ = {fil, ouvrier, &ouvrier->annule};
+    taches::FilOuvrier& fil = d->autoThread_.commencer(ouvrier, QStringLiteral("auto"));
+    d->autoThread_.annulation = &ouvrier->annule;
     fenetre_->majBoutonsAuto();
 
     auto fin = std::make_shared<FinModeAuto>();
     QPointer<QProgressDialog> garde(dialogue);
-    QObject::connect(fil, &QThread::started, ouvrier, &AutoEditWorker::runApply);
     brancherProgressionModeAuto(ouvrier, dialogue);
     QObject::connect(ouvrier, &AutoEditWorker::ecrituresFaites, fenetre_,
             [fin](const QList<qlonglong>& i, const QStringList& a, const QStringList& e) {
@@ -190,9 +187,10 @@ void ControleurEspaceModeAuto::lancerLotModeAuto(const std::vector<int64_t>& ids
                 dialogueRapport->exec();
                 if (*retourDemande) lancerRetourModeAutoSur(source, fin->ids, fin->avant, fin->ecrits);
             });
-    QObject::connect(ouvrier, &AutoEditWorker::applyFinished, fil, &QThread::quit);
-    brancherFinModeAuto(fil);
-    fil->start(QThread::InheritPriority);
+    // Quit from the window's thread, behind the calls the job posted to it.
+    QObject::connect(ouvrier, &AutoEditWorker::applyFinished, d->autoThread_.suivi.get(), [f = &fil] { f->quitter(); });
+    brancherFinModeAuto();
+    fil.demarrer([ouvrier] { ouvrier->runApply(); });
 }
 
 void ControleurEspaceModeAuto::lancerRetourModeAuto(const QList<qint64>& ids, const QList<QString>& avant,
@@ -222,17 +220,15 @@ void ControleurEspaceModeAuto::lancerRetourModeAutoSur(std::shared_ptr<Catalog> 
     if (fenetre_->modeAutoEnCours()) libererModeAutoMaintenant();
     QProgressDialog* dialogue = creerProgressionModeAuto(tr("Retour aux réglages d'avant…"), int(ids.size()));
 
-    auto* fil = new QThread(fenetre_);
     AutoEditWorker* ouvrier = service->creerOuvrier(cible);
     ouvrier->restoreIds = ids;
     ouvrier->restoreAvant = avant;
     ouvrier->restoreEcrits = ecrits;
-    ouvrier->moveToThread(fil);
-    d->autoThread_ = {fil, ouvrier, &ouvrier->annule};
+    taches::FilOuvrier& fil = d->autoThread_.commencer(ouvrier, QStringLiteral("auto"));
+    d->autoThread_.annulation = &ouvrier->annule;
     fenetre_->majBoutonsAuto();
 
     QPointer<QProgressDialog> garde(dialogue);
-    QObject::connect(fil, &QThread::started, ouvrier, &AutoEditWorker::runRestore);
     brancherProgressionModeAuto(ouvrier, dialogue);
     const std::vector<int64_t> liste(ids.begin(), ids.end());
     QObject::connect(ouvrier, &AutoEditWorker::restoreFinished, fenetre_,
@@ -255,32 +251,22 @@ void ControleurEspaceModeAuto::lancerRetourModeAutoSur(std::shared_ptr<Catalog> 
                 if (annule) texte += tr(", retour annulé");
                 d->etat->updateStatus(texte, Ordinaire);
             });
-    QObject::connect(ouvrier, &AutoEditWorker::restoreFinished, fil, &QThread::quit);
-    brancherFinModeAuto(fil);
-    fil->start(QThread::InheritPriority);
+    QObject::connect(ouvrier, &AutoEditWorker::restoreFinished, d->autoThread_.suivi.get(), [f = &fil] { f->quitter(); });
+    brancherFinModeAuto();
+    fil.demarrer([ouvrier] { ouvrier->runRestore(); });
 }
 
-void ControleurEspaceModeAuto::brancherFinModeAuto(QThread* fil) {
-    QObject::connect(fil, &QThread::finished, fenetre_, [this, fil] {
-        // A late notice of an older job never frees the current one.
-        if (d->autoThread_.thread != fil) return;
-        fil->deleteLater();
-        QObject* ouvrier = std::exchange(d->autoThread_.worker, nullptr);
-        d->autoThread_ = {};
-        delete ouvrier;
+void ControleurEspaceModeAuto::brancherFinModeAuto() {
+    // The notice of a job let go is dropped with it: it never frees the current one.
+    d->autoThread_.fil->quandFini(d->autoThread_.suivi.get(), [this] {
+        d->autoThread_.finir();
         fenetre_->majBoutonsAuto();
     });
 }
 
 void ControleurEspaceModeAuto::libererModeAutoMaintenant() {
-    if (d->autoThread_.thread == nullptr) return;
-    QThread* fil = d->autoThread_.thread;
-    fil->quit();
-    fil->wait();
-    QObject* ouvrier = d->autoThread_.worker;
-    d->autoThread_ = {};
-    delete ouvrier;
-    fil->deleteLater();
+    if (d->autoThread_.fil == nullptr) return;
+    d->autoThread_.liberer();
     fenetre_->majBoutonsAuto();
 }
 

@@ -18,7 +18,6 @@ class QProgressDialog;
 class QTimer;
 class QWidget;
 
-class QThread;
 
 namespace vantorel {
 
@@ -68,7 +67,7 @@ public:
                            const QString& libelleCouleur, bool baseSeule, const ReglagesAuto* reglages);
     // Puts a batch's photos back to their settings from before it.
     void lancerRetourModeAuto(const QList<qint64>& ids, const QList<QString>& avant, const QList<QString>& ecrits);
-    void brancherFinModeAuto(QThread* fil);
+    void brancherFinModeAuto();
     void libererModeAutoMaintenant();
     // The job's phase and progress on its dialog, and the dialog's cancel on the job.
     void brancherProgressionModeAuto(AutoEditWorker* ouvrier, QProgressDialog* dialogue);

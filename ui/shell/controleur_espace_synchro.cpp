@@ -39,7 +39,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThread>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -119,7 +118,7 @@ void ControleurEspaceSynchro::importLightroomCatalog() {
                                  tr("Ouvrez d'abord un catalogue Ardelune."));
         return;
     }
-    if (!fenetre_->ensureWritable() || d->lrcatThread_.thread != nullptr) return;
+    if (!fenetre_->ensureWritable() || d->lrcatThread_.fil != nullptr) return;
     ServiceImportLightroom* service = d->services.importLightroom.get();
     if (service == nullptr) return;
     ChoixImportLightroom choix = service->choisir(fenetre_, d->catalog);
@@ -131,12 +130,9 @@ void ControleurEspaceSynchro::importLightroomCatalog() {
     d->etat->updateStatus(tr("Import du catalogue Lightroom…"));
     lrcatAnnule = false;
 
-    auto* thread = new QThread(fenetre_);
     auto* travailleur = new TravailleurLightroom;
     travailleur->import = std::move(choix.import);
-    travailleur->moveToThread(thread);
-    d->lrcatThread_.thread = thread;
-    d->lrcatThread_.worker = travailleur;
+    taches::FilOuvrier& fil = d->lrcatThread_.commencer(travailleur, QStringLiteral("import-lightroom"));
     d->lrcatThread_.annulation = &travailleur->annulation;
 
     auto* dialogue = new QProgressDialog(tr("Import du catalogue Lightroom…"), tr("Annuler"), 0, 0, fenetre_);
@@ -152,7 +148,7 @@ void ControleurEspaceSynchro::importLightroomCatalog() {
 
     // The destructor raises the flag and waits for the thread, so the window
     // outlives every call posted from it.
-    QObject::connect(thread, &QThread::started, travailleur, [this, travailleur, garde] {
+    const auto executer = [this, travailleur, garde, f = &fil] {
         travailleur->import->executer(
             [this, garde](int fait, int total, const QString& libelle) {
                 QMetaObject::invokeMethod(
@@ -168,32 +164,30 @@ void ControleurEspaceSynchro::importLightroomCatalog() {
             travailleur->annulation);
         QMetaObject::invokeMethod(
             fenetre_,
-            [this, garde, thread = QThread::currentThread()] {
+            [this, garde, f] {
                 if (garde) {
                     garde->reset();
                     garde->deleteLater();
                 }
                 onLrcatImportFinished();
-                thread->quit();
+                f->quitter();
             },
             Qt::QueuedConnection);
-    });
+    };
     QObject::connect(dialogue, &QProgressDialog::canceled, fenetre_, [this] {
         if (d->lrcatThread_.annulation != nullptr) d->lrcatThread_.annulation->store(true);
         lrcatAnnule = true;
     });
-    QObject::connect(thread, &QThread::finished, fenetre_, [this, thread, travailleur] {
-        thread->deleteLater();
-        delete travailleur;
-        if (d->lrcatThread_.thread == thread) d->lrcatThread_ = MainWindow::Private::Travailleur{};
+    fil.quandFini(d->lrcatThread_.suivi.get(), [this] {
+        d->lrcatThread_.finir();
         lrcatCopieZip.reset();
     });
     dialogue->show();
-    thread->start(QThread::InheritPriority);
+    fil.demarrer(executer);
 }
 
 void ControleurEspaceSynchro::onLrcatImportFinished() {
-    auto* travailleur = static_cast<TravailleurLightroom*>(d->lrcatThread_.worker);
+    auto* travailleur = static_cast<TravailleurLightroom*>(d->lrcatThread_.worker());
     if (travailleur == nullptr || !travailleur->import) return;
     const ImportLightroom::Bilan bilan = travailleur->import->bilan();
     d->bibliotheque->rechargerGrilleEnGardantEtat();  // the library listed again in the background
@@ -237,10 +231,10 @@ bool ControleurEspaceSynchro::restaurerApresLightroom(const QString& archive, QS
     };
     ServiceImportLightroom* service = d->services.importLightroom.get();
     if (!d->catalog || service == nullptr) return false;
-    if (d->lrcatThread_.thread != nullptr) return refuser(tr("un import Lightroom est en cours"));
+    if (d->lrcatThread_.fil != nullptr) return refuser(tr("un import Lightroom est en cours"));
     const auto travailEnCours = [this] {
-        return d->imports->filImport != nullptr || !d->imports->serie.fileVide() || d->autoThread_.thread != nullptr ||
-               d->lotThread_.thread != nullptr;
+        return d->imports->filImport != nullptr || !d->imports->serie.fileVide() || d->autoThread_.fil != nullptr ||
+               d->lotThread_.fil != nullptr;
     };
     const QString attendre = tr("Attendez la fin du travail en cours avant de restaurer une copie.");
     if (travailEnCours()) return refuser(attendre);

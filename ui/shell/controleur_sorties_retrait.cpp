@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QThread>
 
 #include <unordered_set>
 
@@ -122,7 +121,7 @@ struct RechercheDoublons : QObject {
 
 void ControleurSorties::findDuplicates() {
     if (!d->catalog || !fenetre_->ensureWritable() || !d->services.doublons) return;
-    if (d->doublonsThread_.thread != nullptr) {
+    if (d->doublonsThread_.fil != nullptr) {
         d->etat->updateStatus(tr("Recherche de doublons déjà en cours…"));
         return;
     }
@@ -139,12 +138,9 @@ void ControleurSorties::findDuplicates() {
     dialogue->setAutoReset(false);
     poserBoutonAnnulerProgression(dialogue);
 
-    auto* thread = new QThread(fenetre_);
     auto* recherche = new RechercheDoublons;
-    d->doublonsThread_.thread = thread;
-    d->doublonsThread_.worker = recherche;
+    taches::FilOuvrier& fil = d->doublonsThread_.commencer(recherche, QStringLiteral("doublons"));
     d->doublonsThread_.annulation = &recherche->annulation;
-    recherche->moveToThread(thread);
 
     QPointer<QProgressDialog> progression(dialogue);
     QObject::connect(dialogue, &QProgressDialog::canceled, fenetre_, [this] {
@@ -187,7 +183,7 @@ void ControleurSorties::findDuplicates() {
             d->etat->updateStatus(tr("%1 %2 de doublons").arg(compteEtNom(piles, tr("pile")), accorderAdjectif(piles, tr("créée"))));
         }
     };
-    QObject::connect(thread, &QThread::started, recherche, [fenetre, recherche, thread, catalogue, service, seuil, progression, fin] {
+    const auto chercher = [fenetre, recherche, f = &fil, catalogue, service, seuil, progression, fin] {
         auto avancer = [fenetre, progression](int faits, int total) {
             QMetaObject::invokeMethod(
                 fenetre.data(),
@@ -202,18 +198,14 @@ void ControleurSorties::findDuplicates() {
         if (recherche->annulation.load()) resultat.groupes.clear();
         QMetaObject::invokeMethod(fenetre.data(), [fin, resultat = std::move(resultat)] { fin(resultat); },
                                   Qt::QueuedConnection);
-        thread->quit();
-    });
+        f->quitter();
+    };
     auto jeton = std::make_shared<RegistreTaches::Jeton>(d->tachesFenetre.ouvrir(tr("Recherche de doublons")));
-    QObject::connect(thread, &QThread::finished, fenetre_, [this, thread, jeton] {
+    fil.quandFini(d->doublonsThread_.suivi.get(), [this, jeton] {
         jeton->reset();
-        if (d->doublonsThread_.thread != thread) return;
-        thread->deleteLater();
-        delete std::exchange(d->doublonsThread_.worker, nullptr);
-        d->doublonsThread_.thread = nullptr;
-        d->doublonsThread_.annulation = nullptr;
+        d->doublonsThread_.finir();
     });
-    thread->start(QThread::InheritPriority);
+    fil.demarrer(chercher);
 }
 
 }  // namespace vantorel

@@ -184,12 +184,9 @@ MainWindow::~MainWindow() {
 }
 
 MainWindow::Private::ArretTravailleur::~ArretTravailleur() {
-    if (t.thread == nullptr) return;
-    if (t.worker != nullptr && t.annulation != nullptr) t.annulation->store(true);
-    t.thread->quit();
-    t.thread->wait();
-    delete t.worker;
-    t.worker = nullptr;
+    if (t.fil == nullptr) return;
+    if (t.worker() != nullptr && t.annulation != nullptr) t.annulation->store(true);
+    t.liberer();
 }
 
 MainWindow::Private::ArretImport::~ArretImport() {
@@ -197,9 +194,8 @@ MainWindow::Private::ArretImport::~ArretImport() {
     if (imports.filImport == nullptr) return;
     imports.serie.vider();
     if (imports.travailleurImport != nullptr) imports.travailleurImport->annulationDemandee.store(true);
-    imports.filImport->quit();
-    imports.filImport->wait();
-    delete std::exchange(imports.travailleurImport, nullptr);
+    imports.travailleurImport = nullptr;
+    imports.filImport.reset();
 }
 
 // ---- accessors
@@ -234,7 +230,7 @@ CommandRegistry* MainWindow::registreCommandes() const {
     d->developpement->assurerVueDeveloppement();
     return d->commandRegistry;
 }
-bool MainWindow::lotEnCours() const { return d->lotThread_.thread != nullptr; }
+bool MainWindow::lotEnCours() const { return d->lotThread_.fil != nullptr; }
 QProgressDialog* MainWindow::dialogueProgressionLot() const { return d->lots->progressionLot; }
 qint64 MainWindow::numeroLotAnnulable() const { return d->lots->memoire.numeroAnnulable(); }
 qint64 MainWindow::numeroLotRetablissable() const { return d->lots->memoire.numeroRetablissable(); }
@@ -244,7 +240,7 @@ QAction* MainWindow::actionModerniserRetouches() const { return d->lots->moderni
 bool MainWindow::revueAutoEnCours() const { return bool(d->modeAuto->rappelRevueAuto); }
 ExportQueue* MainWindow::fileExport() const { return d->sorties->exportQueue; }
 const QString& MainWindow::libelleCarteExport() const { return d->etat->libelleExport; }
-bool MainWindow::modeAutoEnCours() const { return d->autoThread_.thread != nullptr; }
+bool MainWindow::modeAutoEnCours() const { return d->autoThread_.fil != nullptr; }
 PageModeAuto* MainWindow::pageModeAuto() const { return d->modeAuto->pageAuto.data(); }
 QProgressDialog* MainWindow::dialogueProgressionModeAuto() const { return d->modeAuto->progressionModeAuto; }
 bool MainWindow::importEnCours() const { return d->imports->filImport != nullptr || !d->imports->serie.fileVide(); }

@@ -55,7 +55,7 @@ bool catalogueCheminOccupe(const QString& chemin) {
 // ---- switching
 
 bool MainWindow::refuserBasculeCatalogue() {
-    if (!importEnCours() && d->autoThread_.thread == nullptr) return false;
+    if (!importEnCours() && d->autoThread_.fil == nullptr) return false;
     QMessageBox::information(this, tr("Travail en cours"),
                              tr("Attendez la fin de l'import ou de la retouche auto avant de changer de catalogue."));
     return true;
@@ -229,7 +229,7 @@ void MainWindow::installerSurveillanceDossiers() {
     d->surveillanceDossiers = SurveillanceDossiers::creer(QString::fromStdString(d->catalog->catalogPath()), this);
     if (d->surveillanceDossiers == nullptr) return;
     d->surveillanceDossiers->estOccupe = [this] {
-        return d->imports->filImport != nullptr || d->autoThread_.thread != nullptr || !d->catalog ||
+        return d->imports->filImport != nullptr || d->autoThread_.fil != nullptr || !d->catalog ||
                d->catalog->refuseIfReadOnly();
     };
     d->surveillanceDossiers->lancerImport = [this](const ImportOptions& options) {

@@ -173,7 +173,7 @@ void MainWindow::cliquerAuto() {
 }
 
 void MainWindow::majBoutonsAuto() {
-    const bool enCours = d->autoThread_.thread != nullptr;
+    const bool enCours = d->autoThread_.fil != nullptr;
     const QString suite = enCours ? QStringLiteral("\n") + tr("Auto en cours…") : QString();
     const QString nomAccessible = tr("Ouvrir ou fermer le panneau Auto");
     // Without the Auto panel the two buttons would open nothing.

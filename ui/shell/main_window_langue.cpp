@@ -76,8 +76,8 @@ void MainWindow::etapeBascule(std::unique_ptr<MainWindow>* porteur, const QStrin
 }
 
 QString MainWindow::obstacleBascule() const {
-    const bool travail = importEnCours() || d->lotThread_.thread != nullptr || d->lrcatThread_.thread != nullptr ||
-                         d->doublonsThread_.thread != nullptr || d->autoThread_.thread != nullptr ||
+    const bool travail = importEnCours() || d->lotThread_.fil != nullptr || d->lrcatThread_.fil != nullptr ||
+                         d->doublonsThread_.fil != nullptr || d->autoThread_.fil != nullptr ||
                          d->sorties->preparationEditionExterne ||
                          (d->sorties->exportQueue != nullptr && d->sorties->exportQueue->isRunning()) ||
                          !d->tachesFenetre.vide();

@@ -60,7 +60,7 @@ namespace vantorel {
 // ---- catalogue
 
 bool MainWindow::openCatalogPath(const QString& path) {
-    if (importEnCours() || d->autoThread_.thread != nullptr) {
+    if (importEnCours() || d->autoThread_.fil != nullptr) {
         QMessageBox::information(this, tr("Travail en cours"),
                                  tr("Attendez la fin de l'import ou de la retouche auto avant de changer de catalogue."));
         return false;

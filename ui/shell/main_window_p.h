@@ -24,6 +24,7 @@
 #include "ui/shell/taches_fenetre.h"
 #include "ui/shell/controleur_zone_etat.h"
 #include "ui/tasks/ecrivain_catalogue.h"
+#include "ui/tasks/fil_ouvrier.h"
 #include "ui/tasks/taches.h"
 
 #include <QPointer>
@@ -208,9 +209,31 @@ struct MainWindow::Private {
     std::unique_ptr<ControleurZoneEtat> etat;                  // the status bubble, the discreet line and the job cards
     // ---- worker threads
     struct Travailleur {
-        QThread* thread = nullptr;
-        QObject* worker = nullptr;
+        // The job's thread, which owns its worker.
+        std::unique_ptr<taches::FilOuvrier> fil;
         std::atomic<bool>* annulation = nullptr;
+        // The receiver of the job's end notice, freed with the job: the late
+        // notice of a job let go is dropped with it.
+        std::unique_ptr<QObject> suivi;
+        QObject* worker() const { return fil ? fil->travailleur() : nullptr; }
+        // A job's thread, its worker and its end notice's receiver, made together.
+        taches::FilOuvrier& commencer(QObject* travailleur, const QString& nom) {
+            fil = std::make_unique<taches::FilOuvrier>(travailleur, nom);
+            suivi = std::make_unique<QObject>();
+            return *fil;
+        }
+        // From the job's end notice: its receiver goes once the notice returns.
+        void finir() {
+            if (suivi) suivi.release()->deleteLater();
+            fil.reset();
+            annulation = nullptr;
+        }
+        // At once: the thread quit and waited for, the worker deleted.
+        void liberer() {
+            suivi.reset();
+            fil.reset();
+            annulation = nullptr;
+        }
     };
     Travailleur lotThread_, lrcatThread_, doublonsThread_, autoThread_;
     // Tasks on the global pool (sync, sidecars, merges...): each captures a

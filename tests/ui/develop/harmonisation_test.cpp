@@ -3,7 +3,6 @@
 
 #include <QPushButton>
 #include <QTest>
-#include <QThreadPool>
 
 #include <cmath>
 
@@ -170,16 +169,12 @@ TEST_F(AccordTest, OnlyTheLatestRequestActsAndStaleResultsAreDropped) {
     const double lumineux = e().modele.meanL;
     vue->session().params().exposure = 0;
 
-    // A model memorised while an apply runs voids the apply: with one
-    // worker, the new model lands before the apply's result.
+    // A model memorised while an apply waits voids the apply: the runs go
+    // one after the other, so the new model lands before the apply's result.
     const size_t avant = historique();
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int fils = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
     vue->pipettes().harmonisationPhotos().memoriserModele();
     vue->pipettes().harmonisationPhotos().appliquerAccord();
     finirTaches();
-    pool->setMaxThreadCount(fils);
     EXPECT_EQ(historique(), avant);
     EXPECT_EQ(e().revisionModele, 2);
     EXPECT_LT(e().modele.meanL, lumineux);

@@ -174,6 +174,11 @@ protected:
     T* w(const char* nom) const {
         return vue->findChild<T*>(QLatin1String(nom));
     }
+    // The described-mask row's status, as the page shows it.
+    QString etatDecrire() const {
+        const auto* l = w<QLabel>("paysageDecrireEtat");
+        return l != nullptr ? l->text() : QString();
+    }
     bool montre(const char* nom) const {
         QWidget* x = w(nom);
         return x != nullptr && !x->isHidden();
@@ -322,7 +327,7 @@ TEST_F(PaysageSection, WithoutTheModelTheSectionOffersIt) {
     EXPECT_FALSE(montre("paysageAnalyser"));
     EXPECT_FALSE(w("paysageDecrireBtn")->isEnabled());
     EXPECT_FALSE(w("paysagePersonnesBtn")->isEnabled());
-    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("«\u00a0Décrire\u00a0» et «\u00a0Personnes\u00a0» demandent le modèle des "
+    EXPECT_EQ(etatDecrire(), QStringLiteral("«\u00a0Décrire\u00a0» et «\u00a0Personnes\u00a0» demandent le modèle des "
                                                          "éléments du paysage, installé par le bouton ci-dessus."));
     // A menu analysis once it is there.
     fabrique.presents = {11};
@@ -345,7 +350,7 @@ TEST_F(PaysageSection, ADescriptionMakesOneLayerAndTheNextReusesTheAnalysis) {
     EXPECT_EQ(m.components[0].type, engine::LocalMask::Type::Raster);
     EXPECT_GT(m.components[0].raster.width, 0);
     EXPECT_EQ(historique().front(), "Ciel, Voiture");
-    const QString t = vue->paysage().etatDecrirePourTest();
+    const QString t = etatDecrire();
     EXPECT_TRUE(t.startsWith(QStringLiteral("Ciel, Voiture") + nb + QStringLiteral(": "))) << t.toStdString();
     EXPECT_TRUE(t.contains(nb + QStringLiteral("% de la photo, en "))) << t.toStdString();
     EXPECT_TRUE(t.endsWith(QStringLiteral(" s. 3 instances réunies."))) << t.toStdString();
@@ -355,7 +360,7 @@ TEST_F(PaysageSection, ADescriptionMakesOneLayerAndTheNextReusesTheAnalysis) {
     ASSERT_EQ(params().masks.size(), 2u);
     EXPECT_EQ(params().masks[1].name, "Personnes");
     // Two people of 10 x 20 cells out of 60 x 40, soft edges aside.
-    const QString personnes = vue->paysage().etatDecrirePourTest();
+    const QString personnes = etatDecrire();
     const QString prefixe = "Personnes" + nb + ": ";
     const QString suffixe = nb + "% de la photo, analyse déjà faite. 2 instances réunies.";
     ASSERT_TRUE(personnes.startsWith(prefixe) && personnes.endsWith(suffixe)) << personnes.toStdString();
@@ -367,10 +372,10 @@ TEST_F(PaysageSection, ADescriptionMakesOneLayerAndTheNextReusesTheAnalysis) {
     vue->paysage().lancerMasqueDecrit(QStringLiteral("bateau"));
     ASSERT_TRUE(masqueFini());
     EXPECT_EQ(params().masks.size(), 2u);
-    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Rien ne correspond à «\u00a0bateau\u00a0» dans cette photo"));
+    EXPECT_EQ(etatDecrire(), QStringLiteral("Rien ne correspond à «\u00a0bateau\u00a0» dans cette photo"));
     // Another photo is analysed again.
     rouvrir();
-    EXPECT_TRUE(vue->paysage().etatDecrirePourTest().isEmpty());
+    EXPECT_TRUE(etatDecrire().isEmpty());
     vue->paysage().lancerMasqueDecrit(QStringLiteral("ciel"));
     ASSERT_TRUE(masqueFini());
     EXPECT_EQ(fabrique.panoptique->analyses.load(), 2);
@@ -399,7 +404,7 @@ TEST_F(PaysageSection, WordsOutsideTheVocabularyComputeNothing) {
     for (const Cas& k : cas) {
         vue->paysage().lancerMasqueDecrit(QString::fromUtf8(k.texte));
         EXPECT_FALSE(vue->paysage().masqueDecritEnCours()) << k.texte;
-        EXPECT_EQ(vue->paysage().etatDecrirePourTest(), k.attendu) << k.texte;
+        EXPECT_EQ(etatDecrire(), k.attendu) << k.texte;
     }
     EXPECT_EQ(fabrique.panoptique->analyses.load(), 0);
     EXPECT_TRUE(params().masks.empty());
@@ -421,9 +426,9 @@ TEST_F(PaysageSection, RefusalsCancelAndRefinement) {
     EXPECT_TRUE(montre("paysageDecrireArreter"));
     vue->paysage().lancerMasquePersonnes(false);  // refused: one task at a time
     w<QPushButton>("paysageDecrireArreter")->click();
-    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Annulation en cours…"));
+    EXPECT_EQ(etatDecrire(), QStringLiteral("Annulation en cours…"));
     ASSERT_TRUE(masqueFini());
-    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Calcul abandonné. La photo n'a pas été modifiée."));
+    EXPECT_EQ(etatDecrire(), QStringLiteral("Calcul abandonné. La photo n'a pas été modifiée."));
     EXPECT_TRUE(params().masks.empty());
     fabrique.panoptique->retenir = false;
     // The refinement changes the model's mask; 0 keeps it.
@@ -437,7 +442,7 @@ TEST_F(PaysageSection, RefusalsCancelAndRefinement) {
     // No base yet.
     vue->scheduler().base().reset();
     vue->paysage().lancerMasqueDecrit(QStringLiteral("ciel"));
-    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Attendez le premier rendu de la photo, puis recommencez."));
+    EXPECT_EQ(etatDecrire(), QStringLiteral("Attendez le premier rendu de la photo, puis recommencez."));
 }
 
 // ---- People by pointing
@@ -445,16 +450,16 @@ TEST_F(PaysageSection, RefusalsCancelAndRefinement) {
 TEST_F(PaysageSection, OnePersonAtAClick) {
     ouvrir();
     vue->paysage().lancerMasquePersonnes(true);
-    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Cliquez sur la personne à isoler. Échap pour annuler."));
+    EXPECT_EQ(etatDecrire(), QStringLiteral("Cliquez sur la personne à isoler. Échap pour annuler."));
     echap();
-    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Désignation annulée. La photo n'a pas été modifiée."));
+    EXPECT_EQ(etatDecrire(), QStringLiteral("Désignation annulée. La photo n'a pas été modifiée."));
     // Outside the photo: still armed; between the two people: a notice.
     vue->paysage().lancerMasquePersonnes(true);
     presser(ecran(-0.05, -0.05));
     EXPECT_FALSE(vue->paysage().masqueDecritEnCours());
     presser(ecran(0.45, 0.7));
     ASSERT_TRUE(masqueFini());
-    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Aucune personne reconnue à cet endroit. Cliquez sur l'une "
+    EXPECT_EQ(etatDecrire(), QStringLiteral("Aucune personne reconnue à cet endroit. Cliquez sur l'une "
                                                          "des personnes de la photo."));
     EXPECT_TRUE(params().masks.empty());
     presser(ecran(0.2, 0.7));  // disarmed by the click before
@@ -470,9 +475,9 @@ TEST_F(PaysageSection, OnePersonAtAClick) {
     EXPECT_NEAR(fabrique.selection->derniers[0].x, 13.0, 1.0);
     EXPECT_NEAR(fabrique.selection->derniers[0].y, 28.0, 1.0);
     // The re-fit (8 of the person's 10 columns) replaced the model's mask.
-    EXPECT_TRUE(vue->paysage().etatDecrirePourTest().startsWith("Personne" + nb + ": 6,7" + nb + "% de la photo"));
-    EXPECT_TRUE(vue->paysage().etatDecrirePourTest().endsWith(QStringLiteral(". Bords recalés par la sélection automatique.")))
-        << vue->paysage().etatDecrirePourTest().toStdString();
+    EXPECT_TRUE(etatDecrire().startsWith("Personne" + nb + ": 6,7" + nb + "% de la photo"));
+    EXPECT_TRUE(etatDecrire().endsWith(QStringLiteral(". Bords recalés par la sélection automatique.")))
+        << etatDecrire().toStdString();
 }
 
 TEST_F(PaysageSection, WithoutThePointSelectionThePersonKeepsTheModelsEdges) {
@@ -483,13 +488,13 @@ TEST_F(PaysageSection, WithoutThePointSelectionThePersonKeepsTheModelsEdges) {
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_EQ(params().masks[0].name, "Personne");
-    EXPECT_TRUE(vue->paysage().etatDecrirePourTest().endsWith(" s. Bords du modèle gardés tels quels" + nb +
+    EXPECT_TRUE(etatDecrire().endsWith(" s. Bords du modèle gardés tels quels" + nb +
                                                     ": modèle de sélection absent"))
-        << vue->paysage().etatDecrirePourTest().toStdString();
+        << etatDecrire().toStdString();
     // Without the landscape model pointing is not armed.
     fabrique.presents.clear();
     vue->paysage().lancerMasquePersonnes(true);
-    EXPECT_EQ(vue->paysage().etatDecrirePourTest(), QStringLiteral("Le modèle de sélection des éléments du paysage n'est pas "
+    EXPECT_EQ(etatDecrire(), QStringLiteral("Le modèle de sélection des éléments du paysage n'est pas "
                                                          "installé. Installez-le depuis le menu de ce bouton, une fois "
                                                          "(160 Mo)."));
     presser(ecran(0.2, 0.7));

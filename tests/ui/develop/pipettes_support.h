@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include <QThreadPool>
-
 #include "catalog/catalog.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/tasks/taches.h"
 
 namespace arl_dev {
 
@@ -46,7 +45,7 @@ protected:
     // (the missing photo's failed decode among them, which drops the base).
     void finirTaches() {
         vue->scheduler().poolDecodage().waitForDone(20000);
-        QThreadPool::globalInstance()->waitForDone(20000);
+        vantorel::taches::attendreTout(20000);
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     // The widget point over the normalised point (x, y) of the displayed picture.

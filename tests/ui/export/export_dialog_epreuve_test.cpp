@@ -97,7 +97,7 @@ TEST_F(DialogueTest, TheProofInfoWritesSizesInKioAndMio) {
     const Cas cas[] = {{1572864, "~1.5 Mio"}, {800000, "~781 Kio"}};
     QImage photo(40, 30, QImage::Format_RGB32);
     photo.fill(Qt::darkGreen);
-    d.requestProof();  // no photo: still the invitation; the generation is unchanged
+    d.requestProof();  // no photo: still the invitation
     for (const Cas& c : cas) {
         exporter::RecipeProof p;
         p.ok = true;
@@ -106,18 +106,16 @@ TEST_F(DialogueTest, TheProofInfoWritesSizesInKioAndMio) {
         p.width = 40;
         p.height = 30;
         p.formatName = QStringLiteral("JPEG");
-        d.onProofReady(0, p);
+        d.onProofReady(p);
         EXPECT_EQ(info->text(), QString::fromUtf8("JPEG · 40 × 30 px · %1 · épreuve réelle (compression comprise), zoom 100 %")
                                     .arg(QString::fromLatin1(c.taille)));
         EXPECT_EQ(image->size(), QSize(40, 30));
     }
     exporter::RecipeProof rate;
     rate.error = QStringLiteral("décodage impossible");
-    d.onProofReady(0, rate);
+    d.onProofReady(rate);
     EXPECT_EQ(info->text(), QStringLiteral("Épreuve indisponible%1: décodage impossible").arg(kNb));
     EXPECT_TRUE(image->pixmap().isNull());
-    d.onProofReady(7, rate);  // another generation: dropped
-    EXPECT_EQ(info->text(), QStringLiteral("Épreuve indisponible%1: décodage impossible").arg(kNb));
 }
 
 TEST_F(DialogueTest, OfTwoQuickProofsOnlyTheSecondIsShown) {
@@ -133,8 +131,8 @@ TEST_F(DialogueTest, OfTwoQuickProofsOnlyTheSecondIsShown) {
     ASSERT_TRUE(arl_export::attendre([&] { return !image->pixmap().isNull(); }, 60000)) << info->text().toStdString();
     EXPECT_TRUE(info->text().startsWith(QStringLiteral("JPEG · 2048 × "))) << info->text().toStdString();
     EXPECT_EQ(image->pixmap().width(), 2048);
-    // The first thread ends and is deleted; nothing else is shown afterwards.
-    ASSERT_TRUE(arl_export::attendre([&] { return d.nombreThreadsEpreuve() == 0; }, 60000));
+    // The first request stops; nothing else is shown afterwards.
+    ASSERT_TRUE(arl_export::attendre([&] { return !d.epreuveEnCours(); }, 60000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(info->text().startsWith(QStringLiteral("JPEG · 2048 × ")));
 }
@@ -146,7 +144,7 @@ TEST_F(DialogueTest, ClosingWhileAProofRendersReturnsQuickly) {
     {
         auto d = std::make_unique<ExportDialog>(1, nullptr);
         d->setProofPhoto(arl_export::photoDe(dng, 0, 0));
-        ASSERT_EQ(d->nombreThreadsEpreuve(), 1);
+        ASSERT_TRUE(d->epreuveEnCours());
         t.start();
     }
     EXPECT_LT(t.elapsed(), 2000);  // the cancel token stops the render between its stages
@@ -174,7 +172,7 @@ TEST_F(DialogueTest, ClosingDuringAFullSizeProofStopsItAtAnyStep) {
         d.setProofPhoto(arl_export::photoDe(jpeg, 0, 0));
         auto* image = enfant<QLabel>(d, "proofImageLabel");
         ASSERT_TRUE(arl_export::attendre([&] { return !image->pixmap().isNull(); }, 120000));
-        ASSERT_TRUE(arl_export::attendre([&] { return d.nombreThreadsEpreuve() == 0; }));
+        ASSERT_TRUE(arl_export::attendre([&] { return !d.epreuveEnCours(); }));
     }
     const qint64 duree = complete.elapsed();
     // The threads that stay once started (the row pool's among them); an

@@ -29,7 +29,13 @@ public:
         f.sorties().surProgressionExport(fait, total, nom);
     }
     // Stands for a running Auto-mode batch (null: none).
-    static void poserThreadAuto(MainWindow& f, QThread* thread) { prive(f).autoThread_.thread = thread; }
+    // An Auto job running (a thread with no worker), or none.
+    static void poserAutoEnCours(MainWindow& f, bool oui) {
+        if (oui)
+            prive(f).autoThread_.commencer(nullptr, QStringLiteral("auto")).demarrer({});
+        else
+            prive(f).autoThread_.liberer();
+    }
     static void etapeExport(MainWindow& f, const QString& nom, int etape) { f.sorties().surEtapeExport(nom, etape); }
     static void poserDossierApresExport(MainWindow& f, const QString& dossier) {
         prive(f).sorties->dossierApresExport = dossier;

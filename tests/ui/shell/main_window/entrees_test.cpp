@@ -318,12 +318,11 @@ TEST_F(EntreesTest, AutoButtonTextsFollowTheCatalogueAndTheRun) {
     }
     // A running Auto batch adds a line to both, gone within 120 ms of its end
     // (more on a busy machine) without another call.
-    QThread lot;
-    EntreesTestAccess::poserThreadAuto(w.f, &lot);
+    EntreesTestAccess::poserAutoEnCours(w.f, true);
     w.f.majBoutonsAuto();
     EXPECT_EQ(dessus->toolTip(), ouvert + QStringLiteral("\nAuto en cours…"));
     EXPECT_TRUE(retouche->toolTip().endsWith(QStringLiteral("\nAuto en cours…")));
-    EntreesTestAccess::poserThreadAuto(w.f, nullptr);
+    EntreesTestAccess::poserAutoEnCours(w.f, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dessus->toolTip() == ouvert; }, 5000)) << dessus->toolTip().toStdString();
     EXPECT_FALSE(retouche->toolTip().contains(QStringLiteral("Auto en cours")));
 }

@@ -41,7 +41,7 @@ public:
     static QDockWidget* dockTri(MainWindow& f) { return prive(f).modeAuto->dockTriAssiste; }
     static QLineEdit* recherche(MainWindow& f) { return prive(f).coquille.searchField; }
     static RestrictionVolet* restriction(MainWindow& f) { return prive(f).bibliotheque->restrictionVolet.get(); }
-    static bool doublonsEnCours(MainWindow& f) { return prive(f).doublonsThread_.thread != nullptr; }
+    static bool doublonsEnCours(MainWindow& f) { return prive(f).doublonsThread_.fil != nullptr; }
 };
 
 namespace testsfusions {

@@ -94,12 +94,10 @@ public:
     static const QImage& scene(MainWindow& f) { return prive(f).bibliotheque->sceneBiblio; }
     static const QString& cleScene(MainWindow& f) { return prive(f).bibliotheque->cleSceneBiblio; }
     static void majScene(MainWindow& f) { f.espaceBibliotheque().majSceneBiblio(); }
-    // Gives the window a running import worker whose end is recorded.
+    // Gives the window a running batch worker whose end is recorded.
     static void poserTravailleur(MainWindow& f, QObject* travailleur, std::atomic<bool>* annulation) {
-        prive(f).lotThread_.thread = new QThread(&f);
-        prive(f).lotThread_.worker = travailleur;
+        prive(f).lotThread_.commencer(travailleur, QStringLiteral("lot")).demarrer({});
         prive(f).lotThread_.annulation = annulation;
-        prive(f).lotThread_.thread->start();
     }
 };
 

@@ -54,7 +54,7 @@ public:
         const QTimer* t = prive(f).sorties->externalEditTimer;
         return t != nullptr && t->isActive();
     }
-    static bool importLightroom(const MainWindow& f) { return prive(f).lrcatThread_.thread != nullptr; }
+    static bool importLightroom(const MainWindow& f) { return prive(f).lrcatThread_.fil != nullptr; }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
         if (oui)
             prive(f).imports->serie.mettreEnFile(ImportOptions{});

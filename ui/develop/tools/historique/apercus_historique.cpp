@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,6 +18,7 @@
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/fil_nomme.h"
 
 namespace vantorel {
 
@@ -94,11 +94,6 @@ void OutilHistorique::construireApercusDynamiques() {
     p.articlesApercus = int(articles->size());
     apercus::Construction construire =
         p.construireApercu ? p.construireApercu : apercus::constructionParMagasin(std::move(magasin));
-    QThread* fil = QThread::create([articles, progression, annule, construire] {
-        apercus::executer(*articles, *progression, *annule, construire);
-    });
-    connect(fil, &QThread::finished, fil, &QObject::deleteLater);
-    p.filApercus = fil;
 
     p.boutonApercus->setText(texteApercus(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Annuler")));
     p.boutonApercus->setProperty("arAnnuler", true);
@@ -110,7 +105,12 @@ void OutilHistorique::construireApercusDynamiques() {
     connect(sondage, &QTimer::timeout, this, &OutilHistorique::sonderApercusDynamiques);
     p.sondageApercus = sondage;
     sondage->start();
-    fil->start(QThread::InheritPriority);
+    // The previous job has ended: its cancel flag is cleared at its end.
+    p.filApercus.reset();
+    p.filApercus = std::make_unique<taches::FilNomme>(QStringLiteral("apercus-dynamiques"),
+                                                      [articles, progression, annule, construire] {
+                                                          apercus::executer(*articles, *progression, *annule, construire);
+                                                      });
 }
 
 void OutilHistorique::sonderApercusDynamiques() {
@@ -145,7 +145,7 @@ void OutilHistorique::sonderApercusDynamiques() {
 void OutilHistorique::arreterApercusDynamiques() {
     ControlesHistorique& p = page_;
     if (p.annulationApercus) p.annulationApercus->store(true);
-    if (p.filApercus) p.filApercus->wait();
+    if (p.filApercus) p.filApercus->attendre();
 }
 
 }  // namespace vantorel

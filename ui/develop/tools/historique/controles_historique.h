@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "ui/develop/apercus_dynamiques.h"
+#include "ui/tasks/fil_nomme.h"
 
 class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QThread;
 class QTimer;
 
 namespace vantorel {
@@ -30,7 +30,7 @@ struct ControlesHistorique {
     // The dynamic-preview job: its cancel flag while it runs (the job slot),
     // its thread, its progress, its size and its poll.
     std::shared_ptr<std::atomic<bool>> annulationApercus;
-    QPointer<QThread> filApercus;
+    std::unique_ptr<taches::FilNomme> filApercus;
     std::shared_ptr<apercus::Progression> progressionApercus;
     int articlesApercus = 0;
     QPointer<QTimer> sondageApercus;

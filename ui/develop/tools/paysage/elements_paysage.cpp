@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -75,7 +74,9 @@ engine::ops::RasterMaskData delimitationMasqueSemantique(const ai::MasqueSemanti
 }
 
 ElementsPaysage::ElementsPaysage(const ContexteOutil& contexte, QObject* parent)
-    : OutilDeveloppement(contexte, parent) {}
+    : OutilDeveloppement(contexte, parent) {
+    selection_.attendreALaFin(false);
+}
 
 ElementsPaysage::~ElementsPaysage() = default;
 
@@ -99,7 +100,7 @@ QString ElementsPaysage::libelleClasseTraduit(ai::ClasseSemantique classe) {
 }
 
 bool ElementsPaysage::selectionSemantiqueEnCours() const {
-    return surveillant_ != nullptr && surveillant_->isRunning();
+    return selection_.enCours();
 }
 
 // ---- Button, status row and menu
@@ -275,15 +276,10 @@ void ElementsPaysage::lancerSelectionSemantique(ai::ClasseSemantique classe, boo
                                       : trVuePaysage("Éléments du paysage%1: %2…").arg(theme::kNbsp, libelle);
     std::shared_ptr<ai::AnalyseSemantique> analyse;
     if (e.paysageAnalyse && e.paysageAnalyseGeneration == session().photoGen()) analyse = e.paysageAnalyse;
-    if (surveillant_ == nullptr) {
-        surveillant_ = new QFutureWatcher<ResultatElementPaysage>(this);
-        connect(surveillant_, &QFutureWatcher<ResultatElementPaysage>::finished, this,
-                &ElementsPaysage::onSelectionSemantiquePrete);
-    }
-    surveillant_->setFuture(QtConcurrent::run(
+    selection_.lancer(
         [base = analyse ? nullptr : base, reglages = session().params(), iso = session().photo()->iso, analyse, classe,
          libelle, segmenteur = liens_.selections->modelesIA().paysage, arret = e.paysageArret,
-         phase = e.paysageProgression, racine = racineMagasinPaysage(), auPoint, u, v] {
+         phase = e.paysageProgression, racine = racineMagasinPaysage(), auPoint, u, v](const CancelToken&) {
             ResultatElementPaysage res;
             res.label = libelle;
             res.segmenter = segmenteur;
@@ -371,19 +367,17 @@ void ElementsPaysage::lancerSelectionSemantique(ai::ClasseSemantique classe, boo
                 res.info = trVuePaysage(ai::messageClasseAbsente(choisie).c_str());
             res.elapsedMs = double(chrono.nsecsElapsed()) / 1e6;
             return res;
-        }));
+        },
+        [this](const ResultatElementPaysage& res) { onSelectionSemantiquePrete(res); });
     majEtatSelectionSemantique();
     emit repeindre();
 }
 
-void ElementsPaysage::onSelectionSemantiquePrete() {
+void ElementsPaysage::onSelectionSemantiquePrete(const ResultatElementPaysage& res) {
     EtatMasquesIA& e = liens_.selections->masquesIA();
     e.analysePaysageEnCours = false;
     if (e.paysageMinuterie != nullptr) e.paysageMinuterie->stop();
     if (e.paysageProgression) e.paysageProgression->store(0);
-    const QFuture<ResultatElementPaysage> f = surveillant_->future();
-    if (f.resultCount() < 1) return majEtatSelectionSemantique();
-    const ResultatElementPaysage res = f.result();
     std::shared_ptr<ai::SegmenteurSemantique>& modele = liens_.selections->modelesIA().paysage;
     if (res.segmenter && !modele) modele = res.segmenter;
     if (auto* annuler = trouver<QWidget>(QStringLiteral("maskPaysageCancelBtn"))) annuler->setEnabled(true);

@@ -6,7 +6,6 @@
 // analysis, the models and the status state are the AI selections tool's;
 // the widgets are found by name in the owner's page. UI thread.
 
-#include <QFutureWatcher>
 #include <QString>
 
 #include <functional>
@@ -15,6 +14,7 @@
 #include "ai/segmenteur_semantique.h"
 #include "engine/model/raster_mask.h"
 #include "ui/develop/tools/outil_developpement.h"
+#include "ui/tasks/taches.h"
 
 class QBoxLayout;
 class QMenu;
@@ -83,7 +83,7 @@ signals:
     void repeindre();
 
 private:
-    void onSelectionSemantiquePrete();
+    void onSelectionSemantiquePrete(const ResultatElementPaysage& res);
     QString& message();
     // No picture on display yet (no scheduler counts as none).
     bool imageAbsente() const;
@@ -91,7 +91,9 @@ private:
     T* trouver(const QString& nom) const;
 
     Liens liens_;
-    QFutureWatcher<ResultatElementPaysage>* surveillant_ = nullptr;
+    // The analysis: it holds nothing of this object and, like the model's
+    // installation, goes on to its end when the view goes.
+    taches::DerniereTache selection_{this, taches::Pool::RendusInteractifs};
     QString messageSansRendus_;
 };
 

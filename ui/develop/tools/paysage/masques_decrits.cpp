@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -337,8 +336,6 @@ void OutilPaysage::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) 
     layout->addWidget(e.etatDecrire);
     attacherRondEtat(e.arretDecrire, e.etatDecrire);
 
-    e.surveillantDecrire = new QFutureWatcher<ResultatDecrire>(this);
-    connect(e.surveillantDecrire, &QFutureWatcher<ResultatDecrire>::finished, this, &OutilPaysage::onMasqueDecritPret);
     e.minuterieDecrire = new QTimer(this);
     e.minuterieDecrire->setInterval(1000);
     connect(e.minuterieDecrire, &QTimer::timeout, this, [this] {
@@ -354,11 +351,7 @@ void OutilPaysage::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) 
 }
 
 bool OutilPaysage::masqueDecritEnCours() const {
-    return scene_.surveillantDecrire != nullptr && scene_.surveillantDecrire->isRunning();
-}
-
-QString OutilPaysage::etatDecrirePourTest() const {
-    return scene_.etatDecrire != nullptr ? scene_.etatDecrire->text() : QString();
+    return decrire_.enCours();
 }
 
 void OutilPaysage::majEtatDecrire() {
@@ -432,7 +425,7 @@ void OutilPaysage::lancerCalculSemantique(const QString& libelle, const std::vec
         e.messageDecrire = m;
         majEtatDecrire();
     };
-    if (e.surveillantDecrire == nullptr) return;  // no row
+    if (e.minuterieDecrire == nullptr) return;  // no row
     if (masqueDecritEnCours()) return refuser(trDecrire("Un masque est déjà en cours de calcul, attendez sa fin."));
     if (!modeleScenePresent()) return refuser(texteModeleAbsent());
     const std::shared_ptr<ImageBuffer> base = (rendus() != nullptr ? rendus()->base() : nullptr);
@@ -462,17 +455,15 @@ void OutilPaysage::lancerCalculSemantique(const QString& libelle, const std::vec
     t.x = x;
     t.y = y;
     t.texte = texte;
-    e.surveillantDecrire->setFuture(QtConcurrent::run([t = std::move(t)] { return executerMasqueDecrit(t); }));
+    decrire_.lancer([t = std::move(t)](const CancelToken&) { return executerMasqueDecrit(t); },
+                    [this](const ResultatDecrire& r) { onMasqueDecritPret(r); });
     majEtatDecrire();
 }
 
-void OutilPaysage::onMasqueDecritPret() {
+void OutilPaysage::onMasqueDecritPret(const ResultatDecrire& r) {
     EtatScene& e = scene_;
     e.minuterieDecrire->stop();
     if (e.phaseDecrire) e.phaseDecrire->store(0);
-    const QFuture<ResultatDecrire> f = e.surveillantDecrire->future();
-    if (f.resultCount() < 1) return majEtatDecrire();
-    const ResultatDecrire r = f.result();
     if (r.segmenteur && liens_.segmenteur && !liens_.segmenteur()) liens_.segmenteur() = r.segmenteur;
     if (r.segmenteurSam && liens_.segmenteurPoints && !liens_.segmenteurPoints())
         liens_.segmenteurPoints() = r.segmenteurSam;

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
@@ -69,7 +68,10 @@ QLabel* aidePaysage(const QString& texte, QWidget* parent) {
     return l;
 }
 
-OutilPaysage::OutilPaysage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {}
+OutilPaysage::OutilPaysage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
+    analyse_.attendreALaFin(false);
+    decrire_.attendreALaFin(false);
+}
 
 OutilPaysage::~OutilPaysage() = default;
 
@@ -96,7 +98,7 @@ bool OutilPaysage::modeleScenePresent() const {
 }
 
 bool OutilPaysage::analyseSceneEnCours() const {
-    return scene_.surveillant != nullptr && scene_.surveillant->isRunning();
+    return analyse_.enCours();
 }
 
 QWidget* OutilPaysage::construireSectionPaysage(QWidget* page) {
@@ -165,9 +167,6 @@ QWidget* OutilPaysage::construireSectionPaysage(QWidget* page) {
 
     construireRangeeDecrire(section, l);
 
-    e.surveillant = new QFutureWatcher<vantorel::PaysageResult>(this);
-    connect(e.surveillant, &QFutureWatcher<vantorel::PaysageResult>::finished, this,
-            &OutilPaysage::onAnalyseScenePrete);
     e.minuterie = new QTimer(this);
     e.minuterie->setInterval(1000);
     connect(e.minuterie, &QTimer::timeout, this, [this] {
@@ -202,7 +201,7 @@ void OutilPaysage::modifierPaysage(bool commit) {
 void OutilPaysage::lancerAnalyseScene() {
     if (!session().photo() || analyseSceneEnCours()) return;
     EtatScene& e = scene_;
-    if (e.surveillant == nullptr) return;  // no section
+    if (e.minuterie == nullptr) return;  // no section
     e.generationMessage = session().photoGen();
     e.message.clear();
     if (!modeleScenePresent()) {
@@ -232,17 +231,15 @@ void OutilPaysage::lancerAnalyseScene() {
         m.masque = plan;
         return delimiter ? delimiter(m) : engine::ops::RasterMaskData{};
     };
-    e.surveillant->setFuture(QtConcurrent::run([tache = std::move(tache)] { return executerAnalyseScene(tache); }));
+    analyse_.lancer([tache = std::move(tache)](const CancelToken&) { return executerAnalyseScene(tache); },
+                    [this](const vantorel::PaysageResult& r) { onAnalyseScenePrete(r); });
     majEtatPaysage();
 }
 
-void OutilPaysage::onAnalyseScenePrete() {
+void OutilPaysage::onAnalyseScenePrete(const PaysageResult& r) {
     EtatScene& e = scene_;
     e.minuterie->stop();
     e.arret->setEnabled(true);
-    const QFuture<vantorel::PaysageResult> f = e.surveillant->future();
-    if (f.resultCount() < 1) return majEtatPaysage();
-    const vantorel::PaysageResult r = f.result();
     if (r.segmenteur && liens_.segmenteur) {
         std::shared_ptr<ai::SegmenteurSemantique>& garde = liens_.segmenteur();
         if (!garde) garde = r.segmenteur;

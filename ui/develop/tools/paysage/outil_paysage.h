@@ -4,7 +4,6 @@
 // and the people masks that share the landscape model; and the task body of
 // a described or people mask. UI thread, except the task body.
 
-#include <QFutureWatcher>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -21,6 +20,7 @@
 #include "engine/model/raster_mask.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/develop/tools/paysage/analyse_scene.h"
+#include "ui/tasks/taches.h"
 
 class QBoxLayout;
 class QEvent;
@@ -102,7 +102,6 @@ struct EtatScene {
     QList<SliderRow*> curseurs;
     QTimer* minuterie = nullptr;
     int secondes = 0;
-    QFutureWatcher<PaysageResult>* surveillant = nullptr;
     std::shared_ptr<ai::ArretSemantique> arretAnalyse;
     QString message;
     quint64 generationMessage = 0;
@@ -120,7 +119,6 @@ struct EtatScene {
     int secondesDecrire = 0;
     QString messageDecrire;
     quint64 generationMessageDecrire = 0;
-    QFutureWatcher<ResultatDecrire>* surveillantDecrire = nullptr;
     quint64 generationLancementDecrire = 0;
     std::shared_ptr<ai::ArretSemantique> arretDecrireTache;
     std::shared_ptr<ai::ArretDetourage> arretAffinageDecrire;
@@ -186,7 +184,7 @@ public:
     bool modeleScenePresent() const;
     void lancerAnalyseScene();
     void annulerAnalyseScene();
-    void onAnalyseScenePrete();
+    void onAnalyseScenePrete(const PaysageResult& r);
     bool analyseSceneEnCours() const;
 
     // ---- Described and people masks: the row under the sliders, its
@@ -197,13 +195,12 @@ public:
     void lancerMasquePersonnes(bool auClic);
     void annulerMasqueDecrit();
     bool masqueDecritEnCours() const;
-    QString etatDecrirePourTest() const;
     void desarmerPointagePersonne();
 
 private:
     void lancerCalculSemantique(const QString& libelle, const std::vector<int>& categories, bool auClic, double x,
                                 double y, const QString& texte);
-    void onMasqueDecritPret();
+    void onMasqueDecritPret(const ResultatDecrire& r);
     void poserCalqueDecrit(const QString& libelle, const engine::ops::RasterMaskData& raster);
     bool filtrerEvenementPointagePersonne(QEvent* event);
     void clicPointagePersonne(double x, double y);
@@ -215,6 +212,10 @@ private:
     EtatScene scene_;
     Liens liens_;
     bool synchronisation_ = false;  // without links
+    // The scene analysis and the described mask: they hold nothing of this
+    // object and go on to their end when the view goes.
+    taches::DerniereTache analyse_{this, taches::Pool::RendusInteractifs};
+    taches::DerniereTache decrire_{this, taches::Pool::RendusInteractifs};
 };
 
 // A word-wrapped plain-text hint of the section in the theme's hint grey,

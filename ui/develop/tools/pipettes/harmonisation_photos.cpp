@@ -5,9 +5,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "catalog/resources/catalog_resources.h"
 #include "catalog/resources/resource_files.h"
@@ -55,7 +52,9 @@ HarmonisationPhotos::ResultatStats statsLook(const std::shared_ptr<ImageBuffer>&
 }  // namespace
 
 HarmonisationPhotos::HarmonisationPhotos(DevelopSession& session, RenderScheduler* rendus, QObject* parent)
-    : QObject(parent), session_(session), rendus_(rendus) {}
+    : QObject(parent), session_(session), rendus_(rendus) {
+    statistiques_.limiter(1);
+}
 
 // ---- Normalise
 
@@ -127,15 +126,11 @@ void HarmonisationPhotos::lancerStats(engine::DevelopParams reglages, std::funct
     tampon.generationRessources = tampon.ressources ? tampon.ressources->generation() : 0;
     engine::lierRessourcesCatalogue(&reglages, tampon.ressources, photo.id, photo.file_path.str());
     const float iso = photo.iso;
-    auto* surveillant = new QFutureWatcher<ResultatStats>(this);
-    connect(surveillant, &QFutureWatcherBase::finished, this, [surveillant, suite = std::move(suite)] {
-        surveillant->deleteLater();
-        suite(surveillant->result());
-    });
-    surveillant->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [base, reglages = std::move(reglages), iso,
-                                                                              tampon = std::move(tampon)] {
-        return statsLook(base, reglages, iso, tampon);
-    }));
+    statistiques_.lancer(
+        [base, reglages = std::move(reglages), iso, tampon = std::move(tampon)](const CancelToken&) {
+            return statsLook(base, reglages, iso, tampon);
+        },
+        [suite = std::move(suite)](ResultatStats r) { suite(r); });
 }
 
 bool HarmonisationPhotos::statsUtilisables(const ResultatStats& r) {

@@ -15,6 +15,7 @@
 
 #include "engine/model/develop_params.h"
 #include "ui/develop/tools/pipettes/etat_harmonisation.h"
+#include "ui/tasks/taches.h"
 
 class QAbstractButton;
 
@@ -100,6 +101,10 @@ private:
     RenderScheduler* rendus_ = nullptr;
     Liens liens_;
     EtatHarmonisation etat_;
+    // The statistics' runs, one after the other: a model memorised while an
+    // apply waits lands before the apply's result. Cancelled and waited for
+    // with the object.
+    taches::GroupeTaches statistiques_{this, taches::Pool::RendusInteractifs};
 };
 
 }  // namespace vantorel
