@@ -169,7 +169,7 @@ void BM_RequestProofRetour(benchmark::State& state) {
     ExportDialog d(1, nullptr);
     d.setProofPhoto(photoBanc(dng));
     for (auto _ : state) d.requestProof();  // each one cancels the one before
-    attendreBanc([&] { return d.nombreThreadsEpreuve() == 0; }, 120000);
+    attendreBanc([&] { return !d.epreuveEnCours(); }, 120000);
 }
 BENCHMARK(BM_RequestProofRetour)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -27,14 +27,16 @@
 #include "ui/shell/controleur_espace_imports.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/source_liste.h"
+#include "ui/tasks/fil_ouvrier.h"
 
 namespace vantorel {
 
 // Reaches the run state the way the window's tests do.
 class ImportsTestAccess {
 public:
-    static void simulerRun(MainWindow& f, QThread* fil) {
-        prive(f).imports->filImport = fil;
+    // A worker thread made but never started stands for the run.
+    static void simulerRun(MainWindow& f) {
+        prive(f).imports->filImport = std::make_unique<taches::FilOuvrier>(new QObject);
         prive(f).imports->chronoGrilleImport.start();
         prive(f).imports->intervalleGrilleImportMs = 1 << 30;  // the synchronisation stays deferred
         prive(f).imports->chronoDossiersImport.start();
@@ -77,7 +79,6 @@ void attendre(F fini) {
 
 struct FenetreImports {
     MainWindow f;
-    QThread fil;
     FenetreImports() {
         f.resize(1440, 900);
         f.show();
@@ -93,7 +94,7 @@ struct FenetreImports {
 
 void BM_LotImportHorsSynchronisation(benchmark::State& state) {
     FenetreImports o;
-    ImportsTestAccess::simulerRun(o.f, &o.fil);
+    ImportsTestAccess::simulerRun(o.f);
     int premier = 0;
     for (auto _ : state) {
         state.PauseTiming();
