@@ -34,10 +34,7 @@ QString decodageDepuisUtf8(const std::string& texte) { return QString::fromUtf8(
 class BaseDepuisLignes : public BayerRowSink {
 public:
     bool begin(int width, int height) override {
-        // Every sample is written by row(), its pages faulted in then: the
-        // decoder gives the memory of the rows it has read back meanwhile.
-        const engine::image_detail::SansPeupler sansPeupler;
-        base = engine::ImageF32::sansZeros(width, height);
+        base = engine::ImageF32::sansZeros(width, height);  // every sample is written by row()
         return !base.empty();
     }
     void row(int y, const uint16_t* samples) override {

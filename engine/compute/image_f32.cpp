@@ -91,8 +91,7 @@ void* pageAlignedAlloc(std::size_t bytes, bool zeroed) {
     if (void* reused = reprendreBloc(length, &frais)) {
         // A grown or assembled block: its fresh end populated as a fresh
         // block is, and already zero.
-        if (frais > 0 && !image_detail::allocationSansPeupler)
-            peupler(static_cast<char*>(reused) + (length - frais), frais);
+        if (frais > 0) peupler(static_cast<char*>(reused) + (length - frais), frais);
         if (zeroed) effacer(reused, length - frais);
         return reused;
     }
@@ -102,7 +101,7 @@ void* pageAlignedAlloc(std::size_t bytes, bool zeroed) {
     if (length >= 2 * kImageHugePage) {
         void* p = mapperAligne(length);
         if (p == nullptr) throw std::bad_alloc();
-        if (length >= kBlocGardableMin && !image_detail::allocationSansPeupler) peupler(p, length);
+        if (length >= kBlocGardableMin) peupler(p, length);
         return p;
     }
 #endif

@@ -31,14 +31,6 @@ struct SansZeros {
     bool avant = std::exchange(allocationSansZeros, true);
     ~SansZeros() { allocationSansZeros = avant; }
 };
-// While set on a thread, a fresh large block is not faulted in ahead: its
-// pages come as they are first written (an image filled row by row while
-// the memory it is made from is given back).
-inline thread_local bool allocationSansPeupler = false;
-struct SansPeupler {
-    bool avant = std::exchange(allocationSansPeupler, true);
-    ~SansPeupler() { allocationSansPeupler = avant; }
-};
 }  // namespace image_detail
 
 // The allocator of ImageF32::data: every block comes from pageAlignedAlloc.

@@ -643,28 +643,13 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
             if (!fini) sink.abandon();
         }
     } abandon{sink};
-    // A sink that keeps no rows builds its own copy as they come: the planes'
-    // pages behind the rows read go back to the system every few rows, so
-    // the planes and that copy are not both whole. Not when transposed (a row
-    // reads a column of each plane).
-    const auto rendrePlans = [&](int premiere, int derniere) {
-        const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-        for (const BayerPlan& p : plans) {
-            const auto debut = reinterpret_cast<uintptr_t>(p.data() + size_t(premiere) * W);
-            const auto fin = reinterpret_cast<uintptr_t>(p.data() + size_t(derniere + 1) * W);
-            const uintptr_t a = (debut + page - 1) / page * page, b = fin / page * page;
-            if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
-        }
-    };
     engine::parallelForRows(OH, [&](int i0, int i1) {
         std::vector<uint16_t> tampon;  // rows of a sink that keeps none
-        int aRendre = -1;              // first row read and not yet given back
         for (int i = i0; i < i1; ++i) {
             uint16_t* o = sink.rowStorage(i);
             if (o == nullptr) {
                 tampon.resize(size_t(OW) * 3);
                 o = tampon.data();
-                if (!transpose && aRendre < 0) aRendre = i;
             }
             auto source = [&](int j) {
                 int sr = transpose ? j : i;
@@ -724,11 +709,6 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
                 }
             }
             sink.row(i, o);
-            if (aRendre >= 0 && (i - aRendre == 31 || i + 1 == i1)) {
-                if (mosaic.flip & 2) rendrePlans(H - 1 - i, H - 1 - aRendre);
-                else rendrePlans(aRendre, i);
-                aRendre = -1;
-            }
         }
     }, kBayerLignes);
     abandon.fini = true;
