@@ -165,13 +165,16 @@ std::vector<Programme> programmes() {
     };
 }
 
-// Argument: cores (2: taskset -c 0,1; 8: taskset -c 0-7).
+// Argument: cores (2: taskset -c 0,1, or the cores of ARL_BENCH_COEURS;
+// 8: taskset -c 0-7).
 void BM_ExportLigneCommande24MP(benchmark::State& state) {
     if (dngBanc().empty()) {
         state.SkipWithError("DNG indisponible (ARL_BENCH_DNG ou make-dng)");
         return;
     }
-    const std::string coeurs = state.range(0) == 2 ? "0,1" : "0-" + std::to_string(state.range(0) - 1);
+    const char* e = std::getenv("ARL_BENCH_COEURS");
+    const std::string deux = e != nullptr && *e != 0 ? e : "0,1";
+    const std::string coeurs = state.range(0) == 2 ? deux : "0-" + std::to_string(state.range(0) - 1);
     std::vector<Programme> liste = programmes();
     if (!liste[0].present) {
         state.SkipWithError("ardelune-studio absent");

@@ -96,44 +96,46 @@ Cadre cadrePixels(const ImageF32& image, const std::array<double, 4>& cadre) {
     return c;
 }
 
-// sRGB gain of one channel, E(clamp(D(max(v, 0)) × g, 0, 1)), in double
-// where both transfers stay on one segment: on the power segments E(D(x) × g)
-// is (x + 0.055) × g^(1/2.4) − 0.055, which spares the two powers (above 1
-// D(x) × g clips: E(1), that is 1); on the linear ones it is 12.92 (x / 12.92)
-// × g. Across the join, the formula with the single-precision transfers
-// (within 1e-6 of the double formula).
+// sRGB gain of one channel, E(clamp(D(max(v, 0)) × g, 0, 1)), in single
+// precision: where both transfers stay on one segment, on the power segments
+// E(D(x) × g) is (x + 0.055) × g^(1/2.4) − 0.055, which spares the two powers
+// (above 1 D(x) × g clips: E(1), that is 1); on the linear ones it is 12.92
+// (x / 12.92) × g. Across the join, the single-precision transfers (within
+// 1e-6 of the double formula).
 struct GainCanal {
-    double racine = 1, surPente = 1 / 12.92;  // g^(1/2.4), g / 12.92
+    float racine = 1, surPente = 1 / 12.92f;  // g^(1/2.4), g / 12.92
     float gF = 1;
 };
 
 inline float gainCanal(float v, const GainCanal& k) {
-    const float xf = v < 0.0f ? 0.0f : v;  // NaN passes
-    const double x = xf;
-    if (x > 0.04045) {
-        const double r = (x + 0.055) * k.racine - 0.055;
-        if (r > 0.04045) return static_cast<float>(std::min(r, 1.0));
+    const float x = v < 0.0f ? 0.0f : v;  // NaN passes
+    if (x > 0.04045f) {
+        const float r = (x + 0.055f) * k.racine - 0.055f;
+        if (r > 0.04045f) return r < 1.0f ? r : 1.0f;
     } else {
-        const double d = x * k.surPente;
-        if (d <= 0.0031308) return static_cast<float>(12.92 * d);
+        const float d = x * k.surPente;
+        if (d <= 0.0031308f) return 12.92f * d;
     }
-    const float d = fastmath::decodeSrgb(xf) * k.gF;
+    const float d = fastmath::decodeSrgb(x) * k.gF;
     return fastmath::encodeSrgb(d < 0.0f ? 0.0f : (d > 1.0f ? 1.0f : d));
 }
 
-// Linear Rec. 2020 to linear sRGB, pulled toward its luminance to fit.
-inline void versSrgbPixel(const Mat& m, float* p) {
-    const Rvb c = fois(m, p[0], p[1], p[2]);
-    const double lum = std::clamp(couleur::lumaD(c[0], c[1], c[2]), 0.0, 1.0);
-    double k = 1;
-    for (const double v : c) {
-        if (v < 0) k = std::min(k, lum / std::max(lum - v, 1e-9));
-        else if (v > 1) k = std::min(k, (1 - lum) / std::max(v - lum, 1e-9));
+// Linear Rec. 2020 to linear sRGB, pulled toward its luminance to fit, in
+// single precision (within 1e-6 of each product's size of the double form).
+inline void versSrgbPixel(const std::array<float, 9>& m, float* p) {
+    const float r = p[0], g = p[1], b = p[2];
+    const float c[3] = {m[0] * r + m[1] * g + m[2] * b, m[3] * r + m[4] * g + m[5] * b, m[6] * r + m[7] * g + m[8] * b};
+    float lum = couleur::kLumaR * c[0] + couleur::kLumaG * c[1] + couleur::kLumaB * c[2];
+    lum = lum < 0.0f ? 0.0f : (1.0f < lum ? 1.0f : lum);
+    float k = 1;
+    for (const float v : c) {
+        float bas = lum - v, haut = v - lum;
+        bas = bas < 1e-9f ? 1e-9f : bas;
+        haut = haut < 1e-9f ? 1e-9f : haut;
+        const float q = v < 0.0f ? lum / bas : (1.0f - lum) / haut;
+        if ((v < 0.0f || v > 1.0f) && q < k) k = q;
     }
-    if (k < 1)
-        stocker(p, {lum + k * (c[0] - lum), lum + k * (c[1] - lum), lum + k * (c[2] - lum)});
-    else
-        stocker(p, c);
+    for (int l = 0; l < 3; ++l) p[l] = k < 1.0f ? lum + k * (c[l] - lum) : c[l];
 }
 
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
@@ -183,25 +185,19 @@ __attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, floa
 // gainCanal on 24 values (eight pixels) at a time, lane for lane the
 // one-value steps: the same bits. n counts values; returns how many were done.
 __attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainCanal, 3>& k, float* p, std::size_t n) {
-    using simd::D4;
-    using simd::F4;
     using simd::F8;
-    using simd::I4;
     using simd::I8;
-    using simd::L4;
     using simd::select;
     // Vector j of a group of three holds values 8j..8j+7: channel (8j + i) % 3.
-    F8 gF[3];
-    D4 racine[3][2], surPente[3][2];
+    F8 gF[3], racine[3], surPente[3];
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 8; ++i) {
             const GainCanal& c = k[(8 * j + i) % 3];
             gF[j][i] = c.gF;
-            racine[j][i / 4][i % 4] = c.racine;
-            surPente[j][i / 4][i % 4] = c.surPente;
+            racine[j][i] = c.racine;
+            surPente[j][i] = c.surPente;
         }
     const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
-    const D4 unD = D4{} + 1.0;
     std::size_t fait = 0;
     for (; fait + 24 <= n; fait += 24) {
         for (int j = 0; j < 3; ++j) {
@@ -209,27 +205,17 @@ __attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainC
             F8 v;
             std::memcpy(&v, q, sizeof v);
             const F8 x = select<F8>(v < 0.0f, zero, v);
-            F8 o;
-            I8 pris;
-            for (int h = 0; h < 2; ++h) {
-                F4 xh;
-                std::memcpy(&xh, reinterpret_cast<const float*>(&x) + 4 * h, sizeof xh);
-                const D4 xd = __builtin_convertvector(xh, D4);
-                const L4 dessus = xd > 0.04045;
-                D4 r = (xd + 0.055) * racine[j][h] - 0.055;
-                r = select<D4>(r < 1.0, r, unD);  // std::min(r, 1)
-                const D4 d = xd * surPente[j][h];
-                const L4 puissance = dessus & (r > 0.04045);
-                const L4 lineaire = ~dessus & (d <= 0.0031308);
-                const F4 f = __builtin_convertvector(select<D4>(puissance, r, 12.92 * d), F4);
-                const I4 m = __builtin_convertvector(puissance | lineaire, I4);
-                std::memcpy(reinterpret_cast<float*>(&o) + 4 * h, &f, sizeof f);
-                std::memcpy(reinterpret_cast<int32_t*>(&pris) + 4 * h, &m, sizeof m);
-            }
+            const I8 dessus = x > 0.04045f;
+            F8 r = (x + 0.055f) * racine[j] - 0.055f;
+            const I8 puissance = dessus & (r > 0.04045f);
+            r = select<F8>(r < 1.0f, r, un);
+            const F8 d = x * surPente[j];
+            const I8 pris = puissance | (~dessus & (d <= 0.0031308f));
+            F8 o = select<F8>(puissance, r, 12.92f * d);
             if (simd::bitsVoies(pris) != 0xFFu) {
-                F8 d = fastmath::decodeSrgb(x) * gF[j];
-                d = select<F8>(d < 0.0f, zero, select<F8>(d > 1.0f, un, d));
-                o = select<F8>(pris, o, fastmath::encodeSrgb(d));
+                F8 e = fastmath::decodeSrgb(x) * gF[j];
+                e = select<F8>(e < 0.0f, zero, select<F8>(e > 1.0f, un, e));
+                o = select<F8>(pris, o, fastmath::encodeSrgb(e));
             }
             std::memcpy(q, &o, sizeof o);
         }
@@ -237,45 +223,39 @@ __attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainC
     return fait;
 }
 
-// versSrgbPixel four pixels at a time in double lanes, each lane the
-// one-pixel steps (std::clamp, std::max and std::min as selects): the same
-// bits. Returns how many pixels were done.
-__attribute__((target("avx2"))) std::size_t versSrgbQuatreAvx2(const Mat& m, float* rgb, std::size_t n) {
-    using simd::D4;
-    using simd::F4;
+// versSrgbPixel eight pixels at a time, each lane the one-pixel steps (the
+// comparisons as selects): the same bits. Returns how many pixels were done.
+__attribute__((target("avx2"))) std::size_t versSrgbHuitAvx2(const std::array<float, 9>& m, float* rgb, std::size_t n) {
+    using simd::F8;
     using simd::select;
-    const D4 zero = D4{} + 0.0, un = D4{} + 1.0, plancher = D4{} + 1e-9;
+    const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f, plancher = F8{} + 1e-9f;
     std::size_t fait = 0;
-    for (; fait + 4 <= n; fait += 4) {
+    for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
-        F4 f[3];
-        simd::chargerRvb<F4>(px, f[0], f[1], f[2]);
-        const D4 r = __builtin_convertvector(f[0], D4), g = __builtin_convertvector(f[1], D4),
-                 b = __builtin_convertvector(f[2], D4);
-        D4 c[3];
-        for (int l = 0; l < 3; ++l) c[l] = m[l * 3] * r + m[l * 3 + 1] * g + m[l * 3 + 2] * b;
+        F8 f[3];
+        simd::chargerRvb<F8>(px, f[0], f[1], f[2]);
+        F8 c[3];
+        for (int l = 0; l < 3; ++l) c[l] = m[l * 3] * f[0] + m[l * 3 + 1] * f[1] + m[l * 3 + 2] * f[2];
         // No channel below 0 or above 1 (a NaN is neither): nothing to pull.
         const auto hors = (c[0] < zero) | (c[0] > un) | (c[1] < zero) | (c[1] > un) | (c[2] < zero) | (c[2] > un);
-        if ((hors[0] | hors[1] | hors[2] | hors[3]) == 0) {
-            for (int l = 0; l < 3; ++l) f[l] = __builtin_convertvector(c[l], F4);
-            simd::rangerRvb<F4>(px, f[0], f[1], f[2]);
+        if (simd::bitsVoies(hors) == 0) {
+            simd::rangerRvb<F8>(px, c[0], c[1], c[2]);
             continue;
         }
-        D4 lum = couleur::kLumaRd * c[0] + couleur::kLumaGd * c[1] + couleur::kLumaBd * c[2];
-        lum = select<D4>(lum < zero, zero, select<D4>(un < lum, un, lum));
-        D4 k = un;
-        for (const D4& v : c) {
-            D4 bas = lum - v, haut = v - lum;
-            bas = select<D4>(bas < plancher, plancher, bas);
-            haut = select<D4>(haut < plancher, plancher, haut);
+        F8 lum = couleur::kLumaR * c[0] + couleur::kLumaG * c[1] + couleur::kLumaB * c[2];
+        lum = select<F8>(lum < zero, zero, select<F8>(un < lum, un, lum));
+        F8 k = un;
+        for (const F8& v : c) {
+            F8 bas = lum - v, haut = v - lum;
+            bas = select<F8>(bas < plancher, plancher, bas);
+            haut = select<F8>(haut < plancher, plancher, haut);
             const auto sous = v < zero;
-            const D4 q = select<D4>(sous, lum / bas, (1.0 - lum) / haut);
-            k = select<D4>(sous | (v > un), select<D4>(q < k, q, k), k);
+            const F8 q = select<F8>(sous, lum / bas, (1.0f - lum) / haut);
+            k = select<F8>((sous | (v > un)) & (q < k), q, k);
         }
         const auto tire = k < un;
-        for (int l = 0; l < 3; ++l)
-            f[l] = __builtin_convertvector(select<D4>(tire, lum + k * (c[l] - lum), c[l]), F4);
-        simd::rangerRvb<F4>(px, f[0], f[1], f[2]);
+        for (int l = 0; l < 3; ++l) f[l] = select<F8>(tire, lum + k * (c[l] - lum), c[l]);
+        simd::rangerRvb<F8>(px, f[0], f[1], f[2]);
     }
     return fait;
 }
@@ -643,12 +623,11 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev, SuiteLign
 namespace crstages_detail {
 
 void versAffichageLigne(float* p, std::size_t w) {
-    static const Mat m = elargir(kVersSrgb);
     std::size_t x = 0;
 #if ARL_CRSTAGES_AVX2
-    if (simd::niveau() >= simd::Niveau::avx2) x = versSrgbQuatreAvx2(m, p, w);
+    if (simd::niveau() >= simd::Niveau::avx2) x = versSrgbHuitAvx2(kVersSrgb, p, w);
 #endif
-    for (p += 3 * x; x < w; ++x, p += 3) versSrgbPixel(m, p);
+    for (p += 3 * x; x < w; ++x, p += 3) versSrgbPixel(kVersSrgb, p);
 }
 
 void convertirLigne(const Mat& m, float* p, std::size_t w) {
@@ -755,7 +734,8 @@ std::unique_ptr<const FinitionBoitier::Etapes> preparerEtapes(const Etat& etat, 
     }
     e->avecGains = gains[0] != 1 || gains[1] != 1 || gains[2] != 1;
     for (int c = 0; c < 3; ++c)
-        e->gains[c] = {std::pow(gains[c], 1 / 2.4), gains[c] / 12.92, static_cast<float>(gains[c])};
+        e->gains[c] = {static_cast<float>(std::pow(gains[c], 1 / 2.4)), static_cast<float>(gains[c] / 12.92),
+                       static_cast<float>(gains[c])};
     e->grille = etat.correction.get();
     e->fin = etalonnageFinBoitier(profil);
     e->convertir = primaires != PrimairesSortie::Srgb;

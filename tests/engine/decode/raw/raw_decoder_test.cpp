@@ -387,6 +387,49 @@ TEST(RawDecoderTest, DisplayPictureRowByRowIsTheDecodesConversion) {
     }
 }
 
+// A sink that keeps no rows gets the bytes of decode()'s image in every
+// orientation, on a mosaic wide and tall enough that the planes' memory
+// behind the rows read is given back while other rows are still to come.
+TEST(RawDecoderTest, RowsOfASinkThatKeepsNoneAreTheDecodesImage) {
+    TempFolder dir;
+    class Copie : public BayerRowSink {
+    public:
+        bool begin(int w, int h) override {
+            largeur = w;
+            hauteur = h;
+            pixels.assign(std::size_t(w) * std::size_t(h) * 3, 0);
+            return true;
+        }
+        void row(int y, const uint16_t* samples) override {
+            std::memcpy(pixels.data() + std::size_t(y) * std::size_t(largeur) * 3, samples,
+                        std::size_t(largeur) * 3 * sizeof(uint16_t));
+        }
+        int largeur = 0, hauteur = 0;
+        std::vector<uint16_t> pixels;
+    };
+    for (int orientation : {1, 3, 6}) {
+        SCOPED_TRACE(orientation);
+        testdng::Dng d;
+        d.orientation = orientation;
+        d.width = 1030;
+        d.height = 260;
+        d.sample = [](int x, int y, int) { return uint16_t(600 + (x * 37 + y * 101) % 9000); };
+        const std::string path = dir.file("r" + std::to_string(orientation) + ".dng");
+        ASSERT_TRUE(testdng::write(path, d));
+        const DecodeOptions menon = rawTestOptions(false, DecodeOptions::Menon);
+        std::string error;
+        const auto image = RawDecoder::decode(path, menon, &error);
+        ASSERT_TRUE(image) << error;
+        Copie copie;
+        std::optional<ImageBuffer> repli;
+        ASSERT_TRUE(RawDecoder::decodeRows(path, menon, copie, &repli, &error, {})) << error;
+        ASSERT_FALSE(repli);  // the own road, row by row
+        EXPECT_EQ(copie.largeur, image->width);
+        EXPECT_EQ(copie.hauteur, image->height);
+        EXPECT_TRUE(copie.pixels == image->pixels);
+    }
+}
+
 TEST(RawDecoderTest, ConstantEndGuardRefusesRepeatedRowsButNotABlownOutEdge) {
     TempFolder dir;
     struct Case {

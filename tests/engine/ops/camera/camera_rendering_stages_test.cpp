@@ -588,9 +588,11 @@ TEST(CameraRenderingStages, DisplayGamutCompression) {
         } else {
             const float lo = std::min({im.data[0], im.data[1], im.data[2]});
             const float hi = std::max({im.data[0], im.data[1], im.data[2]});
-            EXPECT_GE(lo, -1e-7f);
-            EXPECT_LE(hi, 1 + 1e-7f);
-            EXPECT_TRUE(std::fabs(lo) < 1e-7f || std::fabs(hi - 1) < 1e-7f);  // just far enough
+            // Single precision: the pull lands within a few rounding steps of the edge.
+            constexpr float kBord = 4e-7f;
+            EXPECT_GE(lo, -kBord);
+            EXPECT_LE(hi, 1 + kBord);
+            EXPECT_TRUE(std::fabs(lo) < kBord || std::fabs(hi - 1) < kBord) << lo << " " << hi;  // just far enough
             EXPECT_NEAR(0.2126 * im.data[0] + 0.7152 * im.data[1] + 0.0722 * im.data[2], lum, 1e-6);
         }
     }
@@ -651,6 +653,35 @@ TEST(CameraRenderingStages, DisplayGamutCompression) {
         seul.data = {dedans[i][0], dedans[i][1], dedans[i][2]};
         versAffichageBoitier(seul);
         EXPECT_EQ(std::memcmp(seul.data.data(), ligne.data.data() + 3 * i, 3 * sizeof(float)), 0) << i;
+    }
+}
+
+// The display conversion in single precision against its double form (the
+// matrix, then the pull toward luminance written plainly), over a row of
+// pseudo-random pixels in and out of gamut: within 1e-6 of each pixel's size.
+TEST(CameraRenderingStages, DisplayConversionWithinSinglePrecisionOfTheDoubleForm) {
+    const Mat m = {1.660491f,     -0.5876411f, -0.07284986f, -0.12455048f, 1.1328999f,
+                   -0.008349423f, -0.018150764f, -0.1005789f, 1.1187297f};
+    std::mt19937 alea(135);
+    std::uniform_real_distribution<float> u(-0.05f, 1.2f);
+    ImageF32 im(4099, 1);
+    for (float& v : im.data) v = u(alea);
+    const ImageF32 source = im;
+    versAffichageBoitier(im);
+    for (std::size_t i = 0; i < source.data.size(); i += 3) {
+        const float* p = &source.data[i];
+        const Rvb c = fois(m, {p[0], p[1], p[2]});
+        const double lum = std::clamp(0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2], 0.0, 1.0);
+        double k = 1;
+        for (const double v : c) {
+            if (v < 0) k = std::min(k, lum / std::max(lum - v, 1e-9));
+            else if (v > 1) k = std::min(k, (1 - lum) / std::max(v - lum, 1e-9));
+        }
+        const double taille = std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]);
+        for (int l = 0; l < 3; ++l) {
+            const double attendu = lum + k * (c[l] - lum), ecart = std::fabs(im.data[i + l] - attendu);
+            ASSERT_LE(ecart, 1e-6 * taille + 1e-9) << "pixel " << i / 3 << " channel " << l;
+        }
     }
 }
 
