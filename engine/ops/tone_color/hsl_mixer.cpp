@@ -57,23 +57,29 @@ inline float hslClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v
 // The end of each band's interval: the next centre, 360 after magenta.
 constexpr float kHslNextCentres[8] = {30.0f, 60.0f, 120.0f, 180.0f, 240.0f, 285.0f, 315.0f, 360.0f};
 
-// Four pixels of the mixer, lane for lane the scalar steps: a pixel that the
-// scalar code leaves alone keeps its lanes through the final select.
-void hslMixer4(float* px, const HslArrays& a) {
+// One mixer step on four pixels, lane for lane the scalar steps: the colour,
+// its HSL and the bands' deltas; `keep` marks the lanes the scalar code
+// leaves alone.
+struct MixerQuatre {
+    simd::F4 r, g, b, h, s, l, dh, ds, dl;
+    simd::I4 keep;
+};
+
+inline MixerQuatre mixerQuatre(const float* px, const HslArrays& a) {
     using simd::blend;
     using simd::F4;
     using simd::I4;
     using simd::splat;
     namespace v = couleur::simd4;
-    F4 r, g, b;
-    v::loadPixels(px, r, g, b);
-    const F4 chroma = v::maxOf(r, v::maxOf(g, b)) - v::minOf(r, v::minOf(g, b));
-    F4 h, s, l;
-    v::rgbToHsl(r, g, b, h, s, l);
+    MixerQuatre m;
+    v::loadPixels(px, m.r, m.g, m.b);
+    const F4 chroma = v::maxOf(m.r, v::maxOf(m.g, m.b)) - v::minOf(m.r, v::minOf(m.g, m.b));
+    v::rgbToHsl(m.r, m.g, m.b, m.h, m.s, m.l);
     const F4 g0 = v::minOf(chroma / splat(0.08f), splat(1.0f));
     const F4 w = g0 * g0 * (splat(3.0f) - splat(2.0f) * g0);
 
     // Band pair and smoothstep weight (hslBandPosition on the wrapped hue).
+    const F4 h = m.h;
     const F4 hw = F4{couleur::degres360(h[0]), couleur::degres360(h[1]), couleur::degres360(h[2]), couleur::degres360(h[3])};
     I4 idx = I4{0, 0, 0, 0};
     for (int k = 1; k < 7; ++k) idx -= hw >= splat(kHslCentres[k]);
@@ -90,22 +96,43 @@ void hslMixer4(float* px, const HslArrays& a) {
     const F4 t = (hw - lo) / (hi - lo);
     const F4 u = t * t * (splat(3.0f) - splat(2.0f) * t);
     const F4 ru = splat(1.0f) - u;
-    const F4 dh = w * (ru * bh0 + u * bh1);
-    const F4 ds = w * (ru * bs0 + u * bs1);
-    const F4 dl = w * (ru * bl0 + u * bl1);
+    m.dh = w * (ru * bh0 + u * bh1);
+    m.ds = w * (ru * bs0 + u * bs1);
+    m.dl = w * (ru * bl0 + u * bl1);
     const F4 zero = splat(0.0f);
-    const I4 keep = (chroma < splat(1e-4f)) | ((dh == zero) & (ds == zero) & (dl == zero));
-    if (keep[0] & keep[1] & keep[2] & keep[3]) return;
+    m.keep = (chroma < splat(1e-4f)) | ((m.dh == zero) & (m.ds == zero) & (m.dl == zero));
+    return m;
+}
 
-    const F4 turned = h + splat(30.0f) * dh;
-    const F4 h2 = F4{couleur::degres360(turned[0]), couleur::degres360(turned[1]), couleur::degres360(turned[2]),
-                     couleur::degres360(turned[3])};
-    const F4 k = splat(0.9f) * dl;
-    const F4 s2 = v::clamp01(s * (splat(1.0f) + ds));
-    const F4 l2 = v::clamp01((splat(1.0f) + k) * l / (splat(1.0f) + k * l));
+inline bool mixerLaisseTout(const MixerQuatre& m) { return m.keep[0] & m.keep[1] & m.keep[2] & m.keep[3]; }
+
+// The mixer's HSL of the four lanes (lanes it leaves alone included).
+inline void mixerNouveauHsl(const MixerQuatre& m, simd::F4& h2, simd::F4& s2, simd::F4& l2) {
+    using simd::F4;
+    using simd::splat;
+    namespace v = couleur::simd4;
+    const F4 turned = m.h + splat(30.0f) * m.dh;
+    h2 = F4{couleur::degres360(turned[0]), couleur::degres360(turned[1]), couleur::degres360(turned[2]),
+            couleur::degres360(turned[3])};
+    const F4 k = splat(0.9f) * m.dl;
+    s2 = v::clamp01(m.s * (splat(1.0f) + m.ds));
+    l2 = v::clamp01((splat(1.0f) + k) * m.l / (splat(1.0f) + k * m.l));
+}
+
+// Four pixels of the mixer: a pixel that the scalar code leaves alone keeps
+// its lanes through the final select.
+void hslMixer4(float* px, const HslArrays& a) {
+    using simd::blend;
+    using simd::F4;
+    namespace v = couleur::simd4;
+    const MixerQuatre m = mixerQuatre(px, a);
+    if (mixerLaisseTout(m)) return;
+    F4 h2, s2, l2;
+    mixerNouveauHsl(m, h2, s2, l2);
     F4 nr, ng, nb;
     v::hslToRgb(h2, s2, l2, nr, ng, nb);
-    v::storePixels(px, blend(keep, r, v::clamp01(nr)), blend(keep, g, v::clamp01(ng)), blend(keep, b, v::clamp01(nb)));
+    v::storePixels(px, blend(m.keep, m.r, v::clamp01(nr)), blend(m.keep, m.g, v::clamp01(ng)),
+                   blend(m.keep, m.b, v::clamp01(nb)));
 }
 
 // The mixer then vibrance and saturation on four pixels, the mixer's HSL
@@ -114,47 +141,15 @@ void hslMixer4(float* px, const HslArrays& a) {
 void hslMixerVibrance4(float* px, const HslArrays& a, float v, float f) {
     using simd::blend;
     using simd::F4;
-    using simd::I4;
-    using simd::splat;
     namespace q = couleur::simd4;
-    F4 r, g, b;
-    q::loadPixels(px, r, g, b);
-    const F4 chroma = q::maxOf(r, q::maxOf(g, b)) - q::minOf(r, q::minOf(g, b));
-    F4 h, s, l;
-    q::rgbToHsl(r, g, b, h, s, l);
-    const F4 g0 = q::minOf(chroma / splat(0.08f), splat(1.0f));
-    const F4 w = g0 * g0 * (splat(3.0f) - splat(2.0f) * g0);
-    const F4 hw = F4{couleur::degres360(h[0]), couleur::degres360(h[1]), couleur::degres360(h[2]), couleur::degres360(h[3])};
-    I4 idx = I4{0, 0, 0, 0};
-    for (int k = 1; k < 7; ++k) idx -= hw >= splat(kHslCentres[k]);
-    idx = reinterpret_cast<I4>(blend(hw >= splat(315.0f), reinterpret_cast<F4>(I4{7, 7, 7, 7}), reinterpret_cast<F4>(idx)));
-    F4 lo, hi, bh0, bh1, bs0, bs1, bl0, bl1;
-    for (int j = 0; j < 4; ++j) {
-        const int i = idx[j], n = (i + 1) & 7;
-        lo[j] = kHslCentres[i];
-        hi[j] = kHslNextCentres[i];
-        bh0[j] = a.hue[i], bh1[j] = a.hue[n];
-        bs0[j] = a.sat[i], bs1[j] = a.sat[n];
-        bl0[j] = a.lum[i], bl1[j] = a.lum[n];
-    }
-    const F4 t = (hw - lo) / (hi - lo);
-    const F4 u = t * t * (splat(3.0f) - splat(2.0f) * t);
-    const F4 ru = splat(1.0f) - u;
-    const F4 dh = w * (ru * bh0 + u * bh1);
-    const F4 ds = w * (ru * bs0 + u * bs1);
-    const F4 dl = w * (ru * bl0 + u * bl1);
-    const F4 zero = splat(0.0f);
-    const I4 keep = (chroma < splat(1e-4f)) | ((dh == zero) & (ds == zero) & (dl == zero));
-    if (!(keep[0] & keep[1] & keep[2] & keep[3])) {
-        const F4 turned = h + splat(30.0f) * dh;
-        const F4 h2 = F4{couleur::degres360(turned[0]), couleur::degres360(turned[1]), couleur::degres360(turned[2]),
-                         couleur::degres360(turned[3])};
-        const F4 k = splat(0.9f) * dl;
-        const F4 s2 = q::clamp01(s * (splat(1.0f) + ds));
-        const F4 l2 = q::clamp01((splat(1.0f) + k) * l / (splat(1.0f) + k * l));
-        h = blend(keep, h, h2);
-        s = blend(keep, s, s2);
-        l = blend(keep, l, l2);
+    const MixerQuatre m = mixerQuatre(px, a);
+    F4 h = m.h, s = m.s, l = m.l;
+    if (!mixerLaisseTout(m)) {
+        F4 h2, s2, l2;
+        mixerNouveauHsl(m, h2, s2, l2);
+        h = blend(m.keep, h, h2);
+        s = blend(m.keep, s, s2);
+        l = blend(m.keep, l, l2);
     }
     s = vibrance_voies::saturer(h, s, v, f);
     F4 nr, ng, nb;
