@@ -432,7 +432,14 @@ TEST_F(ImportTest, LrcatDialogClosedDuringACloudPreviewJoinsItsThread) {
         d->loadPreview(bibliotheque);
         d->loadPreview(bibliotheque);  // the first one superseded, still running
         d.reset();
-        // Every preview thread was joined by the dialog's end.
+        // Every preview thread was joined by the dialog's end. A joined
+        // thread still leaves the process's task list a moment after its
+        // join returns (Qt's threads are detached), so the list is read
+        // until it empties, without running events, for at most 2 s.
+        QElapsedTimer t;
+        t.start();
+        while (!filsNommes(QStringLiteral("apercu-lightro")).isEmpty() && t.elapsed() < 2000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(filsNommes(QStringLiteral("apercu-lightro")).isEmpty()) << essai;
     }
     EXPECT_TRUE(catalogue->developHistory(1, 10).empty());
