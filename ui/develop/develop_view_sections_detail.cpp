@@ -32,21 +32,11 @@
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/rangee_combo.h"
 
 namespace vantorel {
 
 namespace {
-
-// A label and a combo (stretch 1) on one row without margins.
-QWidget* rangeeCombo(const QString& libelle, QComboBox* combo, QWidget* parent) {
-    auto* rangee = new QWidget(parent);
-    auto* l = new QHBoxLayout(rangee);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new QLabel(libelle, rangee));
-    combo->setParent(rangee);
-    l->addWidget(combo, 1);
-    return rangee;
-}
 
 // The negative section's widgets, in order.
 QList<QWidget*> widgetsNegatif(const PanneauEdition& pe) {
@@ -86,7 +76,7 @@ QList<QWidget*> DevelopView::construireLignesNegatif() {
     pe.negatif.modeNegatif->setToolTip(
         tr("Choisissez le type de négatif, puis prélevez à la pipette une zone de film non exposée."));
     connect(pe.negatif.modeNegatif, &QComboBox::activated, this, &DevelopView::choisirModeNegatif);
-    pe.negatif.rangeeModeNegatif = rangeeCombo(tr("Mode\u00a0:"), pe.negatif.modeNegatif, pe.parentLignes());
+    pe.negatif.rangeeModeNegatif = rangeeLibelleCombo(tr("Mode\u00a0:"), pe.negatif.modeNegatif, pe.parentLignes());
 
     pe.negatif.pipetteNegatif = new QPushButton(tr("Point de film"), pe.parentLignes());
     pe.negatif.pipetteNegatif->setCheckable(true);
@@ -105,7 +95,7 @@ QList<QWidget*> DevelopView::construireLignesNegatif() {
         onParamsEdited();
         onParamsCommitted(tr("Négatif"));
     });
-    pe.negatif.rangeeFilmNegatif = rangeeCombo(tr("Film\u00a0:"), pe.negatif.filmNegatif, pe.parentLignes());
+    pe.negatif.rangeeFilmNegatif = rangeeLibelleCombo(tr("Film\u00a0:"), pe.negatif.filmNegatif, pe.parentLignes());
 
     const std::tuple<const char*, QString, int> trims[] = {
         {"negative.trimCyan", tr("+cyan retire du rouge au positif"), 180},

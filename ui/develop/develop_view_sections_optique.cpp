@@ -23,20 +23,11 @@
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/rangee_combo.h"
 
 namespace vantorel {
 
 namespace {
-
-QWidget* rangeeLibelleCombo(const QString& libelle, QComboBox* combo, QWidget* parent) {
-    auto* rangee = new QWidget(parent);
-    auto* l = new QHBoxLayout(rangee);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new QLabel(libelle, rangee));
-    combo->setParent(rangee);
-    l->addWidget(combo, 1);
-    return rangee;
-}
 
 QLabel* indiceCache(QWidget* parent) {
     QLabel* l = hintLabel(QString(), parent);

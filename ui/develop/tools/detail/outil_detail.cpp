@@ -19,23 +19,9 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/rangee_combo.h"
 
 namespace vantorel {
-
-namespace {
-
-// A label and a combo (stretch 1) on one row without margins.
-QWidget* rangeeComboDetail(const QString& libelle, QComboBox* combo, QWidget* parent) {
-    auto* rangee = new QWidget(parent);
-    auto* l = new QHBoxLayout(rangee);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new QLabel(libelle, rangee));
-    combo->setParent(rangee);
-    l->addWidget(combo, 1);
-    return rangee;
-}
-
-}  // namespace
 
 OutilDetail::OutilDetail(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {}
 
@@ -97,7 +83,7 @@ QList<QWidget*> OutilDetail::construireLignes() {
     pe.reglagesDetail.modeBruit->setToolTip(
         tr("«\u00a0Manuel\u00a0» applique vos curseurs, «\u00a0" "Auto ISO\u00a0» adapte la réduction à la sensibilité du fichier."));
     connect(pe.reglagesDetail.modeBruit, &QComboBox::activated, this, &OutilDetail::choisirModeBruit);
-    QWidget* rangeeBruit = rangeeComboDetail(tr("Bruit\u00a0:"), pe.reglagesDetail.modeBruit, pe.parentLignes());
+    QWidget* rangeeBruit = rangeeLibelleCombo(tr("Bruit\u00a0:"), pe.reglagesDetail.modeBruit, pe.parentLignes());
     pe.reglagesDetail.caCapteur = new QCheckBox(tr("Aberration chromatique (capteur)"), pe.parentLignes());
     pe.reglagesDetail.caCapteur->setObjectName(QStringLiteral("bayerCaCheck"));
     pe.reglagesDetail.caCapteur->setToolTip(
