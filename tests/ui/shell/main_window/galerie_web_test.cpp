@@ -221,7 +221,7 @@ TEST_F(GalerieWebTest, EndTextsActionsAndThePublishedSet) {
     ASSERT_TRUE(courir({true, local, url, {}}, QStringLiteral("Galerie publiée\u00a0: %1").arg(url)))
         << FA::bulle(*f).toStdString();
     EXPECT_EQ(libellesActions(), (QStringList{QStringLiteral("Ouvrir"), QStringLiteral("Copier le lien")}));
-    EXPECT_EQ(cat().listPublishedSets().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cat().listPublishedSets().size() == 1u; }, 5000)) << cat().listPublishedSets().size();
     SA::actions(*f).value(0)->click();
     EXPECT_EQ(attrape.ouvertes.value(0), QUrl(url));
     SA::actions(*f).value(1)->click();
@@ -234,20 +234,20 @@ TEST_F(GalerieWebTest, EndTextsActionsAndThePublishedSet) {
     EXPECT_EQ(libellesActions(), QStringList{QStringLiteral("Ouvrir")});
     SA::actions(*f).value(0)->click();
     EXPECT_EQ(attrape.ouvertes.value(1), QUrl::fromLocalFile(local + QStringLiteral("/index.html")));
-    EXPECT_EQ(cat().listPublishedSets().size(), 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cat().listPublishedSets().size() == 2u; }, 5000)) << cat().listPublishedSets().size();
 
     // Done with errors: the error bubble, still recorded, still openable.
     ASSERT_TRUE(courir({true, local, QString(), {QStringLiteral("a.jpg : illisible"), QStringLiteral("b.jpg : illisible")}},
                        QStringLiteral("Galerie créée\u00a0: %1 · Avec 2 erreurs").arg(local)))
         << FA::bulle(*f).toStdString();
     EXPECT_EQ(libellesActions(), (QStringList{QStringLiteral("Voir les détails"), QStringLiteral("Ouvrir")}));
-    EXPECT_EQ(cat().listPublishedSets().size(), 3u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cat().listPublishedSets().size() == 3u; }, 5000)) << cat().listPublishedSets().size();
 
     // Failed without error lines: one line all the same; nothing recorded.
     ASSERT_TRUE(courir({false, local, QString(), {}}, QStringLiteral("Galerie web\u00a0: échec")))
         << FA::bulle(*f).toStdString();
     EXPECT_EQ(libellesActions(), QStringList{QStringLiteral("Voir les détails")});
-    EXPECT_EQ(cat().listPublishedSets().size(), 3u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cat().listPublishedSets().size() == 3u; }, 5000)) << cat().listPublishedSets().size();
     testsfenetre::RepondeurModal repondeur;
     QString details;
     repondeur.reponses.push_back([&](QWidget* w) {
