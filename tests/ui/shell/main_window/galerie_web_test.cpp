@@ -296,7 +296,9 @@ TEST_F(GalerieWebTest, ARunEndingAfterACatalogueSwitchRecordsItsSetInItsOwnCatal
     std::string erreur;
     auto ancien = Catalog::open(premier.toStdString(), &erreur);
     ASSERT_TRUE(ancien) << erreur;
-    EXPECT_EQ(ancien->listPublishedSets().size(), 1u);
+    // Written by the first catalogue's writer after the end text.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ancien->listPublishedSets().size() == 1u; }, 5000))
+        << ancien->listPublishedSets().size();
 
     // A run whose window is gone ends without calling back.
     f->sorties().publishGallery();
