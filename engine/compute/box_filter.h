@@ -154,16 +154,15 @@ inline constexpr int kLargeurColonnes = 512;
 
 // The running box down `positions` positions of `lanes` contiguous lanes
 // (lane l of position i at in[i * pas + l]), lane ranges of at most
-// kLargeurColonnes in turn: sortie(i, l0, m, means) gets, for each range,
-// positions in order, the means of lanes [l0, l0 + m). The sink may
-// overwrite what the pass has read (positions up to i's window end).
-template <class R, class Sortie>
-void colonnes(const float* in, std::ptrdiff_t pas, int positions, int lanes, const Fenetre& f, Sortie&& sortie) {
+// kLargeurColonnes in turn: the means of position i, lanes [l0, l0 + m), go to
+// cible(i, l0), then livrer(i, l0, m, that pointer) runs.
+template <class R, class Cible, class Livrer>
+void colonnesPar(const float* in, std::ptrdiff_t pas, int positions, int lanes, const Fenetre& f, Cible&& cible,
+                 Livrer&& livrer) {
     using S = typename R::Somme;
     if (positions <= 0 || lanes <= 0) return;
     const int r = f.r;
     S s[kLargeurColonnes];
-    float moyennes[kLargeurColonnes];
     for (int l0 = 0; l0 < lanes; l0 += kLargeurColonnes) {
         const int m = std::min(kLargeurColonnes, lanes - l0);
         const float* base = in + l0;
@@ -171,33 +170,31 @@ void colonnes(const float* in, std::ptrdiff_t pas, int positions, int lanes, con
         debut<R>(positions, r, [&](int k) { debutColonnes<R>(s, base + k * pas, m); });
         for (int i = 0; i < positions; ++i) {
             const int a = entrant<R>(i, positions, r), b = sortant<R>(i, r);
+            float* moyennes = cible(i, l0);
             pasColonnes<R>(s, a >= 0 ? base + a * pas : nullptr, b >= 0 ? base + b * pas : nullptr, moyennes, m, f);
-            sortie(i, l0, m, static_cast<const float*>(moyennes));
+            livrer(i, l0, m, static_cast<const float*>(moyennes));
         }
     }
 }
 
-// colonnes with the means of position i written straight to
+// The same, each range's means to sortie(i, l0, m, means), positions in
+// order. The sink may overwrite what the pass has read (positions up to i's
+// window end).
+template <class R, class Sortie>
+void colonnes(const float* in, std::ptrdiff_t pas, int positions, int lanes, const Fenetre& f, Sortie&& sortie) {
+    float moyennes[kLargeurColonnes];
+    colonnesPar<R>(in, pas, positions, lanes, f, [&](int, int) { return moyennes; }, sortie);
+}
+
+// The same with the means of position i written straight to
 // out + i * pasSortie (lanes as in), not through a buffer: the same values.
 // out must not overlap in.
 template <class R>
 void colonnesVers(const float* in, std::ptrdiff_t pas, int positions, int lanes, const Fenetre& f, float* out,
                   std::ptrdiff_t pasSortie) {
-    using S = typename R::Somme;
-    if (positions <= 0 || lanes <= 0) return;
-    const int r = f.r;
-    S s[kLargeurColonnes];
-    for (int l0 = 0; l0 < lanes; l0 += kLargeurColonnes) {
-        const int m = std::min(kLargeurColonnes, lanes - l0);
-        const float* base = in + l0;
-        std::fill(s, s + m, S(0));
-        debut<R>(positions, r, [&](int k) { debutColonnes<R>(s, base + k * pas, m); });
-        for (int i = 0; i < positions; ++i) {
-            const int a = entrant<R>(i, positions, r), b = sortant<R>(i, r);
-            pasColonnes<R>(s, a >= 0 ? base + a * pas : nullptr, b >= 0 ? base + b * pas : nullptr,
-                           out + i * pasSortie + l0, m, f);
-        }
-    }
+    colonnesPar<R>(
+        in, pas, positions, lanes, f, [&](int i, int l0) { return out + i * pasSortie + l0; },
+        [](int, int, int, const float*) {});
 }
 
 // Plane passes on the row pool: each row of a width x height plane (from in
