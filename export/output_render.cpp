@@ -22,6 +22,7 @@
 #include "export/high_depth.h"
 #include "export/output_ai.h"
 #include "export/output_size.h"
+#include "export/transfert_sortie.h"
 #include "export/watermark_frame.h"
 #include "presets/rgb_diagnostics.h"
 
@@ -548,7 +549,7 @@ QImage finirImageSortie(RenduBrut brut, const ExportSettings& s, const engine::D
     {
         diag::ChronoEtape chrono("conversion_profil_sortie");
         const QColorSpace cible = espaceNommeDeSortie(s.profile);
-        if (image.colorSpace() != cible) image.convertToColorSpace(cible);
+        if (image.colorSpace() != cible && !convertirTransfert16(image, cible)) image.convertToColorSpace(cible);
     }
     return fin(std::move(image));
 }
