@@ -350,8 +350,10 @@ void PrintDialog::buildUi() {
     connect(this, &PrintDialog::printProgress, this, [this](int done, int total, const QString& label) {
         if (progressDialog == nullptr || (cancelFlag && cancelFlag->cancelled())) return;
         progressDialog->setMaximum(total);
-        progressDialog->setValue(done);
         progressDialog->setLabelText(tr("Impression %1/%2\u00a0: %3").arg(done).arg(total).arg(label));
+        // Last: on a modal dialog shown, setValue runs the pending events,
+        // the job's end among them, which lets the dialog go.
+        progressDialog->setValue(done);
     });
 }
 

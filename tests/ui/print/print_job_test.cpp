@@ -115,6 +115,30 @@ TEST_F(TravailImpression, PdfEcritRapporteEtFerme) {
     EXPECT_FALSE(QSettings().contains(QStringLiteral("printdirect/printer")));
 }
 
+// On a modal progress dialog already shown, setting its value runs the
+// pending events: the job's end can arrive there and let the dialog go
+// before the report has finished writing to it.
+TEST_F(TravailImpression, LaFinDuTravailArriveeDansUnProgresNeLaissePasDeFenetreMorte) {
+    d->setPhotos(vraiesPhotos(2));
+    reponsePdf = dossier.filePath(QStringLiteral("tirage"));
+    d->printButton->click();
+    ASSERT_NE(d->progressDialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(d->progressDialog == nullptr || d->progressDialog->isVisible(), 10000);
+    if (d->progressDialog == nullptr) GTEST_SKIP() << "the job ended before its progress dialog showed";
+    // What the end handler does to the dialog, queued as it is.
+    QMetaObject::invokeMethod(
+        d.get(),
+        [this] {
+            if (d->progressDialog == nullptr) return;
+            d->progressDialog->deleteLater();
+            d->progressDialog = nullptr;
+        },
+        Qt::QueuedConnection);
+    emit d->printProgress(1, 7, QStringLiteral("rapport"));
+    EXPECT_EQ(d->progressDialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 60000);
+}
+
 TEST_F(TravailImpression, RefusSansRienAImprimer) {
     d->printButton->click();
     ASSERT_EQ(messages.size(), 1);
