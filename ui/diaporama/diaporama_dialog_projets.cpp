@@ -178,8 +178,10 @@ void DiaporamaDialog::recevoirEtapeExport(const EtapeExport& e, const QString& c
         if (progression_ && !annule) {
             const int total = std::max(e.total, 1);
             progression_->setMaximum(total);
-            progression_->setValue(e.fait < 0 ? 0 : std::min(e.fait, total));
             progression_->setLabelText(e.texte);
+            // Last: on the shown modal dialog it runs the pending events,
+            // the export's end among them, which lets the dialog go.
+            progression_->setValue(e.fait < 0 ? 0 : std::min(e.fait, total));
         }
         return;
     }

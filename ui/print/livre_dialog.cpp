@@ -1095,8 +1095,8 @@ void LivreDialog::lancerExportPdf(const QString& chemin) {
                 if (garde.isNull() || travail->annule.cancelled()) return;
                 const int max = std::max(total, 1);
                 garde->setMaximum(max);
-                garde->setValue(fait < 0 ? 0 : std::min(fait, max));
                 garde->setLabelText(l);
+                garde->setValue(fait < 0 ? 0 : std::min(fait, max));  // last: it may run the pending events
             },
             Qt::QueuedConnection);
     };

@@ -426,8 +426,8 @@ void MainWindow::repairCatalogInteractive(Catalog* source) {
                 [garde, total, valeur, texte] {
                     if (!garde) return;
                     if (total > 0 && garde->maximum() != total) garde->setRange(0, total);
-                    garde->setValue(valeur);
                     garde->setLabelText(texte);
+                    garde->setValue(valeur);  // last: it may run the pending events
                 },
                 Qt::QueuedConnection);
         };
