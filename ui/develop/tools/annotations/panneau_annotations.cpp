@@ -15,6 +15,7 @@
 #include "engine/model/demosaic_names.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/shell/widgets/theme.h"
@@ -167,7 +168,7 @@ void OutilAnnotations::exporterPsd() {
     if (!session().photo() || psdEnCours_) return;
     const PhotoRecord& photo = *session().photo();
     const QString source = QString::fromStdString(photo.file_path.str());
-    const QByteArray env = qgetenv("ARL_PSD_OUT");
+    const QByteArray env = optionsOutilsDeveloppement().sortiePsd;
     const bool scripte = !env.isEmpty();
     QString sortie = scripte ? QString::fromLocal8Bit(env) : QString();
     if (!scripte) {

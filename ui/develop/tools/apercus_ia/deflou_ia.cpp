@@ -23,6 +23,7 @@
 #include "engine/ops/detail/neural_detail.h"
 #include "engine/render/render.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/apercus_ia/apercus_ia.h"
 #include "ui/develop/render_scheduler.h"
@@ -37,7 +38,7 @@ namespace apercus_ia {
 
 int coteApercuDeflou() {
     bool ok = false;
-    const int v = qEnvironmentVariable("ARL_DEFLOU_APERCU_COTE").trimmed().toInt(&ok, 10);
+    const int v = optionsOutilsDeveloppement().coteApercuDeflou.trimmed().toInt(&ok, 10);
     return ok && v > 0 ? v : 1344;
 }
 

@@ -31,6 +31,7 @@
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/formulation.h"
@@ -39,7 +40,7 @@
 namespace vantorel {
 
 std::string racineMagasinProfondeur() {
-    const QByteArray v = qgetenv("ARL_PROFONDEUR_MAGASIN");
+    const QByteArray v = optionsOutilsDeveloppement().magasinProfondeur;
     if (!v.isEmpty()) return v.toStdString();
     return ai::ModelStore::racineParDefaut();
 }

@@ -25,6 +25,7 @@
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/pression_memoire.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
@@ -36,7 +37,7 @@ QList<QPointer<OutilSelectionsIA>>& outilsVivants() {
     return outils;
 }
 
-bool prechargementDemande() { return qgetenv("ARL_PRECHARGEMENT") == "1"; }
+bool prechargementDemande() { return optionsOutilsDeveloppement().prechargement; }
 
 // The calling thread's nice value raised to 10 for the scope, and put back
 // (when the system lets it: the preload's thread ends with its task anyway).
@@ -62,18 +63,18 @@ private:
 }  // namespace
 
 std::string racineMagasinDetourage() {
-    const QByteArray v = qgetenv("ARL_DETOURAGE_MAGASIN");
+    const QByteArray v = optionsOutilsDeveloppement().magasinDetourage;
     return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
 }
 
 std::string racineMagasinPaysage() {
-    const QByteArray v = qgetenv("ARL_PAYSAGE_MAGASIN");
+    const QByteArray v = optionsOutilsDeveloppement().magasinPaysage;
     return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
 }
 
 int seuilInactiviteIA() {
     bool ok = false;
-    const int v = qEnvironmentVariable("ARL_IA_INACTIVITE_S").toInt(&ok, 10);
+    const int v = optionsOutilsDeveloppement().inactiviteIA.toInt(&ok, 10);
     return ok && v > 0 ? v : 180;
 }
 
@@ -164,7 +165,7 @@ void OutilSelectionsIA::libererModelesInactifs() {
     const std::size_t sessions = ai::fabriqueOutilsIA().sessionsEnCache();
     if (!copies && octets == 0 && sessions == 0) return;
     ++m.liberationsInactivite;
-    if (qEnvironmentVariableIsSet("ARL_IA_JOURNAL"))
+    if (optionsOutilsDeveloppement().journalIA)
         std::fprintf(stderr, "%s\n",
                      ligneJournalLiberation(m.liberationsInactivite, inactif, octets, sessions, copies).c_str());
     libererModelesIA();
