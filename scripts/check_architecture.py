@@ -536,8 +536,6 @@ BACKGROUND_ALLOW = {
     'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/flou_objectif.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/selections_ia/etat_masques_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/selections_ia/modeles_ia.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/outil_profondeur.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/profondeur/profondeur_creative.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
@@ -686,7 +684,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 42, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 40, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 21}
 

@@ -5,11 +5,8 @@
 // of the landscape model.
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -122,25 +119,18 @@ void OutilSelectionsIA::vueCachee() {
 
 void OutilSelectionsIA::lancerPrechargementModeles(bool forcer) {
     EtatModelesIA& m = *modelesIA_;
-    if (m.prechargement != nullptr && m.prechargement->isRunning()) return;
+    if (m.prechargementEnCours()) return;
     if (!forcer && (!prechargementDemande() || liens_.racine == nullptr || !liens_.racine->isVisible())) return;
     auto arret = std::make_shared<std::atomic<bool>>(false);
     m.arretPrechargement = arret;
     const std::string dossier = ai::ModelStore::racineParDefaut();
-    if (m.prechargement == nullptr) m.prechargement = new QFutureWatcher<int>(this);
-    // A pool of its own, whose thread ends with the task: the lowered
-    // priority never reaches the tasks of the global pool.
-    static QThreadPool* reserve = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(0);
-        return p;
-    }();
-    m.prechargement->setFuture(QtConcurrent::run(reserve, [arret, dossier] {
+    // A thread of its own, which ends with the preload: the lowered priority
+    // never reaches the pools' threads. The one before has ended.
+    m.prechargement.reset();
+    m.prechargement = std::make_unique<taches::FilNomme>(QStringLiteral("Préchargement IA"), [arret, dossier] {
         const PrioriteBasse priorite;
-        return ai::ReserveModeles::instance()->precharger(ai::outilsDeRetouche(), ai::ModelStore(dossier),
-                                                          arret.get());
-    }));
+        ai::ReserveModeles::instance()->precharger(ai::outilsDeRetouche(), ai::ModelStore(dossier), arret.get());
+    });
 }
 
 void OutilSelectionsIA::armerLiberationInactivite() {
@@ -156,7 +146,7 @@ void OutilSelectionsIA::armerLiberationInactivite() {
 void OutilSelectionsIA::libererModelesInactifs() {
     EtatModelesIA& m = *modelesIA_;
     ai::ReserveModeles& reserve = *ai::ReserveModeles::instance();
-    if ((m.prechargement != nullptr && m.prechargement->isRunning()) || reserve.enConstruction()) return;
+    if (m.prechargementEnCours() || reserve.enConstruction()) return;
     const double inactif = ai::secondesDepuisActiviteIA();
     if (inactif < 0 || inactif < seuilInactiviteIA()) return;
     const bool copies = m.segmenteur || m.detecteurVisage || m.paysage || m.detoureur ||
