@@ -550,9 +550,6 @@ BACKGROUND_ALLOW = {
     'ui/develop/tools/auto/taches_auto.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/tools/annotations/outil_annotations.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/annotations/panneau_annotations.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/apercus_ia/debruitage_ia.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/apercus_ia/deflou_ia.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/apercus_ia/outil_apercus_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/remplissage_generatif/panneau_remplissage.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/remplissage_generatif/remplissage_generatif.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
@@ -684,7 +681,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 40, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 37, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 21}
 

@@ -198,11 +198,10 @@ TEST_F(VueSurLeRuntime, TheDeblurCardRunsTheInstalledGraphTileByTile) {
     PanneauEdition& pe = vue->panneauEdition();
     ASSERT_TRUE(pe.installerDeflou->isHidden());
     const QImage avant = vue->scheduler().image();
-    QSignalSpy fin(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
     vue->apercusIA().appliquerDeflou();
+    // Set at the start, cleared once the full result was handled.
     ASSERT_TRUE(vue->apercusIA().etat().deflouEnCours());
-    ASSERT_TRUE(arl_rendu::attendreRendu(
-        [&] { return fin.count() > 0 && !vue->apercusIA().etat().surveillantDeflou->isRunning(); }, 120000));
+    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->apercusIA().etat().deflouEnCours(); }, 120000));
     // The quick pass and the full one, the full one over several tiles.
     EXPECT_EQ(executeur.appels.load(), 2);
     EXPECT_GE(executeur.totalMax.load(), 2);
