@@ -535,14 +535,10 @@ BACKGROUND_ALLOW = {
     'platform/clone_exclusive.cpp': 'std::thread: the copy observer\'s worker, one per copy, behind its class (the platform layer is below ui/tasks/)',
     'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/tools/profondeur/flou_objectif.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/profondeur/outil_profondeur.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/profondeur/profondeur_creative.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/tools/recadrage/outil_recadrage_upright.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/recadrage/etat_geometrie.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/profondeur/outil_profondeur.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/histogram_panel.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.h': 'QThreadPool: not moved to ui/tasks/ yet',
@@ -550,9 +546,6 @@ BACKGROUND_ALLOW = {
     'ui/develop/tools/auto/taches_auto.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/tools/annotations/outil_annotations.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/tools/annotations/panneau_annotations.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/remplissage_generatif/panneau_remplissage.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/remplissage_generatif/remplissage_generatif.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/presets/film_sim_installer.cpp': 'QThread: the collection installer worker, behind the class',
     'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
 }
@@ -681,7 +674,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 37, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 30, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 21}
 
