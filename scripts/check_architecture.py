@@ -544,8 +544,6 @@ BACKGROUND_ALLOW = {
     'ui/develop/render_scheduler.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/tools/auto/taches_auto.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/tools/auto/taches_auto.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/tools/annotations/outil_annotations.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/annotations/panneau_annotations.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/presets/film_sim_installer.cpp': 'QThread: the collection installer worker, behind the class',
     'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
 }
@@ -674,7 +672,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 30, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 28, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 21}
 
