@@ -537,8 +537,6 @@ BACKGROUND_ALLOW = {
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/tools/recadrage/outil_recadrage_upright.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/recadrage/etat_geometrie.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/histogram_panel.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.h': 'QThreadPool: not moved to ui/tasks/ yet',
@@ -672,7 +670,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 28, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 26, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 21}
 
