@@ -537,11 +537,8 @@ BACKGROUND_ALLOW = {
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/histogram_panel.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/tools/auto/taches_auto.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/tools/auto/taches_auto.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/presets/film_sim_installer.cpp': 'QThread: the collection installer worker, behind the class',
     'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
 }
@@ -670,7 +667,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 26, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 23, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 21}
 
