@@ -133,7 +133,7 @@ void BM_EntreeModeRemplissage(benchmark::State& state) {
         state.PauseTiming();
         v.vue.remplissageGeneratif().sortir();
         libere = true;
-        v.vue.remplissageGeneratif().etat().prepaSurveillant->waitForFinished();
+        v.vue.remplissageGeneratif().etat().tachePreparation->attendre();
         QCoreApplication::processEvents();
         libere = false;
         state.ResumeTiming();

@@ -535,45 +535,15 @@ BACKGROUND_ALLOW = {
     'platform/clone_exclusive.cpp': 'std::thread: the copy observer\'s worker, one per copy, behind its class (the platform layer is below ui/tasks/)',
     'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/tools/detourage/actions_detourage.cpp': 'QThread, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/detourage/designation_detourage.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/detourage/designation_detourage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/detourage/etat_detourage.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/detourage/outil_detourage.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/profondeur/flou_objectif.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/selections_ia/designation_clics.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/selections_ia/etat_masques_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/selections_ia/modeles_ia.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/profondeur/outil_profondeur.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/profondeur/profondeur_creative.cpp': 'QFutureWatcher: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/tools/recadrage/outil_recadrage_upright.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/recadrage/etat_geometrie.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/profondeur/outil_profondeur.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/histogram_panel.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/tools/auto/taches_auto.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/tools/auto/taches_auto.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/tools/annotations/outil_annotations.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/annotations/panneau_annotations.cpp': 'QFutureWatcher, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/apercus_ia/debruitage_ia.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/apercus_ia/deflou_ia.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/apercus_ia/outil_apercus_ia.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h': 'QFutureWatcher: not moved to ui/tasks/ yet',
-    'ui/develop/tools/remplissage_generatif/panneau_remplissage.cpp': 'QtConcurrent: not moved to ui/tasks/ yet',
-    'ui/develop/tools/remplissage_generatif/remplissage_generatif.cpp': 'QFutureWatcher, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/presets/film_sim_installer.cpp': 'QThread: the collection installer worker, behind the class',
     'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
 }
 SWITCHES_ALLOW = {
     'automation/control_protocol.cpp': 'reads ARL_CONTROLE_DOSSIER where it stands (tests set it again and again): the automation library has no options reader yet',
-    'ui/develop/develop_view_ouverture.cpp': 'reads ARL_DEVELOP_ATTENTE_DEMO where it stands: not moved to its options reader yet',
-    'ui/develop/tools/profondeur/outil_profondeur.cpp': 'reads ARL_PROFONDEUR_MAGASIN where it stands: not moved to its options reader yet',
-    'ui/develop/tools/selections_ia/modeles_ia.cpp': 'reads ARL_DETOURAGE_MAGASIN, ARL_IA_INACTIVITE_S, ARL_IA_JOURNAL, ARL_PAYSAGE_MAGASIN, ARL_PRECHARGEMENT where it stands: not moved to its options reader yet',
-    'ui/develop/tools/annotations/panneau_annotations.cpp': 'reads ARL_PSD_OUT where it stands: not moved to its options reader yet',
-    'ui/develop/tools/apercus_ia/deflou_ia.cpp': 'reads ARL_DEFLOU_APERCU_COTE where it stands: not moved to its options reader yet',
 }
 HOOKS_ALLOW = {
     'CatalogTestAccess': 'catalog/catalog.h: not replaced by the public interface yet',
@@ -697,7 +667,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 23, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 21}
 

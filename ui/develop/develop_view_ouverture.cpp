@@ -8,6 +8,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
@@ -83,7 +84,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     update();
     rendus_->chargerBaseOuverte();
     Q_EMIT photoOuverte();
-    if (const QString demo = qEnvironmentVariable("ARL_DEVELOP_ATTENTE_DEMO"); !demo.isEmpty()) {
+    if (const QString demo = QString::fromLocal8Bit(optionsOutilsDeveloppement().attenteDemo); !demo.isEmpty()) {
         QTimer::singleShot(1500, this, [this, demo, gen = session_.photoGen()] {
             if (session_.photoGen() == gen) pointage().preuveAttente(demo);
         });

@@ -8,6 +8,7 @@
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/fil_nomme.h"
 
 #include <QCursor>
 #include <QEasingCurve>
@@ -22,7 +23,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace vantorel {
@@ -137,7 +137,8 @@ HistogramPanel::HistogramPanel(QWidget* parent) : QWidget(parent) {
     });
 }
 
-// The worker: waits for an image, computes it and posts the result with the
+// The worker, on a named thread of its own (marked as a computation's for
+// its life): waits for an image, computes it and posts the result with the
 // generation it was handed. It touches no member of the panel.
 struct HistogramPanel::Calculateur {
     std::mutex verrou;
@@ -145,7 +146,7 @@ struct HistogramPanel::Calculateur {
     QImage image;  // the image handed over and not yet taken, or null
     quint64 generation = 0;
     bool arret = false;
-    std::thread fil;
+    std::unique_ptr<taches::FilNomme> fil;
 
     void boucle(HistogramPanel* panneau) {
         reglages::marquerFilDeCalcul();
@@ -180,11 +181,11 @@ HistogramPanel::~HistogramPanel() {
             calculateur_->image = QImage();
         }
         calculateur_->reveil.notify_one();
-        calculateur_->fil.join();  // a computation running ends first
+        calculateur_->fil.reset();  // a computation running ends first
     }
 }
 
-int HistogramPanel::filsRestants() const { return calculateur_ && calculateur_->fil.joinable() ? 1 : 0; }
+int HistogramPanel::filsRestants() const { return calculateur_ && calculateur_->fil && calculateur_->fil->enCours() ? 1 : 0; }
 
 // ---- Computation
 
@@ -289,7 +290,8 @@ void HistogramPanel::setImage(const QImage& image) {
 void HistogramPanel::startWorker() {
     if (!calculateur_) {
         calculateur_ = std::make_unique<Calculateur>();
-        calculateur_->fil = std::thread([c = calculateur_.get(), this] { c->boucle(this); });
+        calculateur_->fil = std::make_unique<taches::FilNomme>(QStringLiteral("Histogramme"),
+                                                               [c = calculateur_.get(), this] { c->boucle(this); });
     }
     busy = true;
     {

@@ -63,4 +63,26 @@ const OptionsDeveloppement& optionsDeveloppement() { return enregistrement(); }
 
 void poserOptionsDeveloppement(const OptionsDeveloppement& options) { enregistrement() = options; }
 
+OptionsOutilsDeveloppement lireOptionsOutilsDeveloppement(const std::function<const char*(const char*)>& variable) {
+    const auto texte = [&](const char* nom) {
+        const char* v = variable(nom);
+        return v != nullptr ? QByteArray(v) : QByteArray();
+    };
+    OptionsOutilsDeveloppement o;
+    o.magasinProfondeur = texte("ARL_PROFONDEUR_MAGASIN");
+    o.magasinDetourage = texte("ARL_DETOURAGE_MAGASIN");
+    o.magasinPaysage = texte("ARL_PAYSAGE_MAGASIN");
+    o.inactiviteIA = texte("ARL_IA_INACTIVITE_S");
+    o.journalIA = variable("ARL_IA_JOURNAL") != nullptr;
+    o.prechargement = texte("ARL_PRECHARGEMENT") == "1";
+    o.sortiePsd = texte("ARL_PSD_OUT");
+    o.coteApercuDeflou = texte("ARL_DEFLOU_APERCU_COTE");
+    o.attenteDemo = texte("ARL_DEVELOP_ATTENTE_DEMO");
+    return o;
+}
+
+OptionsOutilsDeveloppement optionsOutilsDeveloppement() {
+    return lireOptionsOutilsDeveloppement([](const char* nom) { return std::getenv(nom); });
+}
+
 }  // namespace vantorel

@@ -59,4 +59,24 @@ const OptionsDeveloppement& optionsDeveloppement();
 // Replaces the process's record (tests, before the views that read it).
 void poserOptionsDeveloppement(const OptionsDeveloppement& options);
 
+// The develop tools' switches, read at each call: tests set them again and
+// again while the program runs.
+struct OptionsOutilsDeveloppement {
+    QByteArray magasinProfondeur;  // ARL_PROFONDEUR_MAGASIN: the depth models' store; empty: the default one
+    QByteArray magasinDetourage;   // ARL_DETOURAGE_MAGASIN: the cut-out models' store; empty: the default one
+    QByteArray magasinPaysage;     // ARL_PAYSAGE_MAGASIN: the scene models' store; empty: the default one
+    QByteArray inactiviteIA;       // ARL_IA_INACTIVITE_S: seconds idle before the models are let go
+    bool journalIA = false;        // ARL_IA_JOURNAL set: each release of the models on standard error
+    bool prechargement = false;    // ARL_PRECHARGEMENT on at 1: the models loaded ahead
+    QByteArray sortiePsd;          // ARL_PSD_OUT: the PSD export's file, no dialog asked
+    QByteArray coteApercuDeflou;   // ARL_DEFLOU_APERCU_COTE: the deblur preview's longest side
+    QByteArray attenteDemo;        // ARL_DEVELOP_ATTENTE_DEMO: the waiting scenario run after an opening
+};
+
+// Builds the record from `variable` (std::getenv's contract). Pure.
+OptionsOutilsDeveloppement lireOptionsOutilsDeveloppement(const std::function<const char*(const char*)>& variable);
+
+// The tools' record, read from the environment at each call. Any thread.
+OptionsOutilsDeveloppement optionsOutilsDeveloppement();
+
 }  // namespace vantorel

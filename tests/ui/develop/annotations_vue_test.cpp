@@ -14,6 +14,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/export/outil_export.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 namespace {
@@ -116,6 +117,31 @@ TEST_F(AnnotationsVue, AScriptedExportWritesTheFileBeforeReturning) {
     EXPECT_TRUE(statut->text().startsWith(QStringLiteral("PSD exporté\u00a0: scripte.psd, "))) << statut->text().toStdString();
     EXPECT_FALSE(statut->isHidden());
     EXPECT_TRUE(vue->exportation().boutonPsd()->isEnabled());
+}
+
+TEST_F(AnnotationsVue, AnExportAtATimeAndItsEndDroppedWithTheView) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "no test files";
+    const PhotoRecord vraie = photo(*c, colorchart);
+    vue->setPhoto(vraie);
+    vue->annotations().poserCalque({{{0.1, 0.1}, {0.5, 0.5}}});
+    const std::string premier = dossier.file("premier.psd"), second = dossier.file("second.psd");
+    {
+        arl_dev::Env env("ARL_PSD_OUT", QByteArray::fromStdString(premier));
+        vue->annotations().exporterPsd();
+    }
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(premier)));
+    // Its end not handed over yet: a second export is refused.
+    ASSERT_TRUE(vue->annotations().psdEnCours());
+    {
+        arl_dev::Env env("ARL_PSD_OUT", QByteArray::fromStdString(second));
+        vue->annotations().exporterPsd();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(second)));
+    // The view goes with the end still to hand over: it is dropped.
+    vue.reset();
+    ASSERT_TRUE(taches::attendreTout());
+    QCoreApplication::processEvents();
+    EXPECT_GT(QFileInfo(QString::fromStdString(premier)).size(), 0);
 }
 
 }  // namespace

@@ -139,14 +139,25 @@ protected:
     }
     bool calme() const { return !vue->scheduler().apercuEnCours() && !vue->scheduler().gesteEnCours(); }
 
-    // Waits for the watcher's result to have been handled by the view.
-    bool attendreFin(QFutureWatcher<ResultatImageLook>* w, QSignalSpy& fin) {
-        return arl_rendu::attendreRendu([&] { return fin.count() > 0 && !w->isRunning(); });
+    enum Calcul { Debruitage, Deflou };
+    taches::DerniereTache& tache(Calcul c) {
+        auto& e = vue->apercusIA().etat();
+        return c == Debruitage ? *e.tacheDebruitage : *e.tacheDeflou;
+    }
+    // The number of runs of that kind started so far.
+    std::uint64_t marque(Calcul c) { return tache(c).generation(); }
+    // Waits for a run started after the mark to have had its result handled
+    // by the view.
+    bool attendreFin(Calcul c, std::uint64_t avant) {
+        return arl_rendu::attendreRendu([&] {
+            const auto& e = vue->apercusIA().etat();
+            return tache(c).generation() > avant && !(c == Debruitage ? e.debruitageEnCours() : e.deflouEnCours());
+        });
     }
     bool lancerEtAttendreDebruitage() {
-        QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+        const std::uint64_t fin = marque(Debruitage);
         vue->apercusIA().appliquerDebruitage();
-        return attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin);
+        return attendreFin(Debruitage, fin);
     }
     std::vector<std::string> etapes() {
         std::vector<std::string> libelles;
@@ -177,7 +188,7 @@ TEST_F(ApercusIa, FirstPreviewSwitchesTheDenoiseOnInOneStepAndIsShown) {
     ASSERT_NE(comparer, nullptr);
     EXPECT_TRUE(comparer->isHidden());  // no preview to compare yet
     coureur.retenir = true;
-    QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+    const std::uint64_t fin = marque(Debruitage);
     vue->apercusIA().appliquerDebruitage();
     EXPECT_EQ(info(), QStringLiteral("Débruitage IA en cours… 0 s"));
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Débruitage IA…"));
@@ -186,7 +197,7 @@ TEST_F(ApercusIa, FirstPreviewSwitchesTheDenoiseOnInOneStepAndIsShown) {
     EXPECT_TRUE(pe().minuteurDebruitage->isActive());
     const size_t avant = etapes().size();
     coureur.retenir = false;
-    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin));
+    ASSERT_TRUE(attendreFin(Debruitage, fin));
 
     EXPECT_EQ(coureur.appels.load(), 1);
     EXPECT_TRUE(vue->session().params().detail.neuralNoise);
@@ -215,11 +226,11 @@ TEST_F(ApercusIa, AnEditDuringTheRunCommitsNothingAndMovingBackMakesTheCacheCurr
     vue->onParamsCommitted(QStringLiteral("Débruitage IA"));
     const size_t avant = etapes().size();
     coureur.retenir = true;
-    QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+    const std::uint64_t fin = marque(Debruitage);
     vue->apercusIA().appliquerDebruitage();
     exposer(0.7);
     coureur.retenir = false;
-    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin));
+    ASSERT_TRUE(attendreFin(Debruitage, fin));
     EXPECT_EQ(etapes().size(), avant);
     EXPECT_FALSE(vue->apercusIA().apercuDebruitage().isNull());
     EXPECT_FALSE(vue->apercusIA().cacheValide());
@@ -247,7 +258,7 @@ TEST_F(ApercusIa, CancelledOrFailedRunsLeaveTheSettingsAlone) {
         coureur.mode = k.mode;
         coureur.retenir = k.annuler;
         const size_t avant = etapes().size();
-        QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+        const std::uint64_t fin = marque(Debruitage);
         vue->apercusIA().appliquerDebruitage();
         if (k.annuler) {
             ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > 0; }));
@@ -256,7 +267,7 @@ TEST_F(ApercusIa, CancelledOrFailedRunsLeaveTheSettingsAlone) {
             EXPECT_FALSE(pe().annulerDebruitage->isEnabled());
             EXPECT_FALSE(pe().minuteurDebruitage->isActive());
         }
-        ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin));
+        ASSERT_TRUE(attendreFin(Debruitage, fin));
         EXPECT_EQ(info(), QString::fromUtf8(k.texte));
         EXPECT_FALSE(vue->session().params().detail.neuralNoise);
         EXPECT_FALSE(pe().debruitage->isChecked());
@@ -268,12 +279,12 @@ TEST_F(ApercusIa, CancelledOrFailedRunsLeaveTheSettingsAlone) {
 
 TEST_F(ApercusIa, AResultForAPhotoLeftIsDropped) {
     coureur.retenir = true;
-    QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+    const std::uint64_t fin = marque(Debruitage);
     vue->apercusIA().appliquerDebruitage();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > 0; }));
     vue->setPhoto(autre);
     coureur.retenir = false;
-    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin));
+    ASSERT_TRUE(attendreFin(Debruitage, fin));
     EXPECT_TRUE(vue->apercusIA().apercuDebruitage().isNull());
     EXPECT_FALSE(vue->session().params().detail.neuralNoise);
     EXPECT_FALSE(pe().minuteurDebruitage->isActive());
@@ -281,9 +292,35 @@ TEST_F(ApercusIa, AResultForAPhotoLeftIsDropped) {
     EXPECT_TRUE(etapes().empty() || etapes().back() != "Débruitage IA");
 }
 
+TEST_F(ApercusIa, TheViewGoneDuringARunStopsItAndDropsItsResult) {
+    for (const Calcul k : {Debruitage, Deflou}) {
+        SCOPED_TRACE(k == Debruitage ? "denoise" : "deblur");
+        if (!vue) {
+            vue = std::make_unique<DevelopView>();
+            vue->resize(1200, 800);
+            vue->scheduler().changerDelais(0, 280);
+            vue->setCatalog(c);
+            ouvrir(r);
+        }
+        coureur.retenir = true;
+        const int attente = coureur.enAttente.load();
+        if (k == Debruitage) vue->apercusIA().appliquerDebruitage();
+        else vue->apercusIA().appliquerDeflou();
+        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > attente; }));
+        // The held model sees its run stopped, and the view goes without a
+        // result handed to it.
+        vue.reset();
+        EXPECT_EQ(coureur.enAttente.load(), attente);
+        ASSERT_TRUE(taches::attendreTout());
+        QCoreApplication::processEvents();
+        coureur.retenir = false;
+        EXPECT_TRUE(c->developHistory(r.id, 10).empty());
+    }
+}
+
 TEST_F(ApercusIa, TheTwoPreviewsExcludeEachOther) {
     coureur.retenir = true;
-    QSignalSpy fin(vue->apercusIA().etat().surveillantDebruitage, &QFutureWatcherBase::finished);
+    const std::uint64_t fin = marque(Debruitage);
     vue->apercusIA().appliquerDebruitage();
     ASSERT_TRUE(vue->apercusIA().etat().debruitageEnCours());
     vue->apercusIA().appliquerDeflou();
@@ -292,18 +329,18 @@ TEST_F(ApercusIa, TheTwoPreviewsExcludeEachOther) {
     EXPECT_FALSE(pe().calculDeflou->isEnabled());
     EXPECT_FALSE(pe().deflou->isEnabled());
     coureur.retenir = false;
-    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDebruitage, fin));
+    ASSERT_TRUE(attendreFin(Debruitage, fin));
     EXPECT_EQ(coureur.appels.load(), 1);
 
     coureur.retenir = true;
-    QSignalSpy finDeflou(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
+    const std::uint64_t finDeflou = marque(Deflou);
     vue->apercusIA().appliquerDeflou();
     ASSERT_TRUE(vue->apercusIA().etat().deflouEnCours());
     vue->apercusIA().appliquerDebruitage();
     EXPECT_FALSE(vue->apercusIA().etat().debruitageEnCours());
     EXPECT_FALSE(pe().calculDebruitage->isEnabled());
     coureur.retenir = false;
-    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDeflou, finDeflou));
+    ASSERT_TRUE(attendreFin(Deflou, finDeflou));
 }
 
 TEST_F(ApercusIa, TheCompareButtonFollowsTheBeforeAfterState) {
@@ -411,12 +448,12 @@ TEST(ApercuDeflou, QuickPassSideAndReduction) {
 
 TEST_F(ApercusIa, DeblurShowsAQuickPassThenCachesTheFullOne) {
     qputenv("ARL_DEFLOU_APERCU_COTE", "20");
-    QSignalSpy fin(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
+    const std::uint64_t fin = marque(Deflou);
     QSignalSpy images(vue.get(), &DevelopView::displayImageChanged);
     vue->apercusIA().appliquerDeflou();
     EXPECT_EQ(pe().infoDeflou->text(), QStringLiteral("Aperçu du défloutage… 0 s"));
     EXPECT_FALSE(pe().barreDeflou->isHidden());
-    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDeflou, fin));
+    ASSERT_TRUE(attendreFin(Deflou, fin));
     qunsetenv("ARL_DEFLOU_APERCU_COTE");
     EXPECT_EQ(coureur.taillesVues(), (std::vector<std::pair<int, int>>{{20, 13}, {60, 40}}));
     EXPECT_TRUE(vue->session().params().detail.neuralDeblur);
@@ -439,9 +476,9 @@ TEST_F(ApercusIa, DeblurShowsAQuickPassThenCachesTheFullOne) {
     vue->syncSlidersFromParams();
     vue->onParamsEdited();
     EXPECT_FALSE(vue->apercusIA().cacheValide());
-    QSignalSpy fin2(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
+    const std::uint64_t fin2 = marque(Deflou);
     vue->apercusIA().appliquerDeflou();
-    ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDeflou, fin2));
+    ASSERT_TRUE(attendreFin(Deflou, fin2));
     const std::vector<std::pair<int, int>> tailles = coureur.taillesVues();
     using Tailles = std::vector<std::pair<int, int>>;
     EXPECT_EQ(Tailles(tailles.begin() + long(vues), tailles.end()), (Tailles{{60, 40}}));
@@ -462,7 +499,7 @@ TEST_F(ApercusIa, DeblurEndingWithoutAnImageReplacesTheQuickPreview) {
         coureur.appels = 0;
         coureur.retenirDesLAppel = 2;
         // The quick pass runs; the full pass is held, then made to fail.
-        QSignalSpy fin(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
+        const std::uint64_t fin = marque(Deflou);
         QSignalSpy images(vue.get(), &DevelopView::displayImageChanged);
         vue->apercusIA().appliquerDeflou();
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return vue->apercusIA().etat().apercuRapideAffiche; }));
@@ -471,7 +508,7 @@ TEST_F(ApercusIa, DeblurEndingWithoutAnImageReplacesTheQuickPreview) {
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > 0; }));
         coureur.mode = k.mode;
         coureur.retenirDesLAppel = 0;
-        ASSERT_TRUE(attendreFin(vue->apercusIA().etat().surveillantDeflou, fin));
+        ASSERT_TRUE(attendreFin(Deflou, fin));
         qunsetenv("ARL_DEFLOU_APERCU_COTE");
         EXPECT_FALSE(vue->apercusIA().etat().apercuRapideAffiche);
         EXPECT_FALSE(vue->session().params().detail.neuralDeblur);

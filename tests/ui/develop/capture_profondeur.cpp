@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         auto* bouton = vue.findChild<QAbstractButton*>(QStringLiteral("maskProfondeurBtn"));
         if (bouton == nullptr) return 1;
         bouton->click();
-        attendre([&] { return !e.surveillant.isRunning() && e.phase && e.phase->load() == 0; }, 60000);
+        attendre([&] { return !e.estimationLancee && e.phase && e.phase->load() == 0; }, 60000);
         e.message.clear();
         vue.session().params().flouObjectif.actif = true;
         vue.session().params().flouObjectif.intensite = 80;
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     ai::installerFabriqueOutilsIA(&fabrique);
     e.estimationPourFlou = true;
     vue.profondeur().lancerEstimationProfondeur();
-    attendre([&] { return !e.surveillant.isRunning() && e.phase && e.phase->load() == 0; }, 60000);
+    attendre([&] { return !e.estimationLancee && e.phase && e.phase->load() == 0; }, 60000);
     std::fprintf(stderr, "%s\n", qPrintable(e.message));
     e.message.clear();
     vue.profondeur().majEtatFlouObjectif();

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     auto* bouton = vue.findChild<QAbstractButton*>(QStringLiteral("maskProfondeurBtn"));
     if (bouton == nullptr) return 1;
     bouton->click();
-    attendre([&] { return !ep.surveillant.isRunning() && ep.phase && ep.phase->load() == 0; }, 60000);
+    attendre([&] { return !ep.estimationLancee && ep.phase && ep.phase->load() == 0; }, 60000);
     std::fprintf(stderr, "%s\n", qPrintable(ep.message));
     ep.message.clear();
     vue.profondeur().majEtatFlouObjectif();

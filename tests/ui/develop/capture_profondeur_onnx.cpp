@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         bouton->click();
-        if (!attendre([&] { return !e.surveillant.isRunning() && e.phase && e.phase->load() == 0; }, 60000))
+        if (!attendre([&] { return !e.estimationLancee && e.phase && e.phase->load() == 0; }, 60000))
             code = 1;
         std::fprintf(stderr, "estimation : %s\n", qPrintable(e.message));
         if (vue.session().params().masks.empty()) {

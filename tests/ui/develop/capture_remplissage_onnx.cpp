@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
 
     // The fill: a painted zone, the run's steps, then its patch.
     vue.remplissageGeneratif().entrer();
-    attendre([&] { return !vue.remplissageGeneratif().etat().prepaSurveillant->isRunning(); }, 60000);
+    attendre([&] { return !vue.remplissageGeneratif().etat().preparationLancee; }, 60000);
     for (double u = 0.40; u <= 0.56; u += 0.01) {
         if (u == 0.40)
             vue.remplissageGeneratif().commencerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));

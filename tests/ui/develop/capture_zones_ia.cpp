@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     if (bouton == nullptr) return 1;
     bouton->click();
     OutilProfondeur& e = vue.profondeur();
-    attendre([&] { return !e.surveillant.isRunning() && e.phase && e.phase->load() == 0; }, 60000);
+    attendre([&] { return !e.estimationLancee && e.phase && e.phase->load() == 0; }, 60000);
     attendre([] { return false; }, 1500);
 
     int code = 0;

@@ -35,6 +35,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/slider_row.h"
+#include "ui/tasks/taches.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
@@ -143,9 +144,11 @@ protected:
         fabrique.detoureurDouble->retenir = false;
         if (vue) arl_dev::attendre([&] { return !vue->detourage().detourageEnCoursPourTest(); });
         if (vue) arl_dev::attendre([&] { return fabrique.chargements == 0 || !ai::ReserveModeles::instance()->enConstruction(); });
-        QThreadPool::globalInstance()->waitForDone();
+        ASSERT_TRUE(taches::attendreTout());
         QCoreApplication::processEvents();
         vue.reset();
+        // A run the view left behind ends before the doubles go.
+        ASSERT_TRUE(taches::attendreTout());
         ModelInstaller::remplacerInstallateur({});
         ai::poserEmpreintesDeReference({});
         ai::installerFabriqueOutilsIA(nullptr);
@@ -414,7 +417,7 @@ TEST_F(Detourage, CancelWhileTheModelLoadsDetachesTheRun) {
     EXPECT_FALSE(montre("detourageBarreModele"));
     fabrique.retenirChargement = false;
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == kAbandon; }));
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(taches::attendreTout());
     QCoreApplication::processEvents();
     EXPECT_TRUE(params().masks.empty());
     EXPECT_TRUE(vue->selectionsIA().modelesIA().detoureur != nullptr);  // the loaded model is kept
@@ -424,6 +427,43 @@ TEST_F(Detourage, CancelWhileTheModelLoadsDetachesTheRun) {
     EXPECT_EQ(fabrique.chargements, 1);
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_EQ(params().masks[0].name, "Sujet détouré");
+}
+
+TEST_F(Detourage, ANewerRunSupersedesTheOneLetGoWhileItsModelLoads) {
+    fabrique.presents = {15};
+    ouvrir();
+    carte();
+    fabrique.retenirChargement = true;
+    vue->detourage().lancerDetourage();
+    ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.chargements == 1; }));
+    vue->detourage().annulerDetourage();
+    ASSERT_FALSE(vue->detourage().detourageEnCoursPourTest());
+    // A newer run while the first still loads: only its result is taken.
+    vue->detourage().lancerDetourage();
+    EXPECT_TRUE(vue->detourage().detourageEnCoursPourTest());
+    fabrique.retenirChargement = false;
+    ASSERT_TRUE(fini());
+    ASSERT_TRUE(taches::attendreTout());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(params().masks.size(), 1u);
+    EXPECT_EQ(params().masks[0].name, "Sujet détouré");
+    EXPECT_NE(info(), kAbandon);
+    EXPECT_EQ(etapes("Sujet détouré"), 1);
+}
+
+TEST_F(Detourage, TheViewGoneWhileARunMattesDropsItsResult) {
+    fabrique.presents = {15};
+    ouvrir();
+    carte();
+    fabrique.detoureurDouble->retenir = true;
+    vue->detourage().lancerDetourage();
+    ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detoureurDouble->appels == 1; }));
+    // The view goes without waiting for the held matting.
+    vue.reset();
+    fabrique.detoureurDouble->retenir = false;
+    ASSERT_TRUE(taches::attendreTout());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c->developHistory(r.id, 10).empty());
 }
 
 TEST_F(Detourage, PointingClicksRunTheCutOut) {

@@ -54,40 +54,50 @@ public:
     std::atomic<std::size_t> sessions{0};
 
     FabriqueComptee() { horloge.start(); }
-    void noter() {
-        std::lock_guard<std::mutex> l(verrou);
-        appels.push_back({horloge.elapsed(), niceDuFil()});
+    // With `retenir`, each call waits until its stop flag is raised (at
+    // most 20 s), as a model that takes long to load.
+    void noter(const std::atomic<bool>* arret) {
+        {
+            std::lock_guard<std::mutex> l(verrou);
+            appels.push_back({horloge.elapsed(), niceDuFil()});
+        }
+        QElapsedTimer attente;
+        attente.start();
+        while (retenir && arret != nullptr && !arret->load() && attente.elapsed() < 20000) QThread::msleep(2);
+        if (retenir && arret != nullptr && arret->load()) ++arretes;
     }
+    std::atomic<bool> retenir{false};
+    std::atomic<int> arretes{0};
     std::size_t nombre() const {
         std::lock_guard<std::mutex> l(verrou);
         return appels.size();
     }
     std::shared_ptr<ai::EstimateurProfondeur> profondeur(const ai::ModelStore&, std::string*,
-                                                         const std::atomic<bool>*) override {
-        noter();
+                                                         const std::atomic<bool>* arret) override {
+        noter(arret);
         return std::make_shared<EstimateurNeutre>();
     }
-    std::shared_ptr<ai::Segmenteur> segmenteur(const ai::ModelStore&, std::string*, const std::atomic<bool>*) override {
-        noter();
+    std::shared_ptr<ai::Segmenteur> segmenteur(const ai::ModelStore&, std::string*, const std::atomic<bool>* arret) override {
+        noter(arret);
         return nullptr;
     }
     std::shared_ptr<ai::DetecteurVisage> detecteurVisage(const ai::ModelStore&, std::string*,
-                                                         const std::atomic<bool>*) override {
-        noter();
+                                                         const std::atomic<bool>* arret) override {
+        noter(arret);
         return nullptr;
     }
     std::shared_ptr<ai::SegmenteurSemantique> paysage(const ai::ModelStore&, std::string*,
-                                                      const std::atomic<bool>*) override {
-        noter();
+                                                      const std::atomic<bool>* arret) override {
+        noter(arret);
         return nullptr;
     }
-    std::shared_ptr<ai::Detoureur> detoureur(const ai::ModelStore&, std::string*, const std::atomic<bool>*,
+    std::shared_ptr<ai::Detoureur> detoureur(const ai::ModelStore&, std::string*, const std::atomic<bool>* arret,
                                              std::atomic<bool>*) override {
-        noter();
+        noter(arret);
         return nullptr;
     }
-    bool preparer(ai::OutilIA, const ai::ModelStore&, const std::atomic<bool>*, std::string*, bool) override {
-        noter();
+    bool preparer(ai::OutilIA, const ai::ModelStore&, const std::atomic<bool>* arret, std::string*, bool) override {
+        noter(arret);
         return true;
     }
     uint64_t octetsPoids(ai::OutilIA, const ai::ModelStore&) const override { return 1000; }
@@ -108,7 +118,7 @@ protected:
         for (auto& v : vues) {
             v->hide();
             arl_dev::attendre([&] {
-                return v->selectionsIA().modelesIA().prechargement == nullptr || !v->selectionsIA().modelesIA().prechargement->isRunning();
+                return !v->selectionsIA().modelesIA().prechargementEnCours();
             });
         }
         vues.clear();
@@ -259,7 +269,8 @@ TEST_F(ModelesIA, OnePreloadOneAndAHalfSecondsAfterTheSecondShowAtLowPriority) {
     v.show();
     const qint64 secondAffichage = fabrique.horloge.elapsed();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.nombre() >= ai::outilsDeRetouche().size(); }));
-    ASSERT_TRUE(arl_dev::attendre([&] { return !v.selectionsIA().modelesIA().prechargement->isRunning(); }));
+    ASSERT_NE(v.selectionsIA().modelesIA().prechargement, nullptr);
+    ASSERT_TRUE(arl_dev::attendre([&] { return !v.selectionsIA().modelesIA().prechargementEnCours(); }));
     // Nothing left to start another: the delay is spent and no preload runs.
     QCoreApplication::processEvents();
     EXPECT_FALSE(delai->isActive());
@@ -270,6 +281,33 @@ TEST_F(ModelesIA, OnePreloadOneAndAHalfSecondsAfterTheSecondShowAtLowPriority) {
     // The lowered priority stays with the preload's own thread.
     EXPECT_EQ(QtConcurrent::run([] { return niceDuFil(); }).result(), niceDuFil());
     EXPECT_TRUE(tenu(ai::OutilIA::Debruitage));
+}
+
+TEST_F(ModelesIA, HidingOrClosingTheViewStopsARunningPreload) {
+    fabrique.retenir = true;
+    for (const bool fermer : {false, true}) {
+        SCOPED_TRACE(fermer ? "closed" : "hidden");
+        const std::size_t avant = fabrique.nombre();
+        const int arretesAvant = fabrique.arretes;
+        DevelopView& v = vue();
+        v.show();
+        QCoreApplication::processEvents();
+        v.selectionsIA().lancerPrechargementModeles(true);
+        ASSERT_TRUE(v.selectionsIA().modelesIA().prechargementEnCours());
+        ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.nombre() == avant + 1; }));
+        // A second request while one runs starts nothing.
+        v.selectionsIA().lancerPrechargementModeles(true);
+        if (fermer) {
+            // The view goes: its state stops the held load and waits for it.
+            vues.pop_back();
+        } else {
+            v.hide();
+            ASSERT_TRUE(arl_dev::attendre([&] { return !v.selectionsIA().modelesIA().prechargementEnCours(); }));
+        }
+        EXPECT_EQ(fabrique.arretes, arretesAvant + 1);
+        // Stopped at its first model: no other tool was asked for.
+        EXPECT_EQ(fabrique.nombre(), avant + 1);
+    }
 }
 
 TEST_F(ModelesIA, NoPreloadWhenHiddenDuringTheDelayOrNotAsked) {

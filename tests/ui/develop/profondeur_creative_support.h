@@ -73,7 +73,7 @@ protected:
     void TearDown() override {
         if (vue) {
             fabrique.estimateur->retenir = false;
-            arl_dev::attendre([&] { return !vue->profondeur().surveillant.isRunning(); });
+            arl_dev::attendre([&] { return !vue->profondeur().estimationLancee; });
         }
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);

@@ -181,12 +181,12 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     poserBase();
     fabrique.estimateur->retenir = true;
     vue->profondeur().lancerEstimationProfondeur();
-    ASSERT_TRUE(vue->profondeur().surveillant.isRunning());
+    ASSERT_TRUE(vue->profondeur().estimationLancee);
     vue->profondeurCreative().majEtatProfondeurCreative();
     EXPECT_EQ(el().etatLumiere->text(), QStringLiteral("Estimation de la profondeur en cours…"));
     EXPECT_TRUE(tousActifs(false));
     fabrique.estimateur->retenir = false;
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->profondeur().surveillant.isRunning(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->profondeur().estimationLancee; }));
     vue->profondeurCreative().majEtatProfondeurCreative();
     EXPECT_TRUE(tousActifs(true));
 
@@ -221,7 +221,7 @@ TEST_F(Creatif, EstimateButtonsShowOnlyInTheEffectsTabAndNeverSwitchTheBlurOn) {
 
     el().estimerAtmosphere->click();
     ASSERT_TRUE(arl_dev::attendre([&] {
-        return !vue->profondeur().surveillant.isRunning() && vue->profondeur().phase &&
+        return !vue->profondeur().estimationLancee && vue->profondeur().phase &&
                vue->profondeur().phase->load() == 0;
     }));
     EXPECT_FALSE(vue->session().params().flouObjectif.actif);

@@ -102,7 +102,7 @@ protected:
         vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override {
-        if (vue) attendre([&] { return !e().surveillant.isRunning(); });
+        if (vue) attendre([&] { return !e().estimationLancee; });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -127,7 +127,7 @@ protected:
     void estimer(bool pourFlou) {
         e().estimationPourFlou = pourFlou;
         vue->profondeur().lancerEstimationProfondeur();
-        ASSERT_TRUE(attendre([&] { return !e().surveillant.isRunning() && e().phase && e().phase->load() == 0; }));
+        ASSERT_TRUE(attendre([&] { return !e().estimationLancee && e().phase && e().phase->load() == 0; }));
     }
     void ecrireRampe(const std::string& chemin, int w, int h) {
         ai::CarteProfondeur m{w, h, {}};
@@ -267,7 +267,7 @@ TEST_F(Profondeur, ExpectedPathIsTheCataloguesWithThePhotoFingerprint) {
     EXPECT_FALSE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
     poserBase();
     vue->profondeur().lancerEstimationProfondeur();
-    EXPECT_FALSE(e().surveillant.isRunning());
+    EXPECT_FALSE(e().estimationLancee);
     EXPECT_EQ(e().message, QStringLiteral("La carte ne peut pas être conservée\u00a0: l'original ou le dossier du "
                                           "catalogue est introuvable."));
 }
@@ -331,7 +331,7 @@ TEST_F(Profondeur, FailureCancelAndLateCancelLeaveThePhotoAlone) {
     EXPECT_EQ(e().arret, arret);
     vue->profondeur().annulerEstimationProfondeur();
     EXPECT_FALSE(e().arreter->isEnabled());
-    ASSERT_TRUE(attendre([&] { return !e().surveillant.isRunning() && e().phase->load() == 0; }));
+    ASSERT_TRUE(attendre([&] { return !e().estimationLancee && e().phase->load() == 0; }));
     EXPECT_TRUE(e().arreter->isEnabled());
     EXPECT_EQ(e().message, QStringLiteral("Estimation abandonnée. La photo n'a pas été modifiée."));
     fabrique.estimateur->retenir = false;
@@ -340,7 +340,7 @@ TEST_F(Profondeur, FailureCancelAndLateCancelLeaveThePhotoAlone) {
     vue->profondeur().lancerEstimationProfondeur();
     QElapsedTimer t;
     t.start();
-    while (!e().surveillant.future().isFinished() && t.elapsed() < 20000) QThread::msleep(2);
+    while (e().tacheEstimation.enCours() && t.elapsed() < 20000) QThread::msleep(2);
     e().arret->demander();
     ASSERT_TRUE(attendre([&] { return e().phase->load() == 0; }));
     EXPECT_TRUE(std::filesystem::exists(attendu()));
@@ -361,9 +361,26 @@ TEST_F(Profondeur, ResultForAPhotoLeftMeanwhileIsDropped) {
     const PhotoRecord autre = photo(*c, original);
     vue->setPhoto(autre);
     fabrique.estimateur->retenir = false;
-    ASSERT_TRUE(attendre([&] { return !e().surveillant.isRunning() && e().phase->load() == 0; }));
+    ASSERT_TRUE(attendre([&] { return !e().estimationLancee && e().phase->load() == 0; }));
     EXPECT_TRUE(std::filesystem::exists(ancien));
     EXPECT_EQ(vue->session().params().flouObjectif.carte, "");
+}
+
+TEST_F(Profondeur, TheViewGoneDuringAnEstimationStopsItAndChangesNothing) {
+    ai::installerFabriqueOutilsIA(&fabrique);
+    poserBase();
+    ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
+    const std::size_t pas = c->developHistory(r.id, 100).size();
+    fabrique.estimateur->retenir = true;
+    vue->profondeur().lancerEstimationProfondeur();
+    ASSERT_TRUE(attendre([&] { return fabrique.estimateur->enAttente.load(); }));
+    // The held model sees the stop; the view waits for it and goes.
+    vue.reset();
+    EXPECT_FALSE(fabrique.estimateur->enAttente.load());
+    fabrique.estimateur->retenir = false;
+    ASSERT_TRUE(taches::attendreTout());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c->developHistory(r.id, 100).size(), pas);
 }
 
 // ---- Lens-blur section
@@ -430,7 +447,7 @@ TEST_F(Profondeur, StaleMapReestimatesOncePerPhoto) {
     flou().carte = dossier.file("ancienne.png");
     vue->profondeur().majEtatFlouObjectif();
     QTest::qWait(50);
-    EXPECT_FALSE(e().surveillant.isRunning());
+    EXPECT_FALSE(e().estimationLancee);
     EXPECT_EQ(e().generationReestimation, gen);
 }
 

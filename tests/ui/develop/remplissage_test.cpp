@@ -112,8 +112,8 @@ protected:
         vue->remplissageGeneratif().terminerTrait();
     }
     const OutilRemplissageGeneratif::Etat& e() { return vue->remplissageGeneratif().etat(); }
-    bool attendreFin(QSignalSpy& fin, int n = 1) {
-        return arl_rendu::attendreRendu([&] { return fin.count() >= n && !e().surveillant->isRunning(); });
+    bool attendreFin(std::uint64_t fin, int n = 1) {
+        return arl_rendu::attendreRendu([&] { return e().tache->generation() >= fin + std::uint64_t(n) && !e().calculLance; });
     }
     std::vector<std::string> etapes(int64_t id) {
         std::vector<std::string> l;
@@ -168,7 +168,7 @@ TEST_F(Remplissage, RefusalsStartNothing) {
         k.preparer();
         vue->remplissageGeneratif().lancer();
         EXPECT_TRUE(vue->remplissageGeneratif().message().startsWith(k.texte)) << vue->remplissageGeneratif().message().toStdString();
-        EXPECT_FALSE(e().surveillant->isRunning());
+        EXPECT_FALSE(e().calculLance);
         EXPECT_EQ(e().aide->text(), vue->remplissageGeneratif().message());
     }
     EXPECT_EQ(moteur.appels.load(), 0);
@@ -187,7 +187,7 @@ TEST_F(Remplissage, FillsLandOnTheDisplayedPhotoAndTheLastOneCanBeRemoved) {
     const QSize apercu = vue->scheduler().image().size();
     for (int n = 1; n <= 2; ++n) {
         peindre();
-        QSignalSpy fin(e().surveillant, &QFutureWatcherBase::finished);
+        const std::uint64_t fin = e().tache->generation();
         moteur.retenir = true;
         vue->remplissageGeneratif().lancer();
         EXPECT_TRUE(vue->remplissageGeneratif().calculVisible());
@@ -218,7 +218,7 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     vue->remplissageGeneratif().entrer();
     peindre();
     moteur.retenir = true;
-    QSignalSpy fin(e().surveillant, &QFutureWatcherBase::finished);
+    const std::uint64_t fin = e().tache->generation();
     QSignalSpy poses(vue.get(), &DevelopView::remplissageGeneratifApplique);
     vue->remplissageGeneratif().lancer();
     ouvrir(b);
@@ -261,7 +261,7 @@ TEST_F(Remplissage, CancelKeepsTheZoneAndARelaunchStartsWhenTheOldRunEnds) {
     vue->remplissageGeneratif().entrer();
     peindre();
     moteur.retenir = true;
-    QSignalSpy fin(e().surveillant, &QFutureWatcherBase::finished);
+    const std::uint64_t fin = e().tache->generation();
     vue->remplissageGeneratif().lancer();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return moteur.enCours.load() == 1; }));
     // A run that is slow to notice the cancel: the flag is read only when released.
@@ -292,6 +292,25 @@ TEST_F(Remplissage, CancelKeepsTheZoneAndARelaunchStartsWhenTheOldRunEnds) {
     EXPECT_EQ(vue->session().params().genFills.size(), 1u);  // the cancelled result was dropped
 }
 
+TEST_F(Remplissage, TheViewGoneDuringARunStopsItAndStoresNothing) {
+    vue->remplissageGeneratif().entrer();
+    peindre();
+    moteur.retenir = true;
+    vue->remplissageGeneratif().lancer();
+    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return moteur.enCours.load() == 1; }));
+    // The held run sees its cancel; the view waits for it and goes.
+    vue.reset();
+    EXPECT_EQ(moteur.enCours.load(), 0);
+    moteur.retenir = false;
+    ASSERT_TRUE(taches::attendreTout());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(moteur.appels.load(), 1);
+    engine::DevelopParams p;
+    ASSERT_TRUE(engine::fromCatalogJson(stocke(*c, a.id), &p, nullptr));
+    EXPECT_TRUE(p.genFills.empty());
+    EXPECT_TRUE(c->developHistory(a.id, 10).empty());
+}
+
 TEST_F(Remplissage, PanelTextsFollowThePreparationAndTheRun) {
     std::atomic<bool> libere{false};
     vue->remplissageGeneratif().poserPreparateur([&](const CancelToken* annulation) {
@@ -299,7 +318,7 @@ TEST_F(Remplissage, PanelTextsFollowThePreparationAndTheRun) {
         return true;
     });
     vue->remplissageGeneratif().entrer();
-    EXPECT_TRUE(e().prepaSurveillant->isRunning());
+    EXPECT_TRUE(e().preparationLancee);
     EXPECT_FALSE(e().lancer->isHidden());
     EXPECT_FALSE(e().lancer->isEnabled());  // nothing painted
     EXPECT_EQ(e().aide->text(),
@@ -309,7 +328,7 @@ TEST_F(Remplissage, PanelTextsFollowThePreparationAndTheRun) {
     EXPECT_TRUE(e().aide->text().startsWith(QStringLiteral("Zone prête. "))) << e().aide->text().toStdString();
     EXPECT_TRUE(e().lancer->isEnabled());
     libere = true;
-    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !e().prepaSurveillant->isRunning(); }));
+    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !e().preparationLancee; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(e().aide->text(), QStringLiteral("Zone prête. Le remplissage prend une dizaine de secondes."));
 

@@ -1,7 +1,7 @@
-// The automatic edits' background bodies over a worker double, their pool,
-// and the "preuve A" lines on standard error.
+// The automatic edits' background bodies over a worker double, the group
+// they run in, and the "preuve A" lines on standard error.
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QCoreApplication>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "tests/ui/develop/attente_support.h"
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/tools/auto/taches_auto.h"
@@ -148,18 +149,22 @@ TEST(TachesAuto, ModeAutoAndFittingReportTheWorkersAnswer) {
     EXPECT_TRUE(tacheCalage(o, photo, {}, nullptr).isEmpty());
 }
 
-TEST(TachesAuto, ThePoolRunsTwoAutosAtOnceAtMost) {
+TEST(TachesAuto, TheGroupRunsTwoAutosAtOnceAtMostAndDeliversEach) {
+    arl_dev::application();
     OuvrierDouble o;
     o.attenteMs = 40;
-    QList<QFuture<ResultatTacheAuto>> taches;
+    int livres = 0;  // on this thread only
     for (int i = 0; i < 5; ++i)
-        taches << QtConcurrent::run(&poolAuto(), [&o] {
-            return tacheAuto(o, engine::DevelopParams(), ReglagesAuto(), nullptr, 100, "/p/c.dng");
-        });
-    for (auto& t : taches) t.waitForFinished();
+        groupeTachesAuto().lancer(
+            [&o](const CancelToken&) {
+                return tacheAuto(o, engine::DevelopParams(), ReglagesAuto(), nullptr, 100, "/p/c.dng");
+            },
+            [&livres](const ResultatTacheAuto& r) { livres += r.ok ? 1 : 0; });
+    ASSERT_TRUE(arl_dev::attendre([&] { return livres == 5; }));
     EXPECT_EQ(o.pourPhoto.load(), 5);
     EXPECT_LE(o.auPlus.load(), 2);
-    EXPECT_EQ(poolAuto().maxThreadCount(), 2);
+    EXPECT_GE(o.auPlus.load(), 1);
+    EXPECT_EQ(groupeTachesAuto().limite(), 2);
 }
 
 // Standard error, captured into a temporary file while `f` runs.

@@ -131,12 +131,40 @@ TEST_F(UprightVue, AnAnalysisFinishingOnAnotherPhotoChangesNothing) {
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Redressement automatique…"));
     ouvrir(autre);
     ASSERT_TRUE(attendreAnalyse());
-    ASSERT_TRUE(arl_dev::attendre([&] { return etat().observateurRedressement.isFinished(); }, 60000));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !etat().tacheRedressement->enCours(); }, 60000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(etat().analyseUprightValide);
     EXPECT_TRUE(libelles().empty());
     EXPECT_TRUE(vue->session().params().geometry == Geometrie());
     EXPECT_NE(vue->scheduler().messageRendu(), QStringLiteral("Redressement automatique…"));
+}
+
+TEST_F(UprightVue, ANewerDeskewSupersedesTheRunningOne) {
+    vue->enterCropMode();
+    vue->recadrage().runAutoDeskew();
+    const std::uint64_t premier = etat().tacheRedressement->generation();
+    vue->recadrage().runAutoDeskew();
+    EXPECT_EQ(etat().tacheRedressement->generation(), premier + 1);
+    ASSERT_TRUE(arl_dev::attendre([&] {
+        return !etat().tacheRedressement->enCours() &&
+               vue->scheduler().messageRendu() != QStringLiteral("Redressement automatique…");
+    }, 60000));
+    QCoreApplication::processEvents();
+    // One result taken: at most one step, and the button usable again.
+    std::size_t pas = 0;
+    for (const std::string& l : libelles()) pas += l == "Redressement automatique";
+    EXPECT_LE(pas, 1u);
+    EXPECT_TRUE(pg().desinclinerAuto->isEnabled());
+}
+
+TEST_F(UprightVue, TheViewGoneDuringTheAnalysesDropsTheirResults) {
+    const qint64 id = vue->session().photo()->id;
+    vue->recadrage().lancerUpright(3);
+    vue->recadrage().runAutoDeskew();
+    vue.reset();
+    ASSERT_TRUE(taches::attendreTout());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c->developHistory(id, 10).empty());
 }
 
 TEST_F(UprightVue, ADeskewIsClampedAndANotFoundOneSaysSo) {
@@ -152,7 +180,7 @@ TEST_F(UprightVue, ADeskewIsClampedAndANotFoundOneSaysSo) {
         SCOPED_TRACE(k.angle);
         e.photoRedressement = vue->session().photoGen();
         e.relectureRedressement = vue->session().generationAuto();
-        e.observateurRedressement.setFuture(QtFuture::makeReadyFuture(k.resultat));
+        outil().recevoirRedressement(k.resultat);
         ASSERT_TRUE(arl_dev::attendre([&] { return vue->session().params().geometry.angleDeg == k.angle; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(vue->scheduler().messageRendu(), QString::fromUtf8(k.message));

@@ -140,18 +140,18 @@ TEST_F(VueSurLeRuntime, AFillRunsTheModelsToTheEndAndStoresItsPatch) {
     vue->remplissageGeneratif().entrer();
     ASSERT_TRUE(vue->remplissageGeneratif().poidsPresents());
     // The installed preparer opens the three graphs in the background.
-    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return preparations.load() == 1 && !e().prepaSurveillant->isRunning(); },
+    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return preparations.load() == 1 && !e().preparationLancee; },
                                          60000));
-    EXPECT_TRUE(e().prepaSurveillant->result());
+    EXPECT_TRUE(e().preparationReussie);
     peindre();
-    QSignalSpy fin(e().surveillant, &QFutureWatcherBase::finished);
+    const std::uint64_t fin = e().tache->generation();
     int pasVus = 0;
     vue->remplissageGeneratif().lancer();
     ASSERT_TRUE(vue->remplissageGeneratif().calculVisible());
     ASSERT_TRUE(arl_rendu::attendreRendu(
         [&] {
             if (e().barre->maximum() > 0) pasVus = std::max(pasVus, e().barre->value());
-            return fin.count() > 0 && !e().surveillant->isRunning();
+            return e().tache->generation() > fin && !e().calculLance;
         },
         120000));
     // Every step of the schedule ran and was counted.
@@ -175,14 +175,14 @@ TEST_F(VueSurLeRuntime, AFillRunsTheModelsToTheEndAndStoresItsPatch) {
 TEST_F(VueSurLeRuntime, ACancelledFillStoresNothing) {
     ouvrir(320, 240);
     vue->remplissageGeneratif().entrer();
-    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !e().prepaSurveillant->isRunning(); }, 60000));
+    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !e().preparationLancee; }, 60000));
     peindre();
-    QSignalSpy fin(e().surveillant, &QFutureWatcherBase::finished);
+    const std::uint64_t fin = e().tache->generation();
     vue->remplissageGeneratif().lancer();
     ASSERT_TRUE(vue->remplissageGeneratif().calculVisible());
     vue->remplissageGeneratif().annuler();
     EXPECT_TRUE(e().annulation->cancelled());
-    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return fin.count() > 0 && !e().surveillant->isRunning(); }, 120000));
+    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return e().tache->generation() > fin && !e().calculLance; }, 120000));
     EXPECT_LT(e().avancement->load(), e().pasTotal);  // stopped before the end
     EXPECT_TRUE(vue->session().params().genFills.empty());
     EXPECT_TRUE(vue->remplissageGeneratif().masquePeint());
@@ -198,11 +198,10 @@ TEST_F(VueSurLeRuntime, TheDeblurCardRunsTheInstalledGraphTileByTile) {
     PanneauEdition& pe = vue->panneauEdition();
     ASSERT_TRUE(pe.installerDeflou->isHidden());
     const QImage avant = vue->scheduler().image();
-    QSignalSpy fin(vue->apercusIA().etat().surveillantDeflou, &QFutureWatcherBase::finished);
     vue->apercusIA().appliquerDeflou();
+    // Set at the start, cleared once the full result was handled.
     ASSERT_TRUE(vue->apercusIA().etat().deflouEnCours());
-    ASSERT_TRUE(arl_rendu::attendreRendu(
-        [&] { return fin.count() > 0 && !vue->apercusIA().etat().surveillantDeflou->isRunning(); }, 120000));
+    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->apercusIA().etat().deflouEnCours(); }, 120000));
     // The quick pass and the full one, the full one over several tiles.
     EXPECT_EQ(executeur.appels.load(), 2);
     EXPECT_GE(executeur.totalMax.load(), 2);

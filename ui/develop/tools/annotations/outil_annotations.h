@@ -19,7 +19,6 @@
 #include <QRect>
 #include <QString>
 
-#include <QFutureWatcher>
 
 #include <cstddef>
 #include <functional>
@@ -27,6 +26,7 @@
 
 #include "ui/develop/tools/annotations/annotation_layer.h"
 #include "ui/develop/tools/annotations/export_psd_annote.h"
+#include "ui/tasks/taches.h"
 #include "ui/develop/tools/outil_developpement.h"
 
 class QLabel;
@@ -163,7 +163,7 @@ private:
     void relierSession();
     void initialiserPsd();
     void poserTexteLu(const QString& texte);
-    void surPsdFini();
+    void surPsdFini(const ResultatPsd& r);
 
     Liens liens_;
     bool actif_ = false;
@@ -187,7 +187,7 @@ private:
     QPushButton* boutonEffacer_ = nullptr;
     QToolButton* boutonVisibles_ = nullptr;
     bool psdEnCours_ = false;
-    QFutureWatcher<ResultatPsd>* tachePsd_ = nullptr;
+    std::unique_ptr<taches::DerniereTache> tachePsd_;
 };
 
 }  // namespace vantorel

@@ -7,14 +7,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "engine/model/demosaic_names.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/shell/widgets/theme.h"
@@ -22,8 +21,10 @@
 namespace vantorel {
 
 void OutilAnnotations::initialiserPsd() {
-    tachePsd_ = new QFutureWatcher<ResultatPsd>(this);
-    connect(tachePsd_, &QFutureWatcher<ResultatPsd>::finished, this, &OutilAnnotations::surPsdFini);
+    tachePsd_ = std::make_unique<taches::DerniereTache>(this);
+    // A file being written is finished unseen when the tool goes: the
+    // export holds only copies.
+    tachePsd_->attendreALaFin(false);
 }
 
 QWidget* OutilAnnotations::construirePanneau(QWidget* parent) {
@@ -167,7 +168,7 @@ void OutilAnnotations::exporterPsd() {
     if (!session().photo() || psdEnCours_) return;
     const PhotoRecord& photo = *session().photo();
     const QString source = QString::fromStdString(photo.file_path.str());
-    const QByteArray env = qgetenv("ARL_PSD_OUT");
+    const QByteArray env = optionsOutilsDeveloppement().sortiePsd;
     const bool scripte = !env.isEmpty();
     QString sortie = scripte ? QString::fromLocal8Bit(env) : QString();
     if (!scripte) {
@@ -199,15 +200,14 @@ void OutilAnnotations::exporterPsd() {
     d.metadonnees.title = photo.title.str();
     d.metadonnees.description = photo.caption.str();
     d.metadonnees.dateCreated = photo.captured_at.str();
-    tachePsd_->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [d = std::move(d)] { return executerExportPsd(d); }));
-    if (scripte) tachePsd_->waitForFinished();
+    tachePsd_->lancer([d = std::move(d)](const CancelToken&) { return executerExportPsd(d); },
+                      [this](const ResultatPsd& r) { surPsdFini(r); });
+    if (scripte) tachePsd_->attendre();
 }
 
-void OutilAnnotations::surPsdFini() {
+void OutilAnnotations::surPsdFini(const ResultatPsd& r) {
     psdEnCours_ = false;
-    const QString texte = tachePsd_->future().isValid() && tachePsd_->future().resultCount() > 0
-                              ? texteResultatPsd(tachePsd_->result())
-                              : QString();
+    const QString texte = texteResultatPsd(r);
     if (QLabel* statut = liens_.statutPsd ? liens_.statutPsd() : nullptr) {
         statut->setText(texte);
         statut->setVisible(!texte.isEmpty());

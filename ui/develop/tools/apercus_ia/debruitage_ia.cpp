@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
@@ -27,10 +26,8 @@
 namespace vantorel {
 
 void OutilApercusIA::initialiserCalculs() {
-    e_.surveillantDebruitage = new QFutureWatcher<ResultatImageLook>(this);
-    e_.surveillantDeflou = new QFutureWatcher<ResultatImageLook>(this);
-    connect(e_.surveillantDebruitage, &QFutureWatcherBase::finished, this, &OutilApercusIA::surDebruitageFini);
-    connect(e_.surveillantDeflou, &QFutureWatcherBase::finished, this, &OutilApercusIA::surDeflouFini);
+    e_.tacheDebruitage = std::make_unique<taches::DerniereTache>(this);
+    e_.tacheDeflou = std::make_unique<taches::DerniereTache>(this);
 }
 
 engine::DevelopParams OutilApercusIA::reglagesEffectifs() const {
@@ -75,7 +72,8 @@ void OutilApercusIA::appliquerDebruitage() {
     const float iso = session().photo()->iso;
     const quint64 photoGen = session().photoGen();
     const quint64 epoque = rendus()->epoqueRefus();
-    e_.surveillantDebruitage->setFuture(QtConcurrent::run([base, reglages, arret, iso, photoGen, epoque] {
+    e_.debruitageLance = true;
+    e_.tacheDebruitage->lancer([base, reglages, arret, iso, photoGen, epoque](const CancelToken&) {
         ResultatImageLook r;
         r.photoGen = photoGen;
         r.epoqueRefus = epoque;
@@ -92,15 +90,14 @@ void OutilApercusIA::appliquerDebruitage() {
             r.erreur = "Mémoire insuffisante";
         }
         return r;
-    }));
+    }, [this](const ResultatImageLook& r) { surDebruitageFini(r); });
     majEtatDebruitage();
     majEtatDeflou();
     emit repeindre();
 }
 
-void OutilApercusIA::surDebruitageFini() {
-    if (!e_.surveillantDebruitage->isFinished() || e_.surveillantDebruitage->future().resultCount() == 0) return;
-    const ResultatImageLook r = e_.surveillantDebruitage->result();
+void OutilApercusIA::surDebruitageFini(const ResultatImageLook& r) {
+    e_.debruitageLance = false;
     PanneauEdition* pe = panneau();
     if (pe == nullptr || rendus() == nullptr) return;
     // The run is over whatever its result: its seconds and status go first.

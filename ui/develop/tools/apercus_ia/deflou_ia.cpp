@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "engine/ops/detail/neural_detail.h"
 #include "engine/render/render.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/apercus_ia/apercus_ia.h"
 #include "ui/develop/render_scheduler.h"
@@ -37,7 +37,7 @@ namespace apercus_ia {
 
 int coteApercuDeflou() {
     bool ok = false;
-    const int v = qEnvironmentVariable("ARL_DEFLOU_APERCU_COTE").trimmed().toInt(&ok, 10);
+    const int v = optionsOutilsDeveloppement().coteApercuDeflou.trimmed().toInt(&ok, 10);
     return ok && v > 0 ? v : 1344;
 }
 
@@ -136,7 +136,6 @@ void OutilApercusIA::appliquerDeflou() {
     e_.reglagesCacheDeflou = e_.reglagesLancementDeflou;
     e_.reglagesCacheDeflou.detail.neuralDeblur = true;
 
-    QPointer<OutilApercusIA> outil(this);
     std::shared_ptr<ImageBuffer> base = rendus()->base();
     engine::DevelopParams reglages = e_.reglagesCacheDeflou;
     std::shared_ptr<CancelToken> arret = e_.arretDeflou;
@@ -147,8 +146,15 @@ void OutilApercusIA::appliquerDeflou() {
     const int cote = apercus_ia::coteApercuDeflou();
     const bool dejaEnCache =
         photoGenApercuDebruitage() == photoGen && epoqueApercuDebruitage() == epoque && !apercuDebruitage().isNull();
-    e_.surveillantDeflou->setFuture(
-        QtConcurrent::run([outil, base, reglages, arret, iso, phase, photoGen, epoque, cote, dejaEnCache] {
+    // The quick pass's picture, then the full one.
+    struct Etape {
+        bool rapide = false;
+        ResultatImageLook r;
+    };
+    e_.deflouLance = true;
+    e_.tacheDeflou->lancerParEtapes<Etape>(
+        [base, reglages, arret, iso, phase, photoGen, epoque, cote, dejaEnCache](const CancelToken&,
+                                                                                 const taches::Envois<Etape>& envois) {
             ResultatImageLook r;
             r.photoGen = photoGen;
             r.epoqueRefus = epoque;
@@ -157,22 +163,20 @@ void OutilApercusIA::appliquerDeflou() {
             if (!dejaEnCache && std::max(base->width, base->height) > cote) {
                 phase->store(1);
                 const ImageBuffer reduite = apercus_ia::reduireParBoites(*base, cote);
-                const ResultatImageLook rapide = rendreDeflou(reduite, reglages, *arret, iso, r);
-                if (arret->cancelled()) return r;
-                if (!rapide.erreur.empty()) return rapide;
-                if (!rapide.image.isNull())
-                    QMetaObject::invokeMethod(
-                        outil.data(),
-                        [outil, rapide] {
-                            if (outil)
-                                outil->surDeflouRapide(rapide.image, rapide.photoGen, rapide.epoqueRefus,
-                                                       rapide.ressources, rapide.generationRessources);
-                        },
-                        Qt::QueuedConnection);
+                ResultatImageLook rapide = rendreDeflou(reduite, reglages, *arret, iso, r);
+                if (arret->cancelled()) return envois.envoyer({false, std::move(r)});
+                if (!rapide.erreur.empty()) return envois.envoyer({false, std::move(rapide)});
+                if (!rapide.image.isNull()) envois.envoyer({true, std::move(rapide)});
             }
             phase->store(2);
-            return rendreDeflou(*base, reglages, *arret, iso, r);
-        }));
+            envois.envoyer({false, rendreDeflou(*base, reglages, *arret, iso, r)});
+        },
+        [this](const Etape& e) {
+            if (e.rapide)
+                surDeflouRapide(e.r.image, e.r.photoGen, e.r.epoqueRefus, e.r.ressources, e.r.generationRessources);
+            else
+                surDeflouFini(e.r);
+        });
     majEtatDeflou();
     majEtatDebruitage();
     emit repeindre();
@@ -219,9 +223,8 @@ void OutilApercusIA::surDeflouRapide(const QImage& image, quint64 generationPhot
     emit repeindre();
 }
 
-void OutilApercusIA::surDeflouFini() {
-    if (!e_.surveillantDeflou->isFinished() || e_.surveillantDeflou->future().resultCount() == 0) return;
-    const ResultatImageLook r = e_.surveillantDeflou->result();
+void OutilApercusIA::surDeflouFini(const ResultatImageLook& r) {
+    e_.deflouLance = false;
     PanneauEdition* pe = panneau();
     if (pe == nullptr || rendus() == nullptr) return;
     if (e_.phase) e_.phase->store(3);

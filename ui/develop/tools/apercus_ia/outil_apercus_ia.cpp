@@ -16,7 +16,11 @@ OutilApercusIA::OutilApercusIA(const ContexteOutil& contexte, QObject* parent) :
     initialiserCalculs();
 }
 
-OutilApercusIA::~OutilApercusIA() = default;
+OutilApercusIA::~OutilApercusIA() {
+    // The runs stop at their next row; their tasks wait for them.
+    if (e_.arretDebruitage) e_.arretDebruitage->cancel();
+    if (e_.arretDeflou) e_.arretDeflou->cancel();
+}
 
 void OutilApercusIA::poserApercuDebruitage(const QImage& image, const engine::DevelopParams& reglages,
                                            quint64 photoGen, quint64 epoque) {

@@ -7,7 +7,6 @@
 // stops, the models' installation and preload. UI thread.
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -22,6 +21,7 @@
 #include "engine/model/develop_params.h"
 #include "ui/develop/rendu_avant.h"
 #include "ui/develop/tools/outil_developpement.h"
+#include "ui/tasks/taches.h"
 
 class QLabel;
 class QProgressBar;
@@ -62,11 +62,12 @@ public:
         std::function<void(QProgressBar*, QLabel*, const QString&, qint64, qint64)> avancementInstallation;
     };
 
-    // The state of the runs: the watchers, cancel tokens, launch settings
+    // The state of the runs: the tasks, cancel tokens, launch settings
     // and the deblur's phase, and the models' installers.
     struct Etat {
         // ---- Denoise
-        QFutureWatcher<ResultatImageLook>* surveillantDebruitage = nullptr;
+        std::unique_ptr<taches::DerniereTache> tacheDebruitage;
+        bool debruitageLance = false;  // started, its result not yet taken
         std::shared_ptr<CancelToken> arretDebruitage;
         bool annulationDebruitage = false;
         engine::DevelopParams reglagesDemandeDebruitage;  // effective settings at the launch
@@ -76,7 +77,8 @@ public:
         ModelInstaller* installateurModeles = nullptr;
 
         // ---- Deblur
-        QFutureWatcher<ResultatImageLook>* surveillantDeflou = nullptr;
+        std::unique_ptr<taches::DerniereTache> tacheDeflou;
+        bool deflouLance = false;  // started, its final result not yet taken
         quint64 generationLancee = 0;
         std::shared_ptr<CancelToken> arretDeflou;
         bool annulationDeflou = false;
@@ -89,8 +91,8 @@ public:
         engine::DevelopParams reglagesCacheDeflou;
         ModelInstaller* installateurDeflou = nullptr;
 
-        bool debruitageEnCours() const { return surveillantDebruitage->isRunning(); }
-        bool deflouEnCours() const { return surveillantDeflou->isRunning(); }
+        bool debruitageEnCours() const { return debruitageLance; }
+        bool deflouEnCours() const { return deflouLance; }
     };
 
     explicit OutilApercusIA(DevelopSession& session, QObject* parent = nullptr);
@@ -179,10 +181,10 @@ private:
     void initialiserCalculs();
     PanneauEdition* panneau() const { return liens_.panneau ? liens_.panneau() : nullptr; }
     engine::DevelopParams reglagesEffectifs() const;
-    void surDebruitageFini();
+    void surDebruitageFini(const ResultatImageLook& r);
     void surDeflouRapide(const QImage& image, quint64 generationPhoto, quint64 generationRefus,
                          std::shared_ptr<const resources::CatalogResources> ressources, quint64 generationRessources);
-    void surDeflouFini();
+    void surDeflouFini(const ResultatImageLook& r);
     // The cache's image replaces the displayed one when it is current.
     void montrerSiValide();
     void majBoutonVoirAvant(const QString& nom, bool visible, bool occupe);

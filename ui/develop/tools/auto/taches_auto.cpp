@@ -5,15 +5,6 @@
 
 namespace vantorel {
 
-QThreadPool& poolAuto() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return *pool;
-}
-
 bool baseCoherente(const ImageBuffer* base) {
     return base != nullptr && base->width > 0 && base->height > 0 && base->channels > 0 &&
            size_t(base->width) * size_t(base->height) * size_t(base->channels) == base->pixels.size();

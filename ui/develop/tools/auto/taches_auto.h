@@ -1,13 +1,11 @@
 #pragma once
 // The background bodies of the develop view's three automatic edits (Auto
-// mode, Auto, fitting the Auto on the photo), their records and the pool the
-// Auto and the fitting run on; and the delayed check of the "preuve A"
-// diagnostic. The tasks touch only their copies and the shared base, which
+// mode, Auto, fitting the Auto on the photo) and their records; and the
+// delayed check of the "preuve A" diagnostic. The tasks touch only their copies and the shared base, which
 // they read. No widgets.
 
 #include <QJsonObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -37,9 +35,6 @@ struct ResultatTacheAuto : ResultatReglagesAuto {
     QString reference;
     bool referenceUtilisee = false;
 };
-
-// The process-wide pool of the Auto and fitting tasks: two threads at most.
-QThreadPool& poolAuto();
 
 // A base whose size and samples agree.
 bool baseCoherente(const ImageBuffer* base);

@@ -4,12 +4,12 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
@@ -148,17 +148,35 @@ void OutilDetourage::preuveConstructionAnnulee() {
     d.annulation->chargement.store(true);
     d.etape = std::make_shared<std::atomic<int>>(10);
     d.minuteur->start();
-    auto liberer = std::make_shared<std::atomic<bool>>(false);
+    // The stand-in for the model's load, released by the scenario.
+    struct Barriere {
+        std::mutex verrou;
+        std::condition_variable ouverte;
+        bool libre = false;
+    };
+    auto liberer = std::make_shared<Barriere>();
     auto fini = std::make_shared<std::atomic<bool>>(false);
     const auto annulation = d.annulation;
-    d.veille->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [liberer, fini, annulation] {
-        while (!liberer->load()) QThread::msleep(20);
-        annulation->chargement.store(false);
-        fini->store(true);
-        DetourageResult r;
-        r.annule = annulation->arret.demande.load();
-        return r;
-    }));
+    d.suite = std::make_shared<EtatDetourage::Suite>();
+    d.tache->lancer(
+        [liberer, fini, annulation](const CancelToken& jeton) {
+            {
+                // Also let go when the tool goes before the release.
+                std::unique_lock<std::mutex> l(liberer->verrou);
+                while (!liberer->ouverte.wait_for(l, std::chrono::milliseconds(20), [&] { return liberer->libre; }) &&
+                       !jeton.cancelled()) {
+                }
+            }
+            annulation->chargement.store(false);
+            fini->store(true);
+            DetourageResult r;
+            r.annule = annulation->arret.demande.load();
+            return r;
+        },
+        [this, suite = d.suite](const DetourageResult& r) {
+            if (suite->detachee) finDetourageDetache(r, suite->message);
+            else onDetouragePret(r);
+        });
     e.detourageEnCours = true;
     d.enVol = true;
     liens_.montrerEnCours(true);
@@ -187,7 +205,11 @@ void OutilDetourage::preuveConstructionAnnulee() {
     if (d.annuler) d.annuler->click();
     else annulerDetourage();
     etat(QStringLiteral("apres Annuler"));
-    QTimer::singleShot(400, this, [liberer] { liberer->store(true); });
+    QTimer::singleShot(400, this, [liberer] {
+        std::lock_guard<std::mutex> l(liberer->verrou);
+        liberer->libre = true;
+        liberer->ouverte.notify_all();
+    });
     auto* sonde = new QTimer(this);
     sonde->setInterval(50);
     connect(sonde, &QTimer::timeout, this, [this, sonde, fini, avant, prefixe, carte, enVol] {

@@ -6,8 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -78,12 +76,12 @@ void SurimpressionDesignation::paintEvent(QPaintEvent*) {
     if (peindre_) peindre_(p);
 }
 
-DesignationDetourage::DesignationDetourage(QWidget* vue, Liens liens) : QObject(vue), vue_(vue), l_(std::move(liens)) {}
-
-DesignationDetourage::~DesignationDetourage() {
-    veilleEncodage_.disconnect();
-    veilleDecodage_.disconnect();
+DesignationDetourage::DesignationDetourage(QWidget* vue, Liens liens) : QObject(vue), vue_(vue), l_(std::move(liens)) {
+    // A model load cannot stop: the work holds only copies and ends unseen.
+    tache_.attendreALaFin(false);
 }
+
+DesignationDetourage::~DesignationDetourage() = default;
 
 bool DesignationDetourage::actif() const { return active_ && l_.photoOuverte && l_.photoOuverte(); }
 
@@ -97,8 +95,6 @@ bool DesignationDetourage::zoneCourante() const {
 void DesignationDetourage::entrer() {
     if (!installe_) {
         vue_->installEventFilter(new FiltreDetourage(this, [this](QEvent* e) { return filtrerEvenement(e); }));
-        connect(&veilleEncodage_, &QFutureWatcherBase::finished, this, [this] { surEncodage(); });
-        connect(&veilleDecodage_, &QFutureWatcherBase::finished, this, [this] { surDecodage(); });
         vue_->setProperty("filtreDetourage", true);
         installe_ = true;
     }
@@ -182,8 +178,9 @@ void DesignationDetourage::lancerEncodage() {
     tacheEnVol_ = true;
     generationEncodage_ = l_.generationPhoto();
     encodage_.reset();
-    veilleEncodage_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), encoderPhoto, segmenteur_, base,
-                                                ai::vue::reglagesPourAnalyse(l_.reglages()), l_.iso ? l_.iso() : 0.f));
+    tache_.lancer([segmenteur = segmenteur_, base, reglages = ai::vue::reglagesPourAnalyse(l_.reglages()),
+                   iso = l_.iso ? l_.iso() : 0.f](const CancelToken&) { return encoderPhoto(segmenteur, base, reglages, iso); },
+                  [this](SegEncodeResult r) { surEncodage(std::move(r)); });
 }
 
 void DesignationDetourage::lancerDecodage() {
@@ -195,13 +192,13 @@ void DesignationDetourage::lancerDecodage() {
     tacheEnVol_ = true;
     ++decodagesLances_;
     auto points = designation_.points(encodage_->largeurOrigine(), encodage_->hauteurOrigine());
-    veilleDecodage_.setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), decoderPrompts, segmenteur_, encodage_, std::move(points)));
+    tache_.lancer([segmenteur = segmenteur_, encodage = encodage_, points = std::move(points)](
+                      const CancelToken&) { return decoderPrompts(segmenteur, encodage, points); },
+                  [this](SegDecodeResult r) { surDecodage(std::move(r)); });
 }
 
-void DesignationDetourage::surEncodage() {
+void DesignationDetourage::surEncodage(SegEncodeResult r) {
     tacheEnVol_ = false;
-    SegEncodeResult r = veilleEncodage_.future().resultCount() > 0 ? veilleEncodage_.result() : SegEncodeResult{};
     if (!segmenteur_ && r.segmenteur) segmenteur_ = r.segmenteur;
     if (!l_.photoOuverte() || generationEncodage_ != l_.generationPhoto()) return;
     if (!r.encodage) {
@@ -226,9 +223,8 @@ void DesignationDetourage::surEncodage() {
     if (l_.majDesignation) l_.majDesignation();
 }
 
-void DesignationDetourage::surDecodage() {
+void DesignationDetourage::surDecodage(SegDecodeResult r) {
     tacheEnVol_ = false;
-    SegDecodeResult r = veilleDecodage_.future().resultCount() > 0 ? veilleDecodage_.result() : SegDecodeResult{};
     if (!l_.photoOuverte() || generationEncodage_ != l_.generationPhoto() || !active_) return;
     const bool erreur = !r.erreur.isEmpty();
     if (erreur) {

@@ -8,7 +8,6 @@
 // one later decode. Dots, box and stroke are painted by a transparent
 // overlay ("detouragePastilles"). UI thread.
 
-#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -25,6 +24,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/model/raster_mask.h"
+#include "ui/tasks/taches.h"
 
 class QEvent;
 class QPainter;
@@ -139,8 +139,8 @@ public:
 
 private:
     void decoderOuEncoder();
-    void surEncodage();
-    void surDecodage();
+    void surEncodage(SegEncodeResult r);
+    void surDecodage(SegDecodeResult r);
     bool actif() const;
 
     QWidget* vue_;
@@ -156,8 +156,8 @@ private:
     bool tacheEnVol_ = false;
     bool decodageARelancer_ = false;
     QString erreurDesignation_;
-    QFutureWatcher<SegEncodeResult> veilleEncodage_;
-    QFutureWatcher<SegDecodeResult> veilleDecodage_;
+    // The encode or the decode in flight (one at a time).
+    taches::DerniereTache tache_{this};
     int geste_ = 0;  // 0 none, 1 Shift press, 2 box drag, 3 stroke
     Qt::KeyboardModifiers modsAppui_;
     QPointF positionAppui_;

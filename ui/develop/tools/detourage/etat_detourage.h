@@ -4,7 +4,6 @@
 // seconds, and the model installer. UI thread.
 
 #include <QColor>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QString>
 
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "ui/develop/tools/detourage/tache_detourage.h"
+#include "ui/tasks/taches.h"
 
 class QComboBox;
 class QLabel;
@@ -43,10 +43,17 @@ struct EtatDetourage {
     QPointer<QPushButton> couleur;
     QPointer<QLabel> infoFond;
 
-    // The run: its watcher (child of the view), its cancel record and stage
-    // made anew for each run, its seconds and the photo generation it
-    // started for.
-    QFutureWatcher<DetourageResult>* veille = nullptr;
+    // The run: its task (a newer run supersedes it), its cancel record,
+    // stage and follow-up made anew for each run, its seconds and the photo
+    // generation it started for.
+    std::unique_ptr<taches::DerniereTache> tache;
+    // A run let go unseen (cancelled while its model loads) and the message
+    // shown then: its result only hands over the model.
+    struct Suite {
+        bool detachee = false;
+        QString message;
+    };
+    std::shared_ptr<Suite> suite;
     bool enVol = false;  // launched, its result not yet taken
     std::shared_ptr<TacheDetourage::Annulation> annulation;
     std::shared_ptr<std::atomic<int>> etape;

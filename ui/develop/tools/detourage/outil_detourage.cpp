@@ -7,16 +7,13 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFutureInterface>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -74,8 +71,9 @@ QString texteModeleDetourageAbsent() {
 }
 
 OutilDetourage::OutilDetourage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {
-    etat_.veille = new QFutureWatcher<DetourageResult>(this);
-    connect(etat_.veille, &QFutureWatcherBase::finished, this, &OutilDetourage::onDetouragePret);
+    etat_.tache = std::make_unique<taches::DerniereTache>(this);
+    // A model load cannot stop: the run holds only copies and ends unseen.
+    etat_.tache->attendreALaFin(false);
     etat_.minuteur = new QTimer(this);
     etat_.minuteur->setInterval(1000);
     connect(etat_.minuteur, &QTimer::timeout, this, [this] {
@@ -424,21 +422,18 @@ void OutilDetourage::lancerDetourageZone(const engine::ops::RasterMaskData& zone
     e.detourageEnCours = true;
     d.enVol = true;
     liens_.montrerEnCours(true);
-    d.veille->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                          [t = std::move(t)] { return executerDetourage(t); }));
+    d.suite = std::make_shared<EtatDetourage::Suite>();
+    d.tache->lancer([t = std::move(t)](const CancelToken&) { return executerDetourage(t); },
+                    [this, suite = d.suite](const DetourageResult& r) {
+                        if (suite->detachee) finDetourageDetache(r, suite->message);
+                        else onDetouragePret(r);
+                    });
     majEtatDetourage();
 }
 
-void OutilDetourage::onDetouragePret() {
+void OutilDetourage::onDetouragePret(const DetourageResult& r) {
     EtatDetourage& d = etat_;
     EtatMasquesIA& e = liens_.selections->masquesIA();
-    const QFuture<DetourageResult> f = d.veille->future();
-    // A detached run left the watcher on a finished future without a result.
-    if (f.resultCount() == 0) {
-        majEtatDetourage();
-        return;
-    }
-    const DetourageResult r = f.result();
     d.enVol = false;
     e.detourageEnCours = false;
     liens_.montrerEnCours(false);
@@ -476,21 +471,11 @@ void OutilDetourage::annulerDetourage() {
     if (d.annulation->chargement.load(std::memory_order_acquire)) {
         // The model cannot stop loading: the run finishes unseen.
         const QString message = tr("Le modèle finit de se charger, le masque ne sera pas posé");
-        auto* detache = new QFutureWatcher<DetourageResult>(this);
-        connect(detache, &QFutureWatcherBase::finished, this, [this, detache, message] {
-            const QFuture<DetourageResult> f = detache->future();
-            detache->deleteLater();
-            const std::optional<DetourageResult> r =
-                f.resultCount() > 0 ? std::optional<DetourageResult>(f.result()) : std::nullopt;
-            finDetourageDetache(r, message);
-        });
-        detache->setFuture(d.veille->future());
+        if (d.suite) {
+            d.suite->detachee = true;
+            d.suite->message = message;
+        }
         d.enVol = false;
-        QFutureInterface<DetourageResult> fini;
-        fini.reportStarted();
-        fini.cancel();
-        fini.reportFinished();
-        d.veille->setFuture(fini.future());
         if (d.annuler) d.annuler->setEnabled(true);
         EtatMasquesIA& e = liens_.selections->masquesIA();
         e.detourageObjet = e.detourageInverse = e.detouragePersonne = false;

@@ -131,7 +131,7 @@ signals:
     void repeindre();
 
 private:
-    void onDetouragePret();
+    void onDetouragePret(const DetourageResult& r);
     // The end of a run detached while its model loaded: its model kept.
     void finDetourageDetache(const std::optional<DetourageResult>& resultat, const QString& messageAuMoment);
 

@@ -93,7 +93,6 @@ QWidget* OutilProfondeur::construireSectionFlouObjectif(QWidget* page) {
     limites->setWordWrap(true);
     l->addWidget(limites);
 
-    connect(&surveillant, &QFutureWatcher<ResultatProfondeur>::finished, this, [this] { onProfondeurPrete(); });
     minuterie = new QTimer(this);
     minuterie->setInterval(1000);
     connect(minuterie, &QTimer::timeout, this, [this] {
@@ -266,7 +265,7 @@ void OutilProfondeur::majEtatFlouObjectif() {
     if (!section) return;
     const engine::DevelopParams::FlouObjectif& f = session().params().flouObjectif;
     const bool photo = session().photo().has_value();
-    const bool enCours = surveillant.isRunning();
+    const bool enCours = estimationLancee;
     const bool modele = ai::ModelStore(racineMagasinProfondeur()).present(14);
     const bool installe = installateur && installateur->enCours();
     const bool cheminVide = f.carte.empty();

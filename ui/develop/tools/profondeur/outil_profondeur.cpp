@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -31,6 +30,7 @@
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/formulation.h"
@@ -39,7 +39,7 @@
 namespace vantorel {
 
 std::string racineMagasinProfondeur() {
-    const QByteArray v = qgetenv("ARL_PROFONDEUR_MAGASIN");
+    const QByteArray v = optionsOutilsDeveloppement().magasinProfondeur;
     if (!v.isEmpty()) return v.toStdString();
     return ai::ModelStore::racineParDefaut();
 }
@@ -82,7 +82,10 @@ void attacherRondEtat(QPushButton* bouton, QLabel* label) {
 OutilProfondeur::OutilProfondeur(const ContexteOutil& contexte, QObject* parent)
     : OutilDeveloppement(contexte, parent) {}
 
-OutilProfondeur::~OutilProfondeur() = default;
+OutilProfondeur::~OutilProfondeur() {
+    // The estimation stops; its task waits for it.
+    if (arret) arret->demander();
+}
 
 bool& OutilProfondeur::synchro() { return liens_.synchronisation ? liens_.synchronisation() : synchronisation_; }
 
@@ -254,7 +257,7 @@ void OutilProfondeur::lancerEstimationProfondeur() {
     // The lens-blur section takes the result: it is made first.
     if (liens_.terminerConstruction) liens_.terminerConstruction();
     const std::optional<PhotoRecord>& photo = session().photo();
-    if (!photo || surveillant.isRunning()) return;
+    if (!photo || estimationLancee) return;
     generationMessage = session().photoGen();
     message.clear();
     const std::shared_ptr<ImageBuffer> base = rendus() != nullptr ? rendus()->base() : nullptr;
@@ -312,20 +315,18 @@ void OutilProfondeur::lancerEstimationProfondeur() {
     tache.iso = photo->iso;
     tache.sortie = sortie;
     tache.exclusif = exclusif;
-    surveillant.setFuture(QtConcurrent::run(std::move(tache)));
+    estimationLancee = true;
+    tacheEstimation.lancer([tache = std::move(tache)](const CancelToken&) mutable { return tache(); },
+                           [this](const ResultatProfondeur& res) { onProfondeurPrete(res); });
     majEtatFlouObjectif();
     if (liens_.repeindre) liens_.repeindre();
 }
 
-void OutilProfondeur::onProfondeurPrete() {
+void OutilProfondeur::onProfondeurPrete(const ResultatProfondeur& res) {
+    estimationLancee = false;
     if (minuterie) minuterie->stop();
     if (phase) phase->store(0, std::memory_order_release);
     if (arreter) arreter->setEnabled(true);
-    if (!surveillant.future().isValid() || surveillant.future().resultCount() < 1) {
-        majEtatFlouObjectif();
-        return;
-    }
-    const ResultatProfondeur res = surveillant.result();
     if (res.estimateur && !estimateur) estimateur = res.estimateur;
     if (!session().photo() || generationMessage != session().photoGen()) {
         majEtatFlouObjectif();
@@ -375,7 +376,7 @@ void OutilProfondeur::onProfondeurPrete() {
 }
 
 void OutilProfondeur::annulerEstimationProfondeur() {
-    if (!surveillant.isRunning()) return;
+    if (!estimationLancee) return;
     if (arret) arret->demander();
     if (minuterie) minuterie->stop();
     if (arreter) arreter->setEnabled(false);

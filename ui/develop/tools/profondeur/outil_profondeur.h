@@ -3,7 +3,6 @@
 // lens blur's state and the depth view), the small event filters and the
 // busy indicator the AI sections attach beside a button. UI thread.
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -18,6 +17,7 @@
 
 #include "ai/estimateur_profondeur.h"
 #include "ui/develop/tools/outil_developpement.h"
+#include "ui/tasks/taches.h"
 
 class QAction;
 class QCheckBox;
@@ -158,7 +158,7 @@ public:
 
     // ---- Estimation
     void lancerEstimationProfondeur();
-    void onProfondeurPrete();
+    void onProfondeurPrete(const ResultatProfondeur& res);
     void annulerEstimationProfondeur();
     void installerModeleProfondeur();
 
@@ -186,7 +186,10 @@ public:
     bool vueProfondeurActivePourTest() const { return vueActive; }
 
     // ---- Estimation state
-    QFutureWatcher<ResultatProfondeur> surveillant;
+    // The estimation's task, and whether it runs (started, its result not
+    // yet taken).
+    taches::DerniereTache tacheEstimation{this};
+    bool estimationLancee = false;
     std::shared_ptr<ai::EstimateurProfondeur> estimateur;
     std::shared_ptr<ai::ArretProfondeur> arret;
     std::shared_ptr<std::atomic<int>> phase;

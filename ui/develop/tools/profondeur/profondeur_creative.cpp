@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -273,7 +272,7 @@ void OutilProfondeurCreative::majEtatProfondeurCreative() {
         synchronisation = avant;
     }
 
-    const bool enCours = profondeur_.surveillant.isRunning();
+    const bool enCours = profondeur_.estimationLancee;
     const bool modele = ai::ModelStore(racineMagasinProfondeur()).present(14);
     const bool installe = profondeur_.installateur && profondeur_.installateur->enCours();
     const QString attendu = photo ? profondeur_.cheminCarteFlouAttendu() : QString();

@@ -1,24 +1,27 @@
 #pragma once
 // What the develop view keeps of its line analyses: the automatic
-// straightening and the upright analysis running on the global pool, the
+// straightening and the upright analysis running as window tasks, the
 // analysis held for one photo and orientation, and the guides' magnifier.
 // Interface thread only; the tasks work on their own copies.
 
-#include <QFutureWatcher>
 #include <QRect>
+
+#include <memory>
 
 #include "engine/model/detail_groups.h"
 #include "engine/model/develop_params.h"
 #include "engine/ops/geometry/upright.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
 struct EtatGeometrie {
-    QFutureWatcher<engine::ops::RedressementAuto> observateurRedressement;
+    // A newer straightening supersedes the running one.
+    std::unique_ptr<taches::DerniereTache> tacheRedressement;
     quint64 photoRedressement = 0;       // photo generation when straightening started
     quint64 relectureRedressement = 0;   // re-read generation then
 
-    QFutureWatcher<engine::ops::UprightResult> observateurUpright;
+    std::unique_ptr<taches::DerniereTache> tacheUpright;
     int modeUprightDemande = 0;
     quint64 photoDemandeUpright = 0;
     int orientationDemandeUpright = -1;

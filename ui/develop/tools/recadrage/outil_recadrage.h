@@ -43,6 +43,10 @@ class DevelopSession;
 struct EtatGeometrie;
 namespace engine {
 struct ImageF32;
+namespace ops {
+struct RedressementAuto;
+struct UprightResult;
+}  // namespace ops
 }
 namespace resources {
 class CatalogResources;
@@ -194,6 +198,9 @@ public:
     // the background (crop mode entered); its result is taken when the photo
     // and its re-read are unchanged.
     void runAutoDeskew();
+    // Takes a straightening's result: applied while the photo and its
+    // re-read generation are those it was started for.
+    void recevoirRedressement(const engine::ops::RedressementAuto& r);
     // Upright mode `mode` (0 off, 2 guided, 1 and 3 to 5 automatic): an
     // automatic mode uses the analysis held for the photo and orientation,
     // else starts one in the background and applies the mode after it.
@@ -313,8 +320,7 @@ private:
     void relierSession();
     // The analyses' state and the delivery of their results.
     void relierAnalyses();
-    void recevoirRedressement();
-    void recevoirUpright();
+    void recevoirUpright(const engine::ops::UprightResult& r);
     // A reduced render of the photo for the line analyses, made on the
     // calling thread by the function returned (the draft's turns and
     // mirrors, and its upright when `avecUpright`).

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -73,9 +72,11 @@ std::function<engine::ImageF32()> OutilRecadrage::preparerImageAnalyse(bool avec
 
 void OutilRecadrage::relierAnalyses() {
     geometrie_ = std::make_unique<EtatGeometrie>();
-    connect(&geometrie_->observateurRedressement, &QFutureWatcherBase::finished, this,
-            &OutilRecadrage::recevoirRedressement);
-    connect(&geometrie_->observateurUpright, &QFutureWatcherBase::finished, this, &OutilRecadrage::recevoirUpright);
+    geometrie_->tacheRedressement = std::make_unique<taches::DerniereTache>(this);
+    geometrie_->tacheUpright = std::make_unique<taches::DerniereTache>(this);
+    // The analyses hold only copies: they end unseen when the tool goes.
+    geometrie_->tacheRedressement->attendreALaFin(false);
+    geometrie_->tacheUpright->attendreALaFin(false);
 }
 
 void OutilRecadrage::runAutoDeskew() {
@@ -88,14 +89,12 @@ void OutilRecadrage::runAutoDeskew() {
     e.photoRedressement = session().photoGen();
     e.relectureRedressement = session().generationAuto();
     auto producteur = preparerImageAnalyse(true);
-    e.observateurRedressement.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [producteur] {
-        return engine::ops::autoDeskew(producteur());
-    }));
+    e.tacheRedressement->lancer([producteur](const CancelToken&) { return engine::ops::autoDeskew(producteur()); },
+                                [this](const engine::ops::RedressementAuto& r) { recevoirRedressement(r); });
 }
 
-void OutilRecadrage::recevoirRedressement() {
+void OutilRecadrage::recevoirRedressement(const engine::ops::RedressementAuto& r) {
     EtatGeometrie& e = *geometrie_;
-    const engine::ops::RedressementAuto r = e.observateurRedressement.result();
     if (page_.desinclinerAuto != nullptr) page_.desinclinerAuto->setEnabled(true);
     if (rendus() != nullptr) rendus()->messageRendu().clear();
     if (session().photo() && e.photoRedressement == session().photoGen() &&
@@ -151,15 +150,13 @@ void OutilRecadrage::lancerUpright(int mode) {
     ++e.analysesUpright;
     majUprightUi();
     auto producteur = preparerImageAnalyse(false);
-    e.observateurUpright.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [producteur] {
-        return engine::ops::analyserUpright(producteur());
-    }));
+    e.tacheUpright->lancer([producteur](const CancelToken&) { return engine::ops::analyserUpright(producteur()); },
+                           [this](const engine::ops::UprightResult& r) { recevoirUpright(r); });
 }
 
-void OutilRecadrage::recevoirUpright() {
+void OutilRecadrage::recevoirUpright(const engine::ops::UprightResult& r) {
     EtatGeometrie& e = *geometrie_;
     ControlesRecadrage& pg = page();
-    const engine::ops::UprightResult r = e.observateurUpright.result();
     pg.messageUpright.clear();
     // The analysis is over before anything is applied or started again: a
     // relaunch would otherwise find it still running and start nothing.

@@ -22,11 +22,15 @@ OutilRemplissageGeneratif::OutilRemplissageGeneratif(const ContexteOutil& contex
     initialiserCalcul();
 }
 
-OutilRemplissageGeneratif::~OutilRemplissageGeneratif() = default;
+OutilRemplissageGeneratif::~OutilRemplissageGeneratif() {
+    // The run and the preparation stop; their tasks wait for them.
+    if (e_.annulation) e_.annulation->cancel();
+    if (annulationPreparation_) annulationPreparation_->cancel();
+}
 
 bool OutilRemplissageGeneratif::calculVisible() const {
     if (calcul_) return calcul_();
-    return (e_.surveillant->isRunning() && !e_.annulationDemandee) || e_.relanceEnAttente;
+    return (e_.calculLance && !e_.annulationDemandee) || e_.relanceEnAttente;
 }
 
 void OutilRemplissageGeneratif::poserActif(bool actif) {

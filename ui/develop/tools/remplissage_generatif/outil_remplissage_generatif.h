@@ -15,7 +15,6 @@
 #include <QPointF>
 #include <QRect>
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QRectF>
 #include <QString>
 
@@ -27,6 +26,7 @@
 #include "engine/model/cancel_token.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
+#include "ui/tasks/taches.h"
 
 class QLabel;
 class QPainter;
@@ -186,9 +186,11 @@ public:
 
     // The state of a run, of the model and of the panel.
     struct Etat {
-        // The run: its watcher, cancel token, progress, the photo it was made
-        // for (and its catalogue and writer, kept for the run's life).
-        QFutureWatcher<GenFillResultat>* surveillant = nullptr;
+        // The run: its task, whether it runs (started, its result not yet
+        // taken), cancel token, progress, the photo it was made for (and its
+        // catalogue and writer, kept for the run's life).
+        std::unique_ptr<taches::DerniereTache> tache;
+        bool calculLance = false;
         std::shared_ptr<CancelToken> annulation;
         std::shared_ptr<std::atomic<int>> avancement;
         int pasTotal = 0;
@@ -208,7 +210,11 @@ public:
         // The model.
         mutable bool poidsConnus = false;
         mutable bool poidsOk = false;
-        QFutureWatcher<bool>* prepaSurveillant = nullptr;
+        // The model's preparation: its task, whether it runs, and how the
+        // last one ended.
+        std::unique_ptr<taches::DerniereTache> tachePreparation;
+        bool preparationLancee = false;
+        bool preparationReussie = false;
         QElapsedTimer prepaChrono;
 
         // The panel (null until built).
@@ -236,7 +242,7 @@ signals:
 
 private:
     void initialiserCalcul();
-    void surCalculFini();
+    void surCalculFini(const GenFillResultat& r);
     void rangerSurAutrePhoto(const engine::DevelopParams::GenFill& fill, double duree);
     bool photoAffichee() const;
     void poserMessage(const QString& texte);

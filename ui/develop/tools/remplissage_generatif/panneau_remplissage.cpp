@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -149,7 +148,7 @@ void OutilRemplissageGeneratif::majEtat() {
     const bool calcul = calculVisible();
     const bool installe = poidsPresents();
     const bool peint = masquePeint();
-    const bool annulation = e_.surveillant->isRunning() && e_.annulationDemandee;
+    const bool annulation = e_.calculLance && e_.annulationDemandee;
     const bool remplissages = !session().params().genFills.empty();
     if (e_.lancer != nullptr) {
         e_.lancer->setVisible(installe);
@@ -210,7 +209,7 @@ void OutilRemplissageGeneratif::majAide(bool calcul, bool installe, bool peint) 
         e_.aide->setText(e_.message);
     } else if (!installe) {
         e_.aide->setText(tr("Le modèle (1,25 Go) n'est pas installé. Comptez 6,2 Go sur le disque une fois en place."));
-    } else if (e_.prepaSurveillant->isRunning() && e_.prepaChrono.isValid() && e_.prepaChrono.elapsed() >= 1000) {
+    } else if (e_.preparationLancee && e_.prepaChrono.isValid() && e_.prepaChrono.elapsed() >= 1000) {
         e_.aide->setText(peint ? tr("Zone prête. %1").arg(attente) : tr("%1 Peignez la zone en attendant.").arg(attente));
     } else if (peint) {
         e_.aide->setText(tr("Zone prête. Le remplissage prend une dizaine de secondes."));
@@ -231,7 +230,7 @@ void OutilRemplissageGeneratif::majAide(bool calcul, bool installe, bool peint) 
 }
 
 void OutilRemplissageGeneratif::preparerModele() {
-    if (e_.prepaSurveillant->isRunning() || e_.surveillant->isRunning()) return;
+    if (e_.preparationLancee || e_.calculLance) return;
     PreparateurGenFill preparateur = preparateur_;
     if (!preparateur) {
         if (moteur_ || !poidsPresents()) return;
@@ -242,7 +241,13 @@ void OutilRemplissageGeneratif::preparerModele() {
     e_.prepaChrono.restart();
     QTimer::singleShot(1100, Qt::PreciseTimer, this, &OutilRemplissageGeneratif::majEtat);
     std::shared_ptr<CancelToken> annulation = annulationPreparation_;
-    e_.prepaSurveillant->setFuture(QtConcurrent::run([preparateur, annulation] { return preparateur(annulation.get()); }));
+    e_.preparationLancee = true;
+    e_.tachePreparation->lancer([preparateur, annulation](const CancelToken&) { return preparateur(annulation.get()); },
+                                [this](bool reussie) {
+                                    e_.preparationLancee = false;
+                                    e_.preparationReussie = reussie;
+                                    majEtat();
+                                });
 }
 
 void OutilRemplissageGeneratif::installerModeles() {

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -125,17 +124,15 @@ void installerRemplissageGeneratif(MoteurModelesGenFill moteur, PreparateurGenFi
 PreparateurGenFill preparateurGenFillInstalle() { return remplissageInstalle().preparateur; }
 
 void OutilRemplissageGeneratif::initialiserCalcul() {
-    e_.surveillant = new QFutureWatcher<GenFillResultat>(this);
-    e_.prepaSurveillant = new QFutureWatcher<bool>(this);
+    e_.tache = std::make_unique<taches::DerniereTache>(this);
+    e_.tachePreparation = std::make_unique<taches::DerniereTache>(this);
     e_.tic = new QTimer(this);
     e_.tic->setInterval(200);
     connect(e_.tic, &QTimer::timeout, this, &OutilRemplissageGeneratif::majEtat);
-    connect(e_.surveillant, &QFutureWatcherBase::finished, this, &OutilRemplissageGeneratif::surCalculFini);
-    connect(e_.prepaSurveillant, &QFutureWatcherBase::finished, this, &OutilRemplissageGeneratif::majEtat);
 }
 
-bool OutilRemplissageGeneratif::calculEnCours() const { return e_.surveillant->isRunning(); }
-bool OutilRemplissageGeneratif::preparationEnCours() const { return e_.prepaSurveillant->isRunning(); }
+bool OutilRemplissageGeneratif::calculEnCours() const { return e_.calculLance; }
+bool OutilRemplissageGeneratif::preparationEnCours() const { return e_.preparationLancee; }
 
 void OutilRemplissageGeneratif::poserMessage(const QString& texte) {
     e_.message = texte;
@@ -263,7 +260,7 @@ void OutilRemplissageGeneratif::lancer() {
         return refus(tr("Zone impossible à remplir\u00a0: %1").arg(QString::fromStdString(erreur)));
     e_.pasTotal = int(ai::pasDeTempsGeneratif(parametres.pas, parametres.force, nullptr).size());
     e_.avancement = std::make_shared<std::atomic<int>>(0);
-    if (e_.surveillant->isRunning()) {
+    if (e_.calculLance) {
         e_.relanceEnAttente = true;
         e_.message.clear();
         e_.chrono.restart();
@@ -284,11 +281,13 @@ void OutilRemplissageGeneratif::lancer() {
     e_.chrono.restart();
     e_.message.clear();
     e_.tic->start();
-    e_.surveillant->setFuture(QtConcurrent::run([image = std::move(image), masque = std::move(masque), fenetre,
-                                               annulation = e_.annulation, avancement = e_.avancement, moteur = moteur_,
-                                               modeles = remplissageInstalle().moteur] {
+    e_.calculLance = true;
+    e_.tache->lancer([image = std::move(image), masque = std::move(masque), fenetre, annulation = e_.annulation,
+                      avancement = e_.avancement, moteur = moteur_,
+                      modeles = remplissageInstalle().moteur](const CancelToken&) {
         return remplir(image, masque, fenetre, annulation, avancement, moteur, modeles);
-    }));
+    },
+                     [this](const GenFillResultat& r) { surCalculFini(r); });
     majEtat();
     emit repeindre();
 }
@@ -304,13 +303,14 @@ void OutilRemplissageGeneratif::effacerStatut() {
         rendus()->messageRendu().clear();
 }
 
-void OutilRemplissageGeneratif::surCalculFini() {
+void OutilRemplissageGeneratif::surCalculFini(const GenFillResultat& r) {
+    e_.calculLance = false;
     if (e_.annulationDemandee) {
         const bool relance = e_.relanceEnAttente;
         e_.annulationDemandee = false;
         e_.relanceEnAttente = false;
         if (relance) lancer();
-        if (!e_.surveillant->isRunning()) {
+        if (!e_.calculLance) {
             e_.tic->stop();
             effacerStatut();
         }
@@ -320,8 +320,6 @@ void OutilRemplissageGeneratif::surCalculFini() {
     }
     e_.tic->stop();
     effacerStatut();
-    if (e_.surveillant->future().resultCount() == 0) return;
-    const GenFillResultat r = e_.surveillant->result();
     const bool meme = photoAffichee();
     const QString nbsp = theme::kNbsp;
     QString texte;
@@ -400,7 +398,7 @@ void OutilRemplissageGeneratif::annuler() {
     if (e_.relanceEnAttente) {
         e_.relanceEnAttente = false;
     } else {
-        if (!e_.surveillant->isRunning() || e_.annulationDemandee) return;
+        if (!e_.calculLance || e_.annulationDemandee) return;
         e_.annulation->cancel();
         e_.annulationDemandee = true;
     }

@@ -6,12 +6,12 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
 
 #include "ai/model_store.h"
 #include "ai/modeles_prepares.h"
@@ -28,6 +28,7 @@
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
@@ -40,14 +41,16 @@ QString texteDecodage() { return OutilSelectionsIA::tr("Détourage…"); }
 
 }  // namespace
 
-// The encode and decode tasks' watchers, made with the first encode.
+// The encode and decode tasks (one at a time, a newer one supersedes) and
+// the result last delivered, made with the first encode.
 struct OutilSelectionsIA::Veilles : QObject {
     explicit Veilles(OutilSelectionsIA* outil) : QObject(outil) {
-        connect(&encodage, &QFutureWatcher<SegEncodeResult>::finished, outil, &OutilSelectionsIA::onSegEncodeReady);
-        connect(&decodage, &QFutureWatcher<SegDecodeResult>::finished, outil, &OutilSelectionsIA::onSegDecodeReady);
+        // A model load stops on its own flag: the work holds only copies.
+        tache.attendreALaFin(false);
     }
-    QFutureWatcher<SegEncodeResult> encodage;
-    QFutureWatcher<SegDecodeResult> decodage;
+    taches::DerniereTache tache{this};
+    std::optional<SegEncodeResult> encodage;
+    std::optional<SegDecodeResult> decodage;
 };
 
 OutilSelectionsIA::Veilles& OutilSelectionsIA::veilles() {
@@ -144,8 +147,9 @@ void OutilSelectionsIA::lancerEncodageSeg() {
                 montrerAttenteSeg(true);
         });
     }
-    veilles().encodage.setFuture(QtConcurrent::run(
-        [base, reglages = session().params(), iso = session().photo()->iso, segmenteur = d.segmenteur, arret] {
+    veilles().tache.lancer(
+        [base, reglages = session().params(), iso = session().photo()->iso, segmenteur = d.segmenteur,
+         arret](const CancelToken&) {
             SegEncodeResult res;
             res.segmenter = segmenteur;
             if (!res.segmenter) {
@@ -177,16 +181,20 @@ void OutilSelectionsIA::lancerEncodageSeg() {
             else
                 res.error = QString::fromStdString(message);
             return res;
-        }));
+        },
+        [this](SegEncodeResult r) {
+            veilles().encodage = std::move(r);
+            onSegEncodeReady();
+        });
 }
 
 void OutilSelectionsIA::onSegEncodeReady() {
     Designation& d = designation_;
     d.occupee = false;
     montrerAttenteSeg(false);
-    const QFuture<SegEncodeResult> f = veilles().encodage.future();
-    if (f.resultCount() < 1) return;
-    const SegEncodeResult res = f.result();
+    if (!veilles().encodage) return;
+    const SegEncodeResult res = std::move(*veilles().encodage);
+    veilles().encodage.reset();
     if (res.segmenter && !d.segmenteur) d.segmenteur = res.segmenter;
     const bool courante = session().photo() && d.generation == session().photoGen();
     if (res.abandoned) {
@@ -258,8 +266,8 @@ void OutilSelectionsIA::lancerDecodageSeg() {
     const double w = d.encodage->largeurOrigine(), h = d.encodage->hauteurOrigine();
     for (const ai::DesignationClics::Clic& c : std::as_const(d.clics))
         points.push_back({float(c.x * w), float(c.y * h), c.inclus, 0});
-    veilles().decodage.setFuture(
-        QtConcurrent::run([segmenteur = d.segmenteur, encodage = d.encodage, points = std::move(points)] {
+    veilles().tache.lancer(
+        [segmenteur = d.segmenteur, encodage = d.encodage, points = std::move(points)](const CancelToken&) {
             SegDecodeResult res;
             ai::MasqueSelection selection;
             std::string message;
@@ -273,15 +281,20 @@ void OutilSelectionsIA::lancerDecodageSeg() {
                 m.data.size() == std::size_t(m.width) * std::size_t(m.height))
                 res.mask = engine::ops::rasterMaskFit(m.data.data(), m.width, m.height, 0.001, 1024);
             return res;
-        }));
+        },
+        [this](SegDecodeResult r) {
+            veilles().decodage = std::move(r);
+            onSegDecodeReady();
+        });
 }
 
 void OutilSelectionsIA::onSegDecodeReady() {
     Designation& d = designation_;
     d.occupee = false;
-    const QFuture<SegDecodeResult> f = veilles().decodage.future();
-    if (f.resultCount() < 1 || !session().photo() || d.generation != session().photoGen()) return;
-    const SegDecodeResult res = f.result();
+    if (!veilles().decodage) return;
+    const SegDecodeResult res = std::move(*veilles().decodage);
+    veilles().decodage.reset();
+    if (!session().photo() || d.generation != session().photoGen()) return;
     if (rendus()->messageRendu() == texteDecodage()) rendus()->messageRendu().clear();
     if (!res.error.isEmpty()) {
         rendus()->messageRendu() = res.error;

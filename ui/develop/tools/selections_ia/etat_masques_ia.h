@@ -3,7 +3,6 @@
 // mode, the depth masks and the model preload and release share, and the
 // pure helpers they are built on. UI thread, except where stated.
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QString>
 
@@ -16,6 +15,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/model/raster_mask.h"
+#include "ui/tasks/fil_nomme.h"
 
 class QTimer;
 
@@ -40,7 +40,9 @@ engine::ops::RasterMaskData delimitationMasqueSemantique(const ai::MasqueSemanti
 
 // Preload, held models and idle release of one view.
 struct EtatModelesIA {
-    QFutureWatcher<int>* prechargement = nullptr;         // child of the view
+    // The preload, on a thread of its own that its lowered priority ends
+    // with; stopped, then waited for, when the state goes.
+    std::unique_ptr<taches::FilNomme> prechargement;
     std::shared_ptr<std::atomic<bool>> arretPrechargement;  // the current preload's cancel flag
     QTimer* minuteurPrechargement = nullptr;               // 1.5 s after a show
     QTimer* minuteurInactivite = nullptr;                  // every 30 s from the first show
@@ -52,6 +54,11 @@ struct EtatModelesIA {
     std::shared_ptr<ai::DetecteurVisage> detecteurVisage;
     std::shared_ptr<ai::SegmenteurSemantique> paysage;
     std::shared_ptr<ai::Detoureur> detoureur;
+
+    ~EtatModelesIA() {
+        if (arretPrechargement) arretPrechargement->store(true);
+    }
+    bool prechargementEnCours() const { return prechargement && prechargement->enCours(); }
 };
 
 // What the AI masks are doing: the kind of the mask being made, the

@@ -5,11 +5,8 @@
 // of the landscape model.
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -25,6 +22,7 @@
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/pression_memoire.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 namespace vantorel {
@@ -36,7 +34,7 @@ QList<QPointer<OutilSelectionsIA>>& outilsVivants() {
     return outils;
 }
 
-bool prechargementDemande() { return qgetenv("ARL_PRECHARGEMENT") == "1"; }
+bool prechargementDemande() { return optionsOutilsDeveloppement().prechargement; }
 
 // The calling thread's nice value raised to 10 for the scope, and put back
 // (when the system lets it: the preload's thread ends with its task anyway).
@@ -62,18 +60,18 @@ private:
 }  // namespace
 
 std::string racineMagasinDetourage() {
-    const QByteArray v = qgetenv("ARL_DETOURAGE_MAGASIN");
+    const QByteArray v = optionsOutilsDeveloppement().magasinDetourage;
     return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
 }
 
 std::string racineMagasinPaysage() {
-    const QByteArray v = qgetenv("ARL_PAYSAGE_MAGASIN");
+    const QByteArray v = optionsOutilsDeveloppement().magasinPaysage;
     return v.isEmpty() ? ai::ModelStore::racineParDefaut() : v.toStdString();
 }
 
 int seuilInactiviteIA() {
     bool ok = false;
-    const int v = qEnvironmentVariable("ARL_IA_INACTIVITE_S").toInt(&ok, 10);
+    const int v = optionsOutilsDeveloppement().inactiviteIA.toInt(&ok, 10);
     return ok && v > 0 ? v : 180;
 }
 
@@ -121,25 +119,18 @@ void OutilSelectionsIA::vueCachee() {
 
 void OutilSelectionsIA::lancerPrechargementModeles(bool forcer) {
     EtatModelesIA& m = *modelesIA_;
-    if (m.prechargement != nullptr && m.prechargement->isRunning()) return;
+    if (m.prechargementEnCours()) return;
     if (!forcer && (!prechargementDemande() || liens_.racine == nullptr || !liens_.racine->isVisible())) return;
     auto arret = std::make_shared<std::atomic<bool>>(false);
     m.arretPrechargement = arret;
     const std::string dossier = ai::ModelStore::racineParDefaut();
-    if (m.prechargement == nullptr) m.prechargement = new QFutureWatcher<int>(this);
-    // A pool of its own, whose thread ends with the task: the lowered
-    // priority never reaches the tasks of the global pool.
-    static QThreadPool* reserve = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(0);
-        return p;
-    }();
-    m.prechargement->setFuture(QtConcurrent::run(reserve, [arret, dossier] {
+    // A thread of its own, which ends with the preload: the lowered priority
+    // never reaches the pools' threads. The one before has ended.
+    m.prechargement.reset();
+    m.prechargement = std::make_unique<taches::FilNomme>(QStringLiteral("Préchargement IA"), [arret, dossier] {
         const PrioriteBasse priorite;
-        return ai::ReserveModeles::instance()->precharger(ai::outilsDeRetouche(), ai::ModelStore(dossier),
-                                                          arret.get());
-    }));
+        ai::ReserveModeles::instance()->precharger(ai::outilsDeRetouche(), ai::ModelStore(dossier), arret.get());
+    });
 }
 
 void OutilSelectionsIA::armerLiberationInactivite() {
@@ -155,7 +146,7 @@ void OutilSelectionsIA::armerLiberationInactivite() {
 void OutilSelectionsIA::libererModelesInactifs() {
     EtatModelesIA& m = *modelesIA_;
     ai::ReserveModeles& reserve = *ai::ReserveModeles::instance();
-    if ((m.prechargement != nullptr && m.prechargement->isRunning()) || reserve.enConstruction()) return;
+    if (m.prechargementEnCours() || reserve.enConstruction()) return;
     const double inactif = ai::secondesDepuisActiviteIA();
     if (inactif < 0 || inactif < seuilInactiviteIA()) return;
     const bool copies = m.segmenteur || m.detecteurVisage || m.paysage || m.detoureur ||
@@ -164,7 +155,7 @@ void OutilSelectionsIA::libererModelesInactifs() {
     const std::size_t sessions = ai::fabriqueOutilsIA().sessionsEnCache();
     if (!copies && octets == 0 && sessions == 0) return;
     ++m.liberationsInactivite;
-    if (qEnvironmentVariableIsSet("ARL_IA_JOURNAL"))
+    if (optionsOutilsDeveloppement().journalIA)
         std::fprintf(stderr, "%s\n",
                      ligneJournalLiberation(m.liberationsInactivite, inactif, octets, sessions, copies).c_str());
     libererModelesIA();
