@@ -624,8 +624,6 @@ HOOKS_ALLOW = {
     'rectImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reglagesSurvolPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reinitialiserLignesBoitierPourTests': 'engine/ops/camera/camera_recipes.h: not replaced by the public interface yet',
-    'retourApercuInitialPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'retourPleinPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'scanAuReposPourTest': 'ui/import/import_dialog.h: not replaced by the public interface yet',
     'setAnalyseurPourTests': 'ui/library/views/volet_personnes.h: the people panel\'s face analyser, landed beside these rules: not replaced by the public interface yet',
     'setCrochetApresFichierPourTests': 'import/import_worker.h: not replaced by the public interface yet',
@@ -669,7 +667,6 @@ WAITS_ALLOW = {
 }
 
 DRIVERS_ALLOW = {
-    'ui/develop/develop_view_diag.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
 }
 
 VIEW_DEFS_ALLOW = {
@@ -678,7 +675,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_bandeau.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_defauts.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_diag.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_epreuvage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_infos.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -697,9 +693,9 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 56, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 21}
+            "Develop view": 20}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),
