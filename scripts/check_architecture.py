@@ -257,6 +257,7 @@ SWITCH_READERS = {
     "ui/library/views/options_vues.cpp",
     "ui/import/options_import.cpp",
     "retour/options_retour.cpp",
+    "automation/options_automatisation.cpp",
 }
 
 
@@ -568,7 +569,6 @@ BACKGROUND_ALLOW = {
     'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
 }
 SWITCHES_ALLOW = {
-    'automation/control_protocol.cpp': 'reads ARL_CONTROLE_DOSSIER where it stands (tests set it again and again): the automation library has no options reader yet',
     'ui/develop/develop_view_ouverture.cpp': 'reads ARL_DEVELOP_ATTENTE_DEMO where it stands: not moved to its options reader yet',
     'ui/develop/tools/profondeur/outil_profondeur.cpp': 'reads ARL_PROFONDEUR_MAGASIN where it stands: not moved to its options reader yet',
     'ui/develop/tools/selections_ia/modeles_ia.cpp': 'reads ARL_DETOURAGE_MAGASIN, ARL_IA_INACTIVITE_S, ARL_IA_JOURNAL, ARL_PAYSAGE_MAGASIN, ARL_PRECHARGEMENT where it stands: not moved to its options reader yet',
@@ -693,7 +693,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 56, "Proof drivers": 0,
+CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 5, "Test hooks": 56, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 20}
 
