@@ -527,14 +527,11 @@ BACKGROUND_ALLOW = {
     'export/metadata_embedding.cpp': 'std::thread: not moved to ui/tasks/ yet',
     'export/tiff_writer.cpp': 'std::async: not moved to ui/tasks/ yet',
     'import/copie_verifiee.cpp': 'std::thread: not moved to ui/tasks/ yet',
-    'import/lightroom/look_recovery.cpp': 'std::async: not moved to ui/tasks/ yet',
-    'import/lightroom/look_recovery_restore.cpp': 'std::async: not moved to ui/tasks/ yet',
-    'import/lightroom/recovery_files.cpp': 'std::async, std::thread: not moved to ui/tasks/ yet',
+    'import/lightroom/recovery_files.cpp': 'std::thread: the digest pipeline\'s reader, which must run beside its hasher (the row pool may run two parts one after the other)',
     'metadata/remplissage_empreintes.cpp': 'QThread: not moved to ui/tasks/ yet',
     'metadata/remplissage_empreintes.h': 'QThread: not moved to ui/tasks/ yet',
     'platform/volumes_amovibles.cpp': 'QThread: the one eject worker the volume list owns, below ui/tasks/',
     'platform/clone_exclusive.cpp': 'std::thread: the copy observer\'s worker, one per copy, behind its class (the platform layer is below ui/tasks/)',
-    'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/actions_detourage.cpp': 'QThread, QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
     'ui/develop/tools/detourage/designation_detourage.cpp': 'QThreadPool, QtConcurrent: not moved to ui/tasks/ yet',
@@ -665,7 +662,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 5, "Test hooks": 28, "Proof drivers": 0,
+CEILINGS = {"Vector code": 0, "Background work": 45, "Switches": 5, "Test hooks": 28, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 20}
 
