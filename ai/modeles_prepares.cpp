@@ -14,6 +14,4 @@ bool modelesPrepares() { return gPrepares.load(); }
 
 void marquerModelesPrepares(bool prepares) { gPrepares.store(prepares); }
 
-void poserModelesPreparesPourTest(bool prepares) { marquerModelesPrepares(prepares); }
-
 }  // namespace vantorel::ai

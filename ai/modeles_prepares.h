@@ -10,7 +10,4 @@ namespace vantorel::ai {
 bool modelesPrepares();
 void marquerModelesPrepares(bool prepares);
 
-// Tests: pretends the preparation has not run yet (false) or has ended.
-void poserModelesPreparesPourTest(bool prepares);
-
 }  // namespace vantorel::ai

@@ -1,4 +1,5 @@
 #include "automation/control_protocol.h"
+#include "automation/options_automatisation.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -101,8 +102,8 @@ QByteArray reponseErreur(const QJsonValue& id, const QString& message) {
 }
 
 QString dossierSupport() {
-    const QString env = qEnvironmentVariable("ARL_CONTROLE_DOSSIER");
-    if (!env.isEmpty()) return QDir::cleanPath(env);
+    const QString dossier = optionsAutomatisation().dossierControle;
+    if (!dossier.isEmpty()) return QDir::cleanPath(dossier);
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            QStringLiteral("/Ardelune Studio"));
 }

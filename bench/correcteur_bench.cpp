@@ -76,7 +76,7 @@ struct Vue {
             s.radius = 0.004;
             poussieres.push_back(s);
         }
-        vue.correcteur().poussieres().poserPoussieresPourTest(poussieres);
+        vue.correcteur().poussieres().recevoirPoussieres(poussieres);
     }
     QPointF ecran(double u, double v) const {
         QPointF e;

@@ -697,13 +697,19 @@ public:
     bool isReadOnly() const { return readOnly; }
     // True while an import holds writes suspended (suspendWritesForImport).
     bool writesSuspended() const { return importSuspension->load() > 0; }
+    // How many suspension tokens are alive (copies of one count once).
+    int suspensionsImport() const { return importSuspension->load(); }
+    // The catalogue's own SQLite connection, for tools that inspect or
+    // instrument the file with SQLite itself (traces, limits, pragmas). The
+    // catalogue's calls lock it; such a caller takes no lock and must not run
+    // beside them.
+    sqlite3* connexionSqlite() const { return db; }
     bool keepsJournals() const { return keepJournals; }
     bool isSessionMode() const { return sessionMode; }
     const std::string& sessionRootPath() const { return sessionRoot; }
     const std::shared_ptr<const resources::CatalogResources>& catalogResources() const { return resources; }
 
 private:
-    friend struct CatalogTestAccess;
     friend class detail::DeferredDevelopTexts;
 
     Catalog(sqlite3* connection, std::string filePath);

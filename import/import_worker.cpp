@@ -40,11 +40,6 @@ void nettoyerDossierUneFois(QSet<QString>& nettoyes, const QString& dossier) {
     retirerTemporairesCopieAbandonnes(dossier);
 }
 
-std::function<void(int, int)>& crochetApresFichier() {
-    static std::function<void(int, int)> crochet;
-    return crochet;
-}
-
 struct MetaFichier {
     bool presente = false;
     QString capture;
@@ -154,10 +149,6 @@ ImportWorker::ImportWorker(std::shared_ptr<Catalog> c, const QString& sourceFold
       }()) {}
 
 ImportWorker::~ImportWorker() = default;
-
-void ImportWorker::setCrochetApresFichierPourTests(std::function<void(int, int)> crochet) {
-    crochetApresFichier() = std::move(crochet);
-}
 
 QStringList ImportWorker::gatherFiles(QStringList* refuses) const {
     const QList<QByteArray> lecteurs = formats::formatsLecteurImport();
@@ -557,9 +548,9 @@ void ImportWorker::run() {
         if (suite == SuiteFichier::Inserer) {
             p.pending.push_back({recordDuFichier(final, meta), source, final});
             flush(p);
-            if (const std::function<void(int, int)>& crochet = crochetApresFichier()) {
+            if (apresFichier_) {
                 flush(p);
-                crochet(i, count);
+                apresFichier_(i, count);
             }
         }
         emettreProgression(i);

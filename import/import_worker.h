@@ -79,9 +79,10 @@ public:
     // free space; false when the import must not start.
     bool preparerCarte(QStringList& files, import_logic::BilanCarte& bilan, QStringList& extra);
 
-    // A process-wide hook called after each photo that reached insertion,
-    // with its 1-based position and the total (tests); empty removes it.
-    static void setCrochetApresFichierPourTests(std::function<void(int, int)> crochet);
+    // Called on the run's thread after each photo that reached insertion,
+    // once it is written to the catalogue, with its 1-based position and the
+    // total; empty: none. Set before run().
+    void setApresFichier(std::function<void(int, int)> rappel) { apresFichier_ = std::move(rappel); }
 
 public slots:
     // The run; returns when it is over. Virtual so that the window's tests
@@ -119,6 +120,8 @@ private:
     void construireApercus(Passe& p);
     void completer(Passe& p, qint64 id, bool existait, const PhotoRecord& record, const QString& source,
                    const QString& final);
+
+    std::function<void(int, int)> apresFichier_;
 };
 
 }  // namespace vantorel

@@ -103,7 +103,7 @@ VolumesAmovibles* VolumesAmovibles::partage() {
     return instance.data();
 }
 
-void VolumesAmovibles::poserSourcePourTests(std::function<QList<VolumeAmovible>()> source) {
+void VolumesAmovibles::poserSource(std::function<QList<VolumeAmovible>()> source) {
     sourceVolumes() = std::move(source);
     partage()->rafraichir();
 }

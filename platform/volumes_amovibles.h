@@ -37,7 +37,7 @@ public:
     static VolumesAmovibles* partage();
     // Replaces the listing of system volumes by `source` and compares at
     // once; an empty function restores the system's.
-    static void poserSourcePourTests(std::function<QList<VolumeAmovible>()> source);
+    static void poserSource(std::function<QList<VolumeAmovible>()> source);
     // Replaces the removable test of the system listing (volumes no drive
     // backs, such as a tmpfs); empty restores the system's.
     static void poserTestAmovible(std::function<bool(const QString&)> test);

@@ -14,11 +14,11 @@
 
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <vector>
 #include <mutex>
 #include <optional>
 
+#include "engine/compute/row_pool.h"
 #include "engine/looks/look_cache.h"
 #include "engine/looks/look_profile.h"
 #include "engine/model/file_access.h"
@@ -130,17 +130,15 @@ QList<Candidat> candidatsDuDossier() {
             aLire.push_back(std::size_t(i));
         }
     }
-    // Files not seen before are parsed on two threads when there are many.
-    auto lire = [&](std::size_t debut, std::size_t pas) {
-        for (std::size_t k = debut; k < aLire.size(); k += pas) entrees[aLire[k]].candidat = candidatDe(infos[qsizetype(aLire[k])]);
-    };
-    if (aLire.size() >= 16) {
-        auto autre = std::async(std::launch::async, lire, 1, 2);
-        lire(0, 2);
-        autre.get();
-    } else {
-        lire(0, 1);
-    }
+    // Files not seen before are parsed on two of the engine's threads when
+    // there are 16 or more.
+    engine::ParallelOptions deux;
+    deux.maxThreads = 2;
+    deux.minWorkPerThread = 8;
+    engine::parallelForRows(int(aLire.size()), [&](int debut, int fin) {
+        for (int k = debut; k < fin; ++k)
+            entrees[aLire[std::size_t(k)]].candidat = candidatDe(infos[qsizetype(aLire[std::size_t(k)])]);
+    }, deux);
     QHash<QString, Memoire::Entree> vus;
     QList<Candidat> candidats;
     for (qsizetype i = 0; i < infos.size(); ++i) {

@@ -257,6 +257,7 @@ SWITCH_READERS = {
     "ui/library/views/options_vues.cpp",
     "ui/import/options_import.cpp",
     "retour/options_retour.cpp",
+    "automation/options_automatisation.cpp",
 }
 
 
@@ -520,21 +521,18 @@ VECTOR_ALLOW = {}
 BACKGROUND_ALLOW = {
     'ai/installation/model_installer.cpp': 'QThread: the screen installer worker, one per installation, behind the class',
     'ai/installation/service_installation.cpp': 'QThread: the queue background worker, one per run, behind the class',
-    'ai/journal_magasin.cpp': 'std::thread: not moved to ui/tasks/ yet',
-    'ai/par_bandes.h': 'std::thread: not moved to ui/tasks/ yet',
+    'ai/journal_magasin.cpp': 'std::thread: the deferred model-folder removals, owned behind SuppressionsDifferees and joined at exit',
+    'ai/par_bandes.h': 'std::thread: the AI library\'s band runner (vt_ai links the engine\'s model layer only, not its row pool)',
     'catalog/catalog_queries.cpp': 'std::thread: the record builder of a large listing, one per listing, behind ListingRows: it takes the rows the statement copies while the statement runs, and is joined with it (the catalogue is below ui/tasks/)',
-    'export/metadata_embedding.cpp': 'std::thread: not moved to ui/tasks/ yet',
+    'export/metadata_embedding.cpp': 'std::thread: the original\'s metadata read ahead, behind LectureAnticipeeMetadonnees',
     'export/tiff_writer.cpp': 'std::async: not moved to ui/tasks/ yet',
-    'import/copie_verifiee.cpp': 'std::thread: not moved to ui/tasks/ yet',
-    'import/lightroom/look_recovery.cpp': 'std::async: not moved to ui/tasks/ yet',
-    'import/lightroom/look_recovery_restore.cpp': 'std::async: not moved to ui/tasks/ yet',
-    'import/lightroom/recovery_files.cpp': 'std::async, std::thread: not moved to ui/tasks/ yet',
-    'metadata/remplissage_empreintes.cpp': 'QThread: not moved to ui/tasks/ yet',
-    'metadata/remplissage_empreintes.h': 'QThread: not moved to ui/tasks/ yet',
+    'import/copie_verifiee.cpp': 'std::thread: the verified copy\'s hasher beside its reads, behind HachageParallele (they wait on each other, which the row pool may not run side by side)',
+    'import/lightroom/recovery_files.cpp': 'std::thread: the digest pipeline\'s reader, which must run beside its hasher (the row pool may run two parts one after the other)',
+    'metadata/remplissage_empreintes.cpp': 'QThread: the low-priority fingerprint filler\'s worker, behind RemplissageEmpreintes',
+    'metadata/remplissage_empreintes.h': 'QThread: the low-priority fingerprint filler\'s worker, behind RemplissageEmpreintes',
     'platform/volumes_amovibles.cpp': 'QThread: the one eject worker the volume list owns, below ui/tasks/',
     'platform/clone_exclusive.cpp': 'std::thread: the copy observer\'s worker, one per copy, behind its class (the platform layer is below ui/tasks/)',
-    'presets/profils_look_resolution.cpp': 'std::async: not moved to ui/tasks/ yet',
-    'presets/vignettes_films.cpp': 'QThread, QThreadPool: not moved to ui/tasks/ yet',
+    'presets/vignettes_films.cpp': 'QThread, QThreadPool: the film thumbnails\' low-priority pool, behind VignettesFilms',
     'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/develop_view_rendu_outils.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/develop/render_scheduler.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
@@ -543,19 +541,8 @@ BACKGROUND_ALLOW = {
     'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
 }
 SWITCHES_ALLOW = {
-    'automation/control_protocol.cpp': 'reads ARL_CONTROLE_DOSSIER where it stands (tests set it again and again): the automation library has no options reader yet',
 }
 HOOKS_ALLOW = {
-    'CatalogTestAccess': 'catalog/catalog.h: not replaced by the public interface yet',
-    'CatalogueCommandesTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
-    'CommandesTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
-    'EntreesTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
-    'EvenementsTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
-    'ImportsTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
-    'MainWindowTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
-    'MenusTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
-    'SuitesTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
-    'analyseurPourTests': 'ui/library/views/volet_personnes_p.h: the people panel\'s face analyser, landed beside these rules: not replaced by the public interface yet',
     'compterTranchesPourTest': 'ui/develop/construction_differee.h: not replaced by the public interface yet',
     'couvertureMasqueAuDernierPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'decalageImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -563,44 +550,24 @@ HOOKS_ALLOW = {
     'designationActivePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'detourageEnCoursPourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'dosagePresetActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'fondPourTest': 'ui/shell/widgets/fond_verre.h: not replaced by the public interface yet',
-    'hauteurEcranPourTest': 'ui/export/export_dialog.h: not replaced by the public interface yet',
-    'healDistancesPourTest': 'engine/ops/retouch/heal.h: not replaced by the public interface yet',
     'imageEcranPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'imageVueProfondeurPourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
     'intervalleMinuteurChargementPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'minuteurChargementActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'occupePourTest': 'ai/vue/planificateur_passe_detail.h: not replaced by the public interface yet',
-    'oublierImagesPeintesPourTests': 'ui/shell/widgets/controles_peints.h: not replaced by the public interface yet',
-    'oublierLesBasculesDeLaSessionPourTest': 'ui/shell/widgets/collapsible_section.h: not replaced by the public interface yet',
     'outilLumierePourTest': 'ui/develop/tools/profondeur/outil_profondeur_creative.h: not replaced by the public interface yet',
     'partZonePourTest': 'ui/develop/tools/selections_ia/outil_selections_ia.h: not replaced by the public interface yet',
     'pixelsAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'pixelsCadreRecadragePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'pixelsLignesMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserAncrePourTest': 'ui/develop/tools/balance_blancs/outil_balance_blancs.h: not replaced by the public interface yet',
     'poserAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserConstructionDiffereePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserCouvertureMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserDossierImagesPourTests': 'ui/shell/widgets/controles_peints.h: not replaced by the public interface yet',
-    'poserFormatsLecteurScanPourTests': 'ui/import/import_dialog.h: not replaced by the public interface yet',
-    'poserHauteurEcranPourTest': 'ui/export/export_dialog.h: not replaced by the public interface yet',
     'poserImageAfficheePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserModelesPreparesPourTest': 'ai/modeles_prepares.h: not replaced by the public interface yet',
     'poserModesPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserPoussieresPourTest': 'ui/develop/tools/correcteur/poussieres_correcteur.h: not replaced by the public interface yet',
-    'poserSourcePourTests': 'platform/volumes_amovibles.h: not replaced by the public interface yet',
     'rectImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reglagesSurvolPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'reinitialiserLignesBoitierPourTests': 'engine/ops/camera/camera_recipes.h: not replaced by the public interface yet',
-    'retourApercuInitialPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'retourPleinPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'scanAuReposPourTest': 'ui/import/import_dialog.h: not replaced by the public interface yet',
-    'setAnalyseurPourTests': 'ui/library/views/volet_personnes.h: the people panel\'s face analyser, landed beside these rules: not replaced by the public interface yet',
-    'setCrochetApresFichierPourTests': 'import/import_worker.h: not replaced by the public interface yet',
     'texteDetouragePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
-    'textePoussieresPourTest': 'ui/develop/tools/correcteur/poussieres_correcteur.h: not replaced by the public interface yet',
     'tracerDegradePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'vueProfondeurActivePourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
@@ -639,7 +606,6 @@ WAITS_ALLOW = {
 }
 
 DRIVERS_ALLOW = {
-    'ui/develop/develop_view_diag.cpp': 'a proof driver inside the product: not moved to a program under tests/ yet',
 }
 
 VIEW_DEFS_ALLOW = {
@@ -648,7 +614,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_bandeau.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_defauts.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_diag.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_epreuvage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_infos.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -667,9 +632,9 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 23, "Switches": 1, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 28, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 21}
+            "Develop view": 20}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -86,8 +86,8 @@ public:
     // A patch the view may lay over the zone raster.
     static bool rustineLivrable(const engine::ops::RasterRustine& rustine);
 
-    // For tests: whether a pass is running or pending.
-    bool occupePourTest() const { return passe_.enCours() || attente_.has_value(); }
+    // Whether a pass is running or pending.
+    bool occupe() const { return passe_.enCours() || attente_.has_value(); }
 
 private:
     void lancer();

@@ -1,7 +1,6 @@
 #include "import/lightroom/look_recovery.h"
 
 #include <cerrno>
-#include <future>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -87,26 +86,24 @@ void collectLookReferences(const json& value, std::set<std::string>& ids, const 
 
 std::set<std::string> collectStateReferences(const std::vector<Catalog::DevelopState>& states, json* entries,
                                              bool closureAllowed, std::vector<std::string>* keptOutside) {
-    // The texts' digests are taken on another thread while this one walks them.
-    std::vector<std::string> digests;
-    std::future<void> digesting;
-    if (entries) {
-        digests.resize(states.size());
-        digesting = std::async(std::launch::async, [&] {
-            for (std::size_t i = 0; i < states.size(); ++i) digests[i] = lrEmpreinte(states[i].params);
-        });
-    }
     std::set<std::string> ids;
-    for (const auto& s : states) {
-        if (!cannotHoldReferences(s.params))
-            collectLookReferences(parseRecoveryJson(s.params), ids, "", closureAllowed, keptOutside);
+    const auto parcourir = [&] {
+        for (const auto& s : states) {
+            if (!cannotHoldReferences(s.params))
+                collectLookReferences(parseRecoveryJson(s.params), ids, "", closureAllowed, keptOutside);
+        }
+    };
+    if (!entries) {
+        parcourir();
+        return ids;
     }
-    if (entries) {
-        digesting.get();
-        for (std::size_t i = 0; i < states.size(); ++i)
-            entries->push_back(
-                {{"scope", states[i].kind}, {"id", states[i].rowId}, {"paramsSha256", std::move(digests[i])}});
-    }
+    // The texts' digests are taken beside the walk; its failures come first.
+    std::vector<std::string> digests(states.size());
+    lrCoteACote(parcourir, [&] {
+        for (std::size_t i = 0; i < states.size(); ++i) digests[i] = lrEmpreinte(states[i].params);
+    });
+    for (std::size_t i = 0; i < states.size(); ++i)
+        entries->push_back({{"scope", states[i].kind}, {"id", states[i].rowId}, {"paramsSha256", std::move(digests[i])}});
     return ids;
 }
 

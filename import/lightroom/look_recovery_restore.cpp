@@ -1,7 +1,6 @@
 // The in-place restore of a version 2 recovery set.
 #include <atomic>
 #include <cerrno>
-#include <future>
 #include <utility>
 #include <stdexcept>
 
@@ -57,10 +56,15 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
         // The identity that proves the digest is also the one every later
         // check compares with: the archive may not change from here on. It
         // is taken while the manifest is read; the manifest's failures come first.
-        auto premiere = std::async(std::launch::async, [&] { return fileIdentity(db); });
-        const std::string manifestBytes = readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes);
-        const json m = parseRecoveryJson(manifestBytes);
-        const FileIdentity first = premiere.get();
+        std::string manifestBytes;
+        json m;
+        FileIdentity first;
+        lrCoteACote(
+            [&] {
+                manifestBytes = readVerifiedFile(manifestPath, kRecoveryManifestMaxBytes);
+                m = parseRecoveryJson(manifestBytes);
+            },
+            [&] { first = fileIdentity(db); });
         if (m.at("format") != "ardelune-look-recovery-v2" || m.at("complete") != true ||
             m.at("database") != db.filename().string() || m.at("databaseSha256") != first.sha256)
             rlEchec("Archive ou manifeste de récupération incohérent");
@@ -106,12 +110,13 @@ bool restoreLookRecovery(Catalog& catalog, const std::string& path, const looks:
         if (!clone) throw std::runtime_error(openError);
         // The states are read on a connection of their own while this one
         // checks the integrity; a failed check is reported first.
-        auto lecture = std::async(std::launch::async, [&] { return rlLireEtats(clonePath); });
-        if (!clone->checkIntegrity() || clone->schemaVersion() != catalog.schemaVersion()) {
-            lecture.wait();
-            rlEchec("Intégrité ou schéma du snapshot de restauration invalide");
-        }
-        RlEtatsSnapshot etats = lecture.get();
+        RlEtatsSnapshot etats;
+        lrCoteACote(
+            [&] {
+                if (!clone->checkIntegrity() || clone->schemaVersion() != catalog.schemaVersion())
+                    rlEchec("Intégrité ou schéma du snapshot de restauration invalide");
+            },
+            [&] { etats = rlLireEtats(clonePath); });
         const std::set<std::string>& cloneRefs = etats.references;
         std::vector<std::string>& outside = etats.outside;  // references to outside files come back as they stand
         if (m.at("states") != etats.entries || m.at("beforeReferences") != rlTrie(cloneRefs))

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <future>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "catalog/resources/resource_files.h"
+#include "engine/compute/row_pool.h"
 #include "engine/model/json_bounds.h"
 #include "platform/clone_exclusive.h"
 
@@ -165,19 +166,27 @@ FileIdentity fileIdentity(const fs::path& path) {
     return identityFromStatus(s1, h.hex());
 }
 
-std::pair<FileIdentity, FileIdentity> fileIdentities(const fs::path& first, const fs::path& second) {
-    auto other = std::async(std::launch::async, [&] { return fileIdentity(second); });
-    FileIdentity a;
-    try {
-        a = fileIdentity(first);
-    } catch (...) {
-        try {
-            other.get();  // its failure, if any, gives way to first's
-        } catch (...) {
+void lrCoteACote(const std::function<void()>& premier, const std::function<void()>& second) {
+    std::exception_ptr echecs[2];
+    engine::ParallelOptions deux;
+    deux.maxThreads = 2;
+    engine::parallelForRows(2, [&](int debut, int fin) {
+        for (int k = debut; k < fin; ++k) {
+            try {
+                (k == 0 ? premier : second)();
+            } catch (...) {
+                echecs[k] = std::current_exception();
+            }
         }
-        throw;
-    }
-    return {std::move(a), other.get()};
+    }, deux);
+    for (const std::exception_ptr& e : echecs)
+        if (e) std::rethrow_exception(e);
+}
+
+std::pair<FileIdentity, FileIdentity> fileIdentities(const fs::path& first, const fs::path& second) {
+    FileIdentity a, b;
+    lrCoteACote([&] { a = fileIdentity(first); }, [&] { b = fileIdentity(second); });
+    return {std::move(a), std::move(b)};
 }
 
 std::pair<FileIdentity, FileIdentity> copyWithIdentities(const fs::path& source, const fs::path& target,

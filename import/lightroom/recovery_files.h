@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -50,6 +51,11 @@ inline constexpr uint64_t kRecoveryManifestMaxBytes = 16777216;   // a recovery 
 // std::runtime_error "Ressource absente ou lien symbolique refusé" or
 // "Fichier modifié pendant le contrôle".
 FileIdentity fileIdentity(const std::filesystem::path& path);
+
+// Runs `premier` and `second` side by side on the engine's row pool (one
+// after the other when it has no thread free) and returns once both ended;
+// when both throw, premier's exception is the one thrown.
+void lrCoteACote(const std::function<void()>& premier, const std::function<void()>& second);
 
 // fileIdentity of both files, taken side by side; when both fail, first's
 // failure is the one thrown.

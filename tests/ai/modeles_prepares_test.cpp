@@ -1,5 +1,5 @@
 // The models-prepared flag: no per-machine compilation exists here, so it
-// starts true; the test hook turns it off and on for every thread.
+// starts true; marking it turns it off and on for every thread.
 
 #include "ai/modeles_prepares.h"
 
@@ -10,10 +10,10 @@
 namespace vantorel::ai {
 namespace {
 
-TEST(ModelesPrepares, TrueFromTheStartAndFollowsTheHookOnEveryThread) {
+TEST(ModelesPrepares, TrueFromTheStartAndFollowsTheMarkOnEveryThread) {
     EXPECT_TRUE(modelesPrepares());
     for (const bool voulu : {false, true}) {
-        poserModelesPreparesPourTest(voulu);
+        marquerModelesPrepares(voulu);
         bool vuAilleurs = !voulu;
         std::thread([&] { vuAilleurs = modelesPrepares(); }).join();
         EXPECT_EQ(vuAilleurs, voulu);

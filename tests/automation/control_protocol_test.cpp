@@ -9,10 +9,13 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <string_view>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "automation/control_protocol.h"
+#include "automation/options_automatisation.h"
 #include "tests/automation/control_test_support.h"
 
 namespace vantorel::controle {
@@ -97,6 +100,31 @@ TEST(ControleDossier, PathsAndModes) {
     ASSERT_EQ(::chmod(QFile::encodeName(d.chemin()).constData(), 0755), 0);
     ASSERT_TRUE(preparerDossierSupport(&message));
     EXPECT_EQ(modeDe(d.chemin()), 0700u) << "set again on an existing folder";
+}
+
+// The control folder's switch: its text as given (cleaned where it is
+// used), empty when unset or empty, and read again at each call.
+TEST(OptionsAutomatisation, TheControlFolderIsTakenAsGivenAndReadAtEachCall) {
+    const struct {
+        const char* texte;  // null: unset
+        const char* attendu;
+    } cas[] = {{nullptr, ""}, {"", ""}, {"/tmp/x", "/tmp/x"}, {"rel/./a/", "rel/./a/"},
+               {"/tmp/\xc3\xa9t\xc3\xa9", "/tmp/\xc3\xa9t\xc3\xa9"}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte ? c.texte : "(unset)");
+        const OptionsAutomatisation o = lireOptionsAutomatisation(
+            [&](const char* nom) { return std::string_view(nom) == "ARL_CONTROLE_DOSSIER" ? c.texte : nullptr; });
+        EXPECT_EQ(o.dossierControle, QString::fromUtf8(c.attendu));
+    }
+    const QByteArray avant = qgetenv("ARL_CONTROLE_DOSSIER");
+    const bool etaitPose = qEnvironmentVariableIsSet("ARL_CONTROLE_DOSSIER");
+    qputenv("ARL_CONTROLE_DOSSIER", "/tmp/premier");
+    EXPECT_EQ(optionsAutomatisation().dossierControle, QStringLiteral("/tmp/premier"));
+    qputenv("ARL_CONTROLE_DOSSIER", "/tmp/second");
+    EXPECT_EQ(optionsAutomatisation().dossierControle, QStringLiteral("/tmp/second"));
+    qunsetenv("ARL_CONTROLE_DOSSIER");
+    EXPECT_TRUE(optionsAutomatisation().dossierControle.isEmpty());
+    if (etaitPose) qputenv("ARL_CONTROLE_DOSSIER", avant);
 }
 
 TEST(ControleDossier, ALinkOrAnotherUsersFolderIsRefusedAndNothingWritten) {

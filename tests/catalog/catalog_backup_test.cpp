@@ -341,10 +341,10 @@ TEST(CatalogBackup, RestoreFromSnapshotRoundTripsTheDigest) {
     EXPECT_EQ(error, "Source et cible de restauration identiques");
     EXPECT_FALSE(snapshot->restoreFromSnapshot(*cat, &error));  // read-only target, writable snapshot
     EXPECT_EQ(error, kBackupTestRights);
-    CatalogTestAccess::suspension(*cat) = 1;
+    CatalogTestAccess::suspendre(*cat);
     EXPECT_FALSE(cat->restoreFromSnapshot(*snapshot, &error));
     EXPECT_EQ(error, kBackupTestRights);
-    CatalogTestAccess::suspension(*cat) = 0;
+    CatalogTestAccess::reprendre(*cat);
 
     ASSERT_TRUE(testsupport::writeFile(snapshotPath + "-wal", "", nullptr));
     EXPECT_FALSE(cat->restoreFromSnapshot(*snapshot, &error));

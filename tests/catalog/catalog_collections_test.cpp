@@ -523,7 +523,7 @@ TEST_F(CatalogCollections, WritesAreRefusedWhileSuspendedOrReadOnly) {
         {"unassignKeyword", [&](Catalog& c, std::string*) { return c.unassignKeyword(photo[0], keyword); }, false},
     };
     const std::string before = snapshotOfTrees();
-    CatalogTestAccess::suspension(*cat) = 1;
+    CatalogTestAccess::suspendre(*cat);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error = "inchangé";
@@ -531,7 +531,7 @@ TEST_F(CatalogCollections, WritesAreRefusedWhileSuspendedOrReadOnly) {
         EXPECT_EQ(error, c.messages ? kRefusImportSuspendu : "inchangé");
         EXPECT_EQ(snapshotOfTrees(), before);
     }
-    CatalogTestAccess::suspension(*cat) = 0;
+    CatalogTestAccess::reprendre(*cat);
     EXPECT_EQ(cat->listCollections(false).size(), 2u);  // reads are not refused
 
     const std::string path = cat->catalogPath();

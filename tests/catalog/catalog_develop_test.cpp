@@ -152,11 +152,11 @@ TEST_F(CatalogDevelop, HistoryListsNewestFirstWithinTheLimit) {
 }
 
 TEST_F(CatalogDevelop, WritersRefuseWhenReadOnlyOrSuspended) {
-    ++CatalogTestAccess::suspension(*cat);
+    CatalogTestAccess::suspendre(*cat);
     EXPECT_FALSE(cat->setDevelopParams(id, "{\"v\":1}"));
     EXPECT_FALSE(cat->appendDevelopHistory(id, "{\"v\":1}", "x"));
     EXPECT_FALSE(cat->setDevelopParamsWithHistory(id, "{\"v\":1}", "x", "{}"));
-    --CatalogTestAccess::suspension(*cat);
+    CatalogTestAccess::reprendre(*cat);
 
     auto viewer = Catalog::openReadOnly(path);
     ASSERT_TRUE(viewer);
@@ -233,9 +233,9 @@ TEST_F(CatalogDevelop, BatchWriteWhoseCommitFailsReportsNoPhotoWritten) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM renvoi;"), 0);
 
     // Refused: every photo Failed.
-    ++CatalogTestAccess::suspension(*cat);
+    CatalogTestAccess::suspendre(*cat);
     EXPECT_EQ(cat->setDevelopParamsWithHistoryBatch(both, "a"), (std::vector<Outcome>{Outcome::Failed, Outcome::Failed}));
-    --CatalogTestAccess::suspension(*cat);
+    CatalogTestAccess::reprendre(*cat);
     // The connection is usable afterwards, outside any transaction.
     EXPECT_EQ(cat->setDevelopParamsWithHistoryBatch(std::span(both).first(1), "a"),
               std::vector<Outcome>{Outcome::Written});

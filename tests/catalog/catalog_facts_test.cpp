@@ -358,7 +358,7 @@ TEST_F(CatalogFacts, WritesAreRefusedWhenReadOnlyOrSuspended) {
         std::unique_ptr<Catalog> viewer;
         Catalog* target = cat.get();
         if (c.suspended) {
-            ++CatalogTestAccess::suspension(*cat);
+            CatalogTestAccess::suspendre(*cat);
         } else {
             viewer = Catalog::openReadOnly(path);
             ASSERT_TRUE(viewer);
@@ -387,7 +387,7 @@ TEST_F(CatalogFacts, WritesAreRefusedWhenReadOnlyOrSuspended) {
         check(target->replacePathPrefix("/old", "/x", &count, &e), e, "prefixe");
         e.clear();
         check(target->setAnnotations(id, "{\"a\":1}", &e), e, "annotations");
-        if (c.suspended) --CatalogTestAccess::suspension(*cat);
+        if (c.suspended) CatalogTestAccess::reprendre(*cat);
     }
     EXPECT_EQ(stored(id), "/old/a.nef|a.nef|nef");
     EXPECT_EQ(cat->listCameraDefaults().size(), 1u);

@@ -230,7 +230,7 @@ TEST_F(CatalogImports, SuspensionHoldsUntilTheLastTokenCopyGoes) {
     auto second = cat->suspendWritesForImport();
     ASSERT_TRUE(first);
     auto firstCopy = first;
-    EXPECT_EQ(CatalogTestAccess::suspension(*cat).load(), 2);
+    EXPECT_EQ(cat->suspensionsImport(), 2);
 
     const auto writesRefused = [&]() {
         std::string why;
@@ -252,7 +252,7 @@ TEST_F(CatalogImports, SuspensionHoldsUntilTheLastTokenCopyGoes) {
     EXPECT_TRUE(writesRefused());
     std::thread([token = std::move(firstCopy)]() mutable { token.reset(); }).join();
 
-    EXPECT_EQ(CatalogTestAccess::suspension(*cat).load(), 0);
+    EXPECT_EQ(cat->suspensionsImport(), 0);
     EXPECT_FALSE(cat->refuseIfReadOnly(nullptr));
     EXPECT_TRUE(cat->setRating(photo[0], 3));
     EXPECT_GT(cat->beginImport("/x"), 0);
@@ -277,20 +277,20 @@ TEST_F(CatalogImports, TokenTakenInOneStepGoesToOneImporter) {
         EXPECT_TRUE(cat->writesSuspended());
         EXPECT_FALSE(cat->trySuspendWritesForImport());
         tokens.clear();
-        EXPECT_EQ(CatalogTestAccess::suspension(*cat).load(), 0);
+        EXPECT_EQ(cat->suspensionsImport(), 0);
     }
     {
         const auto plain = cat->suspendWritesForImport();
         EXPECT_FALSE(cat->trySuspendWritesForImport());
     }
     EXPECT_TRUE(cat->trySuspendWritesForImport());
-    EXPECT_EQ(CatalogTestAccess::suspension(*cat).load(), 0);
+    EXPECT_EQ(cat->suspensionsImport(), 0);
 
     std::string error;
     auto lecture = Catalog::openReadOnly(path, &error);
     ASSERT_TRUE(lecture) << error;
     EXPECT_FALSE(lecture->trySuspendWritesForImport());
-    EXPECT_EQ(CatalogTestAccess::suspension(*lecture).load(), 0);
+    EXPECT_EQ(lecture->suspensionsImport(), 0);
 }
 
 // ---- develop import

@@ -333,12 +333,12 @@ TEST(CatalogOpen, ImportSuspensionWinsOverReadOnly) {
     auto viewer = Catalog::openReadOnly(path);
     ASSERT_TRUE(viewer);
     for (Catalog* c : {cat.get(), viewer.get()}) {
-        CatalogTestAccess::suspension(*c) = 1;
+        CatalogTestAccess::suspendre(*c);
         std::string error;
         EXPECT_TRUE(c->refuseIfReadOnly(&error));
         EXPECT_EQ(error, kRefusImportSuspendu);
         EXPECT_TRUE(c->refuseIfReadOnly(nullptr));
-        CatalogTestAccess::suspension(*c) = 0;
+        CatalogTestAccess::reprendre(*c);
     }
     EXPECT_FALSE(cat->refuseIfReadOnly(nullptr));
 }

@@ -124,9 +124,9 @@ TEST_F(CatalogPayloads, InvalidOrUnknownReferencesStayAsTheyAre) {
 
 TEST_F(CatalogPayloads, NothingMovesOnAReadOnlyOrSuspendedConnection) {
     const std::string text = payloadPixelsText(syntheticBase64(5000, 6));
-    CatalogTestAccess::suspension(*cat) = 1;
+    CatalogTestAccess::suspendre(*cat);
     EXPECT_EQ(cat->externaliserParams(text), text);
-    CatalogTestAccess::suspension(*cat) = 0;
+    CatalogTestAccess::reprendre(*cat);
     cat.reset();
     auto viewer = Catalog::openReadOnly(path);
     ASSERT_TRUE(viewer);

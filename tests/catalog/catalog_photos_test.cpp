@@ -269,7 +269,7 @@ TEST_F(CatalogPhotos, WritesAreRefusedWhenReadOnlyOrSuspended) {
         std::unique_ptr<Catalog> viewer;
         Catalog* target = cat.get();
         if (c.suspended) {
-            ++CatalogTestAccess::suspension(*cat);
+            CatalogTestAccess::suspendre(*cat);
         } else {
             viewer = Catalog::openReadOnly(path);
             ASSERT_TRUE(viewer);
@@ -297,7 +297,7 @@ TEST_F(CatalogPhotos, WritesAreRefusedWhenReadOnlyOrSuspended) {
         error.clear();
         EXPECT_EQ(target->removeFromCatalog({id}, &error), 0);
         EXPECT_EQ(error, c.message);
-        if (c.suspended) --CatalogTestAccess::suspension(*cat);
+        if (c.suspended) CatalogTestAccess::reprendre(*cat);
     }
     const auto row = cat->photoById(id);
     ASSERT_TRUE(row);

@@ -268,7 +268,7 @@ TEST_F(CatalogPublish, WritesAreRefusedWhenReadOnlyOrSuspended) {
         std::unique_ptr<Catalog> viewer;
         Catalog* target = cat.get();
         if (c.suspended) {
-            ++CatalogTestAccess::suspension(*cat);
+            CatalogTestAccess::suspendre(*cat);
         } else {
             viewer = Catalog::openReadOnly(path);
             ASSERT_TRUE(viewer);
@@ -300,7 +300,7 @@ TEST_F(CatalogPublish, WritesAreRefusedWhenReadOnlyOrSuspended) {
         check(target->setGalleryProofNumber("g", 1, 1, &e), e, "proof");
         e.clear();
         check(target->setGalleryComment(comment, &e), e, "comment");
-        if (c.suspended) --CatalogTestAccess::suspension(*cat);
+        if (c.suspended) CatalogTestAccess::reprendre(*cat);
     }
     const auto sets = cat->listPublishedSets();
     ASSERT_EQ(sets.size(), 1u);

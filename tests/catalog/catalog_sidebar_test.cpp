@@ -146,7 +146,7 @@ TEST_F(CatalogSidebar, WritesAreRefusedUnderSuspension) {
     const std::int64_t a = photo(0, "", "x");
     const std::int64_t album = *cat->createCollection("Album", 0, -1, "");
     ASSERT_TRUE(cat->assignKeywordsBatch({a}, {"Voyage"}));
-    CatalogTestAccess::suspension(*cat) = 1;
+    CatalogTestAccess::suspendre(*cat);
     std::string error;
     EXPECT_FALSE(cat->unassignKeywordBatch({a}, "Voyage", &error));
     EXPECT_EQ(error, kRefusImportSuspendu);
@@ -155,7 +155,7 @@ TEST_F(CatalogSidebar, WritesAreRefusedUnderSuspension) {
     EXPECT_EQ(error, kRefusImportSuspendu);
     SourceCounts counts;
     EXPECT_TRUE(cat->sourceCounts("2000-01-01T00:00:00", &counts));  // reads go on
-    CatalogTestAccess::suspension(*cat) = 0;
+    CatalogTestAccess::reprendre(*cat);
     EXPECT_EQ(cat->keywordPathsForPhoto(a), std::vector<std::string>{"Voyage"});
     EXPECT_EQ(number("SELECT COUNT(*) FROM collection_photos;"), 0);
 }

@@ -324,7 +324,7 @@ TEST_F(CatalogStacks, WritesAreRefusedWhenReadOnlySuspendedOrLocked) {
         std::unique_ptr<Catalog> viewer;
         std::unique_ptr<RawDb> locker;
         Catalog* target = cat.get();
-        if (c.mode == 0) ++CatalogTestAccess::suspension(*cat);
+        if (c.mode == 0) CatalogTestAccess::suspendre(*cat);
         if (c.mode == 1) {
             viewer = Catalog::openReadOnly(path);
             ASSERT_TRUE(viewer);
@@ -355,7 +355,7 @@ TEST_F(CatalogStacks, WritesAreRefusedWhenReadOnlySuspendedOrLocked) {
         e.clear();
         check(target->destroyStack(*stack, &e), e, "destroyStack");
         EXPECT_FALSE(target->createSnapshot(photo[0], "x", "{}"));
-        if (c.mode == 0) --CatalogTestAccess::suspension(*cat);
+        if (c.mode == 0) CatalogTestAccess::reprendre(*cat);
         if (locker) {
             ASSERT_TRUE(locker->exec("ROLLBACK;"));
             sqlite3_busy_timeout(CatalogTestAccess::db(*cat), Catalog::kBusyTimeoutMs);

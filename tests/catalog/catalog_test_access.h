@@ -1,8 +1,10 @@
 #pragma once
-// Reaches the private state of a Catalog that tests need to arrange: the raw
-// connection (to hook or inspect it) and the import-suspension counter.
+// What tests arrange on a Catalog through its interface: the raw connection
+// (to hook or inspect it) and writes held suspended as an import holds them.
 
-#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "catalog/catalog.h"
 
@@ -18,8 +20,21 @@ inline constexpr const char* kRefusLectureSeule =
     "restaurez une sauvegarde";
 
 struct CatalogTestAccess {
-    static sqlite3* db(Catalog& catalog) { return catalog.db; }
-    static std::atomic<int>& suspension(Catalog& catalog) { return *catalog.importSuspension; }
+    static sqlite3* db(Catalog& catalog) { return catalog.connexionSqlite(); }
+
+    // Holds one more import token on `catalog` (its writes refuse while one lives).
+    static void suspendre(Catalog& catalog) { jetons()[&catalog].push_back(catalog.suspendWritesForImport()); }
+    // Lets go of the last token suspendre took on `catalog`.
+    static void reprendre(Catalog& catalog) {
+        auto& tenus = jetons()[&catalog];
+        if (!tenus.empty()) tenus.pop_back();
+    }
+
+private:
+    static std::map<const Catalog*, std::vector<std::shared_ptr<void>>>& jetons() {
+        static std::map<const Catalog*, std::vector<std::shared_ptr<void>>> tenus;
+        return tenus;
+    }
 };
 
 }  // namespace vantorel

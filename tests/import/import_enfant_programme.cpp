@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     o.organizeByDate = false;
     o.reprendreLightroom = false;
     vantorel::ImportWorker travail(catalogue, o);
-    vantorel::ImportWorker::setCrochetApresFichierPourTests([](int i, int) {
+    travail.setApresFichier([](int i, int) {
         std::printf("fichier %d\n", i);
         std::fflush(stdout);
     });

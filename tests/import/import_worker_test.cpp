@@ -100,7 +100,7 @@ Course lancer(std::shared_ptr<Catalog> catalogue, const ImportOptions& options,
                      [&](int fait, int total) { noter("progressionApercus"), c.apercus << qMakePair(fait, total); },
                      direct);
     ImportWorker* brut = w.get();
-    ImportWorker::setCrochetApresFichierPourTests([&, brut](int i, int n) {
+    w->setApresFichier([&, brut](int i, int n) {
         c.crochet << qMakePair(i, n);
         if (apresFichier) apresFichier(*brut, i, n);
     });
@@ -109,7 +109,6 @@ Course lancer(std::shared_ptr<Catalog> catalogue, const ImportOptions& options,
     QObject::connect(&fil, &QThread::started, w.get(), [&] { brut->run(); fil.quit(); }, direct);
     fil.start();
     EXPECT_TRUE(fil.wait(240000));
-    ImportWorker::setCrochetApresFichierPourTests({});
     c.finished = fin;
     c.erreurs = erreurs;
     c.progres = progres;

@@ -24,7 +24,7 @@ TEST(VolumesAmovibles, CardsAndChangesFollowTheListing) {
     arl_plateforme::application();
     QList<VolumeAmovible> liste{{"/media/u/CARTE", "CARTE", "/media/u/CARTE/DCIM", 64'000'000'000},
                                 {"/media/u/DISQUE", "DISQUE", {}, 0}};
-    VolumesAmovibles::poserSourcePourTests([&liste] { return liste; });
+    VolumesAmovibles::poserSource([&liste] { return liste; });
     VolumesAmovibles* v = VolumesAmovibles::partage();
     QSignalSpy changes(v, &VolumesAmovibles::volumesChanges);
     QSignalSpy retraits(v, &VolumesAmovibles::volumeRetire);
@@ -55,7 +55,7 @@ TEST(VolumesAmovibles, CardsAndChangesFollowTheListing) {
     liste.push_back({"/media/u/AAA", "AAA", {}, 0});
     v->rafraichir();
     EXPECT_EQ(v->lister().front().nom, "AAA");
-    VolumesAmovibles::poserSourcePourTests({});
+    VolumesAmovibles::poserSource({});
 }
 
 TEST(VolumesAmovibles, ATestExecutableListsNoSystemVolume) {
@@ -77,7 +77,7 @@ TEST(VolumesAmovibles, TheSimulatedCardIsTheOnlyOneAndItsEjectionHidesIt) {
     arl_plateforme::application();
     QTemporaryDir d;
     ASSERT_TRUE(QDir(d.path()).mkdir("dcim"));
-    VolumesAmovibles::poserSourcePourTests([] {
+    VolumesAmovibles::poserSource([] {
         return QList<VolumeAmovible>{{"/media/u/VRAIE", "VRAIE", "/media/u/VRAIE/DCIM", 1}};
     });
     VariableSimulee variable(d.path());
@@ -103,7 +103,7 @@ TEST(VolumesAmovibles, TheSimulatedCardIsTheOnlyOneAndItsEjectionHidesIt) {
     EXPECT_TRUE(QDir(d.path()).exists("dcim"));  // the folder is not touched
     v.rafraichir();
     EXPECT_TRUE(v.lister().isEmpty());  // stays hidden for this instance
-    VolumesAmovibles::poserSourcePourTests({});
+    VolumesAmovibles::poserSource({});
 }
 
 TEST(VolumesAmovibles, ASimulatedFolderThatDoesNotExistGivesNoVolume) {
@@ -128,7 +128,7 @@ TEST(VolumesAmovibles, TheSimulationTimerNoticesAFolderThatAppears) {
 TEST(VolumesAmovibles, AnEjectionOfAPathUnknownToTheSystemFailsWithItsReason) {
     arl_plateforme::application();
     QList<VolumeAmovible> liste{{"/media/u/CARTE", "CARTE", "/media/u/CARTE/DCIM", 1}};
-    VolumesAmovibles::poserSourcePourTests([&liste] { return liste; });
+    VolumesAmovibles::poserSource([&liste] { return liste; });
     VolumesAmovibles v;
     QSignalSpy fin(&v, &VolumesAmovibles::ejectionTerminee);
     QSignalSpy changes(&v, &VolumesAmovibles::volumesChanges);
@@ -143,7 +143,7 @@ TEST(VolumesAmovibles, AnEjectionOfAPathUnknownToTheSystemFailsWithItsReason) {
     EXPECT_EQ(v.lister().size(), 1);
     EXPECT_EQ(changes.count(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(fin.count() == 1, 100);  // the second call gave nothing
-    VolumesAmovibles::poserSourcePourTests({});
+    VolumesAmovibles::poserSource({});
 }
 
 }  // namespace

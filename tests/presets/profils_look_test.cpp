@@ -21,6 +21,8 @@
 
 #include <future>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/compute/engine_options.h"
 #include "engine/looks/look_profile.h"
@@ -131,6 +133,26 @@ TEST_F(ProfilsLookTest, TheResolverPrefersKeyThenFingerprintThenNameInFileOrder)
     installerResolveurProfilsLook();
     EXPECT_EQ(presets::idProfilLookPourNom("Paysage", ""), c.toStdString());
     presets::definirResolveurProfilLook({});
+}
+
+// A folder large enough to be read on two threads: every file is parsed
+// once, each resolved by its own name, and a changed one is read again.
+TEST_F(ProfilsLookTest, AFolderOfManyProfilesIsReadWhole) {
+    for (const int n : {15, 16, 41}) {
+        SCOPED_TRACE(n);
+        QDir(dossier_).removeRecursively();
+        QDir().mkpath(dossier_);
+        std::vector<QString> chemins;
+        for (int i = 0; i < n; ++i)
+            chemins.push_back(poser(QStringLiteral("p%1.json").arg(i, 2, 10, QLatin1Char('0')),
+                                    lookJson("Profil " + std::to_string(n) + "-" + std::to_string(i), float(i + 1))));
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(resoudreProfilLook(QStringLiteral("Profil %1-%2").arg(n).arg(i), QString()), chemins[size_t(i)])
+                << i;
+        poser(QStringLiteral("p00.json"), lookJson("Autre", 1));
+        EXPECT_EQ(resoudreProfilLook(QStringLiteral("Autre"), QString()), chemins[0]);
+        EXPECT_EQ(resoudreProfilLook(QStringLiteral("Profil %1-1").arg(n), QString()), chemins[1]);
+    }
 }
 
 TEST_F(ProfilsLookTest, AFifoInTheFolderIsSkippedWithoutBlocking) {

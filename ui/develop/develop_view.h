@@ -661,7 +661,7 @@ public:
     const std::optional<engine::DevelopParams>& reglagesSurvolPourTest() const { return session_.paramsApercu(); }
     bool dosagePresetActifPourTest() const { return session_.dosagePresetActif(); }
 
-    // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
+    // ---- Scenarios run when a photo is opened and diagnostics
     // What those scenarios set of the view itself: the mask field shown at
     // once, a control set without the edit it would make, the defect view's
     // threshold (0 to 100) and whether it shows.
@@ -669,14 +669,8 @@ public:
     void reglerSansEdition(QAbstractSlider* curseur, int valeur);
     void poserSeuilDefauts(int seuil);
     void poserDefautsActifs(bool actifs);
-    void lancerEtapesPreuve();
-    void diagDemandeRendu();
-    void diagRevisionAffichee(const char* libelle);
-    void diagLancerScenario();
-    void effacerStatutApresRendu();
-    void retourApercuInitialPourTest(const QImage& image, quint64 etiquette);
-    void retourPleinPourTest(const QImage& image, quint64 etiquette);
     // The render traces, paint rate and proof state.
+    DiagnosticsRendu& diagnostics() { return *diag_; }
     const DiagnosticsRendu& diagnostics() const { return *diag_; }
 
 signals:

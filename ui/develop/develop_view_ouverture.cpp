@@ -158,7 +158,6 @@ void DevelopView::onBaseLoaded() {
     correcteur_->poussieres().majEtatPoussieres();
     avantApres_->poserImage(QImage());
     rendus_->demanderRendu(session_.params(), RaisonRendu::Ouverture);
-    lancerEtapesPreuve();
     Q_EMIT basePrete();
 }
 

@@ -55,7 +55,7 @@ void DevelopView::relierRendus() {
 
     RenderScheduler* r = rendus_.get();
     connect(r, &RenderScheduler::renduDemande, this, [this] {
-        if (diag_->actif()) diagDemandeRendu();
+        if (diag_->actif()) diag_->noterDemande(rendus_->revisions().demandee);
     });
     connect(r, &RenderScheduler::renduRefuse, this, &DevelopView::afficherRefusRendu);
     connect(r, &RenderScheduler::renduLance, this, &DevelopView::armerMinuteurChargement);
@@ -72,7 +72,7 @@ void DevelopView::relierRendus() {
                 update(zoneApercuGeste());
             });
     connect(r, &RenderScheduler::apercuGesteAffiche, this, [this] {
-        diagRevisionAffichee("aperçu rapide");
+        diag_->noterAffichee(rendus_->revisions().affichee, "aperçu rapide");
         emit displayImageChanged(rendus_->image());
         if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
         if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
@@ -124,7 +124,6 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
             QTimer::singleShot(0, this, &DevelopView::majZoneChargement);
         }
         if (v.affiche) montrerApercu(v);
-        diagLancerScenario();
     }
     rendus_->poursuivreApercu(v);
     if (!v.perime && toile_.chargement() && !rendus_->apercuEnCours()) {
@@ -156,7 +155,7 @@ void DevelopView::montrerApercu(const VerdictApercu& v) {
     if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
     updateEdrControls();
     if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
-    diagRevisionAffichee("affinage demi-taille");
+    diag_->noterAffichee(rendus_->revisions().affichee, "affinage demi-taille");
     Q_EMIT affinageAffiche();
 }
 

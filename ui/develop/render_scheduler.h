@@ -357,7 +357,7 @@ public:
     int delaiPleineRes() const { return delaiPleineRes_; }
     void changerDelais(int apercuMs, int pleineResMs);
 
-    // ---- Render kinds, driven directly by tests and the view's test hooks
+    // ---- Render kinds, also driven directly by tests
     // The preview of the half-size base and the 1:1 render of the master.
     VoieRendu<SortieRendu>& apercu() { return apercu_; }
     VoieRendu<SortieRendu>& pleineRes() { return pleineRes_; }
@@ -367,11 +367,10 @@ public:
     // replayed after; only a tile's exact refinement is cancellable.
     VoieRendu<ResultatGeste>& geste() { return geste_; }
     bool gesteEnCours() const { return geste_.enCours(); }
-    // The stamp of the running 1:1 render (set by a test hook).
+    // The stamp of the running 1:1 render.
     TamponRendu tamponPleineRes;
 
-    // The quick first preview read from the preview cache: latest wins
-    // (driven by a test hook).
+    // The quick first preview read from the preview cache: latest wins.
     taches::DerniereTache& apercuInitial() { return apercuInitial_; }
 
     // The overlays computed from the displayed render (clipping, focus

@@ -35,7 +35,7 @@
 
 namespace vantorel {
 
-int ExportDialog::hauteurEcranPourTest = 0;
+int ExportDialog::hauteurMaximaleImposee = 0;
 
 namespace {
 

@@ -128,9 +128,10 @@ public:
     void ouvrirAgrandissement();
     // "Après l'export :" asks to show the destination folder.
     bool afficherDossierApresExport() const;
-    // A positive height stands for the screen's available height; 0 or less
-    // restores the screen.
-    static void poserHauteurEcranPourTest(int hauteur);
+    // The tallest the dialogs made from now on grow: a positive height in
+    // place of the screen's available height (a capture's fixed frame); 0 or
+    // less restores the screen's.
+    static void poserHauteurMaximale(int hauteur);
     int hauteurDisponible() const;
 
     bool eventFilter(QObject* objet, QEvent* evenement) override;
@@ -244,7 +245,7 @@ private:
     taches::DerniereTache tacheEpreuve{this, taches::Pool::RendusInteractifs};
     Invites invites;
 
-    static int hauteurEcranPourTest;
+    static int hauteurMaximaleImposee;  // poserHauteurMaximale's; 0: the screen's
 };
 
 }  // namespace vantorel

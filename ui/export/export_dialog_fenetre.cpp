@@ -253,10 +253,10 @@ void ExportDialog::majCaseIdentite() {
     exportIdentite->setEnabled(false);
 }
 
-void ExportDialog::poserHauteurEcranPourTest(int hauteur) { hauteurEcranPourTest = hauteur; }
+void ExportDialog::poserHauteurMaximale(int hauteur) { hauteurMaximaleImposee = hauteur; }
 
 int ExportDialog::hauteurDisponible() const {
-    if (hauteurEcranPourTest > 0) return hauteurEcranPourTest;
+    if (hauteurMaximaleImposee > 0) return hauteurMaximaleImposee;
     if (QScreen* ecran = screen()) return ecran->availableGeometry().height() - 28;
     return 820;
 }

@@ -87,7 +87,7 @@ public:
     int generationCourante() const { return generation; }
     int scansActifs() const { return scansEnCours; }
     // No scan thread running and no batch waiting to be placed.
-    bool scanAuReposPourTest() const { return !tachesScan.enCours() && lotsRecus.empty(); }
+    bool scanAuRepos() const { return !tachesScan.enCours() && lotsRecus.empty(); }
     static constexpr int kTailleVignette = 168;
 
 signals:
@@ -272,7 +272,7 @@ Q_DECLARE_METATYPE(vantorel::EntreeSource)
 Q_DECLARE_METATYPE(vantorel::FichierRefuse)
 
 namespace vantorel {
-// The reader formats the scans use, in place of this installation's (an
-// empty list restores them). Tests only.
-void poserFormatsLecteurScanPourTests(const QList<QByteArray>& formats);
+// The reader formats the scans started from now on use, in place of this
+// installation's (an empty list restores them).
+void poserFormatsLecteurScan(const QList<QByteArray>& formats);
 }  // namespace vantorel

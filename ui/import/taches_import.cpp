@@ -79,7 +79,7 @@ bool parcourirDossier(EtatScan& e, const QString& dossier) {
 
 }  // namespace
 
-void poserFormatsLecteurScanPourTests(const QList<QByteArray>& formats) { formatsImposes() = formats; }
+void poserFormatsLecteurScan(const QList<QByteArray>& formats) { formatsImposes() = formats; }
 
 void executerScan(const DemandeScan& d) {
     if (d.annulation->load()) return;

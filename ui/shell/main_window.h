@@ -326,16 +326,15 @@ public:
     static QStringList lutsCubeDeposees(const QMimeData* donnees);
     // Files the LUTs into the film simulations and shows the summary.
     void importerLutsCube(const QStringList& fichiers);
+    // Switches between light and dark once (switch `numero` of a run) and
+    // prints on standard error how long applying, the first paint and the
+    // hidden widgets took (ARL_MESURE_THEME runs it after the first show).
+    void mesurerBasculeTheme(int numero);
 
 private:
     void choisirLutsCube();
-    void mesurerBasculeTheme(int numero);
-    // ARL_MESURE_THEME read as a count above 0; 0 for anything else.
-    static int mesuresThemeDemandees();
-    friend class EvenementsTestAccess;
 
 private:
-    friend class MainWindowTestAccess;
     friend class ControleurMenus;
     friend class ControleurZoneEtat;
     friend class ControleurSorties;
@@ -377,27 +376,16 @@ private:
     void basculerPleinEcranParLaBarre();
 
     // ---- catalogue and session commands, start-up catalogue, upkeep
-    friend class CatalogueCommandesTestAccess;
     void ouvrirCatalogueDeDemarrageMaintenant();
     bool catalogueDeDemarrageEnAttente() const;
     // The "Travail en cours" refusal of a catalogue switch; true when refused.
     bool refuserBasculeCatalogue();
     // Stops the window's background work on the open catalogue before a switch.
     void arreterTachesAvantBascule();
+
+public:
     // The text of the "Session importée" box.
     static QString resumeFusionSession(const SessionMergeReport& rapport);
-
-    // ---- Menus
-
-private:
-    friend class MenusTestAccess;
-
-
-
-
-
-
-    friend class ImportsTestAccess;
 
     // Commands, shortcuts and workspaces
 public:
@@ -417,7 +405,6 @@ public slots:
     void quitter();
 
 private:
-    friend class CommandesTestAccess;
     // The view actions' shortcuts to the grid toolbar's tooltips; a member of
     // the window so that their connections stay unique.
     void majRaccourcisVues();
@@ -531,7 +518,6 @@ public:
 
 
 private:
-    friend class EntreesTestAccess;
     // The library's and the develop view's requests reach the entries.
     void brancherEntrees();
     // Writes the photos' sidecars on the global pool, with the catalogue
@@ -628,7 +614,6 @@ private:
     // hand-offs
 
 private:
-    friend class SuitesTestAccess;
 
     // Screen review: the parts the tour reaches, each null when the window
     // has none; for the tour only.

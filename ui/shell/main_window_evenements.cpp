@@ -36,10 +36,6 @@
 namespace vantorel {
 
 
-int MainWindow::mesuresThemeDemandees() {
-    return optionsFenetre().mesuresTheme;
-}
-
 QStringList MainWindow::lutsCubeDeposees(const QMimeData* donnees) {
     if (donnees == nullptr || !donnees->hasUrls()) return {};
     QStringList chemins;
@@ -134,7 +130,7 @@ void MainWindow::showEvent(QShowEvent* event) {
         if (windowHandle() != nullptr) verre::poserMatiereFenetre(windowHandle(), false);
     });
     static std::atomic<bool> mesureLancee{false};
-    if (const int n = mesuresThemeDemandees(); n > 0 && !mesureLancee.exchange(true))
+    if (const int n = optionsFenetre().mesuresTheme; n > 0 && !mesureLancee.exchange(true))
         QTimer::singleShot(4000, Qt::CoarseTimer, this, [this, n] {
             for (int i = 1; i <= n; ++i) mesurerBasculeTheme(i);
         });

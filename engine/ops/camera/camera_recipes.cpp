@@ -280,7 +280,7 @@ void diagnostiquerJsonBoitier(const std::string& texte) {
     if (engineOptions().cameraDiagnostic) std::fprintf(stderr, "boitier-json %s\n", texte.c_str());
 }
 
-void reinitialiserLignesBoitierPourTests() {
+void reinitialiserLignesBoitier() {
     ligneChampLocalEcrite.store(false);
     ligneSurchargeEcrite.store(false);
 }

@@ -65,7 +65,8 @@ void diagnostiquerProxyBoitier(const ProxyBoitier& proxy, int flip, const std::s
 // With ARL_DIAGNOSTIC_BOITIER set, prints "boitier-json <texte>" on standard error.
 void diagnostiquerJsonBoitier(const std::string& texte);
 
-// Clears the once-only flags of the override lines (tests only).
-void reinitialiserLignesBoitierPourTests();
+// The override lines print again at their next preparation, as in a new
+// process.
+void reinitialiserLignesBoitier();
 
 }  // namespace vantorel::engine::ops

@@ -877,7 +877,7 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const Cancel
     executer();
 }
 
-std::vector<std::pair<float, float>> healDistancesPourTest(const HealSpot& spot, int W, int H,
+std::vector<std::pair<float, float>> healDistances(const HealSpot& spot, int W, int H,
                                                            const std::vector<std::pair<float, float>>& positions,
                                                            float portee) {
     const heal_detail::HealShape f = heal_detail::formeDe(spot, W, H);

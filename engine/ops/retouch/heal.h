@@ -38,11 +38,11 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const Cancel
 // samples, no candidate fits in the image, or an output is null. Any thread.
 bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pick, double* dx, double* dy);
 
-// For tests: the distances in radii from pixel positions to the shape of
-// `spot` on a W x H picture, as the spots measure them within a reach of
-// `portee` radii (at most two: exact up to it, only larger beyond) and with
-// every stroke segment measured.
-std::vector<std::pair<float, float>> healDistancesPourTest(const HealSpot& spot, int W, int H,
+// The distances in radii from pixel positions to the shape of `spot` on a
+// W x H picture: first as the spots measure them within a reach of `portee`
+// radii (at most two: exact up to it, only larger beyond), then with every
+// stroke segment measured. Any thread.
+std::vector<std::pair<float, float>> healDistances(const HealSpot& spot, int W, int H,
                                                            const std::vector<std::pair<float, float>>& positions,
                                                            float portee = 2.f);
 

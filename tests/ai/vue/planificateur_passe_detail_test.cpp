@@ -211,7 +211,7 @@ TEST(PlanificateurPasseDetail, ARequestDuringAPassCancelsItAndRunsAfter) {
     EXPECT_EQ(premier, 0);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(d->appels, 2);
-    EXPECT_TRUE(attendre([&] { return !p->occupePourTest(); }));
+    EXPECT_TRUE(attendre([&] { return !p->occupe(); }));
 }
 
 }  // namespace

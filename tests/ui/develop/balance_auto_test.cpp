@@ -62,7 +62,7 @@ TEST_F(BalanceAuto, AResultForAPhotoLeftOrInBlackAndWhiteChangesNothing) {
 TEST_F(BalanceAuto, TheKelvinReadOutFollowsTheAnchor) {
     QDoubleSpinBox* champ = vue->panneauEdition().balance.champKelvins;
     ASSERT_NE(champ, nullptr);
-    vue->balanceBlancs().poserAncrePourTest({5234.6, false, true});
+    vue->balanceBlancs().prendreAncre({5234.6, false, true});
     vue->balanceBlancs().majKelvins();
     EXPECT_TRUE(champ->isEnabled());
     EXPECT_EQ(champ->prefix(), QString());
@@ -70,7 +70,7 @@ TEST_F(BalanceAuto, TheKelvinReadOutFollowsTheAnchor) {
     EXPECT_EQ(champ->toolTip(), QStringLiteral("La balance du boîtier indique\u00a0: %1 K à la prise de vue.")
                                     .arg(QLocale().toString(5235)));
 
-    vue->balanceBlancs().poserAncrePourTest({6100, true, true});
+    vue->balanceBlancs().prendreAncre({6100, true, true});
     vue->balanceBlancs().majKelvins();
     EXPECT_EQ(champ->prefix(), QStringLiteral("≈ "));
     EXPECT_TRUE(champ->toolTip().startsWith(QStringLiteral("La température est estimée d'après l'image\u00a0: ≈ ")));

@@ -187,7 +187,7 @@ TEST_F(BalanceTest, KelvinEntryCommitsTheRoundedSliderValueOnce) {
     const size_t avant = historique();
     vue->balanceBlancs().appliquerKelvins(6000);  // no anchor yet
     EXPECT_EQ(historique(), avant);
-    vue->balanceBlancs().poserAncrePourTest({5000, false, true});
+    vue->balanceBlancs().prendreAncre({5000, false, true});
     vue->balanceBlancs().majKelvins();  // the field answers once the anchor is shown
     vue->balanceBlancs().appliquerKelvins(6000);
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, 37.0);

@@ -510,7 +510,7 @@ TEST_F(DevTest, PressOnAColourHeaderMakesItsRowsBeforeItOpens) {
     for (const auto& [nomSection, parChevron] : cas) {
         const std::string nom = std::string(nomSection) + (parChevron ? " (chevron)" : " (en-tête)");
         QSettings().clear();
-        CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+        CollapsibleSection::oublierBasculesDeLaSession();
         DevelopView vue;
         const ColorPanel* couleurs = vue.panneauEdition().couleur.couleurs;
         ASSERT_FALSE(couleurs->contenusConstruits()) << nom;
@@ -530,12 +530,12 @@ TEST_F(DevTest, PressOnAColourHeaderMakesItsRowsBeforeItOpens) {
         EXPECT_TRUE(section->isExpanded()) << nom;
         EXPECT_GT(section->content()->findChildren<SliderRow*>().size(), 0) << nom;
     }
-    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+    CollapsibleSection::oublierBasculesDeLaSession();
 }
 
 // A colour section left open in this run makes the rows with the view.
 TEST_F(DevTest, AColourSectionLeftOpenMakesTheRowsAtOnce) {
-    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+    CollapsibleSection::oublierBasculesDeLaSession();
     {
         DevelopView vue;
         vue.findChild<CollapsibleSection*>(QStringLiteral("section-edition-color-grading"))->setExpanded(true);
@@ -544,7 +544,7 @@ TEST_F(DevTest, AColourSectionLeftOpenMakesTheRowsAtOnce) {
     EXPECT_TRUE(vue.findChild<CollapsibleSection*>(QStringLiteral("section-edition-color-grading"))->isExpanded());
     EXPECT_TRUE(vue.panneauEdition().couleur.couleurs->contenusConstruits());
     EXPECT_NE(vue.panneauEdition().couleur.couleurs->roue(0), nullptr);
-    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+    CollapsibleSection::oublierBasculesDeLaSession();
 }
 
 // Before the colour rows exist, the settings pass over them both ways; once
@@ -696,7 +696,7 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
     };
     for (const Entree& e : entrees) {
         QSettings().clear();
-        CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+        CollapsibleSection::oublierBasculesDeLaSession();
         DevelopView vue;
         const PanneauEdition& pe = vue.panneauEdition();
         ASSERT_FALSE(pe.courbe.courbes->contenusConstruits()) << e.nom;
@@ -710,7 +710,7 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
             theme::rafraichirApparence(false);
         }
     }
-    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+    CollapsibleSection::oublierBasculesDeLaSession();
 }
 
 // Curves, a histogram and the render curve set before the contents exist:
@@ -764,7 +764,7 @@ TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
 // A curve section left open in this run makes its contents with the view
 // (before any paint), in the tree and tab order of a build at once.
 TEST_F(DevTest, ACurveSectionLeftOpenMakesItsContentsAtOnce) {
-    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+    CollapsibleSection::oublierBasculesDeLaSession();
     {
         DevelopView vue;
         vue.panneauEdition().courbe.sectionCourbe->setExpanded(true);
@@ -784,7 +784,7 @@ TEST_F(DevTest, ACurveSectionLeftOpenMakesItsContentsAtOnce) {
     ASSERT_EQ(a.size(), b.size());
     for (qsizetype i = 0; i < a.size(); ++i)
         ASSERT_EQ(a[i].toStdString(), b[i].toStdString()) << "line " << i;
-    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+    CollapsibleSection::oublierBasculesDeLaSession();
 }
 
 // A view that opens on the Effects tab makes its masks page at once; the
@@ -897,7 +897,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
     };
     for (const auto& e : entrees) {
         QSettings().clear();
-        CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+        CollapsibleSection::oublierBasculesDeLaSession();
         DevelopView vue;
         for (const auto& [id, nom] : kLignesDifferees) ASSERT_FALSE(lignesFaites(vue, id)) << e.nom << " " << id;
         e.appel(vue);
@@ -906,7 +906,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
             EXPECT_EQ(lignesFaites(vue, id), QLatin1String(id) == QLatin1String(e.id)) << e.nom << " " << id;
         EXPECT_FALSE(vue.constructionTerminee()) << e.nom;
     }
-    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+    CollapsibleSection::oublierBasculesDeLaSession();
 }
 
 // Before the targeted colour and harmonisation rows exist, the settings pass
@@ -1003,7 +1003,7 @@ TEST_F(DevTest, EditRowSettingsWaitForTheirRowsAndShowInThemOnceMade) {
 TEST_F(DevTest, ASectionLeftOpenMakesItsRowsAtOnce) {
     for (const auto& [id, nom] : kLignesDifferees) {
         QSettings().clear();
-        CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+        CollapsibleSection::oublierBasculesDeLaSession();
         {
             DevelopView vue;
             qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)))->setExpanded(true);
@@ -1021,7 +1021,7 @@ TEST_F(DevTest, ASectionLeftOpenMakesItsRowsAtOnce) {
         ASSERT_EQ(a.size(), b.size()) << id;
         for (qsizetype i = 0; i < a.size(); ++i) ASSERT_EQ(a[i].toStdString(), b[i].toStdString()) << id << " line " << i;
     }
-    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+    CollapsibleSection::oublierBasculesDeLaSession();
 }
 
 }  // namespace

@@ -517,12 +517,12 @@ TEST_F(CorrecteurTest, DustCandidatesAreClampedToggledAndAppliedInOneUndoableSte
     EXPECT_FALSE(appliquer->isEnabled());
     poserSpots({spot(0.1, 0.1, 0.03)});
     vue->onParamsCommitted("Correcteur");
-    vue->correcteur().poussieres().poserPoussieresPourTest({spot(0.2, 0.3, 0.4), spot(0.5, 0.5, 0.0001), spot(0.8, 0.7, 0.02)});
+    vue->correcteur().poussieres().recevoirPoussieres({spot(0.2, 0.3, 0.4), spot(0.5, 0.5, 0.0001), spot(0.8, 0.7, 0.02)});
     ASSERT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 3u);
     EXPECT_DOUBLE_EQ(vue->correcteur().poussieres().poussieresCandidates()[0].radius, 0.25);
     EXPECT_DOUBLE_EQ(vue->correcteur().poussieres().poussieresCandidates()[1].radius, 0.001);
     EXPECT_EQ(appliquer->text(), QStringLiteral("Appliquer la sélection (3)"));
-    EXPECT_TRUE(vue->correcteur().poussieres().textePoussieresPourTest().startsWith(QStringLiteral("3 poussières proposées.")));
+    EXPECT_TRUE(vue->correcteur().poussieres().texteSectionPoussieres().startsWith(QStringLiteral("3 poussières proposées.")));
 
     // A click on a tiny candidate hits its 8 pixel circle; twice keeps it.
     const QPointF petite = ecran(0.5, 0.5) + QPointF(6, 0);
@@ -555,7 +555,7 @@ TEST_F(CorrecteurTest, DustCandidatesAreClampedToggledAndAppliedInOneUndoableSte
     EXPECT_EQ(vue->session().params().heals.size(), 1u);
 
     // Outside every circle a press goes on to the heal tool.
-    vue->correcteur().poussieres().poserPoussieresPourTest({spot(0.2, 0.3, 0.02)});
+    vue->correcteur().poussieres().recevoirPoussieres({spot(0.2, 0.3, 0.02)});
     cliquer(ecran(0.6, 0.6));
     EXPECT_EQ(vue->session().params().heals.size(), 2u);
     EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees(), std::vector<bool>{true});
@@ -594,9 +594,9 @@ TEST_F(CorrecteurTest, ADetectionThatFailsGivesTheButtonBackWithNoCandidates) {
     EXPECT_FALSE(detecter->isEnabled());  // off while it runs
     relache->store(true);
     const QString repos = QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats.");
-    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled() && vue->correcteur().poussieres().textePoussieresPourTest() == repos; },
+    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled() && vue->correcteur().poussieres().texteSectionPoussieres() == repos; },
                                   10000))
-        << vue->correcteur().poussieres().textePoussieresPourTest().toStdString();
+        << vue->correcteur().poussieres().texteSectionPoussieres().toStdString();
     EXPECT_FALSE(vue->correcteur().poussieres().detectionPoussieresEnCours());
     EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
 }
@@ -621,13 +621,13 @@ TEST_F(CorrecteurTest, ADetectionOfAPhotoLeftIsDropped) {
     };
     vue->correcteur().poussieres().detecterPoussieres();
     ASSERT_TRUE(vue->correcteur().poussieres().detectionPoussieresEnCours());
-    EXPECT_EQ(vue->correcteur().poussieres().textePoussieresPourTest(), QStringLiteral("Recherche des poussières…"));
+    EXPECT_EQ(vue->correcteur().poussieres().texteSectionPoussieres(), QStringLiteral("Recherche des poussières…"));
     vue->correcteur().poussieres().detecterPoussieres();  // ignored while one runs
     const PhotoRecord autre = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(autre);
     liberer();
     EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
-    EXPECT_EQ(vue->correcteur().poussieres().textePoussieresPourTest(),
+    EXPECT_EQ(vue->correcteur().poussieres().texteSectionPoussieres(),
               QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats."));
 
     // On the same photo the result is received.
@@ -637,7 +637,7 @@ TEST_F(CorrecteurTest, ADetectionOfAPhotoLeftIsDropped) {
     ASSERT_TRUE(vue->correcteur().poussieres().detectionPoussieresEnCours());
     liberer();
     EXPECT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 1u);
-    EXPECT_TRUE(vue->correcteur().poussieres().textePoussieresPourTest().startsWith(QStringLiteral("1 poussière proposée.")));
+    EXPECT_TRUE(vue->correcteur().poussieres().texteSectionPoussieres().startsWith(QStringLiteral("1 poussière proposée.")));
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // Developer instruments of the develop view: the render and paint traces on
-// standard error, the gesture scenario, the proof steps run once a photo's
-// base has loaded and the hooks that inject finished results.
+// standard error, the proof program's gesture scenario and its steps run once
+// a photo's base has loaded, and finished results handed to the render
+// scheduler's lanes.
 
 #include "ui/tasks/taches.h"
 #include "tests/ui/develop/environnement_support.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "tests/support/apres_minuteur.h"
+#include "tests/ui/develop/preuves/etapes_preuve.h"
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/rendu_avant.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -144,11 +147,11 @@ TEST_F(Diag, TheGestureScenarioRunsOncePerViewAndOnlyWhenAsked) {
     CaptureErreur erreur;
     Env e("ARL_DIAG_RENDU", "1");
     ouvrir();
-    vue_->diagLancerScenario();  // the scenario variable is not set
+    vantorel::lancerScenarioGestes(*vue_);  // the scenario variable is not set
     {
         Env s("ARL_DIAG_RENDU_SCENARIO", "");
-        vue_->diagLancerScenario();
-        vue_->diagLancerScenario();
+        vantorel::lancerScenarioGestes(*vue_);
+        vantorel::lancerScenarioGestes(*vue_);
     }
     // The first step's timer, and a second run's, were started before this one.
     ASSERT_TRUE(arl_attente::apresMinuteur(3000));
@@ -164,23 +167,23 @@ TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
     const double ajuste = vue_->fitFactor();
     for (const char* v : {"1", "0.5", "abc"}) {
         Env e("ARL_PREUVE_ZOOM", v);
-        vue_->lancerEtapesPreuve();
+        vantorel::lancerEtapesPreuve(*vue_);
         EXPECT_FALSE(vue_->zoomActive()) << v;
     }
     {
         Env e("ARL_PREUVE_ZOOM", "2");
-        vue_->lancerEtapesPreuve();
+        vantorel::lancerEtapesPreuve(*vue_);
         EXPECT_NEAR(vue_->zoomFactor(), 2.0 * ajuste, 1e-9);
         vue_->setZoom(0);
     }
     {
         Env e("ARL_PREUVE_LOT2", "avant");
-        vue_->lancerEtapesPreuve();
+        vantorel::lancerEtapesPreuve(*vue_);
         EXPECT_TRUE(vue_->avantApres().actif());
     }
     {
         Env e("ARL_PREUVE_LOT2", "decodage");
-        vue_->lancerEtapesPreuve();
+        vantorel::lancerEtapesPreuve(*vue_);
         EXPECT_EQ(vue_->diagnostics().etatChargementPreuve(), QStringLiteral("decodage"));
     }
 
@@ -193,7 +196,7 @@ TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
     {
         Env e("ARL_DEVELOP_DEPLIER", "detail, ,courbe");
         Env p("ARL_DEVELOP_PERSP", "250");
-        vue_->lancerEtapesPreuve();
+        vantorel::lancerEtapesPreuve(*vue_);
     }
     EXPECT_FALSE(sections[QStringLiteral("detail")]->isExpanded());  // after 300 ms only
     ASSERT_TRUE(attendreRendu([&] { return sections[QStringLiteral("detail")]->isExpanded(); }, 2000));
@@ -206,31 +209,69 @@ TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
     vue_->scheduler().base() = nullptr;
     vue_->leaveCropMode(false);
     Env e("ARL_DEVELOP_CROPROT", "1");
-    vue_->lancerEtapesPreuve();
+    vantorel::lancerEtapesPreuve(*vue_);
     EXPECT_FALSE(vue_->recadrage().actif());
 }
 
+TEST_F(Diag, TheProofProgramRunsItsStepsOnTheViewsSignalsOnly) {
+    Env d("ARL_DIAG_RENDU", "1");
+    ouvrir();
+    {
+        // The view itself runs no proof step.
+        Env e("ARL_PREUVE_ZOOM", "2");
+        emit vue_->basePrete();
+        EXPECT_FALSE(vue_->zoomActive());
+        vantorel::brancherEtapesPreuve(*vue_);
+        emit vue_->basePrete();
+        EXPECT_TRUE(vue_->zoomActive());
+    }
+    {
+        Env s("ARL_DIAG_RENDU_SCENARIO", "");
+        emit vue_->affinageAffiche();
+    }
+    // The first refined render took the view's one scenario.
+    EXPECT_FALSE(vue_->diagnostics().prendreScenario());
+}
+
+// Finished results handed to the scheduler's lanes: the quick first preview
+// and the 1:1 render are kept only under the refusal epoch they carry.
 TEST_F(Diag, InjectedResultsReachTheirSlotsOnlyUnderTheCurrentEpoch) {
     ouvrir();
-    EXPECT_EQ(vue_->scheduler().delaiApercu(), 80);
-    EXPECT_EQ(vue_->scheduler().delaiPleineRes(), 280);
-    vue_->scheduler().changerDelais(600000, 600000);
-    EXPECT_EQ(vue_->scheduler().delaiApercu(), 600000);
+    vantorel::RenderScheduler& s = vue_->scheduler();
+    EXPECT_EQ(s.delaiApercu(), 80);
+    EXPECT_EQ(s.delaiPleineRes(), 280);
+    s.changerDelais(600000, 600000);
+    EXPECT_EQ(s.delaiApercu(), 600000);
 
-    const quint64 epoque = vue_->scheduler().epoqueRefus();
+    const auto apercuInitial = [&](const QImage& image, quint64 etiquette) {
+        vantorel::ResultatImageLook r;
+        r.image = image;
+        r.photoGen = vue_->session().photoGen();
+        r.epoqueRefus = etiquette;
+        s.apercuInitial().lancer([r](const vantorel::CancelToken&) { return r; },
+                                 [&s](const vantorel::ResultatImageLook& livre) { s.prendreApercuInitial(livre); });
+    };
+    const auto plein = [&](const QImage& image, quint64 etiquette) {
+        s.tamponPleineRes = vantorel::TamponRendu{etiquette, nullptr, 0};
+        s.pleineRes().lancer([image](const vantorel::CancelToken*) { return vantorel::SortieRendu{image, std::string()}; },
+                             [&s](vantorel::SortieRendu sortie, bool perime) { emit s.pleineResFinie(sortie, perime); });
+    };
+
+    const quint64 epoque = s.epoqueRefus();
     const QImage rouge = uniDiag(60, 40, qRgb(200, 0, 0));
-    vue_->retourApercuInitialPourTest(rouge, epoque + 1);
-    QTest::qWait(50);
-    EXPECT_TRUE(vue_->scheduler().apercuRapide().isNull());
-    vue_->retourApercuInitialPourTest(rouge, epoque);
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().apercuRapide().isNull(); }, 2000));
-    EXPECT_EQ(vue_->scheduler().apercuRapide().pixel(1, 1), qRgb(200, 0, 0));
+    apercuInitial(rouge, epoque + 1);
+    ASSERT_TRUE(attendreRendu([&] { return !s.apercuInitial().enCours(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.apercuRapide().isNull());
+    apercuInitial(rouge, epoque);
+    ASSERT_TRUE(attendreRendu([&] { return !s.apercuRapide().isNull(); }, 2000));
+    EXPECT_EQ(s.apercuRapide().pixel(1, 1), qRgb(200, 0, 0));
 
     const QImage bleu = uniDiag(240, 160, qRgb(0, 0, 200));
-    vue_->retourPleinPourTest(bleu, epoque + 7);
-    QTest::qWait(50);
+    plein(bleu, epoque + 7);
+    ASSERT_TRUE(attendreRendu([&] { return !s.pleineResEnCours(); }, 2000));
     EXPECT_TRUE(vue_->canvas().pleineRes().isNull());
-    vue_->retourPleinPourTest(bleu, epoque);
+    plein(bleu, epoque);
     ASSERT_TRUE(attendreRendu([&] { return !vue_->canvas().pleineRes().isNull(); }, 2000));
     EXPECT_TRUE(vue_->canvas().pleineResValide());
 }

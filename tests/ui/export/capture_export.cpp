@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     theme::appliquerStyleApplication(&app, numero, false);
     QSettings().setValue(QStringLiteral("export/destinationDir"), QStringLiteral("/home/ana/Images/Exports"));
 
-    ExportDialog::poserHauteurEcranPourTest(1000);
+    ExportDialog::poserHauteurMaximale(1000);
     ExportDialog d(2, nullptr);
     const std::vector<PhotoRecord> photos = {photoCapture("jpeg/Nikon_D90_DSC_0010.JPG", 1),
                                              photoCapture("raw/colorchart.dng", 2)};

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     ::setenv("ARL_SOURCE_MODELES", serveur.url(complet ? "/paquets" : "/moitie").c_str(), 1);
     ::setenv("ARL_DELAI_INACTIVITE_MS", "600000", 1);
 
-    ExportDialog::poserHauteurEcranPourTest(1000);
+    ExportDialog::poserHauteurMaximale(1000);
     ExportDialog d(2, nullptr);
     auto* mode = d.findChild<QComboBox*>(QStringLiteral("resizeModeCombo"));
     mode->setCurrentIndex(mode->findData(1));

@@ -124,14 +124,14 @@ protected:
     void SetUp() override {
         application();
         QSettings().clear();
-        vantorel::CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
-        vantorel::ExportDialog::poserHauteurEcranPourTest(0);
+        vantorel::CollapsibleSection::oublierBasculesDeLaSession();
+        vantorel::ExportDialog::poserHauteurMaximale(0);
         vantorel::identite::demandeurCourant() = nullptr;
         vantorel::ModelInstaller::remplacerInstallateur(installationSansSource);
         ASSERT_TRUE(vantorel::ai::poserEmpreintesDeReference({{"upscale-realplksr.dtmodel", std::string(64, 'a')}}));
     }
     void TearDown() override {
-        vantorel::ExportDialog::poserHauteurEcranPourTest(0);
+        vantorel::ExportDialog::poserHauteurMaximale(0);
         vantorel::identite::demandeurCourant() = nullptr;
         vantorel::ModelInstaller::remplacerInstallateur({});
         vantorel::ai::poserEmpreintesDeReference({});

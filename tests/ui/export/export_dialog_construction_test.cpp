@@ -179,7 +179,7 @@ TEST_F(DialogueTest, ReopeningRestoresTheStoredRecipeOnlyWhileNameAndSettingsSti
 }
 
 TEST_F(DialogueTest, FirstSizeAndScreenFitting) {
-    ExportDialog::poserHauteurEcranPourTest(600);
+    ExportDialog::poserHauteurMaximale(600);
     ExportDialog d(1, nullptr);
     EXPECT_EQ(d.hauteurDisponible(), 600);
     EXPECT_GE(d.width(), 880);
@@ -204,7 +204,7 @@ TEST_F(DialogueTest, FirstSizeAndScreenFitting) {
     while (premiereOuverte < 9 && !sections[premiereOuverte]->isExpanded()) ++premiereOuverte;
     for (int i = premiereOuverte; i < 9; ++i) EXPECT_TRUE(sections[i]->isExpanded()) << i;
 
-    ExportDialog::poserHauteurEcranPourTest(0);
+    ExportDialog::poserHauteurMaximale(0);
     EXPECT_NE(d.hauteurDisponible(), 600);
 }
 

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         QFile::copy(testdata(QStringLiteral("raw/Canon_PowerShot_G2_CRW_0305.CRW")), dcim + QStringLiteral("/CRW_0305.CRW"));
         const VolumeAmovible carte{fichiers.filePath(QStringLiteral("EOS_DIGITAL")), QStringLiteral("EOS_DIGITAL"),
                                    fichiers.filePath(QStringLiteral("EOS_DIGITAL/DCIM")), 64'000'000'000};
-        VolumesAmovibles::poserSourcePourTests([carte] { return QList<VolumeAmovible>{carte}; });
+        VolumesAmovibles::poserSource([carte] { return QList<VolumeAmovible>{carte}; });
         attendus = 3;
     } else if (genre == QLatin1String("dossier")) {
         source = fichiers.filePath(QStringLiteral("jpeg"));

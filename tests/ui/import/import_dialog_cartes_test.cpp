@@ -38,7 +38,7 @@ protected:
     }
     void poser() {
         const QList<VolumeAmovible> v = volumes;
-        VolumesAmovibles::poserSourcePourTests([v] { return v; });
+        VolumesAmovibles::poserSource([v] { return v; });
     }
     QList<VolumeAmovible> volumes;
 };

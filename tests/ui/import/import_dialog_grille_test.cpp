@@ -178,7 +178,7 @@ TEST_F(ImportTest, ACloudPlaceholderIsShownOnTheCloudAndNeverOpened) {
 }
 
 TEST_F(ImportTest, RefusedFilesAreNamedOrCountedByExtension) {
-    poserFormatsLecteurScanPourTests({"jpg", "jpeg", "png"});
+    poserFormatsLecteurScan({"jpg", "jpeg", "png"});
     for (int i = 0; i < 3; ++i) arl_import::fichier(sous(QStringLiteral("src/p%1.heic").arg(i)));
     arl_import::fichier(sous("src/notes.txt"));  // ignored inside a folder
     arl_import::copier(sous("src"), {"jpeg/Nikon_D90_DSC_0010.JPG"});
@@ -302,9 +302,9 @@ TEST_F(ImportTest, StoppingAScanKeepsWhatWasFoundAndSendsNoEnd) {
     // nothing more comes and no end is reported unless the scan had ended.
     const bool finiAvant = !fins.isEmpty();
     // The scan thread's last batch is posted before it ends, then placed.
-    ASSERT_TRUE(attendre([&] { return d.scanAuReposPourTest(); }));
+    ASSERT_TRUE(attendre([&] { return d.scanAuRepos(); }));
     QCoreApplication::sendPostedEvents();
-    ASSERT_TRUE(attendre([&] { return d.scanAuReposPourTest(); }));
+    ASSERT_TRUE(attendre([&] { return d.scanAuRepos(); }));
     const int gardes = grille(d)->count();
     attendre([&] { return false; }, 300);
     EXPECT_EQ(grille(d)->count(), gardes);

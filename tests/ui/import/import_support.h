@@ -124,14 +124,14 @@ protected:
     void SetUp() override {
         application();
         QSettings().clear();
-        vantorel::CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
-        vantorel::VolumesAmovibles::poserSourcePourTests([] { return QList<vantorel::VolumeAmovible>{}; });
-        vantorel::poserFormatsLecteurScanPourTests({});
+        vantorel::CollapsibleSection::oublierBasculesDeLaSession();
+        vantorel::VolumesAmovibles::poserSource([] { return QList<vantorel::VolumeAmovible>{}; });
+        vantorel::poserFormatsLecteurScan({});
         ASSERT_TRUE(dossier.isValid());
     }
     void TearDown() override {
-        vantorel::poserFormatsLecteurScanPourTests({});
-        vantorel::VolumesAmovibles::poserSourcePourTests([] { return QList<vantorel::VolumeAmovible>{}; });
+        vantorel::poserFormatsLecteurScan({});
+        vantorel::VolumesAmovibles::poserSource([] { return QList<vantorel::VolumeAmovible>{}; });
     }
     QString sous(const QString& nom) const { return dossier.filePath(nom); }
     QTemporaryDir dossier;

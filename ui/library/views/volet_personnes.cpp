@@ -299,8 +299,8 @@ void VoletPersonnes::setRacineModeles(const QString& racine) {
     majEtat();
 }
 
-void VoletPersonnes::setAnalyseurPourTests(Analyseur analyseur) {
-    d->analyseurPourTests = std::move(analyseur);
+void VoletPersonnes::setAnalyseur(Analyseur analyseur) {
+    d->analyseurImpose = std::move(analyseur);
     majEtat();
 }
 
@@ -316,7 +316,7 @@ void VoletPersonnes::poserInvites(std::shared_ptr<InvitesVolet> invites) {
 // -- Face models
 
 bool VoletPersonnes::modeleDisponible() const {
-    if (d->analyseurPourTests) return true;
+    if (d->analyseurImpose) return true;
     const ai::ModelStore magasin(d->racineModeles.isEmpty() ? ai::ModelStore::racineParDefaut()
                                                             : d->racineModeles.toStdString());
     for (const ai::ModelId id : kModelesDesPersonnes) {
@@ -327,7 +327,7 @@ bool VoletPersonnes::modeleDisponible() const {
 }
 
 bool VoletPersonnes::modeleFourniAvecLApplication() const {
-    if (d->analyseurPourTests || !modeleDisponible()) return false;
+    if (d->analyseurImpose || !modeleDisponible()) return false;
     for (const ai::ModelId id : kModelesDesPersonnes)
         if (!ai::fourniAvecLApplication(id)) return false;
     return true;

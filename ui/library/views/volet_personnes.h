@@ -142,7 +142,7 @@ public:
     void setRacineModeles(const QString& racine);
     // Replaces the face analyser: the models then count as present and the
     // analysis calls this function instead.
-    void setAnalyseurPourTests(Analyseur analyseur);
+    void setAnalyseur(Analyseur analyseur);
     // The identity model's file named by the program's switch
     // ARL_PERSONNES_MODELE (empty: none): that model then counts as present.
     void setModeleIdentiteImpose(const QString& fichier);

@@ -111,7 +111,7 @@ bool VoletPersonnes::lancerAnalyse() {
     std::string chemin = d->cheminIndex.toStdString();
     std::string racine =
         d->racineModeles.isEmpty() ? ai::ModelStore::racineParDefaut() : d->racineModeles.toStdString();
-    Analyseur analyseur = d->analyseurPourTests;
+    Analyseur analyseur = d->analyseurImpose;
     d->tacheAnalyse->lancerParEtapes<MessageAnalyse>(
         [catalogue, chemin, racine, analyseur, etat](const CancelToken&, const taches::Envois<MessageAnalyse>& envois) {
             MessageAnalyse fin;

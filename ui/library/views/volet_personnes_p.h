@@ -56,7 +56,7 @@ struct VoletPersonnes::Prive {
     QString cheminIndex;
     QString racineModeles;
     QString identiteImposee;
-    Analyseur analyseurPourTests;
+    Analyseur analyseurImpose;
     people::IndexPersonnes indexPersonnes;  // the page's own connection
     personnes::ListePersonnes liste;        // read by the last reload
     std::vector<people::SuggestionVisage> suggestions;

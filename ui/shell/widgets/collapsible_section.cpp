@@ -379,7 +379,7 @@ void CollapsibleSection::poserContenuImmediatement() { appliquerEtatImmediat(); 
 
 bool CollapsibleSection::aUnEtatPersiste() const { return QSettings().contains(sectionCle(id_)); }
 
-void CollapsibleSection::oublierLesBasculesDeLaSessionPourTest() { basculesDeLaSession().clear(); }
+void CollapsibleSection::oublierBasculesDeLaSession() { basculesDeLaSession().clear(); }
 
 void CollapsibleSection::setContent(QWidget* content) {
     animationContenu_.stop();

@@ -76,7 +76,9 @@ public:
     static void peindreIndex(QPainter& p, const QRect& r, bool expanded);
     // A 2-pixel accent stripe at the left edge of `r`, clipped to its rounded corners.
     static void peindreTraitModifie(QPainter& p, const QRect& r, double radius);
-    static void oublierLesBasculesDeLaSessionPourTest();
+    // Forgets which sections this run toggled: sections made from now on open
+    // as at a launch (initially closed ones stay closed).
+    static void oublierBasculesDeLaSession();
 
     QString feuilleEnTete() const;
     QString feuilleResume() const;

@@ -165,9 +165,9 @@ QString& dossierImagesCourant() {
 
 QString dossierImagesPeintes() { return dossierImagesCourant(); }
 
-void poserDossierImagesPourTests(const QString& dossier) { dossierImagesCourant() = dossier; }
+void poserDossierImagesPeintes(const QString& dossier) { dossierImagesCourant() = dossier; }
 
-void oublierImagesPeintesPourTests() {
+void oublierImagesPeintes() {
     accentsPeints().clear();
     nomsDejaPeints().clear();
     indexDisque(QString());

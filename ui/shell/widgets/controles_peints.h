@@ -67,10 +67,12 @@ QString dossierImagesPeintes();
 // (the painting then fails: the image functions return an empty path and
 // write nothing).
 QString cheminImagePeinte(const QString& nom);
-// Replaces the images' folder for the rest of the process (tests only).
-void poserDossierImagesPourTests(const QString& dossier);
-// Forgets what this process painted, as a new run starts.
-void oublierImagesPeintesPourTests();
+// Replaces the images' folder for the rest of the process (empty: none, the
+// painting then fails as without a folder).
+void poserDossierImagesPeintes(const QString& dossier);
+// Forgets what this process painted: each image is painted again when next
+// asked, as in a new run.
+void oublierImagesPeintes();
 } // namespace detail
 
 } // namespace vantorel::theme

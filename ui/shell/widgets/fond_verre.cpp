@@ -216,7 +216,7 @@ void FondVerre::etire(const QImage& image, QPixmap& pixmap, QSize& taille) {
 
 void FondVerre::peindreSous(QPainter&, QWidget*, const QRect&) {}
 
-QImage FondVerre::fondPourTest() {
+QImage FondVerre::fondSousHote() {
     etire(ton_, etirement_, tailleEtirement_);
     if (etirement_.isNull() || !hote_) return {};
     const double ratio = etirement_.devicePixelRatio();

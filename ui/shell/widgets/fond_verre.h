@@ -87,7 +87,7 @@ public:
     void peindreSous(QPainter& painter, QWidget* widget, const QRect& zone);
     // The part of the stretched toned backdrop that covers the host; null when
     // there is none.
-    QImage fondPourTest();
+    QImage fondSousHote();
 
     // State, for the painting code and the tests.
     const QImage& flou() const { return flou_; }

@@ -240,7 +240,7 @@ json champFichier(const char* modele) {
 TEST(CameraRecipes, LocalFieldOverrideAndItsLineOncePerProcess) {
     const Dossier d;
     Variable s("ARL_SURCHARGE_BOITIER", nullptr);
-    reinitialiserLignesBoitierPourTests();
+    reinitialiserLignesBoitier();
     const std::string bon = d.ecrire("champ.json", champFichier(nullptr).dump());
     {
         Variable v("ARL_CHAMP_LOCAL_BOITIER", bon.c_str());
@@ -278,7 +278,7 @@ TEST(CameraRecipes, LocalFieldOverrideAndItsLineOncePerProcess) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
-        reinitialiserLignesBoitierPourTests();
+        reinitialiserLignesBoitier();
         Variable v("ARL_CHAMP_LOCAL_BOITIER", c.chemin.c_str());
         json o = objetPrepare("X-S10");
         testing::internal::CaptureStderr();
@@ -292,7 +292,7 @@ TEST(CameraRecipes, LocalFieldOverrideAndItsLineOncePerProcess) {
         EXPECT_EQ(lignes.substr(lignes.size() - std::min(lignes.size(), finLigne.size())), finLigne);
     }
     // Unset or empty: nothing read, nothing printed.
-    reinitialiserLignesBoitierPourTests();
+    reinitialiserLignesBoitier();
     Variable vide("ARL_CHAMP_LOCAL_BOITIER", "");
     json o = objetPrepare("X-S10");
     testing::internal::CaptureStderr();
@@ -328,7 +328,7 @@ TEST(CameraRecipes, PerModelOverrides) {
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.modele);
-        reinitialiserLignesBoitierPourTests();
+        reinitialiserLignesBoitier();
         json o = objetPrepare(k.modele);
         testing::internal::CaptureStderr();
         appliquerSurchargesBoitier(o, k.modele);
@@ -400,7 +400,7 @@ TEST(CameraRecipes, FilesOfTheVariablesAreRegularBoundedAndShallow) {
         SCOPED_TRACE(std::string(c.variable) + " " + c.chemin);
         Variable a("ARL_CHAMP_LOCAL_BOITIER", nullptr), b("ARL_SURCHARGE_BOITIER", nullptr);
         Variable v(c.variable, c.chemin.c_str());
-        reinitialiserLignesBoitierPourTests();
+        reinitialiserLignesBoitier();
         json o = objetPrepare("X-S10");
         testing::internal::CaptureStderr();
         const auto duree = dureeDebloquee(fifo, [&] { appliquerSurchargesBoitier(o, "X-S10"); });

@@ -192,7 +192,7 @@ TEST(Heal, LongStrokesMeasureOnlyNearbySegmentsToTheSameDistance) {
             for (int x = -10; x < W + 10; ++x) positions.emplace_back(x + 0.5f, y + 0.5f);
         for (const float portee : {2.f, 1.6f, 1.f}) {
             SCOPED_TRACE(portee);
-            const auto d = healDistancesPourTest(s, W, H, positions, portee);
+            const auto d = healDistances(s, W, H, positions, portee);
             int proches = 0;
             for (std::size_t i = 0; i < d.size(); ++i) {
                 const auto [parGrille, entiere] = d[i];

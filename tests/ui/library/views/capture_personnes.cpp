@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     volet->setRacineModeles(dossier.path() + QStringLiteral("/modeles"));
     fenetre.resize(320, 620);
 
-    if (etat != QLatin1String("sansmodele")) volet->setAnalyseurPourTests(analyseur);
+    if (etat != QLatin1String("sansmodele")) volet->setAnalyseur(analyseur);
     volet->setCatalogue(catalogue, QString::fromStdString(chemin));
     fenetre.show();
     attendre([&] { return fenetre.isVisible(); }, 3000);

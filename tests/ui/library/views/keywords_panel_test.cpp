@@ -181,12 +181,12 @@ TEST_F(MotsClesTest, WritesOnThePhotosThatCarryOrNot) {
 
     // A refused write says why and changes nothing.
     QSignalSpy changes(panneau.get(), &KeywordsPanel::keywordsChanged);
-    CatalogTestAccess::suspension(*c->catalogue) = 1;
+    CatalogTestAccess::suspendre(*c->catalogue);
     panneau->assignPaths({"Nouveau"}, "«\u00a0Nouveau\u00a0» ajouté à la sélection.");
     ASSERT_TRUE(attendreLibre());
     panneau->removeKeyword("Lieux/France/Paris");
     ASSERT_TRUE(attendreLibre());
-    CatalogTestAccess::suspension(*c->catalogue) = 0;
+    CatalogTestAccess::reprendre(*c->catalogue);
     EXPECT_EQ(changes.count(), 0);
     ASSERT_GE(messages.count(), 3);
     EXPECT_EQ(messages.at(messages.count() - 2).at(0).toString(),

@@ -202,7 +202,7 @@ protected:
     }
     std::shared_ptr<AnalyseurDouble> poserDouble() {
         auto d = std::make_shared<AnalyseurDouble>();
-        volet->setAnalyseurPourTests(AnalyseurDouble::fonction(d));
+        volet->setAnalyseur(AnalyseurDouble::fonction(d));
         return d;
     }
     // Runs an analysis to its end; false when it did not start or end.

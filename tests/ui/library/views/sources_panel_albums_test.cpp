@@ -153,11 +153,11 @@ TEST_F(AlbumsTest, CreatingCollectionsSetsAndSmartCollections) {
     EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM collections;"), 4);
 
     // A refusal gives the catalogue's reason.
-    CatalogTestAccess::suspension(*c->catalogue) = 1;
+    CatalogTestAccess::suspendre(*c->catalogue);
     invites->textes = {QString("Refusée")};
     panneau->createCollectionUnder(-1, 0);
     attendre();
-    CatalogTestAccess::suspension(*c->catalogue) = 0;
+    CatalogTestAccess::reprendre(*c->catalogue);
     ASSERT_EQ(invites->avertissements.size(), 1);
     EXPECT_EQ(invites->avertissements[0],
               QString("Nouvelle collection | Création impossible\u00a0:\n") + kRefusImportSuspendu);
@@ -177,11 +177,11 @@ TEST_F(AlbumsTest, RenamingAndDeleting) {
     panneau->renameItem(album(a));
     attendre();
     EXPECT_EQ(album(a)->text(0), "B");
-    CatalogTestAccess::suspension(*c->catalogue) = 1;
+    CatalogTestAccess::suspendre(*c->catalogue);
     invites->textes = {QString("C")};
     panneau->renameItem(album(a));
     attendre();
-    CatalogTestAccess::suspension(*c->catalogue) = 0;
+    CatalogTestAccess::reprendre(*c->catalogue);
     EXPECT_EQ(invites->avertissements.last(), "Renommer | Renommage impossible (catalogue verrouillé\u00a0?).");
 
     invites->confirmations = {false};
@@ -254,10 +254,10 @@ TEST_F(AlbumsTest, PhotoDropsOnlyFromThisProgramOnManualCollections) {
     ASSERT_EQ(collections.count(), 1);
     EXPECT_EQ(collections.at(0).at(0).toLongLong(), manuelle);
     // Refused by the catalogue: none added, said so.
-    CatalogTestAccess::suspension(*c->catalogue) = 1;
+    CatalogTestAccess::suspendre(*c->catalogue);
     panneau->handlePhotoDrop(manuelle, {qint64(photos[3])});
     attendre();
-    CatalogTestAccess::suspension(*c->catalogue) = 0;
+    CatalogTestAccess::reprendre(*c->catalogue);
     EXPECT_EQ(messages.last().at(0).toString(), "Ajout à la collection impossible (catalogue verrouillé\u00a0?).");
     EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM collection_photos;"), 3);
 }

@@ -30,7 +30,7 @@ class SourcesTest : public VuesTest {
 protected:
     void SetUp() override {
         VuesTest::SetUp();
-        CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+        CollapsibleSection::oublierBasculesDeLaSession();
         personnes = new PersonnesDouble;
         panneau = std::make_unique<SourcesPanel>(nullptr, personnes);
         panneau->resize(320, 700);

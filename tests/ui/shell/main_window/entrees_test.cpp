@@ -238,7 +238,7 @@ TEST_F(EntreesTest, PeopleEmptyStateStartsTheFaceAnalysis) {
     VoletPersonnes* volet = sources->voletPersonnes();
     // A face analyser double: the models count as present.
     std::atomic<int> appels{0};
-    volet->setAnalyseurPourTests([&appels](const std::string&, std::vector<people::VisageAnalyse>*, std::string*) {
+    volet->setAnalyseur([&appels](const std::string&, std::vector<people::VisageAnalyse>*, std::string*) {
         ++appels;
         return true;
     });

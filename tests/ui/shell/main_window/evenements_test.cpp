@@ -10,6 +10,7 @@
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 #include "ui/shell/service_simulations.h"
 #include "ui/shell/widgets/modes_apparence.h"
 
@@ -43,7 +44,7 @@ public:
     static QAction* pleinEcran(MainWindow& f) { return prive(f).menus->pleinEcranAction; }
     static QString etat(MainWindow& f) { return prive(f).etat->statusMessage->text(); }
     static void mesurer(MainWindow& f, int n) { f.mesurerBasculeTheme(n); }
-    static int mesures() { return MainWindow::mesuresThemeDemandees(); }
+    static int mesures() { return optionsFenetre().mesuresTheme; }
 };
 
 namespace {

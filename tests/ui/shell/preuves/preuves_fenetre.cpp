@@ -15,6 +15,7 @@
 #include "engine/model/develop_params.h"
 #include "metadata/formulation_comptes.h"
 #include "tests/ui/develop/preuves/audit_a.h"
+#include "tests/ui/develop/preuves/etapes_preuve.h"
 #include "tests/ui/develop/preuves/preuve_degrade.h"
 #include "tests/ui/develop/preuves/scenarios_ouverture.h"
 #include "ui/develop/develop_view.h"
@@ -89,6 +90,7 @@ void PreuvesFenetre::brancher(MainWindow& fenetre) {
         ScenariosOuverture::brancher(*vue);
         brancherAuditA(*vue);
         brancherPreuveDegrade(*vue);
+        brancherEtapesPreuve(*vue);
     }
     if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
         QTimer::singleShot(delaiPassagers(), Qt::CoarseTimer, f, [f, scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {

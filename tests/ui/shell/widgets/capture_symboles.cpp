@@ -268,10 +268,10 @@ int fond(QApplication& app, const QString& chemin, const QString& sortie) {
     QObject::connect(&fondVerre, &vantorel::FondVerre::fondChange, &app, [&] { pret = true; });
     fondVerre.montrer(1, photo);
     while (!pret) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    vue.sombre = fondVerre.fondPourTest();
+    vue.sombre = fondVerre.fondSousHote();
     vantorel::theme::detail::gTheme = 2;
     fondVerre.actualiser();
-    vue.clair = fondVerre.fondPourTest();
+    vue.clair = fondVerre.fondSousHote();
     vantorel::theme::detail::gTheme = 1;
     vue.move(0, 0);
     return capturer(app, vue, sortie);

@@ -23,7 +23,7 @@ protected:
     arl_test::Arguments selftest{{"--selftest"}};
     void SetUp() override {
         ApparenceTest::SetUp();
-        CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();
+        CollapsibleSection::oublierBasculesDeLaSession();
     }
     static bool stocke(const char* id) { return QSettings().value(QStringLiteral("sections/") + id).toBool(); }
     static void cliquerEnTete(CollapsibleSection& s, QEvent::Type type) {
@@ -51,7 +51,7 @@ TEST_F(SectionTest, InitialStateFollowsTheStoreAndTheRun) {
         EXPECT_FALSE(s.aUnEtatPersiste());
         s.setExpanded(false);
     }
-    CollapsibleSection::oublierLesBasculesDeLaSessionPourTest();  // as in the next run
+    CollapsibleSection::oublierBasculesDeLaSession();  // as in the next run
     EXPECT_FALSE(CollapsibleSection("ouvert", "O", nullptr, true).isExpanded());
 }
 

@@ -58,13 +58,13 @@ TEST_F(ApparenceTest, ImagesGoToAFolderOnlyThisUserCanWrite) {
 // empty paths, and nothing is written at the root.
 TEST_F(ApparenceTest, NoPrivateFolderMeansNoImageAnywhere) {
     const QString avant = detail::dossierImagesPeintes();
-    detail::poserDossierImagesPourTests(QString());
+    detail::poserDossierImagesPeintes(QString());
     const QString chevron = comboChevronPath();
     const QString studio = studio::imageStudio(QStringLiteral("essai-sans-dossier"), 4, 4, [](QPainter& p, qreal) {
         p.fillRect(0, 0, 4, 4, Qt::red);
     });
     const QString indicateur = studio::imageIndicateur(studio::Indicateur::Case, {true, false, false, false});
-    detail::poserDossierImagesPourTests(avant);
+    detail::poserDossierImagesPeintes(avant);
     EXPECT_TRUE(chevron.isEmpty()) << chevron.toStdString();
     EXPECT_TRUE(studio.isEmpty()) << studio.toStdString();
     EXPECT_TRUE(indicateur.isEmpty()) << indicateur.toStdString();
@@ -85,7 +85,7 @@ TEST_F(ApparenceTest, ANewRunRepaintsOnlyWhatChangedOrWentMissing) {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
     const QString avant = detail::dossierImagesPeintes();
-    detail::poserDossierImagesPourTests(base.path());
+    detail::poserDossierImagesPeintes(base.path());
     const auto peintre = [](QPainter& p, qreal s) { p.fillRect(QRectF(0, 0, 4 * s, 4 * s), Qt::red); };
     const QString nom = QStringLiteral("essai-index");
     const QString chemin = studio::imageStudio(nom, 4, 4, peintre, QStringLiteral("accent-1"));
@@ -110,14 +110,14 @@ TEST_F(ApparenceTest, ANewRunRepaintsOnlyWhatChangedOrWentMissing) {
                          Cas{"the 2x file gone", QStringLiteral("accent-2"), true, false}}) {
         ASSERT_TRUE(marquer(chemin));
         if (c.effacerDouble) QFile::remove(double_);
-        detail::oublierImagesPeintesPourTests();
+        detail::oublierImagesPeintes();
         EXPECT_EQ(studio::imageStudio(nom, 4, 4, peintre, c.accent), chemin) << c.quoi;
         EXPECT_EQ(marque(chemin), c.garde) << c.quoi;
         if (!c.garde) EXPECT_EQ(pixelPeint(chemin, 1, 1), QColor(Qt::red)) << c.quoi;
         EXPECT_EQ(pixelPeint(double_, 7, 7), QColor(Qt::red)) << c.quoi;
     }
-    detail::oublierImagesPeintesPourTests();
-    detail::poserDossierImagesPourTests(avant);
+    detail::oublierImagesPeintes();
+    detail::poserDossierImagesPeintes(avant);
 }
 
 // A FIFO at the index's name is passed over at once, never waited on: the
@@ -126,17 +126,17 @@ TEST_F(ApparenceTest, AFifoAtTheIndexsNameIsNeverWaitedOn) {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
     const QString avant = detail::dossierImagesPeintes();
-    detail::poserDossierImagesPourTests(base.path());
+    detail::poserDossierImagesPeintes(base.path());
     const QByteArray index = QFile::encodeName(base.filePath(QStringLiteral("arl-studio-index.txt")));
     ASSERT_EQ(::mkfifo(index.constData(), 0600), 0);
-    detail::oublierImagesPeintesPourTests();
+    detail::oublierImagesPeintes();
     const QString chemin = studio::imageStudio(QStringLiteral("essai-fifo"), 4, 4,
                                                [](QPainter& p, qreal s) { p.fillRect(QRectF(0, 0, 4 * s, 4 * s), Qt::red); });
     EXPECT_EQ(pixelPeint(chemin, 1, 1), QColor(Qt::red));
     struct stat st{};
     EXPECT_TRUE(::lstat(index.constData(), &st) == 0 && S_ISREG(st.st_mode));
-    detail::oublierImagesPeintesPourTests();
-    detail::poserDossierImagesPourTests(avant);
+    detail::oublierImagesPeintes();
+    detail::poserDossierImagesPeintes(avant);
 }
 
 // A start that paints every image of the studio sheets, in a fresh process
@@ -146,8 +146,8 @@ TEST_F(ApparenceTest, PaintingTheSheetsImagesLoadsNoImagePlugIn) {
     const auto peindre = [] {
         QTemporaryDir base;
         if (!base.isValid() || !greffonsImagesCharges().isEmpty()) std::_Exit(2);
-        detail::poserDossierImagesPourTests(base.path());
-        detail::oublierImagesPeintesPourTests();
+        detail::poserDossierImagesPeintes(base.path());
+        detail::oublierImagesPeintes();
         for (const char* mode : {"nuit", "gris", "jour"}) {
             QSettings().setValue("apparence/mode", mode);
             detail::gModeSession = -1;
@@ -169,8 +169,8 @@ TEST_F(ApparenceTest, PaintedFilesReadBackAsThePixelsPainted) {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
     const QString avant = detail::dossierImagesPeintes();
-    detail::poserDossierImagesPourTests(base.path());
-    detail::oublierImagesPeintesPourTests();
+    detail::poserDossierImagesPeintes(base.path());
+    detail::oublierImagesPeintes();
     // Opaque, half-transparent and antialiased edges over transparency.
     const auto peintre = [](QPainter& p, qreal s) {
         p.fillRect(QRectF(0, 0, 5 * s, 9 * s), QColor(255, 0, 0));
@@ -196,8 +196,8 @@ TEST_F(ApparenceTest, PaintedFilesReadBackAsThePixelsPainted) {
         EXPECT_EQ(relu, attendu.convertToFormat(QImage::Format_ARGB32));
         EXPECT_EQ(relu.pixelColor(8 * echelle, 0), QColor(0, 90, 255, 128));
     }
-    detail::oublierImagesPeintesPourTests();
-    detail::poserDossierImagesPourTests(avant);
+    detail::oublierImagesPeintes();
+    detail::poserDossierImagesPeintes(avant);
 }
 
 TEST(DossierPrive, RefusesFoldersOthersCanReachOrLinks) {

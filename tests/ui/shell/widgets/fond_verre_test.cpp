@@ -191,7 +191,7 @@ TEST_F(FondVerreTest, BackdropIsTonedForTheThemeAndRetonedOnRefresh) {
 
 TEST_F(FondVerreTest, StretchCoversTheHostAndIsRebuiltOnlyOutsideItsRange) {
     fond->poserFlou(degradeFv(60, 40, 5));
-    QImage vu = fond->fondPourTest();
+    QImage vu = fond->fondSousHote();
     ASSERT_EQ(vu.size(), QSize(200, 100));
     EXPECT_EQ(fond->tailleEtirement(), QSize(230, 115));
 
@@ -222,7 +222,7 @@ TEST_F(FondVerreTest, StretchCoversTheHostAndIsRebuiltOnlyOutsideItsRange) {
     fond->etire(QImage(), pixmap, taille);
     EXPECT_TRUE(pixmap.isNull());
     fond->poserFlou(QImage());
-    EXPECT_TRUE(fond->fondPourTest().isNull());
+    EXPECT_TRUE(fond->fondSousHote().isNull());
 }
 
 TEST_F(FondVerreTest, StretchedBackdropIsTheCentreOfTheScaledImage) {

@@ -68,6 +68,10 @@ void OutilBalanceBlancs::lancerPourPhotoOuverte() {
 void OutilBalanceBlancs::recevoir(const engine::wb::TemperatureAnchor& ancre, quint64 photoGen) {
     if (!session().photo() || photoGen != session().photoGen() || photoGen != serie_) return;
     enCours_ = false;
+    prendreAncre(ancre);
+}
+
+void OutilBalanceBlancs::prendreAncre(const engine::wb::TemperatureAnchor& ancre) {
     ancre_ = ancre;
     majKelvins();
     emit ancrePrete();

@@ -68,11 +68,12 @@ public:
     void lancer(const std::string& chemin, std::shared_ptr<const ImageBuffer> base);
     // The same for the open photo over the render scheduler's base.
     void lancerPourPhotoOuverte();
-    // Takes `ancre` when the photo it was started for is still open, and
-    // shows it in the Kelvin field.
+    // Takes `ancre` when the photo it was started for is still open and no
+    // later estimation was started (prendreAncre).
     void recevoir(const engine::wb::TemperatureAnchor& ancre, quint64 photoGen);
-    // Sets the anchor as if computed (tests).
-    void poserAncrePourTest(const engine::wb::TemperatureAnchor& ancre) { ancre_ = ancre; }
+    // Takes `ancre` as the open photo's and shows it in the Kelvin field
+    // (ancrePrete).
+    void prendreAncre(const engine::wb::TemperatureAnchor& ancre);
     // The photo changed: no anchor, none running.
     void oublierEstimation();
 

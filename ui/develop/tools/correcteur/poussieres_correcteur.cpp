@@ -99,13 +99,13 @@ void PoussieresCorrecteur::detecterPoussieres() {
                 majEtatPoussieres();
                 return;
             }
-            poserPoussieresPourTest(*trouvees);
+            recevoirPoussieres(*trouvees);
         });
     majEtatPoussieres();  // the button stays off while it runs
 }
 
 // The receiver's own rules, for a result of the open photo.
-void PoussieresCorrecteur::poserPoussieresPourTest(const std::vector<engine::HealSpot>& candidats) {
+void PoussieresCorrecteur::recevoirPoussieres(const std::vector<engine::HealSpot>& candidats) {
     if (!outil_.session().photo()) return;
     candidats_ = candidats;
     for (engine::HealSpot& s : candidats_) s.radius = std::clamp(s.radius, 0.001, 0.25);
@@ -161,7 +161,7 @@ void PoussieresCorrecteur::appliquerPoussieres() {
     emit outil_.repeindre();
 }
 
-QString PoussieresCorrecteur::textePoussieresPourTest() const {
+QString PoussieresCorrecteur::texteSectionPoussieres() const {
     const quint64 gen = outil_.session().photoGen();
     const bool resultats = !candidats_.empty() && generationResultats_ == gen;
     QString texte = info_;
@@ -183,7 +183,7 @@ void PoussieresCorrecteur::majEtatPoussieres() {
         boutonAppliquer_->setText(gardes == 0 ? textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Appliquer la sélection"))
                                               : textePoussieres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Appliquer la sélection (%1)")).arg(gardes));
     }
-    if (libelleInfo_ != nullptr) libelleInfo_->setText(textePoussieresPourTest());
+    if (libelleInfo_ != nullptr) libelleInfo_->setText(texteSectionPoussieres());
 }
 
 }  // namespace vantorel

@@ -64,8 +64,8 @@ public:
     void poserDetecteurPoussieres(DetecteurPoussieres detecteur) { detecteur_ = std::move(detecteur); }
     // Candidates received for the open photo as a detection's result, and
     // the text the dust section shows.
-    void poserPoussieresPourTest(const std::vector<engine::HealSpot>& candidats);
-    QString textePoussieresPourTest() const;
+    void recevoirPoussieres(const std::vector<engine::HealSpot>& candidats);
+    QString texteSectionPoussieres() const;
     // A click on a candidate's circle keeps or drops it; false elsewhere.
     bool basculerPoussiereAuPoint(const QPointF& p);
     // The block's buttons and line follow the state.

@@ -253,16 +253,16 @@ TEST_F(OutilCorrecteurTest, DustCandidatesAreKeptDroppedAndApplied) {
     b.cx = 0.75;
     b.cy = 0.5;
     b.radius = 0.02;
-    d.poserPoussieresPourTest({a, b});
+    d.recevoirPoussieres({a, b});
     EXPECT_TRUE(d.poussieresCandidates().empty()) << "no photo";
 
     session.setPhoto(r);
-    d.poserPoussieresPourTest({a, b});
+    d.recevoirPoussieres({a, b});
     ASSERT_EQ(d.poussieresCandidates().size(), 2u);
     EXPECT_DOUBLE_EQ(d.poussieresCandidates()[0].radius, 0.25);
     EXPECT_EQ(d.poussieresGardees(), (std::vector<bool>{true, true}));
     EXPECT_TRUE(d.candidatesDeLaPhoto());
-    EXPECT_FALSE(d.textePoussieresPourTest().isEmpty());
+    EXPECT_FALSE(d.texteSectionPoussieres().isEmpty());
     EXPECT_FALSE(d.basculerPoussiereAuPoint(QPointF(75, 100))) << "no mapping";
 
     RepereCorrecteur repere;
@@ -290,7 +290,7 @@ TEST_F(OutilCorrecteurTest, DustCandidatesAreKeptDroppedAndApplied) {
     ASSERT_FALSE(historique.empty());
     EXPECT_EQ(historique.front().label, "Poussières");
 
-    d.poserPoussieresPourTest({a});
+    d.recevoirPoussieres({a});
     session.setPhoto(photo(*c, dossier.file("b.dng"), troisSpots()));
     EXPECT_FALSE(d.candidatesDeLaPhoto());
     EXPECT_FALSE(d.basculerPoussiereAuPoint(QPointF(100, 100))) << "candidates of another photo";

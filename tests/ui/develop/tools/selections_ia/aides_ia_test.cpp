@@ -21,7 +21,7 @@ const QString kNbsp = QStringLiteral("\u00a0");
 
 class AidesIa : public arl_dev::DevTest {
 protected:
-    void TearDown() override { ai::poserModelesPreparesPourTest(true); }
+    void TearDown() override { ai::marquerModelesPrepares(true); }
 };
 
 TEST_F(AidesIa, PreparationBarWordingFollowsTheModelAndTheMachineState) {
@@ -39,11 +39,11 @@ TEST_F(AidesIa, PreparationBarWordingFollowsTheModelAndTheMachineState) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         const QString phrase = QString::fromUtf8(c.phrase);
-        ai::poserModelesPreparesPourTest(false);
+        ai::marquerModelesPrepares(false);
         EXPECT_EQ(texteBarrePreparation(QString::fromUtf8(c.nom)),
                   QStringLiteral("Préparation ") + phrase + QStringLiteral(" pour la puce de ce Mac") + kNbsp +
                       QStringLiteral(": compilation faite une seule fois, au premier usage"));
-        ai::poserModelesPreparesPourTest(true);
+        ai::marquerModelesPrepares(true);
         EXPECT_EQ(texteBarrePreparation(QString::fromUtf8(c.nom)),
                   QStringLiteral("Chargement ") + phrase + QStringLiteral(" en mémoire") + kNbsp +
                       QStringLiteral(": le calcul démarre dès qu'il est prêt"));
@@ -61,7 +61,7 @@ TEST_F(AidesIa, PreparationBarSitsUnderItsLabelAndRewordsAtEachStart) {
     l->addWidget(apres);
     hote.show();
 
-    ai::poserModelesPreparesPourTest(false);
+    ai::marquerModelesPrepares(false);
     BarreChargement* barre = barrePreparationModeleSous(etat, QStringLiteral("maskFaceBarreModele"));
     ASSERT_NE(barre, nullptr);
     EXPECT_EQ(barre->objectName(), QStringLiteral("maskFaceBarreModele"));
@@ -77,7 +77,7 @@ TEST_F(AidesIa, PreparationBarSitsUnderItsLabelAndRewordsAtEachStart) {
     EXPECT_TRUE(barre->libelle().startsWith(QStringLiteral("Préparation")));
 
     // Made before the models were ready, it takes the loading wording once they are.
-    ai::poserModelesPreparesPourTest(true);
+    ai::marquerModelesPrepares(true);
     barre->demarrer();
     EXPECT_EQ(barre->dureeAttendue(), 10000);
     EXPECT_EQ(barre->libelle(), texteBarrePreparation(QStringLiteral("maskFaceBarreModele")));
@@ -121,7 +121,7 @@ TEST_F(AidesIa, StatusLineOfARunningAnalysis) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.attendu);
-        ai::poserModelesPreparesPourTest(c.prepares);
+        ai::marquerModelesPrepares(c.prepares);
         EXPECT_EQ(texteAttenteModele(c.attente, QString::fromUtf8(c.etape), QStringLiteral("Calcul en cours"),
                                      c.secondes),
                   QString::fromUtf8(c.attendu));
