@@ -588,7 +588,6 @@ HOOKS_ALLOW = {
     'analyseurPourTests': 'ui/library/views/volet_personnes_p.h: the people panel\'s face analyser, landed beside these rules: not replaced by the public interface yet',
     'compterTranchesPourTest': 'ui/develop/construction_differee.h: not replaced by the public interface yet',
     'couvertureMasqueAuDernierPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'decalageImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'decodagesLancesPourTest': 'ui/develop/tools/detourage/designation_detourage.h: not replaced by the public interface yet',
     'designationActivePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'detourageEnCoursPourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
@@ -598,15 +597,12 @@ HOOKS_ALLOW = {
     'healDistancesPourTest': 'engine/ops/retouch/heal.h: not replaced by the public interface yet',
     'imageEcranPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'imageVueProfondeurPourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
-    'intervalleMinuteurChargementPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'minuteurChargementActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'occupePourTest': 'ai/vue/planificateur_passe_detail.h: not replaced by the public interface yet',
     'oublierImagesPeintesPourTests': 'ui/shell/widgets/controles_peints.h: not replaced by the public interface yet',
     'oublierLesBasculesDeLaSessionPourTest': 'ui/shell/widgets/collapsible_section.h: not replaced by the public interface yet',
     'outilLumierePourTest': 'ui/develop/tools/profondeur/outil_profondeur_creative.h: not replaced by the public interface yet',
     'partZonePourTest': 'ui/develop/tools/selections_ia/outil_selections_ia.h: not replaced by the public interface yet',
     'pixelsAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'pixelsCadreRecadragePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'pixelsLignesMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserAncrePourTest': 'ui/develop/tools/balance_blancs/outil_balance_blancs.h: not replaced by the public interface yet',
     'poserAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -615,13 +611,10 @@ HOOKS_ALLOW = {
     'poserDossierImagesPourTests': 'ui/shell/widgets/controles_peints.h: not replaced by the public interface yet',
     'poserFormatsLecteurScanPourTests': 'ui/import/import_dialog.h: not replaced by the public interface yet',
     'poserHauteurEcranPourTest': 'ui/export/export_dialog.h: not replaced by the public interface yet',
-    'poserImageAfficheePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserModelesPreparesPourTest': 'ai/modeles_prepares.h: not replaced by the public interface yet',
     'poserModesPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserPoussieresPourTest': 'ui/develop/tools/correcteur/poussieres_correcteur.h: not replaced by the public interface yet',
     'poserSourcePourTests': 'platform/volumes_amovibles.h: not replaced by the public interface yet',
-    'rectImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reglagesSurvolPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reinitialiserLignesBoitierPourTests': 'engine/ops/camera/camera_recipes.h: not replaced by the public interface yet',
     'retourApercuInitialPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -697,7 +690,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 51, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 21}
 

@@ -97,7 +97,7 @@ struct EtatMasquesIA;
 struct EtatModelesIA;
 struct EtatScene;
 class OutilPaysage;
-class ControlesEdr;
+class OutilAidesAffichage;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
 class EpreuvageEcran;
@@ -250,6 +250,8 @@ public:
     // What a new gesture preview repaints.
     QRect zoneApercuGeste() const;
     QRect zoneLibre() const;
+    // The preview (3 x 2 without one) fitted into the free zone.
+    QRect rectAjusteApercu() const;
     // Where the zoomed image shows: the image zone, under floating glass too
     // (it ends where the filmstrip starts).
     QRect zoneZoom() const;
@@ -278,9 +280,6 @@ public:
     QRectF cropRectOnScreen() const;
     int largeurEpreuvage() const;
     const QImage& minifieeEnAire(const QImage& image, const QSize& cible) const;
-    QString texteInfoOptique() const;
-    QString texteInfoNegatif() const;
-    QString texteInfoLcc() const;
     QStringList sectionIdsInOrder() const;
 
     // ---- Loading stages, status relay and render refusal
@@ -489,35 +488,11 @@ public:
     // The displayed render (the quick preview without one) as it goes to the screen.
     QImage imageEcranPourTest() const;
     // ---- Clipping, focus and defect overlays, EDR display
-    // J and the histogram's request: flips the clipping overlay, remembered
-    // in "affichage/ecretage".
-    void toggleClipping();
-    bool ecretageActif() const;
-    void setFocusMaskEnabled(bool actif);
-    bool focusMaskEnabled() const;
     // The overlays: their state, tasks and fades.
     CalquesDeveloppement& calques() { return *calques_; }
-    // The sharpness map the focus overlay lays over the photo (null: none,
-    // the overlay stays empty); the next overlay computed uses it.
-    void poserCarteNettete(calques::CarteNettete carte);
-    // Start the overlay's background task on the displayed render (or clear
-    // the overlay when it is off or nothing is displayed).
-    void launchClipMask();
-    void launchFocusMask();
-    // Side of the threshold view while a tone slider is dragged.
-    void majApercuEcretageGeste(ecretage::Cote cote);
-    // The threshold view of the displayed render for the current side,
-    // cached on the render and the side; null without side or render.
-    const QImage& masqueGesteCourant();
-    bool edrActif() const;
-    void updateEdrControls();
-    void activerAffichageEdrNatif();
-    // The EDR check box's handler: the state is taken, then refused again.
-    void basculerEdr(bool actif);
-    // The edit panel hands its EDR controls over (any may be null).
-    void poserControlesEdr(QCheckBox* caseEdr, QLabel* note);
-    // The EDR controls and their state.
-    ControlesEdr& edr() { return *edr_; }
+    // The display aids: clipping and focus overlays, the threshold view of
+    // a tone-slider drag, the EDR switch and its controls.
+    OutilAidesAffichage& aidesAffichage() const { return *aides_; }
 
     // ---- Floating glass scene and overlay stacking
     // After the photo is drawn: rebuilds and publishes the blurred scene
@@ -535,15 +510,9 @@ public:
     void majBandeauApercuDynamique();
 
     // ---- Accessors for automated checks (never used by the program)
-    bool minuteurChargementActifPourTest() const;
-    void intervalleMinuteurChargementPourTest(int ms);
-    QPoint decalageImagePourTest() const;
-    QRect rectImagePourTest() const;
     // Canvas
     // One pointer move of a pan drag (widget pixels, rounded).
     void deplacerPan(const QPoint& pointeur);
-    // Shows `image` as the finished render (no photo needed).
-    void poserImageAfficheePourTest(const QImage& image);
     // The loading indicator (a child of the view).
     IndicateurChargement* indicateurChargement() const { return indicateur_; }
     // The settings the last commit replaced, and whether a white-balance
@@ -557,7 +526,6 @@ public:
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
     const QString& moduleActif() const;
-    void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
     // Renders
 
     // ---- Canvas input, cursor tools and pipettes
@@ -802,7 +770,7 @@ private:
     std::unique_ptr<CalquesDeveloppement> calques_;
     // The EDR display controls, the render traces (children of the view,
     // deleted with their members), the loading indicator (a child widget).
-    std::unique_ptr<ControlesEdr> edr_;
+    OutilAidesAffichage* aides_ = nullptr;
     std::unique_ptr<DiagnosticsRendu> diag_;
     IndicateurChargement* indicateur_ = nullptr;
 
@@ -855,8 +823,6 @@ private:
     // Canvas
     // Zoomed in with a factor above the fit factor.
     bool zoomeAuDelaAjuste() const;
-    // The preview (3 x 2 without one) fitted into the free zone.
-    QRect rectAjusteApercu() const;
     // Sets the focus so that image point `a` stays under `ancre` (the free
     // zone's centre without one) at `facteur`.
     void placerFocusAncre(const std::array<double, 4>& a, const QPointF* ancre, double facteur);
@@ -1021,11 +987,6 @@ public:
 
 private:
     mutable OutilProfondeurCreative* profondeurCreative_ = nullptr;
-
-    // ---- Banded overlays: the crop frame's kept layer (develop_view_toile_peinture.cpp)
-public:
-    // Device pixels of the crop frame's layer, drawn once (0: drawn straight).
-    std::int64_t pixelsCadreRecadragePourTest() const;
 
     // ---- Opaque canvas: the fill under the panels, and a crop drag's
     // repaint of the canvas alone (develop_view_toile_peinture.cpp)

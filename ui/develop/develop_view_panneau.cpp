@@ -14,6 +14,7 @@
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/presets/outil_presets.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
 #include <QStackedWidget>
 #include <QAction>
@@ -329,7 +330,7 @@ QList<QWidget*> DevelopView::construireLignesTons() {
         {pe.ligne("blacks"), ecretage::BassesLumieres}};
     for (const auto& [ligne, cote] : ecretages) {
         ligne->setEcretageAuGeste(cote);
-        connect(ligne, &SliderRow::apercuEcretageGeste, this, &DevelopView::majApercuEcretageGeste);
+        connect(ligne, &SliderRow::apercuEcretageGeste, aides_, &OutilAidesAffichage::poserCoteGeste);
     }
     return lignes;
 }

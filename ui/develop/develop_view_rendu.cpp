@@ -24,6 +24,7 @@
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
 namespace vantorel {
 
@@ -43,8 +44,8 @@ void DevelopView::relierRendus() {
     liens.zoneImage = [this] { return QRectF(imageZone()); };
     liens.diagnostic = [this] { return diag_->actif(); };
     liens.ressources = [this] { return ressourcesLiees(); };
-    liens.edrActif = [this] { return edr_->actif(); };
-    liens.margeEdr = [this] { return double(edr_->marge()); };
+    liens.edrActif = [this] { return aides_->edr().actif(); };
+    liens.margeEdr = [this] { return double(aides_->edr().marge()); };
     liens.zoneLibre = [this] { return zoneLibre(); };
     liens.echelleEcran = [this] { return devicePixelRatioF(); };
     liens.substitutApercu = [this]() -> const QImage* {
@@ -151,10 +152,10 @@ void DevelopView::montrerApercu(const VerdictApercu& v) {
     if (ressourcesLiees()) profondeur().majEtatFlouObjectif();
     emit displayImageChanged(rendus_->image());
     if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
-    if (calques_->ecretageActif()) launchClipMask();
-    if (calques_->focusActif()) launchFocusMask();
+    if (calques_->ecretageActif()) aides_->lancerEcretage();
+    if (calques_->focusActif()) aides_->lancerFocus();
     if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
-    updateEdrControls();
+    aides_->mettreAJourEdr();
     if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
     diagRevisionAffichee("affinage demi-taille");
     Q_EMIT affinageAffiche();

@@ -1,8 +1,7 @@
 // The develop view's own canvas duties: zoom, pan and canvas coordinates
 // (the image and free zones, the fit and zoom factors, the focus point,
 // widget points mapped to image points, the photo-size slider, the upkeep of
-// the image zone), the analysis overlays and the EDR switch, and the loading
-// stages with their texts.
+// the image zone), and the loading stages with their texts.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
@@ -25,10 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include "ui/develop/calques_developpement.h"
-#include "ui/develop/controles_edr.h"
-#include "ui/develop/histogram_panel.h"
-#include "ui/develop/sorties_edr.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "presets/rgb_diagnostics.h"
@@ -342,18 +337,6 @@ void DevelopView::relayerZoneImage() {
 
 namespace vantorel {
 
-void DevelopView::poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee) {
-    rendus_->image() = image;
-    rendus_->revisions().rendue = revisionRendue;
-    rendus_->revisions().affichee = revisionAffichee;
-}
-
-void DevelopView::poserImageAfficheePourTest(const QImage& image) {
-    rendus_->image() = image;
-    rendus_->revisions().affichee = rendus_->revisions().rendue;
-    update();
-}
-
 bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) const {
     const std::shared_ptr<ImageBuffer>& base = rendus_->base();
     if (!base || base->width < 1 || base->height < 1) return false;
@@ -363,57 +346,6 @@ bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) con
     return engine::ops::pointTrameDepuisRendu(effectiveRenderParams().geometry, base->width, base->height, a[0],
                                               a[1], x, y);
 }
-
-// ==== The analysis overlays laid over the photo and the EDR display switch:
-// the view hands its displayed render to the overlays
-// (calques_developpement.h) and its window to the EDR controls
-// (controles_edr.h). The switch always reports the HDR preview as
-// unavailable.
-
-// ---- clipping and focus overlays
-
-void DevelopView::toggleClipping() {
-    calques_->basculerEcretage(rendus_->image());
-    if (disposition_->histogramme != nullptr) disposition_->histogramme->setClippingActive(calques_->ecretageActif());
-}
-
-bool DevelopView::ecretageActif() const { return calques_->ecretageActif(); }
-
-void DevelopView::setFocusMaskEnabled(bool actif) { calques_->poserFocus(actif, rendus_->image()); }
-
-bool DevelopView::focusMaskEnabled() const { return calques_->focusActif(); }
-
-void DevelopView::poserCarteNettete(calques::CarteNettete carte) { calques_->poserCarteNettete(carte); }
-
-void DevelopView::launchClipMask() { calques_->lancerEcretage(rendus_->image()); }
-
-void DevelopView::launchFocusMask() { calques_->lancerFocus(rendus_->image()); }
-
-// ---- threshold view of a tone-slider drag
-
-void DevelopView::majApercuEcretageGeste(ecretage::Cote cote) { calques_->poserCoteGeste(cote); }
-
-const QImage& DevelopView::masqueGesteCourant() { return calques_->masqueGeste(rendus_->image()); }
-
-// ---- EDR display
-
-bool DevelopView::edrActif() const { return edr_->actif() && session_.params().renderVersion > 1; }
-
-void DevelopView::poserControlesEdr(QCheckBox* caseEdr, QLabel* note) { edr_->poserControles(caseEdr, note); }
-
-void DevelopView::updateEdrControls() { edr_->mettreAJour(); }
-
-void DevelopView::basculerEdr(bool actif) {
-    if (synchronisationControles_) return;
-    edr_->poserActif(actif);
-    rendus_->oublierEdr();
-    if (actif) activerAffichageEdrNatif();
-    updateEdrControls();
-    scheduleRender();
-    if (zoomActive() && !recadrage_->actif()) demanderPleineResolution();
-}
-
-void DevelopView::activerAffichageEdrNatif() { edr_->activerAffichageNatif(window()); }
 
 // ==== Loading stages of the develop view: what the loading indicator
 // (indicateur_chargement.h) and the canvas's loading text show of the stages
@@ -557,10 +489,6 @@ void DevelopView::poserAvancementInstallation(QProgressBar* barre, qint64 recus,
 }
 
 void DevelopView::peindreRondCalculBouton(QAbstractButton* bouton) { indicateur_->peindreRondCalcul(bouton); }
-
-bool DevelopView::minuteurChargementActifPourTest() const { return indicateur_->minuteurActif(); }
-
-void DevelopView::intervalleMinuteurChargementPourTest(int ms) { indicateur_->poserIntervalleMinuteur(ms); }
 
 void DevelopView::demanderArretChargement() {
     if (!toile_.chargement()) return;

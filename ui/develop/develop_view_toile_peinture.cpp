@@ -25,6 +25,7 @@
 #include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -83,30 +84,10 @@ QRectF DevelopView::cropRectOnScreen() const {
                   (g.cropRight - g.cropLeft) * f.width(), (g.cropBottom - g.cropTop) * f.height());
 }
 
-QPoint DevelopView::decalageImagePourTest() const {
-    return recadrage_->decalageImageGlisser(cadreRecadrage());
-}
-
-QRect DevelopView::rectImagePourTest() const {
-    return rectAjusteApercu();
-}
-
 int DevelopView::largeurEpreuvage() const {
     const QToolButton* bouton = disposition_->boutonEpreuvage;
     if (bouton == nullptr || !epreuvageActif()) return 0;
     return std::max(bouton->sizeHint().width(), bouton->minimumWidth()) + 4;
-}
-
-QString DevelopView::texteInfoOptique() const {
-    return QString();
-}
-
-QString DevelopView::texteInfoNegatif() const {
-    return QString();
-}
-
-QString DevelopView::texteInfoLcc() const {
-    return QString();
 }
 
 QString DevelopView::aideCanevas() const {
@@ -161,8 +142,6 @@ QString DevelopView::badgeText() const {
     e.messageRendu = rendus_->messageRendu();
     return toile::badgeText(e);
 }
-
-std::int64_t DevelopView::pixelsCadreRecadragePourTest() const { return recadrage_->pixelsCadreGardes(); }
 
 QRegion DevelopView::zoneRepeinteRecadrage() const { return QRegion(imageZone()); }
 
@@ -292,7 +271,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         peindreZoome(p, z, vueDefauts, avant, clipDessine);
         if (masqueGesteDessine) {
             // The threshold view over the visible part, unsmoothed.
-            const QImage& geste = masqueGesteCourant();
+            const QImage& geste = aides_->masqueGeste();
             const QRectF e = zoomDisplayRect();
             const QRectF v = e.intersected(QRectF(zoneZoom()));
             if (!geste.isNull() && v.width() > 0 && v.height() > 0 && e.width() > 0 && e.height() > 0)
@@ -382,7 +361,7 @@ void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecr
         p.setOpacity(1.0);
     }
     if (masqueGeste) {
-        if (const QImage& geste = masqueGesteCourant(); !geste.isNull()) {
+        if (const QImage& geste = aides_->masqueGeste(); !geste.isNull()) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(r, geste);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);

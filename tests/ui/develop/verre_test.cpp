@@ -4,6 +4,7 @@
 // overlays that float over the canvas.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/indicateur_chargement.h"
@@ -97,7 +98,7 @@ TEST_F(Verre, SceneFloueAuQuartPublieeUneFoisParEtat) {
 }
 
 TEST_F(Verre, LaPeintureDuCanevasPublieLaScene) {
-    vue_->poserImageAfficheePourTest(uni(600, 400, qRgb(20, 20, 230)));
+    arl_dev::poserImageAffichee(*vue_, uni(600, 400, qRgb(20, 20, 230)));
     vue_->repaint();
     EXPECT_EQ(vf::vuePubliee(), vue_.get());
     ASSERT_FALSE(vue_->canvas().sceneVerre().isNull());
@@ -199,7 +200,7 @@ TEST_F(Verre, LesPanneauxLaterauxMontrentLaPhotoDepolieDerriereEux) {
 TEST_F(Verre, AvantApresCoteACoteDansLaZoneLibre) {
     const QImage avant = uni(1000, 667, qRgb(200, 30, 30));
     const QImage apres = uni(1000, 667, qRgb(30, 30, 200));
-    vue_->poserImageAfficheePourTest(apres);
+    arl_dev::poserImageAffichee(*vue_, apres);
     vue_->avantApres().poserEtat(avant, false, 1);
     ASSERT_TRUE(vue_->avantApres().coteACoteActif());
     const QRect libre = vue_->zoneLibre();
