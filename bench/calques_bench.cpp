@@ -66,7 +66,7 @@ void BM_SceneVerre2560x1440(benchmark::State& state) {
     for (auto _ : state) {
         blocage.debut();
         x = x == 0.0 ? 1.0 : 0.0;  // another target each time: the scene is built again
-        blocage.appel("majSceneVerre", [&] { vue.majSceneVerre(image, QRectF(x + 200, 0, 2160, 1440), QRectF(image.rect())); });
+        blocage.appel("majSceneVerre", [&] { vue.canvas().majSceneVerre(&vue, image, QRectF(x + 200, 0, 2160, 1440), QRectF(image.rect())); });
         benchmark::DoNotOptimize(vue.canvas().sceneVerre().constBits());
     }
     blocage.publier(state, "BM_SceneVerre2560x1440");

@@ -686,13 +686,12 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_sections_film.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_optique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_verre.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 51, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 21}
+            "Develop view": 20}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

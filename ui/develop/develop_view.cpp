@@ -12,6 +12,7 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/toile_textes.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
@@ -225,8 +226,8 @@ void DevelopView::construireOutils() {
                             .avancementInstallation =
                                 [](QProgressBar* barre, QLabel* info, const QString& libelle, qint64 recus,
                                    qint64 total) {
-                                    poserAvancementInstallation(barre, recus, total);
-                                    if (info != nullptr) info->setText(texteInstallation(libelle, recus, total));
+                                    IndicateurChargement::poserAvancement(barre, recus, total);
+                                    if (info != nullptr) info->setText(toile::texteInstallation(libelle, recus, total));
                                 }});
     presets_ = new OutilPresets(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(presets_, &OutilPresets::renduDemande, this, &DevelopView::scheduleRender);
@@ -472,7 +473,9 @@ void DevelopView::construireBandeau(QVBoxLayout* racine) {
 void DevelopView::construireIndicateurChargement() {
     indicateur_ = new IndicateurChargement(this);
     connect(indicateur_, &IndicateurChargement::tic, this, &DevelopView::majZoneChargement);
-    connect(indicateur_, &IndicateurChargement::arretDemande, this, &DevelopView::demanderArretChargement);
+    connect(indicateur_, &IndicateurChargement::arretDemande, this, [this] {
+        if (toile_.demanderArretChargement()) indicateur_->marquerArretDemande();
+    });
 }
 
 void DevelopView::construireActions() {

@@ -252,9 +252,6 @@ public:
     QRect zoneLibre() const;
     // The preview (3 x 2 without one) fitted into the free zone.
     QRect rectAjusteApercu() const;
-    // Where the zoomed image shows: the image zone, under floating glass too
-    // (it ends where the filmstrip starts).
-    QRect zoneZoom() const;
     bool pleineResAuCadre() const;
     QSize referenceFullOutSize() const;
     double fitFactor() const;
@@ -276,24 +273,16 @@ public:
     // ---- Canvas
     QString badgeText() const;
     QString aideCanevas() const;
-    bool cadrePortrait() const;
     QRectF cropRectOnScreen() const;
-    int largeurEpreuvage() const;
-    const QImage& minifieeEnAire(const QImage& image, const QSize& cible) const;
     QStringList sectionIdsInOrder() const;
 
     // ---- Loading stages, status relay and render refusal
-    static QString libelleEtapeChargement(int etape);
     void publierChargement(int piste, int etape);
-    void armerMinuteurChargement();
     void majZoneChargement();
     void placerIndicateurChargement();
     bool chargementEnCours() const;
     void relayerStatut();
     void afficherRefusRendu(const std::string& raison);
-    static QString texteInstallation(const QString& libelle, qint64 recus, qint64 total);
-    static void poserAvancementInstallation(QProgressBar* barre, qint64 recus, qint64 total);
-    void peindreRondCalculBouton(QAbstractButton* bouton);
 
     // ---- Layout shell
     void installerBarreOutils(QWidget* barre);
@@ -495,9 +484,6 @@ public:
     OutilAidesAffichage& aidesAffichage() const { return *aides_; }
 
     // ---- Floating glass scene and overlay stacking
-    // After the photo is drawn: rebuilds and publishes the blurred scene
-    // behind the floating panels when glass is on and something changed.
-    void majSceneVerre(const QImage& image, const QRectF& cible, const QRectF& source);
     // The appearance changed: glass spacing, filmstrip margins, scene.
     void actualiserVerre();
     // Keeps the tool bar, the proofing button and the loading indicator on
@@ -743,7 +729,6 @@ private:
     void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
     // ---- Loading stages wired by the constructor
-    void demanderArretChargement();
     void publierEtapeBase();
     void publierEtapeMaster();
 
@@ -823,9 +808,6 @@ private:
     // Canvas
     // Zoomed in with a factor above the fit factor.
     bool zoomeAuDelaAjuste() const;
-    // Sets the focus so that image point `a` stays under `ancre` (the free
-    // zone's centre without one) at `facteur`.
-    void placerFocusAncre(const std::array<double, 4>& a, const QPointF* ancre, double facteur);
     // A zoom beyond fit: the 1:1 render is stale; its timer or the master load starts.
     void demanderPleineResolution();
     void placerBandeauProxy();
@@ -833,7 +815,6 @@ private:
     bool montreAvant() const;
     // A loading stage in progress as the status bar sees it.
     bool etapeStatutEnCours() const;
-    bool masqueValideSelectionne() const;
     // The crop frame on screen: the displayed image fitted into the free zone.
     QRect cadreRecadrage() const;
     toile::EtatAide etatAide() const;
@@ -988,15 +969,10 @@ public:
 private:
     mutable OutilProfondeurCreative* profondeurCreative_ = nullptr;
 
-    // ---- Opaque canvas: the fill under the panels, and a crop drag's
-    // repaint of the canvas alone (develop_view_toile_peinture.cpp)
-public:
-    // The region a frame drag repaints: the canvas, not the panels around it.
-    QRegion zoneRepeinteRecadrage() const;
-
+    // ---- A crop drag's repaint of the canvas alone, not the panels around
+    // it (develop_view_toile_peinture.cpp)
 private:
     void repeindreRecadrage();
-    void peindreFondSousVue(QPainter& p, const QRegion& zone) const;
 
     // ---- Deferred build: the colour panel's and the curve editor's contents,
     // the crop, heal, history and export pages and the masks page are made

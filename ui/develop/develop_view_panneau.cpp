@@ -378,7 +378,7 @@ void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
         bouton->setEnabled(false);
         if (!pe.occupes.boutonsOccupes.contains(bouton)) pe.occupes.boutonsOccupes.append(bouton);
         indicateur_->poserAngleRondCalcul(pe.occupes.angleRond);
-        peindreRondCalculBouton(bouton);
+        indicateur_->peindreRondCalcul(bouton);
         if (pe.occupes.minuteurRond == nullptr) {
             pe.occupes.minuteurRond = new QTimer(this);
             pe.occupes.minuteurRond->setInterval(40);
@@ -387,7 +387,7 @@ void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
                 p.angleRond = std::fmod(p.angleRond + 9.6, 360.0);
                 p.boutonsOccupes.removeAll(QPointer<QPushButton>());
                 indicateur_->poserAngleRondCalcul(p.angleRond);
-                for (const QPointer<QPushButton>& b : std::as_const(p.boutonsOccupes)) peindreRondCalculBouton(b);
+                for (const QPointer<QPushButton>& b : std::as_const(p.boutonsOccupes)) indicateur_->peindreRondCalcul(b);
                 if (p.boutonsOccupes.isEmpty()) p.minuteurRond->stop();
             });
         }

@@ -13,6 +13,7 @@
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/controles_edr.h"
+#include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/toile_geometrie.h"
@@ -59,7 +60,9 @@ void DevelopView::relierRendus() {
         if (diag_->actif()) diagDemandeRendu();
     });
     connect(r, &RenderScheduler::renduRefuse, this, &DevelopView::afficherRefusRendu);
-    connect(r, &RenderScheduler::renduLance, this, &DevelopView::armerMinuteurChargement);
+    connect(r, &RenderScheduler::renduLance, this, [this] {
+        if (indicateur_ != nullptr) indicateur_->armerMinuteur();
+    });
     connect(r, &RenderScheduler::pleineResInvalidee, this, [this] { toile_.invaliderPleineRes(); });
     connect(r, &RenderScheduler::apercuFini, this, &DevelopView::onRenderFinished);
     connect(r, &RenderScheduler::pleineResFinie, this, &DevelopView::onFullRenderFinished);

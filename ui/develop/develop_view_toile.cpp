@@ -1,7 +1,9 @@
 // The develop view's own canvas duties: zoom, pan and canvas coordinates
 // (the image and free zones, the fit and zoom factors, the focus point,
 // widget points mapped to image points, the photo-size slider, the upkeep of
-// the image zone), and the loading stages with their texts.
+// the image zone), the loading stages with their texts, the glass spacing
+// re-applied on an appearance change and the stacking of the overlays that
+// float over the canvas.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
@@ -16,6 +18,8 @@
 #include "engine/ops/geometry/geometry.h"
 
 #include <QHBoxLayout>
+#include <QToolButton>
+#include <QLayout>
 #include <QLabel>
 #include <QSlider>
 #include <QTimer>
@@ -81,8 +85,6 @@ QRect DevelopView::zoneLibre() const {
     return toile::zoneAvecMarge(z, false);
 }
 
-QRect DevelopView::zoneZoom() const { return imageZone(); }
-
 bool DevelopView::pleineResAuCadre() const {
     return toile::pleineResAuCadre(toile_.pleineRes().size(), rendus_->image().size());
 }
@@ -129,13 +131,6 @@ QRect DevelopView::annotTargetRect() const {
     return zoomActive() ? toile::enPixels(zoomDisplayRect()) : rectAjusteApercu();
 }
 
-void DevelopView::placerFocusAncre(const std::array<double, 4>& a, const QPointF* ancre, double facteur) {
-    const QPointF q = ancre ? *ancre : toile::centre(zoneLibre());
-    const QPointF f = toile::focusAncre(QPointF(a[0], a[1]), q, zoneLibre(), facteur, referenceFullOutSize(),
-                                        toile_.focus());
-    toile_.poserFocus(f);
-}
-
 void DevelopView::demanderPleineResolution() {
     rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn);
 }
@@ -150,7 +145,7 @@ void DevelopView::setZoom(int niveau, const QPointF* ancre) {
         toile_.arreterPan();
         setCursor(Qt::ArrowCursor);
     } else {
-        placerFocusAncre(a, ancre, zoomFactor());
+        toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), zoomFactor(), referenceFullOutSize());
         clampFocus();
         setCursor(Qt::OpenHandCursor);
         demanderPleineResolution();
@@ -172,7 +167,7 @@ void DevelopView::setZoomContinuous(double facteur, const QPointF* ancre) {
     const std::array<double, 4> a =
         ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{toile_.focus().x(), toile_.focus().y(), 0.0, 0.0};
     toile_.poserZoomContinu(x);
-    placerFocusAncre(a, ancre, x);
+    toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), x, referenceFullOutSize());
     clampFocus();
     if (x > ajuste) {
         setCursor(Qt::OpenHandCursor);
@@ -199,7 +194,7 @@ void DevelopView::zoomBy(double ratio) {
 
 void DevelopView::clampFocus() {
     const QPointF f =
-        toile::borneFocus(toile_.focus(), zoomFactor(), referenceFullOutSize(), zoneLibre(), zoneZoom());
+        toile::borneFocus(toile_.focus(), zoomFactor(), referenceFullOutSize(), zoneLibre(), imageZone());
     toile_.poserFocus(f);
 }
 
@@ -363,18 +358,10 @@ const QString kNbspChargement = QStringLiteral("\u00a0");
 
 } // namespace
 
-QString DevelopView::libelleEtapeChargement(int etape) {
-    return toile::libelleEtape(etape);
-}
-
 void DevelopView::publierChargement(int piste, int etape) {
     if (!toile_.chargement()) return;
     toile_.chargement()->publier(piste, etape);
     majZoneChargement();
-}
-
-void DevelopView::armerMinuteurChargement() {
-    if (indicateur_ != nullptr) indicateur_->armerMinuteur();
 }
 
 bool DevelopView::chargementEnCours() const {
@@ -473,29 +460,6 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     update();
 }
 
-QString DevelopView::texteInstallation(const QString& libelle, qint64 recus, qint64 total) {
-    return toile::texteInstallation(libelle, recus, total);
-}
-
-void DevelopView::poserAvancementInstallation(QProgressBar* barre, qint64 recus, qint64 total) {
-    if (!barre) return;
-    if (total > 0) {
-        barre->setRange(0, 1000);
-        barre->setValue(int(std::clamp<qint64>(recus * 1000 / total, 0, 1000)));
-    } else {
-        barre->setRange(0, 0);
-    }
-    barre->setAccessibleName(texteInstallation(QString(), recus, total));
-}
-
-void DevelopView::peindreRondCalculBouton(QAbstractButton* bouton) { indicateur_->peindreRondCalcul(bouton); }
-
-void DevelopView::demanderArretChargement() {
-    if (!toile_.chargement()) return;
-    toile_.chargement()->arretDemande.store(true);
-    indicateur_->marquerArretDemande();
-}
-
 void DevelopView::publierEtapeBase() {
     if (session_.photo() && toile_.chargement()) {
         // Only a load that has not reached its first render speaks for the
@@ -523,6 +487,63 @@ void DevelopView::publierEtapeMaster() {
         }
     }
     majZoneChargement();
+}
+
+// ---- Floating glass and the overlays' stacking
+
+void DevelopView::actualiserVerre() {
+    const DispositionDeveloppement& dispo = *disposition_;
+    const bool g = verreflottant::actif();
+    if (auto* onglet = findChild<QWidget*>(QStringLiteral("ongletStandard")); onglet && onglet->layout())
+        onglet->layout()->setSpacing(g ? 6 : 0);
+    if (auto* page = findChild<QWidget*>(QStringLiteral("devPageEdition")); page && page->layout())
+        page->layout()->setSpacing(g ? 6 : 10);
+    if (dispo.panneauFilmstrip != nullptr && dispo.panneauFilmstrip->layout() != nullptr) {
+        const QMargins marges = g                                 ? QMargins(10, 2, 10, 1)
+                                : dispo.barreFilmstrip != nullptr ? QMargins(12, 2, 12, 0)
+                                                                  : QMargins(12, 2, 12, 4);
+        dispo.panneauFilmstrip->layout()->setContentsMargins(marges);
+    }
+    if (dispo.basculeFilmstrip != nullptr) {
+        dispo.basculeFilmstrip->setFixedSize(44, g ? 7 : 14);
+        poserFlecheBandeau(filmstripVisible());
+    }
+    toile_.poserCleSceneVerre(QString());
+    if (!g) {
+        toile_.poserSceneVerre(QImage());
+        verreflottant::publierScene(nullptr, nullptr);
+    }
+    relayerZoneImage();
+    update();
+}
+
+void DevelopView::ordonnerSurcouches() {
+    const QList<QWidget*> surcouches = {disposition_->barreOutils, disposition_->boutonEpreuvage, indicateur_};
+    // Children are listed from the bottom of the stack to its top.
+    int attendue = 0;
+    bool correct = true;
+    bool surcoucheVue = false;
+    for (QObject* o : children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w == nullptr || w->isWindow()) continue;
+        const int rang = int(surcouches.indexOf(w));
+        if (rang < 0) {
+            if (surcoucheVue) {
+                correct = false;
+                break;
+            }
+            continue;
+        }
+        surcoucheVue = true;
+        if (rang < attendue) {
+            correct = false;
+            break;
+        }
+        attendue = rang + 1;
+    }
+    if (correct) return;
+    for (QWidget* w : surcouches)
+        if (w != nullptr) w->raise();
 }
 
 } // namespace vantorel

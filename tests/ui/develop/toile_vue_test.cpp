@@ -14,7 +14,6 @@
 
 #include <QLocale>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QSlider>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -156,7 +155,7 @@ TEST_F(ToileVue, RecadrageResteAjuste) {
     g.cropLeft = 0.4;
     g.cropRight = 0.6;
     vue_->recadrage().poserEtat(true, g);
-    EXPECT_TRUE(vue_->cadrePortrait());
+    EXPECT_TRUE(vue_->recadrage().cadrePortrait());
     const QRectF c = vue_->cropRectOnScreen();
     const QRect r = vue_->rectAjusteApercu();
     EXPECT_NEAR(c.left(), r.left() + 0.4 * r.width(), 1e-9);
@@ -280,20 +279,6 @@ TEST_F(ToileVue, TexteEnCoursJamaisRelaye) {
     EXPECT_EQ(relais.count(), 0);
 }
 
-TEST_F(ToileVue, AvancementDInstallation) {
-    QProgressBar barre;
-    DevelopView::poserAvancementInstallation(&barre, 5000000, 2000000);
-    EXPECT_EQ(barre.maximum(), 1000);
-    EXPECT_EQ(barre.value(), 1000);
-    DevelopView::poserAvancementInstallation(&barre, 1000000, 4000000);
-    EXPECT_EQ(barre.value(), 250);
-    EXPECT_EQ(barre.accessibleName(), DevelopView::texteInstallation(QString(), 1000000, 4000000));
-    DevelopView::poserAvancementInstallation(&barre, 1000000, 0);
-    EXPECT_EQ(barre.maximum(), 0);  // busy
-    EXPECT_TRUE(barre.accessibleName().endsWith(QStringLiteral("reçus")));
-    DevelopView::poserAvancementInstallation(nullptr, 1, 1);
-}
-
 TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
     // No photo and no preview: background only, no status bar, the default hint as description.
     QImage vu = vue_->grab().toImage();
@@ -366,16 +351,16 @@ TEST_F(ToileVue, FonduDEcretage) {
 TEST_F(ToileVue, MiniatureJamaisPlusGrandeEtMiseEnCache) {
     const QImage a = uniVue(800, 600, qRgb(1, 2, 3));
     const QImage b = uniVue(800, 600, qRgb(4, 5, 6));
-    EXPECT_EQ(vue_->minifieeEnAire(a, QSize(800, 600)).cacheKey(), a.cacheKey());
-    EXPECT_EQ(vue_->minifieeEnAire(a, QSize(1600, 1200)).cacheKey(), a.cacheKey());
-    EXPECT_EQ(vue_->minifieeEnAire(a, QSize(0, 10)).cacheKey(), a.cacheKey());
-    const qint64 ka = vue_->minifieeEnAire(a, QSize(400, 300)).cacheKey();
-    const qint64 kb = vue_->minifieeEnAire(b, QSize(400, 300)).cacheKey();
-    EXPECT_EQ(vue_->minifieeEnAire(a, QSize(400, 300)).size(), QSize(400, 300));
+    EXPECT_EQ(vue_->canvas().minifiee(a, QSize(800, 600)).cacheKey(), a.cacheKey());
+    EXPECT_EQ(vue_->canvas().minifiee(a, QSize(1600, 1200)).cacheKey(), a.cacheKey());
+    EXPECT_EQ(vue_->canvas().minifiee(a, QSize(0, 10)).cacheKey(), a.cacheKey());
+    const qint64 ka = vue_->canvas().minifiee(a, QSize(400, 300)).cacheKey();
+    const qint64 kb = vue_->canvas().minifiee(b, QSize(400, 300)).cacheKey();
+    EXPECT_EQ(vue_->canvas().minifiee(a, QSize(400, 300)).size(), QSize(400, 300));
     // Alternating the two images rescales neither.
-    EXPECT_EQ(vue_->minifieeEnAire(a, QSize(400, 300)).cacheKey(), ka);
-    EXPECT_EQ(vue_->minifieeEnAire(b, QSize(400, 300)).cacheKey(), kb);
-    EXPECT_EQ(vue_->minifieeEnAire(b, QSize(400, 300)).pixel(10, 10), qRgb(4, 5, 6));
+    EXPECT_EQ(vue_->canvas().minifiee(a, QSize(400, 300)).cacheKey(), ka);
+    EXPECT_EQ(vue_->canvas().minifiee(b, QSize(400, 300)).cacheKey(), kb);
+    EXPECT_EQ(vue_->canvas().minifiee(b, QSize(400, 300)).pixel(10, 10), qRgb(4, 5, 6));
 }
 
 TEST_F(ToileVue, CurseurDeTailleEtGlissement) {

@@ -99,7 +99,7 @@ TEST_F(CalquesFenetreTest, UnChangementDApparenceRetireLaSceneDeVerre) {
     verre::detail::gOpaque = false;
     ASSERT_TRUE(verreflottant::actif());
     const QImage photo(64, 48, QImage::Format_RGB32);
-    vue->majSceneVerre(photo, QRectF(0, 0, 64, 48), QRectF(photo.rect()));
+    vue->canvas().majSceneVerre(vue, photo, QRectF(0, 0, 64, 48), QRectF(photo.rect()));
     ASSERT_EQ(verreflottant::vuePubliee(), vue);
 
     // The classic appearance: no glass, the view withdraws its scene.
