@@ -131,6 +131,20 @@ void DevelopCanvas::ancrerFocus(QPointF point, const QPointF* ancre, const QRect
     poserFocus(toile::focusAncre(point, q, libre, facteur, reference, focus()));
 }
 
+bool DevelopCanvas::pleineResAuCadre(QSize affichee) const {
+    return toile::pleineResAuCadre(pleineRes_.size(), affichee);
+}
+
+QSize DevelopCanvas::tailleReference(QSize affichee) const {
+    return toile::tailleReference(pleineRes_.size(), affichee, pleineResAuCadre(affichee));
+}
+
+bool DevelopCanvas::etapeStatutEnCours(bool auDelaAjuste) const {
+    if (!chargement_) return false;
+    if (toile::etapeEnCours(chargement_->etapeApercu.load())) return true;
+    return auDelaAjuste && toile::etapeEnCours(chargement_->etapePleineRes.load());
+}
+
 double DevelopCanvas::facteurZoom(double ajuste) const { return toile::facteurZoom(niveau_, continu_, ajuste); }
 
 QString DevelopCanvas::libelleZoom() const { return toile::libelleZoom(niveau_, continu_); }

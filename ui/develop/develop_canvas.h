@@ -130,6 +130,11 @@ public:
         pleineResValide_ = valide;
     }
     void effacerPleineRes() { pleineRes_ = QImage(); }
+    // The 1:1 render has the framing of `affichee`, the preview on display.
+    bool pleineResAuCadre(QSize affichee) const;
+    // The size zoom factors refer to: the 1:1 render's when it matches the
+    // preview's framing, else twice the preview's.
+    QSize tailleReference(QSize affichee) const;
     void invaliderPleineRes() { pleineResValide_ = false; }
 
     // ---- Overlays computed from the displayed render: the clipping
@@ -163,6 +168,9 @@ public:
     // The stop button of a download was pressed: the open photo's jobs are
     // asked to stop; false (nothing asked) without a photo.
     bool demanderArretChargement();
+    // A loading stage in progress as the status bar sees it: the preview's,
+    // or the 1:1 render's when zoomed beyond fit (`auDelaAjuste`).
+    bool etapeStatutEnCours(bool auDelaAjuste) const;
     const QString& texteChargement() const { return texteChargement_; }
     void poserTexteChargement(const QString& texte) { texteChargement_ = texte; }
     // The last status text handed on to the window (relayerStatut).

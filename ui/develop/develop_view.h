@@ -252,12 +252,9 @@ public:
     QRect zoneLibre() const;
     // The preview (3 x 2 without one) fitted into the free zone.
     QRect rectAjusteApercu() const;
-    bool pleineResAuCadre() const;
-    QSize referenceFullOutSize() const;
     double fitFactor() const;
     double zoomFactor() const;
     bool zoomActive() const;
-    QString zoomLabel() const;
     // Normalised point (x, y) and displayed size (w, h) under a widget point.
     std::array<double, 4> imagePointAtDev(const QPointF& point) const;
     QRect annotTargetRect() const;
@@ -753,8 +750,9 @@ private:
     DevelopCanvas toile_;
     // The overlays laid over the photo, their tasks and fades.
     std::unique_ptr<CalquesDeveloppement> calques_;
-    // The EDR display controls, the render traces (children of the view,
-    // deleted with their members), the loading indicator (a child widget).
+    // The display aids with their EDR controls, the render traces (children
+    // of the view, deleted with their members), the loading indicator (a
+    // child widget).
     OutilAidesAffichage* aides_ = nullptr;
     std::unique_ptr<DiagnosticsRendu> diag_;
     IndicateurChargement* indicateur_ = nullptr;
@@ -813,8 +811,6 @@ private:
     void placerBandeauProxy();
     // The before image is shown instead of the render.
     bool montreAvant() const;
-    // A loading stage in progress as the status bar sees it.
-    bool etapeStatutEnCours() const;
     // The crop frame on screen: the displayed image fitted into the free zone.
     QRect cadreRecadrage() const;
     toile::EtatAide etatAide() const;

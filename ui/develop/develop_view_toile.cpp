@@ -85,16 +85,8 @@ QRect DevelopView::zoneLibre() const {
     return toile::zoneAvecMarge(z, false);
 }
 
-bool DevelopView::pleineResAuCadre() const {
-    return toile::pleineResAuCadre(toile_.pleineRes().size(), rendus_->image().size());
-}
-
-QSize DevelopView::referenceFullOutSize() const {
-    return toile::tailleReference(toile_.pleineRes().size(), rendus_->image().size(), pleineResAuCadre());
-}
-
 double DevelopView::fitFactor() const {
-    return toile::facteurAjuste(referenceFullOutSize(), zoneLibre());
+    return toile::facteurAjuste(toile_.tailleReference(rendus_->image().size()), zoneLibre());
 }
 
 double DevelopView::zoomFactor() const {
@@ -109,16 +101,12 @@ bool DevelopView::zoomeAuDelaAjuste() const {
     return zoomActive() && zoomFactor() > fitFactor();
 }
 
-QString DevelopView::zoomLabel() const {
-    return toile_.libelleZoom();
-}
-
 QRect DevelopView::rectAjusteApercu() const {
     return toile::rectAjuste(rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size(), zoneLibre());
 }
 
 QRectF DevelopView::zoomDisplayRect() const {
-    return toile_.rectZoom(zoomFactor(), zoneLibre(), referenceFullOutSize());
+    return toile_.rectZoom(zoomFactor(), zoneLibre(), toile_.tailleReference(rendus_->image().size()));
 }
 
 std::array<double, 4> DevelopView::imagePointAtDev(const QPointF& point) const {
@@ -145,7 +133,8 @@ void DevelopView::setZoom(int niveau, const QPointF* ancre) {
         toile_.arreterPan();
         setCursor(Qt::ArrowCursor);
     } else {
-        toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), zoomFactor(), referenceFullOutSize());
+        toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), zoomFactor(),
+                           toile_.tailleReference(rendus_->image().size()));
         clampFocus();
         setCursor(Qt::OpenHandCursor);
         demanderPleineResolution();
@@ -167,7 +156,7 @@ void DevelopView::setZoomContinuous(double facteur, const QPointF* ancre) {
     const std::array<double, 4> a =
         ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{toile_.focus().x(), toile_.focus().y(), 0.0, 0.0};
     toile_.poserZoomContinu(x);
-    toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), x, referenceFullOutSize());
+    toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), x, toile_.tailleReference(rendus_->image().size()));
     clampFocus();
     if (x > ajuste) {
         setCursor(Qt::OpenHandCursor);
@@ -194,13 +183,15 @@ void DevelopView::zoomBy(double ratio) {
 
 void DevelopView::clampFocus() {
     const QPointF f =
-        toile::borneFocus(toile_.focus(), zoomFactor(), referenceFullOutSize(), zoneLibre(), imageZone());
+        toile::borneFocus(toile_.focus(), zoomFactor(), toile_.tailleReference(rendus_->image().size()), zoneLibre(),
+                          imageZone());
     toile_.poserFocus(f);
 }
 
 void DevelopView::deplacerPan(const QPoint& pointeur) {
     const QPoint d = toile_.avancerPan(pointeur);
-    if (!toile_.decalerFocus(QPointF(d), zoomFactor(), referenceFullOutSize())) return;
+    if (!toile_.decalerFocus(QPointF(d), zoomFactor(), toile_.tailleReference(rendus_->image().size())))
+        return;
     clampFocus();
     update();
 }

@@ -110,12 +110,6 @@ bool DevelopView::montreAvant() const {
     return avantApres_->actif() && !avantApres_->image().isNull() && !recadrage_->actif();
 }
 
-bool DevelopView::etapeStatutEnCours() const {
-    if (!toile_.chargement()) return false;
-    if (toile::etapeEnCours(toile_.chargement()->etapeApercu.load())) return true;
-    return zoomeAuDelaAjuste() && toile::etapeEnCours(toile_.chargement()->etapePleineRes.load());
-}
-
 QRect DevelopView::cadreRecadrage() const { return imageTargetRect(recadrage_->tailleRepereRecadrage()); }
 
 QRectF DevelopView::cropRectOnScreen() const {
@@ -132,7 +126,7 @@ QString DevelopView::aideCanevas() const {
 toile::EtatAide DevelopView::etatAide() const {
     toile::EtatAide e;
     e.photo = session_.photo().has_value();
-    e.chargement = etapeStatutEnCours();
+    e.chargement = toile_.etapeStatutEnCours(zoomeAuDelaAjuste());
     e.texteChargement = !toile_.texteChargement().isEmpty();
     e.recadrage = recadrage_->actif();
     e.pipette = pipettes_->blancs() ? 1 : pipettes_->ciblee() ? 2 : pipettes_->harmonisation() ? 3 : pipettes_->negatif() ? 4 : 0;
@@ -171,7 +165,7 @@ QString DevelopView::badgeText() const {
     e.avantCopie = avantApres_->reglagesAvant().has_value();
     e.apercuPreset = session_.paramsApercu().has_value();
     e.zoome = zoomActive();
-    e.libelleZoom = zoomLabel();
+    e.libelleZoom = toile_.libelleZoom();
     e.pleineResolution = zoomFactor() > fitFactor() && toile_.pleineResValide() && !toile_.pleineRes().isNull();
     e.ecretage = calques_->ecretageActif();
     e.messageRendu = rendus_->messageRendu();
@@ -382,7 +376,8 @@ void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
     const bool avant = montreAvant();
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
-    const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
+    const QString statut =
+        session_.photo() && !toile_.etapeStatutEnCours(zoomeAuDelaAjuste()) ? toile_.texteChargement() : QString();
     relayerStatut();
     if (avant && avantApres_->mode() == 0 && session_.photo())
         avantApres_->peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));
@@ -413,7 +408,7 @@ void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
 }
 
 void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
-    const bool pleine = toile_.pleineResValide() && pleineResAuCadre() && !avant;
+    const bool pleine = toile_.pleineResValide() && toile_.pleineResAuCadre(rendus_->image().size()) && !avant;
     const QImage source = vueDefauts ? toile_.masqueDefauts()
                                      : versEcran(pleine ? toile_.pleineRes() : avant ? avantApres_->image() : rendus_->image(), true);
     const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts

@@ -1,5 +1,6 @@
-// A model download's progress bar as the loading indicator sets it, and the
-// canvas's stop request of a download with and without an open photo.
+// A model download's progress bar as the loading indicator sets it, the
+// canvas's stop request of a download with and without an open photo, and
+// which stage the status bar counts as in progress.
 
 #include <QProgressBar>
 
@@ -46,6 +47,26 @@ TEST_F(IndicateurChargementTest, AStopIsAskedOnlyOfAnOpenPhotosJobs) {
     ASSERT_FALSE(etat->arretDemande.load());
     EXPECT_TRUE(toile.demanderArretChargement());
     EXPECT_TRUE(etat->arretDemande.load());
+}
+
+// The preview's stage always counts; the 1:1 render's only zoomed beyond fit.
+TEST_F(IndicateurChargementTest, TheStatusBarsStageInProgressDependsOnTheZoom) {
+    struct Cas {
+        int apercu, pleine;
+        bool auDela, enCours;
+    };
+    const Cas cas[] = {{3, 0, false, true}, {8, 3, false, false}, {8, 3, true, true},
+                       {8, 9, true, false}, {0, 0, true, false},  {9, 2, true, true}};
+    DevelopCanvas toile;
+    EXPECT_FALSE(toile.etapeStatutEnCours(true)) << "no photo";
+    auto etat = std::make_shared<EtatChargement>();
+    toile.poserChargement(etat);
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(testing::Message() << k.apercu << "/" << k.pleine << (k.auDela ? " zoomed" : ""));
+        etat->etapeApercu.store(k.apercu);
+        etat->etapePleineRes.store(k.pleine);
+        EXPECT_EQ(toile.etapeStatutEnCours(k.auDela), k.enCours);
+    }
 }
 
 }  // namespace

@@ -87,12 +87,12 @@ TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
     vue_->setZoom(7, nullptr);
     EXPECT_EQ(vue_->canvas().niveauZoom(), 3);
     EXPECT_DOUBLE_EQ(vue_->zoomFactor(), 4.0);
-    EXPECT_EQ(vue_->zoomLabel(), QStringLiteral("400 %"));
+    EXPECT_EQ(vue_->canvas().libelleZoom(), QStringLiteral("400 %"));
     vue_->setZoom(-2, nullptr);
     EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
     EXPECT_EQ(vue_->canvas().focus().x(), 0.5);
     EXPECT_EQ(vue_->canvas().focus().y(), 0.5);
-    EXPECT_EQ(vue_->zoomLabel(), QStringLiteral("Adapter"));
+    EXPECT_EQ(vue_->canvas().libelleZoom(), QStringLiteral("Adapter"));
     EXPECT_EQ(zoom.count(), 2);
 
     struct Cas {
@@ -106,7 +106,7 @@ TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
         if (c.attendu == 0.0) EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
     }
     vue_->setZoomContinuous(0.37, nullptr);
-    EXPECT_EQ(vue_->zoomLabel(), QStringLiteral("37 %"));
+    EXPECT_EQ(vue_->canvas().libelleZoom(), QStringLiteral("37 %"));
     vue_->session().photo() = photoVue();
     EXPECT_EQ(vue_->badgeText(), QStringLiteral("a.dng  \u00b7  37 %"));
 }
@@ -322,12 +322,12 @@ TEST_F(ToileVue, PeintureZoomeeEtTuile) {
     EXPECT_TRUE(vue_->aideCanevas().contains(QStringLiteral("Ctrl+0")));
     // The 1:1 render, when valid and in frame, is drawn instead.
     vue_->canvas().poserPleineRes(uniVue(6000, 4000, qRgb(10, 10, 200)), true);
-    EXPECT_TRUE(vue_->pleineResAuCadre());
+    EXPECT_TRUE(vue_->canvas().pleineResAuCadre(vue_->scheduler().image().size()));
     EXPECT_EQ(vue_->grab().toImage().pixel(c), qRgb(10, 10, 200));
     // A stale crop: another aspect, the preview stays the reference.
     vue_->canvas().poserPleineRes(uniVue(4000, 4000, qRgb(10, 10, 200)), true);
-    EXPECT_FALSE(vue_->pleineResAuCadre());
-    EXPECT_EQ(vue_->referenceFullOutSize(), QSize(6000, 4000));
+    EXPECT_FALSE(vue_->canvas().pleineResAuCadre(vue_->scheduler().image().size()));
+    EXPECT_EQ(vue_->canvas().tailleReference(vue_->scheduler().image().size()), QSize(6000, 4000));
 }
 
 TEST_F(ToileVue, FonduDEcretage) {
