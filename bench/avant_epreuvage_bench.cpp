@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ void peindre(vantorel::DevelopView& vue, QImage& cible) {
 void BM_EpreuveRepeintImageInchangee(benchmark::State& state) {
     vantorel::DevelopView vue;
     epreuvageEnService(vue);
-    vue.poserImageAfficheePourTest(motifAvant(3000, 2000, 0));
+    arl_dev::poserImageAffichee(vue, motifAvant(3000, 2000, 0));
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     peindre(vue, cible);
     attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
@@ -73,7 +74,7 @@ void BM_EpreuvePremierePeinture24MP(benchmark::State& state) {
     epreuvageEnService(vue);
     const QImage apercu = motifAvant(3000, 2000, 0);
     const QImage plein = motifAvant(6000, 4000, 1);
-    vue.poserImageAfficheePourTest(apercu);
+    arl_dev::poserImageAffichee(vue, apercu);
     vue.canvas().poserPleineRes(plein, true);
     vue.setZoom(1, nullptr);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
@@ -106,7 +107,7 @@ void BM_EpreuveRendu24MPHorsPeinture(benchmark::State& state) {
 void BM_AvantApresCoteACote(benchmark::State& state) {
     vantorel::DevelopView vue;
     vue.resize(2560, 1440);
-    vue.poserImageAfficheePourTest(motifAvant(3000, 2000, 0));
+    arl_dev::poserImageAffichee(vue, motifAvant(3000, 2000, 0));
     vue.avantApres().poserEtat(motifAvant(3000, 2000, 90), false, 1);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     peindre(vue, cible);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/application_chronometree.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "bench/banc_fenetre.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 #include "platform/fenetre_native.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/shell/widgets/ecretage.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -41,14 +43,14 @@ void BM_VueSeuilGeste2560(benchmark::State& state) {
     vantorel::DevelopView vue;
     const QImage a = rendu(2560, 1707);
     const QImage b = a.copy();  // same pixels, another render: the cache misses
-    vue.majApercuEcretageGeste(vantorel::ecretage::HautesLumieres);
+    vue.aidesAffichage().poserCoteGeste(vantorel::ecretage::HautesLumieres);
     bool pair = false;
     for (auto _ : state) {
         state.PauseTiming();
-        vue.poserImagePourTest(pair ? a : b, 1, 1);
+        arl_dev::poserImageEcran(vue, pair ? a : b, 1, 1);
         pair = !pair;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(vue.masqueGesteCourant().constBits());
+        benchmark::DoNotOptimize(vue.aidesAffichage().masqueGeste().constBits());
     }
 }
 
@@ -64,7 +66,7 @@ void BM_SceneVerre2560x1440(benchmark::State& state) {
     for (auto _ : state) {
         blocage.debut();
         x = x == 0.0 ? 1.0 : 0.0;  // another target each time: the scene is built again
-        blocage.appel("majSceneVerre", [&] { vue.majSceneVerre(image, QRectF(x + 200, 0, 2160, 1440), QRectF(image.rect())); });
+        blocage.appel("majSceneVerre", [&] { vue.canvas().majSceneVerre(&vue, image, QRectF(x + 200, 0, 2160, 1440), QRectF(image.rect())); });
         benchmark::DoNotOptimize(vue.canvas().sceneVerre().constBits());
     }
     blocage.publier(state, "BM_SceneVerre2560x1440");

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QImage>
 #include <QPainter>
@@ -41,7 +42,7 @@ struct Vue {
         vue.setPhoto(r);
         QImage affichee(1536, 1024, QImage::Format_RGB32);
         affichee.fill(Qt::gray);
-        vue.poserImagePourTest(affichee, 1, 1);
+        arl_dev::poserImageEcran(vue, affichee, 1, 1);
         auto base = std::make_shared<vantorel::ImageBuffer>();
         base->width = 3000;
         base->height = 2000;

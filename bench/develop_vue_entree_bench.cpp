@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "bench/banc_fenetre.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "ui/develop/develop_view.h"
 
 namespace {
@@ -35,7 +36,7 @@ struct Banc {
             auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) ligne[x] = qRgb(x & 255, y & 255, (x + y) & 255);
         }
-        vue->poserImageAfficheePourTest(image);
+        arl_dev::poserImageAffichee(*vue, image);
         QCoreApplication::processEvents();
     }
 };

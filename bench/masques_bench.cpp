@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QImage>
 #include <QPainter>
@@ -62,7 +63,7 @@ struct Vue {
     explicit Vue(LocalMask m, QSize taille = {1600, 1100}) {
         vue.resize(taille);
         vue.show();
-        vue.poserImageAfficheePourTest(rendu(1536, 1024));
+        arl_dev::poserImageAffichee(vue, rendu(1536, 1024));
         vue.session().params().masks = {std::move(m)};
         vue.masques().selectionner(0);
         vue.masques().poserModeActif(true);

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QDir>
 #include <QImage>
@@ -48,7 +49,7 @@ struct VueAvecCarte {
         vue.setPhoto(*c->photoById(*id));
         vue.resize(1600, 1000);
         vue.show();
-        vue.poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
+        arl_dev::poserImageAffichee(vue, QImage(1500, 1000, QImage::Format_RGB32));
         chemin = vue.profondeur().cheminCarteFlouAttendu().toStdString();
         vantorel::ai::ecrireCarteProfondeurPng(chemin, carte(1024, 683), nullptr, false);
         auto& f = vue.session().params().flouObjectif;

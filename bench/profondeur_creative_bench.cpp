@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QDir>
 #include <QImage>
@@ -44,7 +45,7 @@ struct Vue {
         vue.setPhoto(*c->photoById(*id));
         vue.resize(1600, 1000);
         vue.show();
-        vue.poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
+        arl_dev::poserImageAffichee(vue, QImage(1500, 1000, QImage::Format_RGB32));
         if (carte) {
             vantorel::ai::CarteProfondeur m{1024, 683, {}};
             for (int y = 0; y < 683; ++y)

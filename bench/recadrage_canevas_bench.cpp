@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/banc_fenetre.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,7 +86,7 @@ struct Banc {
             for (int x = 0; x < image.width(); ++x) l[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255);
         }
         vue->enterCropMode();
-        vue->poserImagePourTest(image, 1, 1);
+        arl_dev::poserImageEcran(*vue, image, 1, 1);
         QCoreApplication::processEvents();
         auto& g = vue->recadrage().brouillon();
         g.cropLeft = g.cropTop = 0.2;

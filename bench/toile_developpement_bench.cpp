@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "ui/develop/develop_view.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void repeindre(benchmark::State& state, int niveau, bool premiere, bool pleineRe
     vantorel::DevelopView vue;
     vue.resize(2560, 1440);
     const QImage image = apercu();
-    vue.poserImageAfficheePourTest(image);
+    arl_dev::poserImageAffichee(vue, image);
     if (pleineRes) vue.canvas().poserPleineRes(image.scaled(image.size() * 2), true);
     vue.setZoom(niveau, nullptr);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
@@ -37,7 +38,7 @@ void repeindre(benchmark::State& state, int niveau, bool premiere, bool pleineRe
         if (premiere) {
             state.PauseTiming();
             QImage copie = image.copy();  // a new cache key: the reduced copy is made again
-            vue.poserImageAfficheePourTest(copie);
+            arl_dev::poserImageAffichee(vue, copie);
             state.ResumeTiming();
         }
         vue.render(&cible, QPoint(), QRegion(), QWidget::DrawWindowBackground);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/banc_fenetre.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "catalog/catalog.h"
 #include "engine/model/depth_map.h"
 #include "engine/ops/effects/depth_light.h"
@@ -71,7 +72,7 @@ struct Banc {
         vue->resize(1400, 900);
         vue->setCatalog(catalogue);
         vue->setPhoto(*catalogue->photoById(*id));
-        vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
+        arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
         ai::CarteProfondeur m{kCarteL, kCarteH, {}};
         for (int y = 0; y < kCarteH; ++y)
             for (int x = 0; x < kCarteL; ++x) m.valeurs.push_back(profondeurBanc(x, y));

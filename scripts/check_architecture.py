@@ -545,27 +545,20 @@ SWITCHES_ALLOW = {
 HOOKS_ALLOW = {
     'compterTranchesPourTest': 'ui/develop/construction_differee.h: not replaced by the public interface yet',
     'couvertureMasqueAuDernierPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'decalageImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'decodagesLancesPourTest': 'ui/develop/tools/detourage/designation_detourage.h: not replaced by the public interface yet',
     'designationActivePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'detourageEnCoursPourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'dosagePresetActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'imageEcranPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'imageVueProfondeurPourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
-    'intervalleMinuteurChargementPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'minuteurChargementActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'outilLumierePourTest': 'ui/develop/tools/profondeur/outil_profondeur_creative.h: not replaced by the public interface yet',
     'partZonePourTest': 'ui/develop/tools/selections_ia/outil_selections_ia.h: not replaced by the public interface yet',
     'pixelsAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'pixelsCadreRecadragePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'pixelsLignesMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserConstructionDiffereePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserCouvertureMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserImageAfficheePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserModesPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'rectImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reglagesSurvolPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'texteDetouragePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'tracerDegradePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -628,13 +621,12 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_sections_film.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_optique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_verre.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 28, "Proof drivers": 0,
+CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 21, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 20}
+            "Develop view": 19}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

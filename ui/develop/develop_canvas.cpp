@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,8 @@
 
 #include "ui/develop/toile_geometrie.h"
 #include "ui/develop/toile_textes.h"
+#include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/verre_flottant.h"
 
 namespace vantorel {
 
@@ -70,6 +73,76 @@ QList<std::pair<int, int>> DevelopCanvas::etapesPubliees() const {
     QList<std::pair<int, int>> copie;
     for (const auto& [piste, etape] : chargement_->publiees) copie.append({piste, etape});
     return copie;
+}
+
+bool DevelopCanvas::demanderArretChargement() {
+    if (!chargement_) return false;
+    chargement_->arretDemande.store(true);
+    return true;
+}
+
+bool DevelopCanvas::majSceneVerre(QWidget* vue, const QImage& image, const QRectF& cible, const QRectF& source) {
+    if (!verreflottant::actif() || image.isNull() || vue == nullptr || vue->width() <= 0 || vue->height() <= 0)
+        return false;
+    const QString cle = QStringLiteral("%1|%2,%3,%4,%5|%6,%7,%8,%9|%10x%11|%12")
+                            .arg(image.cacheKey())
+                            .arg(cible.x(), 0, 'g', -1)
+                            .arg(cible.y(), 0, 'g', -1)
+                            .arg(cible.width(), 0, 'g', -1)
+                            .arg(cible.height(), 0, 'g', -1)
+                            .arg(source.x(), 0, 'g', -1)
+                            .arg(source.y(), 0, 'g', -1)
+                            .arg(source.width(), 0, 'g', -1)
+                            .arg(source.height(), 0, 'g', -1)
+                            .arg(vue->width())
+                            .arg(vue->height())
+                            .arg(theme::detail::gTheme);
+    if (cle == cleSceneVerre_) {
+        // Another view took the glass meanwhile: ours again, as it stands.
+        if (verreflottant::vuePubliee() != vue && !sceneVerre_.isNull()) verreflottant::publierScene(vue, &sceneVerre_);
+        return false;
+    }
+    cleSceneVerre_ = cle;
+
+    const QSize taille(std::max(1, vue->width() / 4), std::max(1, vue->height() / 4));
+    QImage scene(taille, QImage::Format_ARGB32_Premultiplied);
+    const theme::Jetons& j = theme::detail::gJetons;
+    scene.fill(theme::detail::gTheme == 2 ? j.fond : j.fondalt);
+    {
+        QPainter p(&scene);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        // First the photo stretched over the whole scene so that no edge is
+        // empty, then at its true place.
+        const QSizeF quart = cible.size() * 0.25;
+        const QSizeF couvre = quart.scaled(QSizeF(taille), Qt::KeepAspectRatioByExpanding);
+        const QRectF fond((taille.width() - couvre.width()) / 2.0, (taille.height() - couvre.height()) / 2.0,
+                          couvre.width(), couvre.height());
+        p.drawImage(fond, image, source);
+        p.drawImage(QRectF(cible.topLeft() * 0.25, quart), image, source);
+    }
+    sceneVerre_ = verreflottant::flouter(scene, 9);
+    verreflottant::publierScene(vue, &sceneVerre_);
+    return true;
+}
+
+void DevelopCanvas::ancrerFocus(QPointF point, const QPointF* ancre, const QRect& libre, double facteur,
+                                QSize reference) {
+    const QPointF q = ancre ? *ancre : toile::centre(libre);
+    poserFocus(toile::focusAncre(point, q, libre, facteur, reference, focus()));
+}
+
+bool DevelopCanvas::pleineResAuCadre(QSize affichee) const {
+    return toile::pleineResAuCadre(pleineRes_.size(), affichee);
+}
+
+QSize DevelopCanvas::tailleReference(QSize affichee) const {
+    return toile::tailleReference(pleineRes_.size(), affichee, pleineResAuCadre(affichee));
+}
+
+bool DevelopCanvas::etapeStatutEnCours(bool auDelaAjuste) const {
+    if (!chargement_) return false;
+    if (toile::etapeEnCours(chargement_->etapeApercu.load())) return true;
+    return auDelaAjuste && toile::etapeEnCours(chargement_->etapePleineRes.load());
 }
 
 double DevelopCanvas::facteurZoom(double ajuste) const { return toile::facteurZoom(niveau_, continu_, ajuste); }

@@ -24,11 +24,13 @@
 #include <memory>
 #include <utility>
 
+class QWidget;
+
 namespace vantorel {
 
 // Loading stages of one opened photo, shared with its background jobs.
 // Track 0: the preview; track 1: the full resolution. Stages 1 to 7 are in
-// progress, 8 to 12 are final (texts: DevelopView::libelleEtapeChargement).
+// progress, 8 to 12 are final (texts: toile::libelleEtape).
 struct EtatChargement {
     std::atomic<int32_t> etapeApercu{0};
     std::atomic<int32_t> etapePleineRes{0};
@@ -91,6 +93,10 @@ public:
     // reference image of `reference` pixels; false (nothing moved) when the
     // displayed image is empty.
     bool decalerFocus(QPointF d, double facteur, QSize reference);
+    // Sets the focus so that the normalised image point `point` stays under
+    // the widget point `ancre` (the centre of `libre` without one) at
+    // `facteur` on a reference image of `reference` pixels.
+    void ancrerFocus(QPointF point, const QPointF* ancre, const QRect& libre, double facteur, QSize reference);
     // Where the zoomed image is drawn in the free zone `libre`.
     QRectF rectZoom(double facteur, const QRect& libre, QSize reference) const;
 
@@ -124,6 +130,11 @@ public:
         pleineResValide_ = valide;
     }
     void effacerPleineRes() { pleineRes_ = QImage(); }
+    // The 1:1 render has the framing of `affichee`, the preview on display.
+    bool pleineResAuCadre(QSize affichee) const;
+    // The size zoom factors refer to: the 1:1 render's when it matches the
+    // preview's framing, else twice the preview's.
+    QSize tailleReference(QSize affichee) const;
     void invaliderPleineRes() { pleineResValide_ = false; }
 
     // ---- Overlays computed from the displayed render: the clipping
@@ -141,6 +152,12 @@ public:
     const QString& cleSceneVerre() const { return cleSceneVerre_; }
     void poserSceneVerre(const QImage& scene) { sceneVerre_ = scene; }
     void poserCleSceneVerre(const QString& cle) { cleSceneVerre_ = cle; }
+    // After the photo is drawn in `vue`: rebuilds and publishes the blurred
+    // scene behind the floating panels, a quarter of `vue`'s size, when glass
+    // is on and what it shows changed (`image`'s `source` drawn at `cible`);
+    // true when a new scene was published (the panels repaint). Publishes the
+    // unchanged scene again when another view took the glass meanwhile.
+    bool majSceneVerre(QWidget* vue, const QImage& image, const QRectF& cible, const QRectF& source);
 
     // ---- Loading stages of the open photo and the loading text shown.
     const std::shared_ptr<EtatChargement>& chargement() const { return chargement_; }
@@ -148,6 +165,12 @@ public:
     // The stage changes published so far, (track, stage) in order; none
     // without a photo.
     QList<std::pair<int, int>> etapesPubliees() const;
+    // The stop button of a download was pressed: the open photo's jobs are
+    // asked to stop; false (nothing asked) without a photo.
+    bool demanderArretChargement();
+    // A loading stage in progress as the status bar sees it: the preview's,
+    // or the 1:1 render's when zoomed beyond fit (`auDelaAjuste`).
+    bool etapeStatutEnCours(bool auDelaAjuste) const;
     const QString& texteChargement() const { return texteChargement_; }
     void poserTexteChargement(const QString& texte) { texteChargement_ = texte; }
     // The last status text handed on to the window (relayerStatut).

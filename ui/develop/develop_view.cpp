@@ -7,10 +7,12 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/controles_edr.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/toile_textes.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
@@ -86,7 +88,6 @@ DevelopView::DevelopView(QWidget* parent)
     : QWidget(parent),
       rendus_(std::make_unique<RenderScheduler>()),
       calques_(std::make_unique<CalquesDeveloppement>(toile_, *rendus_, [this] { update(); })),
-      edr_(std::make_unique<ControlesEdr>(this)),
       disposition_(std::make_unique<DispositionDeveloppement>()),
       panneau_(std::make_unique<PanneauEdition>()),
       pages_(std::make_unique<PagesOutils>()) {
@@ -94,6 +95,12 @@ DevelopView::DevelopView(QWidget* parent)
     toile_.poserFondFlouActif(fondFlouRetoucheRegle());
     diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
     setFocusPolicy(Qt::StrongFocus);
+    aides_ = new OutilAidesAffichage({session_, rendus_.get(), &toile_}, *calques_, this);
+    aides_->poserLiens({.synchronisation = [this] { return synchronisationControles_; },
+                        .fenetre = [this] { return window(); },
+                        .rendre = [this] { scheduleRender(); },
+                        .zoomHorsRecadrage = [this] { return zoomActive(); },
+                        .demanderPleineResolution = [this] { demanderPleineResolution(); }});
     construireOutils();
     migrerEtatsRepli();
     construireOutilsRetouche();
@@ -115,7 +122,6 @@ DevelopView::DevelopView(QWidget* parent)
     };
     connect(this, &DevelopView::messageModeAuto, this, garderStatut);
     connect(this, &DevelopView::messageRetoucheGenerative, this, garderStatut);
-    connect(edr_.get(), &ControlesEdr::basculeDemandee, this, &DevelopView::basculerEdr);
 
     construireIndicateurChargement();
     construireBandeauProxy();
@@ -220,8 +226,8 @@ void DevelopView::construireOutils() {
                             .avancementInstallation =
                                 [](QProgressBar* barre, QLabel* info, const QString& libelle, qint64 recus,
                                    qint64 total) {
-                                    poserAvancementInstallation(barre, recus, total);
-                                    if (info != nullptr) info->setText(texteInstallation(libelle, recus, total));
+                                    IndicateurChargement::poserAvancement(barre, recus, total);
+                                    if (info != nullptr) info->setText(toile::texteInstallation(libelle, recus, total));
                                 }});
     presets_ = new OutilPresets(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(presets_, &OutilPresets::renduDemande, this, &DevelopView::scheduleRender);
@@ -335,7 +341,8 @@ void DevelopView::buildUi() {
     dispo.histogramme = new HistogramPanel(dispo.panneauDev);
     dispo.histogramme->setFixedHeight(123);
     dispo.histogramme->setClippingActive(calques_->ecretageActif());
-    connect(dispo.histogramme, &HistogramPanel::clippingToggleRequested, this, &DevelopView::toggleClipping);
+    connect(dispo.histogramme, &HistogramPanel::clippingToggleRequested, aides_, &OutilAidesAffichage::basculerEcretage);
+    connect(aides_, &OutilAidesAffichage::ecretageChange, dispo.histogramme, &HistogramPanel::setClippingActive);
     lPanneau->addWidget(dispo.histogramme);
     installerRailOutils();
     lPanneau->addWidget(panneau_->rail);
@@ -466,7 +473,9 @@ void DevelopView::construireBandeau(QVBoxLayout* racine) {
 void DevelopView::construireIndicateurChargement() {
     indicateur_ = new IndicateurChargement(this);
     connect(indicateur_, &IndicateurChargement::tic, this, &DevelopView::majZoneChargement);
-    connect(indicateur_, &IndicateurChargement::arretDemande, this, &DevelopView::demanderArretChargement);
+    connect(indicateur_, &IndicateurChargement::arretDemande, this, [this] {
+        if (toile_.demanderArretChargement()) indicateur_->marquerArretDemande();
+    });
 }
 
 void DevelopView::construireActions() {

@@ -97,7 +97,7 @@ struct EtatMasquesIA;
 struct EtatModelesIA;
 struct EtatScene;
 class OutilPaysage;
-class ControlesEdr;
+class OutilAidesAffichage;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
 class EpreuvageEcran;
@@ -250,15 +250,11 @@ public:
     // What a new gesture preview repaints.
     QRect zoneApercuGeste() const;
     QRect zoneLibre() const;
-    // Where the zoomed image shows: the image zone, under floating glass too
-    // (it ends where the filmstrip starts).
-    QRect zoneZoom() const;
-    bool pleineResAuCadre() const;
-    QSize referenceFullOutSize() const;
+    // The preview (3 x 2 without one) fitted into the free zone.
+    QRect rectAjusteApercu() const;
     double fitFactor() const;
     double zoomFactor() const;
     bool zoomActive() const;
-    QString zoomLabel() const;
     // Normalised point (x, y) and displayed size (w, h) under a widget point.
     std::array<double, 4> imagePointAtDev(const QPointF& point) const;
     QRect annotTargetRect() const;
@@ -274,27 +270,16 @@ public:
     // ---- Canvas
     QString badgeText() const;
     QString aideCanevas() const;
-    bool cadrePortrait() const;
     QRectF cropRectOnScreen() const;
-    int largeurEpreuvage() const;
-    const QImage& minifieeEnAire(const QImage& image, const QSize& cible) const;
-    QString texteInfoOptique() const;
-    QString texteInfoNegatif() const;
-    QString texteInfoLcc() const;
     QStringList sectionIdsInOrder() const;
 
     // ---- Loading stages, status relay and render refusal
-    static QString libelleEtapeChargement(int etape);
     void publierChargement(int piste, int etape);
-    void armerMinuteurChargement();
     void majZoneChargement();
     void placerIndicateurChargement();
     bool chargementEnCours() const;
     void relayerStatut();
     void afficherRefusRendu(const std::string& raison);
-    static QString texteInstallation(const QString& libelle, qint64 recus, qint64 total);
-    static void poserAvancementInstallation(QProgressBar* barre, qint64 recus, qint64 total);
-    void peindreRondCalculBouton(QAbstractButton* bouton);
 
     // ---- Layout shell
     void installerBarreOutils(QWidget* barre);
@@ -489,40 +474,13 @@ public:
     // The displayed render (the quick preview without one) as it goes to the screen.
     QImage imageEcranPourTest() const;
     // ---- Clipping, focus and defect overlays, EDR display
-    // J and the histogram's request: flips the clipping overlay, remembered
-    // in "affichage/ecretage".
-    void toggleClipping();
-    bool ecretageActif() const;
-    void setFocusMaskEnabled(bool actif);
-    bool focusMaskEnabled() const;
     // The overlays: their state, tasks and fades.
     CalquesDeveloppement& calques() { return *calques_; }
-    // The sharpness map the focus overlay lays over the photo (null: none,
-    // the overlay stays empty); the next overlay computed uses it.
-    void poserCarteNettete(calques::CarteNettete carte);
-    // Start the overlay's background task on the displayed render (or clear
-    // the overlay when it is off or nothing is displayed).
-    void launchClipMask();
-    void launchFocusMask();
-    // Side of the threshold view while a tone slider is dragged.
-    void majApercuEcretageGeste(ecretage::Cote cote);
-    // The threshold view of the displayed render for the current side,
-    // cached on the render and the side; null without side or render.
-    const QImage& masqueGesteCourant();
-    bool edrActif() const;
-    void updateEdrControls();
-    void activerAffichageEdrNatif();
-    // The EDR check box's handler: the state is taken, then refused again.
-    void basculerEdr(bool actif);
-    // The edit panel hands its EDR controls over (any may be null).
-    void poserControlesEdr(QCheckBox* caseEdr, QLabel* note);
-    // The EDR controls and their state.
-    ControlesEdr& edr() { return *edr_; }
+    // The display aids: clipping and focus overlays, the threshold view of
+    // a tone-slider drag, the EDR switch and its controls.
+    OutilAidesAffichage& aidesAffichage() const { return *aides_; }
 
     // ---- Floating glass scene and overlay stacking
-    // After the photo is drawn: rebuilds and publishes the blurred scene
-    // behind the floating panels when glass is on and something changed.
-    void majSceneVerre(const QImage& image, const QRectF& cible, const QRectF& source);
     // The appearance changed: glass spacing, filmstrip margins, scene.
     void actualiserVerre();
     // Keeps the tool bar, the proofing button and the loading indicator on
@@ -535,15 +493,9 @@ public:
     void majBandeauApercuDynamique();
 
     // ---- Accessors for automated checks (never used by the program)
-    bool minuteurChargementActifPourTest() const;
-    void intervalleMinuteurChargementPourTest(int ms);
-    QPoint decalageImagePourTest() const;
-    QRect rectImagePourTest() const;
     // Canvas
     // One pointer move of a pan drag (widget pixels, rounded).
     void deplacerPan(const QPoint& pointeur);
-    // Shows `image` as the finished render (no photo needed).
-    void poserImageAfficheePourTest(const QImage& image);
     // The loading indicator (a child of the view).
     IndicateurChargement* indicateurChargement() const { return indicateur_; }
     // The settings the last commit replaced, and whether a white-balance
@@ -557,7 +509,6 @@ public:
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
     const QString& moduleActif() const;
-    void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
     // Renders
 
     // ---- Canvas input, cursor tools and pipettes
@@ -769,7 +720,6 @@ private:
     void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
     // ---- Loading stages wired by the constructor
-    void demanderArretChargement();
     void publierEtapeBase();
     void publierEtapeMaster();
 
@@ -794,9 +744,10 @@ private:
     DevelopCanvas toile_;
     // The overlays laid over the photo, their tasks and fades.
     std::unique_ptr<CalquesDeveloppement> calques_;
-    // The EDR display controls, the render traces (children of the view,
-    // deleted with their members), the loading indicator (a child widget).
-    std::unique_ptr<ControlesEdr> edr_;
+    // The display aids with their EDR controls, the render traces (children
+    // of the view, deleted with their members), the loading indicator (a
+    // child widget).
+    OutilAidesAffichage* aides_ = nullptr;
     std::unique_ptr<DiagnosticsRendu> diag_;
     IndicateurChargement* indicateur_ = nullptr;
 
@@ -849,19 +800,11 @@ private:
     // Canvas
     // Zoomed in with a factor above the fit factor.
     bool zoomeAuDelaAjuste() const;
-    // The preview (3 x 2 without one) fitted into the free zone.
-    QRect rectAjusteApercu() const;
-    // Sets the focus so that image point `a` stays under `ancre` (the free
-    // zone's centre without one) at `facteur`.
-    void placerFocusAncre(const std::array<double, 4>& a, const QPointF* ancre, double facteur);
     // A zoom beyond fit: the 1:1 render is stale; its timer or the master load starts.
     void demanderPleineResolution();
     void placerBandeauProxy();
     // The before image is shown instead of the render.
     bool montreAvant() const;
-    // A loading stage in progress as the status bar sees it.
-    bool etapeStatutEnCours() const;
-    bool masqueValideSelectionne() const;
     // The crop frame on screen: the displayed image fitted into the free zone.
     QRect cadreRecadrage() const;
     toile::EtatAide etatAide() const;
@@ -1016,20 +959,10 @@ public:
 private:
     mutable OutilProfondeurCreative* profondeurCreative_ = nullptr;
 
-    // ---- Banded overlays: the crop frame's kept layer (develop_view_toile_peinture.cpp)
-public:
-    // Device pixels of the crop frame's layer, drawn once (0: drawn straight).
-    std::int64_t pixelsCadreRecadragePourTest() const;
-
-    // ---- Opaque canvas: the fill under the panels, and a crop drag's
-    // repaint of the canvas alone (develop_view_toile_peinture.cpp)
-public:
-    // The region a frame drag repaints: the canvas, not the panels around it.
-    QRegion zoneRepeinteRecadrage() const;
-
+    // ---- A crop drag's repaint of the canvas alone, not the panels around
+    // it (develop_view_toile_peinture.cpp)
 private:
     void repeindreRecadrage();
-    void peindreFondSousVue(QPainter& p, const QRegion& zone) const;
 
     // ---- Deferred build: the colour panel's and the curve editor's contents,
     // the crop, heal, history and export pages and the masks page are made

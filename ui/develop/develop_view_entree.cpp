@@ -38,6 +38,7 @@
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/presets/outil_presets.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/verre_flottant.h"
 
@@ -407,7 +408,7 @@ QList<QAction*> DevelopView::commandesClavier() {
             ouvrirCorrecteur();
     });
     commande("remplissage-generatif", tr("Remplissage génératif"), QKeySequence(Qt::Key_N), [this] { remplissage_->basculer(); });
-    commande("ecretage", tr("Montrer l'écrêtage"), QKeySequence(Qt::Key_J), [this] { toggleClipping(); });
+    commande("ecretage", tr("Montrer l'écrêtage"), QKeySequence(Qt::Key_J), [this] { aides_->basculerEcretage(); });
     commande("masques", tr("Mode masques"), QKeySequence(Qt::Key_K), [this] { toggleMaskMode(); });
     commande("recadrage", tr("Recadrer"), QKeySequence(Qt::Key_R), [this] { enterCropMode(); });
     commande("superposition-masque", tr("Superposition du masque"), QKeySequence(Qt::Key_V), [this] {

@@ -52,7 +52,7 @@ void DevelopView::construireOutilsRetouche() {
                               [this] { return ressourcesLiees(); }});
     avantApres_->poserRecadrage([this] { return recadrage_->actif(); });
     avantApres_->poserEcran(
-        [this](const QImage& image, const QSize& cible) { return minifieeEnAire(versEcran(image, false), cible); });
+        [this](const QImage& image, const QSize& cible) { return toile_.minifiee(versEcran(image, false), cible); });
     connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
         apercusIA_->majEtatDebruitage();

@@ -74,7 +74,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     annotations_->synchroniserBoutons();
 
     publierChargement(0, 1);
-    armerMinuteurChargement();
+    if (indicateur_ != nullptr) indicateur_->armerMinuteur();
     // A neighbour the prefetch rendered, or a photo seen a moment ago, shows
     // its kept render at once; others the preview store's or the file's own.
     if (rendus_->prendreRenduGarde(effectiveRenderParams()))

@@ -14,6 +14,7 @@
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/presets/outil_presets.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
 #include <QStackedWidget>
 #include <QAction>
@@ -329,7 +330,7 @@ QList<QWidget*> DevelopView::construireLignesTons() {
         {pe.ligne("blacks"), ecretage::BassesLumieres}};
     for (const auto& [ligne, cote] : ecretages) {
         ligne->setEcretageAuGeste(cote);
-        connect(ligne, &SliderRow::apercuEcretageGeste, this, &DevelopView::majApercuEcretageGeste);
+        connect(ligne, &SliderRow::apercuEcretageGeste, aides_, &OutilAidesAffichage::poserCoteGeste);
     }
     return lignes;
 }
@@ -377,7 +378,7 @@ void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
         bouton->setEnabled(false);
         if (!pe.occupes.boutonsOccupes.contains(bouton)) pe.occupes.boutonsOccupes.append(bouton);
         indicateur_->poserAngleRondCalcul(pe.occupes.angleRond);
-        peindreRondCalculBouton(bouton);
+        indicateur_->peindreRondCalcul(bouton);
         if (pe.occupes.minuteurRond == nullptr) {
             pe.occupes.minuteurRond = new QTimer(this);
             pe.occupes.minuteurRond->setInterval(40);
@@ -386,7 +387,7 @@ void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
                 p.angleRond = std::fmod(p.angleRond + 9.6, 360.0);
                 p.boutonsOccupes.removeAll(QPointer<QPushButton>());
                 indicateur_->poserAngleRondCalcul(p.angleRond);
-                for (const QPointer<QPushButton>& b : std::as_const(p.boutonsOccupes)) peindreRondCalculBouton(b);
+                for (const QPointer<QPushButton>& b : std::as_const(p.boutonsOccupes)) indicateur_->peindreRondCalcul(b);
                 if (p.boutonsOccupes.isEmpty()) p.minuteurRond->stop();
             });
         }

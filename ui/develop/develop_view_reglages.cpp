@@ -38,6 +38,7 @@
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
 namespace vantorel {
 
@@ -165,7 +166,7 @@ void DevelopView::syncSlidersFromParams() {
     if (pe.courbe.rendu != nullptr) pe.courbe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
     for (SliderRow* r : {pe.ligne("renderCurve.sigmoidContrast"), pe.ligne("renderCurve.sigmoidSkew")})
         if (r != nullptr) r->setEnabled(p.renderCurveMode == 1);
-    updateEdrControls();
+    aides_->mettreAJourEdr();
     presets_->synchroniserPresetGrain();
     if (pe.film.films != nullptr) pe.film.films->setCurrentId(QString::fromStdString(p.filmSim.clut));
     presets_->majSuggestionGrain();

@@ -13,6 +13,7 @@
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/controles_edr.h"
+#include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/toile_geometrie.h"
@@ -24,6 +25,7 @@
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
 namespace vantorel {
 
@@ -43,8 +45,8 @@ void DevelopView::relierRendus() {
     liens.zoneImage = [this] { return QRectF(imageZone()); };
     liens.diagnostic = [this] { return diag_->actif(); };
     liens.ressources = [this] { return ressourcesLiees(); };
-    liens.edrActif = [this] { return edr_->actif(); };
-    liens.margeEdr = [this] { return double(edr_->marge()); };
+    liens.edrActif = [this] { return aides_->edr().actif(); };
+    liens.margeEdr = [this] { return double(aides_->edr().marge()); };
     liens.zoneLibre = [this] { return zoneLibre(); };
     liens.echelleEcran = [this] { return devicePixelRatioF(); };
     liens.substitutApercu = [this]() -> const QImage* {
@@ -58,7 +60,9 @@ void DevelopView::relierRendus() {
         if (diag_->actif()) diag_->noterDemande(rendus_->revisions().demandee);
     });
     connect(r, &RenderScheduler::renduRefuse, this, &DevelopView::afficherRefusRendu);
-    connect(r, &RenderScheduler::renduLance, this, &DevelopView::armerMinuteurChargement);
+    connect(r, &RenderScheduler::renduLance, this, [this] {
+        if (indicateur_ != nullptr) indicateur_->armerMinuteur();
+    });
     connect(r, &RenderScheduler::pleineResInvalidee, this, [this] { toile_.invaliderPleineRes(); });
     connect(r, &RenderScheduler::apercuFini, this, &DevelopView::onRenderFinished);
     connect(r, &RenderScheduler::pleineResFinie, this, &DevelopView::onFullRenderFinished);
@@ -115,7 +119,7 @@ void DevelopView::setNeighbors(const QList<PhotoRecord>& voisins) {
 void DevelopView::lancerPrefetchVoisins() { rendus_->demanderRendu(session_.params(), RaisonRendu::Prefetch); }
 
 void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
-    const bool statutAvant = etapeStatutEnCours();
+    const bool statutAvant = toile_.etapeStatutEnCours(zoomeAuDelaAjuste());
     const QString texteAvant = toile_.texteChargement();
     const VerdictApercu v = rendus_->prendreApercu(sortie, perimeVoie);
     if (v.rendu) {
@@ -139,7 +143,8 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
     // as it was: at most the status bar over the canvas, which shows whether
     // a step is under way, is painted again.
     if (v.image.isNull() && v.erreur.empty() && !rendus_->image().isNull() && toile_.texteChargement() == texteAvant) {
-        if (etapeStatutEnCours() != statutAvant) update(toile::barreStatut(imageZone()));
+        if (toile_.etapeStatutEnCours(zoomeAuDelaAjuste()) != statutAvant)
+            update(toile::barreStatut(imageZone()));
         return;
     }
     update();
@@ -150,10 +155,10 @@ void DevelopView::montrerApercu(const VerdictApercu& v) {
     if (ressourcesLiees()) profondeur().majEtatFlouObjectif();
     emit displayImageChanged(rendus_->image());
     if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
-    if (calques_->ecretageActif()) launchClipMask();
-    if (calques_->focusActif()) launchFocusMask();
+    if (calques_->ecretageActif()) aides_->lancerEcretage();
+    if (calques_->focusActif()) aides_->lancerFocus();
     if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
-    updateEdrControls();
+    aides_->mettreAJourEdr();
     if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
     diag_->noterAffichee(rendus_->revisions().affichee, "affinage demi-taille");
     Q_EMIT affinageAffiche();

@@ -24,6 +24,7 @@
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/develop/tools/rangee_combo.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
 namespace vantorel {
 
@@ -165,16 +166,16 @@ void DevelopView::construireSectionVersionRendu() {
     pe.profilHdr.reserveHdr->setToolTip(tr("Règle la marge au-dessus du blanc SDR, de 0 (rendu SDR) à 2 diaphragmes."));
     connect(pe.profilHdr.reserveHdr, &SliderRow::valueChanged, this, [this](double v) {
         if (synchronisationControles_) return;
-        edr_->poserReserveIL(v);
-        if (edr_->actif() && session_.params().renderVersion > 1) scheduleRender();
+        aides_->edr().poserReserveIL(v);
+        if (aides_->edrActif()) scheduleRender();
     });
     connect(pe.profilHdr.reserveHdr, &SliderRow::editingFinished, this, [this] {
-        if (edr_->actif() && session_.params().renderVersion > 1 && zoomActive() && !recadrage_->actif())
+        if (aides_->edrActif() && zoomActive() && !recadrage_->actif())
             demanderPleineResolution();
     });
     pe.profilHdr.infoHdr = indiceCache(pe.page);
-    edr_->poserReserve(pe.profilHdr.reserveHdr);
-    poserControlesEdr(pe.profilHdr.caseHdr, pe.profilHdr.infoHdr);
+    aides_->edr().poserReserve(pe.profilHdr.reserveHdr);
+    aides_->poserControles(pe.profilHdr.caseHdr, pe.profilHdr.infoHdr);
     ajouterSectionEdition(QStringLiteral("edition-version-rendu"), pe.titreEnCours,
                           {rangee, pe.profilHdr.infoDcp, pe.profilHdr.caseHdr, pe.profilHdr.reserveHdr,
                            pe.profilHdr.infoHdr});

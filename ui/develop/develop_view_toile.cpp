@@ -1,8 +1,9 @@
 // The develop view's own canvas duties: zoom, pan and canvas coordinates
 // (the image and free zones, the fit and zoom factors, the focus point,
 // widget points mapped to image points, the photo-size slider, the upkeep of
-// the image zone), the analysis overlays and the EDR switch, and the loading
-// stages with their texts.
+// the image zone), the loading stages with their texts, the glass spacing
+// re-applied on an appearance change and the stacking of the overlays that
+// float over the canvas.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
@@ -17,6 +18,8 @@
 #include "engine/ops/geometry/geometry.h"
 
 #include <QHBoxLayout>
+#include <QToolButton>
+#include <QLayout>
 #include <QLabel>
 #include <QSlider>
 #include <QTimer>
@@ -25,10 +28,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include "ui/develop/calques_developpement.h"
-#include "ui/develop/controles_edr.h"
-#include "ui/develop/histogram_panel.h"
-#include "ui/develop/sorties_edr.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "presets/rgb_diagnostics.h"
@@ -86,18 +85,8 @@ QRect DevelopView::zoneLibre() const {
     return toile::zoneAvecMarge(z, false);
 }
 
-QRect DevelopView::zoneZoom() const { return imageZone(); }
-
-bool DevelopView::pleineResAuCadre() const {
-    return toile::pleineResAuCadre(toile_.pleineRes().size(), rendus_->image().size());
-}
-
-QSize DevelopView::referenceFullOutSize() const {
-    return toile::tailleReference(toile_.pleineRes().size(), rendus_->image().size(), pleineResAuCadre());
-}
-
 double DevelopView::fitFactor() const {
-    return toile::facteurAjuste(referenceFullOutSize(), zoneLibre());
+    return toile::facteurAjuste(toile_.tailleReference(rendus_->image().size()), zoneLibre());
 }
 
 double DevelopView::zoomFactor() const {
@@ -112,16 +101,12 @@ bool DevelopView::zoomeAuDelaAjuste() const {
     return zoomActive() && zoomFactor() > fitFactor();
 }
 
-QString DevelopView::zoomLabel() const {
-    return toile_.libelleZoom();
-}
-
 QRect DevelopView::rectAjusteApercu() const {
     return toile::rectAjuste(rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size(), zoneLibre());
 }
 
 QRectF DevelopView::zoomDisplayRect() const {
-    return toile_.rectZoom(zoomFactor(), zoneLibre(), referenceFullOutSize());
+    return toile_.rectZoom(zoomFactor(), zoneLibre(), toile_.tailleReference(rendus_->image().size()));
 }
 
 std::array<double, 4> DevelopView::imagePointAtDev(const QPointF& point) const {
@@ -132,13 +117,6 @@ std::array<double, 4> DevelopView::imagePointAtDev(const QPointF& point) const {
 
 QRect DevelopView::annotTargetRect() const {
     return zoomActive() ? toile::enPixels(zoomDisplayRect()) : rectAjusteApercu();
-}
-
-void DevelopView::placerFocusAncre(const std::array<double, 4>& a, const QPointF* ancre, double facteur) {
-    const QPointF q = ancre ? *ancre : toile::centre(zoneLibre());
-    const QPointF f = toile::focusAncre(QPointF(a[0], a[1]), q, zoneLibre(), facteur, referenceFullOutSize(),
-                                        toile_.focus());
-    toile_.poserFocus(f);
 }
 
 void DevelopView::demanderPleineResolution() {
@@ -155,7 +133,8 @@ void DevelopView::setZoom(int niveau, const QPointF* ancre) {
         toile_.arreterPan();
         setCursor(Qt::ArrowCursor);
     } else {
-        placerFocusAncre(a, ancre, zoomFactor());
+        toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), zoomFactor(),
+                           toile_.tailleReference(rendus_->image().size()));
         clampFocus();
         setCursor(Qt::OpenHandCursor);
         demanderPleineResolution();
@@ -177,7 +156,7 @@ void DevelopView::setZoomContinuous(double facteur, const QPointF* ancre) {
     const std::array<double, 4> a =
         ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{toile_.focus().x(), toile_.focus().y(), 0.0, 0.0};
     toile_.poserZoomContinu(x);
-    placerFocusAncre(a, ancre, x);
+    toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), x, toile_.tailleReference(rendus_->image().size()));
     clampFocus();
     if (x > ajuste) {
         setCursor(Qt::OpenHandCursor);
@@ -204,13 +183,15 @@ void DevelopView::zoomBy(double ratio) {
 
 void DevelopView::clampFocus() {
     const QPointF f =
-        toile::borneFocus(toile_.focus(), zoomFactor(), referenceFullOutSize(), zoneLibre(), zoneZoom());
+        toile::borneFocus(toile_.focus(), zoomFactor(), toile_.tailleReference(rendus_->image().size()), zoneLibre(),
+                          imageZone());
     toile_.poserFocus(f);
 }
 
 void DevelopView::deplacerPan(const QPoint& pointeur) {
     const QPoint d = toile_.avancerPan(pointeur);
-    if (!toile_.decalerFocus(QPointF(d), zoomFactor(), referenceFullOutSize())) return;
+    if (!toile_.decalerFocus(QPointF(d), zoomFactor(), toile_.tailleReference(rendus_->image().size())))
+        return;
     clampFocus();
     update();
 }
@@ -342,18 +323,6 @@ void DevelopView::relayerZoneImage() {
 
 namespace vantorel {
 
-void DevelopView::poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee) {
-    rendus_->image() = image;
-    rendus_->revisions().rendue = revisionRendue;
-    rendus_->revisions().affichee = revisionAffichee;
-}
-
-void DevelopView::poserImageAfficheePourTest(const QImage& image) {
-    rendus_->image() = image;
-    rendus_->revisions().affichee = rendus_->revisions().rendue;
-    update();
-}
-
 bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) const {
     const std::shared_ptr<ImageBuffer>& base = rendus_->base();
     if (!base || base->width < 1 || base->height < 1) return false;
@@ -363,57 +332,6 @@ bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) con
     return engine::ops::pointTrameDepuisRendu(effectiveRenderParams().geometry, base->width, base->height, a[0],
                                               a[1], x, y);
 }
-
-// ==== The analysis overlays laid over the photo and the EDR display switch:
-// the view hands its displayed render to the overlays
-// (calques_developpement.h) and its window to the EDR controls
-// (controles_edr.h). The switch always reports the HDR preview as
-// unavailable.
-
-// ---- clipping and focus overlays
-
-void DevelopView::toggleClipping() {
-    calques_->basculerEcretage(rendus_->image());
-    if (disposition_->histogramme != nullptr) disposition_->histogramme->setClippingActive(calques_->ecretageActif());
-}
-
-bool DevelopView::ecretageActif() const { return calques_->ecretageActif(); }
-
-void DevelopView::setFocusMaskEnabled(bool actif) { calques_->poserFocus(actif, rendus_->image()); }
-
-bool DevelopView::focusMaskEnabled() const { return calques_->focusActif(); }
-
-void DevelopView::poserCarteNettete(calques::CarteNettete carte) { calques_->poserCarteNettete(carte); }
-
-void DevelopView::launchClipMask() { calques_->lancerEcretage(rendus_->image()); }
-
-void DevelopView::launchFocusMask() { calques_->lancerFocus(rendus_->image()); }
-
-// ---- threshold view of a tone-slider drag
-
-void DevelopView::majApercuEcretageGeste(ecretage::Cote cote) { calques_->poserCoteGeste(cote); }
-
-const QImage& DevelopView::masqueGesteCourant() { return calques_->masqueGeste(rendus_->image()); }
-
-// ---- EDR display
-
-bool DevelopView::edrActif() const { return edr_->actif() && session_.params().renderVersion > 1; }
-
-void DevelopView::poserControlesEdr(QCheckBox* caseEdr, QLabel* note) { edr_->poserControles(caseEdr, note); }
-
-void DevelopView::updateEdrControls() { edr_->mettreAJour(); }
-
-void DevelopView::basculerEdr(bool actif) {
-    if (synchronisationControles_) return;
-    edr_->poserActif(actif);
-    rendus_->oublierEdr();
-    if (actif) activerAffichageEdrNatif();
-    updateEdrControls();
-    scheduleRender();
-    if (zoomActive() && !recadrage_->actif()) demanderPleineResolution();
-}
-
-void DevelopView::activerAffichageEdrNatif() { edr_->activerAffichageNatif(window()); }
 
 // ==== Loading stages of the develop view: what the loading indicator
 // (indicateur_chargement.h) and the canvas's loading text show of the stages
@@ -431,18 +349,10 @@ const QString kNbspChargement = QStringLiteral("\u00a0");
 
 } // namespace
 
-QString DevelopView::libelleEtapeChargement(int etape) {
-    return toile::libelleEtape(etape);
-}
-
 void DevelopView::publierChargement(int piste, int etape) {
     if (!toile_.chargement()) return;
     toile_.chargement()->publier(piste, etape);
     majZoneChargement();
-}
-
-void DevelopView::armerMinuteurChargement() {
-    if (indicateur_ != nullptr) indicateur_->armerMinuteur();
 }
 
 bool DevelopView::chargementEnCours() const {
@@ -541,33 +451,6 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     update();
 }
 
-QString DevelopView::texteInstallation(const QString& libelle, qint64 recus, qint64 total) {
-    return toile::texteInstallation(libelle, recus, total);
-}
-
-void DevelopView::poserAvancementInstallation(QProgressBar* barre, qint64 recus, qint64 total) {
-    if (!barre) return;
-    if (total > 0) {
-        barre->setRange(0, 1000);
-        barre->setValue(int(std::clamp<qint64>(recus * 1000 / total, 0, 1000)));
-    } else {
-        barre->setRange(0, 0);
-    }
-    barre->setAccessibleName(texteInstallation(QString(), recus, total));
-}
-
-void DevelopView::peindreRondCalculBouton(QAbstractButton* bouton) { indicateur_->peindreRondCalcul(bouton); }
-
-bool DevelopView::minuteurChargementActifPourTest() const { return indicateur_->minuteurActif(); }
-
-void DevelopView::intervalleMinuteurChargementPourTest(int ms) { indicateur_->poserIntervalleMinuteur(ms); }
-
-void DevelopView::demanderArretChargement() {
-    if (!toile_.chargement()) return;
-    toile_.chargement()->arretDemande.store(true);
-    indicateur_->marquerArretDemande();
-}
-
 void DevelopView::publierEtapeBase() {
     if (session_.photo() && toile_.chargement()) {
         // Only a load that has not reached its first render speaks for the
@@ -595,6 +478,63 @@ void DevelopView::publierEtapeMaster() {
         }
     }
     majZoneChargement();
+}
+
+// ---- Floating glass and the overlays' stacking
+
+void DevelopView::actualiserVerre() {
+    const DispositionDeveloppement& dispo = *disposition_;
+    const bool g = verreflottant::actif();
+    if (auto* onglet = findChild<QWidget*>(QStringLiteral("ongletStandard")); onglet && onglet->layout())
+        onglet->layout()->setSpacing(g ? 6 : 0);
+    if (auto* page = findChild<QWidget*>(QStringLiteral("devPageEdition")); page && page->layout())
+        page->layout()->setSpacing(g ? 6 : 10);
+    if (dispo.panneauFilmstrip != nullptr && dispo.panneauFilmstrip->layout() != nullptr) {
+        const QMargins marges = g                                 ? QMargins(10, 2, 10, 1)
+                                : dispo.barreFilmstrip != nullptr ? QMargins(12, 2, 12, 0)
+                                                                  : QMargins(12, 2, 12, 4);
+        dispo.panneauFilmstrip->layout()->setContentsMargins(marges);
+    }
+    if (dispo.basculeFilmstrip != nullptr) {
+        dispo.basculeFilmstrip->setFixedSize(44, g ? 7 : 14);
+        poserFlecheBandeau(filmstripVisible());
+    }
+    toile_.poserCleSceneVerre(QString());
+    if (!g) {
+        toile_.poserSceneVerre(QImage());
+        verreflottant::publierScene(nullptr, nullptr);
+    }
+    relayerZoneImage();
+    update();
+}
+
+void DevelopView::ordonnerSurcouches() {
+    const QList<QWidget*> surcouches = {disposition_->barreOutils, disposition_->boutonEpreuvage, indicateur_};
+    // Children are listed from the bottom of the stack to its top.
+    int attendue = 0;
+    bool correct = true;
+    bool surcoucheVue = false;
+    for (QObject* o : children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w == nullptr || w->isWindow()) continue;
+        const int rang = int(surcouches.indexOf(w));
+        if (rang < 0) {
+            if (surcoucheVue) {
+                correct = false;
+                break;
+            }
+            continue;
+        }
+        surcoucheVue = true;
+        if (rang < attendue) {
+            correct = false;
+            break;
+        }
+        attendue = rang + 1;
+    }
+    if (correct) return;
+    for (QWidget* w : surcouches)
+        if (w != nullptr) w->raise();
 }
 
 } // namespace vantorel

@@ -25,6 +25,7 @@
 #include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -52,135 +53,21 @@ QRectF sourceProportionnelle(const QImage& image, const QRectF& entier, const QR
                   visible.height() / entier.height() * image.height());
 }
 
-} // namespace
-
-bool DevelopView::montreAvant() const {
-    return avantApres_->actif() && !avantApres_->image().isNull() && !recadrage_->actif();
+// The panels over the canvas show a new glass scene.
+void repeindrePanneauxVerre(const DispositionDeveloppement& dispo) {
+    for (QWidget* w : {dispo.barreOutils, dispo.panneauDev, dispo.colonnePresets, dispo.panneauFilmstrip})
+        if (w != nullptr) w->update();
 }
 
-bool DevelopView::etapeStatutEnCours() const {
-    if (!toile_.chargement()) return false;
-    if (toile::etapeEnCours(toile_.chargement()->etapeApercu.load())) return true;
-    return zoomeAuDelaAjuste() && toile::etapeEnCours(toile_.chargement()->etapePleineRes.load());
-}
-
-bool DevelopView::masqueValideSelectionne() const {
-    return masques_->masqueValideSelectionne();
-}
-
-const QImage& DevelopView::minifieeEnAire(const QImage& image, const QSize& cible) const {
-    return toile_.minifiee(image, cible);
-}
-
-QRect DevelopView::cadreRecadrage() const { return imageTargetRect(recadrage_->tailleRepereRecadrage()); }
-
-bool DevelopView::cadrePortrait() const { return recadrage_->cadrePortrait(); }
-
-QRectF DevelopView::cropRectOnScreen() const {
-    const QRect f = cadreRecadrage();
-    const auto& g = recadrage_->brouillon();
-    return QRectF(f.left() + g.cropLeft * f.width(), f.top() + g.cropTop * f.height(),
-                  (g.cropRight - g.cropLeft) * f.width(), (g.cropBottom - g.cropTop) * f.height());
-}
-
-QPoint DevelopView::decalageImagePourTest() const {
-    return recadrage_->decalageImageGlisser(cadreRecadrage());
-}
-
-QRect DevelopView::rectImagePourTest() const {
-    return rectAjusteApercu();
-}
-
-int DevelopView::largeurEpreuvage() const {
-    const QToolButton* bouton = disposition_->boutonEpreuvage;
-    if (bouton == nullptr || !epreuvageActif()) return 0;
-    return std::max(bouton->sizeHint().width(), bouton->minimumWidth()) + 4;
-}
-
-QString DevelopView::texteInfoOptique() const {
-    return QString();
-}
-
-QString DevelopView::texteInfoNegatif() const {
-    return QString();
-}
-
-QString DevelopView::texteInfoLcc() const {
-    return QString();
-}
-
-QString DevelopView::aideCanevas() const {
-    return toile::aideCanevas(etatAide());
-}
-
-toile::EtatAide DevelopView::etatAide() const {
-    toile::EtatAide e;
-    e.photo = session_.photo().has_value();
-    e.chargement = etapeStatutEnCours();
-    e.texteChargement = !toile_.texteChargement().isEmpty();
-    e.recadrage = recadrage_->actif();
-    e.pipette = pipettes_->blancs() ? 1 : pipettes_->ciblee() ? 2 : pipettes_->harmonisation() ? 3 : pipettes_->negatif() ? 4 : 0;
-    e.masque = masqueValideSelectionne();
-    e.correcteur = correcteur_->actif();
-    e.generatif = remplissage_->actif();
-    e.zoome = zoomActive();
-    return e;
-}
-
-QString DevelopView::badgeText() const {
-    toile::EtatBadge e;
-    if (!session_.photo()) return QString();
-    e.nomFichier = QString::fromStdString(session_.photo()->file_name.str());
-    if (e.nomFichier.isEmpty()) e.nomFichier = QFileInfo(QString::fromStdString(session_.photo()->file_path.str())).fileName();
-    e.texteChargement = toile_.texteChargement();
-    e.apercuCacheSeul = rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoomActive();
-    e.recadrage = recadrage_->actif();
-    e.angle = recadrage_->brouillon().angleDeg;
-    e.cadrePortrait = cadrePortrait();
-    e.quartsDeTour = recadrage_->brouillon().quarterTurns;
-    e.pipettes[0] = pipettes_->blancs();
-    e.pipettes[1] = pipettes_->ciblee();
-    e.pipettes[2] = pipettes_->harmonisation();
-    e.pipettes[3] = pipettes_->negatif();
-    e.isolationPlage = session_.params().targetedIsolation >= 0;
-    e.outilCible = pipettes_->outilCible();
-    e.masque = masqueValideSelectionne();
-    e.indexMasque = masques_->selectionne();
-    e.vueMasque = masques_->superposition();
-    e.correcteur = correcteur_->actif();
-    e.indexRetouche = correcteur_->selection() < int(session_.params().heals.size()) ? correcteur_->selection() : -1;
-    e.defautsAffiches = calques_->defautsActifs() && !toile_.masqueDefauts().isNull();
-    e.avant = avantApres_->actif();
-    e.libelleAvant = avantApres_->libelle();
-    e.avantCopie = avantApres_->reglagesAvant().has_value();
-    e.apercuPreset = session_.paramsApercu().has_value();
-    e.zoome = zoomActive();
-    e.libelleZoom = zoomLabel();
-    e.pleineResolution = zoomFactor() > fitFactor() && toile_.pleineResValide() && !toile_.pleineRes().isNull();
-    e.ecretage = calques_->ecretageActif();
-    e.messageRendu = rendus_->messageRendu();
-    return toile::badgeText(e);
-}
-
-std::int64_t DevelopView::pixelsCadreRecadragePourTest() const { return recadrage_->pixelsCadreGardes(); }
-
-QRegion DevelopView::zoneRepeinteRecadrage() const { return QRegion(imageZone()); }
-
-void DevelopView::repeindreRecadrage() {
-    if (recadrage_->partieGlissee() != 0)
-        update(zoneRepeinteRecadrage());
-    else
-        update();
-}
-
-void DevelopView::peindreFondSousVue(QPainter& p, const QRegion& zone) const {
+// The background under `vue` in `zone`, for an opaque paint.
+void peindreFondSousVue(QPainter& p, const QWidget* vue, const QRegion& zone) {
     if (zone.isEmpty()) return;
     // As Qt fills under a widget that is not opaque: the window's colour,
     // each ancestor's own fill over it down to the view (from the nearest
     // opaque one), then the view's styled background.
     std::vector<QBrush> remplissages;
     bool opaque = false;
-    const QWidget* w = this;
+    const QWidget* w = vue;
     for (;; w = w->parentWidget()) {
         if (w->autoFillBackground()) {
             remplissages.push_back(w->palette().brush(w->backgroundRole()));
@@ -201,13 +88,95 @@ void DevelopView::peindreFondSousVue(QPainter& p, const QRegion& zone) const {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     for (auto it = remplissages.rbegin(); it != remplissages.rend(); ++it) remplir(*it);
-    if (testAttribute(Qt::WA_StyledBackground)) {
+    if (vue->testAttribute(Qt::WA_StyledBackground)) {
         p.setClipRegion(zone, Qt::IntersectClip);
         QStyleOption opt;
-        opt.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+        opt.initFrom(vue);
+        vue->style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, vue);
     }
     p.restore();
+}
+
+// The room the proofing button takes at the status bar's right end (0
+// without it or while proofing is off).
+int largeurEpreuvage(const QToolButton* bouton, bool actif) {
+    if (bouton == nullptr || !actif) return 0;
+    return std::max(bouton->sizeHint().width(), bouton->minimumWidth()) + 4;
+}
+
+} // namespace
+
+bool DevelopView::montreAvant() const {
+    return avantApres_->actif() && !avantApres_->image().isNull() && !recadrage_->actif();
+}
+
+QRect DevelopView::cadreRecadrage() const { return imageTargetRect(recadrage_->tailleRepereRecadrage()); }
+
+QRectF DevelopView::cropRectOnScreen() const {
+    const QRect f = cadreRecadrage();
+    const auto& g = recadrage_->brouillon();
+    return QRectF(f.left() + g.cropLeft * f.width(), f.top() + g.cropTop * f.height(),
+                  (g.cropRight - g.cropLeft) * f.width(), (g.cropBottom - g.cropTop) * f.height());
+}
+
+QString DevelopView::aideCanevas() const {
+    return toile::aideCanevas(etatAide());
+}
+
+toile::EtatAide DevelopView::etatAide() const {
+    toile::EtatAide e;
+    e.photo = session_.photo().has_value();
+    e.chargement = toile_.etapeStatutEnCours(zoomeAuDelaAjuste());
+    e.texteChargement = !toile_.texteChargement().isEmpty();
+    e.recadrage = recadrage_->actif();
+    e.pipette = pipettes_->blancs() ? 1 : pipettes_->ciblee() ? 2 : pipettes_->harmonisation() ? 3 : pipettes_->negatif() ? 4 : 0;
+    e.masque = masques_->masqueValideSelectionne();
+    e.correcteur = correcteur_->actif();
+    e.generatif = remplissage_->actif();
+    e.zoome = zoomActive();
+    return e;
+}
+
+QString DevelopView::badgeText() const {
+    toile::EtatBadge e;
+    if (!session_.photo()) return QString();
+    e.nomFichier = QString::fromStdString(session_.photo()->file_name.str());
+    if (e.nomFichier.isEmpty()) e.nomFichier = QFileInfo(QString::fromStdString(session_.photo()->file_path.str())).fileName();
+    e.texteChargement = toile_.texteChargement();
+    e.apercuCacheSeul = rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoomActive();
+    e.recadrage = recadrage_->actif();
+    e.angle = recadrage_->brouillon().angleDeg;
+    e.cadrePortrait = recadrage_->cadrePortrait();
+    e.quartsDeTour = recadrage_->brouillon().quarterTurns;
+    e.pipettes[0] = pipettes_->blancs();
+    e.pipettes[1] = pipettes_->ciblee();
+    e.pipettes[2] = pipettes_->harmonisation();
+    e.pipettes[3] = pipettes_->negatif();
+    e.isolationPlage = session_.params().targetedIsolation >= 0;
+    e.outilCible = pipettes_->outilCible();
+    e.masque = masques_->masqueValideSelectionne();
+    e.indexMasque = masques_->selectionne();
+    e.vueMasque = masques_->superposition();
+    e.correcteur = correcteur_->actif();
+    e.indexRetouche = correcteur_->selection() < int(session_.params().heals.size()) ? correcteur_->selection() : -1;
+    e.defautsAffiches = calques_->defautsActifs() && !toile_.masqueDefauts().isNull();
+    e.avant = avantApres_->actif();
+    e.libelleAvant = avantApres_->libelle();
+    e.avantCopie = avantApres_->reglagesAvant().has_value();
+    e.apercuPreset = session_.paramsApercu().has_value();
+    e.zoome = zoomActive();
+    e.libelleZoom = toile_.libelleZoom();
+    e.pleineResolution = zoomFactor() > fitFactor() && toile_.pleineResValide() && !toile_.pleineRes().isNull();
+    e.ecretage = calques_->ecretageActif();
+    e.messageRendu = rendus_->messageRendu();
+    return toile::badgeText(e);
+}
+
+void DevelopView::repeindreRecadrage() {
+    if (recadrage_->partieGlissee() != 0)
+        update(imageZone());
+    else
+        update();
 }
 
 void DevelopView::paintEvent(QPaintEvent* e) {
@@ -222,9 +191,9 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     // is painted over every pixel.
     if (testAttribute(Qt::WA_OpaquePaintEvent)) {
         if (th == 2 || j.fondalt.alpha() != 255)
-            peindreFondSousVue(p, e->region());
+            peindreFondSousVue(p, this, e->region());
         else
-            peindreFondSousVue(p, e->region() - z);
+            peindreFondSousVue(p, this, e->region() - z);
     }
     // An inside crop drag moves the image out of the canvas: it stays in it,
     // off the bars and margins that the drag does not repaint.
@@ -285,16 +254,16 @@ void DevelopView::paintEvent(QPaintEvent* e) {
             const QSize cible =
                 DevelopCanvas::tailleMiniature(rendus_->apercuRapide().size(), zoneLibre(), devicePixelRatioF());
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.drawImage(d, minifieeEnAire(versEcran(rendus_->apercuRapide(), true), cible));
+            p.drawImage(d, toile_.minifiee(versEcran(rendus_->apercuRapide(), true), cible));
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
     } else {
         peindreZoome(p, z, vueDefauts, avant, clipDessine);
         if (masqueGesteDessine) {
             // The threshold view over the visible part, unsmoothed.
-            const QImage& geste = masqueGesteCourant();
+            const QImage& geste = aides_->masqueGeste();
             const QRectF e = zoomDisplayRect();
-            const QRectF v = e.intersected(QRectF(zoneZoom()));
+            const QRectF v = e.intersected(QRectF(z));
             if (!geste.isNull() && v.width() > 0 && v.height() > 0 && e.width() > 0 && e.height() > 0)
                 p.drawImage(v, geste, sourceProportionnelle(geste, e, v));
         }
@@ -304,7 +273,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     if (masques_->modeActif() && !recadrage_->actif() && !avant && session_.photo()) {
         const QRect d = masques_->afficheMasques();
         p.save();
-        p.setClipRect(zoome ? zoomDisplayRect().intersected(QRectF(zoneZoom())) : QRectF(d), Qt::IntersectClip);
+        p.setClipRect(zoome ? zoomDisplayRect().intersected(QRectF(z)) : QRectF(d), Qt::IntersectClip);
         QRect r;
         const QTransform t = masques_->repereMasquesVersEcran(d, &r);
         p.setTransform(t, true);
@@ -315,7 +284,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     // Annotation strokes over the photo, never in crop mode or the before view.
     if (annotations_ != nullptr && session_.photo() && !recadrage_->actif() && !avant) {
         p.save();
-        if (zoome) p.setClipRect(zoneZoom(), Qt::IntersectClip);
+        if (zoome) p.setClipRect(z, Qt::IntersectClip);
         annotations_->peindreCalque(p, QRectF(annotTargetRect()));
         p.restore();
     }
@@ -345,7 +314,7 @@ void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecr
     } else {
         // The size the render's job reduced its picture to.
         const QSize cible = DevelopCanvas::tailleMiniature(ecran.size(), zoneLibre(), devicePixelRatioF());
-        const QImage& reduite = minifieeEnAire(ecran, cible);
+        const QImage& reduite = toile_.minifiee(ecran, cible);
         if (recadrage_->actif() && reduite.size() == d.size()) {
             // Crop mode at one pixel per pixel: the frame's part as it is,
             // the veiled copy around it; copies only, no blending.
@@ -373,7 +342,8 @@ void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecr
         }
         // The glass behind the panels keeps the image at rest during a
         // crop drag instead of being rebuilt on every step.
-        majSceneVerre(ecran, QRectF(d.translated(-decalage)), QRectF(ecran.rect()));
+        if (toile_.majSceneVerre(this, ecran, QRectF(d.translated(-decalage)), QRectF(ecran.rect())))
+            repeindrePanneauxVerre(*disposition_);
     }
     peindreZonesIA(p, d);
     if (ecretage) {
@@ -382,7 +352,7 @@ void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecr
         p.setOpacity(1.0);
     }
     if (masqueGeste) {
-        if (const QImage& geste = masqueGesteCourant(); !geste.isNull()) {
+        if (const QImage& geste = aides_->masqueGeste(); !geste.isNull()) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(r, geste);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -406,7 +376,8 @@ void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
     const bool avant = montreAvant();
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
-    const QString statut = session_.photo() && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
+    const QString statut =
+        session_.photo() && !toile_.etapeStatutEnCours(zoomeAuDelaAjuste()) ? toile_.texteChargement() : QString();
     relayerStatut();
     if (avant && avantApres_->mode() == 0 && session_.photo())
         avantApres_->peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));
@@ -427,7 +398,7 @@ void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
         p.fillRect(barre, fond);
         p.setPen(th == 0 ? QColor(210, 210, 216) : j.txt);
         const toile::BarreStatut b =
-            toile::disposerBarreStatut(p.fontMetrics(), z.width(), barre.height(), -largeurEpreuvage(), statut, indice);
+            toile::disposerBarreStatut(p.fontMetrics(), z.width(), barre.height(), -largeurEpreuvage(disposition_->boutonEpreuvage, epreuvageActif()), statut, indice);
         if (!b.aide.isEmpty())
             p.drawText(b.rectAide.translated(barre.topLeft()), Qt::AlignRight | Qt::AlignVCenter, b.aide);
         if (!b.statut.isEmpty())
@@ -437,7 +408,7 @@ void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
 }
 
 void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
-    const bool pleine = toile_.pleineResValide() && pleineResAuCadre() && !avant;
+    const bool pleine = toile_.pleineResValide() && toile_.pleineResAuCadre(rendus_->image().size()) && !avant;
     const QImage source = vueDefauts ? toile_.masqueDefauts()
                                      : versEcran(pleine ? toile_.pleineRes() : avant ? avantApres_->image() : rendus_->image(), true);
     const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
@@ -450,7 +421,8 @@ void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, boo
     p.setClipRect(a);
     p.setRenderHint(QPainter::SmoothPixmapTransform, vueDefauts || !pleine);
     p.drawImage(v, source, sourceProportionnelle(source, e, v));
-    if (pleine) majSceneVerre(source, v, sourceProportionnelle(source, e, v));
+    if (pleine && toile_.majSceneVerre(this, source, v, sourceProportionnelle(source, e, v)))
+        repeindrePanneauxVerre(*disposition_);
     if (clipDessine) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.setOpacity(calques_->fonduClip().valeur());

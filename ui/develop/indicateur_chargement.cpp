@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRect>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/develop/toile_textes.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/barres_progression.h"
 #include "ui/shell/widgets/formulation.h"
@@ -154,6 +156,17 @@ void IndicateurChargement::peindreRondCalcul(QAbstractButton* bouton) const {
     }
     bouton->setIcon(QIcon(pm));
     bouton->setIconSize(QSize(14, 14));
+}
+
+void IndicateurChargement::poserAvancement(QProgressBar* barre, qint64 recus, qint64 total) {
+    if (!barre) return;
+    if (total > 0) {
+        barre->setRange(0, 1000);
+        barre->setValue(int(std::clamp<qint64>(recus * 1000 / total, 0, 1000)));
+    } else {
+        barre->setRange(0, 0);
+    }
+    barre->setAccessibleName(toile::texteInstallation(QString(), recus, total));
 }
 
 }  // namespace vantorel

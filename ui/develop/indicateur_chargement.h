@@ -12,6 +12,7 @@
 #include <utility>
 
 class QAbstractButton;
+class QProgressBar;
 class QPushButton;
 class QRect;
 class QTimer;
@@ -60,6 +61,10 @@ public:
     // The ring's angle in degrees (the view turns it for its busy buttons).
     void poserAngleRondCalcul(double degres) { angleRondCalcul_ = degres; }
     double angleRondCalcul() const { return angleRondCalcul_; }
+
+    // A model download's progress on `barre` (busy while the total is
+    // unknown), its accessible name the download text; nothing without a bar.
+    static void poserAvancement(QProgressBar* barre, qint64 recus, qint64 total);
 
 signals:
     void tic();

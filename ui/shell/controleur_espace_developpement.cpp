@@ -21,6 +21,7 @@
 #include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/develop/tools/export/outil_export.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/shell/barre_filmstrip.h"
@@ -93,7 +94,7 @@ void ControleurEspaceDeveloppement::construireVueApresPremierePeinture() {
 QWidget* ControleurEspaceDeveloppement::construireVueDeveloppement() {
     d->developView = new DevelopView(d->pageStack);
     d->developView->setObjectName(QStringLiteral("developView"));
-    d->developView->poserCarteNettete(d->services.carteNettete);
+    d->developView->aidesAffichage().poserCarteNettete(d->services.carteNettete);
     d->developView->installerBarreOutils(d->coquille.retoucheToolbar);
     d->developView->setFilmstripModel(d->libraryModel);
     if (d->catalog) d->developView->setCatalog(d->catalog, d->ecrivain);
@@ -223,7 +224,8 @@ void ControleurEspaceDeveloppement::brancherVueDeveloppement() {
 
 void ControleurEspaceDeveloppement::brancherCalquesDeveloppement() {
     if (d->developView == nullptr || d->menus->masqueMiseAuPointAction == nullptr) return;
-    QObject::connect(d->menus->masqueMiseAuPointAction, &QAction::toggled, d->developView, &DevelopView::setFocusMaskEnabled);
+    QObject::connect(d->menus->masqueMiseAuPointAction, &QAction::toggled, &d->developView->aidesAffichage(),
+                     &OutilAidesAffichage::poserFocus);
 }
 
 void ControleurEspaceDeveloppement::setDetailNeighbors() {

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "engine/model/setting_groups.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST_F(AvantApres, TheDividerSitsAtTheMiddleAndEachHalfShowsItsImage) {
     avant.fill(QColor(200, 30, 30));
     QImage apres(1000, 667, QImage::Format_RGB888);
     apres.fill(QColor(30, 30, 200));
-    vue_->poserImageAfficheePourTest(apres);
+    arl_dev::poserImageAffichee(*vue_, apres);
     vue_->avantApres().poserEtat(avant, false, 1);
     EXPECT_TRUE(vue_->avantApres().coteACoteActif());
 

@@ -4,12 +4,14 @@
 // the threshold view of a slider drag and the EDR switch that stays off.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_calques.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/shell/widgets/ecretage.h"
 
 #include <QCheckBox>
@@ -78,9 +80,9 @@ TEST_F(Calques, SeuilsDuMasqueDEcretage) {
     };
     QImage image(int(std::size(cas)), 1, QImage::Format_RGB32);
     for (int i = 0; i < int(std::size(cas)); ++i) image.setPixel(i, 0, cas[i].pixel);
-    vue_->poserImagePourTest(image, 1, 1);
-    ASSERT_FALSE(vue_->ecretageActif());
-    vue_->toggleClipping();
+    arl_dev::poserImageEcran(*vue_, image, 1, 1);
+    ASSERT_FALSE(vue_->aidesAffichage().ecretageActif());
+    vue_->aidesAffichage().basculerEcretage();
     EXPECT_TRUE(QSettings().value(QStringLiteral("affichage/ecretage")).toBool());
     ASSERT_TRUE(calme());
     const QImage m = vue_->canvas().masqueEcretage();
@@ -90,20 +92,20 @@ TEST_F(Calques, SeuilsDuMasqueDEcretage) {
         EXPECT_EQ(m.pixel(i, 0), cas[i].attendu);
     }
     // The state outlives the view.
-    vue_->toggleClipping();
+    vue_->aidesAffichage().basculerEcretage();
     EXPECT_FALSE(QSettings().value(QStringLiteral("affichage/ecretage")).toBool());
     QSettings().setValue(QStringLiteral("affichage/ecretage"), true);
-    EXPECT_TRUE(DevelopView().ecretageActif());
+    EXPECT_TRUE(DevelopView().aidesAffichage().ecretageActif());
 }
 
 TEST_F(Calques, LaDerniereDemandeGagneEtUnResultatApresExtinctionEstIgnore) {
     // Two renders in quick succession: two tasks, only the newest is kept.
-    vue_->toggleClipping();
+    vue_->aidesAffichage().basculerEcretage();
     const quint64 avant = vue_->calques().revisionEcretage();
-    vue_->poserImagePourTest(uni(400, 300, qRgb(255, 255, 255)), 1, 1);
-    vue_->launchClipMask();
-    vue_->poserImagePourTest(uni(200, 100, qRgb(0, 0, 0)), 2, 2);
-    vue_->launchClipMask();
+    arl_dev::poserImageEcran(*vue_, uni(400, 300, qRgb(255, 255, 255)), 1, 1);
+    vue_->aidesAffichage().lancerEcretage();
+    arl_dev::poserImageEcran(*vue_, uni(200, 100, qRgb(0, 0, 0)), 2, 2);
+    vue_->aidesAffichage().lancerEcretage();
     EXPECT_EQ(vue_->calques().revisionEcretage(), avant + 2);
     ASSERT_TRUE(calme());
     ASSERT_EQ(vue_->canvas().masqueEcretage().size(), QSize(200, 100));
@@ -111,56 +113,56 @@ TEST_F(Calques, LaDerniereDemandeGagneEtUnResultatApresExtinctionEstIgnore) {
 
     // J turns it off while a task runs: the result never lands.
     vue_->calques().poserEcretage(true, QImage());
-    vue_->poserImagePourTest(uni(3000, 2000, qRgb(255, 255, 255)), 3, 3);
-    vue_->launchClipMask();
-    vue_->toggleClipping();
+    arl_dev::poserImageEcran(*vue_, uni(3000, 2000, qRgb(255, 255, 255)), 3, 3);
+    vue_->aidesAffichage().lancerEcretage();
+    vue_->aidesAffichage().basculerEcretage();
     ASSERT_TRUE(calme());
     EXPECT_TRUE(vue_->canvas().masqueEcretage().isNull());
 
     // On without a displayed render: no task, no overlay.
-    vue_->poserImagePourTest(QImage(), 0, 0);
+    arl_dev::poserImageEcran(*vue_, QImage(), 0, 0);
     const quint64 serie = vue_->calques().revisionEcretage();
-    vue_->toggleClipping();
+    vue_->aidesAffichage().basculerEcretage();
     EXPECT_EQ(vue_->calques().revisionEcretage(), serie);
     EXPECT_TRUE(vue_->canvas().masqueEcretage().isNull());
 }
 
 TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
-    vue_->poserImagePourTest(uni(300, 200, qRgb(90, 90, 90)), 1, 1);
+    arl_dev::poserImageEcran(*vue_, uni(300, 200, qRgb(90, 90, 90)), 1, 1);
     // No sharpness map in the build: on, but nothing to lay over.
-    vue_->setFocusMaskEnabled(true);
-    EXPECT_TRUE(vue_->focusMaskEnabled());
+    vue_->aidesAffichage().poserFocus(true);
+    EXPECT_TRUE(vue_->aidesAffichage().focusActif());
     ASSERT_TRUE(calme());
     EXPECT_TRUE(vue_->canvas().masqueFocus().isNull());
-    vue_->setFocusMaskEnabled(false);
+    vue_->aidesAffichage().poserFocus(false);
 
     gAppelsCarte = 0;
-    vue_->poserCarteNettete(&carteVerte);
-    vue_->setFocusMaskEnabled(true);
+    vue_->aidesAffichage().poserCarteNettete(&carteVerte);
+    vue_->aidesAffichage().poserFocus(true);
     ASSERT_TRUE(calme());
     ASSERT_EQ(vue_->canvas().masqueFocus().size(), QSize(300, 200));
     EXPECT_EQ(gAppelsCarte.load(), 1);
-    vue_->setFocusMaskEnabled(true);  // unchanged: nothing recomputed
+    vue_->aidesAffichage().poserFocus(true);  // unchanged: nothing recomputed
     ASSERT_TRUE(calme());
     EXPECT_EQ(gAppelsCarte.load(), 1);
     // Drawn over the photo once faded in.
     ASSERT_TRUE(attendre([&] {
         vue_->repaint();
         const QImage g = vue_->grab().toImage();
-        return g.pixel(vue_->rectImagePourTest().center()) == qRgb(0, 255, 0);
+        return g.pixel(vue_->rectAjusteApercu().center()) == qRgb(0, 255, 0);
     }, 3000));
 
     // Switched off while a newer map is computed: the old one fades out and
     // the late map never comes back.
-    vue_->poserImagePourTest(uni(600, 400, qRgb(90, 90, 90)), 2, 2);
-    vue_->launchFocusMask();
-    vue_->setFocusMaskEnabled(false);
+    arl_dev::poserImageEcran(*vue_, uni(600, 400, qRgb(90, 90, 90)), 2, 2);
+    vue_->aidesAffichage().lancerFocus();
+    vue_->aidesAffichage().poserFocus(false);
     ASSERT_TRUE(calme());
     ASSERT_TRUE(attendre([&] {
         vue_->repaint();
         return vue_->canvas().masqueFocus().isNull();
     }, 3000));
-    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(90, 90, 90));
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectAjusteApercu().center()), qRgb(90, 90, 90));
 }
 
 TEST_F(Calques, UnResultatDeDefautsNulGardeLImagePrecedente) {
@@ -192,30 +194,30 @@ TEST_F(Calques, UnResultatDeDefautsNulGardeLImagePrecedente) {
 
 TEST_F(Calques, VueDeSeuilPendantUnGlissement) {
     QImage image = uni(300, 200, qRgb(252, 100, 3));
-    vue_->poserImageAfficheePourTest(image);
-    EXPECT_TRUE(vue_->masqueGesteCourant().isNull());
+    arl_dev::poserImageAffichee(*vue_, image);
+    EXPECT_TRUE(vue_->aidesAffichage().masqueGeste().isNull());
 
-    vue_->majApercuEcretageGeste(vantorel::ecretage::HautesLumieres);
-    const QImage& vueSeuil = vue_->masqueGesteCourant();
+    vue_->aidesAffichage().poserCoteGeste(vantorel::ecretage::HautesLumieres);
+    const QImage& vueSeuil = vue_->aidesAffichage().masqueGeste();
     ASSERT_FALSE(vueSeuil.isNull());
     EXPECT_EQ(vueSeuil, vantorel::ecretage::masqueGeste(image, vantorel::ecretage::HautesLumieres, 250, 4));
     const qint64 cle = vueSeuil.cacheKey();
     // Repaints of the same render reuse it; the canvas shows it over the photo.
     vue_->repaint();
-    EXPECT_EQ(vue_->masqueGesteCourant().cacheKey(), cle);
-    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(255, 0, 0));
+    EXPECT_EQ(vue_->aidesAffichage().masqueGeste().cacheKey(), cle);
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectAjusteApercu().center()), qRgb(255, 0, 0));
 
     // The other side is another view; a new render another one again.
-    vue_->majApercuEcretageGeste(vantorel::ecretage::BassesLumieres);
-    EXPECT_EQ(vue_->masqueGesteCourant().pixel(5, 5), qRgb(255, 255, 0));
-    vue_->poserImageAfficheePourTest(uni(300, 200, qRgb(2, 2, 2)));
-    EXPECT_EQ(vue_->masqueGesteCourant().pixel(5, 5), qRgb(0, 0, 0));
+    vue_->aidesAffichage().poserCoteGeste(vantorel::ecretage::BassesLumieres);
+    EXPECT_EQ(vue_->aidesAffichage().masqueGeste().pixel(5, 5), qRgb(255, 255, 0));
+    arl_dev::poserImageAffichee(*vue_, uni(300, 200, qRgb(2, 2, 2)));
+    EXPECT_EQ(vue_->aidesAffichage().masqueGeste().pixel(5, 5), qRgb(0, 0, 0));
 
     // Releasing the slider drops the view at once.
-    vue_->majApercuEcretageGeste(vantorel::ecretage::Aucun);
+    vue_->aidesAffichage().poserCoteGeste(vantorel::ecretage::Aucun);
     EXPECT_EQ(vue_->calques().coteGeste(), 0);
-    EXPECT_TRUE(vue_->masqueGesteCourant().isNull());
-    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(2, 2, 2));
+    EXPECT_TRUE(vue_->aidesAffichage().masqueGeste().isNull());
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectAjusteApercu().center()), qRgb(2, 2, 2));
 }
 
 namespace {
@@ -227,7 +229,7 @@ TEST_F(Calques, LaCaseEdrRevientEteinteSansRienJournaliser) {
     QCheckBox caseEdr(QStringLiteral("Aperçu HDR (EDR)"));
     QLabel note;
     note.hide();
-    vue_->poserControlesEdr(&caseEdr, &note);
+    vue_->aidesAffichage().poserControles(&caseEdr, &note);
     const QString base = caseEdr.property("infobulleBase").toString();
     ASSERT_FALSE(base.isEmpty());
     EXPECT_FALSE(caseEdr.isEnabled());
@@ -241,15 +243,15 @@ TEST_F(Calques, LaCaseEdrRevientEteinteSansRienJournaliser) {
     qInstallMessageHandler(ancien);
     EXPECT_FALSE(caseEdr.isChecked());
     EXPECT_FALSE(caseEdr.isEnabled());
-    EXPECT_FALSE(vue_->edrActif());
+    EXPECT_FALSE(vue_->aidesAffichage().edrActif());
     EXPECT_TRUE(note.isHidden());
     // Not a macOS window layer: the native request does nothing and says nothing.
-    EXPECT_EQ(vue_->edr().nombreInfos(), 0);
+    EXPECT_EQ(vue_->aidesAffichage().edr().nombreInfos(), 0);
     EXPECT_TRUE(gMessages.empty()) << gMessages.front().toStdString();
     // Any later update leaves the same tooltip, never a note added twice.
-    vue_->updateEdrControls();
+    vue_->aidesAffichage().mettreAJourEdr();
     EXPECT_EQ(caseEdr.toolTip(), attendue);
-    vue_->poserControlesEdr(nullptr, nullptr);
+    vue_->aidesAffichage().poserControles(nullptr, nullptr);
 }
 
 TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
@@ -258,9 +260,9 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     ASSERT_TRUE(c);
     const vantorel::PhotoRecord r = photo(*c, colorchart);
     gAppelsCarte = 0;
-    vue_->poserCarteNettete(&carteVerte);
-    vue_->toggleClipping();
-    vue_->setFocusMaskEnabled(true);
+    vue_->aidesAffichage().poserCarteNettete(&carteVerte);
+    vue_->aidesAffichage().basculerEcretage();
+    vue_->aidesAffichage().poserFocus(true);
     vue_->setCatalog(c);
     vue_->setPhoto(r);
     // The overlays follow the displayed render, at its size.
@@ -272,8 +274,8 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     }, 20000));
     EXPECT_GE(gAppelsCarte.load(), 1);
     // Off, a later render starts nothing.
-    vue_->toggleClipping();
-    vue_->setFocusMaskEnabled(false);
+    vue_->aidesAffichage().basculerEcretage();
+    vue_->aidesAffichage().poserFocus(false);
     const quint64 serie = vue_->calques().revisionEcretage();
     const int appels = gAppelsCarte.load();
     vue_->scheduleRender();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/develop_view.h"
@@ -127,7 +128,7 @@ protected:
         vue->setPhoto(photo(*c, dossier.file("a.dng")));
         QImage image = uni(200, 100, qRgb(90, 90, 90));
         image.setPixel(50, 50, qRgb(250, 250, 250));
-        vue->poserImagePourTest(image, 1, 1);
+        arl_dev::poserImageEcran(*vue, image, 1, 1);
         vue->correcteur().poserActif(true);
         vue->calques().poserDefautsActifs(true);
     }
@@ -146,7 +147,7 @@ TEST_F(VueDefauts, TheMapOfTheDisplayedImageIsShownInHealModeOnly) {
     vue->correcteur().poserActif(true);
     // A source too small keeps the map on screen.
     const QImage avant = vue->canvas().masqueDefauts();
-    vue->poserImagePourTest(uni(3, 100, qRgb(1, 1, 1)), 2, 2);
+    arl_dev::poserImageEcran(*vue, uni(3, 100, qRgb(1, 1, 1)), 2, 2);
     vue->launchDefectsView();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue->calques().cleDefautsAffiches() == vue->calques().cleDefautsDemandes(); }));
     EXPECT_EQ(vue->canvas().masqueDefauts().cacheKey(), avant.cacheKey());

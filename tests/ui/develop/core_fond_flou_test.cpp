@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -52,7 +53,7 @@ TEST_F(DevTest, WindowBackgroundOnlyInTheLightStudioThemeAndCached) {
     QImage toile(800, 600, QImage::Format_RGB32);
     QPainter p(&toile);
     const int theme = theme::detail::gTheme;
-    vue.poserImagePourTest(moitiees(300, 200), 1, 1);
+    arl_dev::poserImageEcran(vue, moitiees(300, 200), 1, 1);
     vue.setFondFlouActif(true);
 
     theme::detail::gTheme = 1;
@@ -69,10 +70,10 @@ TEST_F(DevTest, WindowBackgroundOnlyInTheLightStudioThemeAndCached) {
     EXPECT_EQ(change.count(), 1);
 
     // While a gesture preview is shown, the last blur stays; a finished render rebuilds it.
-    vue.poserImagePourTest(moitiees(300, 200), 1, 2);
+    arl_dev::poserImageEcran(vue, moitiees(300, 200), 1, 2);
     EXPECT_TRUE(vue.peindreFondFenetre(p, &vue));
     EXPECT_EQ(vue.canvas().reconstructionsFondFlou(), 1);
-    vue.poserImagePourTest(moitiees(300, 200), 2, 2);
+    arl_dev::poserImageEcran(vue, moitiees(300, 200), 2, 2);
     EXPECT_TRUE(vue.peindreFondFenetre(p, &vue));
     EXPECT_EQ(vue.canvas().reconstructionsFondFlou(), 2);
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/ops/retouch/heal.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/panneau_edition_support.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
@@ -86,7 +87,7 @@ protected:
         ASSERT_FALSE(cible().isEmpty());
     }
     void poserBase(std::shared_ptr<ImageBuffer> b) {
-        vue->poserImagePourTest(QImage(b->width, b->height, QImage::Format_RGB32), 1, 1);
+        arl_dev::poserImageEcran(*vue, QImage(b->width, b->height, QImage::Format_RGB32), 1, 1);
         vue->scheduler().base() = std::move(b);
         vue->correcteur().poussieres().majEtatPoussieres();  // as when a base finishes loading
     }

@@ -5,6 +5,7 @@
 // refusals, the installer and the demonstration scenario.
 
 #include "tests/support/installation_pilotee.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/core_support.h"
 
 #include <QComboBox>
@@ -174,7 +175,7 @@ protected:
         base->width = 90, base->height = 60;
         base->pixels.assign(90 * 60 * 3, 20000);
         vue->scheduler().base() = base;
-        vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
+        arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     template <class T = QWidget>
     T* w(const char* nom) const {

@@ -3,6 +3,7 @@
 // tools and pickers, and the colour sample under an armed picker.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
@@ -32,6 +33,7 @@
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
 using arl_dev::attendre;
 using arl_dev::DevTest;
@@ -64,7 +66,7 @@ protected:
         vue_->resize(1400, 900);
         vue_->show();
         QCoreApplication::processEvents();
-        vue_->poserImageAfficheePourTest(uniEntree(3000, 2000, qRgb(90, 90, 90)));
+        arl_dev::poserImageAffichee(*vue_, uniEntree(3000, 2000, qRgb(90, 90, 90)));
     }
     void TearDown() override { vue_.reset(); }
 
@@ -276,7 +278,7 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     QTest::keyClick(vue_.get(), Qt::Key_Y, Qt::ShiftModifier);
     EXPECT_EQ(vue_->avantApres().mode(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_J);
-    EXPECT_TRUE(vue_->ecretageActif());
+    EXPECT_TRUE(vue_->aidesAffichage().ecretageActif());
 
     QTest::keyClick(vue_.get(), Qt::Key_W);
     EXPECT_TRUE(vue_->pipettes().blancs());
@@ -326,7 +328,7 @@ TEST_F(Entree, CropModeKeepsZoomArrowAndBeforeKeysFromTheCanvas) {
     EXPECT_FALSE(vue_->zoomActive());
     EXPECT_FALSE(vue_->avantApres().actif());
     EXPECT_EQ(vue_->avantApres().mode(), 0);
-    EXPECT_FALSE(vue_->ecretageActif());
+    EXPECT_FALSE(vue_->aidesAffichage().ecretageActif());
     EXPECT_EQ(photo.count(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
     EXPECT_FALSE(vue_->recadrage().actif());
@@ -414,7 +416,7 @@ TEST_F(Entree, LoupeSamplesTheMeanUnderAnArmedPickerOnly) {
     QImage image = uniEntree(300, 200, qRgb(0, 0, 0));
     for (int y = 0; y < 200; ++y)
         for (int x = 150; x < 300; ++x) image.setPixel(x, y, qRgb(250, 250, 250));
-    vue_->poserImageAfficheePourTest(image);
+    arl_dev::poserImageAffichee(*vue_, image);
     vue_->session().photo() = photoEntree();
     const QPointF c = centre();
 
@@ -487,7 +489,7 @@ protected:
         vue->show();
         vue->setCatalog(c);
         vue->setPhoto(r);
-        vue->poserImageAfficheePourTest(uniEntree(3000, 2000, qRgb(90, 90, 90)));
+        arl_dev::poserImageAffichee(*vue, uniEntree(3000, 2000, qRgb(90, 90, 90)));
     }
     bool molette(int angle, Qt::KeyboardModifiers m = Qt::NoModifier) {
         const QPointF p(vue->imageZone().center());

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/epreuvage/epreuvage.h"
@@ -326,7 +327,7 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
 
     // Hovering shows the working render without the button shrinking.
     const int largeur = b->width();
-    v.poserImageAfficheePourTest(derniere);
+    arl_dev::poserImageAffichee(v, derniere);
     survolerBouton(v.epreuvage().bouton(), true);
     EXPECT_EQ(b->text(), QStringLiteral("Rendu de travail"));
     EXPECT_EQ(v.imageEcranPourTest().cacheKey(), derniere.cacheKey());

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/ops/effects/match_look.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/tools/pipettes/harmonisation_photos.h"
@@ -34,7 +35,7 @@ TEST_F(HarmonisationTest, APickAddsOneTargetedColourPerArming) {
     affichee.fill(qRgb(40, 40, 40));
     for (int y = 0; y < 40; ++y)
         for (int x = 40; x < 80; ++x) affichee.setPixel(x, y, qRgb(220, 30, 20));
-    vue->poserImagePourTest(affichee, 1, 1);
+    arl_dev::poserImageEcran(*vue, affichee, 1, 1);
     const size_t avant = historique();
     vue->pickTargetedColorAt(ecran(1.4, 0.5));  // off the picture
     EXPECT_TRUE(vue->session().params().targetedColors.empty());

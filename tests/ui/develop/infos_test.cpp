@@ -3,6 +3,7 @@
 // view's source and key.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -117,7 +118,7 @@ TEST_F(Infos, TheDefectsViewKeysItsSourceAndRecomputesWhenTurnedOnAgain) {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(qRgb(120, 120, 120));
     image.setPixel(20, 20, qRgb(10, 10, 10));
-    vue->poserImagePourTest(image, 3, 3);
+    arl_dev::poserImageEcran(*vue, image, 3, 3);
     CalquesDeveloppement& k = vue->calques();
     k.poserDefautsActifs(true);
     k.poserSeuilDefauts(50);

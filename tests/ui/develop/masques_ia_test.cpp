@@ -4,6 +4,7 @@
 // map, the atmosphere's map reference).
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/support/apres_minuteur.h"
 
 #include <QAbstractButton>
@@ -186,7 +187,7 @@ protected:
         base->width = 60, base->height = 40;
         base->pixels.assign(60 * 40 * 3, 20000);
         vue->scheduler().base() = base;
-        vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
+        arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     template <class T = QWidget>
     T* w(const char* nom) const {
@@ -575,7 +576,7 @@ TEST_F(MasquesIA, TheDesignatedMaskFollowsTheListAndTheContent) {
     params().geometry.cropLeft = 0.2;
     params().geometry.cropRight = 0.9;
     // What the turned render on display looks like: upright.
-    vue->poserImageAfficheePourTest(QImage(700, 1500, QImage::Format_RGB32));
+    arl_dev::poserImageAffichee(*vue, QImage(700, 1500, QImage::Format_RGB32));
     w<QAbstractButton>("maskSegBtn")->click();
     vue->selectionsIA().clicDesignation(ecran(0.25, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2 && !d().occupee; }));

@@ -4,6 +4,7 @@
 // the field and its thumbnails, the overlay, and the proof scenario's gate.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/preuves/preuve_degrade.h"
 
 #include <QImage>
@@ -55,7 +56,7 @@ protected:
         vue->resize(1400, 900);
         vue->show();
         QCoreApplication::processEvents();
-        vue->poserImageAfficheePourTest(uni(1500, 1000, qRgb(90, 90, 90)));
+        arl_dev::poserImageAffichee(*vue, uni(1500, 1000, qRgb(90, 90, 90)));
     }
     void TearDown() override { vue.reset(); }
 
@@ -153,11 +154,11 @@ TEST_F(MasquesVue, FrameFollowsCropTurnsFlipsAndStraightening) {
 }
 
 TEST_F(MasquesVue, FrameBeforeTheFirstRenderAndOnThePhotosEdge) {
-    vue->poserImageAfficheePourTest(QImage());
+    arl_dev::poserImageAffichee(*vue, QImage());
     const QRect d = vue->masques().afficheMasques();
     EXPECT_NEAR(double(d.width()) / d.height(), 1.5, 0.01);
     EXPECT_EQ(vue->masques().maskTargetRect(), d);
-    vue->poserImageAfficheePourTest(uni(1500, 1000, qRgb(9, 9, 9)));
+    arl_dev::poserImageAffichee(*vue, uni(1500, 1000, qRgb(9, 9, 9)));
     // A press on R's last column counts as on the photo, one pixel past it not.
     vue->session().params().masks = {};
     vue->masques().addMask(Type::Brush);
@@ -568,7 +569,7 @@ TEST_F(MasquesVue, ImageFieldsSampleThePictureWhereItIsShown) {
     };
     // Cropped to the left half, all light: only that half of the frame is lit.
     vue->session().params().geometry.cropRight = 0.5;
-    vue->poserImageAfficheePourTest(uni(750, 1000, qRgb(200, 200, 200)));
+    arl_dev::poserImageAffichee(*vue, uni(750, 1000, qRgb(200, 200, 200)));
     EXPECT_EQ(alpha(0.25), 80);
     EXPECT_EQ(alpha(0.75), 0);
     // Mirrored: the render's right half is the source's left half.
@@ -577,7 +578,7 @@ TEST_F(MasquesVue, ImageFieldsSampleThePictureWhereItIsShown) {
     QImage moitie = uni(1500, 1000, qRgb(0, 0, 0));
     QPainter(&moitie).fillRect(750, 0, 750, 1000, QColor(200, 200, 200));
     const quint64 avant = vue->masques().maskFieldFingerprint();
-    vue->poserImageAfficheePourTest(moitie);
+    arl_dev::poserImageAffichee(*vue, moitie);
     EXPECT_NE(vue->masques().maskFieldFingerprint(), avant);  // a new picture, a new key
     EXPECT_EQ(alpha(0.1), 80);
     EXPECT_EQ(alpha(0.9), 0);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/ops/tone_color/curve_tables.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
@@ -57,7 +58,7 @@ protected:
     void afficher(QRgb couleur) {
         QImage i(80, 60, QImage::Format_RGB32);
         i.fill(couleur);
-        vue->poserImagePourTest(i, 1, 1);
+        arl_dev::poserImageEcran(*vue, i, 1, 1);
     }
     Courbe& maitre() { return vue->session().params().master; }
 };

@@ -13,6 +13,7 @@
 #include "engine/model/setting_groups.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 
 namespace vantorel {
@@ -210,7 +211,7 @@ TEST_F(DevTest, EachOpeningResetsThePhotoStateAndPublishesItsFirstStage) {
     ASSERT_FALSE(etapes.isEmpty());
     EXPECT_EQ(etapes.front(), std::make_pair(0, 1));
     EXPECT_LE(etapes.size(), 2);
-    EXPECT_TRUE(vue.minuteurChargementActifPourTest());
+    EXPECT_TRUE(vue.indicateurChargement()->minuteurActif());
     EXPECT_EQ(vue.idPhotoAffichee(), a.id);
 }
 

@@ -2,6 +2,7 @@
 // and their scene analysis, the described masks and the people masks.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -168,7 +169,7 @@ protected:
         b->width = 60, b->height = 40;
         b->pixels.assign(60 * 40 * 3, 20000);
         vue->scheduler().base() = b;
-        vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
+        arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     template <class T = QWidget>
     T* w(const char* nom) const {

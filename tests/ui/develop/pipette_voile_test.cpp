@@ -5,6 +5,7 @@
 // by a button of the same object name.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -54,7 +55,7 @@ protected:
     void afficher(const QColor& couleur) {
         QImage image(300, 200, QImage::Format_RGB32);
         image.fill(couleur);
-        vue->poserImageAfficheePourTest(image);
+        arl_dev::poserImageAffichee(*vue, image);
     }
     bool touche(int k) {
         QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier);
@@ -107,7 +108,7 @@ TEST_F(Pipette, CornerAveragesNinePixels) {
     image.fill(QColor(255, 0, 0));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) image.setPixelColor(x, y, QColor(0, 0, 255));
-    vue->poserImageAfficheePourTest(image);
+    arl_dev::poserImageAffichee(*vue, image);
     vue->selectionsIA().prendreCouleurVoile(QPointF(0, 0), nullptr);
     EXPECT_NEAR(atmo().teinte, 240, 0.05);
     EXPECT_NEAR(atmo().saturation, 100, 0.05);

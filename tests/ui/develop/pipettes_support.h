@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "catalog/catalog.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
@@ -63,7 +64,7 @@ protected:
         vue->session().params().geometry = g;
         const bool tourne = g.quarterTurns % 2 == 1;
         if (affiche.isEmpty()) affiche = tourne ? QSize(b->height, b->width) : QSize(b->width, b->height);
-        vue->poserImagePourTest(QImage(affiche, QImage::Format_RGB32), 1, 1);
+        arl_dev::poserImageEcran(*vue, QImage(affiche, QImage::Format_RGB32), 1, 1);
         vue->scheduler().base() = std::move(b);
     }
     // The stored history once the view's writes ended.

@@ -4,6 +4,7 @@
 // runs, a result for another photo dropped, the proof log.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -276,7 +277,7 @@ TEST_F(PortraitSection, FirstRaiseAnalysesOnceKeepsTheSlidersAndStoresTheFaces) 
 // move tints that zone from the face rasters, before it nothing is shown.
 TEST_F(PortraitSection, SlidersShowTheirFaceZones) {
     ouvrir();
-    vue->poserImageAfficheePourTest(QImage(300, 200, QImage::Format_RGB32));
+    arl_dev::poserImageAffichee(*vue, QImage(300, 200, QImage::Format_RGB32));
     vue->declarerZonesIA();
     const std::pair<const char*, const char*> lignes[] = {
         {"portraitLissage", "Peau"},         {"portraitBrillance", "Peau"},  {"portraitImperfections", "Peau"},

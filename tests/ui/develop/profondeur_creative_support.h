@@ -5,6 +5,7 @@
 // tools' writer, and the canvas and history helpers.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QMouseEvent>
 #include <QThread>
@@ -68,7 +69,7 @@ protected:
         QCoreApplication::processEvents();
         // The depth blocks, made after the first frame, are there.
         vue->terminerConstruction();
-        vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
+        arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override {
         if (vue) {

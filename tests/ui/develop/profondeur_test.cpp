@@ -4,6 +4,7 @@
 // canvas point, the depth view with its held D, and the installer texts.
 
 #include "tests/support/installation_pilotee.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/core_support.h"
 
 #include <QCheckBox>
@@ -99,7 +100,7 @@ protected:
         QCoreApplication::processEvents();
         // The lens-blur section, made after the first frame, is there.
         vue->terminerConstruction();
-        vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
+        arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override {
         if (vue) attendre([&] { return !e().estimationLancee; });

@@ -6,6 +6,7 @@
 // pending step, and the reset.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,6 +56,10 @@ protected:
     }
     OutilRecadrage& outil() { return vue->recadrage(); }
     Geometrie& brouillon() { return outil().brouillon(); }
+    // How far an inside drag moved the image from under the frame.
+    QPoint decalageImage() {
+        return outil().decalageImageGlisser(vue->imageTargetRect(outil().tailleRepereRecadrage()));
+    }
     void poserCrop(double l, double t, double r, double b) {
         brouillon().cropLeft = l;
         brouillon().cropTop = t;
@@ -237,15 +242,15 @@ TEST_F(RecadrageCanevas, AnInsideDragMovesTheImageUnderTheFixedFrame) {
         auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) ligne[x] = qRgb(x * 255 / 2999, 128, 0);
     }
-    vue->poserImagePourTest(image, 0, 0);
+    arl_dev::poserImageEcran(*vue, image, 0, 0);
     poserCrop(0.3, 0.3, 0.7, 0.7);
     const QRectF fixe = vue->cropRectOnScreen();
     const QPointF a = fixe.center();
     glisser(a, a + QPointF(40, 0), true);
-    EXPECT_EQ(vue->decalageImagePourTest(), QPoint(40, 0));
+    EXPECT_EQ(decalageImage(), QPoint(40, 0));
     EXPECT_NEAR(brouillon().cropLeft, 0.3 - 40.0 / cadre.width(), 1e-9) << "the crop moves against the pointer";
     EXPECT_NEAR(brouillon().cropRight - brouillon().cropLeft, 0.4, 1e-9);
-    EXPECT_NEAR(vue->cropRectOnScreen().translated(vue->decalageImagePourTest()).left(), fixe.left(), 0.5)
+    EXPECT_NEAR(vue->cropRectOnScreen().translated(decalageImage()).left(), fixe.left(), 0.5)
         << "the frame is drawn where it was";
 
     // On screen, the column under the fixed frame's left edge is the crop's.
@@ -263,12 +268,12 @@ TEST_F(RecadrageCanevas, AnInsideDragMovesTheImageUnderTheFixedFrame) {
     const Geometrie g = stockes().geometry;
     EXPECT_NEAR(g.cropLeft, (sonde.x() - 20 - 40 - cadre.left()) / cadre.width(), 1e-9)
         << "what the frame showed is stored";
-    EXPECT_EQ(vue->decalageImagePourTest(), QPoint()) << "the image is back under its crop";
+    EXPECT_EQ(decalageImage(), QPoint()) << "the image is back under its crop";
 
     // Against the image's edge the crop stops, and so does the image.
     glisser(a, a + QPointF(-cadre.width(), 0), true);
     EXPECT_NEAR(brouillon().cropRight, 1.0, 1e-12);
-    EXPECT_EQ(vue->decalageImagePourTest().x(), -int(std::lround((1.0 - 0.4 - g.cropLeft) * cadre.width())));
+    EXPECT_EQ(decalageImage().x(), -int(std::lround((1.0 - 0.4 - g.cropLeft) * cadre.width())));
     arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, a);
 }
 
@@ -281,16 +286,16 @@ TEST_F(RecadrageCanevas, TheKeptFrameLayerPaintsTheScreenDrawnStraight) {
         auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) ligne[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255);
     }
-    vue->poserImagePourTest(image, 0, 0);
+    arl_dev::poserImageEcran(*vue, image, 0, 0);
     const auto ecart = tests::ecartCanaux;
     const double aire = double(vue->width()) * vue->height() * vue->devicePixelRatioF() * vue->devicePixelRatioF();
     for (int guide = 0; guide <= 4; ++guide) {
         pg().choixSuperposition = guide;
         poserCrop(0.15 + 0.01 * guide, 0.2, 0.8, 0.85 - 0.02 * guide);
         const QImage droit = vue->grab().toImage();
-        EXPECT_EQ(vue->pixelsCadreRecadragePourTest(), 0) << "a new frame is drawn straight";
+        EXPECT_EQ(outil().pixelsCadreGardes(), 0) << "a new frame is drawn straight";
         const QImage garde = vue->grab().toImage();
-        const std::int64_t gardes = vue->pixelsCadreRecadragePourTest();
+        const std::int64_t gardes = outil().pixelsCadreGardes();
         EXPECT_GT(gardes, 0) << guide;
         EXPECT_LT(double(gardes), 0.2 * aire) << guide;
         EXPECT_LE(ecart(garde, droit), 1) << guide;
@@ -303,14 +308,14 @@ TEST_F(RecadrageCanevas, TheKeptFrameLayerPaintsTheScreenDrawnStraight) {
     const QPointF a = vue->cropRectOnScreen().center();
     glisser(a, a + QPointF(30, 10), true);
     const QImage pendant = vue->grab().toImage();
-    EXPECT_GT(vue->pixelsCadreRecadragePourTest(), 0) << "kept through the drag";
-    EXPECT_EQ(vue->decalageImagePourTest(), QPoint(30, 10));
+    EXPECT_GT(outil().pixelsCadreGardes(), 0) << "kept through the drag";
+    EXPECT_EQ(decalageImage(), QPoint(30, 10));
     // The same step with the layer drawn straight (a guide change and back).
     pg().choixSuperposition = 1;
     vue->grab();
     pg().choixSuperposition = 0;
     const QImage droit = vue->grab().toImage();
-    EXPECT_EQ(vue->pixelsCadreRecadragePourTest(), 0);
+    EXPECT_EQ(outil().pixelsCadreGardes(), 0);
     EXPECT_LE(ecart(pendant, droit), 1);
     arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, a + QPointF(30, 10));
 }
@@ -327,7 +332,7 @@ TEST_F(RecadrageCanevas, TheRulerStraightensFromTheLineDrawn) {
     };
     QImage gris(3000, 2000, QImage::Format_RGB32);
     gris.fill(qRgb(60, 60, 60));
-    vue->poserImagePourTest(gris, 0, 0);
+    arl_dev::poserImageEcran(*vue, gris, 0, 0);
     const QPointF centre = cadre.center();
     for (const auto& k : cas) {
         SCOPED_TRACE(k.angle);

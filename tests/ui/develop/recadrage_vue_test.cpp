@@ -5,6 +5,7 @@
 // and the pending tool switch.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -193,7 +194,7 @@ TEST_F(RecadrageVue, LeavingShowsTheCroppedPixelsAtOnce) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) image.setPixel(x, y, qRgb(x, y, 0));
     vue->enterCropMode();
-    vue->poserImagePourTest(image, 0, 0);
+    arl_dev::poserImageEcran(*vue, image, 0, 0);
     QImage vue_emise;
     QObject::connect(vue.get(), &DevelopView::displayImageChanged, [&](const QImage& i) { vue_emise = i; });
     vue->leaveCropMode(true);
@@ -201,7 +202,7 @@ TEST_F(RecadrageVue, LeavingShowsTheCroppedPixelsAtOnce) {
     EXPECT_TRUE(vue_emise.isNull());
 
     vue->enterCropMode();
-    vue->poserImagePourTest(image, 0, 0);
+    arl_dev::poserImageEcran(*vue, image, 0, 0);
     brouillon().cropLeft = 0.25;
     brouillon().cropTop = 0.1;
     brouillon().cropRight = 0.755;  // 151 px: rounds half away from zero

@@ -2,6 +2,7 @@
 // freshly opened photo into its prepared state, read byte for byte.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/environnement_support.h"
 
 #include "tests/ui/develop/preuves/scenarios_ouverture.h"
@@ -94,7 +95,7 @@ TEST_F(Scenarios, ZoomSequenceStepsEveryPointTwoSeconds) {
     // starts no full-resolution load of it.
     QImage image(3000, 2000, QImage::Format_RGB32);
     image.fill(Qt::gray);
-    vue->poserImageAfficheePourTest(image);
+    arl_dev::poserImageAffichee(*vue, image);
     QElapsedTimer t;
     t.start();
     vantorel::ScenariosOuverture(*vue).lancer(vantorel::optionsDeveloppement());

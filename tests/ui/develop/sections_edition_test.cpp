@@ -23,6 +23,7 @@
 #include "ui/develop/pile_reglages.h"
 #include "ui/develop/tools/presets/presets_grain.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/presets/film_sim_panel.h"
 
 namespace vantorel {
@@ -327,7 +328,7 @@ TEST_F(PanneauTest, TheHdrHeadroomIsNeverAHistoryStep) {
     montrerTons();
     pe().profilHdr.reserveHdr->show();
     glisser(pe().profilHdr.reserveHdr, 30);
-    EXPECT_NE(vue->edr().reserveIL(), 1.0);
+    EXPECT_NE(vue->aidesAffichage().edr().reserveIL(), 1.0);
     EXPECT_TRUE(etapes().empty());
 }
 

@@ -3,6 +3,7 @@
 // repaints the canvas without the panels around it.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -56,7 +57,7 @@ protected:
         QCoreApplication::processEvents();
     }
     void poserImage() {
-        vue->poserImagePourTest(motifToile(1200, 800, 0), 1, 1);
+        arl_dev::poserImageEcran(*vue, motifToile(1200, 800, 0), 1, 1);
         QCoreApplication::processEvents();
     }
     // The view painted with Qt's fill under it, then opaque: the same within

@@ -3,6 +3,7 @@
 // render refusals, download progress and what the canvas paints.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
@@ -13,7 +14,6 @@
 
 #include <QLocale>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QSlider>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -78,7 +78,7 @@ protected:
 } // namespace
 
 TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
-    vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(90, 90, 90)));
+    arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
     const double ajuste = vue_->fitFactor();
     ASSERT_GT(ajuste, 0.06);
     ASSERT_LT(ajuste, 1.0);
@@ -87,12 +87,12 @@ TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
     vue_->setZoom(7, nullptr);
     EXPECT_EQ(vue_->canvas().niveauZoom(), 3);
     EXPECT_DOUBLE_EQ(vue_->zoomFactor(), 4.0);
-    EXPECT_EQ(vue_->zoomLabel(), QStringLiteral("400 %"));
+    EXPECT_EQ(vue_->canvas().libelleZoom(), QStringLiteral("400 %"));
     vue_->setZoom(-2, nullptr);
     EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
     EXPECT_EQ(vue_->canvas().focus().x(), 0.5);
     EXPECT_EQ(vue_->canvas().focus().y(), 0.5);
-    EXPECT_EQ(vue_->zoomLabel(), QStringLiteral("Adapter"));
+    EXPECT_EQ(vue_->canvas().libelleZoom(), QStringLiteral("Adapter"));
     EXPECT_EQ(zoom.count(), 2);
 
     struct Cas {
@@ -106,14 +106,14 @@ TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
         if (c.attendu == 0.0) EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
     }
     vue_->setZoomContinuous(0.37, nullptr);
-    EXPECT_EQ(vue_->zoomLabel(), QStringLiteral("37 %"));
+    EXPECT_EQ(vue_->canvas().libelleZoom(), QStringLiteral("37 %"));
     vue_->session().photo() = photoVue();
     EXPECT_EQ(vue_->badgeText(), QStringLiteral("a.dng  \u00b7  37 %"));
 }
 
 TEST_F(ToileVue, ZoomAncreSousLePointeur) {
-    vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(90, 90, 90)));
-    const QRect r = vue_->rectImagePourTest();
+    arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
+    const QRect r = vue_->rectAjusteApercu();
     // A point a third into the photo, far from its edges.
     const QPointF pointeur(r.left() + r.width() / 3.0, r.top() + r.height() / 2.5);
     const auto avant = vue_->imagePointAtDev(pointeur);
@@ -130,7 +130,7 @@ TEST_F(ToileVue, ZoomAncreSousLePointeur) {
     EXPECT_LE(e.left(), vue_->imageZone().left());
     EXPECT_LE(e.top(), vue_->imageZone().top());
     // Without a render nothing moves the focus.
-    vue_->poserImageAfficheePourTest(QImage());
+    arl_dev::poserImageAffichee(*vue_, QImage());
     vue_->setZoom(0, nullptr);
     vue_->setZoom(1, &coin);
     EXPECT_EQ(vue_->canvas().focus().x(), 0.5);
@@ -138,7 +138,7 @@ TEST_F(ToileVue, ZoomAncreSousLePointeur) {
 }
 
 TEST_F(ToileVue, RecadrageResteAjuste) {
-    vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(90, 90, 90)));
+    arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
     vantorel::engine::DevelopParams::Geometry g;
     vue_->recadrage().poserEtat(true, g);
     vue_->setZoom(2, nullptr);
@@ -155,9 +155,9 @@ TEST_F(ToileVue, RecadrageResteAjuste) {
     g.cropLeft = 0.4;
     g.cropRight = 0.6;
     vue_->recadrage().poserEtat(true, g);
-    EXPECT_TRUE(vue_->cadrePortrait());
+    EXPECT_TRUE(vue_->recadrage().cadrePortrait());
     const QRectF c = vue_->cropRectOnScreen();
-    const QRect r = vue_->rectImagePourTest();
+    const QRect r = vue_->rectAjusteApercu();
     EXPECT_NEAR(c.left(), r.left() + 0.4 * r.width(), 1e-9);
     EXPECT_NEAR(c.width(), 0.2 * r.width(), 1e-9);
 }
@@ -202,7 +202,7 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
     vue_->publierChargement(0, 9);
     EXPECT_FALSE(indicateur->isVisible());
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("Impossible de décoder cette photo"));
-    EXPECT_FALSE(vue_->minuteurChargementActifPourTest());
+    EXPECT_FALSE(vue_->indicateurChargement()->minuteurActif());
     EXPECT_TRUE(vue_->badgeText().contains(QStringLiteral("Impossible de décoder cette photo")));
     vue_->repaint();
     QCoreApplication::processEvents();
@@ -230,7 +230,7 @@ TEST_F(ToileVue, TelechargementNuageEtArret) {
 
 TEST_F(ToileVue, EtapePleineResolutionSeulementAuZoom) {
     auto etat = ouvrir();
-    vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(90, 90, 90)));
+    arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
     etat->publier(0, 8);
     vue_->publierChargement(1, 6);
     EXPECT_FALSE(vue_->chargementEnCours());
@@ -246,7 +246,7 @@ TEST_F(ToileVue, EtapePleineResolutionSeulementAuZoom) {
 
 TEST_F(ToileVue, RefusDeRenduEtRelais) {
     ouvrir();
-    vue_->poserImageAfficheePourTest(uniVue(300, 200, qRgb(10, 200, 10)));
+    arl_dev::poserImageAffichee(*vue_, uniVue(300, 200, qRgb(10, 200, 10)));
     vue_->scheduler().apercuRapide() = uniVue(300, 200, qRgb(200, 10, 10));
     vue_->canvas().poserPleineRes(uniVue(600, 400, qRgb(10, 10, 200)), true);
     QSignalSpy image(vue_.get(), &DevelopView::displayImageChanged);
@@ -259,7 +259,7 @@ TEST_F(ToileVue, RefusDeRenduEtRelais) {
     EXPECT_TRUE(vue_->badgeText().endsWith(message));
     // Nothing is left to paint: the background only.
     const QImage vu = vue_->grab().toImage();
-    const QPoint centre = vue_->rectImagePourTest().center();
+    const QPoint centre = vue_->rectAjusteApercu().center();
     EXPECT_NE(vu.pixel(centre), qRgb(10, 200, 10));
     EXPECT_NE(vu.pixel(centre), qRgb(200, 10, 10));
     // Relayed once, however often the canvas paints.
@@ -279,24 +279,10 @@ TEST_F(ToileVue, TexteEnCoursJamaisRelaye) {
     EXPECT_EQ(relais.count(), 0);
 }
 
-TEST_F(ToileVue, AvancementDInstallation) {
-    QProgressBar barre;
-    DevelopView::poserAvancementInstallation(&barre, 5000000, 2000000);
-    EXPECT_EQ(barre.maximum(), 1000);
-    EXPECT_EQ(barre.value(), 1000);
-    DevelopView::poserAvancementInstallation(&barre, 1000000, 4000000);
-    EXPECT_EQ(barre.value(), 250);
-    EXPECT_EQ(barre.accessibleName(), DevelopView::texteInstallation(QString(), 1000000, 4000000));
-    DevelopView::poserAvancementInstallation(&barre, 1000000, 0);
-    EXPECT_EQ(barre.maximum(), 0);  // busy
-    EXPECT_TRUE(barre.accessibleName().endsWith(QStringLiteral("reçus")));
-    DevelopView::poserAvancementInstallation(nullptr, 1, 1);
-}
-
 TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
     // No photo and no preview: background only, no status bar, the default hint as description.
     QImage vu = vue_->grab().toImage();
-    const QRect r0 = vue_->rectImagePourTest();
+    const QRect r0 = vue_->rectAjusteApercu();
     EXPECT_EQ(vu.pixel(r0.center()), vu.pixel(vue_->imageZone().topLeft() + QPoint(2, 30)));
     EXPECT_EQ(vue_->accessibleDescription(), vue_->aideCanevas());
     EXPECT_FALSE(vue_->aideCanevas().isEmpty());
@@ -308,11 +294,11 @@ TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
     EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("décodage…  \u00b7  aperçu en cache")));
     EXPECT_TRUE(vue_->indicateurChargement()->toolTip().endsWith(QStringLiteral("aperçu en cache")));
     vu = vue_->grab().toImage();
-    const QRect r = vue_->rectImagePourTest();
+    const QRect r = vue_->rectAjusteApercu();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 10));
 
     // The render replaces it, fitted in the free zone.
-    vue_->poserImageAfficheePourTest(uniVue(300, 200, qRgb(10, 200, 10)));
+    arl_dev::poserImageAffichee(*vue_, uniVue(300, 200, qRgb(10, 200, 10)));
     vu = vue_->grab().toImage();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(10, 200, 10));
     EXPECT_EQ(vu.pixel(r.topLeft() + QPoint(2, 2)), qRgb(10, 200, 10));
@@ -324,7 +310,7 @@ TEST_F(ToileVue, PeintureZoomeeEtTuile) {
     image.fill(qRgb(10, 200, 10));
     for (int y = 0; y < 1000; ++y)
         for (int x = 0; x < 1500; ++x) image.setPixel(x, y, qRgb(200, 10, 10));  // top-left quarter red
-    vue_->poserImageAfficheePourTest(image);
+    arl_dev::poserImageAffichee(*vue_, image);
     // 100 % centred on the photo's top-left quarter.
     vue_->setZoom(1, nullptr);
     vue_->canvas().poserZoom(1, 0.0);
@@ -336,22 +322,22 @@ TEST_F(ToileVue, PeintureZoomeeEtTuile) {
     EXPECT_TRUE(vue_->aideCanevas().contains(QStringLiteral("Ctrl+0")));
     // The 1:1 render, when valid and in frame, is drawn instead.
     vue_->canvas().poserPleineRes(uniVue(6000, 4000, qRgb(10, 10, 200)), true);
-    EXPECT_TRUE(vue_->pleineResAuCadre());
+    EXPECT_TRUE(vue_->canvas().pleineResAuCadre(vue_->scheduler().image().size()));
     EXPECT_EQ(vue_->grab().toImage().pixel(c), qRgb(10, 10, 200));
     // A stale crop: another aspect, the preview stays the reference.
     vue_->canvas().poserPleineRes(uniVue(4000, 4000, qRgb(10, 10, 200)), true);
-    EXPECT_FALSE(vue_->pleineResAuCadre());
-    EXPECT_EQ(vue_->referenceFullOutSize(), QSize(6000, 4000));
+    EXPECT_FALSE(vue_->canvas().pleineResAuCadre(vue_->scheduler().image().size()));
+    EXPECT_EQ(vue_->canvas().tailleReference(vue_->scheduler().image().size()), QSize(6000, 4000));
 }
 
 TEST_F(ToileVue, FonduDEcretage) {
-    vue_->poserImageAfficheePourTest(uniVue(300, 200, qRgb(10, 200, 10)));
+    arl_dev::poserImageAffichee(*vue_, uniVue(300, 200, qRgb(10, 200, 10)));
     QImage masque(300, 200, QImage::Format_ARGB32_Premultiplied);
     masque.fill(qRgb(255, 0, 255));
     vue_->calques().poserEcretage(true, masque);
     vue_->repaint();
     ASSERT_TRUE(attendre([&] { return vue_->calques().fonduClip().valeur() >= 1.0; }, 3000));
-    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(255, 0, 255));
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectAjusteApercu().center()), qRgb(255, 0, 255));
     // Turned off: it fades out, then its image is released.
     vue_->calques().poserEcretage(false, masque);
     ASSERT_TRUE(attendre([&] {
@@ -359,22 +345,22 @@ TEST_F(ToileVue, FonduDEcretage) {
         return vue_->canvas().masqueEcretage().isNull();
     }, 3000));
     EXPECT_LE(vue_->calques().fonduClip().valeur(), 0.004);
-    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(10, 200, 10));
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectAjusteApercu().center()), qRgb(10, 200, 10));
 }
 
 TEST_F(ToileVue, MiniatureJamaisPlusGrandeEtMiseEnCache) {
     const QImage a = uniVue(800, 600, qRgb(1, 2, 3));
     const QImage b = uniVue(800, 600, qRgb(4, 5, 6));
-    EXPECT_EQ(vue_->minifieeEnAire(a, QSize(800, 600)).cacheKey(), a.cacheKey());
-    EXPECT_EQ(vue_->minifieeEnAire(a, QSize(1600, 1200)).cacheKey(), a.cacheKey());
-    EXPECT_EQ(vue_->minifieeEnAire(a, QSize(0, 10)).cacheKey(), a.cacheKey());
-    const qint64 ka = vue_->minifieeEnAire(a, QSize(400, 300)).cacheKey();
-    const qint64 kb = vue_->minifieeEnAire(b, QSize(400, 300)).cacheKey();
-    EXPECT_EQ(vue_->minifieeEnAire(a, QSize(400, 300)).size(), QSize(400, 300));
+    EXPECT_EQ(vue_->canvas().minifiee(a, QSize(800, 600)).cacheKey(), a.cacheKey());
+    EXPECT_EQ(vue_->canvas().minifiee(a, QSize(1600, 1200)).cacheKey(), a.cacheKey());
+    EXPECT_EQ(vue_->canvas().minifiee(a, QSize(0, 10)).cacheKey(), a.cacheKey());
+    const qint64 ka = vue_->canvas().minifiee(a, QSize(400, 300)).cacheKey();
+    const qint64 kb = vue_->canvas().minifiee(b, QSize(400, 300)).cacheKey();
+    EXPECT_EQ(vue_->canvas().minifiee(a, QSize(400, 300)).size(), QSize(400, 300));
     // Alternating the two images rescales neither.
-    EXPECT_EQ(vue_->minifieeEnAire(a, QSize(400, 300)).cacheKey(), ka);
-    EXPECT_EQ(vue_->minifieeEnAire(b, QSize(400, 300)).cacheKey(), kb);
-    EXPECT_EQ(vue_->minifieeEnAire(b, QSize(400, 300)).pixel(10, 10), qRgb(4, 5, 6));
+    EXPECT_EQ(vue_->canvas().minifiee(a, QSize(400, 300)).cacheKey(), ka);
+    EXPECT_EQ(vue_->canvas().minifiee(b, QSize(400, 300)).cacheKey(), kb);
+    EXPECT_EQ(vue_->canvas().minifiee(b, QSize(400, 300)).pixel(10, 10), qRgb(4, 5, 6));
 }
 
 TEST_F(ToileVue, CurseurDeTailleEtGlissement) {
@@ -383,7 +369,7 @@ TEST_F(ToileVue, CurseurDeTailleEtGlissement) {
     vue_->installerBarreFilmstrip(barre);
     auto* curseur = vue_->findChild<QSlider*>(QStringLiteral("zoomPhoto"));
     ASSERT_NE(curseur, nullptr);
-    vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(90, 90, 90)));
+    arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
     vue_->synchroniserCurseurZoom();
     const double ajuste = vue_->fitFactor();
     EXPECT_EQ(curseur->value(), 0);
@@ -412,7 +398,7 @@ TEST_F(ToileVue, CurseurDeTailleEtGlissement) {
 
     // A photo so small that fit is 400 % or more: the slider always means fit.
     vue_->setZoom(0, nullptr);
-    vue_->poserImageAfficheePourTest(uniVue(40, 30, qRgb(90, 90, 90)));
+    arl_dev::poserImageAffichee(*vue_, uniVue(40, 30, qRgb(90, 90, 90)));
     vue_->synchroniserCurseurZoom();
     ASSERT_GE(vue_->fitFactor(), 4.0);
     curseur->setValue(700);
@@ -457,7 +443,7 @@ TEST_F(ToileVue, BarreDOutilsEtIndicateur) {
 
 TEST_F(ToileVue, BarreDeStatutPeinteSurEchec) {
     ouvrir();
-    vue_->poserImageAfficheePourTest(uniVue(300, 200, qRgb(10, 200, 10)));
+    arl_dev::poserImageAffichee(*vue_, uniVue(300, 200, qRgb(10, 200, 10)));
     const QRect z = vue_->imageZone();
     const QRgb fond = vue_->grab().toImage().pixel(z.left() + 3, z.top() + 12);
     vue_->publierChargement(0, 12);
@@ -468,7 +454,7 @@ TEST_F(ToileVue, BarreDeStatutPeinteSurEchec) {
 }
 
 TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
-    vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(10, 200, 10)));
+    arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(10, 200, 10)));
     vue_->setZoom(1, nullptr);
     // A sharper tile of the middle of the photo is drawn over the preview.
     vue_->canvas().poserTuile(uniVue(750, 500, qRgb(10, 10, 200)), {0.45, 0.45, 0.1, 0.1});
@@ -485,7 +471,7 @@ TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
     vue_->session().photo() = photoVue();
     vue_->avantApres().poserEtat(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
     vu = vue_->grab().toImage();
-    const QRect r = vue_->rectImagePourTest();
+    const QRect r = vue_->rectAjusteApercu();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 200));
     EXPECT_NE(vu.pixel(r.center().x(), r.bottom() - 12), qRgb(200, 10, 200));  // the "Avant" caption
     EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("  \u00b7  avant")));

@@ -4,6 +4,7 @@
 // overlays that float over the canvas.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/indicateur_chargement.h"
@@ -68,7 +69,7 @@ protected:
 TEST_F(Verre, SceneFloueAuQuartPublieeUneFoisParEtat) {
     const QImage photo = uni(600, 400, qRgb(230, 20, 20));
     const QRectF cible(200, 100, 900, 600);
-    vue_->majSceneVerre(photo, cible, QRectF(photo.rect()));
+    vue_->canvas().majSceneVerre(vue_.get(), photo, cible, QRectF(photo.rect()));
     const QImage& scene = vue_->canvas().sceneVerre();
     ASSERT_EQ(scene.size(), QSize(350, 225));
     EXPECT_EQ(vf::vuePubliee(), vue_.get());
@@ -88,16 +89,16 @@ TEST_F(Verre, SceneFloueAuQuartPublieeUneFoisParEtat) {
     QWidget autre;
     const QImage sienne = uni(10, 10, qRgb(0, 0, 0));
     vf::publierScene(&autre, &sienne);
-    vue_->majSceneVerre(photo, cible, QRectF(photo.rect()));
+    vue_->canvas().majSceneVerre(vue_.get(), photo, cible, QRectF(photo.rect()));
     EXPECT_EQ(vf::vuePubliee(), vue_.get());
     EXPECT_EQ(vue_->canvas().sceneVerre().cacheKey(), cle);
     // Any change of the target rebuilds it.
-    vue_->majSceneVerre(photo, cible.translated(1, 0), QRectF(photo.rect()));
+    vue_->canvas().majSceneVerre(vue_.get(), photo, cible.translated(1, 0), QRectF(photo.rect()));
     EXPECT_NE(vue_->canvas().sceneVerre().cacheKey(), cle);
 }
 
 TEST_F(Verre, LaPeintureDuCanevasPublieLaScene) {
-    vue_->poserImageAfficheePourTest(uni(600, 400, qRgb(20, 20, 230)));
+    arl_dev::poserImageAffichee(*vue_, uni(600, 400, qRgb(20, 20, 230)));
     vue_->repaint();
     EXPECT_EQ(vf::vuePubliee(), vue_.get());
     ASSERT_FALSE(vue_->canvas().sceneVerre().isNull());
@@ -112,7 +113,7 @@ TEST_F(Verre, TailleMinimaleEtVerreEteint) {
     vue_->setMinimumSize(0, 0);
     vue_->resize(3, 50);
     ASSERT_EQ(vue_->size(), QSize(3, 50));
-    vue_->majSceneVerre(photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
+    vue_->canvas().majSceneVerre(vue_.get(), photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
     EXPECT_EQ(vue_->canvas().sceneVerre().size(), QSize(1, 12));
 
     // Glass turned off: the scene is withdrawn and no paint publishes one.
@@ -120,13 +121,13 @@ TEST_F(Verre, TailleMinimaleEtVerreEteint) {
     vue_->actualiserVerre();
     EXPECT_EQ(vf::vuePubliee(), nullptr);
     EXPECT_TRUE(vue_->canvas().sceneVerre().isNull());
-    vue_->majSceneVerre(photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
+    vue_->canvas().majSceneVerre(vue_.get(), photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
     EXPECT_TRUE(vue_->canvas().sceneVerre().isNull());
     EXPECT_EQ(vf::vuePubliee(), nullptr);
     // Back on: the next paint builds it again.
     poserVerre(true);
     vue_->actualiserVerre();
-    vue_->majSceneVerre(photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
+    vue_->canvas().majSceneVerre(vue_.get(), photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
     EXPECT_EQ(vf::vuePubliee(), vue_.get());
     vue_.reset();
 }
@@ -172,7 +173,7 @@ TEST_F(Verre, LesSurcouchesRestentAuDessus) {
 // zoomed in under them; without glass they paint none of it.
 TEST_F(Verre, LesPanneauxLaterauxMontrentLaPhotoDepolieDerriereEux) {
     const QImage photo = uni(600, 400, qRgb(230, 20, 20));
-    vue_->majSceneVerre(photo, QRectF(vue_->rect()), QRectF(photo.rect()));
+    vue_->canvas().majSceneVerre(vue_.get(), photo, QRectF(vue_->rect()), QRectF(photo.rect()));
     QWidget* droite = nullptr;
     QWidget* gauche = nullptr;
     for (QWidget* w : vue_->findChildren<QWidget*>(QStringLiteral("devPanel")))
@@ -199,7 +200,7 @@ TEST_F(Verre, LesPanneauxLaterauxMontrentLaPhotoDepolieDerriereEux) {
 TEST_F(Verre, AvantApresCoteACoteDansLaZoneLibre) {
     const QImage avant = uni(1000, 667, qRgb(200, 30, 30));
     const QImage apres = uni(1000, 667, qRgb(30, 30, 200));
-    vue_->poserImageAfficheePourTest(apres);
+    arl_dev::poserImageAffichee(*vue_, apres);
     vue_->avantApres().poserEtat(avant, false, 1);
     ASSERT_TRUE(vue_->avantApres().coteACoteActif());
     const QRect libre = vue_->zoneLibre();

@@ -5,6 +5,7 @@
 // face found.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QAction>
 #include <QLabel>
@@ -130,7 +131,7 @@ protected:
         base->width = 300, base->height = 200;
         base->pixels.assign(300 * 200 * 3, 20000);
         vue->scheduler().base() = base;
-        vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
+        arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     template <class T = QWidget>
     T* w(const char* nom) const {

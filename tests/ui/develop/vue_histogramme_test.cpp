@@ -16,6 +16,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/tasks/taches.h"
 
 namespace vantorel {
@@ -101,19 +102,19 @@ TEST_F(VueHistogramme, ItSitsAboveThePagesAndFollowsTheDisplayedRender) {
 }
 
 TEST_F(VueHistogramme, ALampClickTogglesTheViewsClippingDisplayAndTheLampsFollowIt) {
-    const bool avant = vue_->ecretageActif();
+    const bool avant = vue_->aidesAffichage().ecretageActif();
     EXPECT_EQ(panneau_->ecretageAffiche(), avant);
     vue_->setPhoto(photo(1, 4.0, 200, 50, 4, 2));
     ASSERT_TRUE(attendreRendu([&] { return rendu(255); }));
 
     QTest::mouseClick(panneau_, Qt::LeftButton, Qt::NoModifier, panneau_->clickZoneRect(true).center());
-    EXPECT_EQ(vue_->ecretageActif(), !avant);
+    EXPECT_EQ(vue_->aidesAffichage().ecretageActif(), !avant);
     EXPECT_EQ(panneau_->ecretageAffiche(), !avant);
     EXPECT_EQ(panneau_->toolTipAt(panneau_->lampButtonRect(false).center()).section(QLatin1Char('\n'), 0, 0),
               HistogramPanel::aideClic(!avant));
     // The view's own toggle (the J key) reaches the lamps too.
-    vue_->toggleClipping();
-    EXPECT_EQ(vue_->ecretageActif(), avant);
+    vue_->aidesAffichage().basculerEcretage();
+    EXPECT_EQ(vue_->aidesAffichage().ecretageActif(), avant);
     EXPECT_EQ(panneau_->ecretageAffiche(), avant);
 }
 

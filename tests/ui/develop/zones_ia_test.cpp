@@ -4,6 +4,7 @@
 // maintained show, and the measure that disables the landscape sliders.
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/image_ecran_support.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -96,7 +97,7 @@ protected:
         ASSERT_TRUE(attendre([&] { return !vue->chargementEnCours(); }));
         // The depth, portrait and landscape rows, made after the first frame, are there.
         vue->terminerConstruction();
-        vue->poserImageAfficheePourTest(QImage(1500, 1000, QImage::Format_RGB32));
+        arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override { vue.reset(); }
 

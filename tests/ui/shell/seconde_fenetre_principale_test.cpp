@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/seconde_fenetre_support.h"
@@ -161,7 +162,7 @@ TEST_F(SecondeFenetrePrincipaleTest, TheDevelopImageOfTheCurrentPhotoReachesTheD
     // The image on display when the window opens is handed over at once.
     QImage affichee(16, 9, QImage::Format_RGB32);
     affichee.fill(Qt::red);
-    vue->poserImagePourTest(affichee, 1, 1);
+    arl_dev::poserImageEcran(*vue, affichee, 1, 1);
     entree->setChecked(true);
     SecondeFenetre* seconde = f.secondeFenetreOuverte();
     ASSERT_NE(seconde, nullptr);

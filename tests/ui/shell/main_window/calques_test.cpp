@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/shell/main_window/application_fenetre.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "platform/fenetre_native.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/services.h"
 #include "ui/shell/widgets/modes_apparence.h"
@@ -53,11 +55,11 @@ TEST_F(CalquesFenetreTest, LEntreeMasqueDeMiseAuPointPiloteLaVue) {
     ASSERT_NE(vue, nullptr);
     QAction* a = entree(f, QStringLiteral("Masque de mise au point"));
     ASSERT_NE(a, nullptr);
-    EXPECT_FALSE(vue->focusMaskEnabled());
+    EXPECT_FALSE(vue->aidesAffichage().focusActif());
     a->setChecked(true);
-    EXPECT_TRUE(vue->focusMaskEnabled());
+    EXPECT_TRUE(vue->aidesAffichage().focusActif());
     a->setChecked(false);
-    EXPECT_FALSE(vue->focusMaskEnabled());
+    EXPECT_FALSE(vue->aidesAffichage().focusActif());
 }
 
 QImage carteBleue(const QImage& image) {
@@ -76,7 +78,7 @@ TEST_F(CalquesFenetreTest, LaVueRecoitLaCarteDeNetteteDesServices) {
         ASSERT_NE(vue, nullptr);
         QImage photo(120, 80, QImage::Format_RGB32);
         photo.fill(qRgb(90, 90, 90));
-        vue->poserImagePourTest(photo, 1, 1);
+        arl_dev::poserImageEcran(*vue, photo, 1, 1);
         entree(f, QStringLiteral("Masque de mise au point"))->setChecked(true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->scheduler().calquesEnCours(); }, 5000));
         QCoreApplication::processEvents();
@@ -97,7 +99,7 @@ TEST_F(CalquesFenetreTest, UnChangementDApparenceRetireLaSceneDeVerre) {
     verre::detail::gOpaque = false;
     ASSERT_TRUE(verreflottant::actif());
     const QImage photo(64, 48, QImage::Format_RGB32);
-    vue->majSceneVerre(photo, QRectF(0, 0, 64, 48), QRectF(photo.rect()));
+    vue->canvas().majSceneVerre(vue, photo, QRectF(0, 0, 64, 48), QRectF(photo.rect()));
     ASSERT_EQ(verreflottant::vuePubliee(), vue);
 
     // The classic appearance: no glass, the view withdraws its scene.

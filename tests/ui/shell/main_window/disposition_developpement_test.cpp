@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "platform/fenetre_native.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
@@ -139,7 +140,7 @@ TEST_P(DispositionDeveloppement, TheProofButtonShowsItsWholeTextInsideTheWindow)
 TEST_P(DispositionDeveloppement, TheOneToOneImageStaysAboveTheFilmstrip) {
     QImage image(6000, 4000, QImage::Format_RGB32);
     image.fill(qRgb(255, 0, 255));
-    vue->poserImageAfficheePourTest(image);
+    arl_dev::poserImageAffichee(*vue, image);
     vue->canvas().poserPleineRes(image, true);
     vue->canvas().poserZoom(1, 0.0);
     vue->canvas().poserFocus(QPointF(0.5, 0.5));
