@@ -631,7 +631,6 @@ HOOKS_ALLOW = {
     'setCrochetApresFichierPourTests': 'import/import_worker.h: not replaced by the public interface yet',
     'texteDetouragePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'textePoussieresPourTest': 'ui/develop/tools/correcteur/poussieres_correcteur.h: not replaced by the public interface yet',
-    'tracerDegradePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'vueProfondeurActivePourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
 }
@@ -674,12 +673,10 @@ DRIVERS_ALLOW = {
 
 VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_auto.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_avant.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_bandeau.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_defauts.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_diag.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_epreuvage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_infos.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -697,9 +694,9 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 57, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 21}
+            "Develop view": 19}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -122,7 +122,12 @@ DevelopView::DevelopView(QWidget* parent)
 
 
     construireActions();
-    construireEpreuvage();
+    epreuvage_ = new OutilEpreuvage(session_, this);
+    disposition_->boutonEpreuvage = epreuvage_->bouton();
+    epreuvage_->poserLiens({[this] { return imageZone(); }, [this] { ordonnerSurcouches(); }});
+    connect(epreuvage_, &OutilEpreuvage::repeindre, this, qOverload<>(&QWidget::update));
+    connect(epreuvage_, &OutilEpreuvage::activeChange, this, &DevelopView::epreuvageActiveChanged);
+    epreuvage_->relireReglages();
     declarerZonesIA();
 
     combosRendentLeFocus(this);
@@ -663,7 +668,7 @@ void DevelopView::resizeEvent(QResizeEvent* e) {
     placerIndicateurChargement();
     placerBandeauProxy();
     synchroniserCurseurZoom();
-    placerEpreuvage();
+    if (epreuvage_ != nullptr) epreuvage_->placerDansZone();
     update();
 }
 

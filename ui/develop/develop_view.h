@@ -220,10 +220,8 @@ public:
     // ---- Commit, undo and redo
     void onParamsEdited();
     void onParamsCommitted(const QString& label);
-    void recordUndoPoint(const std::string& json);
     void undo();
     void redo();
-    void applyUndoRedoState(const QString& json, const QString& label);
     // Gesture numbers of the last undo and redo entries, 0 when none.
     qint64 numeroAnnulable() const;
     qint64 numeroRetablissable() const;
@@ -467,24 +465,18 @@ public:
     void flushPendingCommits();
     void cancelPendingCommits();
 
-    // ---- Before/after comparison and reference photo (the tool's work; these forward to it)
+    // ---- Before/after comparison and reference photo (the tool)
     OutilAvantApres& avantApres() const { return *avantApres_; }
-    // Toggles the full-canvas before display.
-    void basculerAvantApres();
-    // 0 ends the side-by-side comparison, 1 left/right, 2 top/bottom.
-    void setBeforeSplit(Split s);
-    void copyCurrentToBefore();
-    void swapBeforeAfter();
-    // Another photo, developed with its own stored settings, as the before image.
-    void setReferencePhoto(const PhotoRecord& record);
 
-    // ---- Soft proofing (the tool's work; these forward to it)
+    // ---- Soft proofing (the tool; versEcran forwards to it)
     OutilEpreuvage& epreuvage() { return *epreuvage_; }
     const OutilEpreuvage& epreuvage() const { return *epreuvage_; }
     // The image to paint for `image`: its proofed copy once made (off the
     // paint), else the image itself. `mesurer`: a whole-image source whose
     // out-of-gamut share the button shows.
-    QImage versEcran(const QImage& image, bool mesurer) const;
+    QImage versEcran(const QImage& image, bool mesurer) const {
+        return epreuvage_ != nullptr ? epreuvage_->versEcran(image, mesurer) : image;
+    }
     bool epreuvageActif() const { return epreuvage_ != nullptr && epreuvage_->actif(); }
     // The displayed render (the quick preview without one) as it goes to the screen.
     QImage imageEcranPourTest() const;
@@ -614,10 +606,6 @@ public:
     void enterHealMode();
     void leaveHealMode();
     void ouvrirCorrecteur();
-    // ---- Heal tool
-    // The aim of the heal tool or of the mask brush at the tool pointer.
-    void paintToolAim(QPainter& p, const QRect& zone) const;
-    void toggleHealMode();
 
 private:
     void relierOperationsCorrecteur();
@@ -635,10 +623,6 @@ public:
     // ---- Crop frame: the canvas mappings
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;
-    // Canvas point to normalised source point (as turned and mirrored) through
-    // the draft geometry, and back; false when the mapping fails.
-    bool pointEcranVersSource(const QPointF& p, double* sx, double* sy) const;
-    bool pointSourceVersEcran(double sx, double sy, QPointF* sortie) const;
     // ---- Defects view
     // The image the defects are computed from (the full-resolution one when
     // zoomed in, outside crop mode and the before/after view) and its key.
@@ -714,9 +698,6 @@ signals:
 
 public slots:
     void relayerApresVignettes();
-    // Soft proofing
-    void relireReglagesEpreuvage();
-    void activerEpreuvage(bool actif);
 
     // ---- keyboard commands
     // The view's single-key commands as actions (made on first call), named
@@ -780,9 +761,6 @@ private:
     void publierEtapeMaster();
 
 
-    // ---- Soft proofing
-    void construireEpreuvage();
-    void placerEpreuvage();
 
     // ==== Photo, catalogue and settings: the session's.
     DevelopSession session_;
@@ -887,9 +865,6 @@ private:
     // ==== Local masks: the masks tool (masques()) keeps them and their frame
 public:
     using LocalMask = engine::LocalMask;
-
-    // Replays a drag between two normalised points with synthetic mouse events.
-    bool tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher);
 
 private:
     // Binds the masks tool to the view's other tools, page and canvas.

@@ -6,6 +6,7 @@
 // is called.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
@@ -185,7 +186,7 @@ void DevelopView::lancerEtapesPreuve() {
     if (!options.preuveLot2.isEmpty()) {
         const QByteArray v = options.preuveLot2;
         if (v == "avant") {
-            basculerAvantApres();
+            avantApres_->basculerAffichage();
         } else {
             diag_->poserEtatChargementPreuve(QString::fromUtf8(v));
             majZoneChargement();

@@ -102,8 +102,6 @@ void DevelopView::confierRaccourcisAnnulerALaFenetre() {
     if (disposition_->actionRetablir != nullptr) disposition_->actionRetablir->setShortcuts({});
 }
 
-void DevelopView::recordUndoPoint(const std::string& json) { session_.recordUndoPoint(json); }
-
 void DevelopView::undo() {
     if (masques_->tirageDegradeEnCours() || masques_->degradeArme()) masques_->annulerTirageDegrade(false);
     if (recadrage_->annulerBrouillon()) return;
@@ -115,10 +113,6 @@ void DevelopView::redo() {
     if (session_.retablissements().isEmpty()) return;
     if (masques_->tirageDegradeEnCours() || masques_->degradeArme()) masques_->annulerTirageDegrade(false);
     if (session_.redo()) update();
-}
-
-void DevelopView::applyUndoRedoState(const QString& json, const QString& label) {
-    if (session_.applyUndoRedoState(json, label)) update();
 }
 
 qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable(); }

@@ -1,10 +1,5 @@
 // The view's side of the masks tool: its links to the other tools, the page
-// and the canvas; the mode switch that leaves the other modes; a gradient
-// drag replayed by mouse events.
-
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPointingDevice>
+// and the canvas; the mode switch that leaves the other modes.
 
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
@@ -100,27 +95,6 @@ void DevelopView::toggleMaskMode() {
     correcteur_->poserActif(false);
     selectToolUi(QStringLiteral("masks"));
     update();
-}
-
-bool DevelopView::tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher) {
-    QRect r;
-    const QTransform t = masques_->repereMasquesVersEcran(masques_->afficheMasques(), &r);
-    const auto ecran = [&](const QPointF& n) {
-        return t.map(QPointF(r.left() + n.x() * r.width(), r.top() + n.y() * r.height()));
-    };
-    const QPointF pa = ecran(a);
-    const QPointF pb = ecran(b);
-    const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
-    const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton bouton, Qt::MouseButtons boutons) {
-        QMouseEvent ev(type, p, mapToGlobal(p), bouton, boutons, Qt::NoModifier, souris);
-        QApplication::sendEvent(this, &ev);
-    };
-    envoyer(QEvent::MouseButtonPress, pa, Qt::LeftButton, Qt::LeftButton);
-    if (!masques_->tirageDegradeEnCours()) return false;
-    envoyer(QEvent::MouseMove, (pa + pb) / 2, Qt::NoButton, Qt::LeftButton);
-    envoyer(QEvent::MouseMove, pb, Qt::NoButton, Qt::LeftButton);
-    if (relacher) envoyer(QEvent::MouseButtonRelease, pb, Qt::LeftButton, Qt::NoButton);
-    return true;
 }
 
 }  // namespace vantorel

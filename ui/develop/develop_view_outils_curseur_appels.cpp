@@ -54,6 +54,10 @@ void DevelopView::construireOutilsRetouche() {
     avantApres_->poserEcran(
         [this](const QImage& image, const QSize& cible) { return minifieeEnAire(versEcran(image, false), cible); });
     connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
+    connect(avantApres_, &OutilAvantApres::affichageChange, this, [this] {
+        majZoneChargement();
+        update();
+    });
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
         apercusIA_->majEtatDebruitage();
         apercusIA_->majEtatDeflou();

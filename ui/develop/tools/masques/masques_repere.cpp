@@ -16,6 +16,12 @@ QRect OutilMasques::afficheMasques() const {
     return liens_.affiche ? liens_.affiche() : QRect();
 }
 
+QPointF OutilMasques::pointEcranMasques(const QPointF& n) const {
+    QRect r;
+    const QTransform t = repereMasquesVersEcran(afficheMasques(), &r);
+    return t.map(QPointF(r.left() + n.x() * r.width(), r.top() + n.y() * r.height()));
+}
+
 QTransform OutilMasques::repereMasquesVersEcran(const QRect& affiche, QRect* cible) const {
     if (cible) *cible = affiche;
     if ((liens_.recadrageActif && liens_.recadrageActif()) || affiche.width() < 1 || affiche.height() < 1) return {};

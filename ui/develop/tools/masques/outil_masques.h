@@ -210,6 +210,8 @@ public:
     // that a transform T puts on the photo on screen.
     QRect afficheMasques() const;
     QTransform repereMasquesVersEcran(const QRect& affiche, QRect* cible) const;
+    // A point of the frame (0..1 on each side of R) on screen.
+    QPointF pointEcranMasques(const QPointF& normalise) const;
     QRect repereMasquesSur(const QRect& affiche) const;
     QRect maskTargetRect() const;
     QTransform maskTransform() const;
