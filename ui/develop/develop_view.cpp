@@ -25,6 +25,7 @@
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/composition_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -361,7 +362,7 @@ void DevelopView::buildUi() {
     lMasques->setContentsMargins(0, 0, 0, 0);
     // The masks page waits for the first frame, unless the AI tab shows first
     // (its sections move to that page).
-    constructionMasques_ = buildMasksPanel(lMasques);
+    constructionMasques_ = masques_->composition().construire(lMasques);
     const bool ongletIA = QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia");
     if (!constructionDiffereeActive() || ongletIA) {
         avancerEtapes(constructionMasques_, true);

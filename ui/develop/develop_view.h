@@ -318,14 +318,6 @@ public:
     // ---- Edit panel: pages, sections and their controls
     // Builds the edit page (once) and returns its scroll area.
     QWidget* buildEditPanel();
-    // Builds the masks page into `hote`, the masks page's layout, in steps.
-    EtapesConstruction buildMasksPanel(QVBoxLayout* hote);
-    // The view's rows between the masks tool page's steps: the AI masks'
-    // assisted block, pointing hint and installer; their in-progress row;
-    // the depth feather moved into the depth-light block.
-    void construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCreation);
-    void construireAttenteMasque(QWidget* page, QVBoxLayout* lPage);
-    void joindreFonduProfondeur(QVBoxLayout* lSel);
     // The edit panel's state: its sections, groups and controls.
     PanneauEdition& panneauEdition() const { return *panneau_; }
     // The widget of the first registered section with that id, or null.
@@ -869,6 +861,7 @@ public:
 private:
     // Binds the masks tool to the view's other tools, page and canvas.
     void lierMasques();
+    void lierCompositionMasques();
 
     // ---- Colour and tone tools, undo state and history restore
     // The normalised point of the base image (before geometry) under the
@@ -957,10 +950,6 @@ private:
 public:
     // The landscape tool (created on first use, bound to the view).
     OutilPaysage& paysage() const;
-    // The masks page's analyses: the face, landscape and depth sections moved
-    // there and the "Profondeur" and "Visage" buttons.
-    EtapesConstruction rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout);
-    void ouvrirAnalyseMasque(const QString& idSection, bool profondeur);
 
 private:
     mutable OutilPaysage* paysage_ = nullptr;

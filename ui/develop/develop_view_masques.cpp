@@ -1,5 +1,5 @@
 // The view's side of the masks tool: its links to the other tools, the page
-// and the canvas; the mode switch that leaves the other modes.
+// and the canvas, and those of the page's composition; the mode switch that leaves the other modes.
 
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
@@ -8,6 +8,9 @@
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/composition_masques.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -69,6 +72,23 @@ void DevelopView::lierMasques() {
     // The mask a click designation writes follows the list like the folds.
     l.remapper = [this](const QList<int>& table) { selectionsIA_->remapperCible(table); };
     masques_->poserLiens(std::move(l));
+    lierCompositionMasques();
+}
+
+void DevelopView::lierCompositionMasques() {
+    CompositionMasques::Liens l;
+    l.selections = [this]() -> OutilSelectionsIA& { return *selectionsIA_; };
+    l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
+    l.pointage = [this]() -> OutilPointage& { return pointage(); };
+    l.paysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
+    l.sectionsProfondeur = [this](QWidget* page) { return construireSectionsProfondeur(page); };
+    l.section = [this](const QString& id) { return sectionWidget(id); };
+    l.racine = [this]() -> QWidget* { return this; };
+    l.estimerProfondeur = [this] { return profondeur().estimer; };
+    l.declarerZonesIA = [this] { declarerZonesIA(); };
+    l.terminerConstruction = [this] { terminerConstruction(); };
+    l.editionEnDirect = [this] { editionEnDirect(); };
+    masques_->composition().poserLiens(std::move(l));
 }
 
 // ---- Mode

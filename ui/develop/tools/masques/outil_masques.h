@@ -26,6 +26,7 @@ class QWidget;
 
 namespace vantorel {
 
+class CompositionMasques;
 class FonduSuperposition;
 
 namespace engine::ops {
@@ -93,6 +94,8 @@ public:
 
     QString identifiant() const override { return QStringLiteral("masks"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // The masks page put together with the other tools' rows (a child).
+    CompositionMasques& composition() const { return *composition_; }
 
     // ---- Mode
     bool modeActif() const { return modeActif_; }
@@ -295,6 +298,7 @@ private:
     void peindreChamp(QPainter& p, const QRect& r);
 
     Liens liens_;
+    CompositionMasques* composition_ = nullptr;
     EtatMasques etat_;
     bool modeActif_ = false;
     int selectionne_ = -1;
