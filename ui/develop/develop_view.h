@@ -881,9 +881,6 @@ public:
     OutilProfondeur& profondeur() const;
     bool atmosphereDansOngletEffets() const;
 
-    // A view point as normalised mask-frame coordinates, (-1, -1) outside the photo.
-    QPointF pointNormaliseFlou(const QPointF& pointVue) const;
-
     // The AI zones under the sliders, the depth view's shortcut action and
     // the held-D and haze-pipette filters.
     void declarerZonesIA();

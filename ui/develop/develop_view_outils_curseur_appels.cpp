@@ -362,7 +362,7 @@ void DevelopView::relierDetourage() {
     l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
         return masques_->ajouterMasqueRaster(nom, raster, inverse);
     };
-    l.normaliser = [this](const QPointF& p) { return pointNormaliseFlou(p); };
+    l.normaliser = [this](const QPointF& p) { return masques_->pointNormaliseMasques(p); };
     l.depuisRepereMasques = [this](const QPointF& p) { return masques_->depuisRepereMasques(p); };
     l.cible = [this] { return masques_->maskTargetRect(); };
     l.affiche = [this] { return masques_->afficheMasques(); };

@@ -213,8 +213,10 @@ public:
     // that a transform T puts on the photo on screen.
     QRect afficheMasques() const;
     QTransform repereMasquesVersEcran(const QRect& affiche, QRect* cible) const;
-    // A point of the frame (0..1 on each side of R) on screen.
+    // A point of the frame (0..1 on each side of R) on screen, and a screen
+    // point as such a point, (-1, -1) outside the photo.
     QPointF pointEcranMasques(const QPointF& normalise) const;
+    QPointF pointNormaliseMasques(const QPointF& pointVue) const;
     QRect repereMasquesSur(const QRect& affiche) const;
     QRect maskTargetRect() const;
     QTransform maskTransform() const;
