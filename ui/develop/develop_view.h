@@ -610,8 +610,6 @@ public:
     // The presets column's controls and the pages' prompts; the tool pages
     // are made first when they wait for the deferred build.
     PagesOutils& pagesOutils() const;
-    // The draft and the page state written into the crop page's controls.
-    void syncCropControlsFromDraft();
     // ---- Crop frame: the canvas mappings
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;

@@ -91,7 +91,7 @@ void DevelopView::avantEtatAnnulation(const engine::DevelopParams& restaure) {
         const int ecart = recadrage_->brouillon().quarterTurns - restaure.geometry.quarterTurns;
         if (p.rapportFige > 0.0 && std::abs(ecart) % 2 == 1) p.rapportFige = 1.0 / p.rapportFige;
         recadrage_->brouillon() = restaure.geometry;
-        syncCropControlsFromDraft();
+        recadrage_->syncCropControlsFromDraft();
     }
     if (selectionsIA_->designationArmee()) desarmerSegDesignation();
     selectionsIA_->oublierClics();

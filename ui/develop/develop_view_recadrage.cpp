@@ -47,8 +47,6 @@ void DevelopView::lierOutilRecadrage() {
     connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));
 }
 
-void DevelopView::syncCropControlsFromDraft() { recadrage_->syncCropControlsFromDraft(); }
-
 void DevelopView::enterCropMode() {
     terminerPagesOutils();
     if (toile_.outilMain()) quitterModeMain();
@@ -62,7 +60,7 @@ void DevelopView::enterCropMode() {
     avantApres_->poserMode(0);
     recadrage_->entrer();
     recadrage_->majLibellesFormat();
-    syncCropControlsFromDraft();
+    recadrage_->syncCropControlsFromDraft();
     recadrage_->page().serieEntreeRecadrage = recadrage_->page().serieBasculeRecadrage = rendus_->revisions().demandee;
     announceCursorTool();
     update();

@@ -425,7 +425,7 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
     engine::DevelopParams& p = vue.session().params();
     p.geometry.angleDeg = 7.5;
     p.heals = {engine::HealSpot{}, engine::HealSpot{}, engine::HealSpot{}};
-    vue.syncCropControlsFromDraft();
+    vue.recadrage().syncCropControlsFromDraft();
     vue.correcteur().reloadHealList();
     ASSERT_EQ(pagesOutilsFaites(vue), 0);
     vue.resize(1600, 1000);
@@ -459,7 +459,7 @@ TEST_F(DevTest, SettingsReachTheCropPageBetweenItsTwoSteps) {
     engine::DevelopParams& p = vue.session().params();
     p.geometry.angleDeg = 4.5;
     p.geometry.perspVert = 30;
-    vue.syncCropControlsFromDraft();
+    vue.recadrage().syncCropControlsFromDraft();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
     const ControlesRecadrage& pg = vue.recadrage().page();
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 4.5);

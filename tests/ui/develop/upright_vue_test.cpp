@@ -194,7 +194,7 @@ TEST_F(UprightVue, ACorrectionKeepsTheFrameOnItsScenePointAtTheLockedRatio) {
 }
 
 TEST_F(UprightVue, GuidesAreAddedUpToFourAndShortOnesIgnored) {
-    vue->syncCropControlsFromDraft();
+    vue->recadrage().syncCropControlsFromDraft();
     emit pg().comboUpright->activated(2);
     EXPECT_TRUE(outil().outilGuides());
     EXPECT_TRUE(pg().boutonsUpright[2]->isChecked());
