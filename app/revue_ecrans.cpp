@@ -13,7 +13,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
@@ -31,6 +33,7 @@
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/diaporama/diaporama_dialog.h"
@@ -463,6 +466,23 @@ void cliquer(DevelopView* vue, const char* nom) {
     if (auto* b = vue != nullptr ? vue->findChild<QAbstractButton*>(QString::fromLatin1(nom)) : nullptr) b->click();
 }
 
+// A drag on the view between two points of the mask frame, by mouse events;
+// nothing more when the press started no gradient.
+void glisserSurMasques(DevelopView& vue, const QPointF& a, const QPointF& b) {
+    const QPointF pa = vue.masques().pointEcranMasques(a);
+    const QPointF pb = vue.masques().pointEcranMasques(b);
+    const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
+    const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton bouton, Qt::MouseButtons boutons) {
+        QMouseEvent ev(type, p, vue.mapToGlobal(p), bouton, boutons, Qt::NoModifier, souris);
+        QApplication::sendEvent(&vue, &ev);
+    };
+    envoyer(QEvent::MouseButtonPress, pa, Qt::LeftButton, Qt::LeftButton);
+    if (!vue.masques().tirageDegradeEnCours()) return;
+    envoyer(QEvent::MouseMove, (pa + pb) / 2, Qt::NoButton, Qt::LeftButton);
+    envoyer(QEvent::MouseMove, pb, Qt::NoButton, Qt::LeftButton);
+    envoyer(QEvent::MouseButtonRelease, pb, Qt::LeftButton, Qt::NoButton);
+}
+
 // The demonstration mask route: one radial mask on the copy, pictured with its
 // settings and menus, then undone. False when the tour stopped.
 bool parcoursMasque(Tour& t, const QPointer<DevelopView>& vue) {
@@ -473,7 +493,7 @@ bool parcoursMasque(Tour& t, const QPointer<DevelopView>& vue) {
             if (b->isVisibleTo(vue) && b->accessibleName() == DevelopView::tr("Dégradé radial")) radial = b;
     if (radial != nullptr) {
         radial->click();
-        if (vue) vue->tracerDegradePourTest(QPointF(0.5, 0.5), QPointF(0.8, 0.8), true);
+        if (vue) glisserSurMasques(*vue, QPointF(0.5, 0.5), QPointF(0.8, 0.8));
     }
     attendreQue([&vue, depart] { return !vue || nombreMasques(vue) == depart + 1; }, 5000);
     if (!vue || nombreMasques(vue) != depart + 1) {

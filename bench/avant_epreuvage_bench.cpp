@@ -48,7 +48,7 @@ void epreuvageEnService(vantorel::DevelopView& vue) {
     vue.resize(2560, 1440);
     vue.epreuvage().choisirCible(2);
     vue.epreuvage().reglerAlerteGamut(true);
-    vue.activerEpreuvage(true);
+    vue.epreuvage().activer(true);
     attendreAvant([&] { return vue.epreuvage().prete(); });
 }
 

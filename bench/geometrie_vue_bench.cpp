@@ -66,7 +66,7 @@ void BM_EcranVersSource(benchmark::State& state) {
     double sx = 0, sy = 0, x = 400;
     for (auto _ : state) {
         x = x > 1200 ? 400 : x + 1;
-        benchmark::DoNotOptimize(b.vue->pointEcranVersSource(QPointF(x, 500), &sx, &sy));
+        benchmark::DoNotOptimize(b.vue->recadrage().pointEcranVersSource(QPointF(x, 500), &sx, &sy));
     }
 }
 BENCHMARK(BM_EcranVersSource)->Unit(benchmark::kMicrosecond);
@@ -77,7 +77,7 @@ void BM_SourceVersEcran(benchmark::State& state) {
     double u = 0.2;
     for (auto _ : state) {
         u = u > 0.8 ? 0.2 : u + 0.001;
-        benchmark::DoNotOptimize(b.vue->pointSourceVersEcran(u, 0.4, &p));
+        benchmark::DoNotOptimize(b.vue->recadrage().pointSourceVersEcran(u, 0.4, &p));
     }
 }
 BENCHMARK(BM_SourceVersEcran)->Unit(benchmark::kMicrosecond);

@@ -27,6 +27,7 @@
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/composition_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -128,7 +129,12 @@ DevelopView::DevelopView(QWidget* parent)
 
 
     construireActions();
-    construireEpreuvage();
+    epreuvage_ = new OutilEpreuvage(session_, this);
+    disposition_->boutonEpreuvage = epreuvage_->bouton();
+    epreuvage_->poserLiens({[this] { return imageZone(); }, [this] { ordonnerSurcouches(); }});
+    connect(epreuvage_, &OutilEpreuvage::repeindre, this, qOverload<>(&QWidget::update));
+    connect(epreuvage_, &OutilEpreuvage::activeChange, this, &DevelopView::epreuvageActiveChanged);
+    epreuvage_->relireReglages();
     declarerZonesIA();
 
     combosRendentLeFocus(this);
@@ -363,7 +369,7 @@ void DevelopView::buildUi() {
     lMasques->setContentsMargins(0, 0, 0, 0);
     // The masks page waits for the first frame, unless the AI tab shows first
     // (its sections move to that page).
-    constructionMasques_ = buildMasksPanel(lMasques);
+    constructionMasques_ = masques_->composition().construire(lMasques);
     const bool ongletIA = QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia");
     if (!constructionDiffereeActive() || ongletIA) {
         avancerEtapes(constructionMasques_, true);
@@ -672,7 +678,7 @@ void DevelopView::resizeEvent(QResizeEvent* e) {
     placerIndicateurChargement();
     placerBandeauProxy();
     synchroniserCurseurZoom();
-    placerEpreuvage();
+    if (epreuvage_ != nullptr) epreuvage_->placerDansZone();
     update();
 }
 

@@ -220,10 +220,8 @@ public:
     // ---- Commit, undo and redo
     void onParamsEdited();
     void onParamsCommitted(const QString& label);
-    void recordUndoPoint(const std::string& json);
     void undo();
     void redo();
-    void applyUndoRedoState(const QString& json, const QString& label);
     // Gesture numbers of the last undo and redo entries, 0 when none.
     qint64 numeroAnnulable() const;
     qint64 numeroRetablissable() const;
@@ -305,14 +303,6 @@ public:
     // ---- Edit panel: pages, sections and their controls
     // Builds the edit page (once) and returns its scroll area.
     QWidget* buildEditPanel();
-    // Builds the masks page into `hote`, the masks page's layout, in steps.
-    EtapesConstruction buildMasksPanel(QVBoxLayout* hote);
-    // The view's rows between the masks tool page's steps: the AI masks'
-    // assisted block, pointing hint and installer; their in-progress row;
-    // the depth feather moved into the depth-light block.
-    void construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCreation);
-    void construireAttenteMasque(QWidget* page, QVBoxLayout* lPage);
-    void joindreFonduProfondeur(QVBoxLayout* lSel);
     // The edit panel's state: its sections, groups and controls.
     PanneauEdition& panneauEdition() const { return *panneau_; }
     // The widget of the first registered section with that id, or null.
@@ -452,24 +442,18 @@ public:
     void flushPendingCommits();
     void cancelPendingCommits();
 
-    // ---- Before/after comparison and reference photo (the tool's work; these forward to it)
+    // ---- Before/after comparison and reference photo (the tool)
     OutilAvantApres& avantApres() const { return *avantApres_; }
-    // Toggles the full-canvas before display.
-    void basculerAvantApres();
-    // 0 ends the side-by-side comparison, 1 left/right, 2 top/bottom.
-    void setBeforeSplit(Split s);
-    void copyCurrentToBefore();
-    void swapBeforeAfter();
-    // Another photo, developed with its own stored settings, as the before image.
-    void setReferencePhoto(const PhotoRecord& record);
 
-    // ---- Soft proofing (the tool's work; these forward to it)
+    // ---- Soft proofing (the tool; versEcran forwards to it)
     OutilEpreuvage& epreuvage() { return *epreuvage_; }
     const OutilEpreuvage& epreuvage() const { return *epreuvage_; }
     // The image to paint for `image`: its proofed copy once made (off the
     // paint), else the image itself. `mesurer`: a whole-image source whose
     // out-of-gamut share the button shows.
-    QImage versEcran(const QImage& image, bool mesurer) const;
+    QImage versEcran(const QImage& image, bool mesurer) const {
+        return epreuvage_ != nullptr ? epreuvage_->versEcran(image, mesurer) : image;
+    }
     bool epreuvageActif() const { return epreuvage_ != nullptr && epreuvage_->actif(); }
     // The displayed render (the quick preview without one) as it goes to the screen.
     QImage imageEcranPourTest() const;
@@ -565,10 +549,6 @@ public:
     void enterHealMode();
     void leaveHealMode();
     void ouvrirCorrecteur();
-    // ---- Heal tool
-    // The aim of the heal tool or of the mask brush at the tool pointer.
-    void paintToolAim(QPainter& p, const QRect& zone) const;
-    void toggleHealMode();
 
 private:
     void relierOperationsCorrecteur();
@@ -581,15 +561,9 @@ public:
     // The presets column's controls and the pages' prompts; the tool pages
     // are made first when they wait for the deferred build.
     PagesOutils& pagesOutils() const;
-    // The draft and the page state written into the crop page's controls.
-    void syncCropControlsFromDraft();
     // ---- Crop frame: the canvas mappings
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;
-    // Canvas point to normalised source point (as turned and mirrored) through
-    // the draft geometry, and back; false when the mapping fails.
-    bool pointEcranVersSource(const QPointF& p, double* sx, double* sy) const;
-    bool pointSourceVersEcran(double sx, double sy, QPointF* sortie) const;
     // ---- Defects view
     // The image the defects are computed from (the full-resolution one when
     // zoomed in, outside crop mode and the before/after view) and its key.
@@ -659,9 +633,6 @@ signals:
 
 public slots:
     void relayerApresVignettes();
-    // Soft proofing
-    void relireReglagesEpreuvage();
-    void activerEpreuvage(bool actif);
 
     // ---- keyboard commands
     // The view's single-key commands as actions (made on first call), named
@@ -724,9 +695,6 @@ private:
     void publierEtapeMaster();
 
 
-    // ---- Soft proofing
-    void construireEpreuvage();
-    void placerEpreuvage();
 
     // ==== Photo, catalogue and settings: the session's.
     DevelopSession session_;
@@ -825,12 +793,10 @@ private:
 public:
     using LocalMask = engine::LocalMask;
 
-    // Replays a drag between two normalised points with synthetic mouse events.
-    bool tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher);
-
 private:
     // Binds the masks tool to the view's other tools, page and canvas.
     void lierMasques();
+    void lierCompositionMasques();
 
     // ---- Colour and tone tools, undo state and history restore
     // The normalised point of the base image (before geometry) under the
@@ -849,9 +815,6 @@ public:
     // The depth tool (created on first use, bound to the view).
     OutilProfondeur& profondeur() const;
     bool atmosphereDansOngletEffets() const;
-
-    // A view point as normalised mask-frame coordinates, (-1, -1) outside the photo.
-    QPointF pointNormaliseFlou(const QPointF& pointVue) const;
 
     // The AI zones under the sliders, the depth view's shortcut action and
     // the held-D and haze-pipette filters.
@@ -919,10 +882,6 @@ private:
 public:
     // The landscape tool (created on first use, bound to the view).
     OutilPaysage& paysage() const;
-    // The masks page's analyses: the face, landscape and depth sections moved
-    // there and the "Profondeur" and "Visage" buttons.
-    EtapesConstruction rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout);
-    void ouvrirAnalyseMasque(const QString& idSection, bool profondeur);
 
 private:
     mutable OutilPaysage* paysage_ = nullptr;

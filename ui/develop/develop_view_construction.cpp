@@ -398,7 +398,7 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
 void DevelopView::apresConstructionPages() {
     for (int indice = 0; indice < disposition_->pilesModules->count(); ++indice)
         if (estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice));
-    syncCropControlsFromDraft();
+    recadrage_->syncCropControlsFromDraft();
     recadrage_->majLibellesFormat();
     correcteur_->reloadHealList();
     correcteur_->syncHealControls();
@@ -433,9 +433,9 @@ void DevelopView::installerPagesOutils() {
     if (!constructionDiffereeActive()) avancerEtapes(constructionPages_, true);
     // The crop page follows the draft when crop mode opens or closes, and
     // the settings when a photo opens or its settings are replaced.
-    connect(recadrage_, &OutilRecadrage::modeChange, this, &DevelopView::syncCropControlsFromDraft);
-    connect(&session_, &DevelopSession::photoOpened, this, &DevelopView::syncCropControlsFromDraft);
-    connect(&session_, &DevelopSession::reglagesRemplaces, this, &DevelopView::syncCropControlsFromDraft);
+    connect(recadrage_, &OutilRecadrage::modeChange, this, [this] { recadrage_->syncCropControlsFromDraft(); });
+    connect(&session_, &DevelopSession::photoOpened, this, [this] { recadrage_->syncCropControlsFromDraft(); });
+    connect(&session_, &DevelopSession::reglagesRemplaces, this, [this] { recadrage_->syncCropControlsFromDraft(); });
     if (dispo.colonnePresets != nullptr) {
         auto* l = static_cast<QVBoxLayout*>(dispo.colonnePresets->layout());
         l->addWidget(presets_->construireEntete());

@@ -1,5 +1,4 @@
-// The heal tool's links to the view, the aim of the heal or mask brush, and
-// heal mode toggled.
+// The heal tool's links to the view.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
@@ -40,6 +39,8 @@ void DevelopView::relierOperationsCorrecteur() {
         enterHealMode();
     };
     o.entrerRemplissage = [this] { remplissage_->entrer(); };
+    o.basculerRemplissage = [this] { remplissage_->basculer(); };
+    o.ouvrir = [this] { ouvrirCorrecteur(); };
     o.montrerDefauts = [this](bool montres) {
         calques_->poserDefautsActifs(montres);
         launchDefectsView();
@@ -55,30 +56,6 @@ void DevelopView::relierOperationsCorrecteur() {
                                           [this] { onParamsEdited(); }});
     connect(correcteur_, &OutilCorrecteur::controlesASynchroniser, correcteur_, &OutilCorrecteur::syncHealControls);
     connect(correcteur_, &OutilCorrecteur::listeARecharger, correcteur_, &OutilCorrecteur::reloadHealList);
-}
-
-void DevelopView::paintToolAim(QPainter& p, const QRect& zone) const {
-    bool surImage = false;
-    const QPointF pointeur = correcteur_->pointeurVisee(&surImage);
-    if (!surImage || recadrage_->actif() || montreAvant() || !session_.photo() || zone.isEmpty() ||
-        !zone.contains(pointeur.toPoint()))
-        return;
-    double exterieur = 0.0, interieur = 0.0;
-    if (correcteur_->actif()) {
-        if (!correcteur_->viseeCorrecteur(&exterieur, &interieur)) return;
-    } else if (!masques_->viseePinceau(pointeur, &exterieur, &interieur)) {
-        return;
-    }
-    masques_->paintAimCircle(p, pointeur, exterieur, interieur);
-}
-
-void DevelopView::toggleHealMode() {
-    if (correcteur_->actif())
-        leaveHealMode();
-    else if (remplissage_->actif())
-        remplissage_->basculer();
-    else
-        ouvrirCorrecteur();
 }
 
 }  // namespace vantorel

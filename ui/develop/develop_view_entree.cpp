@@ -384,11 +384,11 @@ QList<QAction*> DevelopView::commandesClavier() {
     commande("zoom-avant", tr("Zoom avant"), QKeySequence(Qt::Key_Plus), [this] { setZoom(toile_.niveauZoom() + 1, nullptr); });
     commande("zoom-arriere", tr("Zoom arrière"), QKeySequence(Qt::Key_Minus),
              [this] { setZoom(toile_.niveauZoom() - 1, nullptr); });
-    commande("avant-apres", tr("Avant / après"), QKeySequence(Qt::Key_B), [this] { basculerAvantApres(); });
+    commande("avant-apres", tr("Avant / après"), QKeySequence(Qt::Key_B), [this] { avantApres_->basculerAffichage(); });
     commande("avant-apres-cote-a-cote", tr("Avant / après côte à côte"), QKeySequence(Qt::Key_Y),
-             [this] { setBeforeSplit(avantApres_->mode() == 1 ? 0 : 1); });
+             [this] { avantApres_->montrerCoteACote(avantApres_->mode() == 1 ? 0 : 1); });
     commande("avant-apres-dessus-dessous", tr("Avant / après dessus-dessous"), QKeySequence(Qt::SHIFT | Qt::Key_Y),
-             [this] { setBeforeSplit(avantApres_->mode() == 2 ? 0 : 2); });
+             [this] { avantApres_->montrerCoteACote(avantApres_->mode() == 2 ? 0 : 2); });
     commande("annotations", tr("Annotations"), QKeySequence(Qt::Key_A), [this] {
         if (annotations_->actif()) {
             leaveAnnotMode(true);
@@ -497,7 +497,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Backslash:
     case Qt::Key_Colon:
-        basculerAvantApres();
+        avantApres_->basculerAffichage();
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:

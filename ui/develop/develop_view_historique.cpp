@@ -91,7 +91,7 @@ void DevelopView::avantEtatAnnulation(const engine::DevelopParams& restaure) {
         const int ecart = recadrage_->brouillon().quarterTurns - restaure.geometry.quarterTurns;
         if (p.rapportFige > 0.0 && std::abs(ecart) % 2 == 1) p.rapportFige = 1.0 / p.rapportFige;
         recadrage_->brouillon() = restaure.geometry;
-        syncCropControlsFromDraft();
+        recadrage_->syncCropControlsFromDraft();
     }
     if (selectionsIA_->designationArmee()) desarmerSegDesignation();
     selectionsIA_->oublierClics();
@@ -101,8 +101,6 @@ void DevelopView::confierRaccourcisAnnulerALaFenetre() {
     if (disposition_->actionAnnuler != nullptr) disposition_->actionAnnuler->setShortcuts({});
     if (disposition_->actionRetablir != nullptr) disposition_->actionRetablir->setShortcuts({});
 }
-
-void DevelopView::recordUndoPoint(const std::string& json) { session_.recordUndoPoint(json); }
 
 void DevelopView::undo() {
     if (masques_->tirageDegradeEnCours() || masques_->degradeArme()) masques_->annulerTirageDegrade(false);
@@ -115,10 +113,6 @@ void DevelopView::redo() {
     if (session_.retablissements().isEmpty()) return;
     if (masques_->tirageDegradeEnCours() || masques_->degradeArme()) masques_->annulerTirageDegrade(false);
     if (session_.redo()) update();
-}
-
-void DevelopView::applyUndoRedoState(const QString& json, const QString& label) {
-    if (session_.applyUndoRedoState(json, label)) update();
 }
 
 qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable(); }

@@ -1,10 +1,5 @@
 // The view's side of the masks tool: its links to the other tools, the page
-// and the canvas; the mode switch that leaves the other modes; a gradient
-// drag replayed by mouse events.
-
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPointingDevice>
+// and the canvas, and those of the page's composition; the mode switch that leaves the other modes.
 
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
@@ -13,6 +8,9 @@
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/composition_masques.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -74,6 +72,23 @@ void DevelopView::lierMasques() {
     // The mask a click designation writes follows the list like the folds.
     l.remapper = [this](const QList<int>& table) { selectionsIA_->remapperCible(table); };
     masques_->poserLiens(std::move(l));
+    lierCompositionMasques();
+}
+
+void DevelopView::lierCompositionMasques() {
+    CompositionMasques::Liens l;
+    l.selections = [this]() -> OutilSelectionsIA& { return *selectionsIA_; };
+    l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
+    l.pointage = [this]() -> OutilPointage& { return pointage(); };
+    l.paysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
+    l.sectionsProfondeur = [this](QWidget* page) { return construireSectionsProfondeur(page); };
+    l.section = [this](const QString& id) { return sectionWidget(id); };
+    l.racine = [this]() -> QWidget* { return this; };
+    l.estimerProfondeur = [this] { return profondeur().estimer; };
+    l.declarerZonesIA = [this] { declarerZonesIA(); };
+    l.terminerConstruction = [this] { terminerConstruction(); };
+    l.editionEnDirect = [this] { editionEnDirect(); };
+    masques_->composition().poserLiens(std::move(l));
 }
 
 // ---- Mode
@@ -100,27 +115,6 @@ void DevelopView::toggleMaskMode() {
     correcteur_->poserActif(false);
     selectToolUi(QStringLiteral("masks"));
     update();
-}
-
-bool DevelopView::tracerDegradePourTest(const QPointF& a, const QPointF& b, bool relacher) {
-    QRect r;
-    const QTransform t = masques_->repereMasquesVersEcran(masques_->afficheMasques(), &r);
-    const auto ecran = [&](const QPointF& n) {
-        return t.map(QPointF(r.left() + n.x() * r.width(), r.top() + n.y() * r.height()));
-    };
-    const QPointF pa = ecran(a);
-    const QPointF pb = ecran(b);
-    const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
-    const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton bouton, Qt::MouseButtons boutons) {
-        QMouseEvent ev(type, p, mapToGlobal(p), bouton, boutons, Qt::NoModifier, souris);
-        QApplication::sendEvent(this, &ev);
-    };
-    envoyer(QEvent::MouseButtonPress, pa, Qt::LeftButton, Qt::LeftButton);
-    if (!masques_->tirageDegradeEnCours()) return false;
-    envoyer(QEvent::MouseMove, (pa + pb) / 2, Qt::NoButton, Qt::LeftButton);
-    envoyer(QEvent::MouseMove, pb, Qt::NoButton, Qt::LeftButton);
-    if (relacher) envoyer(QEvent::MouseButtonRelease, pb, Qt::LeftButton, Qt::NoButton);
-    return true;
 }
 
 }  // namespace vantorel

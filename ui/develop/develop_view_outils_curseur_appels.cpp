@@ -54,6 +54,10 @@ void DevelopView::construireOutilsRetouche() {
     avantApres_->poserEcran(
         [this](const QImage& image, const QSize& cible) { return toile_.minifiee(versEcran(image, false), cible); });
     connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
+    connect(avantApres_, &OutilAvantApres::affichageChange, this, [this] {
+        majZoneChargement();
+        update();
+    });
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
         apercusIA_->majEtatDebruitage();
         apercusIA_->majEtatDeflou();
@@ -358,7 +362,7 @@ void DevelopView::relierDetourage() {
     l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
         return masques_->ajouterMasqueRaster(nom, raster, inverse);
     };
-    l.normaliser = [this](const QPointF& p) { return pointNormaliseFlou(p); };
+    l.normaliser = [this](const QPointF& p) { return masques_->pointNormaliseMasques(p); };
     l.depuisRepereMasques = [this](const QPointF& p) { return masques_->depuisRepereMasques(p); };
     l.cible = [this] { return masques_->maskTargetRect(); };
     l.affiche = [this] { return masques_->afficheMasques(); };

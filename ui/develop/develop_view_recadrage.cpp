@@ -33,9 +33,7 @@ namespace vantorel {
 
 void DevelopView::lierOutilRecadrage() {
     OutilRecadrage::Liens liens;
-    liens.versSource = [this](const QPointF& p, double* sx, double* sy) { return pointEcranVersSource(p, sx, sy); };
     liens.sortir = [this](bool valider) { leaveCropMode(valider); };
-    liens.versEcran = [this](double sx, double sy, QPointF* sortie) { return pointSourceVersEcran(sx, sy, sortie); };
     liens.cadre = [this] { return cadreRecadrage(); };
     liens.entrer = [this] { enterCropMode(); };
     liens.synchronisationVue = [this] { return synchronisationControles_; };
@@ -48,8 +46,6 @@ void DevelopView::lierOutilRecadrage() {
     connect(recadrage_, &OutilRecadrage::curseurDemande, this, [this](Qt::CursorShape forme) { setCursor(forme); });
     connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));
 }
-
-void DevelopView::syncCropControlsFromDraft() { recadrage_->syncCropControlsFromDraft(); }
 
 void DevelopView::enterCropMode() {
     terminerPagesOutils();
@@ -64,7 +60,7 @@ void DevelopView::enterCropMode() {
     avantApres_->poserMode(0);
     recadrage_->entrer();
     recadrage_->majLibellesFormat();
-    syncCropControlsFromDraft();
+    recadrage_->syncCropControlsFromDraft();
     recadrage_->page().serieEntreeRecadrage = recadrage_->page().serieBasculeRecadrage = rendus_->revisions().demandee;
     announceCursorTool();
     update();
@@ -98,26 +94,6 @@ QRect DevelopView::imageTargetRect(const QSize& taille) const {
     const QSize s = taille.scaled(zone.size(), Qt::KeepAspectRatio);
     return {zone.left() + (zone.width() - s.width()) / 2, zone.top() + (zone.height() - s.height()) / 2, s.width(),
             s.height()};
-}
-
-bool DevelopView::pointEcranVersSource(const QPointF& p, double* sx, double* sy) const {
-    const QRect cible = imageTargetRect(recadrage_->tailleRepereRecadrage());
-    if (cible.isEmpty()) return false;
-    const double u = (p.x() - cible.left()) / cible.width();
-    const double v = (p.y() - cible.top()) / cible.height();
-    const QSizeF t = recadrage_->tailleOrienteeCadre();
-    return engine::ops::pointSourceDepuisSortie(recadrage_->brouillon(), t.width(), t.height(), u, v, sx, sy);
-}
-
-bool DevelopView::pointSourceVersEcran(double sx, double sy, QPointF* sortie) const {
-    const QRect cible = imageTargetRect(recadrage_->tailleRepereRecadrage());
-    if (cible.isEmpty()) return false;
-    const QSizeF t = recadrage_->tailleOrienteeCadre();
-    double u = 0.0, v = 0.0;
-    if (!engine::ops::pointSortieDepuisSource(recadrage_->brouillon(), t.width(), t.height(), sx, sy, &u, &v))
-        return false;
-    if (sortie != nullptr) *sortie = QPointF(u * cible.width() + cible.left(), v * cible.height() + cible.top());
-    return true;
 }
 
 }  // namespace vantorel

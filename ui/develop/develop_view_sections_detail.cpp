@@ -4,6 +4,7 @@
 // aberration's demosaic choice.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
@@ -308,7 +309,7 @@ QPushButton* DevelopView::creerBoutonVoirAvant(QWidget* parent, const QString& n
     b->setToolTip(tr("Compare avec la référence Avant/Après, sans modifier les réglages enregistrés."));
     b->hide();
     connect(b, &QPushButton::toggled, this, [this](bool coche) {
-        if (coche != montreAvant()) basculerAvantApres();
+        if (coche != montreAvant()) avantApres_->basculerAffichage();
     });
     return b;
 }

@@ -68,7 +68,7 @@ OutilProfondeur& DevelopView::profondeur() const {
     liens.majCreative = [vue] { vue->profondeurCreative().majEtatProfondeurCreative(); };
     liens.miniature = [vue]() -> QLabel* { return vue->panneau_->miniatureProfondeur; };
     liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
-    liens.pointNormalise = [vue](const QPointF& p) { return vue->pointNormaliseFlou(p); };
+    liens.pointNormalise = [vue](const QPointF& p) { return vue->masques_->pointNormaliseMasques(p); };
     liens.imageAffichee = [vue] { return vue->imageAffichee(); };
     liens.ajouterMasque = [vue](const QString& nom, const engine::ops::RasterMaskData& raster) {
         vue->masques_->ajouterMasqueRaster(nom, raster, false);
@@ -77,21 +77,6 @@ OutilProfondeur& DevelopView::profondeur() const {
     };
     profondeur_->poserLiens(std::move(liens));
     return *profondeur_;
-}
-
-QPointF DevelopView::pointNormaliseFlou(const QPointF& pointVue) const {
-    const QRect d = masques_->afficheMasques();
-    QRect r(0, 0, 0, 0);
-    r.setCoords(0, 0, -1, -1);
-    (void)masques_->repereMasquesVersEcran(d, &r);
-    const QPointF q = masques_->versRepereMasques(pointVue);
-    if (r.width() < 1 || r.height() < 1) return {-1, -1};
-    auto arrondi = [](double v) {
-        const double a = std::round(v);  // halves away from zero
-        return int(std::clamp(a, double(INT_MIN), double(INT_MAX)));
-    };
-    if (!r.contains(QPoint(arrondi(q.x()), arrondi(q.y())))) return {-1, -1};
-    return {std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0), std::clamp((q.y() - r.top()) / r.height(), 0.0, 1.0)};
 }
 
 // The creative depth tool, bound to the view and the depth tool on first use.
@@ -105,7 +90,7 @@ OutilProfondeurCreative& DevelopView::profondeurCreative() const {
     liens.editer = [vue] { vue->onParamsEdited(); };
     liens.valider = [vue](const QString& label) { vue->onParamsCommitted(label); };
     liens.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
-    liens.pointNormalise = [vue](const QPointF& p) { return vue->pointNormaliseFlou(p); };
+    liens.pointNormalise = [vue](const QPointF& p) { return vue->masques_->pointNormaliseMasques(p); };
     liens.imageAffichee = [vue] { return vue->imageAffichee(); };
     liens.masqueSelectionne = [vue] { return vue->masques_->masqueSelectionne(); };
     liens.pulserChampMasque = [vue] { vue->masques_->pulseMaskField(); };

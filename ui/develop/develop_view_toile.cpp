@@ -315,7 +315,7 @@ void DevelopView::relayerZoneImage() {
     placerBandeauProxy();
     alignerPanneauImage();
     synchroniserCurseurZoom();
-    placerEpreuvage();
+    if (epreuvage_ != nullptr) epreuvage_->placerDansZone();
     update();
 }
 

@@ -291,7 +291,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     // The tools' overlays by layer (the pickers', the heal spots, the fill's
     // mask), then the aim of the heal tool or the mask brush.
     outils_.peindreSurcouches(p);
-    paintToolAim(p, z);
+    correcteur_->peindreVisee(p, z, *masques_);
 
     peindreStatut(p, z);
 }

@@ -21,6 +21,7 @@
 #include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/develop/tools/export/outil_export.h"
 #include "ui/develop/tools/presets/outil_presets.h"
@@ -151,16 +152,16 @@ public:
     }
     // Before/after comparison and soft proofing
     void copierVersAvant() override {
-        if (vue_) vue_->copyCurrentToBefore();
+        if (vue_) vue_->avantApres().copierCourant();
     }
     void prendreReferenceAvant(const PhotoRecord& r) override {
-        if (vue_) vue_->setReferencePhoto(r);
+        if (vue_) vue_->avantApres().poserReference(r);
     }
     void permuterAvantApres() override {
-        if (vue_) vue_->swapBeforeAfter();
+        if (vue_) vue_->avantApres().permuter();
     }
     void activerEpreuvage(bool actif) override {
-        if (vue_) vue_->activerEpreuvage(actif);
+        if (vue_) vue_->epreuvage().activer(actif);
     }
 
 private:

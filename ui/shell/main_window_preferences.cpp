@@ -44,7 +44,7 @@ void MainWindow::openPreferences() {
         if (d->pilotageLocal != nullptr) d->pilotageLocal->appliquerPreference();
     });
     connect(&dialogue, &PreferencesDialog::epreuvageChanged, this, [this] {
-        if (DevelopView* vue = vueDeveloppement()) vue->relireReglagesEpreuvage();
+        if (DevelopView* vue = vueDeveloppement()) vue->epreuvage().relireReglages();
     });
     connect(&dialogue, &PreferencesDialog::apparenceChanged, this, &MainWindow::appliquerApparence);
     connect(&dialogue, &PreferencesDialog::fondFlouRetoucheChanged, this, [this](bool actif) {
@@ -91,12 +91,12 @@ void MainWindow::ouvrirReglagesEpreuvage() {
     QCheckBox* activer = dialogue.afficherEpreuvageSeulement(avant);
     QPointer<DevelopView> garde(vue);
     connect(activer, &QCheckBox::toggled, this, [garde](bool on) {
-        if (garde) garde->activerEpreuvage(on);
+        if (garde) garde->epreuvage().activer(on);
     });
     connect(&dialogue, &PreferencesDialog::epreuvageChanged, this, [garde] {
-        if (garde) garde->relireReglagesEpreuvage();
+        if (garde) garde->epreuvage().relireReglages();
     });
-    if (dialogue.exec() != QDialog::Accepted && garde) garde->activerEpreuvage(avant);
+    if (dialogue.exec() != QDialog::Accepted && garde) garde->epreuvage().activer(avant);
 }
 
 }  // namespace vantorel

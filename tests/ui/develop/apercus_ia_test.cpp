@@ -350,7 +350,7 @@ TEST_F(ApercusIa, TheCompareButtonFollowsTheBeforeAfterState) {
     EXPECT_EQ(b->toolTip(), QStringLiteral("Compare avec la référence Avant/Après, sans modifier les réglages "
                                            "enregistrés."));
     EXPECT_FALSE(b->isEnabled());  // no before image yet
-    vue->basculerAvantApres();     // the view's own toggle asks for it
+    vue->avantApres().basculerAffichage();     // the view's own toggle asks for it
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->avantApres().image().isNull(); }));
     vue->apercusIA().majEtatDebruitage();
     EXPECT_TRUE(b->isEnabled());

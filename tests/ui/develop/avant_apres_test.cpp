@@ -24,7 +24,7 @@ TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefused
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     ASSERT_TRUE(vue_->avantApres().image().isNull()) << "an edited photo has no before image yet";
     const quint64 recus = vue_->avantApres().recus();
-    vue_->setBeforeSplit(1);
+    vue_->avantApres().montrerCoteACote(1);
     EXPECT_EQ(vue_->avantApres().mode(), 1);
     EXPECT_TRUE(vue_->scheduler().messageRendu().isEmpty()) << vue_->scheduler().messageRendu().toStdString();
     EXPECT_FALSE(vue_->avantApres().coteACoteActif()) << "nothing to compare until the before image arrives";
@@ -48,7 +48,7 @@ TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefused
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.message.toStdString());
         vue_->canvas().poserZoom(c.zoome ? 2 : 0, 0.0);
-        vue_->setBeforeSplit(c.mode);
+        vue_->avantApres().montrerCoteACote(c.mode);
         EXPECT_EQ(vue_->avantApres().mode(), c.modeAttendu);
         EXPECT_EQ(vue_->scheduler().messageRendu(), c.message);
         EXPECT_FALSE(vue_->avantApres().actif()) << "side by side replaces the full-canvas before display";
@@ -60,13 +60,13 @@ TEST_F(AvantApres, TheFullCanvasToggleRendersTheBeforeImageOnceAndFlipsBack) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     const int rendus = moteur_.rendus.load();
     const quint64 recus = vue_->avantApres().recus();
-    vue_->basculerAvantApres();
+    vue_->avantApres().basculerAffichage();
     EXPECT_TRUE(vue_->avantApres().actif());
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_EQ(gris(vue_->avantApres().image()), 100);
-    vue_->basculerAvantApres();
+    vue_->avantApres().basculerAffichage();
     EXPECT_FALSE(vue_->avantApres().actif());
-    vue_->basculerAvantApres();
+    vue_->avantApres().basculerAffichage();
     EXPECT_TRUE(vue_->avantApres().actif());
     QCoreApplication::processEvents();
     EXPECT_EQ(moteur_.rendus.load(), rendus + 1) << "the existing before image is reused";
@@ -79,7 +79,7 @@ TEST_F(AvantApres, CopyFreezesTheCurrentSettingsAndSwappingTwiceRestoresThemWith
     ouvrir(r);
 
     quint64 recus = vue_->avantApres().recus();
-    vue_->copyCurrentToBefore();
+    vue_->avantApres().copierCourant();
     ASSERT_TRUE(vue_->avantApres().reglagesAvant().has_value());
     EXPECT_DOUBLE_EQ(vue_->avantApres().reglagesAvant()->exposure, 1.0);
     ASSERT_TRUE(attendreAvant(recus));
@@ -91,12 +91,12 @@ TEST_F(AvantApres, CopyFreezesTheCurrentSettingsAndSwappingTwiceRestoresThemWith
     p.exposure = -1.0;
     vue_->session().params() = p;
     recus = vue_->avantApres().recus();
-    vue_->swapBeforeAfter();
+    vue_->avantApres().permuter();
     EXPECT_DOUBLE_EQ(vue_->session().params().exposure, 1.0);
     EXPECT_DOUBLE_EQ(vue_->avantApres().reglagesAvant()->exposure, -1.0);
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_EQ(gris(vue_->avantApres().image()), 60);
-    vue_->swapBeforeAfter();
+    vue_->avantApres().permuter();
     EXPECT_DOUBLE_EQ(vue_->session().params().exposure, -1.0);
     ASSERT_TRUE(attendreRendu([&] { return calme() && gris(vue_->scheduler().image()) == 60; }));
 
@@ -114,7 +114,7 @@ TEST_F(AvantApres, SwappingWithoutFrozenSettingsMakesTheCurrentSettingsThoseOfTh
     auto c = catalogue();
     vue_->setCatalog(c);
     ouvrir(photo(*c, fichier("a.dng"), reglages(1.5)));
-    vue_->swapBeforeAfter();
+    vue_->avantApres().permuter();
     EXPECT_EQ(vue_->session().params(), reglagesEffectifsVierges(*vue_->session().photo(), nullptr).params);
     ASSERT_TRUE(vue_->avantApres().reglagesAvant().has_value());
     EXPECT_DOUBLE_EQ(vue_->avantApres().reglagesAvant()->exposure, 1.5);
@@ -124,7 +124,7 @@ TEST_F(AvantApres, ABeforeResultForAPhotoNoLongerOpenIsDropped) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     moteur_.delaiMs = 300;
     const quint64 recus = vue_->avantApres().recus();
-    vue_->copyCurrentToBefore();
+    vue_->avantApres().copierCourant();
     vue_->setPhoto(photoLibre("b.dng", reglages(0.5), 2));
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_TRUE(vue_->avantApres().image().isNull());
@@ -178,7 +178,7 @@ TEST_F(AvantApres, TheLoadingIndicatorStopsWhenTheBeforeImageArrivesOrIsRefused)
 
     moteur_.delaiMs = 200;  // the before render takes a while
     quint64 recus = vue_->avantApres().recus();
-    vue_->setBeforeSplit(1);
+    vue_->avantApres().montrerCoteACote(1);
     EXPECT_TRUE(vue_->avantApres().enCours());
     EXPECT_FALSE(indicateur->isHidden()) << "waiting for the before image";
     ASSERT_TRUE(attendreAvant(recus));
@@ -192,7 +192,7 @@ TEST_F(AvantApres, TheLoadingIndicatorStopsWhenTheBeforeImageArrivesOrIsRefused)
         moteur_.erreur = "moteur indisponible";
     }
     recus = vue_->avantApres().recus();
-    vue_->copyCurrentToBefore();
+    vue_->avantApres().copierCourant();
     vue_->majZoneChargement();
     EXPECT_FALSE(indicateur->isHidden());
     ASSERT_TRUE(attendreAvant(recus));

@@ -120,16 +120,16 @@ int main(int argc, char** argv) {
     vue.apercusIA().appliquerDebruitage();
     if (!attendre([&] { return !vue.apercusIA().etat().debruitageEnCours() && vue.apercusIA().cacheValide(); }, 120000))
         std::fprintf(stderr, "pas d'apercu debruite\n");
-    vue.basculerAvantApres();
+    vue.avantApres().basculerAffichage();
     attendre([&] { return !vue.avantApres().image().isNull(); }, 30000);
-    vue.basculerAvantApres();
+    vue.avantApres().basculerAffichage();
     attendre([] { return false; }, 800);
     vue.apercusIA().majEtatDebruitage();
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("debruitage-apercu.png")));
-    vue.basculerAvantApres();
+    vue.avantApres().basculerAffichage();
     vue.apercusIA().majEtatDebruitage();
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("debruitage-avant.png")));
-    vue.basculerAvantApres();
+    vue.avantApres().basculerAffichage();
 
     // The fill panel during a run: a painted zone and a held engine at step 7 of 19.
     std::atomic<bool> libere{false};

@@ -10,6 +10,7 @@
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/composition_masques.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -304,7 +305,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
                     atmosphere->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("atmosphereDensite")));
          }},
         {"bouton Profondeur des masques",
-         [](DevelopView& v) { v.ouvrirAnalyseMasque(QStringLiteral("edition-flou-objectif"), true); },
+         [](DevelopView& v) { v.masques().composition().ouvrirAnalyse(QStringLiteral("edition-flou-objectif"), true); },
          [](DevelopView& v) {
              auto* s = v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-flou-objectif"));
              auto* flou = v.findChild<CollapsibleSection*>(QStringLiteral("profondeur-flou"));
@@ -312,7 +313,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
                     !flou->isExpanded() && flou->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("flouObjectifEstimer")));
          }},
         {"bouton Visage des masques",
-         [](DevelopView& v) { v.ouvrirAnalyseMasque(QStringLiteral("edition-portrait"), false); },
+         [](DevelopView& v) { v.masques().composition().ouvrirAnalyse(QStringLiteral("edition-portrait"), false); },
          [](DevelopView& v) {
              auto* s = v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-portrait"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s) && !s->isHidden() && s->isExpanded() &&
@@ -325,7 +326,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
              return s != nullptr && pageMasques(v)->isAncestorOf(s);
          }},
         {"analyse ouverte",
-         [](DevelopView& v) { v.ouvrirAnalyseMasque(QStringLiteral("edition-paysage"), false); },
+         [](DevelopView& v) { v.masques().composition().ouvrirAnalyse(QStringLiteral("edition-paysage"), false); },
          [](DevelopView& v) {
              auto* s = v.findChild<QWidget*>(QStringLiteral("section-edition-paysage"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s) && !s->isHidden();
@@ -424,7 +425,7 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
     engine::DevelopParams& p = vue.session().params();
     p.geometry.angleDeg = 7.5;
     p.heals = {engine::HealSpot{}, engine::HealSpot{}, engine::HealSpot{}};
-    vue.syncCropControlsFromDraft();
+    vue.recadrage().syncCropControlsFromDraft();
     vue.correcteur().reloadHealList();
     ASSERT_EQ(pagesOutilsFaites(vue), 0);
     vue.resize(1600, 1000);
@@ -458,7 +459,7 @@ TEST_F(DevTest, SettingsReachTheCropPageBetweenItsTwoSteps) {
     engine::DevelopParams& p = vue.session().params();
     p.geometry.angleDeg = 4.5;
     p.geometry.perspVert = 30;
-    vue.syncCropControlsFromDraft();
+    vue.recadrage().syncCropControlsFromDraft();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
     const ControlesRecadrage& pg = vue.recadrage().page();
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 4.5);

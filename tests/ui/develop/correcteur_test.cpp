@@ -21,6 +21,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
@@ -395,7 +396,7 @@ TEST_F(CorrecteurTest, ModernisingRecordsAStepOnlyWhenASpotChanges) {
 
 TEST_F(CorrecteurTest, SelectingEntersHealModeAndTheToggleLeavesIt) {
     poserSpots({spot(0.2, 0.2, 0.05)});
-    vue->toggleHealMode();
+    vue->correcteur().basculerMode();
     EXPECT_FALSE(vue->correcteur().actif());
     vue->correcteur().selectHeal(0);
     EXPECT_TRUE(vue->correcteur().actif());
@@ -423,7 +424,7 @@ TEST_F(CorrecteurTest, TheAimFollowsTheSpotSizeAndHidesDuringADrag) {
     image.fill(Qt::black);
     {
         QPainter p(&image);
-        vue->paintToolAim(p, vue->rect());
+        vue->correcteur().peindreVisee(p, vue->rect(), vue->masques());
     }
     const QPointF c = ecran(0.5, 0.5);
     const auto clair = [&](QPointF q) { return qGray(image.pixel(q.toPoint())) > 100; };

@@ -203,7 +203,7 @@ TEST_F(Epreuvage, TheButtonShowsTheTargetNameCutAfterTwentyFourCharacters) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->objectName(), QStringLiteral("epreuvageEcran"));
     EXPECT_TRUE(b->isHidden());
-    v.activerEpreuvage(true);
+    v.epreuvage().activer(true);
     EXPECT_FALSE(b->isHidden());
     EXPECT_TRUE(b->isChecked());
     struct Cas {
@@ -234,13 +234,13 @@ TEST_F(Epreuvage, TransformsAreCachedAcrossSwitchingAndOptionChanges) {
     DevelopView& v = vue();
     ASSERT_TRUE(v.epreuvage().choisirCible(2));
     EXPECT_EQ(v.epreuvage().nombreConstructions(), 0) << "nothing is built while proofing is off";
-    v.activerEpreuvage(true);
+    v.epreuvage().activer(true);
     EXPECT_TRUE(v.epreuvage().enPreparation());
     EXPECT_TRUE(v.epreuvage().bouton()->text().endsWith(QStringLiteral("  ·  préparation…")));
     ASSERT_TRUE(attendrePrete());
     EXPECT_EQ(v.epreuvage().nombreConstructions(), 1);
-    v.activerEpreuvage(false);
-    v.activerEpreuvage(true);
+    v.epreuvage().activer(false);
+    v.epreuvage().activer(true);
     EXPECT_TRUE(v.epreuvage().prete()) << "the transform survives switching off and on";
     v.epreuvage().reglerIntention(1);
     ASSERT_TRUE(attendrePrete());
@@ -255,7 +255,7 @@ TEST_F(Epreuvage, ATargetChosenWhileABuildRunsWinsOverTheEarlierBuild) {
     DevelopView& v = vue();
     ASSERT_TRUE(v.epreuvage().choisirFichierIcc(kCmjn));
     v.epreuvage().reglerAlerteGamut(true);  // the gamut table makes the build long
-    v.activerEpreuvage(true);
+    v.epreuvage().activer(true);
     ASSERT_TRUE(v.epreuvage().enPreparation());
     ASSERT_TRUE(v.epreuvage().choisirCible(3));
     ASSERT_TRUE(attendrePrete());
@@ -272,7 +272,7 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
     DevelopView& v = vue();
     ASSERT_TRUE(v.epreuvage().choisirFichierIcc(kCmjn));
     v.epreuvage().reglerAlerteGamut(true);
-    v.activerEpreuvage(true);
+    v.epreuvage().activer(true);
     ASSERT_TRUE(attendrePrete());
     const auto temoin = EpreuvageEcran::construire(v.epreuvage().options(), nullptr);
     ASSERT_TRUE(temoin);
@@ -343,7 +343,7 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
     }
 
     // Off: images unproofed, the share forgotten, the button hidden.
-    v.activerEpreuvage(false);
+    v.epreuvage().activer(false);
     EXPECT_EQ(v.versEcran(derniere, true).cacheKey(), derniere.cacheKey());
     EXPECT_DOUBLE_EQ(v.epreuvage().partHorsGamut(), -1.0);
     EXPECT_TRUE(b->isHidden());

@@ -250,7 +250,7 @@ TEST_F(HistoriqueTest, EffectiveRenderSettings) {
 TEST_F(HistoriqueTest, UnreadableUndoOrRedoEntryIsDroppedAloneAndNothingIsPushed) {
     commit(1.0);
     commit(2.0);
-    vue->recordUndoPoint("{\"exposure\": coupé");  // held as the state on screen
+    vue->session().recordUndoPoint("{\"exposure\": coupé");  // held as the state on screen
     commit(3.0);                                    // so the newest undo entry is unreadable
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const size_t historique = c->developHistory(r.id, -1).size();
@@ -264,7 +264,7 @@ TEST_F(HistoriqueTest, UnreadableUndoOrRedoEntryIsDroppedAloneAndNothingIsPushed
     ASSERT_EQ(vue->session().retablissements().size(), 1);
 
     // The same on the redo side: an unreadable state on screen goes onto redo.
-    vue->recordUndoPoint("pas du json");
+    vue->session().recordUndoPoint("pas du json");
     vue->undo();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
     ASSERT_EQ(vue->session().retablissements().size(), 1);
@@ -289,7 +289,7 @@ TEST_F(HistoriqueTest, UndoStateInCropModeReplacesTheDraftAndTurnsTheLockedRatio
         brouillon.quarterTurns = 0;
         vue->recadrage().poserEtat(true, brouillon);
         vue->recadrage().page().rapportFige = 1.5;
-        vue->applyUndoRedoState(QString::fromStdString(engine::toJson(etat)), QStringLiteral("Annuler"));
+        vue->session().applyUndoRedoState(QString::fromStdString(engine::toJson(etat)), QStringLiteral("Annuler"));
         EXPECT_NEAR(vue->recadrage().page().rapportFige, k.rapport, 1e-12);
         EXPECT_EQ(vue->recadrage().brouillon().quarterTurns, k.tours);
         EXPECT_DOUBLE_EQ(vue->recadrage().brouillon().cropLeft, 0.3);
@@ -299,7 +299,7 @@ TEST_F(HistoriqueTest, UndoStateInCropModeReplacesTheDraftAndTurnsTheLockedRatio
     engine::DevelopParams etat = vue->session().params();
     etat.geometry.quarterTurns = etat.geometry.quarterTurns == 1 ? 0 : 1;
     vue->recadrage().page().rapportFige = 1.5;
-    vue->applyUndoRedoState(QString::fromStdString(engine::toJson(etat)), QStringLiteral("Annuler"));
+    vue->session().applyUndoRedoState(QString::fromStdString(engine::toJson(etat)), QStringLiteral("Annuler"));
     EXPECT_DOUBLE_EQ(vue->recadrage().page().rapportFige, 1.5);
     EXPECT_EQ(vue->session().params().geometry.quarterTurns, etat.geometry.quarterTurns);
 }

@@ -132,7 +132,7 @@ TEST_F(PageRecadrage, OneTransformationSliderWritesAllSevenAndCommitsUnderItsLab
 
 // Without a decoded photo the Upright modes start nothing.
 TEST_F(PageRecadrage, UprightModesNeedTheDecodedPhoto) {
-    vue->syncCropControlsFromDraft();
+    vue->recadrage().syncCropControlsFromDraft();
     for (int mode : {2, 1, 5}) {
         SCOPED_TRACE(mode);
         emit pg().comboUpright->activated(mode);
@@ -153,7 +153,7 @@ TEST_F(PageRecadrage, LimitToTheImageCommitsAndIsQuietWhileSyncing) {
     // Controls written from the settings neither open crop mode nor commit.
     vue->leaveCropMode(false);
     vue->session().params().geometry.limiterCadre = false;
-    vue->syncCropControlsFromDraft();
+    vue->recadrage().syncCropControlsFromDraft();
     EXPECT_FALSE(pg().limiterImage->isChecked());
     EXPECT_FALSE(outil().actif());
     EXPECT_EQ(etapes().size(), 1u);

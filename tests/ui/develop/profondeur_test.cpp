@@ -518,15 +518,15 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
 
 TEST_F(Profondeur, CanvasPointOnTheFrameAndOutside) {
     const QRect rr = vue->masques().maskTargetRect();
-    const QPointF dernier = vue->pointNormaliseFlou(vue->masques().depuisRepereMasques(QPointF(rr.right(), rr.top())));
+    const QPointF dernier = vue->masques().pointNormaliseMasques(vue->masques().depuisRepereMasques(QPointF(rr.right(), rr.top())));
     EXPECT_DOUBLE_EQ(dernier.x(), double(rr.width() - 1) / rr.width());
     EXPECT_DOUBLE_EQ(dernier.y(), 0.0);
-    EXPECT_EQ(vue->pointNormaliseFlou(vue->masques().depuisRepereMasques(QPointF(rr.right() + 1, rr.top()))), QPointF(-1, -1));
+    EXPECT_EQ(vue->masques().pointNormaliseMasques(vue->masques().depuisRepereMasques(QPointF(rr.right() + 1, rr.top()))), QPointF(-1, -1));
     // No room to show a photo: an empty display rectangle.
     DevelopView vide;
     vide.resize(0, 0);
     ASSERT_TRUE(vide.masques().afficheMasques().isEmpty());
-    for (const QPointF& p : {QPointF(0, 0), QPointF(700, 450)}) EXPECT_EQ(vide.pointNormaliseFlou(p), QPointF(-1, -1));
+    for (const QPointF& p : {QPointF(0, 0), QPointF(700, 450)}) EXPECT_EQ(vide.masques().pointNormaliseMasques(p), QPointF(-1, -1));
 }
 
 // ---- Depth view

@@ -374,13 +374,13 @@ TEST_F(RecadrageCanevas, ALineTracedWithTheRulerIsLevelAfterwards) {
         vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
         // Two source points on a tilted horizon, and where they are drawn.
         QPointF a, b;
-        ASSERT_TRUE(vue->pointSourceVersEcran(0.2, 0.5, &a));
-        ASSERT_TRUE(vue->pointSourceVersEcran(0.8, 0.5 + pente, &b));
+        ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(0.2, 0.5, &a));
+        ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(0.8, 0.5 + pente, &b));
         pg().boutonRedresser->click();
         glisser(a, b);
         ASSERT_NE(stockes().geometry.angleDeg, 0.0);
-        ASSERT_TRUE(vue->pointSourceVersEcran(0.2, 0.5, &a));
-        ASSERT_TRUE(vue->pointSourceVersEcran(0.8, 0.5 + pente, &b));
+        ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(0.2, 0.5, &a));
+        ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(0.8, 0.5 + pente, &b));
         EXPECT_NEAR(std::atan2(b.y() - a.y(), b.x() - a.x()), 0.0, 1e-3);  // a wrong sign leaves twice the tilt
     }
 }
@@ -528,8 +528,8 @@ TEST_F(RecadragePhotos, DeskewAndAnUprightModeFromTheCropPage) {
     // A floor of the photo is level on the canvas afterwards.
     const double t = kInclinaison * std::numbers::pi / 180;
     QPointF a, b;
-    ASSERT_TRUE(vue->pointSourceVersEcran((600 - 400 * std::cos(t)) / 1200, (400 - 400 * std::sin(t)) / 800, &a));
-    ASSERT_TRUE(vue->pointSourceVersEcran((600 + 400 * std::cos(t)) / 1200, (400 + 400 * std::sin(t)) / 800, &b));
+    ASSERT_TRUE(vue->recadrage().pointSourceVersEcran((600 - 400 * std::cos(t)) / 1200, (400 - 400 * std::sin(t)) / 800, &a));
+    ASSERT_TRUE(vue->recadrage().pointSourceVersEcran((600 + 400 * std::cos(t)) / 1200, (400 + 400 * std::sin(t)) / 800, &b));
     EXPECT_NEAR(std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / std::numbers::pi, 0.0, 0.5);
 
     // "Niveau" chosen on the page: one analysis, then "Vertical" at once.

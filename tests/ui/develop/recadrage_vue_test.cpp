@@ -224,7 +224,7 @@ TEST_F(RecadrageVue, CanvasAndSourcePointsMapBothWays) {
     ASSERT_FALSE(cible.isEmpty());
     EXPECT_EQ(vue->recadrage().tailleRepereRecadrage(), QSize(3000, 2000));
     double sx = 0, sy = 0;
-    ASSERT_TRUE(vue->pointEcranVersSource(QPointF(cible.left(), cible.top()), &sx, &sy));
+    ASSERT_TRUE(vue->recadrage().pointEcranVersSource(QPointF(cible.left(), cible.top()), &sx, &sy));
     EXPECT_NEAR(sx, 0.0, 1e-9);
     EXPECT_NEAR(sy, 0.0, 1e-9);
 
@@ -235,8 +235,8 @@ TEST_F(RecadrageVue, CanvasAndSourcePointsMapBothWays) {
     EXPECT_EQ(vue->recadrage().tailleRepereRecadrage(), QSize(2000, 3000));
     for (const QPointF s : {QPointF(0.5, 0.5), QPointF(0.1, 0.8), QPointF(0.7, 0.3)}) {
         QPointF ecran;
-        ASSERT_TRUE(vue->pointSourceVersEcran(s.x(), s.y(), &ecran));
-        ASSERT_TRUE(vue->pointEcranVersSource(ecran, &sx, &sy));
+        ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(s.x(), s.y(), &ecran));
+        ASSERT_TRUE(vue->recadrage().pointEcranVersSource(ecran, &sx, &sy));
         EXPECT_NEAR(sx, s.x(), 1e-9);
         EXPECT_NEAR(sy, s.y(), 1e-9);
     }

@@ -18,12 +18,12 @@ class ReferenceAvant : public arl_avant::VueAvant {};
 TEST_F(ReferenceAvant, AReferenceReplacesFrozenSettingsAndShowsAtOnce) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     quint64 recus = vue_->avantApres().recus();
-    vue_->copyCurrentToBefore();
+    vue_->avantApres().copierCourant();
     ASSERT_TRUE(attendreAvant(recus));
     ASSERT_TRUE(vue_->avantApres().reglagesAvant().has_value());
 
     recus = vue_->avantApres().recus();
-    vue_->setReferencePhoto(photoLibre("ref.dng", reglages(2.0), 7));
+    vue_->avantApres().poserReference(photoLibre("ref.dng", reglages(2.0), 7));
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_EQ(gris(vue_->avantApres().image()), 180) << "the reference developed with its own settings";
     EXPECT_FALSE(vue_->avantApres().reglagesAvant().has_value());
@@ -31,10 +31,10 @@ TEST_F(ReferenceAvant, AReferenceReplacesFrozenSettingsAndShowsAtOnce) {
     EXPECT_TRUE(vue_->avantApres().actif());
 
     // Swapping is refused while a reference is the before state.
-    vue_->swapBeforeAfter();
+    vue_->avantApres().permuter();
     EXPECT_DOUBLE_EQ(vue_->session().params().exposure, 1.0);
     // Freezing the current settings ends the reference.
-    vue_->copyCurrentToBefore();
+    vue_->avantApres().copierCourant();
     EXPECT_TRUE(vue_->avantApres().libelle().isEmpty());
 }
 
@@ -42,7 +42,7 @@ TEST_F(ReferenceAvant, AReferenceResultAfterAnotherPhotoOpenedIsDropped) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     moteur_.delaiMs = 300;
     const quint64 recus = vue_->avantApres().recus();
-    vue_->setReferencePhoto(photoLibre("ref.dng", reglages(2.0), 7));
+    vue_->avantApres().poserReference(photoLibre("ref.dng", reglages(2.0), 7));
     vue_->setPhoto(photoLibre("b.dng", reglages(0.5), 2));
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_TRUE(vue_->avantApres().image().isNull());
@@ -91,7 +91,7 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
 
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     const quint64 premier = vue_->avantApres().recus();
-    vue_->copyCurrentToBefore();
+    vue_->avantApres().copierCourant();
     ASSERT_TRUE(attendreAvant(premier));
     ASSERT_FALSE(vue_->avantApres().image().isNull());
     int64_t id = 10;
@@ -101,7 +101,7 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
         const qint64 avant = vue_->avantApres().image().cacheKey();
         const quint64 gen = vue_->session().photoGen();
         const quint64 recus = vue_->avantApres().recus();
-        vue_->setReferencePhoto(photoLibre(c.fichier, c.reglages, ++id));
+        vue_->avantApres().poserReference(photoLibre(c.fichier, c.reglages, ++id));
         if (c.resultatAttendu) {
             ASSERT_TRUE(attendreAvant(recus));
         }

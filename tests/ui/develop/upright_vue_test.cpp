@@ -222,7 +222,7 @@ TEST_F(UprightVue, ACorrectionKeepsTheFrameOnItsScenePointAtTheLockedRatio) {
 }
 
 TEST_F(UprightVue, GuidesAreAddedUpToFourAndShortOnesIgnored) {
-    vue->syncCropControlsFromDraft();
+    vue->recadrage().syncCropControlsFromDraft();
     emit pg().comboUpright->activated(2);
     EXPECT_TRUE(outil().outilGuides());
     EXPECT_TRUE(pg().boutonsUpright[2]->isChecked());
@@ -242,7 +242,7 @@ TEST_F(UprightVue, GuidesAreAddedUpToFourAndShortOnesIgnored) {
     EXPECT_NEAR(g0.y2, 0.9, 0.01);
     // The guide's ends are found on the corrected image, within 8 pixels.
     QPointF bout2;
-    ASSERT_TRUE(vue->pointSourceVersEcran(g0.x2, g0.y2, &bout2));
+    ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(g0.x2, g0.y2, &bout2));
     int bout = -1;
     EXPECT_EQ(vue->recadrage().guideSousPointeur(bout2 + QPointF(3, -2), &bout), 0);
     EXPECT_EQ(bout, 1);

@@ -8,6 +8,7 @@
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/collapsible_section.h"
@@ -180,7 +181,7 @@ void lancerEtapesPreuve(DevelopView& vue) {
     if (!options.preuveLot2.isEmpty()) {
         const QByteArray lot = options.preuveLot2;
         if (lot == "avant") {
-            vue.basculerAvantApres();
+            vue.avantApres().basculerAffichage();
         } else {
             vue.diagnostics().poserEtatChargementPreuve(QString::fromUtf8(lot));
             vue.majZoneChargement();

@@ -32,6 +32,24 @@ namespace {
 
 constexpr const char* kVar = "ARL_PREUVE_DEGRADE_TIRAGE";
 
+// A drag on the view between two points of the mask frame, by mouse events;
+// false when the press started no gradient.
+bool tracerDegrade(DevelopView& vue, const QPointF& a, const QPointF& b, bool relacher) {
+    const QPointF pa = vue.masques().pointEcranMasques(a);
+    const QPointF pb = vue.masques().pointEcranMasques(b);
+    const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
+    const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton bouton, Qt::MouseButtons boutons) {
+        QMouseEvent ev(type, p, vue.mapToGlobal(p), bouton, boutons, Qt::NoModifier, souris);
+        QApplication::sendEvent(&vue, &ev);
+    };
+    envoyer(QEvent::MouseButtonPress, pa, Qt::LeftButton, Qt::LeftButton);
+    if (!vue.masques().tirageDegradeEnCours()) return false;
+    envoyer(QEvent::MouseMove, (pa + pb) / 2, Qt::NoButton, Qt::LeftButton);
+    envoyer(QEvent::MouseMove, pb, Qt::NoButton, Qt::LeftButton);
+    if (relacher) envoyer(QEvent::MouseButtonRelease, pb, Qt::LeftButton, Qt::NoButton);
+    return true;
+}
+
 void ecrire(const QString& ligne) {
     const QByteArray o = ligne.toUtf8();
     std::fwrite(o.constData(), 1, size_t(o.size()), stderr);
@@ -142,10 +160,8 @@ void preuveTirageDegrade(DevelopView& vue, const QString& scenario) {
     }
     if (etape == QLatin1String("arme")) return;
     if (etape == QLatin1String("clic")) {
-        vue.tracerDegradePourTest(depart, depart, false);
-        QRect r;
-        const QTransform t = vue.masques().repereMasquesVersEcran(vue.masques().afficheMasques(), &r);
-        const QPointF p = t.map(QPointF(r.left() + depart.x() * r.width(), r.top() + depart.y() * r.height()));
+        tracerDegrade(vue, depart, depart, false);
+        const QPointF p = vue.masques().pointEcranMasques(depart);
         QMouseEvent rel(QEvent::MouseButtonRelease, p, vue.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
                         QPointingDevice::primaryPointingDevice());
         QApplication::sendEvent(&vue, &rel);
@@ -153,7 +169,7 @@ void preuveTirageDegrade(DevelopView& vue, const QString& scenario) {
         return;
     }
     const bool relache = etape == QLatin1String("tirer") || etape.startsWith(QLatin1String("repose-"));
-    if (!vue.tracerDegradePourTest(depart, arrivee, relache)) {
+    if (!tracerDegrade(vue, depart, arrivee, relache)) {
         ecrire(QStringLiteral("%1 %2 : appui refuse\n").arg(QLatin1String(kVar), scenario));
         return;
     }
@@ -253,7 +269,7 @@ void preuveComposanteDegrade(DevelopView& vue, const QString& scenario) {
     }
     if (etape == QLatin1String("arme")) return;
     const bool relache = etape == QLatin1String("tirer");
-    if (!vue.tracerDegradePourTest(depart, arrivee, relache)) {
+    if (!tracerDegrade(vue, depart, arrivee, relache)) {
         ecrire(QStringLiteral("%1 %2 : appui refuse\n").arg(QLatin1String(kVar), scenario));
         return;
     }

@@ -8,7 +8,9 @@
 #include "engine/model/develop_json.h"
 #include "engine/render/reglages_effectifs.h"
 #include "presets/rgb_diagnostics.h"
+#include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/render_scheduler.h"
 
 namespace vantorel {
 
@@ -193,6 +195,20 @@ QString OutilAvantApres::choisirCoteACote(Split s, bool zoome) {
     }
     return s == 1 ? texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Avant / Après, gauche et droite (Y)"))
                   : texteAvantApres(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Avant / Après, haut et bas (Maj+Y)"));
+}
+
+void OutilAvantApres::basculerAffichage() {
+    if (!basculer()) return;
+    if (rendus() != nullptr) rendus()->messageRendu().clear();
+    if (toile() != nullptr) toile()->poserDernierStatutRelaye(QString());
+    emit affichageChange();
+}
+
+void OutilAvantApres::montrerCoteACote(Split s) {
+    const bool zoome = toile() != nullptr && toile()->zoomDemande() && !(recadrage_ && recadrage_());
+    const QString message = choisirCoteACote(s, zoome);
+    if (rendus() != nullptr) rendus()->messageRendu() = message;
+    emit affichageChange();
 }
 
 void OutilAvantApres::finirAttente() {

@@ -99,6 +99,11 @@ public:
     // Chooses the side-by-side split (0 ends it) while the view is zoomed
     // in (`zoome`) or not; returns the status text it shows, empty for none.
     QString choisirCoteACote(Split s, bool zoome);
+    // basculer() with the canvas status cleared; affichageChange when it flipped.
+    void basculerAffichage();
+    // choisirCoteACote() for the canvas as it is zoomed now, its text the
+    // render status; affichageChange.
+    void montrerCoteACote(Split s);
     // Another photo, developed with its own stored settings, as the before image.
     void poserReference(const PhotoRecord& record);
     // A before (`reference` false) or reference result of request `serie`;
@@ -125,6 +130,8 @@ public:
 
 signals:
     void repeindre();
+    // The whole-canvas or side-by-side display was switched by the page.
+    void affichageChange();
     // The before display changed (whole canvas or its image).
     void etatChange();
     // The latest request came back, with an image or without one.

@@ -32,6 +32,7 @@ class QWidget;
 namespace vantorel {
 
 class DevelopSession;
+class OutilMasques;
 class PoussieresCorrecteur;
 
 class OutilCorrecteur : public OutilDeveloppement {
@@ -57,6 +58,9 @@ public:
     void entrer();
     // Heal mode off, the stroke or drag in progress dropped, the edit page shown.
     void quitter();
+    // Heal mode off when on; else generative fill flipped when on; else the
+    // heal page's tool opened (the owner's).
+    void basculerMode();
     // Index of the selected spot in the settings' heal list, -1 for none.
     int selection() const { return selection_; }
     void selectionner(int index) { selection_ = index; }
@@ -110,6 +114,9 @@ public:
     // The tool pointer (the demonstration's, else the canvas's) and whether
     // it is over the canvas.
     QPointF pointeurVisee(bool* surImage) const;
+    // The aim of heal mode, else of the masks' brush, in `zone` at the tool
+    // pointer; none over no photo or while the aim is hidden.
+    void peindreVisee(QPainter& p, const QRect& zone, const OutilMasques& masques) const;
     // The brush size of new spots, 0.001 to 0.25 of the image.
     double taille() const { return taille_; }
     void poserTaille(double taille) { taille_ = taille; }
@@ -139,6 +146,9 @@ public:
         // generative tool: generative fill on.
         std::function<void()> entrerDepuisPage;
         std::function<void()> entrerRemplissage;
+        // Generative fill flipped; the heal page's tool opened (the toggle).
+        std::function<void()> basculerRemplissage;
+        std::function<void()> ouvrir;
         // The page's defects view: shown or not, its threshold (0 to 100),
         // a spot on each defect revealed.
         std::function<void(bool)> montrerDefauts;

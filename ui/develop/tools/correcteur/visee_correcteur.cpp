@@ -1,5 +1,5 @@
-// The heal tool's mapping of the picture shown, the radius of new spots and
-// the aim drawn at the tool pointer.
+// The heal tool's mapping of the picture shown, the radius of new spots,
+// the aim drawn at the tool pointer and the mode toggle.
 
 #include <algorithm>
 
@@ -7,6 +7,7 @@
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
@@ -74,6 +75,30 @@ bool OutilCorrecteur::viseeCorrecteur(double* exterieur, double* interieur) cons
     const double bord = page_.contourRetouche != nullptr ? page_.contourRetouche->value() / 100.0 : 0.5;
     *interieur = *exterieur * (1.0 - std::clamp(bord, 0.0, 1.0));
     return true;
+}
+
+void OutilCorrecteur::peindreVisee(QPainter& p, const QRect& zone, const OutilMasques& masques) const {
+    bool surImage = false;
+    const QPointF pointeur = pointeurVisee(&surImage);
+    const bool cachee = operations_.viseeCachee && operations_.viseeCachee();
+    if (!surImage || cachee || !session().photo() || zone.isEmpty() || !zone.contains(pointeur.toPoint())) return;
+    double exterieur = 0.0, interieur = 0.0;
+    if (actif_) {
+        if (!viseeCorrecteur(&exterieur, &interieur)) return;
+    } else if (!masques.viseePinceau(pointeur, &exterieur, &interieur)) {
+        return;
+    }
+    masques.paintAimCircle(p, pointeur, exterieur, interieur);
+}
+
+void OutilCorrecteur::basculerMode() {
+    if (actif_) {
+        quitter();
+    } else if (operations_.remplissageActif && operations_.remplissageActif()) {
+        if (operations_.basculerRemplissage) operations_.basculerRemplissage();
+    } else if (operations_.ouvrir) {
+        operations_.ouvrir();
+    }
 }
 
 }  // namespace vantorel

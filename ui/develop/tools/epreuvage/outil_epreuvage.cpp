@@ -448,4 +448,15 @@ void OutilEpreuvage::placer(const QRect& zone) {
     if (bouton_->geometry() != g) bouton_->setGeometry(g);
 }
 
+void OutilEpreuvage::poserLiens(Liens liens) {
+    liens_ = std::move(liens);
+    connect(this, &OutilEpreuvage::placementDemande, this, &OutilEpreuvage::placerDansZone, Qt::UniqueConnection);
+}
+
+void OutilEpreuvage::placerDansZone() {
+    if (!bouton_ || !liens_.zone) return;
+    placer(liens_.zone());
+    if (actif_ && liens_.surcouches) liens_.surcouches();
+}
+
 }  // namespace vantorel

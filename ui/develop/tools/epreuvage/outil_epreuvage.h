@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -102,6 +103,17 @@ public:
     // Places the button in the top right corner of `zone`.
     void placer(const QRect& zone);
 
+    // What the owner gives for placing: the image zone, and what follows a
+    // placing while proofing is on (the overlays' order).
+    struct Liens {
+        std::function<QRect()> zone;
+        std::function<void()> surcouches;
+    };
+    // Sets the links; placementDemande then places the button on its own.
+    void poserLiens(Liens liens);
+    // Places the button in the links' zone.
+    void placerDansZone();
+
 signals:
     void activeChange(bool actif);
     void placementDemande();
@@ -118,6 +130,8 @@ private:
     };
 
     void construireBouton(QWidget* hote);
+
+    Liens liens_;
     void majCommandes();
     void majEpreuve();
     void surEpreuveConstruite(quint64 serie, const QByteArray& cle, const std::shared_ptr<const EpreuvageEcran>& epreuve,

@@ -2,6 +2,8 @@
 
 #include <QPolygonF>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/ops/geometry/geometry.h"
@@ -14,6 +16,27 @@ namespace vantorel {
 
 QRect OutilMasques::afficheMasques() const {
     return liens_.affiche ? liens_.affiche() : QRect();
+}
+
+QPointF OutilMasques::pointEcranMasques(const QPointF& n) const {
+    QRect r;
+    const QTransform t = repereMasquesVersEcran(afficheMasques(), &r);
+    return t.map(QPointF(r.left() + n.x() * r.width(), r.top() + n.y() * r.height()));
+}
+
+QPointF OutilMasques::pointNormaliseMasques(const QPointF& pointVue) const {
+    const QRect d = afficheMasques();
+    QRect r(0, 0, 0, 0);
+    r.setCoords(0, 0, -1, -1);
+    (void)repereMasquesVersEcran(d, &r);
+    const QPointF q = versRepereMasques(pointVue);
+    if (r.width() < 1 || r.height() < 1) return {-1, -1};
+    auto arrondi = [](double v) {
+        const double a = std::round(v);  // halves away from zero
+        return int(std::clamp(a, double(INT_MIN), double(INT_MAX)));
+    };
+    if (!r.contains(QPoint(arrondi(q.x()), arrondi(q.y())))) return {-1, -1};
+    return {std::clamp((q.x() - r.left()) / r.width(), 0.0, 1.0), std::clamp((q.y() - r.top()) / r.height(), 0.0, 1.0)};
 }
 
 QTransform OutilMasques::repereMasquesVersEcran(const QRect& affiche, QRect* cible) const {

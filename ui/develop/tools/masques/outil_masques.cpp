@@ -1,6 +1,7 @@
 // The local masks' mode, selection and presses, and the links to the owner.
 
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/masques/composition_masques.h"
 
 #include "ui/develop/develop_session.h"
 #include "ui/shell/widgets/fondu_surface.h"
@@ -9,9 +10,11 @@
 
 namespace vantorel {
 
-OutilMasques::OutilMasques(DevelopSession& session, QObject* parent) : OutilDeveloppement(session, parent) {}
+OutilMasques::OutilMasques(DevelopSession& session, QObject* parent)
+    : OutilDeveloppement(session, parent), composition_(new CompositionMasques(*this, this)) {}
 
-OutilMasques::OutilMasques(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {}
+OutilMasques::OutilMasques(const ContexteOutil& contexte, QObject* parent)
+    : OutilDeveloppement(contexte, parent), composition_(new CompositionMasques(*this, this)) {}
 
 OutilMasques::~OutilMasques() = default;
 

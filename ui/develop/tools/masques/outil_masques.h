@@ -26,6 +26,7 @@ class QWidget;
 
 namespace vantorel {
 
+class CompositionMasques;
 class FonduSuperposition;
 
 namespace engine::ops {
@@ -93,6 +94,8 @@ public:
 
     QString identifiant() const override { return QStringLiteral("masks"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // The masks page put together with the other tools' rows (a child).
+    CompositionMasques& composition() const { return *composition_; }
 
     // ---- Mode
     bool modeActif() const { return modeActif_; }
@@ -210,6 +213,10 @@ public:
     // that a transform T puts on the photo on screen.
     QRect afficheMasques() const;
     QTransform repereMasquesVersEcran(const QRect& affiche, QRect* cible) const;
+    // A point of the frame (0..1 on each side of R) on screen, and a screen
+    // point as such a point, (-1, -1) outside the photo.
+    QPointF pointEcranMasques(const QPointF& normalise) const;
+    QPointF pointNormaliseMasques(const QPointF& pointVue) const;
     QRect repereMasquesSur(const QRect& affiche) const;
     QRect maskTargetRect() const;
     QTransform maskTransform() const;
@@ -293,6 +300,7 @@ private:
     void peindreChamp(QPainter& p, const QRect& r);
 
     Liens liens_;
+    CompositionMasques* composition_ = nullptr;
     EtatMasques etat_;
     bool modeActif_ = false;
     int selectionne_ = -1;

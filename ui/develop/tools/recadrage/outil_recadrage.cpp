@@ -135,7 +135,22 @@ void OutilRecadrage::poserOutilGuides(bool actif) {
     guideSurvole_ = -1;
 }
 bool OutilRecadrage::pointEcranVersSource(const QPointF& p, double* sx, double* sy) const {
-    return liens_.versSource && liens_.versSource(p, sx, sy);
+    const QRect cible = liens_.rectImage ? liens_.rectImage(tailleRepereRecadrage()) : QRect();
+    if (cible.isEmpty()) return false;
+    const double u = (p.x() - cible.left()) / cible.width();
+    const double v = (p.y() - cible.top()) / cible.height();
+    const QSizeF t = tailleOrienteeCadre();
+    return engine::ops::pointSourceDepuisSortie(brouillon_, t.width(), t.height(), u, v, sx, sy);
+}
+
+bool OutilRecadrage::pointSourceVersEcran(double sx, double sy, QPointF* sortie) const {
+    const QRect cible = liens_.rectImage ? liens_.rectImage(tailleRepereRecadrage()) : QRect();
+    if (cible.isEmpty()) return false;
+    const QSizeF t = tailleOrienteeCadre();
+    double u = 0.0, v = 0.0;
+    if (!engine::ops::pointSortieDepuisSource(brouillon_, t.width(), t.height(), sx, sy, &u, &v)) return false;
+    if (sortie != nullptr) *sortie = QPointF(u * cible.width() + cible.left(), v * cible.height() + cible.top());
+    return true;
 }
 
 bool OutilRecadrage::appuyer(const QPointF& p, bool gauche) {

@@ -67,12 +67,8 @@ public:
 
     // What the owner answers for the tool.
     struct Liens {
-        // Canvas point to normalised source point; false when it has none.
-        std::function<bool(const QPointF&, double*, double*)> versSource;
         // Ends crop mode (Return, Escape); quitter when unset.
         std::function<void(bool)> sortir;
-        // Normalised source point to canvas point; false when it has none.
-        std::function<bool(double, double, QPointF*)> versEcran;
         // The crop frame on the canvas.
         std::function<QRect()> cadre;
         // Enters crop mode as the owner does (leaving its other modes);
@@ -86,8 +82,9 @@ public:
         // An upright was applied after its analysis: the owner's geometry
         // transition may end.
         std::function<void()> transitionPrete;
-        // For the frame's painting: the canvas's device pixel ratio, where
-        // an image of that size is fitted on the canvas, the canvas width.
+        // For the frame's painting and the canvas-source mappings: the
+        // canvas's device pixel ratio, where an image of that size is fitted
+        // on the canvas, the canvas width.
         std::function<double()> ratioPixels;
         std::function<QRect(QSize)> rectImage;
         std::function<int()> largeurVue;
@@ -185,6 +182,9 @@ public:
     void applyRulerSegment(const QPointF& debut, const QPointF& fin);
     // The guide under `p` and the end of it in `extremite`; -1 for none.
     int guideSousPointeur(const QPointF& p, int* extremite) const;
+    // Canvas point to normalised source point (as turned and mirrored)
+    // through the draft geometry, and back; false when the mapping fails or
+    // the owner gave no place for the image.
     bool pointEcranVersSource(const QPointF& p, double* sx, double* sy) const;
     bool pointSourceVersEcran(double sx, double sy, QPointF* sortie) const;
     // A guide drawn from `debut` to `fin` (canvas points), four at most,

@@ -359,10 +359,6 @@ void OutilRecadrage::peindreLoupeGuide(QPainter& p, const QImage& image, const Q
     if (geometrie_->rectLoupe.isValid()) dessinerLoupeGuide(p, image, cible);
 }
 
-bool OutilRecadrage::pointSourceVersEcran(double sx, double sy, QPointF* sortie) const {
-    return liens_.versEcran && liens_.versEcran(sx, sy, sortie);
-}
-
 bool OutilRecadrage::baseDecodee() const { return rendus() != nullptr && rendus()->base() != nullptr; }
 
 }  // namespace vantorel

@@ -147,6 +147,53 @@ TEST_F(OutilRecadrageTest, WheelNotchesStraightenTheDraftAndCommitOnceAfterAPaus
     EXPECT_EQ(commits.count(), 2);
 }
 
+// The canvas-source mappings go through the image rectangle the owner
+// gives: the corners of an unturned draft land on its corners, and under
+// every turn and mirror each point comes back to itself; an empty rectangle
+// refuses both ways.
+TEST_F(OutilRecadrageTest, CanvasAndSourceMapThroughTheOwnersImageRectangle) {
+    session.setPhoto(r);
+    QRect rect(10, 20, 300, 200);
+    OutilRecadrage::Liens liens;
+    liens.rectImage = [&rect](QSize) { return rect; };
+    outil.poserLiens(std::move(liens));
+    outil.entrer();
+    QPointF ecran;
+    ASSERT_TRUE(outil.pointSourceVersEcran(0.0, 0.0, &ecran));
+    EXPECT_NEAR(ecran.x(), 10.0, 1e-9);
+    EXPECT_NEAR(ecran.y(), 20.0, 1e-9);
+    ASSERT_TRUE(outil.pointSourceVersEcran(1.0, 1.0, &ecran));
+    EXPECT_NEAR(ecran.x(), 310.0, 1e-9);
+    EXPECT_NEAR(ecran.y(), 220.0, 1e-9);
+
+    struct Cas {
+        int tours;
+        bool miroirH;
+        bool miroirV;
+    };
+    for (const Cas& k : {Cas{0, false, false}, Cas{1, false, false}, Cas{2, true, false}, Cas{3, false, true},
+                         Cas{1, true, true}}) {
+        SCOPED_TRACE(k.tours * 4 + k.miroirH * 2 + k.miroirV);
+        engine::DevelopParams::Geometry g = outil.brouillon();
+        g.quarterTurns = k.tours;
+        g.flipH = k.miroirH;
+        g.flipV = k.miroirV;
+        outil.poserEtat(true, g);
+        for (const QPointF& source : {QPointF(0.25, 0.75), QPointF(0.9, 0.1), QPointF(0.5, 0.5)}) {
+            ASSERT_TRUE(outil.pointSourceVersEcran(source.x(), source.y(), &ecran));
+            EXPECT_TRUE(QRectF(rect).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(ecran));
+            double sx = -1.0, sy = -1.0;
+            ASSERT_TRUE(outil.pointEcranVersSource(ecran, &sx, &sy));
+            EXPECT_NEAR(sx, source.x(), 1e-9);
+            EXPECT_NEAR(sy, source.y(), 1e-9);
+        }
+    }
+    rect = QRect();
+    double sx = 0.0, sy = 0.0;
+    EXPECT_FALSE(outil.pointSourceVersEcran(0.5, 0.5, &ecran));
+    EXPECT_FALSE(outil.pointEcranVersSource(QPointF(50, 50), &sx, &sy));
+}
+
 // The pointer's place is asked of the owner; without one, the frame's
 // gestures and the guides refuse and change nothing.
 TEST_F(OutilRecadrageTest, WithoutAnOwnerThePointersPlaceAndTheFrameGesturesRefuse) {

@@ -1,70 +1,59 @@
-// The masks page of the develop view: the masks tool's page (PageMasques)
-// built step by step, with the view's own rows between its steps: the
-// assisted block and pointing hint of the AI masks, the landscape and face
-// states, the cut-out section, the in-progress row, the depth feather in the
-// depth-light block, and the AI analyses.
+// The masks page put together: the masks tool's page built step by step,
+// with the other tools' rows between its steps.
 
-#include "ui/develop/develop_view.h"
-#include "ui/develop/tools/pointage/outil_pointage.h"
+#include "ui/develop/tools/masques/composition_masques.h"
 
-#include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
+#include <QBoxLayout>
 #include <QCoreApplication>
-#include <QEvent>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 #include "ai/installation/model_installer.h"
 #include "ai/installation/service_preparation.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/construction_differee.h"
-#include "ui/develop/curve_plot.h"
-#include "ui/develop/tools/masques/mask_layers_panel.h"
-#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
-#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/masques/page_masques.h"
 #include "ui/develop/tools/paysage/elements_paysage.h"
-#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
-#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
-#include "ui/develop/tools/detourage/outil_detourage.h"
 
 namespace vantorel {
 
 namespace {
 
 using Type = engine::LocalMask::Type;
-using Op = engine::LocalMask::ComponentOp;
+
+// The page's texts keep the view's translation context.
+QString trVue(const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); }
 
 }  // namespace
+
+CompositionMasques::CompositionMasques(OutilMasques& masques, QObject* parent) : QObject(parent), masques_(masques) {}
+
+CompositionMasques::~CompositionMasques() = default;
+
+QWidget* CompositionMasques::racine() const { return liens_.racine ? liens_.racine() : nullptr; }
 
 // GCC warns that a coroutine frame holding local types has no linkage.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
 
-EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
+EtapesConstruction CompositionMasques::construire(QVBoxLayout* hote) {
     const QSet<QWidget*> ordreAvant = construction_differee::ordreTabulationAvant(hote->parentWidget());
     auto* page = new QWidget;
     // In its scroll area before it is filled: its widgets are styled once.
@@ -81,7 +70,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
 
     // The depth, portrait and landscape sections first, made in the page that
     // shows them: its depth rows join the depth-light block.
-    for (EtapesConstruction sections = construireSectionsProfondeur(page);;) {
+    for (EtapesConstruction sections = liens_.sectionsProfondeur(page);;) {
         sections.avancer();
         if (sections.finie()) break;
         co_await etapeSuivante();
@@ -89,26 +78,26 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     co_await etapeSuivante();
 
     PageMasques::Liens liens;
-    liens.editionEnDirect = [this] { editionEnDirect(); };
-    liens.objetAuPinceau = [this] { detourage_->armerObjetAuPinceau(); };
-    auto* masques = new PageMasques(*masques_, std::move(liens), page, lPage);
+    liens.editionEnDirect = liens_.editionEnDirect;
+    liens.objetAuPinceau = [this] { liens_.detourage().armerObjetAuPinceau(); };
+    auto* masques = new PageMasques(masques_, std::move(liens), page, lPage);
     masques->construireCreation();
-    construireAssisteesMasques(masques->creation(), masques->lCreation());
+    construireAssistees(masques->creation(), masques->lCreation());
     co_await etapeSuivante();
 
-    elementsPaysage().construireEtatPaysage(masques->creation(), masques->lCreation());
+    liens_.paysage().construireEtatPaysage(masques->creation(), masques->lCreation());
     co_await etapeSuivante();
 
-    selectionsIA_->construireEtatVisage(masques->creation(), masques->lCreation());
+    liens_.selections().construireEtatVisage(masques->creation(), masques->lCreation());
     co_await etapeSuivante();
 
     // The cut-out section sits here until the background card takes it.
-    masques->lCreation()->addWidget(detourage_->construireSectionDetourage(masques->creation()));
+    masques->lCreation()->addWidget(liens_.detourage().construireSectionDetourage(masques->creation()));
     masques->construirePlage();
     co_await etapeSuivante();
 
     masques->construireListe();
-    construireAttenteMasque(page, lPage);
+    construireAttente(page, lPage);
     masques->construireBlocSelection();
     masques->construireForme();
     masques->construirePlages();
@@ -139,7 +128,7 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     masques->lierListe();
     co_await etapeSuivante();
 
-    for (EtapesConstruction analyses = rangerAnalysesDansMasques(page, lPage);;) {
+    for (EtapesConstruction analyses = rangerAnalyses(page, lPage);;) {
         analyses.avancer();
         if (analyses.finie()) break;
         co_await etapeSuivante();
@@ -156,11 +145,9 @@ EtapesConstruction DevelopView::buildMasksPanel(QVBoxLayout* hote) {
     }
 }
 
-
 // The assisted block of the creation area (two rows the AI selections fill),
 // the pointing hint and the model installer.
-void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCreation) {
-    const auto trVue = [](const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); };
+void CompositionMasques::construireAssistees(QWidget* creation, QVBoxLayout* lCreation) {
     // The assisted block: two rows that the AI selections fill.
     auto* assistees = new QWidget(creation);
     assistees->setObjectName(QStringLiteral("maskAssistees"));
@@ -186,21 +173,29 @@ void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCr
         ai::OutilIA outil;  // whose preparation locks the button
     };
     static const Assistee kAssistees[] = {
-        {QT_TR_NOOP("Sujet"), "maskSujetBtn", ToolRail::Subject,
-         QT_TR_NOOP("Cliquez ensuite sur le sujet dans la photo%1: son masque est trouvé par un modèle local sur cet "
-                    "ordinateur. Échap pour annuler."),
+        {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Sujet"), "maskSujetBtn", ToolRail::Subject,
+         QT_TRANSLATE_NOOP(
+             "vantorel::DevelopView",
+             "Cliquez ensuite sur le sujet dans la photo%1: son masque est trouvé par un modèle local sur cet "
+             "ordinateur. Échap pour annuler."),
          OutilPointage::Sujet, "maskAssisteesHaut", ai::OutilIA::Detourage},
-        {QT_TR_NOOP("Ciel"), "maskCielBtn", ToolRail::Sky,
-         QT_TR_NOOP("Cliquez ensuite sur le ciel dans la photo%1: son masque est trouvé par un modèle local sur cet "
-                    "ordinateur. Échap pour annuler."),
+        {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Ciel"), "maskCielBtn", ToolRail::Sky,
+         QT_TRANSLATE_NOOP(
+             "vantorel::DevelopView",
+             "Cliquez ensuite sur le ciel dans la photo%1: son masque est trouvé par un modèle local sur cet "
+             "ordinateur. Échap pour annuler."),
          OutilPointage::Ciel, "maskAssisteesHaut", ai::OutilIA::Paysage},
-        {QT_TR_NOOP("Arrière-plan"), "maskArrierePlanBtn", ToolRail::Background,
-         QT_TR_NOOP("Cliquez ensuite sur le sujet dans la photo%1: tout le reste est masqué. Échap pour annuler."),
+        {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Arrière-plan"), "maskArrierePlanBtn", ToolRail::Background,
+         QT_TRANSLATE_NOOP(
+             "vantorel::DevelopView",
+             "Cliquez ensuite sur le sujet dans la photo%1: tout le reste est masqué. Échap pour annuler."),
          OutilPointage::ArrierePlan, "maskAssisteesHaut", ai::OutilIA::Detourage},
-        {QT_TR_NOOP("Personnes"), "maskFaceBtn", ToolRail::Faces,
-         QT_TR_NOOP("Personnes%1: cliquez ensuite sur une personne dans la photo, puis choisissez la personne "
-                    "entière ou une région du visage (sourcils, yeux, iris, lèvres, visage, cheveux), trouvées par "
-                    "un modèle local%1; visage et cheveux demandent quelques secondes. Échap pour annuler."),
+        {QT_TRANSLATE_NOOP("vantorel::DevelopView", "Personnes"), "maskFaceBtn", ToolRail::Faces,
+         QT_TRANSLATE_NOOP(
+             "vantorel::DevelopView",
+             "Personnes%1: cliquez ensuite sur une personne dans la photo, puis choisissez la personne "
+             "entière ou une région du visage (sourcils, yeux, iris, lèvres, visage, cheveux), trouvées par "
+             "un modèle local%1; visage et cheveux demandent quelques secondes. Échap pour annuler."),
          OutilPointage::Personne, "maskAssisteesBas", ai::OutilIA::Detourage},
     };
     for (const Assistee& a : kAssistees) {
@@ -216,28 +211,29 @@ void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCr
         rangee->layout()->addWidget(b);
         static_cast<QHBoxLayout*>(rangee->layout())->setStretchFactor(b, 1);
         const OutilPointage::Genre genre = a.genre;
-        connect(b, &QPushButton::clicked, this, [this, genre] { pointage().armer(genre); });
+        connect(b, &QPushButton::clicked, this, [this, genre] { liens_.pointage().armer(genre); });
         ServicePreparation::instance()->lierBouton(b, a.outil);
     }
     {
         // "Objets": click designation, before "Personnes" in the lower row.
         auto* rangee = assistees->findChild<QWidget*>(QStringLiteral("maskAssisteesBas"));
-        auto* b = new BoutonCreationMasque(tr("Objets"), rangee);
+        auto* b = new BoutonCreationMasque(trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Objets")), rangee);
         b->setObjectName(QStringLiteral("maskSegBtn"));
         b->setCheckable(true);
         theme::attacherGesteApparence(b, [b] { b->setIcon(iconeOutilRail(ToolRail::SmartSelect)); });
-        b->setAccessibleName(tr("Sélection automatique"));
-        b->setToolTip(tr("Objets%1: cliquez l'objet à détourer sur l'image (Alt%1: clic de rejet), chaque clic "
-                         "affine le contour. Échap pour sortir.")
+        b->setAccessibleName(trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Sélection automatique")));
+        b->setToolTip(trVue(QT_TRANSLATE_NOOP(
+                                "vantorel::DevelopView",
+                                "Objets%1: cliquez l'objet à détourer sur l'image (Alt%1: clic de rejet), chaque clic "
+                                "affine le contour. Échap pour sortir."))
                           .arg(theme::kNbsp));
         b->setAccessibleDescription(b->toolTip());
         static_cast<QHBoxLayout*>(rangee->layout())->insertWidget(0, b, 1);
-        connect(b, &QPushButton::clicked, selectionsIA_, &OutilSelectionsIA::toggleSegDesignation);
+        connect(b, &QPushButton::clicked, &liens_.selections(), &OutilSelectionsIA::toggleSegDesignation);
         ServicePreparation::instance()->lierBouton(b, ai::OutilIA::Objet);
-        elementsPaysage().construireBoutonPaysage(rangee, static_cast<QHBoxLayout*>(rangee->layout()));
+        liens_.paysage().construireBoutonPaysage(rangee, static_cast<QHBoxLayout*>(rangee->layout()));
     }
     lCreation->addWidget(assistees);
-
 
     auto* infoPointage = new QLabel(creation);
     infoPointage->setObjectName(QStringLiteral("maskPointageInfo"));
@@ -246,28 +242,31 @@ void DevelopView::construireAssisteesMasques(QWidget* creation, QVBoxLayout* lCr
     theme::reappliquerApparence(infoPointage, [] { return hintStyleSheet(); });
     infoPointage->hide();
     lCreation->addWidget(infoPointage);
-    auto* installerPointage = new QPushButton(tr("Installer le modèle"), creation);
+    auto* installerPointage =
+        new QPushButton(trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Installer le modèle")), creation);
     installerPointage->setObjectName(QStringLiteral("maskPointageInstaller"));
     installerPointage->setMinimumHeight(22);
     installerPointage->setToolTip(ModelInstaller::aideParDefaut());
     installerPointage->hide();
     lCreation->addWidget(installerPointage);
     connect(installerPointage, &QPushButton::clicked, this, [this] {
-        selectionsIA_->masquesIA().attentePointageModele = true;
-        detourage_->installerModeleDetourage();
-        pointage().majConsigne();
+        liens_.selections().masquesIA().attentePointageModele = true;
+        liens_.detourage().installerModeleDetourage();
+        liens_.pointage().majConsigne();
     });
 }
 
 // The in-progress row; the waiting of the AI masks fills and shows it.
-void DevelopView::construireAttenteMasque(QWidget* page, QVBoxLayout* lPage) {
+void CompositionMasques::construireAttente(QWidget* page, QVBoxLayout* lPage) {
     auto* enCours = new QWidget(page);
     enCours->setObjectName(QStringLiteral("maskEnCours"));
-    enCours->setToolTip(tr("Le masque se calcule sur cet ordinateur. Il apparaît ici dès qu'il est prêt."));
+    enCours->setToolTip(trVue(QT_TRANSLATE_NOOP(
+        "vantorel::DevelopView", "Le masque se calcule sur cet ordinateur. Il apparaît ici dès qu'il est prêt.")));
     auto* lEnCours = new QHBoxLayout(enCours);
     lEnCours->setContentsMargins(8, 6, 8, 6);
     lEnCours->setSpacing(10);
-    auto* anneau = new AttenteRonde(tr("Détourage en cours"), enCours, 14);
+    auto* anneau =
+        new AttenteRonde(trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Détourage en cours")), enCours, 14);
     anneau->setFixedSize(14, 14);
     lEnCours->addWidget(anneau);
     auto* nomEnCours = new QLabel(enCours);
@@ -275,27 +274,28 @@ void DevelopView::construireAttenteMasque(QWidget* page, QVBoxLayout* lPage) {
     nomEnCours->setWordWrap(true);
     nomEnCours->setTextFormat(Qt::PlainText);
     lEnCours->addWidget(nomEnCours, 1);
-    auto* annulerEnCours = new QPushButton(tr("Annuler"), enCours);
+    auto* annulerEnCours = new QPushButton(trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Annuler")), enCours);
     annulerEnCours->setObjectName(QStringLiteral("maskEnCoursAnnuler"));
     annulerEnCours->setProperty("arAnnuler", true);
     annulerEnCours->setCursor(Qt::PointingHandCursor);
-    annulerEnCours->setToolTip(tr("Arrête le calcul du masque sans toucher à la photo."));
+    annulerEnCours->setToolTip(
+        trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Arrête le calcul du masque sans toucher à la photo.")));
     lEnCours->addWidget(annulerEnCours);
-    connect(annulerEnCours, &QPushButton::clicked, this, [this] { pointage().annulerAttente(); });
+    connect(annulerEnCours, &QPushButton::clicked, this, [this] { liens_.pointage().annulerAttente(); });
     enCours->hide();
     lPage->addWidget(enCours);
 }
 
 // The depth feather joins the depth-light block's advanced area when it exists.
-void DevelopView::joindreFonduProfondeur(QVBoxLayout* lSel) {
-    const ControlesMasque& cm = masques_->controlesMasque();
-    if (QWidget* avances = findChild<QWidget*>(QStringLiteral("lumiereAvances"));
+void CompositionMasques::joindreFonduProfondeur(QVBoxLayout* lSel) {
+    const ControlesMasque& cm = masques_.controlesMasque();
+    if (QWidget* avances = racine()->findChild<QWidget*>(QStringLiteral("lumiereAvances"));
         avances != nullptr && qobject_cast<QVBoxLayout*>(avances->layout()) != nullptr) {
         auto* lAvances = static_cast<QVBoxLayout*>(avances->layout());
         lSel->removeWidget(cm.profondeurFondu);
         cm.profondeurFondu->setParent(avances);
         // Before the widget that holds the depth-estimate button, when it is there.
-        const QString estimer = tr("Estimer la profondeur");
+        const QString estimer = trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Estimer la profondeur"));
         const auto tientEstimation = [&estimer](QWidget* w) {
             if (auto* b = qobject_cast<QPushButton*>(w); b != nullptr && b->text() == estimer) return true;
             for (QPushButton* b : w->findChildren<QPushButton*>())
@@ -314,15 +314,18 @@ void DevelopView::joindreFonduProfondeur(QVBoxLayout* lSel) {
 
 // ---- The AI analyses reached from the masks page
 
-EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLayout* pageLayout) {
+EtapesConstruction CompositionMasques::rangerAnalyses(QWidget* page, QVBoxLayout* pageLayout) {
     // "Sujet et fond": the background card with the cut-out section on top,
     // hidden; the cut-out's own states show it.
     {
-        auto* section = new CollapsibleSection(QStringLiteral("masque-sujet-fond"), tr("Sujet et fond"), page, false);
+        auto* section =
+            new CollapsibleSection(QStringLiteral("masque-sujet-fond"),
+                                   trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Sujet et fond")), page, false);
         section->setObjectName(QStringLiteral("section-masque-sujet-fond"));
-        section->setHeaderToolTip(tr("Fond flouté ou uni derrière le sujet détouré."));
-        section->setContent(detourage_->construireCarteFond());
-        detourage_->declarerCarteDetourage();
+        section->setHeaderToolTip(
+            trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Fond flouté ou uni derrière le sujet détouré.")));
+        section->setContent(liens_.detourage().construireCarteFond());
+        liens_.detourage().declarerCarteDetourage();
         pageLayout->addWidget(section);
         section->hide();
     }
@@ -333,12 +336,12 @@ EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLa
         const char* id;
         const char* titre;
     };
-    static const Deplacee kDeplacees[] = {{"edition-portrait", QT_TR_NOOP("Visage")},
-                                          {"edition-paysage", QT_TR_NOOP("Paysage")},
-                                          {"edition-flou-objectif", QT_TR_NOOP("Profondeur")}};
-    const auto trVue = [](const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); };
+    static const Deplacee kDeplacees[] = {
+        {"edition-portrait", QT_TRANSLATE_NOOP("vantorel::DevelopView", "Visage")},
+        {"edition-paysage", QT_TRANSLATE_NOOP("vantorel::DevelopView", "Paysage")},
+        {"edition-flou-objectif", QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profondeur")}};
     for (const Deplacee& d : kDeplacees) {
-        auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(QLatin1String(d.id)));
+        auto* section = qobject_cast<CollapsibleSection*>(liens_.section(QLatin1String(d.id)));
         if (section == nullptr) continue;
         if (QWidget* parent = section->parentWidget(); parent != nullptr && parent->layout() != nullptr)
             parent->layout()->removeWidget(section);
@@ -353,7 +356,7 @@ EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLa
     }
     // The depth head goes just before the depth near row.
     auto* tete = page->findChild<QWidget*>(QStringLiteral("profondeurTete"));
-    if (tete == nullptr) tete = findChild<QWidget*>(QStringLiteral("profondeurTete"));
+    if (tete == nullptr) tete = racine()->findChild<QWidget*>(QStringLiteral("profondeurTete"));
     auto* proche = page->findChild<QWidget*>(QStringLiteral("maskDepthNearRow"));
     if (tete != nullptr && proche != nullptr && proche->parentWidget() != nullptr) {
         QWidget* bloc = proche->parentWidget();
@@ -365,64 +368,70 @@ EtapesConstruction DevelopView::rangerAnalysesDansMasques(QWidget* page, QVBoxLa
             tete->hide();
         }
     }
-    // Two analysis buttons below the assisted rows.
     auto* assistees = page->findChild<QWidget*>(QStringLiteral("maskAssistees"));
     auto* lAssistees = assistees != nullptr ? qobject_cast<QVBoxLayout*>(assistees->layout()) : nullptr;
-    if (lAssistees == nullptr) {
-        declarerZonesIA();
-        co_return;
-    }
+    if (lAssistees != nullptr) ajouterBoutonsAnalyse(assistees, lAssistees);
+    liens_.declarerZonesIA();
+}
+
+#pragma GCC diagnostic pop
+
+// Two analysis buttons below the assisted rows.
+void CompositionMasques::ajouterBoutonsAnalyse(QWidget* assistees, QVBoxLayout* lAssistees) {
     auto* rangee = new QWidget(assistees);
     rangee->setObjectName(QStringLiteral("maskAnalysesBoutons"));
     auto* lRangee = new QHBoxLayout(rangee);
     lRangee->setContentsMargins(0, 0, 0, 0);
     lRangee->setSpacing(8);
-    const auto ajouterBoutonAnalyseMasque = [this, rangee, lRangee](const QString& libelle, const char* nom,
-                                                                    ToolRail::Icon icone, const char* idSection,
-                                                                    const QString& infobulle, bool profondeur,
-                                                                    ai::OutilIA outil) {
-        auto* b = new BoutonCreationMasque(libelle, rangee);
-        b->setObjectName(QLatin1String(nom));
-        theme::attacherGesteApparence(b, [b, icone] { b->setIcon(iconeOutilRail(icone)); });
-        b->setToolTip(infobulle);
-        b->setAccessibleName(libelle);
-        lRangee->addWidget(b, 1);
-        const QString id = QLatin1String(idSection);
-        connect(b, &QPushButton::clicked, this, [this, id, profondeur] { ouvrirAnalyseMasque(id, profondeur); });
-        ServicePreparation::instance()->lierBouton(b, outil);
-    };
-    ajouterBoutonAnalyseMasque(tr("Profondeur"), "maskProfondeurBtn", ToolRail::LensBlur, "edition-flou-objectif",
-                               tr("Calcule la carte de profondeur de la photo par un modèle local, puis ouvre ses "
-                                  "réglages."),
-                               true, ai::OutilIA::Profondeur);
-    ajouterBoutonAnalyseMasque(tr("Visage"), "maskVisageBtn", ToolRail::Portrait, "edition-portrait",
-                               tr("Retouche du visage%1: peau, yeux, bouche, trouvés par un modèle local.")
-                                   .arg(theme::kNbsp),
-                               false, ai::OutilIA::Visage);
+    const auto ajouterBoutonAnalyseMasque =
+        [this, rangee, lRangee](const QString& libelle, const char* nom, ToolRail::Icon icone, const char* idSection,
+                                const QString& infobulle, bool profondeur, ai::OutilIA outil) {
+            auto* b = new BoutonCreationMasque(libelle, rangee);
+            b->setObjectName(QLatin1String(nom));
+            theme::attacherGesteApparence(b, [b, icone] { b->setIcon(iconeOutilRail(icone)); });
+            b->setToolTip(infobulle);
+            b->setAccessibleName(libelle);
+            lRangee->addWidget(b, 1);
+            const QString id = QLatin1String(idSection);
+            connect(b, &QPushButton::clicked, this, [this, id, profondeur] { ouvrirAnalyse(id, profondeur); });
+            ServicePreparation::instance()->lierBouton(b, outil);
+        };
+    ajouterBoutonAnalyseMasque(
+        trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profondeur")), "maskProfondeurBtn", ToolRail::LensBlur,
+        "edition-flou-objectif",
+        trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                                "Calcule la carte de profondeur de la photo par un modèle local, puis ouvre ses "
+                                "réglages.")),
+        true, ai::OutilIA::Profondeur);
+    ajouterBoutonAnalyseMasque(
+        trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Visage")), "maskVisageBtn", ToolRail::Portrait,
+        "edition-portrait",
+        trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+                                "Retouche du visage%1: peau, yeux, bouche, trouvés par un modèle local."))
+            .arg(theme::kNbsp),
+        false, ai::OutilIA::Visage);
     lAssistees->addWidget(rangee);
-    declarerZonesIA();
 }
 
-#pragma GCC diagnostic pop
-
-void DevelopView::ouvrirAnalyseMasque(const QString& idSection, bool profondeur) {
-    terminerConstruction();
-    auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(idSection));
+void CompositionMasques::ouvrirAnalyse(const QString& idSection, bool profondeur) {
+    liens_.terminerConstruction();
+    auto* section = qobject_cast<CollapsibleSection*>(liens_.section(idSection));
     if (section == nullptr) return;
-    if (auto* creation = findChild<QWidget*>(QStringLiteral("maskCreation"))) {
+    if (auto* creation = racine()->findChild<QWidget*>(QStringLiteral("maskCreation"))) {
         creation->setProperty("creationDemandee", false);
         creation->hide();
     }
     if (profondeur) {
-        masques_->addMask(Type::Depth);
+        masques_.addMask(Type::Depth);
         for (const char* nom : {"maskStandardSection", "maskEffetsSection", "edition-flou-objectif", "profondeur-flou",
                                 "profondeur-lumiere", "profondeur-atmosphere"})
-            if (auto* s = findChild<CollapsibleSection*>(QLatin1String(nom))) s->setExpanded(false);
+            if (auto* s = racine()->findChild<CollapsibleSection*>(QLatin1String(nom))) s->setExpanded(false);
         section->setExpanded(false);
-        const auto& masks = session_.params().masks;
+        const auto& masks = masques_.session().params().masks;
         if (!masks.empty() && !masks.back().depth.map.empty()) return;
-        QPushButton* estimer = this->profondeur().estimer;
-        if (estimer != nullptr && estimer->isEnabled() && estimer->text() == tr("Estimer la profondeur"))
+        QPushButton* estimer = liens_.estimerProfondeur ? liens_.estimerProfondeur() : nullptr;
+        if (estimer != nullptr && estimer->isEnabled() &&
+            estimer->text() == trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Estimer la profondeur")))
             estimer->click();
         return;
     }
