@@ -618,7 +618,6 @@ HOOKS_ALLOW = {
     'poserImageAfficheePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserModelesPreparesPourTest': 'ai/modeles_prepares.h: not replaced by the public interface yet',
-    'poserModesPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserPoussieresPourTest': 'ui/develop/tools/correcteur/poussieres_correcteur.h: not replaced by the public interface yet',
     'poserSourcePourTests': 'platform/volumes_amovibles.h: not replaced by the public interface yet',
     'rectImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -685,7 +684,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_outils_curseur_appels.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_couleur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -697,9 +695,9 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 57, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 21}
+            "Develop view": 20}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -2,6 +2,7 @@
 // develop view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "presets/profils_look.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/calques_developpement.h"
@@ -161,7 +162,7 @@ void DevelopView::construireOutils() {
         if (correcteur_->actif()) leaveHealMode();
     });
     connect(masques_, &OutilMasques::pointageTermine, this, [this] {
-        if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
+        if (!curseurs_->armesSansPipette() && !pipetteArmee()) curseurs_->curseurRepos();
     });
     remplissage_ = new OutilRemplissageGeneratif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
@@ -196,7 +197,7 @@ void DevelopView::construireOutils() {
                               .zoneImage = [this] { return imageZone(); }});
     selectionsIA_ = new OutilSelectionsIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
-        if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
+        if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurs_->curseurRepos();
     });
     relierSelectionsIA();
     detourage_ = new OutilDetourage(ContexteOutil{session_, rendus_.get(), &toile_}, this);

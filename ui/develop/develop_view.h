@@ -103,6 +103,7 @@ struct DispositionDeveloppement;
 class EpreuvageEcran;
 class FilmstripView;
 class OutilAnnotations;
+class OutilsCurseur;
 class OutilApercusIA;
 class OutilExport;
 class OutilPresets;
@@ -563,6 +564,8 @@ public:
     // ---- Canvas input, cursor tools and pipettes
     // The pickers, the targeted-adjustment tool and the colour loupe.
     OutilPipettes& pipettes() const { return *pipettes_; }
+    // The cursor tools' rules between the pickers, the hand and the modes.
+    OutilsCurseur& outilsCurseur() const;
     // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
     void setCursorTool(const QString& id);
     QString cursorTool() const;
@@ -586,8 +589,6 @@ public:
     bool pointeurSurPanneau(const QPointF& p) const;
     // Commits the straightening of wheel notches not yet stored.
     void poserRedressementMoletteEnAttente();
-    // Mask, heal and annotation modes set with none of the switches' effects.
-    void poserModesPourTest(bool masque, bool correcteur, bool annotation);
 
     // ---- Operations of the editing tools that the canvas input hands events
     // to. Crop, masks, heal, generative fill, annotations and the pickers'
@@ -751,6 +752,7 @@ private:
     // Makes the before/after, picker, crop, heal and annotation tools and
     // wires their signals.
     void construireOutilsRetouche();
+    void construireOutilsCurseur();
     void buildUi();
     void construireBandeau(QVBoxLayout* racine);
     void construireIndicateurChargement();
@@ -813,6 +815,7 @@ private:
     OutilRecadrage* recadrage_ = nullptr;
     OutilCorrecteur* correcteur_ = nullptr;
     OutilAnnotations* annotations_ = nullptr;
+    OutilsCurseur* curseurs_ = nullptr;
     // The tools the view hands its cross-tool events to, in the canvas's order.
     RegistreOutils outils_;
 
@@ -876,8 +879,6 @@ private:
     void peindreStatut(QPainter& p, const QRect& z);
 
     // ==== Canvas input, cursor tools and pipettes
-    void curseurRepos();
-    bool outilsArmesSansPipette() const;
     void commencerPan(const QPointF& p);
     double baseZoom() const;
     // Drops the press, stroke or drag in progress (a new photo is opening).

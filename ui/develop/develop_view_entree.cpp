@@ -3,6 +3,7 @@
 // order; what is left goes to QWidget.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/disposition_developpement.h"
@@ -173,7 +174,7 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
     if (outils_.relacher(geste(e)) != nullptr) return;
     if (toile_.panEnCours() && (gauche || e->button() == Qt::MiddleButton)) {
         toile_.arreterPan();
-        curseurRepos();
+        curseurs_->curseurRepos();
         return;
     }
     QWidget::mouseReleaseEvent(e);
