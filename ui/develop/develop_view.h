@@ -104,6 +104,7 @@ class EpreuvageEcran;
 class FilmstripView;
 class OutilAnnotations;
 class OutilsCurseur;
+class RailOutils;
 class OutilApercusIA;
 class OutilExport;
 class OutilPresets;
@@ -815,7 +816,7 @@ private:
     OutilRecadrage* recadrage_ = nullptr;
     OutilCorrecteur* correcteur_ = nullptr;
     OutilAnnotations* annotations_ = nullptr;
-    OutilsCurseur* curseurs_ = nullptr;
+    RailOutils* rail_ = nullptr;
     // The tools the view hands its cross-tool events to, in the canvas's order.
     RegistreOutils outils_;
 
@@ -826,10 +827,8 @@ private:
     std::unique_ptr<DispositionDeveloppement> disposition_;
     // ==== The edit panel: sections, groups, controls and the tool rail.
     std::unique_ptr<PanneauEdition> panneau_;
-    void installerRailOutils();
     // The live edit path of every control of the pages.
     void editionEnDirect();
-    bool transitionGeometrieEnCours() const;
 
     // ==== Crop, heal, history and export pages, presets column
     std::unique_ptr<PagesOutils> pages_;

@@ -174,7 +174,7 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
     if (outils_.relacher(geste(e)) != nullptr) return;
     if (toile_.panEnCours() && (gauche || e->button() == Qt::MiddleButton)) {
         toile_.arreterPan();
-        curseurs_->curseurRepos();
+        outilsCurseur().curseurRepos();
         return;
     }
     QWidget::mouseReleaseEvent(e);

@@ -45,7 +45,7 @@ void DevelopView::lierMasques() {
         annulerPointageMasque();
         if (toile_.outilMain()) {
             toile_.poserOutilMain(false);
-            curseurs_->curseurRepos();
+            outilsCurseur().curseurRepos();
         }
         desarmerToutesPipettes();
         if (selectionsIA_->designationArmee()) desarmerSegDesignation();
@@ -66,7 +66,7 @@ void DevelopView::lierMasques() {
         setCursor(Qt::CrossCursor);
         setFocus(Qt::OtherFocusReason);
     };
-    l.curseurRepos = [this] { curseurs_->curseurRepos(); };
+    l.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
     l.annoncerCurseur = [this] { announceCursorTool(); };
     l.carteProfondeur = [this](std::string* chemin, std::string* empreinte) {
         return profondeur().poserCarteProfondeur(chemin, empreinte);

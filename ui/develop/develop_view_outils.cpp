@@ -9,6 +9,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/outils_curseur.h"
+#include "ui/develop/rail_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
@@ -69,113 +70,11 @@ void DevelopView::cancelPendingCommits() {
 
 // ---- Tool pages and tool selection
 
-int DevelopView::pageForTool(const QString& id) const {
-    static const std::pair<const char*, int> pages[] = {{"crop", 1},    {"heal", 2},    {"genfill", 2},
-                                                         {"masks", 3},   {"history", 4}, {"presets", 5},
-                                                         {"export", 6},  {"annotations", 6}};
-    for (const auto& [outil, page] : pages)
-        if (id == QLatin1String(outil)) return page;
-    return 0;
-}
-
-void DevelopView::selectToolUi(const QString& id) {
-    DispositionDeveloppement& dispo = *disposition_;
-    if (const int page = pageForTool(id); page == 3)
-        terminerConstruction();
-    else if (estPageOutil(page))
-        terminerPagesOutils();
-    if (id == QLatin1String("presets")) {
-        afficherColonnePresets(true);
-        return;
-    }
-    dispo.moduleActif = id;
-    if (panneau_->rail != nullptr)
-        panneau_->rail->setActive(id == QLatin1String("genfill") ? QStringLiteral("heal") : id);
-    if (dispo.pilesModules != nullptr) dispo.pilesModules->setCurrentIndex(pageForTool(id));
-    majEnteteOnglets();
-}
-
-bool DevelopView::transitionGeometrieEnCours() const {
-    const RevisionsRendu& r = rendus_->revisions();
-    return recadrage_->actif() && (recadrage_->page().uprightEnCours || r.affichee < r.demandee);
-}
-
-void DevelopView::terminerTransitionGeometrieSiPrete() {
-    PanneauEdition& pe = *panneau_;
-    if (pe.outilEnAttente.isEmpty() || transitionGeometrieEnCours()) return;
-    const QString outil = pe.outilEnAttente;
-    const quint64 demande = pe.demandesOutil;
-    const quint64 generation = session_.photoGen();
-    QTimer::singleShot(0, this, [this, outil, demande, generation] {
-        PanneauEdition& p = *panneau_;
-        if (p.outilEnAttente != outil || p.demandesOutil != demande || session_.photoGen() != generation ||
-            !recadrage_->actif())
-            return;
-        p.outilEnAttente.clear();
-        onToolRailSelected(outil);
-    });
-}
-
-const QString& DevelopView::outilEnAttente() const { return panneau_->outilEnAttente; }
-
-void DevelopView::onToolRailSelected(const QString& demande) {
-    PanneauEdition& pe = *panneau_;
-    const QString outil = demande == QLatin1String("annotations") ? QStringLiteral("export") : demande;
-    if (estPageOutil(pageForTool(outil))) terminerPagesOutils();
-    if (outil == QLatin1String("crop")) {
-        pe.outilEnAttente.clear();
-        ++pe.demandesOutil;
-    } else if (outil == QLatin1String("presets")) {
-        afficherColonnePresets(disposition_->hotePresets != nullptr && disposition_->hotePresets->isHidden());
-        if (pe.rail != nullptr) pe.rail->setActive(disposition_->moduleActif);
-        return;
-    } else if (transitionGeometrieEnCours()) {
-        pe.outilEnAttente = outil;
-        ++pe.demandesOutil;
-        return;
-    }
-    if (toile_.outilMain()) quitterModeMain();
-    if (annotations_->actif() && outil != QLatin1String("export")) leaveAnnotMode(true);
-    if (outil == QLatin1String("crop")) {
-        if (recadrage_->actif())
-            selectToolUi(outil);
-        else
-            enterCropMode();
-    } else if (outil == QLatin1String("heal")) {
-        if (correcteur_->actif())
-            selectToolUi(outil);
-        else if (remplissage_->actif())
-            enterHealMode();
-        else
-            ouvrirCorrecteur();
-    } else if (outil == QLatin1String("genfill")) {
-        if (remplissage_->actif())
-            selectToolUi(outil);
-        else
-            remplissage_->entrer();
-    } else if (outil == QLatin1String("masks")) {
-        leaveCropMode(true);
-        if (correcteur_->actif()) leaveHealMode();
-        if (remplissage_->actif()) remplissage_->sortir();
-        const int sel = masques_->selectionne();
-        if (sel >= 0 && sel < int(session_.params().masks.size())) masques_->poserModeActif(true);
-        selectToolUi(outil);
-        announceCursorTool();
-        update();
-    } else {
-        if (pipettes_->blancs()) toggleWbPicker();
-        leaveCropMode(true);
-        if (correcteur_->actif()) leaveHealMode();
-        if (remplissage_->actif()) remplissage_->sortir();
-        if (masques_->modeActif()) leaveMaskMode();
-        selectToolUi(outil);
-        if (outil == QLatin1String("export"))
-            if (auto* s = findChild<CollapsibleSection*>(QStringLiteral("exportSectionAnnotations"));
-                s != nullptr && s->isExpanded())
-                enterAnnotMode();
-        update();
-    }
-}
+int DevelopView::pageForTool(const QString& id) const { return RailOutils::page(id); }
+void DevelopView::selectToolUi(const QString& id) { rail_->montrer(id); }
+void DevelopView::terminerTransitionGeometrieSiPrete() { rail_->terminerTransitionSiPrete(); }
+const QString& DevelopView::outilEnAttente() const { return rail_->enAttente(); }
+void DevelopView::onToolRailSelected(const QString& demande) { rail_->choisir(demande); }
 
 void DevelopView::basculerColonnePresets() { onToolRailSelected(QStringLiteral("presets")); }
 
@@ -219,30 +118,7 @@ bool DevelopView::ouvrirReglage(const QString& id) {
     return true;
 }
 
-ToolRail* DevelopView::railOutils() const { return panneau_->rail; }
-
-void DevelopView::installerRailOutils() {
-    DispositionDeveloppement& dispo = *disposition_;
-    PanneauEdition& pe = *panneau_;
-    const std::tuple<const char*, QString, const char*, ToolRail::Icon> outils[] = {
-        {"presets", tr("Presets"), "", ToolRail::Presets},   {"edit", tr("Édition"), "E", ToolRail::Edit},
-        {"crop", tr("Recadrage"), "R", ToolRail::Crop},      {"heal", tr("Correcteur"), "H", ToolRail::Heal},
-        {"masks", tr("Masques"), "K", ToolRail::Masks},      {"history", tr("Historique"), "", ToolRail::History},
-        {"export", tr("Exporter"), "A", ToolRail::Export}};
-    QList<ToolRail::Tool> liste;
-    for (const QString& id : ordreRail())
-        for (const auto& [outil, libelle, touche, icone] : outils)
-            if (id == QLatin1String(outil)) liste.append({id, libelle, QString::fromLatin1(touche), icone});
-    pe.rail = new ToolRail(dispo.panneauDev);
-    pe.rail->setObjectName(QStringLiteral("barreModules"));
-    pe.rail->setHorizontal(true);
-    pe.rail->setTools(liste);
-    pe.rail->setActive(dispo.moduleActif);
-    connect(pe.rail, &ToolRail::toolSelected, this, &DevelopView::onToolRailSelected);
-    connect(pe.rail, &ToolRail::orderChanged, this,
-            [](const QStringList& ids) { QSettings().setValue(QStringLiteral("railOutils/ordre"), ids); });
-    dispo.railOutils = pe.rail;
-}
+ToolRail* DevelopView::railOutils() const { return rail_->rail(); }
 
 void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
 
@@ -264,22 +140,22 @@ bool DevelopView::defectsVisible() const {
 
 // ==== Cursor tools and pickers (outils_curseur.h keeps their rules)
 
-OutilsCurseur& DevelopView::outilsCurseur() const { return *curseurs_; }
-bool DevelopView::pipetteArmee() const { return curseurs_->pipetteArmee(); }
-QString DevelopView::cursorTool() const { return curseurs_->outil(); }
-void DevelopView::announceCursorTool() { curseurs_->annoncer(); }
-void DevelopView::setCursorTool(const QString& id) { curseurs_->choisirOutil(id); }
-void DevelopView::armPipette(const QString& kind) { curseurs_->armerPipette(kind); }
-void DevelopView::desarmerToutesPipettes() { curseurs_->desarmerPipettes(); }
-void DevelopView::toggleWbPicker() { curseurs_->basculerBlancs(); }
-void DevelopView::toggleTargetedPicker() { curseurs_->basculerCiblee(); }
-void DevelopView::toggleNormalizePicker() { curseurs_->basculerHarmonisation(); }
-void DevelopView::toggleNegativePicker() { curseurs_->basculerNegatif(); }
-void DevelopView::armTargetTool(TargetTool t) { curseurs_->armerOutilCible(t); }
+OutilsCurseur& DevelopView::outilsCurseur() const { return rail_->curseurs(); }
+bool DevelopView::pipetteArmee() const { return outilsCurseur().pipetteArmee(); }
+QString DevelopView::cursorTool() const { return outilsCurseur().outil(); }
+void DevelopView::announceCursorTool() { outilsCurseur().annoncer(); }
+void DevelopView::setCursorTool(const QString& id) { outilsCurseur().choisirOutil(id); }
+void DevelopView::armPipette(const QString& kind) { outilsCurseur().armerPipette(kind); }
+void DevelopView::desarmerToutesPipettes() { outilsCurseur().desarmerPipettes(); }
+void DevelopView::toggleWbPicker() { outilsCurseur().basculerBlancs(); }
+void DevelopView::toggleTargetedPicker() { outilsCurseur().basculerCiblee(); }
+void DevelopView::toggleNormalizePicker() { outilsCurseur().basculerHarmonisation(); }
+void DevelopView::toggleNegativePicker() { outilsCurseur().basculerNegatif(); }
+void DevelopView::armTargetTool(TargetTool t) { outilsCurseur().armerOutilCible(t); }
 void DevelopView::annulerPointageMasque() { masques_->annulerPointage(); }
-void DevelopView::leaveMaskMode() { curseurs_->quitterMasques(); }
-void DevelopView::enterAnnotMode() { curseurs_->entrerAnnotations(); }
-void DevelopView::quitterModeMain() { curseurs_->quitterMain(); }
+void DevelopView::leaveMaskMode() { outilsCurseur().quitterMasques(); }
+void DevelopView::enterAnnotMode() { outilsCurseur().entrerAnnotations(); }
+void DevelopView::quitterModeMain() { outilsCurseur().quitterMain(); }
 
 void DevelopView::pickTargetedColorAt(const QPointF& p) {
     const int index = pipettes_->ajouterCouleurCibleeA(p);
@@ -374,17 +250,36 @@ void DevelopView::construireOutilsRetouche() {
 }
 
 void DevelopView::construireOutilsCurseur() {
-    curseurs_ = new OutilsCurseur({.pipettes = pipettes_, .recadrage = recadrage_, .correcteur = correcteur_,
-                                   .remplissage = remplissage_, .masques = masques_, .annotations = annotations_,
-                                   .selections = selectionsIA_, .toile = &toile_},
-                                  this);
-    curseurs_->poserLiens({.hote = this,
-                           .zoomeAuDelaAjuste = [this] { return zoomeAuDelaAjuste(); },
-                           .entrerRecadrage = [this] { enterCropMode(); },
-                           .quitterRecadrage = [this] { leaveCropMode(true); },
-                           .terminerPages = [this] { terminerPagesOutils(); },
-                           .choisirPage = [this](const QString& id) { selectToolUi(id); }});
-    connect(curseurs_, &OutilsCurseur::outilChange, this, &DevelopView::cursorToolChanged);
+    const OutilsCurseur::Outils outils{.pipettes = pipettes_, .recadrage = recadrage_, .correcteur = correcteur_,
+                                       .remplissage = remplissage_, .masques = masques_, .annotations = annotations_,
+                                       .selections = selectionsIA_, .toile = &toile_};
+    rail_ = new RailOutils(outils, this);
+    outilsCurseur().poserLiens({.hote = this,
+                                .zoomeAuDelaAjuste = [this] { return zoomeAuDelaAjuste(); },
+                                .entrerRecadrage = [this] { enterCropMode(); },
+                                .quitterRecadrage = [this] { leaveCropMode(true); },
+                                .terminerPages = [this] { terminerPagesOutils(); },
+                                .choisirPage = [this](const QString& id) { selectToolUi(id); }});
+    connect(&outilsCurseur(), &OutilsCurseur::outilChange, this, &DevelopView::cursorToolChanged);
+
+    rail_->poserLiens(
+        {.hote = this,
+         .terminerConstruction = [this] { terminerConstruction(); },
+         .terminerPages = [this] { terminerPagesOutils(); },
+         .presetsCaches =
+             [this] { return disposition_->hotePresets != nullptr && disposition_->hotePresets->isHidden(); },
+         .afficherPresets = [this](bool visible) { afficherColonnePresets(visible); },
+         .moduleActif = [this] { return disposition_->moduleActif; },
+         .poserModuleActif = [this](const QString& id) { disposition_->moduleActif = id; },
+         .pages = [this] { return disposition_->pilesModules; },
+         .majEntete = [this] { majEnteteOnglets(); },
+         .geometrieEnCours =
+             [this] {
+                 const RevisionsRendu& r = rendus_->revisions();
+                 return recadrage_->actif() && (recadrage_->page().uprightEnCours || r.affichee < r.demandee);
+             },
+         .entrerRecadrage = [this] { enterCropMode(); },
+         .quitterRecadrage = [this] { leaveCropMode(true); }});
 }
 
 // ---- Crop and straightening
@@ -400,15 +295,15 @@ void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedress
 
 // ---- Heal
 
-void DevelopView::enterHealMode() { curseurs_->entrerCorrecteur(); }
-void DevelopView::leaveHealMode() { curseurs_->quitterCorrecteur(); }
-void DevelopView::ouvrirCorrecteur() { curseurs_->ouvrirCorrecteur(); }
+void DevelopView::enterHealMode() { outilsCurseur().entrerCorrecteur(); }
+void DevelopView::leaveHealMode() { outilsCurseur().quitterCorrecteur(); }
+void DevelopView::ouvrirCorrecteur() { outilsCurseur().ouvrirCorrecteur(); }
 
 // ---- Annotations and presets
 
 void DevelopView::saveAnnotations() { annotations_->saveAnnotations(); }
 
-void DevelopView::leaveAnnotMode(bool enregistrer) { curseurs_->quitterAnnotations(enregistrer); }
+void DevelopView::leaveAnnotMode(bool enregistrer) { outilsCurseur().quitterAnnotations(enregistrer); }
 
 // ---- What the opening scenarios set of the view
 
@@ -507,7 +402,7 @@ void DevelopView::relierPointage(OutilPointage* outil) {
     l.lancerSelectionSemantique = [this](ai::ClasseSemantique classe, bool auPoint, double u, double v) {
         elementsPaysage().lancerSelectionSemantique(classe, auPoint, u, v);
     };
-    l.curseurRepos = [this] { curseurs_->curseurRepos(); };
+    l.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
     l.desarmerPipettes = [this] { desarmerToutesPipettes(); };
     l.cibleMasques = [this] { return masques_->maskTargetRect(); };
     l.versRepereMasques = [this](const QPointF& p) { return masques_->versRepereMasques(p); };

@@ -180,7 +180,7 @@ OutilPaysage& DevelopView::paysage() const {
         return true;
     };
     liens.hote = vue;
-    liens.curseurRepos = [vue] { vue->curseurs_->curseurRepos(); };
+    liens.curseurRepos = [vue] { vue->outilsCurseur().curseurRepos(); };
     liens.majZones = [vue] { vue->selectionsIA_->majZonesCurseurs(); };
     paysage_->poserLiens(std::move(liens));
     return *paysage_;
