@@ -501,14 +501,8 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (remplissage_->actif() && remplissage_->masquePeint()) {
-            remplissage_->effacerMasque();
-            return;
-        }
-        if (correcteur_->actif() && correcteur_->selection() >= 0) {
-            correcteur_->deleteSelectedHeal();
-            return;
-        }
+        // The fill's painted mask, then the selected heal spot.
+        if (outils_.touche(k, mods) != nullptr) return;
         break;
     case Qt::Key_Escape:
         if (masques_->tirageDegradeEnCours() || masques_->degradeArmeEffectif()) {

@@ -220,6 +220,31 @@ TEST_F(Entree, HealWheelResizesTheSelectedSpotWithinItsBounds) {
     }
 }
 
+TEST_F(Entree, DeleteRemovesTheSelectedHealSpotOnlyInHealMode) {
+    vue_->session().photo() = photoEntree();
+    vantorel::engine::DevelopParams p;
+    for (double rayon : {0.02, 0.05, 0.08}) {
+        vantorel::engine::HealSpot s;
+        s.radius = rayon;
+        p.heals.push_back(s);
+    }
+    vue_->session().params() = p;
+    const auto& spots = vue_->session().params().heals;
+    vue_->correcteur().selectionner(1);
+    QTest::keyClick(vue_.get(), Qt::Key_Delete);
+    EXPECT_EQ(spots.size(), 3u) << "heal mode off";
+    poserModes(false, true, false);
+    QTest::keyClick(vue_.get(), Qt::Key_Delete);
+    ASSERT_EQ(spots.size(), 2u);
+    EXPECT_DOUBLE_EQ(spots[1].radius, 0.08);
+    QTest::keyClick(vue_.get(), Qt::Key_Backspace);
+    ASSERT_EQ(spots.size(), 1u);
+    EXPECT_DOUBLE_EQ(spots[0].radius, 0.02);
+    vue_->correcteur().selectionner(-1);
+    QTest::keyClick(vue_.get(), Qt::Key_Delete);
+    EXPECT_EQ(spots.size(), 1u) << "nothing selected";
+}
+
 TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     QSignalSpy retour(vue_.get(), &DevelopView::backRequested);
     vue_->session().photo() = photoEntree();

@@ -21,6 +21,12 @@ bool OutilCorrecteur::appuyerToile(const GesteToile& g) {
     return actif_ && !recadrage && g.bouton == Qt::LeftButton && appuyer(g.position);
 }
 
+bool OutilCorrecteur::toucheToile(int touche, Qt::KeyboardModifiers) {
+    if ((touche != Qt::Key_Delete && touche != Qt::Key_Backspace) || !actif_ || selection_ < 0) return false;
+    deleteSelectedHeal();
+    return true;
+}
+
 bool OutilCorrecteur::deplacerToile(const GesteToile& g) {
     if (!actif_ || (operations_.brouillonRecadrage && operations_.brouillonRecadrage() != nullptr)) return false;
     if (traitEnCours_) {

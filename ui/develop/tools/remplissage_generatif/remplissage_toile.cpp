@@ -22,6 +22,12 @@ bool OutilRemplissageGeneratif::appuyerToile(const GesteToile& g) {
     return true;
 }
 
+bool OutilRemplissageGeneratif::toucheToile(int touche, Qt::KeyboardModifiers) {
+    if ((touche != Qt::Key_Delete && touche != Qt::Key_Backspace) || !actif_ || !masquePeint()) return false;
+    effacerMasque();
+    return true;
+}
+
 bool OutilRemplissageGeneratif::deplacerToile(const GesteToile& g) {
     if (!actif_ || vrai(liens_.recadrageActif)) return false;
     survoler(g.position);
