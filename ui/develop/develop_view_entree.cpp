@@ -216,35 +216,14 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
     if (angle == 0 && alt) angle = e->angleDelta().x();
     int pixels = e->pixelDelta().y();
     if (pixels == 0 && alt) pixels = e->pixelDelta().x();
+    // A scroll phase's start or end turns nothing.
+    if (angle == 0 && pixels == 0) {
+        e->ignore();
+        return;
+    }
     const int sens = (angle != 0 ? angle : pixels) > 0 ? 1 : -1;
-
-    if (recadrage_->actif()) {
-        if (angle == 0 && pixels == 0) {
-            e->ignore();
-            return;
-        }
-        recadrage_->tournerMolette(sens, alt);
-        e->accept();
-        return;
-    }
-    if (remplissage_->actif() && !ctrl) {
-        remplissage_->molette(sens > 0 ? 1 : -1);
-        e->accept();
-        return;
-    }
-    if (correcteur_->actif() && !ctrl) {
-        const double pas = (alt ? 0.001 : 0.006) * sens;
-        if (!correcteur_->redimensionnerSelection(pas)) {
-            auto* curseur = findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider"));
-            const double taille = curseur != nullptr ? curseur->value() / 100.0 : correcteur_->taille();
-            correcteur_->poserTaille(std::clamp(taille + pas, 0.001, 0.25));
-            if (curseur != nullptr) {
-                synchronisationControles_ = true;
-                curseur->setValue(int(std::lround(correcteur_->taille() * 100.0)));
-                synchronisationControles_ = false;
-            }
-        }
-        update();
+    // Crop straightens, the fill and heal brushes step (not under Ctrl).
+    if (outils_.tourner(sens, e->modifiers()) != nullptr) {
         e->accept();
         return;
     }

@@ -220,6 +220,24 @@ TEST_F(Entree, HealWheelResizesTheSelectedSpotWithinItsBounds) {
     }
 }
 
+TEST_F(Entree, AWheelEventWithoutDeltaChangesNoBrushAndNoZoom) {
+    vantorel::engine::DevelopParams p;
+    vantorel::engine::HealSpot s;
+    s.radius = 0.05;
+    p.heals = {s};
+    vue_->session().params() = p;
+    poserModes(false, true, false);
+    vue_->correcteur().selectionner(0);
+    const double taille = vue_->correcteur().taille();
+    // A trackpad's scroll phases start and end with no delta.
+    EXPECT_FALSE(molette(centre(), 0, Qt::NoModifier, 0));
+    EXPECT_DOUBLE_EQ(vue_->session().params().heals.front().radius, 0.05);
+    EXPECT_DOUBLE_EQ(vue_->correcteur().taille(), taille);
+    poserModes(false, false, false);
+    EXPECT_FALSE(molette(centre(), 0, Qt::NoModifier, 0));
+    EXPECT_FALSE(vue_->zoomActive());
+}
+
 TEST_F(Entree, DeleteRemovesTheSelectedHealSpotOnlyInHealMode) {
     vue_->session().photo() = photoEntree();
     vantorel::engine::DevelopParams p;

@@ -28,6 +28,12 @@ bool OutilRemplissageGeneratif::toucheToile(int touche, Qt::KeyboardModifiers) {
     return true;
 }
 
+bool OutilRemplissageGeneratif::tournerToile(int sens, Qt::KeyboardModifiers m) {
+    if (!actif_ || (m & Qt::ControlModifier)) return false;
+    molette(sens > 0 ? 1 : -1);
+    return true;
+}
+
 bool OutilRemplissageGeneratif::deplacerToile(const GesteToile& g) {
     if (!actif_ || vrai(liens_.recadrageActif)) return false;
     survoler(g.position);

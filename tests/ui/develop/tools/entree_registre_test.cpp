@@ -1,7 +1,8 @@
-// Delete and Backspace through the tool registry, on the tools alone: the
-// generative fill's painted mask is cleared first, then the heal tool's
-// selected spot is removed; a tool off, nothing selected or painted, or
-// another key leaves the key to the next one.
+// Keys and wheel turns through the tool registry, on the tools alone: Delete
+// and Backspace clear the generative fill's painted mask first, then remove
+// the heal tool's selected spot; the wheel steps the fill's brush first, then
+// resizes the selected spot or the heal brush; a tool off, nothing selected
+// or painted, another key or Ctrl leaves the event to the next one.
 
 #include <vector>
 
@@ -16,7 +17,7 @@
 namespace vantorel {
 namespace {
 
-class ToucheSupprimer : public arl_dev::DevTest {
+class EntreeRegistre : public arl_dev::DevTest {
 protected:
     void SetUp() override {
         DevTest::SetUp();
@@ -45,7 +46,7 @@ protected:
     RegistreOutils registre;
 };
 
-TEST_F(ToucheSupprimer, TheHealToolTakesTheKeyOnlyWithASelectedSpot) {
+TEST_F(EntreeRegistre, TheHealToolTakesTheKeyOnlyWithASelectedSpot) {
     struct Cas {
         bool actif;
         int selection;
@@ -69,7 +70,7 @@ TEST_F(ToucheSupprimer, TheHealToolTakesTheKeyOnlyWithASelectedSpot) {
     EXPECT_EQ(attendus, 1u);
 }
 
-TEST_F(ToucheSupprimer, ThePaintedFillMaskGoesBeforeTheSelectedSpot) {
+TEST_F(EntreeRegistre, ThePaintedFillMaskGoesBeforeTheSelectedSpot) {
     remplissage.poserActif(true);
     correcteur.poserActif(true);
     correcteur.selectionner(0);
@@ -90,6 +91,46 @@ TEST_F(ToucheSupprimer, ThePaintedFillMaskGoesBeforeTheSelectedSpot) {
     correcteur.selectionner(-1);
     EXPECT_EQ(registre.touche(Qt::Key_Delete, Qt::NoModifier), nullptr);
     EXPECT_TRUE(remplissage.masquePeint());
+}
+
+TEST_F(EntreeRegistre, TheWheelStepsTheFillBrushThenResizesTheSpotOrTheHealBrush) {
+    EXPECT_EQ(registre.tourner(1, Qt::NoModifier), nullptr) << "no tool on";
+    correcteur.poserActif(true);
+    correcteur.selectionner(0);
+    struct Cas {
+        int sens;
+        Qt::KeyboardModifiers mods;
+        bool prise;
+        double rayon;
+    };
+    const Cas cas[] = {
+        {1, Qt::NoModifier, true, 0.026},     {1, Qt::AltModifier, true, 0.027},
+        {-1, Qt::AltModifier, true, 0.026},   {1, Qt::ControlModifier, false, 0.026},
+        {-1, Qt::NoModifier, true, 0.020},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(testing::Message() << k.sens << " " << int(k.mods));
+        OutilDeveloppement* preneur = registre.tourner(k.sens, k.mods);
+        EXPECT_EQ(preneur, k.prise ? static_cast<OutilDeveloppement*>(&correcteur) : nullptr);
+        EXPECT_NEAR(session.params().heals.front().radius, k.rayon, 1e-12);
+    }
+
+    // Nothing selected: the heal brush, within its bounds.
+    correcteur.selectionner(-1);
+    const double taille = correcteur.taille();
+    EXPECT_EQ(registre.tourner(1, Qt::NoModifier), &correcteur);
+    EXPECT_NEAR(correcteur.taille(), taille + 0.006, 1e-12);
+    for (int i = 0; i < 100; ++i) registre.tourner(-1, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(correcteur.taille(), 0.001);
+    EXPECT_NEAR(session.params().heals.front().radius, 0.020, 1e-12) << "the spots stay";
+
+    // The fill, before heal in the registry, takes the turn.
+    remplissage.poserActif(true);
+    const double rayon = remplissage.rayon();
+    EXPECT_EQ(registre.tourner(1, Qt::NoModifier), &remplissage);
+    EXPECT_GT(remplissage.rayon(), rayon);
+    EXPECT_DOUBLE_EQ(correcteur.taille(), 0.001);
+    EXPECT_EQ(registre.tourner(1, Qt::ControlModifier), nullptr) << "Ctrl zooms";
 }
 
 }  // namespace
