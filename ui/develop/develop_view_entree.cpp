@@ -339,6 +339,13 @@ namespace {
 // palette) only while the view is shown.
 const char* const kParClavier = "arlCommandeParClavier";
 
+// A spin box or line edit of the view has the focus.
+bool champSaisieAuFocus(const QWidget* vue) {
+    const QWidget* f = QApplication::focusWidget();
+    if (f == nullptr || f == vue || !vue->isAncestorOf(f)) return false;
+    return qobject_cast<const QAbstractSpinBox*>(f) != nullptr || qobject_cast<const QLineEdit*>(f) != nullptr;
+}
+
 }  // namespace
 
 QList<QAction*> DevelopView::commandesClavier() {
@@ -405,12 +412,6 @@ QList<QAction*> DevelopView::commandesClavier() {
     return faites;
 }
 
-bool DevelopView::champSaisieAuFocus() const {
-    const QWidget* f = QApplication::focusWidget();
-    if (f == nullptr || f == this || !isAncestorOf(f)) return false;
-    return qobject_cast<const QAbstractSpinBox*>(f) != nullptr || qobject_cast<const QLineEdit*>(f) != nullptr;
-}
-
 void DevelopView::keyPressEvent(QKeyEvent* e) {
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     const bool shift = mods & Qt::ShiftModifier;
@@ -431,7 +432,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     if (recadrage_->actif()) {
         // Return in a value field confirms the field, which took its value
         // already; crop mode goes on.
-        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && champSaisieAuFocus()) {
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && champSaisieAuFocus(this)) {
             e->accept();
             return;
         }
