@@ -90,7 +90,6 @@ QList<vantorel::ToolRail::Tool> outilsRail() {
 void BM_PageEditionEtRail(benchmark::State& state) {
     DevelopView vue;
     vantorel::PanneauEdition& pe = vue.panneauEdition();
-    vantorel::ToolRail* railVue = pe.rail;
     std::vector<double> page, rail;
     for (auto _ : state) {
         state.PauseTiming();
@@ -98,7 +97,6 @@ void BM_PageEditionEtRail(benchmark::State& state) {
         ancienne->setParent(nullptr);
         delete ancienne;
         pe = vantorel::PanneauEdition{};
-        pe.rail = railVue;
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();

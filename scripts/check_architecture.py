@@ -558,7 +558,6 @@ HOOKS_ALLOW = {
     'poserAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserConstructionDiffereePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserCouvertureMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserModesPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reglagesSurvolPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'texteDetouragePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
@@ -610,7 +609,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_outils_curseur_appels.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_couleur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_detail.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -620,9 +618,9 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 20, "Proof drivers": 0,
+CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 19, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 16}
+            "Develop view": 15}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

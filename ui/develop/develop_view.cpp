@@ -2,6 +2,8 @@
 // develop view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/rail_outils.h"
 #include "presets/profils_look.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/calques_developpement.h"
@@ -173,7 +175,7 @@ void DevelopView::construireOutils() {
         if (correcteur_->actif()) leaveHealMode();
     });
     connect(masques_, &OutilMasques::pointageTermine, this, [this] {
-        if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
+        if (!outilsCurseur().armesSansPipette() && !pipetteArmee()) outilsCurseur().curseurRepos();
     });
     remplissage_ = new OutilRemplissageGeneratif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
@@ -208,7 +210,7 @@ void DevelopView::construireOutils() {
                               .zoneImage = [this] { return imageZone(); }});
     selectionsIA_ = new OutilSelectionsIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
-        if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
+        if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) outilsCurseur().curseurRepos();
     });
     relierSelectionsIA();
     detourage_ = new OutilDetourage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
@@ -350,8 +352,8 @@ void DevelopView::buildUi() {
     connect(dispo.histogramme, &HistogramPanel::clippingToggleRequested, aides_, &OutilAidesAffichage::basculerEcretage);
     connect(aides_, &OutilAidesAffichage::ecretageChange, dispo.histogramme, &HistogramPanel::setClippingActive);
     lPanneau->addWidget(dispo.histogramme);
-    installerRailOutils();
-    lPanneau->addWidget(panneau_->rail);
+    dispo.railOutils = rail_->installer(dispo.panneauDev, ordreRail(), dispo.moduleActif);
+    lPanneau->addWidget(rail_->rail());
     dispo.pilesModules = new QStackedWidget(dispo.panneauDev);
     dispo.pilesModules->setObjectName(QStringLiteral("retoucheModules"));
     const char* const pages[] = {"pageEdition", "pageRecadrage", "pageCorrecteur", "pageMasques",

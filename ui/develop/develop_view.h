@@ -103,6 +103,8 @@ struct DispositionDeveloppement;
 class EpreuvageEcran;
 class FilmstripView;
 class OutilAnnotations;
+class OutilsCurseur;
+class RailOutils;
 class OutilApercusIA;
 class OutilExport;
 class OutilPresets;
@@ -498,6 +500,8 @@ public:
     // ---- Canvas input, cursor tools and pipettes
     // The pickers, the targeted-adjustment tool and the colour loupe.
     OutilPipettes& pipettes() const { return *pipettes_; }
+    // The cursor tools' rules between the pickers, the hand and the modes.
+    OutilsCurseur& outilsCurseur() const;
     // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
     void setCursorTool(const QString& id);
     QString cursorTool() const;
@@ -521,8 +525,6 @@ public:
     bool pointeurSurPanneau(const QPointF& p) const;
     // Commits the straightening of wheel notches not yet stored.
     void poserRedressementMoletteEnAttente();
-    // Mask, heal and annotation modes set with none of the switches' effects.
-    void poserModesPourTest(bool masque, bool correcteur, bool annotation);
 
     // ---- Operations of the editing tools that the canvas input hands events
     // to. Crop, masks, heal, generative fill, annotations and the pickers'
@@ -651,8 +653,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    // The keyboard focus is in a value field of the view's panels.
-    bool champSaisieAuFocus() const;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -667,6 +667,7 @@ private:
     // Makes the before/after, picker, crop, heal and annotation tools and
     // wires their signals.
     void construireOutilsRetouche();
+    void construireOutilsCurseur();
     void buildUi();
     void construireBandeau(QVBoxLayout* racine);
     void construireIndicateurChargement();
@@ -726,6 +727,7 @@ private:
     OutilRecadrage* recadrage_ = nullptr;
     OutilCorrecteur* correcteur_ = nullptr;
     OutilAnnotations* annotations_ = nullptr;
+    RailOutils* rail_ = nullptr;
     // The tools the view hands its cross-tool events to, in the canvas's order.
     RegistreOutils outils_;
 
@@ -736,10 +738,8 @@ private:
     std::unique_ptr<DispositionDeveloppement> disposition_;
     // ==== The edit panel: sections, groups, controls and the tool rail.
     std::unique_ptr<PanneauEdition> panneau_;
-    void installerRailOutils();
     // The live edit path of every control of the pages.
     void editionEnDirect();
-    bool transitionGeometrieEnCours() const;
 
     // ==== Crop, heal, history and export pages, presets column
     std::unique_ptr<PagesOutils> pages_;
@@ -781,8 +781,6 @@ private:
     void peindreStatut(QPainter& p, const QRect& z);
 
     // ==== Canvas input, cursor tools and pipettes
-    void curseurRepos();
-    bool outilsArmesSansPipette() const;
     void commencerPan(const QPointF& p);
     double baseZoom() const;
     // Drops the press, stroke or drag in progress (a new photo is opening).

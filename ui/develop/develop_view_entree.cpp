@@ -3,6 +3,7 @@
 // order; what is left goes to QWidget.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/disposition_developpement.h"
@@ -174,7 +175,7 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
     if (outils_.relacher(geste(e)) != nullptr) return;
     if (toile_.panEnCours() && (gauche || e->button() == Qt::MiddleButton)) {
         toile_.arreterPan();
-        curseurRepos();
+        outilsCurseur().curseurRepos();
         return;
     }
     QWidget::mouseReleaseEvent(e);
@@ -216,35 +217,14 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
     if (angle == 0 && alt) angle = e->angleDelta().x();
     int pixels = e->pixelDelta().y();
     if (pixels == 0 && alt) pixels = e->pixelDelta().x();
+    // A scroll phase's start or end turns nothing.
+    if (angle == 0 && pixels == 0) {
+        e->ignore();
+        return;
+    }
     const int sens = (angle != 0 ? angle : pixels) > 0 ? 1 : -1;
-
-    if (recadrage_->actif()) {
-        if (angle == 0 && pixels == 0) {
-            e->ignore();
-            return;
-        }
-        recadrage_->tournerMolette(sens, alt);
-        e->accept();
-        return;
-    }
-    if (remplissage_->actif() && !ctrl) {
-        remplissage_->molette(sens > 0 ? 1 : -1);
-        e->accept();
-        return;
-    }
-    if (correcteur_->actif() && !ctrl) {
-        const double pas = (alt ? 0.001 : 0.006) * sens;
-        if (!correcteur_->redimensionnerSelection(pas)) {
-            auto* curseur = findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider"));
-            const double taille = curseur != nullptr ? curseur->value() / 100.0 : correcteur_->taille();
-            correcteur_->poserTaille(std::clamp(taille + pas, 0.001, 0.25));
-            if (curseur != nullptr) {
-                synchronisationControles_ = true;
-                curseur->setValue(int(std::lround(correcteur_->taille() * 100.0)));
-                synchronisationControles_ = false;
-            }
-        }
-        update();
+    // Crop straightens, the fill and heal brushes step (not under Ctrl).
+    if (outils_.tourner(sens, e->modifiers()) != nullptr) {
         e->accept();
         return;
     }
@@ -360,6 +340,13 @@ namespace {
 // palette) only while the view is shown.
 const char* const kParClavier = "arlCommandeParClavier";
 
+// A spin box or line edit of the view has the focus.
+bool champSaisieAuFocus(const QWidget* vue) {
+    const QWidget* f = QApplication::focusWidget();
+    if (f == nullptr || f == vue || !vue->isAncestorOf(f)) return false;
+    return qobject_cast<const QAbstractSpinBox*>(f) != nullptr || qobject_cast<const QLineEdit*>(f) != nullptr;
+}
+
 }  // namespace
 
 QList<QAction*> DevelopView::commandesClavier() {
@@ -426,12 +413,6 @@ QList<QAction*> DevelopView::commandesClavier() {
     return faites;
 }
 
-bool DevelopView::champSaisieAuFocus() const {
-    const QWidget* f = QApplication::focusWidget();
-    if (f == nullptr || f == this || !isAncestorOf(f)) return false;
-    return qobject_cast<const QAbstractSpinBox*>(f) != nullptr || qobject_cast<const QLineEdit*>(f) != nullptr;
-}
-
 void DevelopView::keyPressEvent(QKeyEvent* e) {
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     const bool shift = mods & Qt::ShiftModifier;
@@ -452,7 +433,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     if (recadrage_->actif()) {
         // Return in a value field confirms the field, which took its value
         // already; crop mode goes on.
-        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && champSaisieAuFocus()) {
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && champSaisieAuFocus(this)) {
             e->accept();
             return;
         }
@@ -501,14 +482,8 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (remplissage_->actif() && remplissage_->masquePeint()) {
-            remplissage_->effacerMasque();
-            return;
-        }
-        if (correcteur_->actif() && correcteur_->selection() >= 0) {
-            correcteur_->deleteSelectedHeal();
-            return;
-        }
+        // The fill's painted mask, then the selected heal spot.
+        if (outils_.touche(k, mods) != nullptr) return;
         break;
     case Qt::Key_Escape:
         if (masques_->tirageDegradeEnCours() || masques_->degradeArmeEffectif()) {

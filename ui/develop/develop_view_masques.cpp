@@ -3,6 +3,7 @@
 
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
@@ -42,7 +43,7 @@ void DevelopView::lierMasques() {
         annulerPointageMasque();
         if (toile_.outilMain()) {
             toile_.poserOutilMain(false);
-            curseurRepos();
+            outilsCurseur().curseurRepos();
         }
         desarmerToutesPipettes();
         if (selectionsIA_->designationArmee()) desarmerSegDesignation();
@@ -63,7 +64,7 @@ void DevelopView::lierMasques() {
         setCursor(Qt::CrossCursor);
         setFocus(Qt::OtherFocusReason);
     };
-    l.curseurRepos = [this] { curseurRepos(); };
+    l.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
     l.annoncerCurseur = [this] { announceCursorTool(); };
     l.carteProfondeur = [this](std::string* chemin, std::string* empreinte) {
         return profondeur().poserCarteProfondeur(chemin, empreinte);

@@ -8,6 +8,8 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/rail_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
@@ -38,6 +40,24 @@
 #include <array>
 #include <functional>
 
+#include "ui/develop/options_developpement.h"
+#include <QAbstractButton>
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
+#include "ui/develop/color_panel.h"
+#include "ui/develop/curve_editor.h"
+#include "ui/presets/film_sim_panel.h"
+#include "ui/develop/tools/export/outil_export.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
+#include "ui/develop/tools/paysage/outil_paysage.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/tools/selections_ia/etat_masques_ia.h"
+#include "ai/vue/reglages_analyse.h"
+
 namespace vantorel {
 
 void DevelopView::flushPendingCommits() {
@@ -50,121 +70,13 @@ void DevelopView::cancelPendingCommits() {
 
 // ---- Tool pages and tool selection
 
-int DevelopView::pageForTool(const QString& id) const {
-    static const std::pair<const char*, int> pages[] = {{"crop", 1},    {"heal", 2},    {"genfill", 2},
-                                                         {"masks", 3},   {"history", 4}, {"presets", 5},
-                                                         {"export", 6},  {"annotations", 6}};
-    for (const auto& [outil, page] : pages)
-        if (id == QLatin1String(outil)) return page;
-    return 0;
-}
-
-void DevelopView::selectToolUi(const QString& id) {
-    DispositionDeveloppement& dispo = *disposition_;
-    if (const int page = pageForTool(id); page == 3)
-        terminerConstruction();
-    else if (estPageOutil(page))
-        terminerPagesOutils();
-    if (id == QLatin1String("presets")) {
-        afficherColonnePresets(true);
-        return;
-    }
-    dispo.moduleActif = id;
-    if (panneau_->rail != nullptr)
-        panneau_->rail->setActive(id == QLatin1String("genfill") ? QStringLiteral("heal") : id);
-    if (dispo.pilesModules != nullptr) dispo.pilesModules->setCurrentIndex(pageForTool(id));
-    majEnteteOnglets();
-}
-
-bool DevelopView::transitionGeometrieEnCours() const {
-    const RevisionsRendu& r = rendus_->revisions();
-    return recadrage_->actif() && (recadrage_->page().uprightEnCours || r.affichee < r.demandee);
-}
-
-void DevelopView::terminerTransitionGeometrieSiPrete() {
-    PanneauEdition& pe = *panneau_;
-    if (pe.outilEnAttente.isEmpty() || transitionGeometrieEnCours()) return;
-    const QString outil = pe.outilEnAttente;
-    const quint64 demande = pe.demandesOutil;
-    const quint64 generation = session_.photoGen();
-    QTimer::singleShot(0, this, [this, outil, demande, generation] {
-        PanneauEdition& p = *panneau_;
-        if (p.outilEnAttente != outil || p.demandesOutil != demande || session_.photoGen() != generation ||
-            !recadrage_->actif())
-            return;
-        p.outilEnAttente.clear();
-        onToolRailSelected(outil);
-    });
-}
-
-const QString& DevelopView::outilEnAttente() const { return panneau_->outilEnAttente; }
-
-void DevelopView::onToolRailSelected(const QString& demande) {
-    PanneauEdition& pe = *panneau_;
-    const QString outil = demande == QLatin1String("annotations") ? QStringLiteral("export") : demande;
-    if (estPageOutil(pageForTool(outil))) terminerPagesOutils();
-    if (outil == QLatin1String("crop")) {
-        pe.outilEnAttente.clear();
-        ++pe.demandesOutil;
-    } else if (outil == QLatin1String("presets")) {
-        afficherColonnePresets(disposition_->hotePresets != nullptr && disposition_->hotePresets->isHidden());
-        if (pe.rail != nullptr) pe.rail->setActive(disposition_->moduleActif);
-        return;
-    } else if (transitionGeometrieEnCours()) {
-        pe.outilEnAttente = outil;
-        ++pe.demandesOutil;
-        return;
-    }
-    if (toile_.outilMain()) quitterModeMain();
-    if (annotations_->actif() && outil != QLatin1String("export")) leaveAnnotMode(true);
-    if (outil == QLatin1String("crop")) {
-        if (recadrage_->actif())
-            selectToolUi(outil);
-        else
-            enterCropMode();
-    } else if (outil == QLatin1String("heal")) {
-        if (correcteur_->actif())
-            selectToolUi(outil);
-        else if (remplissage_->actif())
-            enterHealMode();
-        else
-            ouvrirCorrecteur();
-    } else if (outil == QLatin1String("genfill")) {
-        if (remplissage_->actif())
-            selectToolUi(outil);
-        else
-            remplissage_->entrer();
-    } else if (outil == QLatin1String("masks")) {
-        leaveCropMode(true);
-        if (correcteur_->actif()) leaveHealMode();
-        if (remplissage_->actif()) remplissage_->sortir();
-        const int sel = masques_->selectionne();
-        if (sel >= 0 && sel < int(session_.params().masks.size())) masques_->poserModeActif(true);
-        selectToolUi(outil);
-        announceCursorTool();
-        update();
-    } else {
-        if (pipettes_->blancs()) toggleWbPicker();
-        leaveCropMode(true);
-        if (correcteur_->actif()) leaveHealMode();
-        if (remplissage_->actif()) remplissage_->sortir();
-        if (masques_->modeActif()) leaveMaskMode();
-        selectToolUi(outil);
-        if (outil == QLatin1String("export"))
-            if (auto* s = findChild<CollapsibleSection*>(QStringLiteral("exportSectionAnnotations"));
-                s != nullptr && s->isExpanded())
-                enterAnnotMode();
-        update();
-    }
-}
+int DevelopView::pageForTool(const QString& id) const { return RailOutils::page(id); }
+void DevelopView::selectToolUi(const QString& id) { rail_->montrer(id); }
+void DevelopView::terminerTransitionGeometrieSiPrete() { rail_->terminerTransitionSiPrete(); }
+const QString& DevelopView::outilEnAttente() const { return rail_->enAttente(); }
+void DevelopView::onToolRailSelected(const QString& demande) { rail_->choisir(demande); }
 
 void DevelopView::basculerColonnePresets() { onToolRailSelected(QStringLiteral("presets")); }
-
-void DevelopView::quitterModeMain() {
-    if (!toile_.outilMain()) return;
-    toile_.poserOutilMain(false);
-    curseurRepos();
-}
 
 QMargins DevelopView::margesBandeau() const {
     if (verreflottant::actif()) return {10, 2, 10, 1};
@@ -206,30 +118,7 @@ bool DevelopView::ouvrirReglage(const QString& id) {
     return true;
 }
 
-ToolRail* DevelopView::railOutils() const { return panneau_->rail; }
-
-void DevelopView::installerRailOutils() {
-    DispositionDeveloppement& dispo = *disposition_;
-    PanneauEdition& pe = *panneau_;
-    const std::tuple<const char*, QString, const char*, ToolRail::Icon> outils[] = {
-        {"presets", tr("Presets"), "", ToolRail::Presets},   {"edit", tr("Édition"), "E", ToolRail::Edit},
-        {"crop", tr("Recadrage"), "R", ToolRail::Crop},      {"heal", tr("Correcteur"), "H", ToolRail::Heal},
-        {"masks", tr("Masques"), "K", ToolRail::Masks},      {"history", tr("Historique"), "", ToolRail::History},
-        {"export", tr("Exporter"), "A", ToolRail::Export}};
-    QList<ToolRail::Tool> liste;
-    for (const QString& id : ordreRail())
-        for (const auto& [outil, libelle, touche, icone] : outils)
-            if (id == QLatin1String(outil)) liste.append({id, libelle, QString::fromLatin1(touche), icone});
-    pe.rail = new ToolRail(dispo.panneauDev);
-    pe.rail->setObjectName(QStringLiteral("barreModules"));
-    pe.rail->setHorizontal(true);
-    pe.rail->setTools(liste);
-    pe.rail->setActive(dispo.moduleActif);
-    connect(pe.rail, &ToolRail::toolSelected, this, &DevelopView::onToolRailSelected);
-    connect(pe.rail, &ToolRail::orderChanged, this,
-            [](const QStringList& ids) { QSettings().setValue(QStringLiteral("railOutils/ordre"), ids); });
-    dispo.railOutils = pe.rail;
-}
+ToolRail* DevelopView::railOutils() const { return rail_->rail(); }
 
 void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
 
@@ -249,220 +138,24 @@ bool DevelopView::defectsVisible() const {
 // ---- overlays and diagnostics
 
 
-// ==== Cursor tools and pickers: which tool owns the pointer, arming and
-// disarming the four pickers and the targeted-adjustment tools, the colour
-// sample under an armed picker.
+// ==== Cursor tools and pickers (outils_curseur.h keeps their rules)
 
-void DevelopView::curseurRepos() { setCursor(zoomeAuDelaAjuste() ? Qt::OpenHandCursor : Qt::ArrowCursor); }
-
-bool DevelopView::pipetteArmee() const {
-    if (recadrage_->actif() || masques_->modeActif() || correcteur_->actif()) return false;
-    return pipettes_->uneArmee();
-}
-
-QString DevelopView::cursorTool() const {
-    if (pipettes_->uneArmee()) return QStringLiteral("pipette");
-    if (recadrage_->actif()) return QStringLiteral("crop");
-    if (correcteur_->actif()) return QStringLiteral("heal");
-    if (remplissage_->actif()) return QStringLiteral("genfill");
-    if (toile_.outilMain()) return QStringLiteral("hand");
-    return QStringLiteral("select");
-}
-
-void DevelopView::announceCursorTool() { emit cursorToolChanged(cursorTool()); }
-
-void DevelopView::setCursorTool(const QString& id) {
-    if (id == QLatin1String("hand")) {
-        desarmerToutesPipettes();
-        leaveCropMode(true);
-        if (correcteur_->actif()) leaveHealMode();
-        if (remplissage_->actif()) remplissage_->sortir();
-        if (masques_->modeActif()) leaveMaskMode();
-        toile_.poserOutilMain(true);
-        setCursor(Qt::OpenHandCursor);
-        announceCursorTool();
-        update();
-        return;
-    }
-    toile_.poserOutilMain(false);
-    if (id == QLatin1String("crop")) {
-        if (!recadrage_->actif()) enterCropMode();
-        announceCursorTool();
-    } else if (id == QLatin1String("heal")) {
-        if (!correcteur_->actif()) {
-            if (remplissage_->actif())
-                enterHealMode();
-            else
-                ouvrirCorrecteur();
-        }
-        announceCursorTool();
-    } else if (id == QLatin1String("pipette")) {
-        if (pipettes_->uneArmee()) {
-            desarmerToutesPipettes();
-            curseurRepos();
-            announceCursorTool();
-        } else {
-            armPipette(pipettes_->dernierePipette());
-        }
-    } else {
-        desarmerToutesPipettes();
-        leaveCropMode(true);
-        if (correcteur_->actif()) leaveHealMode();
-        if (remplissage_->actif()) remplissage_->sortir();
-        curseurRepos();
-        announceCursorTool();
-    }
-    update();
-}
-
-void DevelopView::armPipette(const QString& kind) {
-    if (toile_.outilMain()) {
-        toile_.poserOutilMain(false);
-        curseurRepos();
-    }
-    desarmerToutesPipettes();
-    pipettes_->poserDernierePipette(kind);
-    if (kind == QLatin1String("harmonisation"))
-        toggleNormalizePicker();
-    else if (kind == QLatin1String("negatif"))
-        toggleNegativePicker();
-    else if (kind == QLatin1String("tsl"))
-        armTargetTool(2);
-    else
-        toggleWbPicker();
-    announceCursorTool();
-    update();
-}
-
-void DevelopView::desarmerToutesPipettes() {
-    if (pipettes_->blancs()) toggleWbPicker();
-    if (pipettes_->ciblee()) toggleTargetedPicker();
-    if (pipettes_->harmonisation()) toggleNormalizePicker();
-    if (pipettes_->negatif()) toggleNegativePicker();
-    if (pipettes_->outilCible() != 0) armTargetTool(pipettes_->outilCible());
-    annulerPointageMasque();
-    desarmerSegDesignation();
-}
-
-void DevelopView::toggleWbPicker() {
-    if (pipettes_->basculerBlancs()) {
-        leaveCropMode(true);
-        if (masques_->modeActif()) leaveMaskMode();
-        if (correcteur_->actif()) leaveHealMode();
-        desarmerSegDesignation();
-        setCursor(Qt::CrossCursor);
-    } else {
-        curseurRepos();
-    }
-    if (!pipetteArmee()) pipettes_->masquerLoupe();
-    announceCursorTool();
-    update();
-}
-
-// The targeted, normalise and negative pickers share one rule: arming one
-// disarms the other pickers, the target tool and segmentation designation.
-// `arme`: the picker's state once flipped.
-static void basculerPipette(DevelopView* vue, bool arme, const std::function<void()>& desarmerAutres) {
-    if (arme) {
-        desarmerAutres();
-        vue->setCursor(Qt::CrossCursor);
-    } else {
-        vue->setCursor(Qt::ArrowCursor);
-    }
-}
-
-void DevelopView::toggleTargetedPicker() {
-    const bool arme = pipettes_->basculerCiblee();
-    basculerPipette(this, arme, [this] {
-        if (pipettes_->blancs()) toggleWbPicker();
-        if (pipettes_->harmonisation()) toggleNormalizePicker();
-        if (pipettes_->negatif()) toggleNegativePicker();
-        if (pipettes_->outilCible() != 0) armTargetTool(pipettes_->outilCible());
-        desarmerSegDesignation();
-    });
-    if (pipettes_->ciblee()) setCursor(Qt::CrossCursor);
-    if (!pipetteArmee()) pipettes_->masquerLoupe();
-    update();
-}
-
-void DevelopView::toggleNormalizePicker() {
-    const bool arme = pipettes_->basculerHarmonisation();
-    basculerPipette(this, arme, [this] {
-        if (pipettes_->blancs()) toggleWbPicker();
-        if (pipettes_->ciblee()) toggleTargetedPicker();
-        if (pipettes_->negatif()) toggleNegativePicker();
-        if (pipettes_->outilCible() != 0) armTargetTool(pipettes_->outilCible());
-        desarmerSegDesignation();
-    });
-    if (pipettes_->harmonisation()) setCursor(Qt::CrossCursor);
-    if (!pipetteArmee()) pipettes_->masquerLoupe();
-    update();
-}
-
-void DevelopView::toggleNegativePicker() {
-    const bool arme = pipettes_->basculerNegatif();
-    basculerPipette(this, arme, [this] {
-        if (pipettes_->blancs()) toggleWbPicker();
-        if (pipettes_->ciblee()) toggleTargetedPicker();
-        if (pipettes_->harmonisation()) toggleNormalizePicker();
-        if (pipettes_->outilCible() != 0) armTargetTool(pipettes_->outilCible());
-        desarmerSegDesignation();
-    });
-    if (pipettes_->negatif()) setCursor(Qt::CrossCursor);
-    if (!pipetteArmee()) pipettes_->masquerLoupe();
-    update();
-}
-
-void DevelopView::armTargetTool(TargetTool t) {
-    if (pipettes_->armerOutilCible(t) != 0) {
-        if (pipettes_->blancs()) toggleWbPicker();
-        desarmerSegDesignation();
-    }
-    setCursor(pipettes_->outilCible() != 0 ? Qt::CrossCursor : Qt::ArrowCursor);
-    update();
-}
-
-// Whether something other than a picker keeps a cursor of its own.
-bool DevelopView::outilsArmesSansPipette() const {
-    return recadrage_->actif() || correcteur_->actif() || selectionsIA_->designationArmee() ||
-           selectionsIA_->designationDetourage();
-}
-
+OutilsCurseur& DevelopView::outilsCurseur() const { return rail_->curseurs(); }
+bool DevelopView::pipetteArmee() const { return outilsCurseur().pipetteArmee(); }
+QString DevelopView::cursorTool() const { return outilsCurseur().outil(); }
+void DevelopView::announceCursorTool() { outilsCurseur().annoncer(); }
+void DevelopView::setCursorTool(const QString& id) { outilsCurseur().choisirOutil(id); }
+void DevelopView::armPipette(const QString& kind) { outilsCurseur().armerPipette(kind); }
+void DevelopView::desarmerToutesPipettes() { outilsCurseur().desarmerPipettes(); }
+void DevelopView::toggleWbPicker() { outilsCurseur().basculerBlancs(); }
+void DevelopView::toggleTargetedPicker() { outilsCurseur().basculerCiblee(); }
+void DevelopView::toggleNormalizePicker() { outilsCurseur().basculerHarmonisation(); }
+void DevelopView::toggleNegativePicker() { outilsCurseur().basculerNegatif(); }
+void DevelopView::armTargetTool(TargetTool t) { outilsCurseur().armerOutilCible(t); }
 void DevelopView::annulerPointageMasque() { masques_->annulerPointage(); }
-void DevelopView::leaveMaskMode() {
-    masques_->annulerTirageDegrade(false);
-    masques_->annulerPoseLineaire();
-    masques_->etat().trait.enCours = false;
-    masques_->etat().pulse = false;
-    masques_->quitterMode();
-}
-
-void DevelopView::enterAnnotMode() {
-    terminerPagesOutils();
-    if (toile_.outilMain()) {
-        toile_.poserOutilMain(false);
-        curseurRepos();
-    }
-    if (!session_.photo()) return;
-    leaveCropMode(true);
-    if (correcteur_->actif()) leaveHealMode();
-    if (masques_->modeActif()) leaveMaskMode();
-    if (pipettes_->blancs()) toggleWbPicker();
-    desarmerSegDesignation();
-    annotations_->entrer();
-    if (auto* section = findChild<CollapsibleSection*>(QStringLiteral("section-annotations"));
-        section != nullptr && !section->isExpanded())
-        section->setExpanded(true);
-    annotations_->synchroniserBoutons();
-    setCursor(Qt::CrossCursor);
-    update();
-}
-
-void DevelopView::poserModesPourTest(bool masque, bool correcteur, bool annotation) {
-    masques_->poserModeActif(masque);
-    correcteur_->poserActif(correcteur);
-    annotations_->poserActif(annotation);
-}
+void DevelopView::leaveMaskMode() { outilsCurseur().quitterMasques(); }
+void DevelopView::enterAnnotMode() { outilsCurseur().entrerAnnotations(); }
+void DevelopView::quitterModeMain() { outilsCurseur().quitterMain(); }
 
 void DevelopView::pickTargetedColorAt(const QPointF& p) {
     const int index = pipettes_->ajouterCouleurCibleeA(p);
@@ -474,6 +167,379 @@ void DevelopView::pickTargetedColorAt(const QPointF& p) {
     syncTargetedControls();
     onParamsEdited();
     onParamsCommitted(tr("Couleur ciblée"));
+}
+
+// ==== The editing tools the canvas input hands events to, and their links
+
+void DevelopView::construireOutilsRetouche() {
+    const auto repeindre = qOverload<>(&QWidget::update);
+
+    avantApres_ = new OutilAvantApres(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    avantApres_->poserSource({[this] { return rendus_->base(); }, [this] { return rendus_->epoqueRefus(); },
+                              [this] { return ressourcesLiees(); }});
+    avantApres_->poserRecadrage([this] { return recadrage_->actif(); });
+    avantApres_->poserEcran(
+        [this](const QImage& image, const QSize& cible) { return toile_.minifiee(versEcran(image, false), cible); });
+    connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
+    connect(avantApres_, &OutilAvantApres::affichageChange, this, [this] {
+        majZoneChargement();
+        update();
+    });
+    connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
+        apercusIA_->majEtatDebruitage();
+        apercusIA_->majEtatDeflou();
+        majZoneChargement();
+    });
+    // The loading indicator waits for the before image only while it is asked.
+    connect(avantApres_, &OutilAvantApres::attenteFinie, this, &DevelopView::majZoneChargement);
+    connect(avantApres_, &OutilAvantApres::messageRendu, this, [this](const QString& message) { rendus_->messageRendu() = message; });
+    connect(avantApres_, &OutilAvantApres::renduRefuse, this, &DevelopView::afficherRefusRendu);
+    connect(avantApres_, &OutilAvantApres::reglagesPermutes, this, [this] {
+        syncSlidersFromParams();
+        scheduleRender();
+    });
+
+    pipettes_ = new OutilPipettes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    relierPipettes();
+    // The masks' pointing, the pickers and the click designation come first
+    // in the canvas order.
+    auto* pointage = new OutilPointage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    relierPointage(pointage);
+    outils_.ajouter(pointage);
+    outils_.ajouter(pipettes_);
+    outils_.ajouter(selectionsIA_);
+
+    recadrage_ = new OutilRecadrage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    connect(recadrage_, &OutilRecadrage::zoomAjusteDemande, this, [this] {
+        toile_.poserZoom(0, 0.0);
+        toile_.arreterPan();
+    });
+    connect(recadrage_, &OutilRecadrage::pageDemandee, this, &DevelopView::selectToolUi);
+    connect(recadrage_, &OutilRecadrage::renduDemande, this, &DevelopView::scheduleRender);
+    connect(recadrage_, &OutilRecadrage::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
+    connect(recadrage_, &OutilRecadrage::repeindre, this, &DevelopView::repeindreRecadrage);
+    connect(recadrage_, &OutilRecadrage::modeChange, this, [this](bool actif) {
+        // A render made for crop mode is never shown after it.
+        if (!actif) rendus_->revisions().minimale = rendus_->revisions().demandee;
+        emit zoomChange();
+    });
+    lierOutilRecadrage();
+    connect(recadrage_, &OutilRecadrage::outilsDesarmes, this, [this](bool regle) {
+        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRedresserBtn")); regle && b != nullptr)
+            b->setChecked(false);
+        setCursor(Qt::ArrowCursor);
+    });
+
+    correcteur_ = new OutilCorrecteur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    connect(correcteur_, &OutilCorrecteur::pageDemandee, this, &DevelopView::selectToolUi);
+    connect(correcteur_, &OutilCorrecteur::renduDemande, this, &DevelopView::scheduleRender);
+    connect(correcteur_, &OutilCorrecteur::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
+    connect(correcteur_, &OutilCorrecteur::repeindre, this, repeindre);
+    relierOperationsCorrecteur();
+
+    annotations_ = new OutilAnnotations(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    annotations_->poserLiens({.hote = [this]() -> QWidget* { return this; },
+                              .curseur = [this](Qt::CursorShape forme) { setCursor(forme); },
+                              .boutonPsd = [this] { return export_->boutonPsd(); },
+                              .statutPsd = [this] { return export_->statutPsd(); },
+                              .cible = [this] { return annotTargetRect(); }});
+    connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
+    connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
+    connect(annotations_, &OutilAnnotations::etatChange, annotations_, &OutilAnnotations::synchroniserBoutons);
+    connect(annotations_, &OutilAnnotations::message, this, [this](const QString& message) {
+        rendus_->messageRendu() = message;
+        update();
+    });
+    construireOutilsCurseur();
+}
+
+void DevelopView::construireOutilsCurseur() {
+    const OutilsCurseur::Outils outils{.pipettes = pipettes_, .recadrage = recadrage_, .correcteur = correcteur_,
+                                       .remplissage = remplissage_, .masques = masques_, .annotations = annotations_,
+                                       .selections = selectionsIA_, .toile = &toile_};
+    rail_ = new RailOutils(outils, this);
+    outilsCurseur().poserLiens({.hote = this,
+                                .zoomeAuDelaAjuste = [this] { return zoomeAuDelaAjuste(); },
+                                .entrerRecadrage = [this] { enterCropMode(); },
+                                .quitterRecadrage = [this] { leaveCropMode(true); },
+                                .terminerPages = [this] { terminerPagesOutils(); },
+                                .choisirPage = [this](const QString& id) { selectToolUi(id); }});
+    connect(&outilsCurseur(), &OutilsCurseur::outilChange, this, &DevelopView::cursorToolChanged);
+
+    rail_->poserLiens(
+        {.hote = this,
+         .terminerConstruction = [this] { terminerConstruction(); },
+         .terminerPages = [this] { terminerPagesOutils(); },
+         .presetsCaches =
+             [this] { return disposition_->hotePresets != nullptr && disposition_->hotePresets->isHidden(); },
+         .afficherPresets = [this](bool visible) { afficherColonnePresets(visible); },
+         .moduleActif = [this] { return disposition_->moduleActif; },
+         .poserModuleActif = [this](const QString& id) { disposition_->moduleActif = id; },
+         .pages = [this] { return disposition_->pilesModules; },
+         .majEntete = [this] { majEnteteOnglets(); },
+         .geometrieEnCours =
+             [this] {
+                 const RevisionsRendu& r = rendus_->revisions();
+                 return recadrage_->actif() && (recadrage_->page().uprightEnCours || r.affichee < r.demandee);
+             },
+         .entrerRecadrage = [this] { enterCropMode(); },
+         .quitterRecadrage = [this] { leaveCropMode(true); }});
+}
+
+// ---- Crop and straightening
+
+bool DevelopView::pivotMiroirDisponible() const { return recadrage_->pivotMiroirDisponible(); }
+
+int DevelopView::hitTestCrop(const QPointF& p) const { return recadrage_->hitTestCrop(p); }
+void DevelopView::dragCropTo(const QPointF& p) { recadrage_->dragCropTo(p); }
+void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedressementEnAttente(); }
+
+// ---- Masks and gradients
+
+
+// ---- Heal
+
+void DevelopView::enterHealMode() { outilsCurseur().entrerCorrecteur(); }
+void DevelopView::leaveHealMode() { outilsCurseur().quitterCorrecteur(); }
+void DevelopView::ouvrirCorrecteur() { outilsCurseur().ouvrirCorrecteur(); }
+
+// ---- Annotations and presets
+
+void DevelopView::saveAnnotations() { annotations_->saveAnnotations(); }
+
+void DevelopView::leaveAnnotMode(bool enregistrer) { outilsCurseur().quitterAnnotations(enregistrer); }
+
+// ---- What the opening scenarios set of the view
+
+void DevelopView::montrerChampMasque() { calques_->fonduMaskField().poser(1.0); }
+
+void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
+    if (curseur == nullptr) return;
+    synchronisationControles_ = true;
+    curseur->setValue(valeur);
+    synchronisationControles_ = false;
+}
+
+void DevelopView::poserSeuilDefauts(int seuil) { calques_->poserSeuilDefauts(seuil); }
+
+void DevelopView::poserDefautsActifs(bool actifs) { calques_->poserDefautsActifs(actifs); }
+
+// ---- The pickers' links
+
+void DevelopView::relierPipettes() {
+    OutilPipettes::Liens liens;
+    liens.pointImage = [this](const QPointF& p) { return imagePointAtDev(p); };
+    liens.cibleModifiee = [this](OutilPipettes::TargetTool outil) {
+        PanneauEdition& pe = *panneau_;
+        if (outil == 1) {
+            if (pe.courbe.courbes != nullptr) pe.courbe.courbes->setParams(session_.params());
+        } else if (pe.couleur.couleurs != nullptr) {
+            pe.couleur.couleurs->setParams(session_.params());
+        }
+        if (synchronisationControles_ || !session_.photo()) return;
+        collectParamsFromSliders();
+        session_.paramsApercu().reset();
+        if (pe.film.films != nullptr) pe.film.films->differerVignettes(1500);
+        scheduleRender();
+        scheduleDragPreview();
+    };
+    liens.autreModeActif = [this] {
+        return recadrage_->actif() || masques_->modeActif() || correcteur_->actif() || montreAvant();
+    };
+    liens.rafraichir = [this] { update(); };
+    liens.toileOccupee = [this] { return recadrage_->actif() || masques_->modeActif() || correcteur_->actif(); };
+    liens.choisir = [this](OutilPipettes::Sorte sorte, const QPointF& p) {
+        switch (sorte) {
+        case OutilPipettes::Sorte::Ciblee: pickTargetedColorAt(p); break;
+        case OutilPipettes::Sorte::Harmonisation: pipettes_->harmonisationPhotos().choisirZoneA(p); break;
+        case OutilPipettes::Sorte::Negatif: pickNegativeBaseAt(p); break;
+        case OutilPipettes::Sorte::Blancs: balanceBlancs_->pipetteA(p); break;
+        }
+    };
+    liens.basculer = [this](OutilPipettes::Sorte sorte) {
+        switch (sorte) {
+        case OutilPipettes::Sorte::Ciblee: toggleTargetedPicker(); break;
+        case OutilPipettes::Sorte::Harmonisation: toggleNormalizePicker(); break;
+        case OutilPipettes::Sorte::Negatif: toggleNegativePicker(); break;
+        case OutilPipettes::Sorte::Blancs: toggleWbPicker(); break;
+        }
+    };
+    liens.rearmerCible = [this](OutilPipettes::TargetTool t) { armTargetTool(t); };
+    liens.zoneImage = [this] { return imageZone(); };
+    pipettes_->poserLiens(std::move(liens));
+    HarmonisationPhotos& h = pipettes_->harmonisationPhotos();
+    h.poserLiens({.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); },
+                  .ressources = [this] { return ressourcesLiees(); },
+                  .synchroniser = [this] { syncSlidersFromParams(); },
+                  .rendre = [this] { scheduleRender(); },
+                  .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                  .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
+                  .majInfo = [this] { updateHarmonizeInfo(); },
+                  .terminerLignes = [this] { terminerLignesDifferees(QStringLiteral("edition-harmonisation")); },
+                  .boutonDefinir = [this]() -> QAbstractButton* { return panneau_->harmonisation.definirAccord; },
+                  .boutonAccorder = [this]() -> QAbstractButton* { return panneau_->harmonisation.accorder; },
+                  .intensite =
+                      [this] {
+                          const SliderRow* intensite = panneau_->ligne("matchLook.strength");
+                          return intensite != nullptr ? intensite->value() : 100.0;
+                      },
+                  .desarmerPipette =
+                      [this] {
+                          if (pipettes_->harmonisation()) toggleNormalizePicker();
+                      }});
+    connect(&h, &HarmonisationPhotos::repeindre, this, qOverload<>(&QWidget::update));
+}
+
+// ---- The AI selections, cut-out and pointing tools' links
+
+OutilPointage& DevelopView::pointage() const { return *outils_.trouver<OutilPointage>(); }
+
+void DevelopView::relierPointage(OutilPointage* outil) {
+    OutilPointage::Liens l;
+    l.vue = this;
+    l.masques = masques_;
+    l.selections = selectionsIA_;
+    l.detourage = detourage_;
+    l.terminerConstruction = [this] { terminerConstruction(); };
+    l.selectionSemantiqueEnCours = [this] { return elementsPaysage().selectionSemantiqueEnCours(); };
+    l.ouvrirMenuPaysage = [this] { elementsPaysage().ouvrirMenuPaysage(); };
+    l.lancerSelectionSemantique = [this](ai::ClasseSemantique classe, bool auPoint, double u, double v) {
+        elementsPaysage().lancerSelectionSemantique(classe, auPoint, u, v);
+    };
+    l.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
+    l.desarmerPipettes = [this] { desarmerToutesPipettes(); };
+    l.cibleMasques = [this] { return masques_->maskTargetRect(); };
+    l.versRepereMasques = [this](const QPointF& p) { return masques_->versRepereMasques(p); };
+    l.choisirPage = [this](const QString& id) { selectToolUi(id); };
+    l.annoncerCurseur = [this] { announceCursorTool(); };
+    outil->poserLiens(std::move(l));
+    connect(outil, &OutilPointage::repeindre, this, qOverload<>(&QWidget::update));
+}
+
+void DevelopView::relierSelectionsIA() {
+    OutilSelectionsIA::Liens l;
+    l.racine = this;
+    l.fondu = &calques_->fonduZone();
+    l.synchronisation = [this] { return synchronisationControles_; };
+    l.recadrageActif = [this] { return recadrage_->actif(); };
+    l.correcteurActif = [this] { return correcteur_->actif(); };
+    l.carteProfondeur = [this]() -> std::shared_ptr<const engine::ops::CarteFlou> {
+        const QString chemin = profondeur().cheminCarteFlouAttendu();
+        if (chemin.isEmpty()) return nullptr;
+        std::shared_ptr<const engine::ops::CarteFlou> carte = profondeur().chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
+        return engine::ops::carteFlouValide(carte.get()) ? carte : nullptr;
+    };
+    l.chargerCarte = [this](const std::string& chemin) { return profondeur().chargerCarteProfondeurUi(chemin); };
+    l.poserCarte = [this](std::string* chemin, std::string* empreinte) {
+        return profondeur().poserCarteProfondeur(chemin, empreinte);
+    };
+    l.curseursPaysage = [this] { return paysage().scene().curseurs; };
+    l.affiche = [this] { return masques_->afficheMasques(); };
+    l.cibleMasques = [this] { return masques_->maskTargetRect(); };
+    l.versRepereMasques = [this](const QPointF& p) { return masques_->versRepereMasques(p); };
+    l.valider = [this](const QString& libelle) {
+        onParamsEdited();
+        onParamsCommitted(libelle);
+        profondeurCreative().majEtatProfondeurCreative();
+    };
+    l.modelesTenusAilleurs = [this] { return profondeur_ != nullptr && profondeur_->estimateur != nullptr; };
+    l.libererModelesAilleurs = [this] {
+        if (detourage_->designationSiCreee() != nullptr) detourage_->designationSiCreee()->poserSegmenteur(nullptr);
+        if (profondeur_ != nullptr) profondeur_->estimateur.reset();
+    };
+    l.terminerConstruction = [this] { terminerConstruction(); };
+    l.quitterModes = [this] {
+        quitterModeMain();
+        desarmerToutesPipettes();
+        leaveCropMode(true);
+        if (correcteur_->actif()) leaveHealMode();
+        masques_->annulerTirageDegrade(false);
+        annulerPointageMasque();
+    };
+    l.annoncerCurseur = [this] { announceCursorTool(); };
+    l.cadreMasques = [this] {
+        QRect r;
+        masques_->repereMasquesVersEcran(masques_->afficheMasques(), &r);
+        return r;
+    };
+    l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
+        return poserMasqueSelection(index, raster);
+    };
+    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
+        return masques_->ajouterMasqueRaster(nom, raster, inverse);
+    };
+    l.detourerAuPoint = [this](const QPointF& p) { detourage_->detourerAuPoint(p); };
+    selectionsIA_->poserLiens(std::move(l));
+    connect(selectionsIA_, &OutilSelectionsIA::repeindre, this, qOverload<>(&QWidget::update));
+    connect(selectionsIA_, &OutilSelectionsIA::zoneExpiree, this, [this] { selectionsIA_->retirerZone(false); });
+    connect(selectionsIA_, &OutilSelectionsIA::zoneRetiree, this, [this](bool montree) {
+        if (detourage_->designationActive() && detourage_->designationSiCreee()->zoneCourante())
+            detourage_->majDesignationDetourage();
+        else if (montree)
+            update();
+    });
+}
+
+engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopParams& reglages) {
+    return ai::vue::reglagesPourAnalyse(reglages);
+}
+
+void DevelopView::relierDetourage() {
+    OutilDetourage::Liens l;
+    l.vue = this;
+    l.selections = selectionsIA_;
+    l.synchronisation = [this] { return synchronisationControles_; };
+    l.poserSynchronisation = [this](bool actif) { synchronisationControles_ = actif; };
+    l.edite = [this] { onParamsEdited(); };
+    l.valide = [this](const QString& libelle) { onParamsCommitted(libelle); };
+    l.montrerEnCours = [this](bool montrer) { selectionsIA_->montrerMasqueEnCours(montrer); };
+    l.majPointage = [this] { pointage().majConsigne(); };
+    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
+        return masques_->ajouterMasqueRaster(nom, raster, inverse);
+    };
+    l.normaliser = [this](const QPointF& p) { return masques_->pointNormaliseMasques(p); };
+    l.depuisRepereMasques = [this](const QPointF& p) { return masques_->depuisRepereMasques(p); };
+    l.cible = [this] { return masques_->maskTargetRect(); };
+    l.affiche = [this] { return masques_->afficheMasques(); };
+    l.autreModeActif = [this] { return recadrage_->actif() || correcteur_->actif(); };
+    l.zoomActif = [this] { return zoomActive(); };
+    l.avantPinceau = [this] {
+        annulerPointageMasque();
+        masques_->annulerTirageDegrade(false);
+    };
+    l.libererOutils = [this] {
+        quitterModeMain();
+        desarmerToutesPipettes();
+        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+    };
+    detourage_->poserLiens(std::move(l));
+    connect(detourage_, &OutilDetourage::repeindre, this, qOverload<>(&QWidget::update));
+}
+
+void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
+
+int DevelopView::poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster) {
+    auto& masks = session_.params().masks;
+    if (index >= 0 && index < int(masks.size()) && masks[size_t(index)].type == LocalMask::Type::Raster) {
+        masks[size_t(index)].raster = raster;
+        masques_->selectionner(index);
+    } else {
+        LocalMask m;
+        m.type = LocalMask::Type::Raster;
+        m.raster = raster;
+        masks.push_back(std::move(m));
+        index = int(masks.size()) - 1;
+        masques_->selectionner(index);
+        masques_->poserModeActif(true);
+        correcteur_->poserActif(false);
+        masques_->deplierMasque(index);
+    }
+    masques_->reloadMaskList();
+    masques_->syncMaskControls();
+    scheduleRender();
+    masques_->commitMasque(tr("Sélection automatique"));
+    masques_->pulseMaskField();
+    return index;
 }
 
 }  // namespace vantorel

@@ -4,6 +4,7 @@
 // the guides use.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/rail_outils.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
@@ -68,9 +69,7 @@ void DevelopView::enterCropMode() {
 
 void DevelopView::leaveCropMode(bool valider) {
     if (!recadrage_->actif()) return;
-    PanneauEdition& pe = *panneau_;
-    pe.outilEnAttente.clear();
-    ++pe.demandesOutil;
+    rail_->oublierAttente();
     recadrage_->sortirMode(valider);
     if (recadrage_->rognerImageAffichee()) {
         emit displayImageChanged(rendus_->image());

@@ -6,6 +6,7 @@
 // Also the view's side of the depth tool: its links to the view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
@@ -164,7 +165,7 @@ OutilPaysage& DevelopView::paysage() const {
         return true;
     };
     liens.hote = vue;
-    liens.curseurRepos = [vue] { vue->curseurRepos(); };
+    liens.curseurRepos = [vue] { vue->outilsCurseur().curseurRepos(); };
     liens.majZones = [vue] { vue->selectionsIA_->majZonesCurseurs(); };
     paysage_->poserLiens(std::move(liens));
     return *paysage_;

@@ -255,11 +255,6 @@ struct PanneauEdition {
     NudgeEdition nudge;
     BoutonsOccupes occupes;
     QString infobulleBase;
-
-    // The rail, and a tool waiting for a geometry change to settle.
-    ToolRail* rail = nullptr;
-    QString outilEnAttente;
-    quint64 demandesOutil = 0;
 };
 
 }  // namespace vantorel

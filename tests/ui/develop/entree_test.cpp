@@ -90,6 +90,13 @@ protected:
         return e.isAccepted();
     }
     double facteur() const { return vue_->zoomFactor(); }
+    // The mask, heal and annotation modes set on the tools, none of the
+    // switches' effects.
+    void poserModes(bool masque, bool correcteur, bool annotation) {
+        vue_->masques().poserModeActif(masque);
+        vue_->correcteur().poserActif(correcteur);
+        vue_->annotations().poserActif(annotation);
+    }
 
     std::unique_ptr<DevelopView> vue_;
 };
@@ -207,7 +214,7 @@ TEST_F(Entree, HealWheelResizesTheSelectedSpotWithinItsBounds) {
         s.radius = c.rayon;
         p.heals = {s};
         vue_->session().params() = p;
-        vue_->poserModesPourTest(false, true, false);
+        poserModes(false, true, false);
         vue_->correcteur().selectionner(0);
         EXPECT_TRUE(molette(centre(), c.angle, c.mods));
         EXPECT_NEAR(vue_->session().params().heals.front().radius, c.attendu, 1e-12) << c.rayon << " " << c.angle;
@@ -215,10 +222,53 @@ TEST_F(Entree, HealWheelResizesTheSelectedSpotWithinItsBounds) {
     }
 }
 
+TEST_F(Entree, AWheelEventWithoutDeltaChangesNoBrushAndNoZoom) {
+    vantorel::engine::DevelopParams p;
+    vantorel::engine::HealSpot s;
+    s.radius = 0.05;
+    p.heals = {s};
+    vue_->session().params() = p;
+    poserModes(false, true, false);
+    vue_->correcteur().selectionner(0);
+    const double taille = vue_->correcteur().taille();
+    // A trackpad's scroll phases start and end with no delta.
+    EXPECT_FALSE(molette(centre(), 0, Qt::NoModifier, 0));
+    EXPECT_DOUBLE_EQ(vue_->session().params().heals.front().radius, 0.05);
+    EXPECT_DOUBLE_EQ(vue_->correcteur().taille(), taille);
+    poserModes(false, false, false);
+    EXPECT_FALSE(molette(centre(), 0, Qt::NoModifier, 0));
+    EXPECT_FALSE(vue_->zoomActive());
+}
+
+TEST_F(Entree, DeleteRemovesTheSelectedHealSpotOnlyInHealMode) {
+    vue_->session().photo() = photoEntree();
+    vantorel::engine::DevelopParams p;
+    for (double rayon : {0.02, 0.05, 0.08}) {
+        vantorel::engine::HealSpot s;
+        s.radius = rayon;
+        p.heals.push_back(s);
+    }
+    vue_->session().params() = p;
+    const auto& spots = vue_->session().params().heals;
+    vue_->correcteur().selectionner(1);
+    QTest::keyClick(vue_.get(), Qt::Key_Delete);
+    EXPECT_EQ(spots.size(), 3u) << "heal mode off";
+    poserModes(false, true, false);
+    QTest::keyClick(vue_.get(), Qt::Key_Delete);
+    ASSERT_EQ(spots.size(), 2u);
+    EXPECT_DOUBLE_EQ(spots[1].radius, 0.08);
+    QTest::keyClick(vue_.get(), Qt::Key_Backspace);
+    ASSERT_EQ(spots.size(), 1u);
+    EXPECT_DOUBLE_EQ(spots[0].radius, 0.02);
+    vue_->correcteur().selectionner(-1);
+    QTest::keyClick(vue_.get(), Qt::Key_Delete);
+    EXPECT_EQ(spots.size(), 1u) << "nothing selected";
+}
+
 TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     QSignalSpy retour(vue_.get(), &DevelopView::backRequested);
     vue_->session().photo() = photoEntree();
-    vue_->poserModesPourTest(true, false, false);
+    poserModes(true, false, false);
     vue_->toggleTargetedPicker();
     ASSERT_TRUE(vue_->pipettes().ciblee());
     ASSERT_TRUE(vue_->masques().modeActif());  // this picker leaves mask mode alone
@@ -234,7 +284,7 @@ TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     EXPECT_EQ(retour.count(), 1);
 
     // Then the target tool, heal, mask and annotation modes, one per press.
-    vue_->poserModesPourTest(true, true, true);
+    poserModes(true, true, true);
     vue_->armTargetTool(1);
     const std::vector<std::function<bool()>> ordre = {
         [&] { return vue_->pipettes().outilCible() != 0; },
@@ -392,13 +442,13 @@ TEST_F(Entree, PickersArmOneAtATimeAndTheCursorToolFollows) {
 
     // White balance leaves mask and heal modes; the three others do not.
     vue_->desarmerToutesPipettes();
-    vue_->poserModesPourTest(true, false, false);
+    poserModes(true, false, false);
     vue_->toggleNormalizePicker();
     EXPECT_TRUE(vue_->masques().modeActif());
     vue_->toggleNormalizePicker();
     vue_->toggleWbPicker();
     EXPECT_FALSE(vue_->masques().modeActif());
-    vue_->poserModesPourTest(false, true, false);
+    poserModes(false, true, false);
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
     vue_->toggleWbPicker();
     vue_->toggleWbPicker();
@@ -434,7 +484,7 @@ TEST_F(Entree, LoupeSamplesTheMeanUnderAnArmedPickerOnly) {
     const int blancs = std::clamp(px.x() + 2, 149, 299) - 149;
     EXPECT_NEAR(qRed(vue_->pipettes().couleurLoupe()), 250.0 * std::clamp(blancs, 0, 5) / 5.0, 1.0);
 
-    vue_->poserModesPourTest(true, false, false);
+    poserModes(true, false, false);
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
     EXPECT_EQ(vue_->pipettes().pixelLoupe(), QPoint(-1, -1));
 }
@@ -451,12 +501,12 @@ TEST_F(Entree, ALeftPressGoesToTheArmedPickerThenToTheTargetTool) {
     ASSERT_TRUE(vue_->pipettes().ciblee());
     ASSERT_EQ(vue_->pipettes().outilCible(), 2);
 
-    vue_->poserModesPourTest(true, false, false);
+    poserModes(true, false, false);
     souris(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, c);
     souris(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, c);
     EXPECT_TRUE(couleurs.empty()) << "masks mode keeps the press";
     EXPECT_FALSE(vue_->pipettes().outilCibleGlisse());
-    vue_->poserModesPourTest(false, false, false);
+    poserModes(false, false, false);
 
     souris(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, c);
     souris(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, c);
@@ -537,7 +587,7 @@ TEST_F(EntreeCatalogue, OpeningAPhotoDropsTheStrokeInProgress) {
 TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {
     vue_->session().photo() = photoEntree();
     vue_->session().params().masks.resize(1);
-    vue_->poserModesPourTest(false, true, false);
+    poserModes(false, true, false);
     vue_->toggleMaskMode();
     EXPECT_TRUE(vue_->masques().modeActif());
     EXPECT_FALSE(vue_->correcteur().actif());

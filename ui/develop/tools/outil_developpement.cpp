@@ -15,6 +15,7 @@ bool OutilDeveloppement::appuyerToile(const GesteToile&) { return false; }
 bool OutilDeveloppement::deplacerToile(const GesteToile&) { return false; }
 bool OutilDeveloppement::relacherToile(const GesteToile&) { return false; }
 bool OutilDeveloppement::toucheToile(int, Qt::KeyboardModifiers) { return false; }
+bool OutilDeveloppement::tournerToile(int, Qt::KeyboardModifiers) { return false; }
 void OutilDeveloppement::peindreSurcouche(QPainter&) const {}
 int OutilDeveloppement::couchePeinture() const { return 0; }
 void OutilDeveloppement::oublierGestes() {}
@@ -54,6 +55,10 @@ OutilDeveloppement* RegistreOutils::relacher(const GesteToile& g) const {
 
 OutilDeveloppement* RegistreOutils::touche(int t, Qt::KeyboardModifiers m) const {
     return premierQuiPrend(outils_, [&](OutilDeveloppement& o) { return o.toucheToile(t, m); });
+}
+
+OutilDeveloppement* RegistreOutils::tourner(int sens, Qt::KeyboardModifiers m) const {
+    return premierQuiPrend(outils_, [&](OutilDeveloppement& o) { return o.tournerToile(sens, m); });
 }
 
 void RegistreOutils::peindreSurcouches(QPainter& peintre) const {

@@ -58,6 +58,8 @@ public:
     virtual bool relacherToile(const GesteToile& geste);
     // A key on the canvas (`touche` a Qt::Key).
     virtual bool toucheToile(int touche, Qt::KeyboardModifiers modificateurs);
+    // A wheel turn over the photo, `sens` +1 or -1 notch.
+    virtual bool tournerToile(int sens, Qt::KeyboardModifiers modificateurs);
     // Paints the tool's overlay over the canvas, in widget coordinates.
     virtual void peindreSurcouche(QPainter& peintre) const;
     // The overlay's layer: higher layers are painted over lower ones; tools
@@ -93,6 +95,7 @@ public:
     OutilDeveloppement* deplacer(const GesteToile& geste) const;
     OutilDeveloppement* relacher(const GesteToile& geste) const;
     OutilDeveloppement* touche(int touche, Qt::KeyboardModifiers modificateurs) const;
+    OutilDeveloppement* tourner(int sens, Qt::KeyboardModifiers modificateurs) const;
     // Every tool's overlay, lowest layer first, then first tool lowest.
     void peindreSurcouches(QPainter& peintre) const;
     void oublierGestes() const;

@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "ui/develop/develop_session.h"
 
 namespace vantorel {
@@ -19,6 +21,20 @@ bool vrai(const std::function<bool()>& f) { return f && f(); }
 bool OutilCorrecteur::appuyerToile(const GesteToile& g) {
     const bool recadrage = operations_.brouillonRecadrage && operations_.brouillonRecadrage() != nullptr;
     return actif_ && !recadrage && g.bouton == Qt::LeftButton && appuyer(g.position);
+}
+
+bool OutilCorrecteur::toucheToile(int touche, Qt::KeyboardModifiers) {
+    if ((touche != Qt::Key_Delete && touche != Qt::Key_Backspace) || !actif_ || selection_ < 0) return false;
+    deleteSelectedHeal();
+    return true;
+}
+
+bool OutilCorrecteur::tournerToile(int sens, Qt::KeyboardModifiers m) {
+    if (!actif_ || (m & Qt::ControlModifier)) return false;
+    const double pas = ((m & Qt::AltModifier) ? 0.001 : 0.006) * sens;
+    if (!redimensionnerSelection(pas)) taille_ = std::clamp(taille_ + pas, 0.001, 0.25);
+    emit repeindre();
+    return true;
 }
 
 bool OutilCorrecteur::deplacerToile(const GesteToile& g) {

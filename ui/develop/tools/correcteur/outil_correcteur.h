@@ -233,6 +233,11 @@ public:
     bool appuyerToile(const GesteToile& geste) override;
     bool deplacerToile(const GesteToile& geste) override;
     bool relacherToile(const GesteToile& geste) override;
+    // Delete and Backspace remove the selected spot.
+    bool toucheToile(int touche, Qt::KeyboardModifiers modificateurs) override;
+    // The wheel (without Ctrl, which zooms) resizes the selected spot, else
+    // the brush; Alt for fine steps.
+    bool tournerToile(int sens, Qt::KeyboardModifiers modificateurs) override;
     // The spots and dust circles over the photo, above the pickers' overlay.
     void peindreSurcouche(QPainter& peintre) const override;
     int couchePeinture() const override { return 1; }

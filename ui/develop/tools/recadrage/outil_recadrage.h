@@ -273,6 +273,8 @@ public:
     bool appuyerToile(const GesteToile& geste) override;
     bool deplacerToile(const GesteToile& geste) override;
     bool relacherToile(const GesteToile& geste) override;
+    // In crop mode every wheel turn straightens (tournerMolette).
+    bool tournerToile(int sens, Qt::KeyboardModifiers modificateurs) override;
     // Where the owner drew the fitted photo this paint (moved by an inside
     // drag), and whether it drew it veiled around the frame; forgotten as
     // each paint starts. The frame is painted over it, under every other

@@ -53,6 +53,12 @@ bool OutilRecadrage::deplacerToile(const GesteToile& g) {
     return actif_ && deplacer(g.position, g.boutons != Qt::NoButton);
 }
 
+bool OutilRecadrage::tournerToile(int sens, Qt::KeyboardModifiers m) {
+    if (!actif()) return false;
+    tournerMolette(sens, m & Qt::AltModifier);
+    return true;
+}
+
 bool OutilRecadrage::relacherToile(const GesteToile& g) {
     return actif_ && relacher(g.bouton == Qt::LeftButton);
 }

@@ -148,6 +148,10 @@ public:
     bool appuyerToile(const GesteToile& geste) override;
     bool deplacerToile(const GesteToile& geste) override;
     bool relacherToile(const GesteToile& geste) override;
+    // Delete and Backspace clear the painted mask.
+    bool toucheToile(int touche, Qt::KeyboardModifiers modificateurs) override;
+    // The wheel (without Ctrl, which zooms) steps the brush radius.
+    bool tournerToile(int sens, Qt::KeyboardModifiers modificateurs) override;
     // The painted mask over the photo, above the pickers' and the heal overlays.
     void peindreSurcouche(QPainter& peintre) const override;
     int couchePeinture() const override { return 2; }

@@ -22,6 +22,18 @@ bool OutilRemplissageGeneratif::appuyerToile(const GesteToile& g) {
     return true;
 }
 
+bool OutilRemplissageGeneratif::toucheToile(int touche, Qt::KeyboardModifiers) {
+    if ((touche != Qt::Key_Delete && touche != Qt::Key_Backspace) || !actif_ || !masquePeint()) return false;
+    effacerMasque();
+    return true;
+}
+
+bool OutilRemplissageGeneratif::tournerToile(int sens, Qt::KeyboardModifiers m) {
+    if (!actif_ || (m & Qt::ControlModifier)) return false;
+    molette(sens > 0 ? 1 : -1);
+    return true;
+}
+
 bool OutilRemplissageGeneratif::deplacerToile(const GesteToile& g) {
     if (!actif_ || vrai(liens_.recadrageActif)) return false;
     survoler(g.position);
