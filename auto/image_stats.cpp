@@ -46,6 +46,22 @@ const std::array<double, 256>& tableUnites() {
     return table;
 }
 
+// Each sample's saturation term at max * 256 + min of its bytes, the same
+// double as the walk's formula on byte / 255.
+const std::vector<double>& tableSaturation() {
+    static const std::vector<double> table = [] {
+        const std::array<double, 256>& unites = tableUnites();
+        std::vector<double> t(256 * 256, 0.0);
+        for (int haut = 0; haut < 256; ++haut)
+            for (int bas = 0; bas <= haut; ++bas) {
+                const double mx = unites[std::size_t(haut)], mn = unites[std::size_t(bas)];
+                t[std::size_t(haut) * 256 + std::size_t(bas)] = (mx - mn) / std::max(mx, 0.04) * double(mx > 0.04);
+            }
+        return t;
+    }();
+    return table;
+}
+
 double log2Rapport(double a, double b) { return std::log2((a + 1e-6) / (b + 1e-6)); }
 
 using Point = std::array<float, 2>;
@@ -598,6 +614,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
             }
         }
     };
+    const double* const saturations = tableSaturation().data();
     const auto marcheTons = [&] {
         double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
         std::array<double, 4> quartR{}, quartB{};
@@ -615,8 +632,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                     const uint8_t* p = ligne + std::size_t(x) * 3;
                     const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
                     const uint8_t octetMax = std::max({p[0], p[1], p[2]});
-                    const double mx = unites[octetMax], mn = unites[std::min({p[0], p[1], p[2]})];
-                    sommeSaturation += (mx - mn) / std::max(mx, 0.04) * double(mx > 0.04);
+                    sommeSaturation += saturations[std::size_t(octetMax) * 256 + std::min({p[0], p[1], p[2]})];
                     const double pris = double(unsigned(octetMax) - 6u <= 243u);
                     sommeR += r * pris;
                     sommeG += g * pris;
