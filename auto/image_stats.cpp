@@ -279,7 +279,7 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     constexpr double infini = std::numeric_limits<double>::infinity();
     const Point* const w = g.pts.data();
     thread_local std::vector<double> echantillon;
-    thread_local std::vector<std::pair<double, uint32_t>> candidats, morceau;
+    thread_local std::vector<std::pair<double, uint32_t>> candidats;
     thread_local std::vector<double> distances;
     thread_local std::vector<uint32_t> egaux;
     // Each slot's input position, found for a cell when first needed (etat 2).
@@ -297,12 +297,11 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         std::size_t debutRun = 0, finRun = 0;
         const auto vider = [&] {
             if (finRun == debutRun) return;
-            const engine::PartageDistance p =
-                engine::partagerParDistance(w + debutRun, finRun - debutRun, cx, cy, bas, haut, morceau);
+            const engine::PartageDistance p = engine::partagerParDistance(w + debutRun, finRun - debutRun, cx, cy, bas,
+                                                                          haut, candidats, uint32_t(debutRun));
             total.dessous += p.dessous;
             total.sx += p.sx;
             total.sy += p.sy;
-            for (const auto& [d, i] : morceau) candidats.emplace_back(d, uint32_t(debutRun + i));
             debutRun = finRun;
         };
         for (const Grille::Cellule& c : g.cellules) {
