@@ -135,7 +135,7 @@ struct Grille {
     std::vector<uint32_t> debutCellule;
 };
 
-constexpr int kCotesGrille = 128;
+constexpr int kCotesGrille = 64;
 constexpr std::size_t kBinsSeuil = 1024;
 
 // A cell's column: x / (|x| + 1/8) spread over the grid, finest near the
