@@ -46,6 +46,22 @@ const std::array<double, 256>& tableUnites() {
     return table;
 }
 
+// Each sample's saturation term at max * 256 + min of its bytes, the same
+// double as the walk's formula on byte / 255.
+const std::vector<double>& tableSaturation() {
+    static const std::vector<double> table = [] {
+        const std::array<double, 256>& unites = tableUnites();
+        std::vector<double> t(256 * 256, 0.0);
+        for (int haut = 0; haut < 256; ++haut)
+            for (int bas = 0; bas <= haut; ++bas) {
+                const double mx = unites[std::size_t(haut)], mn = unites[std::size_t(bas)];
+                t[std::size_t(haut) * 256 + std::size_t(bas)] = (mx - mn) / std::max(mx, 0.04) * double(mx > 0.04);
+            }
+        return t;
+    }();
+    return table;
+}
+
 double log2Rapport(double a, double b) { return std::log2((a + 1e-6) / (b + 1e-6)); }
 
 using Point = std::array<float, 2>;
@@ -119,7 +135,7 @@ struct Grille {
     std::vector<uint32_t> debutCellule;
 };
 
-constexpr int kCotesGrille = 128;
+constexpr int kCotesGrille = 64;
 constexpr std::size_t kBinsSeuil = 1024;
 
 // A cell's column: x / (|x| + 1/8) spread over the grid, finest near the
@@ -226,12 +242,25 @@ void preparerGrille(const Point* q, std::size_t n, Grille& g) {
     preparerGrille(q, cellules.data(), n, n, comptes.data(), aucun.data(), g);
 }
 
-// Each slot's position in the input: within a cell the slots keep the
-// input's order.
-void positionsDansGrille(const Grille& g, std::size_t n, std::vector<uint32_t>& positions) {
+// The cell holding slot s of the grid's n points.
+uint32_t celluleDuCreneau(const Grille& g, uint32_t s) {
+    return uint32_t(std::upper_bound(g.debutCellule.begin(), g.debutCellule.end(), s) - g.debutCellule.begin()) - 1;
+}
+
+// The input positions of the slots of the cells marked 1 in `etat`, which
+// become 2: within a cell the slots keep the input's order. Other slots'
+// positions are left as they were.
+void positionsDansGrille(const Grille& g, std::size_t n, std::vector<uint8_t>& etat,
+                         std::vector<uint32_t>& positions) {
     positions.resize(n);
-    std::vector<uint32_t> suivant = g.debutCellule;
-    for (std::size_t i = 0; i < n; ++i) positions[suivant[g.celluleDe[i]]++] = uint32_t(i);
+    thread_local std::vector<uint32_t> suivant;
+    suivant = g.debutCellule;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint16_t c = g.celluleDe[i];
+        if (etat[c] == 1) positions[suivant[c]++] = uint32_t(i);
+    }
+    for (uint8_t& e : etat)
+        if (e == 1) e = 2;
 }
 
 // The least and the greatest squared distance, as distanceCarree takes it,
@@ -250,11 +279,13 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     constexpr double infini = std::numeric_limits<double>::infinity();
     const Point* const w = g.pts.data();
     thread_local std::vector<double> echantillon;
-    thread_local std::vector<std::pair<double, uint32_t>> candidats, morceau;
+    thread_local std::vector<std::pair<double, uint32_t>> candidats;
     thread_local std::vector<double> distances;
     thread_local std::vector<uint32_t> egaux;
-    thread_local std::vector<uint32_t> positions;  // each slot's input position, made when first needed
-    positions.clear();
+    // Each slot's input position, found for a cell when first needed (etat 2).
+    thread_local std::vector<uint32_t> positions;
+    thread_local std::vector<uint8_t> etat;
+    etat.assign(kHors + 1, 0);
     double cx = depart[0], cy = depart[1];
     double basAnneau = 0, hautAnneau = infini;
     // Sums the cells wholly below `bas`, walks those the bracket cuts through
@@ -266,12 +297,11 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         std::size_t debutRun = 0, finRun = 0;
         const auto vider = [&] {
             if (finRun == debutRun) return;
-            const engine::PartageDistance p =
-                engine::partagerParDistance(w + debutRun, finRun - debutRun, cx, cy, bas, haut, morceau);
+            const engine::PartageDistance p = engine::partagerParDistance(w + debutRun, finRun - debutRun, cx, cy, bas,
+                                                                          haut, candidats, uint32_t(debutRun));
             total.dessous += p.dessous;
             total.sx += p.sx;
             total.sy += p.sy;
-            for (const auto& [d, i] : morceau) candidats.emplace_back(d, uint32_t(debutRun + i));
             debutRun = finRun;
         };
         for (const Grille::Cellule& c : g.cellules) {
@@ -337,12 +367,18 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         std::size_t rang = reste - 1;
         distances.clear();
         if (candidats.size() > 4 * kBinsSeuil && std::isfinite(haut) && bas < haut) {
-            std::array<uint32_t, kBinsSeuil + 1> bins{};
+            // Four counts a bin, by the candidate's parity: neighbours fall in
+            // the same bin, and fewer increments wait on the one before.
+            std::array<std::array<uint32_t, kBinsSeuil + 1>, 4> bins4{};
             const double echelle = double(kBinsSeuil) / (haut - bas);
-            const auto bin = [&](double d) { return std::min<std::size_t>(kBinsSeuil, std::size_t((d - bas) * echelle)); };
-            for (const auto& c : candidats) ++bins[bin(c.first)];
-            std::size_t b = 0;
-            for (; rang >= bins[b]; ++b) rang -= bins[b];
+            // Candidates lie within [bas, haut]: the product is in [0, kBinsSeuil].
+            const auto bin = [&](double d) { return std::min(int(kBinsSeuil), int((d - bas) * echelle)); };
+            const std::size_t nc = candidats.size();
+            for (std::size_t j = 0; j < nc; ++j) ++bins4[j & 3][std::size_t(bin(candidats[j].first))];
+            std::array<uint32_t, kBinsSeuil + 1> bins;
+            for (std::size_t b = 0; b <= kBinsSeuil; ++b) bins[b] = bins4[0][b] + bins4[1][b] + bins4[2][b] + bins4[3][b];
+            int b = 0;
+            for (; rang >= bins[std::size_t(b)]; ++b) rang -= bins[std::size_t(b)];
             for (const auto& c : candidats)
                 if (bin(c.first) == b) distances.push_back(c.first);
         } else {
@@ -350,18 +386,21 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         }
         std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(rang), distances.end());
         const double seuil = distances[rang];
+        // No branch on the distances: a point left out adds +0.0 (the sums
+        // start at +0.0, so never turn -0.0), a slot left out is
+        // overwritten.
         double sx = part.sx, sy = part.sy;
-        std::size_t sousSeuil = 0;
-        egaux.clear();
+        std::size_t sousSeuil = 0, nEgaux = 0;
+        egaux.resize(candidats.size());
         for (const auto& [d, i] : candidats) {
-            if (d < seuil) {
-                sx += w[i][0];
-                sy += w[i][1];
-                ++sousSeuil;
-            } else if (d == seuil) {
-                egaux.push_back(i);
-            }
+            const bool dessous = d < seuil;
+            sx += dessous ? double(w[i][0]) : 0.0;
+            sy += dessous ? double(w[i][1]) : 0.0;
+            sousSeuil += dessous ? 1 : 0;
+            egaux[nEgaux] = i;
+            nEgaux += d == seuil ? 1 : 0;
         }
+        egaux.resize(nEgaux);
         const std::size_t auSeuil = reste - sousSeuil;
         if (auSeuil < egaux.size()) {
             // Equal points give the same sums whichever are taken.
@@ -370,7 +409,13 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
                 return std::memcmp(&w[i], &premier, sizeof(Point)) == 0;
             });
             if (!tousEgaux) {
-                if (positions.empty()) positionsDansGrille(g, n, positions);
+                bool manque = false;
+                for (const uint32_t i : egaux) {
+                    uint8_t& e = etat[celluleDuCreneau(g, i)];
+                    manque |= e == 0;
+                    if (e == 0) e = 1;
+                }
+                if (manque) positionsDansGrille(g, n, etat, positions);
                 const auto parPosition = [](uint32_t a, uint32_t b) { return positions[a] < positions[b]; };
                 std::nth_element(egaux.begin(), egaux.begin() + std::ptrdiff_t(auSeuil), egaux.end(), parPosition);
             }
@@ -568,6 +613,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
             }
         }
     };
+    const double* const saturations = tableSaturation().data();
     const auto marcheTons = [&] {
         double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
         std::array<double, 4> quartR{}, quartB{};
@@ -585,8 +631,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                     const uint8_t* p = ligne + std::size_t(x) * 3;
                     const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
                     const uint8_t octetMax = std::max({p[0], p[1], p[2]});
-                    const double mx = unites[octetMax], mn = unites[std::min({p[0], p[1], p[2]})];
-                    sommeSaturation += (mx - mn) / std::max(mx, 0.04) * double(mx > 0.04);
+                    sommeSaturation += saturations[std::size_t(octetMax) * 256 + std::min({p[0], p[1], p[2]})];
                     const double pris = double(unsigned(octetMax) - 6u <= 243u);
                     sommeR += r * pris;
                     sommeG += g * pris;

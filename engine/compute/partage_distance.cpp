@@ -19,14 +19,15 @@ struct Sommes {
 };
 
 void partagerSimple(const std::array<float, 2>* p, std::size_t debut, std::size_t n, double cx, double cy,
-                    double bas, double haut, Sommes& s, std::vector<std::pair<double, uint32_t>>& candidats) {
+                    double bas, double haut, Sommes& s, std::vector<std::pair<double, uint32_t>>& candidats,
+                    uint32_t decalage) {
     for (std::size_t i = debut; i < n; ++i) {
         const double d2 = distanceCarree(p[i], cx, cy);
         const bool pris = d2 < bas;
         s.x[i & 3] += pris ? double(p[i][0]) : 0.0;
         s.y[i & 3] += pris ? double(p[i][1]) : 0.0;
         s.dessous += pris ? 1 : 0;
-        if (!pris && d2 <= haut) candidats.emplace_back(d2, uint32_t(i));
+        if (!pris && d2 <= haut) candidats.emplace_back(d2, decalage + uint32_t(i));
     }
 }
 
@@ -71,7 +72,7 @@ constexpr TableCompaction32 kCompaction32{};
 // double lanes; lane j holds point i + j, so it sums what running sum j does.
 ARL_SIMD_AVX2 std::size_t partagerAvx2(const std::array<float, 2>* p, std::size_t n, double cx, double cy,
                                        double bas, double haut, Sommes& s,
-                                       std::vector<std::pair<double, uint32_t>>& candidats) {
+                                       std::vector<std::pair<double, uint32_t>>& candidats, uint32_t decalage) {
     const std::size_t blocs = n / 4 * 4;
     // The candidates' distances and indices packed apart, four lanes always
     // stored where the next goes.
@@ -116,8 +117,10 @@ ARL_SIMD_AVX2 std::size_t partagerAvx2(const std::array<float, 2>* p, std::size_
         indices = _mm_add_epi32(indices, quatre);
         nc += std::size_t(__builtin_popcount(unsigned(masque)));
     }
-    candidats.resize(nc);
-    for (std::size_t j = 0; j < nc; ++j) candidats[j] = {tamponD[j], tamponI[j]};
+    const std::size_t avant = candidats.size();
+    candidats.resize(avant + nc);
+    std::pair<double, uint32_t>* const suite = candidats.data() + avant;
+    for (std::size_t j = 0; j < nc; ++j) suite[j] = {tamponD[j], decalage + tamponI[j]};
     for (int j = 0; j < 4; ++j) {
         s.x[j] = ax[j];
         s.y[j] = ay[j];
@@ -194,14 +197,15 @@ std::size_t compterDansRayon(const std::array<float, 2>* points, std::size_t n, 
 }
 
 PartageDistance partagerParDistance(const std::array<float, 2>* points, std::size_t n, double cx, double cy,
-                                    double bas, double haut, std::vector<std::pair<double, uint32_t>>& candidats) {
-    candidats.clear();
+                                    double bas, double haut, std::vector<std::pair<double, uint32_t>>& candidats,
+                                    uint32_t decalage) {
     Sommes s;
     std::size_t debut = 0;
 #if ARL_SIMD_X86
-    if (simd::niveau() >= simd::Niveau::avx2) debut = partagerAvx2(points, n, cx, cy, bas, haut, s, candidats);
+    if (simd::niveau() >= simd::Niveau::avx2)
+        debut = partagerAvx2(points, n, cx, cy, bas, haut, s, candidats, decalage);
 #endif
-    partagerSimple(points, debut, n, cx, cy, bas, haut, s, candidats);
+    partagerSimple(points, debut, n, cx, cy, bas, haut, s, candidats, decalage);
     PartageDistance r;
     r.dessous = s.dessous;
     r.sx = (s.x[0] + s.x[1]) + (s.x[2] + s.x[3]);

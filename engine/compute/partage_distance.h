@@ -25,10 +25,11 @@ inline double distanceCarree(const std::array<float, 2>& p, double cx, double cy
     return d2 == d2 ? d2 : std::numeric_limits<double>::infinity();
 }
 
-// Sums the points with d2 < bas; appends (d2, index) of those with
-// bas <= d2 <= haut to `candidats` in ascending index (cleared first).
+// Sums the points with d2 < bas; appends (d2, decalage + index) of those
+// with bas <= d2 <= haut to `candidats`, in ascending index.
 PartageDistance partagerParDistance(const std::array<float, 2>* points, std::size_t n, double cx, double cy,
-                                    double bas, double haut, std::vector<std::pair<double, uint32_t>>& candidats);
+                                    double bas, double haut, std::vector<std::pair<double, uint32_t>>& candidats,
+                                    uint32_t decalage = 0);
 
 // Moves the points with d2 <= garde2 to the front, in their order, and
 // returns how many there are; the rest of the array is left unspecified.

@@ -437,6 +437,54 @@ TEST(ImageStatsTest, ThePhotosCastIsThatOfTheFullSortsFromTheOriginAndTheMean) {
     EXPECT_EQ(mesurees, 8);
 }
 
+// The mean saturation as the rule reads: each sample's (max - min) / max
+// over its bytes / 255 (max at least 0.04), summed in sample order over the
+// samples whose max is above 0.04.
+double saturationMoyenneAttendue(const uint8_t* rgb, int largeur, int hauteur) {
+    const int pas = std::max(1, int(std::floor(std::sqrt(double(largeur) * double(hauteur) / 120000.0))));
+    double somme = 0;
+    std::size_t comptes = 0;
+    for (int y = 0; y < hauteur; y += pas)
+        for (int x = 0; x < largeur; x += pas) {
+            const uint8_t* p = rgb + (std::size_t(y) * std::size_t(largeur) + std::size_t(x)) * 3;
+            const double mx = std::max({p[0], p[1], p[2]}) / 255.0, mn = std::min({p[0], p[1], p[2]}) / 255.0;
+            if (!(mx > 0.04)) continue;
+            somme += (mx - mn) / std::max(mx, 0.04);
+            ++comptes;
+        }
+    return comptes > 0 ? somme / double(comptes) : 0.0;
+}
+
+TEST(ImageStatsTest, TheMeanSaturationIsTheFormulasInSampleOrder) {
+    // Every pair of max and min bytes once (one sample a pixel), then the
+    // test photos.
+    Octets toutes;
+    toutes.remplir(256, 256, 0, 0, 0);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            uint8_t* p = toutes.rgb.data() + (std::size_t(y) * 256 + std::size_t(x)) * 3;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = uint8_t(std::min(x, y));
+        }
+    EXPECT_EQ(stats(toutes).meanSaturation, saturationMoyenneAttendue(toutes.rgb.data(), 256, 256));
+    const std::filesystem::path dossier = testauto::kDossierTests / "jpeg";
+    if (!std::filesystem::is_directory(dossier)) GTEST_SKIP() << "test photos absent: " << dossier;
+    int mesurees = 0;
+    for (const auto& entree : std::filesystem::directory_iterator(dossier)) {
+        if (entree.path().extension() == ".md") continue;
+        SCOPED_TRACE(entree.path().filename().string());
+        std::string erreur;
+        const engine::RenderOutput r = testauto::apercuRendu(entree.path(), 1024, &erreur);
+        ASSERT_TRUE(r.error.empty() && r.width > 0) << erreur << r.error;
+        const double attendue = saturationMoyenneAttendue(r.rgb.data(), r.width, r.height);
+        EXPECT_GT(attendue, 0.0);
+        EXPECT_EQ(computeStats(r.rgb.data(), r.width, r.height, 3ul * r.width).meanSaturation, attendue);
+        ++mesurees;
+    }
+    EXPECT_EQ(mesurees, 8);
+}
+
 TEST(ImageStatsTest, TheTestPhotosMeasureTheSameTwiceAndOnTwoThreads) {
     const std::filesystem::path dossier = testauto::kDossierTests / "jpeg";
     if (!std::filesystem::is_directory(dossier)) GTEST_SKIP() << "test photos absent: " << dossier;

@@ -28,11 +28,13 @@ TEST(SimdPartageDistance, GivesThePlainLoopsSumsCountsAndCandidates) {
         if (n > 4) p[3] = {nan, 0.1f};  // never taken, never a candidate below infinity
         if (n > 6) p[6] = p[5];         // a tie
         const double cx = 0.05, cy = -0.02, bas = 0.04, haut = 0.09;
-        std::vector<std::pair<double, uint32_t>> candidats;
-        const PartageDistance r = partagerParDistance(p.data(), n, cx, cy, bas, haut, candidats);
+        // Appended after what the vector holds, the indices moved on.
+        constexpr uint32_t decalage = 1000;
+        std::vector<std::pair<double, uint32_t>> candidats{{0.5, 7u}};
+        const PartageDistance r = partagerParDistance(p.data(), n, cx, cy, bas, haut, candidats, decalage);
         double sx[4] = {0, 0, 0, 0}, sy[4] = {0, 0, 0, 0};
         std::size_t dessous = 0;
-        std::vector<std::pair<double, uint32_t>> attendus;
+        std::vector<std::pair<double, uint32_t>> attendus{{0.5, 7u}};
         for (std::size_t i = 0; i < n; ++i) {
             const double dx = double(p[i][0]) - cx, dy = double(p[i][1]) - cy;
             double d2 = dx * dx + dy * dy;
@@ -42,7 +44,7 @@ TEST(SimdPartageDistance, GivesThePlainLoopsSumsCountsAndCandidates) {
                 sy[i % 4] += p[i][1];
                 ++dessous;
             } else if (d2 <= haut) {
-                attendus.emplace_back(d2, uint32_t(i));
+                attendus.emplace_back(d2, decalage + uint32_t(i));
             }
         }
         const double ax = (sx[0] + sx[1]) + (sx[2] + sx[3]), ay = (sy[0] + sy[1]) + (sy[2] + sy[3]);
