@@ -5,6 +5,7 @@
 #include "presets/profils_look.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/calques_developpement.h"
+#include "ui/develop/color_panel.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
@@ -24,7 +25,9 @@
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -258,7 +261,35 @@ void DevelopView::construireOutils() {
     lierOptique();
     detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     lierDetail();
+    auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    outils_.ajouter(couleur);
+    couleur->poserLiens(
+        {.panneau = [this] { return panneau_.get(); },
+         .synchronisation = &synchronisationControles_,
+         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
+                                   std::function<void()> apres) { sectionAuxLignesDifferees(id, std::move(construire), std::move(apres)); },
+         .section = [this](const QString& id) { return sectionWidget(id); },
+         .lignesASynchroniser = [this](const QString& id) { lignesASynchroniser(id); },
+         .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
+         .differee = [] { return constructionDiffereeActive(); },
+         .differerContenus =
+             [this](QPointer<QWidget> avant) {
+                 constructionCouleurs_ = construireContenusCouleur(avant);
+                 connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this,
+                         &DevelopView::terminerContenusCouleur);
+             },
+         .modifier = [this] { onParamsEdited(); },
+         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+         .rendre = [this] { scheduleRender(); },
+         .pipetteTsl = [this] { armTargetTool(2); },
+         .pipetteCiblee = [this] { toggleTargetedPicker(); },
+         .pipetteNormalisation = [this] { toggleNormalizePicker(); },
+         .harmonisation = [this] { return &pipettes_->harmonisationPhotos(); },
+         .hote = [this]() -> QWidget* { return this; }});
 }
+
+OutilCouleur& DevelopView::couleur() const { return *outils_.trouver<OutilCouleur>(); }
 
 void DevelopView::migrerEtatsRepli() {
     QSettings s;

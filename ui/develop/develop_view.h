@@ -113,6 +113,7 @@ class OutilDetail;
 class OutilHistorique;
 class OutilMasques;
 class OutilOptique;
+class OutilCouleur;
 class OutilPipettes;
 class OutilPointage;
 class OutilRecadrage;
@@ -399,12 +400,6 @@ public:
     void construireNoirEtBlanc();
     void construireSectionCourbe();
     void construireSectionVersionRendu();
-    void construireSectionsCouleur();
-    // The targeted colour and harmonisation rows, and what shows the session in them.
-    QList<QWidget*> construireLignesCiblees();
-    void apresLignesCiblees();
-    QList<QWidget*> construireLignesHarmonisation();
-    void apresLignesHarmonisation();
     void construireSectionsFilm();
     // The relay of the filters the depth, portrait and landscape sections put
     // on the view; then the sections, a block per step, in `hote` (the masks
@@ -421,16 +416,8 @@ public:
     QPushButton* creerBoutonVoirAvant(QWidget* parent, const QString& nom);
     // Sensor chromatic aberration: the demosaic text follows the box.
     void applyDemosaicChoice(const QString& label);
-    // Targeted colour: the list, the selected entry and its isolation.
-    void reloadTargetedList();
-    void syncTargetedControls();
-    void syncTargetedIsolation();
-    void collectTargetedFromControls();
-    void deleteSelectedTargeted();
-    int cibleeSelectionnee() const;
     // Operations of later tools the sections are wired to (faces for the
     // micro-contrast, AI denoise and deblur, depth, portrait, landscape).
-    void updateHarmonizeInfo();
     // The tab header above the tool pages ("Standard" and "Effets"), the
     // choice of tab (kept under "develop/ongletEdition") and the effects tab.
     QWidget* construireEnteteOnglets(QWidget* parent);
@@ -599,6 +586,8 @@ public:
     OutilAnnotations& annotations() const { return *annotations_; }
     // Lens corrections, camera profiles and the flat field.
     OutilOptique& optique() const { return *optique_; }
+    // The colour, targeted colour and harmonisation sections.
+    OutilCouleur& couleur() const;
     void enterCropMode();
     // Whether rotateCrop and flipCropAxis do their work. The window's turn
     // and mirror entries and their shortcuts are enabled on this page only
@@ -1090,7 +1079,7 @@ private:
     struct LignesDifferees {
         QString id;
         QString titre;
-        QList<QWidget*> (DevelopView::*construire)() = nullptr;
+        std::function<QList<QWidget*>()> construire;
         std::function<void()> apres;
         QPointer<QWidget> avant;
         QPointer<QObject> filtre;
@@ -1103,7 +1092,7 @@ private:
     // the section left open), or after the first frame.
     // `avant`: the widget the rows follow in the tab order, when they are not
     // made at the section's place in the build.
-    void sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (DevelopView::*construire)(),
+    void sectionAuxLignesDifferees(const QString& id, std::function<QList<QWidget*>()> construire,
                                    std::function<void()> apres, QWidget* avant = nullptr);
     EtapesConstruction construireLignesDifferees();
     void faireLignes(LignesDifferees& lignes);

@@ -11,6 +11,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
@@ -470,8 +471,8 @@ void DevelopView::pickTargetedColorAt(const QPointF& p) {
     panneau_->ciblee.cibleeSelection = index;
     // One colour per arming.
     if (pipettes_->ciblee()) toggleTargetedPicker();
-    reloadTargetedList();
-    syncTargetedControls();
+    couleur().rechargerListeCiblee();
+    couleur().synchroniserCiblee();
     onParamsEdited();
     onParamsCommitted(tr("Couleur ciblée"));
 }

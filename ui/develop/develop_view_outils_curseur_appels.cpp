@@ -18,6 +18,7 @@
 #include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -235,7 +236,7 @@ void DevelopView::relierPipettes() {
                   .rendre = [this] { scheduleRender(); },
                   .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
                   .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
-                  .majInfo = [this] { updateHarmonizeInfo(); },
+                  .majInfo = [this] { couleur().majInfoHarmonisation(); },
                   .terminerLignes = [this] { terminerLignesDifferees(QStringLiteral("edition-harmonisation")); },
                   .boutonDefinir = [this]() -> QAbstractButton* { return panneau_->harmonisation.definirAccord; },
                   .boutonAccorder = [this]() -> QAbstractButton* { return panneau_->harmonisation.accorder; },

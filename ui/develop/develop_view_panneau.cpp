@@ -12,6 +12,7 @@
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 
@@ -196,7 +197,7 @@ QWidget* DevelopView::buildEditPanel() {
     construireNoirEtBlanc();
     construireSectionCourbe();
     construireSectionVersionRendu();
-    construireSectionsCouleur();
+    couleur().construireSections();
     construireSectionsFilm();
     preparerSectionsProfondeur();
     enregistrerSectionNegatif();
@@ -301,7 +302,7 @@ void DevelopView::construireSectionsDeBase() {
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
-    sectionAuxLignesDifferees(QStringLiteral("edition-tons"), &DevelopView::construireLignesTons,
+    sectionAuxLignesDifferees(QStringLiteral("edition-tons"), [this] { return construireLignesTons(); },
                               [this] { synchroniserLignesSection(QStringLiteral("edition-tons")); });
     pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
@@ -313,7 +314,7 @@ void DevelopView::construireSectionsDeBase() {
     });
 
     pe.titreEnCours = tr("Présence");
-    sectionAuxLignesDifferees(QStringLiteral("edition-presence"), &DevelopView::construireLignesPresence,
+    sectionAuxLignesDifferees(QStringLiteral("edition-presence"), [this] { return construireLignesPresence(); },
                               [this] { synchroniserLignesSection(QStringLiteral("edition-presence")); });
 }
 

@@ -121,7 +121,7 @@ void DevelopView::enregistrerSectionNegatif() {
         return;
     }
     pe.titreEnCours = tr("Négatif");
-    sectionAuxLignesDifferees(QStringLiteral("edition-negatif"), &DevelopView::construireLignesNegatif,
+    sectionAuxLignesDifferees(QStringLiteral("edition-negatif"), [this] { return construireLignesNegatif(); },
                               [this] { synchroniserLignesSection(QStringLiteral("edition-negatif")); },
                               pe.negatif.avantLignesNegatif.data());
 }
@@ -153,7 +153,7 @@ void DevelopView::choisirModeNegatif(int index) {
 
 void DevelopView::construireSectionDetail() {
     panneau_->titreEnCours = tr("Détail");
-    sectionAuxLignesDifferees(QStringLiteral("edition-detail"), &DevelopView::construireLignesDetail,
+    sectionAuxLignesDifferees(QStringLiteral("edition-detail"), [this] { return construireLignesDetail(); },
                               [this] { synchroniserLignesSection(QStringLiteral("edition-detail")); });
 }
 

@@ -93,10 +93,10 @@ void DevelopView::construireSectionsFilm() {
     // Grain and vignetting: their rows wait for the first frame while their
     // sections are closed; the Effects tab's cards borrow them once made.
     pe.titreEnCours = tr("Grain");
-    sectionAuxLignesDifferees(QStringLiteral("edition-grain"), &DevelopView::construireLignesGrain,
+    sectionAuxLignesDifferees(QStringLiteral("edition-grain"), [this] { return construireLignesGrain(); },
                               [this] { synchroniserLignesSection(QStringLiteral("edition-grain")); });
     pe.titreEnCours = tr("Vignettage");
-    sectionAuxLignesDifferees(QStringLiteral("edition-vignettage"), &DevelopView::construireLignesVignettage,
+    sectionAuxLignesDifferees(QStringLiteral("edition-vignettage"), [this] { return construireLignesVignettage(); },
                               [this] { synchroniserLignesSection(QStringLiteral("edition-vignettage")); });
 
     // Diffusion and halation, their own sections.
