@@ -6,6 +6,7 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/color_panel.h"
+#include "ui/develop/curve_editor.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
@@ -26,6 +27,7 @@
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/courbes/outil_courbes.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/harmonisation_photos.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -287,9 +289,41 @@ void DevelopView::construireOutils() {
          .pipetteNormalisation = [this] { toggleNormalizePicker(); },
          .harmonisation = [this] { return &pipettes_->harmonisationPhotos(); },
          .hote = [this]() -> QWidget* { return this; }});
+    auto* courbes = new OutilCourbes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    outils_.ajouter(courbes);
+    courbes->poserLiens(
+        {.panneau = [this] { return panneau_.get(); },
+         .synchronisation = [this] { return synchronisationControles_; },
+         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .ajouterSection = [this](const QString& id, const QString& titre,
+                                  const QList<QWidget*>& widgets) { ajouterSectionEdition(id, titre, widgets); },
+         .section = [this](const QString& id) { return sectionWidget(id); },
+         .differee = [] { return constructionDiffereeActive(); },
+         .differerContenus =
+             [this] {
+                 constructionCourbe_ = construireContenusCourbe();
+                 connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this,
+                         &DevelopView::terminerContenusCourbe);
+             },
+         .modifier = [this] { onParamsEdited(); },
+         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+         .rendre = [this] { scheduleRender(); },
+         .majNoirEtBlanc = [this] { majEtatNoirEtBlanc(); },
+         .pipetteCourbe = [this] { armTargetTool(1); },
+         .histogramme = [this] { return disposition_->histogramme; },
+         .choisirProfil = [this] { optique_->chooseDcpProfile(); },
+         .retirerProfil = [this] { optique_->clearDcpProfile(); },
+         .edr = [this] { return edr_.get(); },
+         .poserControlesEdr = [this](QCheckBox* caseEdr, QLabel* note) { poserControlesEdr(caseEdr, note); },
+         .pleineResolution =
+             [this] {
+                 if (zoomActive() && !recadrage_->actif()) demanderPleineResolution();
+             }});
 }
 
 OutilCouleur& DevelopView::couleur() const { return *outils_.trouver<OutilCouleur>(); }
+
+OutilCourbes& DevelopView::courbes() const { return *outils_.trouver<OutilCourbes>(); }
 
 void DevelopView::migrerEtatsRepli() {
     QSettings s;

@@ -114,6 +114,7 @@ class OutilHistorique;
 class OutilMasques;
 class OutilOptique;
 class OutilCouleur;
+class OutilCourbes;
 class OutilPipettes;
 class OutilPointage;
 class OutilRecadrage;
@@ -397,9 +398,6 @@ public:
     QList<QWidget*> construireLignesGrain();
     QList<QWidget*> construireLignesVignettage();
     void construireSectionsIA();
-    void construireNoirEtBlanc();
-    void construireSectionCourbe();
-    void construireSectionVersionRendu();
     void construireSectionsFilm();
     // The relay of the filters the depth, portrait and landscape sections put
     // on the view; then the sections, a block per step, in `hote` (the masks
@@ -588,6 +586,8 @@ public:
     OutilOptique& optique() const { return *optique_; }
     // The colour, targeted colour and harmonisation sections.
     OutilCouleur& couleur() const;
+    // The curve, black-and-white and camera profile / HDR sections.
+    OutilCourbes& courbes() const;
     void enterCropMode();
     // Whether rotateCrop and flipCropAxis do their work. The window's turn
     // and mirror entries and their shortcuts are enabled on this page only
@@ -1060,8 +1060,6 @@ private:
     // The curve section's contents only, for whatever opens it.
     void terminerContenusCourbe();
     void apresConstructionCourbe();
-    // The render curve's mode, sigmoid rows and on-image adjust button.
-    QList<QWidget*> construireReglagesRenduCourbe();
     // The crop, heal, history and export pages, one per step.
     EtapesConstruction construirePagesOutils(QPointer<QWidget> avant);
     void apresConstructionPages();

@@ -312,7 +312,7 @@ EtapesConstruction DevelopView::construireContenusCourbe() {
     co_await etapeSuivante();
     // Their commits are labelled by the section they belong to.
     const QString titre = std::exchange(pe.titreEnCours, tr("Courbe"));
-    pe.courbe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
+    pe.courbe.courbes->ajouterReglagesAvances(courbes().construireReglagesRendu());
     pe.titreEnCours = titre;
     compacterCombos(pe.courbe.courbes);
     construction_differee::replacerApres(pe.courbe.courbes, {pe.courbe.courbes}, existants);

@@ -13,6 +13,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/courbes/outil_courbes.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 
@@ -194,9 +195,9 @@ QWidget* DevelopView::buildEditPanel() {
     construireSectionDetail();
     construireSectionsIA();
     optique_->construireSection();
-    construireNoirEtBlanc();
-    construireSectionCourbe();
-    construireSectionVersionRendu();
+    courbes().construireNoirEtBlanc();
+    courbes().construireSectionCourbe();
+    courbes().construireSectionVersionRendu();
     couleur().construireSections();
     construireSectionsFilm();
     preparerSectionsProfondeur();
