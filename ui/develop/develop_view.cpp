@@ -11,6 +11,7 @@
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/presets/film_sim_panel.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/options_developpement.h"
@@ -240,7 +241,22 @@ void DevelopView::construireOutils() {
                           .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
                           .films = [this] { return panneau_->film.films; },
                           .invites = [this] { return pages_->invites.get(); },
-                          .hote = [this]() -> QWidget* { return this; }});
+                          .hote = [this]() -> QWidget* { return this; },
+                          .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+                          .sectionDifferee =
+                              [this](const QString& id, std::function<QList<QWidget*>()> construire,
+                                     std::function<void()> apres) {
+                                  sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
+                              },
+                          .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); },
+                          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                          .filmsFaits =
+                              [this](FilmSimPanel* films) {
+                                  disposition_->panneauFilmSim = films;
+                                  connect(this, &DevelopView::displayImageChanged, films, &FilmSimPanel::signalerPhoto);
+                                  connect(this, &DevelopView::paramsCommitted, films,
+                                          &FilmSimPanel::signalerValidation);
+                              }});
     export_ = new OutilExport(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(export_, &OutilExport::exportNumeriqueDemande, this, &DevelopView::exportNumeriqueDemande);
     connect(export_, &OutilExport::impressionDemandee, this, &DevelopView::impressionDemandee);

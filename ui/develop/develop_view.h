@@ -394,11 +394,7 @@ public:
     QList<QWidget*> construireLignesDetail();
     // Shows the session in the rows of edit section `id` made after a sync.
     void synchroniserLignesSection(const QString& id);
-    // The grain and vignetting rows, in their sections' order.
-    QList<QWidget*> construireLignesGrain();
-    QList<QWidget*> construireLignesVignettage();
     void construireSectionsIA();
-    void construireSectionsFilm();
     // The relay of the filters the depth, portrait and landscape sections put
     // on the view; then the sections, a block per step, in `hote` (the masks
     // page, at the start of its build).

@@ -199,7 +199,7 @@ QWidget* DevelopView::buildEditPanel() {
     courbes().construireSectionCourbe();
     courbes().construireSectionVersionRendu();
     couleur().construireSections();
-    construireSectionsFilm();
+    presets_->construireSectionsFilm();
     preparerSectionsProfondeur();
     enregistrerSectionNegatif();
 
