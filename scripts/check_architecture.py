@@ -681,7 +681,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_diag.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_epreuvage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_infos.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -697,7 +696,7 @@ VIEW_DEFS_ALLOW = {
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 19}
+            "Develop view": 18}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -29,6 +29,7 @@
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/courbes/outil_courbes.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/harmonisation_photos.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -279,6 +280,11 @@ void DevelopView::construireOutils() {
     lierOptique();
     detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     lierDetail();
+    construireOutilsSections();
+}
+
+// The tools of the edit panel's colour, curve and negative sections.
+void DevelopView::construireOutilsSections() {
     auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(couleur);
     couleur->poserLiens(
@@ -335,11 +341,29 @@ void DevelopView::construireOutils() {
              [this] {
                  if (zoomActive() && !recadrage_->actif()) demanderPleineResolution();
              }});
+    auto* negatif = new OutilNegatif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    outils_.ajouter(negatif);
+    negatif->poserLiens(
+        {.panneau = [this] { return panneau_.get(); },
+         .synchronisation = [this] { return synchronisationControles_; },
+         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .ajouterSection = [this](const QString& id, const QString& titre,
+                                  const QList<QWidget*>& widgets) { ajouterSectionEdition(id, titre, widgets); },
+         .sectionDifferee =
+             [this](const QString& id, std::function<QList<QWidget*>()> construire, std::function<void()> apres,
+                    QWidget* avant) { sectionAuxLignesDifferees(id, std::move(construire), std::move(apres), avant); },
+         .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); },
+         .synchroniser = [this] { syncSlidersFromParams(); },
+         .modifier = [this] { onParamsEdited(); },
+         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+         .pipette = [this] { toggleNegativePicker(); }});
 }
 
 OutilCouleur& DevelopView::couleur() const { return *outils_.trouver<OutilCouleur>(); }
 
 OutilCourbes& DevelopView::courbes() const { return *outils_.trouver<OutilCourbes>(); }
+
+OutilNegatif& DevelopView::negatif() const { return *outils_.trouver<OutilNegatif>(); }
 
 void DevelopView::migrerEtatsRepli() {
     QSettings s;

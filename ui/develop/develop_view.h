@@ -115,6 +115,7 @@ class OutilMasques;
 class OutilOptique;
 class OutilCouleur;
 class OutilCourbes;
+class OutilNegatif;
 class OutilPipettes;
 class OutilPointage;
 class OutilRecadrage;
@@ -382,9 +383,6 @@ public:
     void autoWhiteBalance();
     // ---- The sections after presence, and the edit page's two tabs
     // Builders of the edit page, called once by buildEditPanel in its order.
-    // The negative's rows, in the order of its section.
-    QList<QWidget*> construireLignesNegatif();
-    void enregistrerSectionNegatif();
     void construireSectionDetail();
     // The profile, white balance, accent, tones and presence sections.
     void construireSectionsDeBase();
@@ -400,10 +398,6 @@ public:
     // page, at the start of its build).
     void preparerSectionsProfondeur();
     EtapesConstruction construireSectionsProfondeur(QWidget* hote);
-    // Negative: the mode combo's choice (0 positive, 1 colour, 2 black and
-    // white); the film base is estimated from the base image when unset.
-    void choisirModeNegatif(int index);
-    void updateNegativeInfo();
     // Settings rendered instead of the live ones until called with nothing.
     void previewParams(const std::optional<engine::DevelopParams>& params);
     // A hidden, checkable before/after button 22 px high.
@@ -584,6 +578,8 @@ public:
     OutilCouleur& couleur() const;
     // The curve, black-and-white and camera profile / HDR sections.
     OutilCourbes& courbes() const;
+    // The negative conversion's section.
+    OutilNegatif& negatif() const;
     void enterCropMode();
     // Whether rotateCrop and flipCropAxis do their work. The window's turn
     // and mirror entries and their shortcuts are enabled on this page only
@@ -733,6 +729,7 @@ private:
     // Makes the tools of the masks, generative fill, AI selections and
     // previews and white balance, and wires their requests to the view.
     void construireOutils();
+    void construireOutilsSections();
     // Makes the before/after, picker, crop, heal and annotation tools and
     // wires their signals.
     void construireOutilsRetouche();

@@ -14,6 +14,7 @@
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/courbes/outil_courbes.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 
@@ -201,7 +202,7 @@ QWidget* DevelopView::buildEditPanel() {
     couleur().construireSections();
     presets_->construireSectionsFilm();
     preparerSectionsProfondeur();
-    enregistrerSectionNegatif();
+    negatif().enregistrerSection();
 
     // Groups: their members are placed in them when the layout is applied.
     for (int g = 0; g < pe.groupes.size(); ++g) {
@@ -295,7 +296,7 @@ void DevelopView::construireSectionsDeBase() {
     if (constructionDiffereeActive())
         pe.negatif.avantLignesNegatif = window()->previousInFocusChain();
     else
-        construireLignesNegatif();
+        negatif().construireLignes();
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");

@@ -12,6 +12,7 @@
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/panneau_edition.h"
@@ -184,7 +185,7 @@ void DevelopView::syncSlidersFromParams() {
     if (pe.couleur.couleurs != nullptr) pe.couleur.couleurs->setParams(p);
     synchronisationControles_ = false;
 
-    updateNegativeInfo();
+    negatif().majInfo();
     couleur().majInfoHarmonisation();
     optique_->updateLccInfo();
     optique_->updateDcpInfo();
@@ -247,7 +248,7 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     majEtatNoirEtBlanc();
     detail_->majEtatModeProfil();
     portrait().majEtatRelief();
-    updateNegativeInfo();
+    negatif().majInfo();
     presets_->synchroniserPresetGrain();
     updateSectionActivity();
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/calques_developpement.h"
 #include "engine/ops/geometry/optics.h"
 #include "ui/develop/carte_defauts.h"
@@ -180,7 +181,7 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
         n.baseR = c.r;
         n.baseG = c.g;
         n.baseB = c.b;
-        vue->updateNegativeInfo();
+        vue->negatif().majInfo();
         EXPECT_EQ(pe().negatif.infoNegatif->text(), QString::fromUtf8(c.attendu));
         EXPECT_EQ(pe().negatif.pipetteNegatif->isHidden(), c.mode == 0);
         EXPECT_EQ(pe().ligne("negative.trimCyan")->isEnabled(), c.mode != 0);
