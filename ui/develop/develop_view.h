@@ -383,13 +383,11 @@ public:
     void autoWhiteBalance();
     // ---- The sections after presence, and the edit page's two tabs
     // Builders of the edit page, called once by buildEditPanel in its order.
-    void construireSectionDetail();
     // The profile, white balance, accent, tones and presence sections.
     void construireSectionsDeBase();
-    // The tones, presence and detail rows, in their sections' order.
+    // The tones and presence rows, in their sections' order.
     QList<QWidget*> construireLignesTons();
     QList<QWidget*> construireLignesPresence();
-    QList<QWidget*> construireLignesDetail();
     // Shows the session in the rows of edit section `id` made after a sync.
     void synchroniserLignesSection(const QString& id);
     void construireSectionsIA();

@@ -13,6 +13,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/tools/courbes/outil_courbes.h"
 #include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/optique/outil_optique.h"
@@ -193,7 +194,7 @@ QWidget* DevelopView::buildEditPanel() {
     }
 
     construireSectionsDeBase();
-    construireSectionDetail();
+    detail_->construireSection();
     construireSectionsIA();
     optique_->construireSection();
     courbes().construireNoirEtBlanc();

@@ -59,12 +59,6 @@ QLabel* etiquetteInfo(const char* nom, QWidget* parent) {
 
 // ---- Detail
 
-void DevelopView::construireSectionDetail() {
-    panneau_->titreEnCours = tr("Détail");
-    sectionAuxLignesDifferees(QStringLiteral("edition-detail"), [this] { return construireLignesDetail(); },
-                              [this] { synchroniserLignesSection(QStringLiteral("edition-detail")); });
-}
-
 void DevelopView::lierDetail() {
     detail_->poserLiens({.panneau = [this] { return panneau_.get(); },
                          .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
@@ -76,10 +70,14 @@ void DevelopView::lierDetail() {
                                  portrait().assurerVisagesPourRelief();
                                  portrait().majEtatRelief();
                              },
-                         .dematricage = [this](const QString& libelle) { applyDemosaicChoice(libelle); }});
+                         .dematricage = [this](const QString& libelle) { applyDemosaicChoice(libelle); },
+                         .sectionDifferee =
+                             [this](const QString& id, std::function<QList<QWidget*>()> construire,
+                                    std::function<void()> apres) {
+                                 sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
+                             },
+                         .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); }});
 }
-
-QList<QWidget*> DevelopView::construireLignesDetail() { return detail_->construireLignes(); }
 
 // ---- AI denoise and deblur
 
