@@ -356,7 +356,11 @@ void DevelopView::construireOutilsSections() {
          .synchroniser = [this] { syncSlidersFromParams(); },
          .modifier = [this] { onParamsEdited(); },
          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .pipette = [this] { toggleNegativePicker(); }});
+         .pipette = [this] { toggleNegativePicker(); },
+         .pipetteActive = [this] { return pipettes_->negatif(); },
+         .pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); },
+         .rendre = [this] { scheduleRender(); },
+         .rafraichir = [this] { update(); }});
 }
 
 OutilCouleur& DevelopView::couleur() const { return *outils_.trouver<OutilCouleur>(); }

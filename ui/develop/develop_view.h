@@ -589,7 +589,6 @@ public:
     void dragCropTo(const QPointF& p);
     void toggleMaskMode();
     void pickTargetedColorAt(const QPointF& p);
-    void pickNegativeBaseAt(const QPointF& p);
     void enterHealMode();
     void leaveHealMode();
     void ouvrirCorrecteur();

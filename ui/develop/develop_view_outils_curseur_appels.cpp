@@ -19,6 +19,7 @@
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -214,7 +215,7 @@ void DevelopView::relierPipettes() {
         switch (sorte) {
         case OutilPipettes::Sorte::Ciblee: pickTargetedColorAt(p); break;
         case OutilPipettes::Sorte::Harmonisation: pipettes_->harmonisationPhotos().choisirZoneA(p); break;
-        case OutilPipettes::Sorte::Negatif: pickNegativeBaseAt(p); break;
+        case OutilPipettes::Sorte::Negatif: negatif().poserBaseFilmA(p); break;
         case OutilPipettes::Sorte::Blancs: balanceBlancs_->pipetteA(p); break;
         }
     };

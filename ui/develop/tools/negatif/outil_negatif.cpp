@@ -1,4 +1,5 @@
-// The negative conversion's section, its mode choice and its film-base line.
+// The negative conversion's section, its mode choice, its film-base line
+// and the film base sampled on the image.
 
 #include "ui/develop/tools/negatif/outil_negatif.h"
 
@@ -8,6 +9,7 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -17,6 +19,7 @@
 #include "ui/develop/develop_session.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/tools/rangee_combo.h"
 #include "ui/shell/widgets/slider_row.h"
 
@@ -160,6 +163,28 @@ void OutilNegatif::majInfo() {
             r->setVisible(actif);
             r->setEnabled(actif);
         }
+}
+
+void OutilNegatif::poserBaseFilmA(const QPointF& p) {
+    const std::shared_ptr<ImageBuffer> base = rendus() != nullptr ? rendus()->base() : nullptr;
+    if (!session().photo() || !base || !liens_.pointBase) return;
+    double x = 0, y = 0;
+    if (!liens_.pointBase(p, &x, &y)) return;
+    double rgb[3];
+    if (!echantillonnerSource(*base, session().params(), x, y, false, rgb)) return;
+    // A black or non-finite base cannot divide the negative.
+    for (const double v : rgb)
+        if (!std::isfinite(v) || v <= 0.0) return;
+    engine::NegativeConversion& n = session().params().negative;
+    n.baseR = rgb[0];
+    n.baseG = rgb[1];
+    n.baseB = rgb[2];
+    if (n.mode == 0) n.mode = 1;
+    if (liens_.pipetteActive && liens_.pipetteActive() && liens_.pipette) liens_.pipette();
+    synchroniser();
+    if (liens_.rendre) liens_.rendre();
+    if (liens_.valider) liens_.valider(QCoreApplication::translate("vantorel::DevelopView", "Négatif"));
+    if (liens_.rafraichir) liens_.rafraichir();
 }
 
 }  // namespace vantorel

@@ -6,6 +6,7 @@
 // panel; the tool makes them and shows the session in them. UI thread.
 
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
@@ -43,8 +44,14 @@ public:
         // The settings were edited (a preview), committed under a label.
         std::function<void()> modifier;
         std::function<void(const QString&)> valider;
-        // The film-base picker armed or left.
+        // The film-base picker armed or left, and whether it is armed.
         std::function<void()> pipette;
+        std::function<bool()> pipetteActive;
+        // The base point (normalised) under a canvas point; false off the image.
+        std::function<bool(const QPointF&, double*, double*)> pointBase;
+        // A render asked; the view repainted.
+        std::function<void()> rendre;
+        std::function<void()> rafraichir;
     };
 
     explicit OutilNegatif(const ContexteOutil& contexte, QObject* parent = nullptr);
@@ -64,6 +71,10 @@ public:
     void choisirMode(int index);
     // The film-base line, the picker and the rows shown for the mode.
     void majInfo();
+    // The film base sampled on the base image under canvas point `p` (the
+    // conversion switched on if off), one step; nothing off the image or on
+    // a black or non-finite sample.
+    void poserBaseFilmA(const QPointF& p);
 
 private:
     PanneauEdition* panneau() const { return liens_.panneau ? liens_.panneau() : nullptr; }
