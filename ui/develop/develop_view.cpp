@@ -7,11 +7,14 @@
 #include "presets/profils_look.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/calques_developpement.h"
+#include "ui/develop/color_panel.h"
+#include "ui/develop/curve_editor.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/presets/film_sim_panel.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/toile_textes.h"
@@ -28,7 +31,11 @@
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/courbes/outil_courbes.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/pipettes/harmonisation_photos.h"
 #include "ui/develop/tools/masques/composition_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
@@ -249,7 +256,22 @@ void DevelopView::construireOutils() {
                           .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
                           .films = [this] { return panneau_->film.films; },
                           .invites = [this] { return pages_->invites.get(); },
-                          .hote = [this]() -> QWidget* { return this; }});
+                          .hote = [this]() -> QWidget* { return this; },
+                          .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+                          .sectionDifferee =
+                              [this](const QString& id, std::function<QList<QWidget*>()> construire,
+                                     std::function<void()> apres) {
+                                  sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
+                              },
+                          .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); },
+                          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                          .filmsFaits =
+                              [this](FilmSimPanel* films) {
+                                  disposition_->panneauFilmSim = films;
+                                  connect(this, &DevelopView::displayImageChanged, films, &FilmSimPanel::signalerPhoto);
+                                  connect(this, &DevelopView::paramsCommitted, films,
+                                          &FilmSimPanel::signalerValidation);
+                              }});
     export_ = new OutilExport(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(export_, &OutilExport::exportNumeriqueDemande, this, &DevelopView::exportNumeriqueDemande);
     connect(export_, &OutilExport::impressionDemandee, this, &DevelopView::impressionDemandee);
@@ -272,7 +294,94 @@ void DevelopView::construireOutils() {
     lierOptique();
     detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     lierDetail();
+    construireOutilsSections();
 }
+
+// The tools of the edit panel's colour, curve and negative sections.
+void DevelopView::construireOutilsSections() {
+    auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    outils_.ajouter(couleur);
+    couleur->poserLiens(
+        {.panneau = [this] { return panneau_.get(); },
+         .synchronisation = &synchronisationControles_,
+         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
+                                   std::function<void()> apres) { sectionAuxLignesDifferees(id, std::move(construire), std::move(apres)); },
+         .section = [this](const QString& id) { return sectionWidget(id); },
+         .lignesASynchroniser = [this](const QString& id) { lignesASynchroniser(id); },
+         .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
+         .differee = [] { return constructionDiffereeActive(); },
+         .differerContenus =
+             [this](QPointer<QWidget> avant) {
+                 constructionCouleurs_ = construireContenusCouleur(avant);
+                 connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this,
+                         &DevelopView::terminerContenusCouleur);
+             },
+         .modifier = [this] { onParamsEdited(); },
+         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+         .rendre = [this] { scheduleRender(); },
+         .pipetteTsl = [this] { armTargetTool(2); },
+         .pipetteCiblee = [this] { toggleTargetedPicker(); },
+         .pipetteNormalisation = [this] { toggleNormalizePicker(); },
+         .harmonisation = [this] { return &pipettes_->harmonisationPhotos(); },
+         .hote = [this]() -> QWidget* { return this; }});
+    auto* courbes = new OutilCourbes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    outils_.ajouter(courbes);
+    courbes->poserLiens(
+        {.panneau = [this] { return panneau_.get(); },
+         .synchronisation = [this] { return synchronisationControles_; },
+         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .ajouterSection = [this](const QString& id, const QString& titre,
+                                  const QList<QWidget*>& widgets) { ajouterSectionEdition(id, titre, widgets); },
+         .section = [this](const QString& id) { return sectionWidget(id); },
+         .differee = [] { return constructionDiffereeActive(); },
+         .differerContenus =
+             [this] {
+                 constructionCourbe_ = construireContenusCourbe();
+                 connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this,
+                         &DevelopView::terminerContenusCourbe);
+             },
+         .modifier = [this] { onParamsEdited(); },
+         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+         .rendre = [this] { scheduleRender(); },
+         .majNoirEtBlanc = [this] { majEtatNoirEtBlanc(); },
+         .pipetteCourbe = [this] { armTargetTool(1); },
+         .histogramme = [this] { return disposition_->histogramme; },
+         .choisirProfil = [this] { optique_->chooseDcpProfile(); },
+         .retirerProfil = [this] { optique_->clearDcpProfile(); },
+         .edr = [this] { return &aides_->edr(); },
+         .poserControlesEdr = [this](QCheckBox* caseEdr, QLabel* note) { aides_->poserControles(caseEdr, note); },
+         .pleineResolution =
+             [this] {
+                 if (zoomActive() && !recadrage_->actif()) demanderPleineResolution();
+             }});
+    auto* negatif = new OutilNegatif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    outils_.ajouter(negatif);
+    negatif->poserLiens(
+        {.panneau = [this] { return panneau_.get(); },
+         .synchronisation = [this] { return synchronisationControles_; },
+         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .ajouterSection = [this](const QString& id, const QString& titre,
+                                  const QList<QWidget*>& widgets) { ajouterSectionEdition(id, titre, widgets); },
+         .sectionDifferee =
+             [this](const QString& id, std::function<QList<QWidget*>()> construire, std::function<void()> apres,
+                    QWidget* avant) { sectionAuxLignesDifferees(id, std::move(construire), std::move(apres), avant); },
+         .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); },
+         .synchroniser = [this] { syncSlidersFromParams(); },
+         .modifier = [this] { onParamsEdited(); },
+         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+         .pipette = [this] { toggleNegativePicker(); },
+         .pipetteActive = [this] { return pipettes_->negatif(); },
+         .pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); },
+         .rendre = [this] { scheduleRender(); },
+         .rafraichir = [this] { update(); }});
+}
+
+OutilCouleur& DevelopView::couleur() const { return *outils_.trouver<OutilCouleur>(); }
+
+OutilCourbes& DevelopView::courbes() const { return *outils_.trouver<OutilCourbes>(); }
+
+OutilNegatif& DevelopView::negatif() const { return *outils_.trouver<OutilNegatif>(); }
 
 void DevelopView::migrerEtatsRepli() {
     QSettings s;

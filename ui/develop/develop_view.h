@@ -115,6 +115,9 @@ class OutilDetail;
 class OutilHistorique;
 class OutilMasques;
 class OutilOptique;
+class OutilCouleur;
+class OutilCourbes;
+class OutilNegatif;
 class OutilPipettes;
 class OutilPointage;
 class OutilRecadrage;
@@ -357,57 +360,27 @@ public:
     void autoWhiteBalance();
     // ---- The sections after presence, and the edit page's two tabs
     // Builders of the edit page, called once by buildEditPanel in its order.
-    // The negative's rows, in the order of its section.
-    QList<QWidget*> construireLignesNegatif();
-    void enregistrerSectionNegatif();
-    void construireSectionDetail();
     // The profile, white balance, accent, tones and presence sections.
     void construireSectionsDeBase();
-    // The tones, presence and detail rows, in their sections' order.
+    // The tones and presence rows, in their sections' order.
     QList<QWidget*> construireLignesTons();
     QList<QWidget*> construireLignesPresence();
-    QList<QWidget*> construireLignesDetail();
     // Shows the session in the rows of edit section `id` made after a sync.
     void synchroniserLignesSection(const QString& id);
-    // The grain and vignetting rows, in their sections' order.
-    QList<QWidget*> construireLignesGrain();
-    QList<QWidget*> construireLignesVignettage();
     void construireSectionsIA();
-    void construireNoirEtBlanc();
-    void construireSectionCourbe();
-    void construireSectionVersionRendu();
-    void construireSectionsCouleur();
-    // The targeted colour and harmonisation rows, and what shows the session in them.
-    QList<QWidget*> construireLignesCiblees();
-    void apresLignesCiblees();
-    QList<QWidget*> construireLignesHarmonisation();
-    void apresLignesHarmonisation();
-    void construireSectionsFilm();
     // The relay of the filters the depth, portrait and landscape sections put
     // on the view; then the sections, a block per step, in `hote` (the masks
     // page, at the start of its build).
     void preparerSectionsProfondeur();
     EtapesConstruction construireSectionsProfondeur(QWidget* hote);
-    // Negative: the mode combo's choice (0 positive, 1 colour, 2 black and
-    // white); the film base is estimated from the base image when unset.
-    void choisirModeNegatif(int index);
-    void updateNegativeInfo();
     // Settings rendered instead of the live ones until called with nothing.
     void previewParams(const std::optional<engine::DevelopParams>& params);
     // A hidden, checkable before/after button 22 px high.
     QPushButton* creerBoutonVoirAvant(QWidget* parent, const QString& nom);
     // Sensor chromatic aberration: the demosaic text follows the box.
     void applyDemosaicChoice(const QString& label);
-    // Targeted colour: the list, the selected entry and its isolation.
-    void reloadTargetedList();
-    void syncTargetedControls();
-    void syncTargetedIsolation();
-    void collectTargetedFromControls();
-    void deleteSelectedTargeted();
-    int cibleeSelectionnee() const;
     // Operations of later tools the sections are wired to (faces for the
     // micro-contrast, AI denoise and deblur, depth, portrait, landscape).
-    void updateHarmonizeInfo();
     // The tab header above the tool pages ("Standard" and "Effets"), the
     // choice of tab (kept under "develop/ongletEdition") and the effects tab.
     QWidget* construireEnteteOnglets(QWidget* parent);
@@ -536,6 +509,12 @@ public:
     OutilAnnotations& annotations() const { return *annotations_; }
     // Lens corrections, camera profiles and the flat field.
     OutilOptique& optique() const { return *optique_; }
+    // The colour, targeted colour and harmonisation sections.
+    OutilCouleur& couleur() const;
+    // The curve, black-and-white and camera profile / HDR sections.
+    OutilCourbes& courbes() const;
+    // The negative conversion's section.
+    OutilNegatif& negatif() const;
     void enterCropMode();
     // Whether rotateCrop and flipCropAxis do their work. The window's turn
     // and mirror entries and their shortcuts are enabled on this page only
@@ -547,7 +526,6 @@ public:
     void dragCropTo(const QPointF& p);
     void toggleMaskMode();
     void pickTargetedColorAt(const QPointF& p);
-    void pickNegativeBaseAt(const QPointF& p);
     void enterHealMode();
     void leaveHealMode();
     void ouvrirCorrecteur();
@@ -664,6 +642,7 @@ private:
     // Makes the tools of the masks, generative fill, AI selections and
     // previews and white balance, and wires their requests to the view.
     void construireOutils();
+    void construireOutilsSections();
     // Makes the before/after, picker, crop, heal and annotation tools and
     // wires their signals.
     void construireOutilsRetouche();
@@ -955,8 +934,6 @@ private:
     // The curve section's contents only, for whatever opens it.
     void terminerContenusCourbe();
     void apresConstructionCourbe();
-    // The render curve's mode, sigmoid rows and on-image adjust button.
-    QList<QWidget*> construireReglagesRenduCourbe();
     // The crop, heal, history and export pages, one per step.
     EtapesConstruction construirePagesOutils(QPointer<QWidget> avant);
     void apresConstructionPages();
@@ -974,7 +951,7 @@ private:
     struct LignesDifferees {
         QString id;
         QString titre;
-        QList<QWidget*> (DevelopView::*construire)() = nullptr;
+        std::function<QList<QWidget*>()> construire;
         std::function<void()> apres;
         QPointer<QWidget> avant;
         QPointer<QObject> filtre;
@@ -987,7 +964,7 @@ private:
     // the section left open), or after the first frame.
     // `avant`: the widget the rows follow in the tab order, when they are not
     // made at the section's place in the build.
-    void sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (DevelopView::*construire)(),
+    void sectionAuxLignesDifferees(const QString& id, std::function<QList<QWidget*>()> construire,
                                    std::function<void()> apres, QWidget* avant = nullptr);
     EtapesConstruction construireLignesDifferees();
     void faireLignes(LignesDifferees& lignes);

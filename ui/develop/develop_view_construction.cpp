@@ -198,7 +198,7 @@ void DevelopView::avancerEtapes(EtapesConstruction& etapes, bool jusquAuBout) {
     // Each section's rows are followed up as they are made.
 }
 
-void DevelopView::sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (DevelopView::*construire)(),
+void DevelopView::sectionAuxLignesDifferees(const QString& id, std::function<QList<QWidget*>()> construire,
                                             std::function<void()> apres, QWidget* avant) {
     PanneauEdition& pe = *panneau_;
     const QString titre = pe.titreEnCours;
@@ -207,7 +207,7 @@ void DevelopView::sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (
     if (!constructionDiffereeActive() || pe.sectionOuverte->isExpanded()) {
         const QSet<QWidget*> existants =
             avant != nullptr ? construction_differee::ordreTabulation(window()) : QSet<QWidget*>();
-        ajouterSectionEdition(id, titre, (this->*construire)());
+        ajouterSectionEdition(id, titre, construire());
         if (avant != nullptr)
             construction_differee::replacerApres(avant, {qobject_cast<CollapsibleSection*>(sectionWidget(id))->content()},
                                                  existants);
@@ -218,7 +218,7 @@ void DevelopView::sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (
     LignesDifferees lignes;
     lignes.id = id;
     lignes.titre = titre;
-    lignes.construire = construire;
+    lignes.construire = std::move(construire);
     lignes.apres = std::move(apres);
     lignes.avant = avant != nullptr ? avant : window()->previousInFocusChain();
     lignes.filtre = new FiltreOuverture(section, [this, id] { terminerLignesDifferees(id); });
@@ -260,7 +260,7 @@ void DevelopView::faireLignes(LignesDifferees& lignes) {
     const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
     QWidget* const ouvert = std::exchange(pe.contenuOuvert, contenu);
     const QString titre = std::exchange(pe.titreEnCours, lignes.titre);
-    const QList<QWidget*> widgets = (this->*lignes.construire)();
+    const QList<QWidget*> widgets = lignes.construire();
     pe.titreEnCours = titre;
     pe.contenuOuvert = ouvert;
     auto* l = qobject_cast<QVBoxLayout*>(contenu->layout());
@@ -312,7 +312,7 @@ EtapesConstruction DevelopView::construireContenusCourbe() {
     co_await etapeSuivante();
     // Their commits are labelled by the section they belong to.
     const QString titre = std::exchange(pe.titreEnCours, tr("Courbe"));
-    pe.courbe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
+    pe.courbe.courbes->ajouterReglagesAvances(courbes().construireReglagesRendu());
     pe.titreEnCours = titre;
     compacterCombos(pe.courbe.courbes);
     construction_differee::replacerApres(pe.courbe.courbes, {pe.courbe.courbes}, existants);

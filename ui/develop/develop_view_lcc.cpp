@@ -1,5 +1,5 @@
-// The optics tool's links to the view, heal spots added from the flat
-// field's dust or the revealed defects, and the film base of a negative.
+// The optics tool's links to the view, and heal spots added from the flat
+// field's dust or the revealed defects.
 
 #include "ui/develop/develop_view.h"
 
@@ -12,13 +12,11 @@
 #include "metadata/formulation_comptes.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/carte_defauts.h"
-#include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/optique/outil_optique.h"
-#include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/presets/film_sim_panel.h"
 
 namespace vantorel {
@@ -128,28 +126,6 @@ void DevelopView::proposeRevealedDefects() {
     if (composantes.size() > size_t(kDefautsRetenus))
         texte += tr(" (les %1 plus marqués sur %2 révélés)").arg(kDefautsRetenus).arg(composantes.size());
     rendus_->messageRendu() = texte;
-    update();
-}
-
-void DevelopView::pickNegativeBaseAt(const QPointF& p) {
-    const std::shared_ptr<ImageBuffer> base = rendus_->base();
-    if (!session_.photo() || !base) return;
-    double x = 0, y = 0;
-    if (!pointBaseSousEcran(p, &x, &y)) return;
-    double rgb[3];
-    if (!echantillonnerSource(*base, session_.params(), x, y, false, rgb)) return;
-    // A black or non-finite base cannot divide the negative.
-    for (const double v : rgb)
-        if (!std::isfinite(v) || v <= 0.0) return;
-    engine::NegativeConversion& n = session_.params().negative;
-    n.baseR = rgb[0];
-    n.baseG = rgb[1];
-    n.baseB = rgb[2];
-    if (n.mode == 0) n.mode = 1;
-    if (pipettes_->negatif()) toggleNegativePicker();
-    syncSlidersFromParams();
-    scheduleRender();
-    onParamsCommitted(tr("Négatif"));
     update();
 }
 

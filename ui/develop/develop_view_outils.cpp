@@ -13,6 +13,7 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
@@ -36,6 +37,7 @@
 #include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include <array>
 #include <functional>
@@ -163,8 +165,8 @@ void DevelopView::pickTargetedColorAt(const QPointF& p) {
     panneau_->ciblee.cibleeSelection = index;
     // One colour per arming.
     if (pipettes_->ciblee()) toggleTargetedPicker();
-    reloadTargetedList();
-    syncTargetedControls();
+    couleur().rechargerListeCiblee();
+    couleur().synchroniserCiblee();
     onParamsEdited();
     onParamsCommitted(tr("Couleur ciblée"));
 }
@@ -352,7 +354,7 @@ void DevelopView::relierPipettes() {
         switch (sorte) {
         case OutilPipettes::Sorte::Ciblee: pickTargetedColorAt(p); break;
         case OutilPipettes::Sorte::Harmonisation: pipettes_->harmonisationPhotos().choisirZoneA(p); break;
-        case OutilPipettes::Sorte::Negatif: pickNegativeBaseAt(p); break;
+        case OutilPipettes::Sorte::Negatif: negatif().poserBaseFilmA(p); break;
         case OutilPipettes::Sorte::Blancs: balanceBlancs_->pipetteA(p); break;
         }
     };
@@ -374,7 +376,7 @@ void DevelopView::relierPipettes() {
                   .rendre = [this] { scheduleRender(); },
                   .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
                   .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
-                  .majInfo = [this] { updateHarmonizeInfo(); },
+                  .majInfo = [this] { couleur().majInfoHarmonisation(); },
                   .terminerLignes = [this] { terminerLignesDifferees(QStringLiteral("edition-harmonisation")); },
                   .boutonDefinir = [this]() -> QAbstractButton* { return panneau_->harmonisation.definirAccord; },
                   .boutonAccorder = [this]() -> QAbstractButton* { return panneau_->harmonisation.accorder; },

@@ -12,6 +12,10 @@
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/detail/outil_detail.h"
+#include "ui/develop/tools/courbes/outil_courbes.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
@@ -191,16 +195,16 @@ QWidget* DevelopView::buildEditPanel() {
     }
 
     construireSectionsDeBase();
-    construireSectionDetail();
+    detail_->construireSection();
     construireSectionsIA();
     optique_->construireSection();
-    construireNoirEtBlanc();
-    construireSectionCourbe();
-    construireSectionVersionRendu();
-    construireSectionsCouleur();
-    construireSectionsFilm();
+    courbes().construireNoirEtBlanc();
+    courbes().construireSectionCourbe();
+    courbes().construireSectionVersionRendu();
+    couleur().construireSections();
+    presets_->construireSectionsFilm();
     preparerSectionsProfondeur();
-    enregistrerSectionNegatif();
+    negatif().enregistrerSection();
 
     // Groups: their members are placed in them when the layout is applied.
     for (int g = 0; g < pe.groupes.size(); ++g) {
@@ -294,7 +298,7 @@ void DevelopView::construireSectionsDeBase() {
     if (constructionDiffereeActive())
         pe.negatif.avantLignesNegatif = window()->previousInFocusChain();
     else
-        construireLignesNegatif();
+        negatif().construireLignes();
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
@@ -302,7 +306,7 @@ void DevelopView::construireSectionsDeBase() {
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
-    sectionAuxLignesDifferees(QStringLiteral("edition-tons"), &DevelopView::construireLignesTons,
+    sectionAuxLignesDifferees(QStringLiteral("edition-tons"), [this] { return construireLignesTons(); },
                               [this] { synchroniserLignesSection(QStringLiteral("edition-tons")); });
     pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
@@ -314,7 +318,7 @@ void DevelopView::construireSectionsDeBase() {
     });
 
     pe.titreEnCours = tr("Présence");
-    sectionAuxLignesDifferees(QStringLiteral("edition-presence"), &DevelopView::construireLignesPresence,
+    sectionAuxLignesDifferees(QStringLiteral("edition-presence"), [this] { return construireLignesPresence(); },
                               [this] { synchroniserLignesSection(QStringLiteral("edition-presence")); });
 }
 

@@ -11,6 +11,8 @@
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/detail/outil_detail.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/panneau_edition.h"
@@ -178,14 +180,14 @@ void DevelopView::syncSlidersFromParams() {
 
     const int n = int(p.targetedColors.size());
     if (pe.ciblee.cibleeSelection >= n) pe.ciblee.cibleeSelection = n - 1;
-    reloadTargetedList();
-    syncTargetedControls();
+    couleur().rechargerListeCiblee();
+    couleur().synchroniserCiblee();
     if (pe.courbe.courbes != nullptr) pe.courbe.courbes->setParams(p);
     if (pe.couleur.couleurs != nullptr) pe.couleur.couleurs->setParams(p);
     synchronisationControles_ = false;
 
-    updateNegativeInfo();
-    updateHarmonizeInfo();
+    negatif().majInfo();
+    couleur().majInfoHarmonisation();
     optique_->updateLccInfo();
     optique_->updateDcpInfo();
     profondeur().majEtatFlouObjectif();
@@ -222,7 +224,7 @@ void DevelopView::collectParamsFromSliders() {
         if (const QCheckBox* coche = pe.optique.*c.coche; coche != nullptr) p.lens.*c.champ = coche->isChecked();
     if (const SliderRow* accord = pe.ligne("matchLook.strength"); accord != nullptr && p.matchLook.enabled)
         p.matchLook.strength = accord->value();
-    collectTargetedFromControls();
+    couleur().collecterCiblee();
     if (pe.courbe.courbes != nullptr) pe.courbe.courbes->applyTo(&p);
     if (pe.couleur.couleurs != nullptr) pe.couleur.couleurs->applyTo(&p);
     masques_->collecterMasqueSelectionne();
@@ -247,7 +249,7 @@ void DevelopView::synchroniserLignesSection(const QString& id) {
     majEtatNoirEtBlanc();
     detail_->majEtatModeProfil();
     portrait().majEtatRelief();
-    updateNegativeInfo();
+    negatif().majInfo();
     presets_->synchroniserPresetGrain();
     updateSectionActivity();
 }

@@ -1,7 +1,6 @@
-// The edit page's negative conversion, detail and AI denoise and deblur
-// sections: their controls, the mode switches that set more than one
-// setting, the negative's hint, the detail tool's links and the sensor
-// aberration's demosaic choice.
+// The edit page's detail and AI denoise and deblur sections: their
+// controls, the detail tool's links and the sensor aberration's demosaic
+// choice.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
@@ -28,7 +27,6 @@
 
 #include "ai/installation/model_installer.h"
 #include "engine/model/demosaic_names.h"
-#include "engine/ops/tone_color/negative_film.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -38,13 +36,6 @@
 namespace vantorel {
 
 namespace {
-
-// The negative section's widgets, in order.
-QList<QWidget*> widgetsNegatif(const PanneauEdition& pe) {
-    const LignesNegatif& n = pe.negatif;
-    return {n.rangeeModeNegatif,           n.pipetteNegatif, n.rangeeFilmNegatif, pe.ligne("negative.trimCyan"),
-            pe.ligne("negative.trimMagenta"), pe.ligne("negative.trimYellow"), n.infoNegatif};
-}
 
 // A hidden push button of a section's compute row.
 QPushButton* boutonCache(const QString& texte, const char* nom, bool annuler, QWidget* parent) {
@@ -67,96 +58,7 @@ QLabel* etiquetteInfo(const char* nom, QWidget* parent) {
 
 }  // namespace
 
-// ---- Negative
-
-QList<QWidget*> DevelopView::construireLignesNegatif() {
-    PanneauEdition& pe = *panneau_;
-    const QString titre = std::exchange(pe.titreEnCours, tr("Négatif"));
-    pe.negatif.modeNegatif = new QComboBox;
-    pe.negatif.modeNegatif->addItems({tr("Positif"), tr("Négatif couleur"), tr("Négatif N&B")});
-    pe.negatif.modeNegatif->setToolTip(
-        tr("Choisissez le type de négatif, puis prélevez à la pipette une zone de film non exposée."));
-    connect(pe.negatif.modeNegatif, &QComboBox::activated, this, &DevelopView::choisirModeNegatif);
-    pe.negatif.rangeeModeNegatif = rangeeLibelleCombo(tr("Mode\u00a0:"), pe.negatif.modeNegatif, pe.parentLignes());
-
-    pe.negatif.pipetteNegatif = new QPushButton(tr("Point de film"), pe.parentLignes());
-    pe.negatif.pipetteNegatif->setCheckable(true);
-    poserIconeBouton(pe.negatif.pipetteNegatif, ToolRail::Eyedropper);
-    pe.negatif.pipetteNegatif->setToolTip(
-        tr("Cliquez une zone de film non exposée, entre deux vues par exemple. Échap pour sortir."));
-    connect(pe.negatif.pipetteNegatif, &QPushButton::clicked, this, &DevelopView::toggleNegativePicker);
-
-    pe.negatif.filmNegatif = new QComboBox;
-    for (const engine::ops::NegativeFilmPreset* f = engine::ops::negativeFilmPresets(); f->id != nullptr; ++f)
-        pe.negatif.filmNegatif->addItem(tr(f->label), QString::fromLatin1(f->id));
-    pe.negatif.filmNegatif->setToolTip(tr("Pose une courbe de base selon la famille de film, à affiner aux curseurs."));
-    connect(pe.negatif.filmNegatif, &QComboBox::activated, this, [this](int index) {
-        if (synchronisationControles_ || !session_.photo()) return;
-        session_.params().negative.filmType = panneau_->negatif.filmNegatif->itemData(index).toString().toStdString();
-        onParamsEdited();
-        onParamsCommitted(tr("Négatif"));
-    });
-    pe.negatif.rangeeFilmNegatif = rangeeLibelleCombo(tr("Film\u00a0:"), pe.negatif.filmNegatif, pe.parentLignes());
-
-    const std::tuple<const char*, QString, int> trims[] = {
-        {"negative.trimCyan", tr("+cyan retire du rouge au positif"), 180},
-        {"negative.trimMagenta", tr("+magenta retire du vert au positif"), 300},
-        {"negative.trimYellow", tr("+jaune retire du bleu au positif"), 60}};
-    for (const auto& [id, aide, teinte] : trims) {
-        SliderRow* ligne = creerLigneEdition(id);
-        ligne->setToolTip(aide);
-        ligne->setTrackGradient(degradeSaturationTeinte(teinte));
-    }
-    pe.negatif.infoNegatif = hintLabel(QString(), pe.parentLignes());
-    pe.titreEnCours = titre;
-    return widgetsNegatif(pe);
-}
-
-// Built at once, its rows were made after the white balance's; otherwise
-// they wait for the first frame while the section is closed.
-void DevelopView::enregistrerSectionNegatif() {
-    PanneauEdition& pe = *panneau_;
-    if (pe.negatif.infoNegatif != nullptr) {
-        ajouterSectionEdition(QStringLiteral("edition-negatif"), tr("Négatif"),
-                              widgetsNegatif(pe));
-        return;
-    }
-    pe.titreEnCours = tr("Négatif");
-    sectionAuxLignesDifferees(QStringLiteral("edition-negatif"), &DevelopView::construireLignesNegatif,
-                              [this] { synchroniserLignesSection(QStringLiteral("edition-negatif")); },
-                              pe.negatif.avantLignesNegatif.data());
-}
-
-void DevelopView::choisirModeNegatif(int index) {
-    if (synchronisationControles_) return;
-    if (!session_.photo()) {
-        syncSlidersFromParams();
-        return;
-    }
-    engine::NegativeConversion& n = session_.params().negative;
-    n.mode = index == 1 || index == 2 ? index : 0;
-    if (index == 2 && n.filmType == "generique") n.filmType = "nb";
-    const std::shared_ptr<ImageBuffer>& base = rendus_->base();
-    if (n.mode != 0 && n.baseR <= 0 && n.baseG <= 0 && n.baseB <= 0 && base && base->channels == 3 &&
-        base->pixels.size() >= std::size_t(base->width) * std::size_t(base->height) * 3) {
-        if (const auto estimee = engine::ops::estimerBaseFilm(base->width, base->height, base->pixels.data())) {
-            n.baseR = (*estimee)[0];
-            n.baseG = (*estimee)[1];
-            n.baseB = (*estimee)[2];
-        }
-    }
-    syncSlidersFromParams();
-    onParamsEdited();
-    onParamsCommitted(tr("Négatif"));
-}
-
 // ---- Detail
-
-void DevelopView::construireSectionDetail() {
-    panneau_->titreEnCours = tr("Détail");
-    sectionAuxLignesDifferees(QStringLiteral("edition-detail"), &DevelopView::construireLignesDetail,
-                              [this] { synchroniserLignesSection(QStringLiteral("edition-detail")); });
-}
 
 void DevelopView::lierDetail() {
     detail_->poserLiens({.panneau = [this] { return panneau_.get(); },
@@ -169,10 +71,14 @@ void DevelopView::lierDetail() {
                                  portrait().assurerVisagesPourRelief();
                                  portrait().majEtatRelief();
                              },
-                         .dematricage = [this](const QString& libelle) { applyDemosaicChoice(libelle); }});
+                         .dematricage = [this](const QString& libelle) { applyDemosaicChoice(libelle); },
+                         .sectionDifferee =
+                             [this](const QString& id, std::function<QList<QWidget*>()> construire,
+                                    std::function<void()> apres) {
+                                 sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
+                             },
+                         .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); }});
 }
-
-QList<QWidget*> DevelopView::construireLignesDetail() { return detail_->construireLignes(); }
 
 // ---- AI denoise and deblur
 

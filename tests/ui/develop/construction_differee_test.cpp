@@ -6,6 +6,7 @@
 // slices after it, or at once by whatever needs them.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -839,7 +840,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
          [](DevelopView& v) { v.ouvrirReglage(QStringLiteral("couleur-ciblee")); },
          [&](DevelopView& v) { return ouverte(v, "edition-couleur-ciblee"); }},
         {"suppression de la correction", "edition-couleur-ciblee",
-         [](DevelopView& v) { v.deleteSelectedTargeted(); },
+         [](DevelopView& v) { v.couleur().supprimerCibleeSelectionnee(); },
          [](DevelopView& v) { return v.panneauEdition().ciblee.listeCiblees != nullptr; }},
         {"en-tête Tons", "edition-tons", [&](DevelopView& v) { cliquer(tete(v, "edition-tons")); },
          [&](DevelopView& v) { return ouverte(v, "edition-tons"); }},

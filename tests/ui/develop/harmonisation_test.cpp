@@ -9,6 +9,7 @@
 #include "engine/ops/effects/match_look.h"
 #include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/pipettes_support.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/tools/pipettes/harmonisation_photos.h"
 #include "ui/develop/panneau_edition.h"
@@ -51,15 +52,15 @@ TEST_F(HarmonisationTest, APickAddsOneTargetedColourPerArming) {
     EXPECT_DOUBLE_EQ(liste[0].hueRange, 30);
     EXPECT_DOUBLE_EQ(liste[0].softness, 50);
     EXPECT_FALSE(vue->pipettes().ciblee());
-    EXPECT_EQ(vue->cibleeSelectionnee(), 0);
+    EXPECT_EQ(vue->couleur().cibleeSelectionnee(), 0);
     EXPECT_EQ(historique(), avant + 1);
     EXPECT_EQ(dernierLibelle(), "Couleur ciblée");
 
     // Deleting the only entry leaves no selection and no isolation.
     vue->session().params().targetedIsolation = 0;
-    vue->deleteSelectedTargeted();
+    vue->couleur().supprimerCibleeSelectionnee();
     EXPECT_TRUE(vue->session().params().targetedColors.empty());
-    EXPECT_EQ(vue->cibleeSelectionnee(), -1);
+    EXPECT_EQ(vue->couleur().cibleeSelectionnee(), -1);
     EXPECT_EQ(vue->session().params().targetedIsolation, -1);
     EXPECT_EQ(historique(), avant + 2);
 }

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/calques_developpement.h"
 #include "engine/ops/geometry/optics.h"
 #include "ui/develop/carte_defauts.h"
@@ -180,7 +182,7 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
         n.baseR = c.r;
         n.baseG = c.g;
         n.baseB = c.b;
-        vue->updateNegativeInfo();
+        vue->negatif().majInfo();
         EXPECT_EQ(pe().negatif.infoNegatif->text(), QString::fromUtf8(c.attendu));
         EXPECT_EQ(pe().negatif.pipetteNegatif->isHidden(), c.mode == 0);
         EXPECT_EQ(pe().ligne("negative.trimCyan")->isEnabled(), c.mode != 0);
@@ -188,7 +190,7 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
     QLocale::setDefault(avant);
 
     EtatHarmonisation& h = vue->pipettes().harmonisationPhotos().etat();
-    vue->updateHarmonizeInfo();
+    vue->couleur().majInfoHarmonisation();
     EXPECT_TRUE(pe().harmonisation.infoNormalisation->text().startsWith(QStringLiteral("Aucune zone mémorisée.")));
     EXPECT_FALSE(pe().harmonisation.normaliser->isEnabled());
     EXPECT_FALSE(pe().harmonisation.retirerAccord->isEnabled());
@@ -199,14 +201,14 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
     h.modeleMemorise = true;
     h.nomModele = QStringLiteral("modele.dng");
     vue->session().params().matchLook.enabled = true;
-    vue->updateHarmonizeInfo();
+    vue->couleur().majInfoHarmonisation();
     EXPECT_EQ(pe().harmonisation.infoNormalisation->text(), QStringLiteral("Cible\u00a0: charte.dng, zone (25 %, 99 %)"));
     EXPECT_EQ(pe().harmonisation.infoAccord->text(), QStringLiteral("Modèle\u00a0: modele.dng. Accord actif."));
     EXPECT_TRUE(pe().harmonisation.normaliser->isEnabled());
     EXPECT_TRUE(pe().harmonisation.accorder->isEnabled());
     EXPECT_TRUE(pe().harmonisation.retirerAccord->isEnabled());
     vue->session().params().matchLook.refName = "ref.jpg";
-    vue->updateHarmonizeInfo();
+    vue->couleur().majInfoHarmonisation();
     EXPECT_EQ(pe().harmonisation.infoAccord->text(), QStringLiteral("Modèle\u00a0: modele.dng. Accord actif (modèle ref.jpg)."));
 }
 

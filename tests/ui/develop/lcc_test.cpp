@@ -12,6 +12,7 @@
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 
 namespace vantorel {
@@ -312,7 +313,7 @@ TEST_F(LccTest, TheFilmBaseIsReadUnderTheClickAndKeepsABlackAndWhiteMode) {
         vue->toggleNegativePicker();
         ASSERT_TRUE(vue->pipettes().negatif());
         const size_t avant = historique();
-        vue->pickNegativeBaseAt(ecran(0.2, 0.5));
+        vue->negatif().poserBaseFilmA(ecran(0.2, 0.5));
         const engine::NegativeConversion& n = vue->session().params().negative;
         EXPECT_NEAR(n.baseR, 52000 / 65535.0, 1e-9);
         EXPECT_NEAR(n.baseG, 30000 / 65535.0, 1e-9);
@@ -325,8 +326,8 @@ TEST_F(LccTest, TheFilmBaseIsReadUnderTheClickAndKeepsABlackAndWhiteMode) {
     // Outside the picture, or on black film, nothing changes.
     poser(base(60, 40, {0, 0, 0}, {0, 0, 0}, 0), {});
     const size_t avant = historique();
-    vue->pickNegativeBaseAt(ecran(1.3, 0.5));
-    vue->pickNegativeBaseAt(ecran(0.5, 0.5));
+    vue->negatif().poserBaseFilmA(ecran(1.3, 0.5));
+    vue->negatif().poserBaseFilmA(ecran(0.5, 0.5));
     EXPECT_EQ(historique(), avant);
 }
 

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/tools/presets/module_film_look.h"
@@ -420,7 +421,7 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     EXPECT_TRUE(pe().ligne("targetedColor.hueShift")->isHidden()) << "skin tones are evened out, not shifted";
     EXPECT_FALSE(pe().ligne("targetedColor.uniHue")->isHidden());
     pe().ciblee.listeCiblees->setCurrentRow(1);
-    EXPECT_EQ(vue->cibleeSelectionnee(), 1);
+    EXPECT_EQ(vue->couleur().cibleeSelectionnee(), 1);
     EXPECT_EQ(pe().ciblee.aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
     EXPECT_FALSE(pe().ligne("targetedColor.hueShift")->isHidden());
     EXPECT_TRUE(pe().ligne("targetedColor.uniHue")->isHidden());
@@ -436,7 +437,7 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     pe().ciblee.isolerPlage->setChecked(true);
     pe().ciblee.supprimerCiblee->click();
     EXPECT_EQ(stockes().targetedColors.size(), 1u);
-    EXPECT_EQ(vue->cibleeSelectionnee(), 0);
+    EXPECT_EQ(vue->couleur().cibleeSelectionnee(), 0);
     EXPECT_EQ(etapes().back(), "Couleur ciblée");
 }
 

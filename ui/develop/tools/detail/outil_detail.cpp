@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -35,6 +36,15 @@ void OutilDetail::valider(const QString& libelle) const {
 
 void OutilDetail::reliefChange() const {
     if (liens_.reliefChange) liens_.reliefChange();
+}
+
+void OutilDetail::construireSection() {
+    PanneauEdition* const pe = liens_.panneau ? liens_.panneau() : nullptr;
+    if (pe == nullptr || !liens_.sectionDifferee) return;
+    pe->titreEnCours = QCoreApplication::translate("vantorel::DevelopView", "Détail");
+    liens_.sectionDifferee(QStringLiteral("edition-detail"), [this] { return construireLignes(); }, [this] {
+        if (liens_.synchroniserSection) liens_.synchroniserSection(QStringLiteral("edition-detail"));
+    });
 }
 
 QList<QWidget*> OutilDetail::construireLignes() {

@@ -40,6 +40,11 @@ public:
         // The sensor aberration box changed the demosaic method, committed
         // under a label.
         std::function<void(const QString&)> dematricage;
+        // Edit section `id` whose rows `construire` makes now or after the
+        // first frame, and the session shown in its rows once made after a
+        // sync.
+        std::function<void(const QString&, std::function<QList<QWidget*>()>, std::function<void()>)> sectionDifferee;
+        std::function<void(const QString&)> synchroniserSection;
     };
 
     explicit OutilDetail(const ContexteOutil& contexte, QObject* parent = nullptr);
@@ -47,6 +52,8 @@ public:
     QString identifiant() const override { return QStringLiteral("detail"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
 
+    // The section, its rows made now or after the first frame.
+    void construireSection();
     // The section's rows, in order (the capture radius made hidden).
     QList<QWidget*> construireLignes();
     // The noise mode chosen (0 manual, 1 by ISO, 2 by the camera's profile,

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -53,6 +54,17 @@ public:
         // The prompts the import asks through, and the widget it asks over.
         std::function<InvitesPages*()> invites;
         std::function<QWidget*()> hote;
+        // A slider row made from the settings table; edit section `id`, whose
+        // rows `construire` makes now or after the first frame, and the
+        // session shown in the rows of section `id` made after a sync.
+        std::function<SliderRow*(const char*)> creerLigne;
+        std::function<void(const QString&, std::function<QList<QWidget*>()>, std::function<void()>)> sectionDifferee;
+        std::function<void(const QString&)> synchroniserSection;
+        // An edit committed under a label.
+        std::function<void(const QString&)> valider;
+        // The film-simulation list made: the owner shows it and tells it of
+        // the photo shown and committed.
+        std::function<void(FilmSimPanel*)> filmsFaits;
     };
 
     explicit OutilPresets(DevelopSession& session, QObject* parent = nullptr);
@@ -108,6 +120,11 @@ public:
     // Film choice of the film-simulation panel (empty: the look removed).
     void choisirFilm(const QString& id);
 
+    // ---- The film-look sections of the edit panel: the film-simulation
+    // picker with its grain suggestion, the grain and vignette rows, the
+    // diffusion and halation modules.
+    void construireSectionsFilm();
+
 signals:
     void renduDemande();
     void repeindre();
@@ -118,6 +135,12 @@ private:
     QComboBox* comboProfil() const;
     SliderRow* ligneIntensite() const;
     void choisirProfilLook(int index);
+    QList<QWidget*> construireLignesGrain();
+    QList<QWidget*> construireLignesVignettage();
+    // The settings with the catalogue's resources, as the renders read them.
+    void lierRessources(engine::DevelopParams& p) const;
+    // Edit section `id` of the film looks, its rows made by `construire`.
+    void ajouterSectionFilm(const QString& id, std::function<QList<QWidget*>()> construire);
 
     Liens liens_;
     // The dose: its base, the preset laid over it, its name, and the

@@ -1,6 +1,7 @@
 // The detail tool on a session, without the view: the noise mode records the
 // camera's profile or clears it as one history step, and the profile mode is
-// offered only for a camera with a measured profile.
+// offered only for a camera with a measured profile; the section is
+// registered under its title with the tool's rows.
 
 #include <QComboBox>
 #include <QStandardItemModel>
@@ -9,9 +10,11 @@
 
 #include "engine/ops/detail/detail.h"
 #include "tests/ui/develop/core_support.h"
+#include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/detail/outil_detail.h"
+#include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
 namespace {
@@ -98,6 +101,47 @@ TEST_F(OutilDetailTest, TheProfileModeIsOfferedOnlyForAMeasuredCamera) {
         EXPECT_TRUE(combo.toolTip().contains(k.aide)) << combo.toolTip().toStdString();
     }
     ASSERT_TRUE(engine::ops::hasNoiseProfile("NIKON CORPORATION", "NIKON Z 6")) << "the table's Z 6 profile";
+}
+
+TEST_F(OutilDetailTest, TheSectionIsRegisteredUnderItsTitleWithTheToolsRows) {
+    QWidget page;
+    panneau.page = &page;
+    OutilDetail::Liens liens;
+    liens.panneau = [this] { return &panneau; };
+    liens.creerLigne = [this](const char* id) {
+        SliderRow* l = creerLigneReglage(id, panneau.parentLignes());
+        panneau.lignes.insert(QLatin1String(id), l);
+        return l;
+    };
+    QString section;
+    QString titre;
+    QList<QWidget*> lignes;
+    liens.sectionDifferee = [&](const QString& id, std::function<QList<QWidget*>()> construire,
+                                std::function<void()> apres) {
+        section = id;
+        titre = panneau.titreEnCours;
+        lignes = construire();
+        apres();
+    };
+    QStringList synchronisees;
+    liens.synchroniserSection = [&](const QString& id) { synchronisees << id; };
+    outil.poserLiens(liens);
+    outil.construireSection();
+    EXPECT_EQ(section, QStringLiteral("edition-detail"));
+    EXPECT_EQ(titre, QStringLiteral("Détail"));
+    ASSERT_FALSE(lignes.isEmpty());
+    EXPECT_TRUE(lignes.contains(panneau.reglagesDetail.modeBruit->parentWidget()) ||
+                lignes.contains(panneau.reglagesDetail.modeBruit))
+        << "the noise mode is one of its rows";
+    EXPECT_NE(panneau.ligne("detail.sharpenAmount"), nullptr);
+    EXPECT_EQ(synchronisees, QStringList{QStringLiteral("edition-detail")});
+
+    // Without the deferred-section link nothing is made.
+    liens.sectionDifferee = nullptr;
+    outil.poserLiens(liens);
+    section.clear();
+    outil.construireSection();
+    EXPECT_TRUE(section.isEmpty());
 }
 
 }  // namespace
