@@ -675,7 +675,6 @@ DRIVERS_ALLOW = {
 VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_auto.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_avant.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_bandeau.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_defauts.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_diag.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -684,7 +683,6 @@ VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_infos.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_outils_curseur_appels.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_page_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -699,7 +697,7 @@ VIEW_DEFS_ALLOW = {
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 21}
+            "Develop view": 19}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -4,6 +4,7 @@
 #include "ui/develop/develop_view.h"
 #include "presets/profils_look.h"
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/bandeau_apercu_dynamique.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/controles_edr.h"
@@ -118,7 +119,7 @@ DevelopView::DevelopView(QWidget* parent)
     connect(edr_.get(), &ControlesEdr::basculeDemandee, this, &DevelopView::basculerEdr);
 
     construireIndicateurChargement();
-    construireBandeauProxy();
+    disposition_->bandeauProxy = creerBandeauApercuDynamique(this);
 
 
     construireActions();

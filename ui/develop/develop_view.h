@@ -373,7 +373,6 @@ public:
     static bool modeEssentielSections();
     // A compute button shown busy (disabled, turning ring) or idle again.
     void marquerBoutonCalcul(QPushButton* bouton, bool occupe);
-    bool boutonCalculOccupe(const QPushButton* bouton) const;
     // The base-settings tooltip as last built.
     const QString& infobulleBase() const;
     // The white-balance tool's automatic balance (the window's menu).
@@ -528,11 +527,6 @@ public:
     // Keeps the tool bar, the proofing button and the loading indicator on
     // top of the other children, in that order.
     void ordonnerSurcouches();
-
-    // ---- Dynamic-preview banner
-    // Shows the banner when a base is loaded from the proxy of a missing
-    // original, places it, and describes the proxy in the history panel.
-    void majBandeauApercuDynamique();
 
     // ---- Accessors for automated checks (never used by the program)
     bool minuteurChargementActifPourTest() const;
@@ -754,7 +748,6 @@ private:
     void buildUi();
     void construireBandeau(QVBoxLayout* racine);
     void construireIndicateurChargement();
-    void construireBandeauProxy();
     void construireActions();
 
     // ---- Opening and closing

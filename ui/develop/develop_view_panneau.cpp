@@ -9,6 +9,7 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/ordre_sections.h"
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
@@ -165,14 +166,14 @@ QWidget* DevelopView::buildEditPanel() {
     lReserve->setContentsMargins(0, 0, 0, 0);
     lReserve->setSpacing(0);
     pe.reserveIA->hide();
-    const QStringList reservees = sectionsReserveesOngletIA();
+    const QStringList reservees = ordre_sections::reserveesOngletIA();
     for (const QString& id : reservees) pe.hotesFinaux.insert(id, pe.reserveIA);
 
     // The group sections come before their members, so that these are made
     // in the group's content; they hold no widget that Tab reaches.
     const std::pair<const char*, QString> titresGroupes[] = {{"edition-base", tr("Réglages de base")},
                                                              {"edition-avance", tr("Avancé")}};
-    const QList<std::pair<QString, QStringList>> groupes = groupesSectionsParDefaut();
+    const QList<std::pair<QString, QStringList>> groupes = ordre_sections::groupesParDefaut();
     for (const auto& [idGroupe, membres] : groupes) {
         QString titre;
         for (const auto& [id, t] : titresGroupes)
@@ -224,7 +225,7 @@ QWidget* DevelopView::buildEditPanel() {
     lPage->addStretch(1);
 
     compacterCombos(pe.page);
-    applyPanelLayout();
+    pe.appliquerDisposition();
     // A section added later joins the column, as before the layout.
     pe.hotesFinaux.clear();
     return pe.zone;
@@ -401,8 +402,8 @@ void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
     if (pe.occupes.boutonsOccupes.isEmpty() && pe.occupes.minuteurRond != nullptr) pe.occupes.minuteurRond->stop();
 }
 
-bool DevelopView::boutonCalculOccupe(const QPushButton* bouton) const {
-    for (const QPointer<QPushButton>& b : panneau_->occupes.boutonsOccupes)
+bool BoutonsOccupes::contient(const QPushButton* bouton) const {
+    for (const QPointer<QPushButton>& b : boutonsOccupes)
         if (b == bouton && bouton != nullptr) return true;
     return false;
 }
@@ -425,5 +426,22 @@ void DevelopView::rafraichirInfobulleBase() {
 }
 
 const QString& DevelopView::infobulleBase() const { return panneau_->infobulleBase; }
+
+// ---- Section order: the panel's own
+
+void DevelopView::applyPanelLayout() { panneau_->appliquerDisposition(); }
+void DevelopView::openPanelCustomize() { panneau_->personnaliser(this); }
+void DevelopView::appliquerModeInterface() { panneau_->appliquerModeInterface(); }
+QStringList DevelopView::sectionIdsInOrder() const { return panneau_->idsSectionsDansLOrdre(); }
+QStringList DevelopView::ordreSectionsParDefaut() { return ordre_sections::parDefaut(); }
+QList<std::pair<QString, QStringList>> DevelopView::groupesSectionsParDefaut() {
+    return ordre_sections::groupesParDefaut();
+}
+QStringList DevelopView::sectionsReserveesOngletIA() { return ordre_sections::reserveesOngletIA(); }
+QStringList DevelopView::sectionsFinDePanneau() { return ordre_sections::finDePanneau(); }
+QStringList DevelopView::regrouperOrdre(QStringList ordre) { return ordre_sections::regrouper(std::move(ordre)); }
+void DevelopView::adopterOrdreLightroom() { ordre_sections::adopterOrdreLightroom(); }
+bool DevelopView::sectionDeBase(const QString& id) { return ordre_sections::deBase(id); }
+bool DevelopView::modeEssentielSections() { return ordre_sections::modeEssentiel(); }
 
 }  // namespace vantorel

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QAbstractButton;
 class QAction;
@@ -177,6 +178,8 @@ struct NudgeEdition {
 
 // The busy compute buttons and their spinner.
 struct BoutonsOccupes {
+    // True while `bouton` is shown busy (never for null).
+    bool contient(const QPushButton* bouton) const;
     QList<QPointer<QPushButton>> boutonsOccupes;
     double angleRond = 0;
     QTimer* minuteurRond = nullptr;
@@ -201,6 +204,17 @@ struct PanneauEdition {
     QHash<QString, QWidget*> hotesFinaux;
     QWidget* parentLignes() const { return contenuOuvert != nullptr ? contenuOuvert : page; }
     void ouvrirSection(const QString& id, const QString& titre);
+
+    // Lays the column out from the stored order and hidden list ("panneau/ordre",
+    // "panneau/masques"), inside the groups; nothing before the page is built.
+    void appliquerDisposition();
+    // The modal dialog "Personnaliser le panneau" over `parent`: applied or
+    // reset, it stores the order and hidden list and lays the column out again.
+    void personnaliser(QWidget* parent);
+    // Collapses, without storing, every section with no stored expanded state.
+    void appliquerModeInterface() const;
+    // Section ids top to bottom as placed in the column, inside the groups too.
+    QStringList idsSectionsDansLOrdre() const;
 
     // The slider rows made from the settings table, by field id
     // ("exposure", "grain.amount"); a row not made yet is absent.

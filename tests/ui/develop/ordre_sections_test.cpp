@@ -3,6 +3,7 @@
 // dialog's three outcomes, the one-time reset and the interface mode.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "ui/develop/ordre_sections.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace vantorel {
 namespace {
@@ -45,6 +47,80 @@ TEST(OrdreSections, GroupingOpensWithTheBaseAndClosesWithTheAdvancedGroup) {
     EXPECT_TRUE(DevelopView::sectionDeBase(QStringLiteral("edition-tons")));
     EXPECT_FALSE(DevelopView::sectionDeBase(QStringLiteral("edition-negatif")));
     EXPECT_FALSE(DevelopView::modeEssentielSections());
+}
+
+// The view's lists are the panel's own.
+TEST(OrdreSections, TheViewListsAreThePanelLists) {
+    EXPECT_EQ(DevelopView::ordreSectionsParDefaut(), ordre_sections::parDefaut());
+    EXPECT_EQ(DevelopView::ordreSectionsParDefaut().size(), 19);
+    EXPECT_EQ(DevelopView::groupesSectionsParDefaut(), ordre_sections::groupesParDefaut());
+    EXPECT_EQ(DevelopView::sectionsReserveesOngletIA(), ordre_sections::reserveesOngletIA());
+    EXPECT_EQ(DevelopView::sectionsFinDePanneau(), QStringList({"edition-debruitage-ia", "edition-deflou"}));
+    const QStringList ordre = {"edition-negatif", "edition-courbe", "edition-presence"};
+    EXPECT_EQ(DevelopView::regrouperOrdre(ordre), ordre_sections::regrouper(ordre));
+}
+
+// A panel put together by hand, with no view: plain widgets as sections,
+// the base group, and the column laid out from the stored order.
+class PanneauSeulTest : public arl_dev::DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        pe.page = &page;
+        pe.colonne = new QVBoxLayout(&page);
+        auto* groupe = new CollapsibleSection(QStringLiteral("edition-base"), QStringLiteral("Base"), &page, false);
+        auto* contenu = new QWidget(groupe);
+        auto* l = new QVBoxLayout(contenu);
+        groupe->setContent(contenu);
+        pe.groupes.append({QStringLiteral("edition-base"), groupe, l});
+        for (const char* id : {"edition-deflou", "edition-courbe", "edition-tons", "edition-profil",
+                               "edition-couleur-ciblee", "edition-detail"}) {
+            auto* w = new QWidget(&page);
+            pe.colonne->addWidget(w);
+            pe.sections.append({QLatin1String(id), QLatin1String(id).toString().toUpper(), w});
+        }
+    }
+    // Hidden for good: not shown with its parent.
+    static bool cachee(const QWidget* w) { return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide); }
+    QWidget* section(const char* id) const {
+        for (const SectionEnregistree& s : pe.sections)
+            if (s.id == QLatin1String(id)) return s.widget;
+        return nullptr;
+    }
+    QWidget page;
+    PanneauEdition pe;
+};
+
+TEST_F(PanneauSeulTest, LaysTheColumnOutWithoutAView) {
+    QSettings().setValue("panneau/ordre", QStringList({"edition-detail", "edition-deflou", "edition-courbe"}));
+    pe.appliquerDisposition();
+    // The profile and the base group first, then the stored order, the
+    // missing ones in registration order, the end-of-panel section last.
+    EXPECT_EQ(pe.idsSectionsDansLOrdre(),
+              QStringList({"edition-profil", "edition-tons", "edition-detail", "edition-courbe",
+                           "edition-couleur-ciblee", "edition-deflou"}));
+    EXPECT_EQ(pe.colonne->itemAt(0)->widget(), pe.groupes[0].section);
+    EXPECT_EQ(pe.groupes[0].contenu->count(), 2);
+    // The targeted colour is always hidden at first; the others are not.
+    EXPECT_TRUE(cachee(section("edition-couleur-ciblee")));
+    EXPECT_FALSE(cachee(section("edition-courbe")));
+    EXPECT_FALSE(cachee(pe.groupes[0].section));
+
+    // Both base members hidden: their group goes too.
+    QSettings().setValue("panneau/masques", QStringList({"edition-tons", "edition-profil"}));
+    pe.appliquerDisposition();
+    EXPECT_TRUE(cachee(pe.groupes[0].section));
+    EXPECT_TRUE(cachee(section("edition-tons")));
+    EXPECT_FALSE(cachee(section("edition-detail")));
+}
+
+TEST_F(PanneauSeulTest, NothingIsLaidOutBeforeThePageIsBuilt) {
+    PanneauEdition vide;
+    vide.sections = pe.sections;
+    vide.appliquerDisposition();
+    EXPECT_TRUE(vide.idsSectionsDansLOrdre().isEmpty());
+    // The hand-made column keeps its order of registration.
+    EXPECT_EQ(pe.colonne->itemAt(0)->widget(), section("edition-deflou"));
 }
 
 class OrdrePanneauTest : public PanneauTest {
