@@ -586,7 +586,6 @@ HOOKS_ALLOW = {
     'MenusTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
     'SuitesTestAccess': 'ui/shell/main_window.h: not replaced by the public interface yet',
     'analyseurPourTests': 'ui/library/views/volet_personnes_p.h: the people panel\'s face analyser, landed beside these rules: not replaced by the public interface yet',
-    'compterTranchesPourTest': 'ui/develop/construction_differee.h: not replaced by the public interface yet',
     'couvertureMasqueAuDernierPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'decalageImagePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'decodagesLancesPourTest': 'ui/develop/tools/detourage/designation_detourage.h: not replaced by the public interface yet',
@@ -610,7 +609,7 @@ HOOKS_ALLOW = {
     'pixelsLignesMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserAncrePourTest': 'ui/develop/tools/balance_blancs/outil_balance_blancs.h: not replaced by the public interface yet',
     'poserAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserConstructionDiffereePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
+    'poserDiffereePourTest': 'ui/develop/construction_panneau.h: not replaced by the public interface yet',
     'poserCouvertureMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserDossierImagesPourTests': 'ui/shell/widgets/controles_peints.h: not replaced by the public interface yet',
     'poserFormatsLecteurScanPourTests': 'ui/import/import_dialog.h: not replaced by the public interface yet',
@@ -632,7 +631,6 @@ HOOKS_ALLOW = {
     'texteDetouragePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
     'textePoussieresPourTest': 'ui/develop/tools/correcteur/poussieres_correcteur.h: not replaced by the public interface yet',
     'tracerDegradePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'vueProfondeurActivePourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
@@ -695,7 +693,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 58, "Proof drivers": 1,
+CEILINGS = {"Vector code": 0, "Background work": 48, "Switches": 6, "Test hooks": 56, "Proof drivers": 1,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 19}
 

@@ -7,6 +7,7 @@
 #include "ui/develop/bandeau_apercu_dynamique.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/construction_differee.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/disposition_developpement.h"
@@ -90,11 +91,13 @@ DevelopView::DevelopView(QWidget* parent)
       edr_(std::make_unique<ControlesEdr>(this)),
       disposition_(std::make_unique<DispositionDeveloppement>()),
       panneau_(std::make_unique<PanneauEdition>()),
-      pages_(std::make_unique<PagesOutils>()) {
+      pages_(std::make_unique<PagesOutils>()),
+      construction_(std::make_unique<ConstructionPanneau>(this)) {
     rendus_->pyramide() = std::make_shared<PreviewPyramid>();
     toile_.poserFondFlouActif(fondFlouRetoucheRegle());
     diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
     setFocusPolicy(Qt::StrongFocus);
+    relierConstruction();
     construireOutils();
     migrerEtatsRepli();
     construireOutilsRetouche();
@@ -357,10 +360,10 @@ void DevelopView::buildUi() {
     lMasques->setContentsMargins(0, 0, 0, 0);
     // The masks page waits for the first frame, unless the AI tab shows first
     // (its sections move to that page).
-    constructionMasques_ = buildMasksPanel(lMasques);
+    construction_->poser(ConstructionPanneau::Etape::Masques, buildMasksPanel(lMasques));
     const bool ongletIA = QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia");
-    if (!constructionDiffereeActive() || ongletIA) {
-        avancerEtapes(constructionMasques_, true);
+    if (!ConstructionPanneau::differee() || ongletIA) {
+        construction_->avancer(ConstructionPanneau::Etape::Masques, true);
     } else {
         // The page's widgets will follow this one in the tab order, as when made here.
         const QPointer<QWidget> avant(window()->previousInFocusChain());

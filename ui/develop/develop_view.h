@@ -97,6 +97,7 @@ struct EtatMasquesIA;
 struct EtatModelesIA;
 struct EtatScene;
 class OutilPaysage;
+class ConstructionPanneau;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
@@ -823,6 +824,7 @@ private:
 
     // ==== Crop, heal, history and export pages, presets column
     std::unique_ptr<PagesOutils> pages_;
+    std::unique_ptr<ConstructionPanneau> construction_;
     // The dose of the last laid preset: its base (0 %) and full result
     // (100 %), both without film simulation, its name, the settings' text
     // after the last laying or dose; the import summary's bubble.
@@ -1044,16 +1046,12 @@ public:
     // The stack's pages that terminerPagesOutils makes: crop, heal, history, export.
     static bool estPageOutil(int page) { return page == 1 || page == 2 || page == 4 || page == 6; }
     bool constructionTerminee() const;
-    // Widgets each slice of the deferred build made, in order.
-    const std::vector<int>& tranchesConstructionPourTest() const { return tranchesConstruction_; }
-    // False: views made from now on build everything at construction.
-    static void poserConstructionDiffereePourTest(bool differee);
+    // The deferred build's builders and slices.
+    ConstructionPanneau& construction() const { return *construction_; }
 
 private:
-    void programmerTrancheConstruction();
-    void trancheConstruction();
-    void avancerConstruction(bool jusquAuBout);
-    void avancerEtapes(EtapesConstruction& etapes, bool jusquAuBout);
+    // What the view gives each builder's widgets once it finished.
+    void relierConstruction();
     EtapesConstruction construireContenusCouleur(QPointer<QWidget> avant);
     // The colour panel's contents only, for a press on one of its headers.
     void terminerContenusCouleur();
@@ -1100,17 +1098,8 @@ private:
                                    std::function<void()> apres, QWidget* avant = nullptr);
     EtapesConstruction construireLignesDifferees();
     void faireLignes(LignesDifferees& lignes);
-    static bool constructionDiffereeActive();
     QList<LignesDifferees> lignesDifferees_;
-    EtapesConstruction constructionLignes_;
-    EtapesConstruction constructionCouleurs_;
-    EtapesConstruction constructionCourbe_;
-    EtapesConstruction constructionPages_;
-    EtapesConstruction constructionMasques_;
     bool vueConstruite_ = false;
-    bool constructionEnCours_ = false;
-    bool trancheProgrammee_ = false;
-    std::vector<int> tranchesConstruction_;
 };
 
 }  // namespace vantorel

@@ -7,6 +7,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/ordre_sections.h"
@@ -291,7 +292,7 @@ void DevelopView::construireSectionsDeBase() {
                           {rangee, temperature, teinte});
     // The negative's rows follow the white balance's in the tab order; its
     // section is registered last.
-    if (constructionDiffereeActive())
+    if (ConstructionPanneau::differee())
         pe.negatif.avantLignesNegatif = window()->previousInFocusChain();
     else
         construireLignesNegatif();

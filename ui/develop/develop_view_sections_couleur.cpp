@@ -7,6 +7,7 @@
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/color_panel.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/pile_reglages.h"
 
@@ -102,7 +103,7 @@ void DevelopView::construireSectionsCouleur() {
     lConteneur->setContentsMargins(0, 0, 0, 0);
     lConteneur->setSpacing(0);
     // Its contents wait for the first frame while its sections are closed.
-    pe.couleur.couleurs = constructionDiffereeActive() ? new ColorPanel(conteneur, ColorPanel::ContenusDifferes{})
+    pe.couleur.couleurs = ConstructionPanneau::differee() ? new ColorPanel(conteneur, ColorPanel::ContenusDifferes{})
                                                : new ColorPanel(conteneur);
     // A section the user left open shows its rows in the first frame.
     if (!pe.couleur.couleurs->contenusConstruits())
@@ -129,7 +130,7 @@ void DevelopView::construireSectionsCouleur() {
         pe.sections.append({QStringLiteral("edition-etalonnage"), tr("Étalonnage"), etalonnage});
     }
     if (!pe.couleur.couleurs->contenusConstruits()) {
-        constructionCouleurs_ = construireContenusCouleur(avantContenus);
+        construction_->poser(ConstructionPanneau::Etape::Couleurs, construireContenusCouleur(avantContenus));
         connect(pe.couleur.couleurs, &ColorPanel::contenusDemandes, this, &DevelopView::terminerContenusCouleur);
     }
 

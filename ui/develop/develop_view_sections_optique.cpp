@@ -3,6 +3,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/disposition_developpement.h"
@@ -78,7 +79,7 @@ void DevelopView::construireSectionCourbe() {
     PanneauEdition& pe = *panneau_;
     pe.titreEnCours = tr("Courbe");
     // Its contents wait for the first frame while its section is closed.
-    const bool differee = constructionDiffereeActive();
+    const bool differee = ConstructionPanneau::differee();
     pe.courbe.courbes = differee ? new CurveEditor(pe.page, CurveEditor::ContenusDifferes{}) : new CurveEditor(pe.page);
     connect(pe.courbe.courbes, &CurveEditor::curvesEdited, this, [this] {
         if (!synchronisationControles_ && session_.photo()) onParamsEdited();
@@ -109,7 +110,7 @@ void DevelopView::construireSectionCourbe() {
         pe.courbe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
         return;
     }
-    constructionCourbe_ = construireContenusCourbe();
+    construction_->poser(ConstructionPanneau::Etape::Courbe, construireContenusCourbe());
     connect(pe.courbe.courbes, &CurveEditor::contenusDemandes, this, &DevelopView::terminerContenusCourbe);
     pe.courbe.courbes->demanderContenusAvantOuverture(pe.courbe.sectionCourbe);
 }
