@@ -340,8 +340,6 @@ public:
     // controls and renders while it moves, and commits on release under the
     // title of the section being built now.
     SliderRow* creerLigneEdition(const char* id);
-    // Makes, fills and registers a section of the edit page.
-    void ajouterSectionEdition(const QString& id, const QString& titre, const QList<QWidget*>& widgets);
     // Speed-edit nudges of "temperature", "exposure", "contrast" and
     // "saturation": delta from the value at the start of the gesture.
     void nudgeParam(const QString& id, double delta, bool commit);

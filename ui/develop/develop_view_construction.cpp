@@ -163,13 +163,13 @@ void DevelopView::sectionAuxLignesDifferees(const QString& id, QList<QWidget*> (
     if (!ConstructionPanneau::differee() || pe.sectionOuverte->isExpanded()) {
         const QSet<QWidget*> existants =
             avant != nullptr ? construction_differee::ordreTabulation(window()) : QSet<QWidget*>();
-        ajouterSectionEdition(id, titre, (this->*construire)());
+        panneau_->ajouterSection(id, titre, (this->*construire)());
         if (avant != nullptr)
             construction_differee::replacerApres(avant, {qobject_cast<CollapsibleSection*>(sectionWidget(id))->content()},
                                                  existants);
         return;
     }
-    ajouterSectionEdition(id, titre, {});
+    panneau_->ajouterSection(id, titre, {});
     auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(id));
     LignesDifferees lignes;
     lignes.id = id;

@@ -87,8 +87,8 @@ void PanneauEdition::ouvrirSection(const QString& id, const QString& titre) {
     idOuvert = id;
 }
 
-void DevelopView::ajouterSectionEdition(const QString& id, const QString& titre, const QList<QWidget*>& widgets) {
-    PanneauEdition& pe = *panneau_;
+void PanneauEdition::ajouterSection(const QString& id, const QString& titre, const QList<QWidget*>& widgets) {
+    PanneauEdition& pe = *this;
     CollapsibleSection* section = nullptr;
     QWidget* contenu = nullptr;
     if (pe.sectionOuverte != nullptr && pe.idOuvert == id) {
@@ -114,11 +114,13 @@ void DevelopView::ajouterSectionEdition(const QString& id, const QString& titre,
     pe.sections.append({id, titre, section});
 }
 
-QWidget* DevelopView::sectionWidget(const QString& id) const {
-    for (const SectionEnregistree& s : panneau_->sections)
+QWidget* PanneauEdition::section(const QString& id) const {
+    for (const SectionEnregistree& s : sections)
         if (s.id == id) return s.widget;
     return nullptr;
 }
+
+QWidget* DevelopView::sectionWidget(const QString& id) const { return panneau_->section(id); }
 
 void DevelopView::editionEnDirect() {
     if (synchronisationControles_ || !session_.photo()) return;
@@ -243,7 +245,7 @@ void DevelopView::construireSectionsDeBase() {
     if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.profil.ligneProfil->layout())) lProfil->setSpacing(6);
     SliderRow* dose = creerLigneEdition("profilLook.intensite");
     dose->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
-    ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
+    pe.ajouterSection(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
     presets_->majIntensiteProfil();
 
     // White balance
@@ -288,7 +290,7 @@ void DevelopView::construireSectionsDeBase() {
     connect(temperature, &SliderRow::valueChanged, balanceBlancs_, &OutilBalanceBlancs::majKelvins);
     SliderRow* teinte = creerLigneEdition("tint");
     teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
-    ajouterSectionEdition(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
+    pe.ajouterSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
                           {rangee, temperature, teinte});
     // The negative's rows follow the white balance's in the tab order; its
     // section is registered last.

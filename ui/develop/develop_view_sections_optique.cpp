@@ -94,7 +94,7 @@ void DevelopView::construireSectionCourbe() {
         });
     if (!differee) pe.courbe.courbes->ajouterReglagesAvances(construireReglagesRenduCourbe());
 
-    ajouterSectionEdition(QStringLiteral("edition-courbe"), pe.titreEnCours, {pe.courbe.courbes});
+    panneau_->ajouterSection(QStringLiteral("edition-courbe"), pe.titreEnCours, {pe.courbe.courbes});
     pe.courbe.sectionCourbe = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-courbe")));
     pe.courbe.sectionCourbe->reinitAuDoubleClic = true;
     connect(pe.courbe.sectionCourbe, &CollapsibleSection::resetRequested, this, [this] {
@@ -176,7 +176,7 @@ void DevelopView::construireSectionVersionRendu() {
     pe.profilHdr.infoHdr = indiceCache(pe.page);
     edr_->poserReserve(pe.profilHdr.reserveHdr);
     poserControlesEdr(pe.profilHdr.caseHdr, pe.profilHdr.infoHdr);
-    ajouterSectionEdition(QStringLiteral("edition-version-rendu"), pe.titreEnCours,
+    panneau_->ajouterSection(QStringLiteral("edition-version-rendu"), pe.titreEnCours,
                           {rangee, pe.profilHdr.infoDcp, pe.profilHdr.caseHdr, pe.profilHdr.reserveHdr,
                            pe.profilHdr.infoHdr});
     // The longest title of the page: it is cut rather than widen the panel.

@@ -204,6 +204,11 @@ struct PanneauEdition {
     QHash<QString, QWidget*> hotesFinaux;
     QWidget* parentLignes() const { return contenuOuvert != nullptr ? contenuOuvert : page; }
     void ouvrirSection(const QString& id, const QString& titre);
+    // Makes, fills and registers a section of the edit page: the one opened
+    // under `id`, or a new one made where it will stand.
+    void ajouterSection(const QString& id, const QString& titre, const QList<QWidget*>& widgets);
+    // The widget of the first registered section with that id, or null.
+    QWidget* section(const QString& id) const;
 
     // Lays the column out from the stored order and hidden list ("panneau/ordre",
     // "panneau/masques"), inside the groups; nothing before the page is built.

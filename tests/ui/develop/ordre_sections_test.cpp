@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -75,18 +76,13 @@ protected:
         pe.groupes.append({QStringLiteral("edition-base"), groupe, l});
         for (const char* id : {"edition-deflou", "edition-courbe", "edition-tons", "edition-profil",
                                "edition-couleur-ciblee", "edition-detail"}) {
-            auto* w = new QWidget(&page);
-            pe.colonne->addWidget(w);
-            pe.sections.append({QLatin1String(id), QLatin1String(id).toString().toUpper(), w});
+            const QString titre = QLatin1String(id).toString().toUpper();
+            pe.ajouterSection(QLatin1String(id), titre, {new QLabel(titre)});
         }
     }
     // Hidden for good: not shown with its parent.
     static bool cachee(const QWidget* w) { return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide); }
-    QWidget* section(const char* id) const {
-        for (const SectionEnregistree& s : pe.sections)
-            if (s.id == QLatin1String(id)) return s.widget;
-        return nullptr;
-    }
+    QWidget* section(const char* id) const { return pe.section(QLatin1String(id)); }
     QWidget page;
     PanneauEdition pe;
 };
@@ -112,6 +108,30 @@ TEST_F(PanneauSeulTest, LaysTheColumnOutWithoutAView) {
     EXPECT_TRUE(cachee(pe.groupes[0].section));
     EXPECT_TRUE(cachee(section("edition-tons")));
     EXPECT_FALSE(cachee(section("edition-detail")));
+}
+
+TEST_F(PanneauSeulTest, SectionsAreMadeInTheColumnOrInTheOneOpenedAhead) {
+    ASSERT_EQ(pe.sections.size(), 6);
+    auto* courbe = qobject_cast<CollapsibleSection*>(section("edition-courbe"));
+    ASSERT_NE(courbe, nullptr);
+    EXPECT_EQ(courbe->objectName(), QStringLiteral("section-edition-courbe"));
+    EXPECT_EQ(pe.colonne->indexOf(courbe), 1);
+    const auto* libelle = courbe->content()->findChild<QLabel*>();
+    ASSERT_NE(libelle, nullptr);
+    EXPECT_EQ(libelle->text(), QStringLiteral("EDITION-COURBE"));
+    EXPECT_EQ(section("edition-inconnue"), nullptr);
+
+    // Opened ahead, its rows made in its content: the same section is registered.
+    pe.ouvrirSection(QStringLiteral("edition-grain"), QStringLiteral("Grain"));
+    CollapsibleSection* ouverte = pe.sectionOuverte;
+    auto* ligne = new QLabel(QStringLiteral("ligne"), pe.parentLignes());
+    auto* egaree = new QLabel(QStringLiteral("ailleurs"), pe.parentLignes());
+    pe.ajouterSection(QStringLiteral("edition-grain"), QStringLiteral("Grain"), {ligne});
+    EXPECT_EQ(section("edition-grain"), ouverte);
+    EXPECT_EQ(pe.sectionOuverte, nullptr);
+    EXPECT_EQ(ligne->parentWidget(), ouverte->content());
+    // A row made there but not given goes back to the page.
+    EXPECT_EQ(egaree->parentWidget(), &page);
 }
 
 TEST_F(PanneauSeulTest, NothingIsLaidOutBeforeThePageIsBuilt) {
