@@ -436,11 +436,6 @@ public:
     void majEnteteOnglets();
     void construireOngletIA(QWidget* racine);
     void ordonnerCartesIA();
-    void ajouterCarteAtmosphere();
-    CarteIA* carteAtmosphere();
-    // The Effects tab's card that borrows the rows of section `id`, once
-    // they are made after the tab: in its place and tab order.
-    void ajouterCarteLignes(const QString& id);
     bool ongletEffetsChoisi() const;
 
     // ---- Editing tools reached by the core (pages are filled by the tools)

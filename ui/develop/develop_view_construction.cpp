@@ -224,7 +224,7 @@ void DevelopView::faireLignes(LignesDifferees& lignes) {
     for (QWidget* w : widgets) l->addWidget(w);
     compacterCombos(contenu);
     construction_differee::replacerApres(lignes.avant.data(), {contenu}, existants);
-    ajouterCarteLignes(lignes.id);
+    pe.ajouterCarteLignes(lignes.id, window());
     if (vueConstruite_) {
         combosRendentLeFocus(contenu);
         if (lignes.aSynchroniser && lignes.apres) lignes.apres();

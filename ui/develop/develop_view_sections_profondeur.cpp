@@ -298,7 +298,7 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
     QList<QWidget*> widgets = {pe.teteProfondeur};
     for (CollapsibleSection* s : std::as_const(pe.sousSectionsProfondeur)) widgets << s;
     panneau_->ajouterSection(QStringLiteral("edition-flou-objectif"), pe.titreEnCours, widgets);
-    ajouterCarteAtmosphere();
+    panneau_->ajouterCarteAtmosphere(window());
     co_await etapeSuivante();
 
     pe.titreEnCours = tr("Portrait");

@@ -31,6 +31,7 @@ namespace vantorel {
 
 class BarreChargement;
 class BarreOnglets;
+class CarteIA;
 class CollapsibleSection;
 class ColorPanel;
 class CurveEditor;
@@ -220,6 +221,18 @@ struct PanneauEdition {
     void appliquerModeInterface() const;
     // Section ids top to bottom as placed in the column, inside the groups too.
     QStringList idsSectionsDansLOrdre() const;
+
+    // The effects tab under `racine` (the page) and its cards, in their order.
+    void construireOngletEffets(QWidget* racine);
+    void ordonnerCartesEffets();
+    // The atmosphere card, made after the tab: in its place among the cards
+    // and in the tab order of `fenetre`.
+    void ajouterCarteAtmosphere(QWidget* fenetre);
+    // The card that borrows the rows of section `id`, once they are made
+    // after the tab: in its place and in the tab order of `fenetre`.
+    void ajouterCarteLignes(const QString& id, QWidget* fenetre);
+    // The atmosphere card, borrowing the block's rows; none before the block.
+    CarteIA* carteAtmosphere();
 
     // The slider rows made from the settings table, by field id
     // ("exposure", "grain.amount"); a row not made yet is absent.
