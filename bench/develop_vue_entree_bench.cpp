@@ -17,11 +17,13 @@
 #include <memory>
 
 #include "bench/banc_fenetre.h"
+#include "ui/develop/construction_panneau.h"
 #include "tests/ui/develop/image_ecran_support.h"
 #include "ui/develop/develop_view.h"
 
 namespace {
 
+using vantorel::ConstructionPanneau;
 using vantorel::DevelopView;
 
 struct Banc {
@@ -109,7 +111,7 @@ BENCHMARK(BM_PasZoomMoletteEtPeinture)->Unit(benchmark::kMillisecond);
 bool avant() { return qEnvironmentVariableIntValue("ARL_BENCH_AVANT") != 0; }
 
 void BM_ConstructionVue(benchmark::State& state) {
-    DevelopView::poserConstructionDiffereePourTest(!avant());
+    ConstructionPanneau::poserDiffereePourTest(!avant());
     double construction = 0, premiere = 0, fin = 0, pire = 0;
     for (auto _ : state) {
         QElapsedTimer montre, total;
@@ -140,7 +142,7 @@ void BM_ConstructionVue(benchmark::State& state) {
     state.counters["premier_affichage_ms"] = premiere / double(state.iterations());
     state.counters["jusqu_a_la_fin_ms"] = fin / double(state.iterations());
     state.counters["plus_longue_tranche_ms"] = pire;
-    DevelopView::poserConstructionDiffereePourTest(true);
+    ConstructionPanneau::poserDiffereePourTest(true);
 }
 BENCHMARK(BM_ConstructionVue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -543,7 +543,6 @@ BACKGROUND_ALLOW = {
 SWITCHES_ALLOW = {
 }
 HOOKS_ALLOW = {
-    'compterTranchesPourTest': 'ui/develop/construction_differee.h: not replaced by the public interface yet',
     'couvertureMasqueAuDernierPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'decodagesLancesPourTest': 'ui/develop/tools/detourage/designation_detourage.h: not replaced by the public interface yet',
     'designationActivePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
@@ -556,12 +555,11 @@ HOOKS_ALLOW = {
     'pixelsAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'pixelsLignesMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserConstructionDiffereePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'poserCouvertureMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'reglagesSurvolPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'texteDetouragePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
-    'tranchesConstructionPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
     'vueProfondeurActivePourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
+    'poserDiffereePourTest': 'ui/develop/construction_panneau.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
     'tests/ai/installation/transport_reseau_qt_test.cpp: sleep_for(std::chrono::milliseconds(150))':
@@ -601,13 +599,11 @@ DRIVERS_ALLOW = {
 
 VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_auto.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_bandeau.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_defauts.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_ordre_sections.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_detail.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_film.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -615,9 +611,9 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 19, "Proof drivers": 0,
+CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 17, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 12}
+            "Develop view": 10}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -32,7 +32,7 @@
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
-#include "ui/develop/develop_view_bandeau.h"
+#include "ui/develop/bandeau_apercu_dynamique.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/collapsible_section.h"

@@ -25,8 +25,4 @@ QSet<QWidget*> ordreTabulation(QWidget* fenetre);
 // `avant` left their window.
 void replacerApres(QWidget* avant, const QList<QWidget*>& hotes, const QSet<QWidget*>& existants);
 
-// True: each slice of a view's deferred build records how many widgets it
-// made (DevelopView::tranchesConstructionPourTest); off, nothing is counted.
-void compterTranchesPourTest(bool oui);
-
 }  // namespace vantorel::construction_differee

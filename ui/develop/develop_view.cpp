@@ -6,10 +6,12 @@
 #include "ui/develop/rail_outils.h"
 #include "presets/profils_look.h"
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/bandeau_apercu_dynamique.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/construction_differee.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/develop/diagnostics_rendu.h"
@@ -100,7 +102,8 @@ DevelopView::DevelopView(QWidget* parent)
       calques_(std::make_unique<CalquesDeveloppement>(toile_, *rendus_, [this] { update(); })),
       disposition_(std::make_unique<DispositionDeveloppement>()),
       panneau_(std::make_unique<PanneauEdition>()),
-      pages_(std::make_unique<PagesOutils>()) {
+      pages_(std::make_unique<PagesOutils>()),
+      construction_(std::make_unique<ConstructionPanneau>(this)) {
     rendus_->pyramide() = std::make_shared<PreviewPyramid>();
     toile_.poserFondFlouActif(fondFlouRetoucheRegle());
     diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
@@ -111,6 +114,7 @@ DevelopView::DevelopView(QWidget* parent)
                         .rendre = [this] { scheduleRender(); },
                         .zoomHorsRecadrage = [this] { return zoomActive(); },
                         .demanderPleineResolution = [this] { demanderPleineResolution(); }});
+    relierConstruction();
     construireOutils();
     migrerEtatsRepli();
     construireOutilsRetouche();
@@ -134,7 +138,7 @@ DevelopView::DevelopView(QWidget* parent)
     connect(this, &DevelopView::messageRetoucheGenerative, this, garderStatut);
 
     construireIndicateurChargement();
-    construireBandeauProxy();
+    disposition_->bandeauProxy = creerBandeauApercuDynamique(this);
 
 
     construireActions();
@@ -310,10 +314,10 @@ void DevelopView::construireOutilsSections() {
          .section = [this](const QString& id) { return sectionWidget(id); },
          .lignesASynchroniser = [this](const QString& id) { lignesASynchroniser(id); },
          .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
-         .differee = [] { return constructionDiffereeActive(); },
+         .differee = [] { return ConstructionPanneau::differee(); },
          .differerContenus =
              [this](QPointer<QWidget> avant) {
-                 constructionCouleurs_ = construireContenusCouleur(avant);
+                 construction_->poser(ConstructionPanneau::Etape::Couleurs, construireContenusCouleur(avant));
                  connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this,
                          &DevelopView::terminerContenusCouleur);
              },
@@ -332,12 +336,12 @@ void DevelopView::construireOutilsSections() {
          .synchronisation = [this] { return synchronisationControles_; },
          .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
          .ajouterSection = [this](const QString& id, const QString& titre,
-                                  const QList<QWidget*>& widgets) { ajouterSectionEdition(id, titre, widgets); },
+                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
          .section = [this](const QString& id) { return sectionWidget(id); },
-         .differee = [] { return constructionDiffereeActive(); },
+         .differee = [] { return ConstructionPanneau::differee(); },
          .differerContenus =
              [this] {
-                 constructionCourbe_ = construireContenusCourbe();
+                 construction_->poser(ConstructionPanneau::Etape::Courbe, construireContenusCourbe());
                  connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this,
                          &DevelopView::terminerContenusCourbe);
              },
@@ -362,7 +366,7 @@ void DevelopView::construireOutilsSections() {
          .synchronisation = [this] { return synchronisationControles_; },
          .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
          .ajouterSection = [this](const QString& id, const QString& titre,
-                                  const QList<QWidget*>& widgets) { ajouterSectionEdition(id, titre, widgets); },
+                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
          .sectionDifferee =
              [this](const QString& id, std::function<QList<QWidget*>()> construire, std::function<void()> apres,
                     QWidget* avant) { sectionAuxLignesDifferees(id, std::move(construire), std::move(apres), avant); },
@@ -480,10 +484,10 @@ void DevelopView::buildUi() {
     lMasques->setContentsMargins(0, 0, 0, 0);
     // The masks page waits for the first frame, unless the AI tab shows first
     // (its sections move to that page).
-    constructionMasques_ = masques_->composition().construire(lMasques);
+    construction_->poser(ConstructionPanneau::Etape::Masques, masques_->composition().construire(lMasques));
     const bool ongletIA = QSettings().value(QStringLiteral("develop/ongletEdition")).toString() == QLatin1String("ia");
-    if (!constructionDiffereeActive() || ongletIA) {
-        avancerEtapes(constructionMasques_, true);
+    if (!ConstructionPanneau::differee() || ongletIA) {
+        construction_->avancer(ConstructionPanneau::Etape::Masques, true);
     } else {
         // The page's widgets will follow this one in the tab order, as when made here.
         const QPointer<QWidget> avant(window()->previousInFocusChain());

@@ -98,6 +98,8 @@ struct EtatModelesIA;
 struct EtatScene;
 class OutilPaysage;
 class OutilAidesAffichage;
+class ConstructionPanneau;
+class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
 class EpreuvageEcran;
@@ -319,8 +321,6 @@ public:
     // controls and renders while it moves, and commits on release under the
     // title of the section being built now.
     SliderRow* creerLigneEdition(const char* id);
-    // Makes, fills and registers a section of the edit page.
-    void ajouterSectionEdition(const QString& id, const QString& titre, const QList<QWidget*>& widgets);
     // Speed-edit nudges of "temperature", "exposure", "contrast" and
     // "saturation": delta from the value at the start of the gesture.
     void nudgeParam(const QString& id, double delta, bool commit);
@@ -353,7 +353,6 @@ public:
     static bool modeEssentielSections();
     // A compute button shown busy (disabled, turning ring) or idle again.
     void marquerBoutonCalcul(QPushButton* bouton, bool occupe);
-    bool boutonCalculOccupe(const QPushButton* bouton) const;
     // The base-settings tooltip as last built.
     const QString& infobulleBase() const;
     // The white-balance tool's automatic balance (the window's menu).
@@ -388,11 +387,6 @@ public:
     void majEnteteOnglets();
     void construireOngletIA(QWidget* racine);
     void ordonnerCartesIA();
-    void ajouterCarteAtmosphere();
-    CarteIA* carteAtmosphere();
-    // The Effects tab's card that borrows the rows of section `id`, once
-    // they are made after the tab: in its place and tab order.
-    void ajouterCarteLignes(const QString& id);
     bool ongletEffetsChoisi() const;
 
     // ---- Editing tools reached by the core (pages are filled by the tools)
@@ -445,11 +439,6 @@ public:
     // Keeps the tool bar, the proofing button and the loading indicator on
     // top of the other children, in that order.
     void ordonnerSurcouches();
-
-    // ---- Dynamic-preview banner
-    // Shows the banner when a base is loaded from the proxy of a missing
-    // original, places it, and describes the proxy in the history panel.
-    void majBandeauApercuDynamique();
 
     // ---- Accessors for automated checks (never used by the program)
     // Canvas
@@ -650,7 +639,6 @@ private:
     void buildUi();
     void construireBandeau(QVBoxLayout* racine);
     void construireIndicateurChargement();
-    void construireBandeauProxy();
     void construireActions();
 
     // ---- Opening and closing
@@ -722,6 +710,7 @@ private:
 
     // ==== Crop, heal, history and export pages, presets column
     std::unique_ptr<PagesOutils> pages_;
+    std::unique_ptr<ConstructionPanneau> construction_;
     // The dose of the last laid preset: its base (0 %) and full result
     // (100 %), both without film simulation, its name, the settings' text
     // after the last laying or dose; the import summary's bubble.
@@ -914,16 +903,12 @@ public:
     // The stack's pages that terminerPagesOutils makes: crop, heal, history, export.
     static bool estPageOutil(int page) { return page == 1 || page == 2 || page == 4 || page == 6; }
     bool constructionTerminee() const;
-    // Widgets each slice of the deferred build made, in order.
-    const std::vector<int>& tranchesConstructionPourTest() const { return tranchesConstruction_; }
-    // False: views made from now on build everything at construction.
-    static void poserConstructionDiffereePourTest(bool differee);
+    // The deferred build's builders and slices.
+    ConstructionPanneau& construction() const { return *construction_; }
 
 private:
-    void programmerTrancheConstruction();
-    void trancheConstruction();
-    void avancerConstruction(bool jusquAuBout);
-    void avancerEtapes(EtapesConstruction& etapes, bool jusquAuBout);
+    // What the view gives each builder's widgets once it finished.
+    void relierConstruction();
     EtapesConstruction construireContenusCouleur(QPointer<QWidget> avant);
     // The colour panel's contents only, for a press on one of its headers.
     void terminerContenusCouleur();
@@ -968,17 +953,8 @@ private:
                                    std::function<void()> apres, QWidget* avant = nullptr);
     EtapesConstruction construireLignesDifferees();
     void faireLignes(LignesDifferees& lignes);
-    static bool constructionDiffereeActive();
     QList<LignesDifferees> lignesDifferees_;
-    EtapesConstruction constructionLignes_;
-    EtapesConstruction constructionCouleurs_;
-    EtapesConstruction constructionCourbe_;
-    EtapesConstruction constructionPages_;
-    EtapesConstruction constructionMasques_;
     bool vueConstruite_ = false;
-    bool constructionEnCours_ = false;
-    bool trancheProgrammee_ = false;
-    std::vector<int> tranchesConstruction_;
 };
 
 }  // namespace vantorel

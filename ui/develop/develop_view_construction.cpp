@@ -22,6 +22,7 @@
 #include "ui/develop/color_panel.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/construction_differee.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
@@ -44,9 +45,6 @@
 namespace vantorel {
 
 namespace {
-
-bool gConstructionDifferee = true;
-bool gCompterTranches = false;
 
 // Calls `faire` before a press or key on a section's header or chevron
 // folds it open, or when its content is shown by any other road.
@@ -84,8 +82,6 @@ private:
 };
 
 }  // namespace
-
-void construction_differee::compterTranchesPourTest(bool oui) { gCompterTranches = oui; }
 
 QSet<QWidget*> construction_differee::ordreTabulation(QWidget* fenetre) {
     QSet<QWidget*> existants;
@@ -131,71 +127,31 @@ void construction_differee::replacerDansOrdreTabulation(QWidget* hotePage, const
     replacerApres(avant.data(), {hotePage}, existants);
 }
 
-void DevelopView::poserConstructionDiffereePourTest(bool differee) { gConstructionDifferee = differee; }
+void DevelopView::terminerConstruction() { construction_->avancerTout(true); }
 
-bool DevelopView::constructionDiffereeActive() { return gConstructionDifferee; }
+void DevelopView::terminerPagesOutils() { construction_->avancer(ConstructionPanneau::Etape::Pages, true); }
 
-void DevelopView::terminerConstruction() { avancerConstruction(true); }
-
-void DevelopView::terminerPagesOutils() { avancerEtapes(constructionPages_, true); }
-
-bool DevelopView::constructionTerminee() const {
-    return constructionCouleurs_.finie() && constructionCourbe_.finie() && constructionLignes_.finie() &&
-           constructionPages_.finie() && constructionMasques_.finie();
-}
+bool DevelopView::constructionTerminee() const { return construction_->terminee(); }
 
 PagesOutils& DevelopView::pagesOutils() const {
     const_cast<DevelopView*>(this)->terminerPagesOutils();
     return *pages_;
 }
 
-void DevelopView::programmerTrancheConstruction() {
-    if (trancheProgrammee_ || constructionTerminee()) return;
-    trancheProgrammee_ = true;
-    QTimer::singleShot(0, this, &DevelopView::trancheConstruction);
-}
-
-void DevelopView::trancheConstruction() {
-    trancheProgrammee_ = false;
-    if (constructionTerminee()) return;
-    const qsizetype avant = gCompterTranches ? findChildren<QWidget*>().size() : 0;
-    avancerConstruction(false);
-    if (gCompterTranches) tranchesConstruction_.push_back(int(findChildren<QWidget*>().size() - avant));
-    programmerTrancheConstruction();
-}
-
-// The edit page's colour and curve contents and its sections' rows come
-// first: that page is on screen; then the small tool pages, then the masks
-// page.
-void DevelopView::avancerConstruction(bool jusquAuBout) {
-    for (EtapesConstruction* etapes :
-         {&constructionCouleurs_, &constructionCourbe_, &constructionLignes_, &constructionPages_}) {
-        if (etapes->finie()) continue;
-        avancerEtapes(*etapes, jusquAuBout);
-        if (!jusquAuBout) return;
-    }
-    avancerEtapes(constructionMasques_, jusquAuBout);
-}
-
-void DevelopView::avancerEtapes(EtapesConstruction& etapes, bool jusquAuBout) {
-    // A step that reaches an entry point does not resume itself.
-    if (constructionEnCours_ || etapes.finie()) return;
-    constructionEnCours_ = true;
-    if (jusquAuBout)
-        etapes.terminer();
-    else
-        etapes.avancer();
-    constructionEnCours_ = false;
-    if (!etapes.finie() || !vueConstruite_) return;
-    if (&etapes == &constructionCouleurs_)
-        apresConstructionCouleurs();
-    else if (&etapes == &constructionCourbe_)
-        apresConstructionCourbe();
-    else if (&etapes == &constructionPages_)
-        apresConstructionPages();
-    else if (&etapes == &constructionMasques_)
-        apresConstructionMasques();
-    // Each section's rows are followed up as they are made.
+void DevelopView::relierConstruction() {
+    ConstructionPanneau::Liens liens;
+    liens.apres = [this](ConstructionPanneau::Etape etape) {
+        if (!vueConstruite_) return;
+        switch (etape) {
+        case ConstructionPanneau::Etape::Couleurs: apresConstructionCouleurs(); break;
+        case ConstructionPanneau::Etape::Courbe: apresConstructionCourbe(); break;
+        case ConstructionPanneau::Etape::Pages: apresConstructionPages(); break;
+        case ConstructionPanneau::Etape::Masques: apresConstructionMasques(); break;
+        // Each section's rows are followed up as they are made.
+        case ConstructionPanneau::Etape::Lignes: break;
+        }
+    };
+    construction_->poserLiens(std::move(liens));
 }
 
 void DevelopView::sectionAuxLignesDifferees(const QString& id, std::function<QList<QWidget*>()> construire,
@@ -204,16 +160,16 @@ void DevelopView::sectionAuxLignesDifferees(const QString& id, std::function<QLi
     const QString titre = pe.titreEnCours;
     pe.ouvrirSection(id, titre);
     // A section the user left open shows its rows in the first frame.
-    if (!constructionDiffereeActive() || pe.sectionOuverte->isExpanded()) {
+    if (!ConstructionPanneau::differee() || pe.sectionOuverte->isExpanded()) {
         const QSet<QWidget*> existants =
             avant != nullptr ? construction_differee::ordreTabulation(window()) : QSet<QWidget*>();
-        ajouterSectionEdition(id, titre, construire());
+        panneau_->ajouterSection(id, titre, construire());
         if (avant != nullptr)
             construction_differee::replacerApres(avant, {qobject_cast<CollapsibleSection*>(sectionWidget(id))->content()},
                                                  existants);
         return;
     }
-    ajouterSectionEdition(id, titre, {});
+    panneau_->ajouterSection(id, titre, {});
     auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(id));
     LignesDifferees lignes;
     lignes.id = id;
@@ -223,7 +179,8 @@ void DevelopView::sectionAuxLignesDifferees(const QString& id, std::function<QLi
     lignes.avant = avant != nullptr ? avant : window()->previousInFocusChain();
     lignes.filtre = new FiltreOuverture(section, [this, id] { terminerLignesDifferees(id); });
     lignesDifferees_.append(lignes);
-    if (constructionLignes_.finie()) constructionLignes_ = construireLignesDifferees();
+    if (construction_->finie(ConstructionPanneau::Etape::Lignes))
+        construction_->poser(ConstructionPanneau::Etape::Lignes, construireLignesDifferees());
 }
 
 // Every section's rows not made yet when `id` is empty.
@@ -267,7 +224,7 @@ void DevelopView::faireLignes(LignesDifferees& lignes) {
     for (QWidget* w : widgets) l->addWidget(w);
     compacterCombos(contenu);
     construction_differee::replacerApres(lignes.avant.data(), {contenu}, existants);
-    ajouterCarteLignes(lignes.id);
+    pe.ajouterCarteLignes(lignes.id, window());
     if (vueConstruite_) {
         combosRendentLeFocus(contenu);
         if (lignes.aSynchroniser && lignes.apres) lignes.apres();
@@ -278,7 +235,7 @@ void DevelopView::faireLignes(LignesDifferees& lignes) {
             if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
 }
 
-void DevelopView::terminerContenusCouleur() { avancerEtapes(constructionCouleurs_, true); }
+void DevelopView::terminerContenusCouleur() { construction_->avancer(ConstructionPanneau::Etape::Couleurs, true); }
 
 // The colour panel's contents, a few rows per step, then what a build at
 // once gives them: their place in the tab order and their combo widths.
@@ -296,7 +253,7 @@ EtapesConstruction DevelopView::construireContenusCouleur(QPointer<QWidget> avan
     construction_differee::replacerApres(avant.data(), {pe.couleur.couleurs, etalonnage}, existants);
 }
 
-void DevelopView::terminerContenusCourbe() { avancerEtapes(constructionCourbe_, true); }
+void DevelopView::terminerContenusCourbe() { construction_->avancer(ConstructionPanneau::Etape::Courbe, true); }
 
 // The curve editor's contents in its steps, then the render curve's rows in
 // a step of their own, in the editor's folding section; then what a build at
@@ -429,8 +386,8 @@ void DevelopView::installerPagesOutils() {
     // The pages stay hidden until their tool is picked: made after the first
     // frame, their widgets then take this place in the tab order.
     const QPointer<QWidget> avant(window()->previousInFocusChain());
-    constructionPages_ = construirePagesOutils(avant);
-    if (!constructionDiffereeActive()) avancerEtapes(constructionPages_, true);
+    construction_->poser(ConstructionPanneau::Etape::Pages, construirePagesOutils(avant));
+    if (!ConstructionPanneau::differee()) terminerPagesOutils();
     // The crop page follows the draft when crop mode opens or closes, and
     // the settings when a photo opens or its settings are replaced.
     connect(recadrage_, &OutilRecadrage::modeChange, this, [this] { recadrage_->syncCropControlsFromDraft(); });

@@ -3,6 +3,7 @@
 // order; what is left goes to QWidget.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
@@ -255,7 +256,7 @@ bool DevelopView::event(QEvent* e) {
     case QEvent::Paint:
         // The deferred build's slices follow the first frame (the masks page
         // is made at once when the Effects tab opens the view).
-        if (!constructionTerminee()) programmerTrancheConstruction();
+        if (!constructionTerminee()) construction_->programmerTranche();
         break;
     case QEvent::NativeGesture: {
         auto* g = static_cast<QNativeGestureEvent*>(e);

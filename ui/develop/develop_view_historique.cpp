@@ -3,7 +3,7 @@
 // and the settings every render of the view draws.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_bandeau.h"
+#include "ui/develop/bandeau_apercu_dynamique.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"

@@ -32,7 +32,7 @@ void DevelopView::lierOptique() {
         {.panneau = [this] { return panneau_.get(); },
          .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
          .ajouterSection = [this](const QString& id, const QString& titre,
-                                  const QList<QWidget*>& widgets) { ajouterSectionEdition(id, titre, widgets); },
+                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
          .synchronisationEnCours = [this] { return synchronisationControles_; },
          .modifier = [this] { onParamsEdited(); },
          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },

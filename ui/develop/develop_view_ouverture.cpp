@@ -5,6 +5,7 @@
 #include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/bandeau_apercu_dynamique.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
@@ -144,7 +145,7 @@ void DevelopView::reinitialiserEtatPhoto() {
 
 void DevelopView::onBaseLoaded() {
     if (!session_.photo()) return;
-    majBandeauApercuDynamique();
+    if (majBandeauApercuDynamique(this, session_, bool(rendus_->base()))) placerBandeauProxy();
     if (!rendus_->base()) {
         rendus_->messageRendu() = tr("Impossible de décoder cette photo");
         update();

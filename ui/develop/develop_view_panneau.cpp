@@ -7,8 +7,10 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/ordre_sections.h"
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
@@ -90,8 +92,8 @@ void PanneauEdition::ouvrirSection(const QString& id, const QString& titre) {
     idOuvert = id;
 }
 
-void DevelopView::ajouterSectionEdition(const QString& id, const QString& titre, const QList<QWidget*>& widgets) {
-    PanneauEdition& pe = *panneau_;
+void PanneauEdition::ajouterSection(const QString& id, const QString& titre, const QList<QWidget*>& widgets) {
+    PanneauEdition& pe = *this;
     CollapsibleSection* section = nullptr;
     QWidget* contenu = nullptr;
     if (pe.sectionOuverte != nullptr && pe.idOuvert == id) {
@@ -117,11 +119,13 @@ void DevelopView::ajouterSectionEdition(const QString& id, const QString& titre,
     pe.sections.append({id, titre, section});
 }
 
-QWidget* DevelopView::sectionWidget(const QString& id) const {
-    for (const SectionEnregistree& s : panneau_->sections)
+QWidget* PanneauEdition::section(const QString& id) const {
+    for (const SectionEnregistree& s : sections)
         if (s.id == id) return s.widget;
     return nullptr;
 }
+
+QWidget* DevelopView::sectionWidget(const QString& id) const { return panneau_->section(id); }
 
 void DevelopView::editionEnDirect() {
     if (synchronisationControles_ || !session_.photo()) return;
@@ -170,14 +174,14 @@ QWidget* DevelopView::buildEditPanel() {
     lReserve->setContentsMargins(0, 0, 0, 0);
     lReserve->setSpacing(0);
     pe.reserveIA->hide();
-    const QStringList reservees = sectionsReserveesOngletIA();
+    const QStringList reservees = ordre_sections::reserveesOngletIA();
     for (const QString& id : reservees) pe.hotesFinaux.insert(id, pe.reserveIA);
 
     // The group sections come before their members, so that these are made
     // in the group's content; they hold no widget that Tab reaches.
     const std::pair<const char*, QString> titresGroupes[] = {{"edition-base", tr("Réglages de base")},
                                                              {"edition-avance", tr("Avancé")}};
-    const QList<std::pair<QString, QStringList>> groupes = groupesSectionsParDefaut();
+    const QList<std::pair<QString, QStringList>> groupes = ordre_sections::groupesParDefaut();
     for (const auto& [idGroupe, membres] : groupes) {
         QString titre;
         for (const auto& [id, t] : titresGroupes)
@@ -229,7 +233,7 @@ QWidget* DevelopView::buildEditPanel() {
     lPage->addStretch(1);
 
     compacterCombos(pe.page);
-    applyPanelLayout();
+    pe.appliquerDisposition();
     // A section added later joins the column, as before the layout.
     pe.hotesFinaux.clear();
     return pe.zone;
@@ -246,7 +250,7 @@ void DevelopView::construireSectionsDeBase() {
     if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.profil.ligneProfil->layout())) lProfil->setSpacing(6);
     SliderRow* dose = creerLigneEdition("profilLook.intensite");
     dose->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
-    ajouterSectionEdition(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
+    pe.ajouterSection(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
     presets_->majIntensiteProfil();
 
     // White balance
@@ -291,11 +295,11 @@ void DevelopView::construireSectionsDeBase() {
     connect(temperature, &SliderRow::valueChanged, balanceBlancs_, &OutilBalanceBlancs::majKelvins);
     SliderRow* teinte = creerLigneEdition("tint");
     teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
-    ajouterSectionEdition(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
+    pe.ajouterSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
                           {rangee, temperature, teinte});
     // The negative's rows follow the white balance's in the tab order; its
     // section is registered last.
-    if (constructionDiffereeActive())
+    if (ConstructionPanneau::differee())
         pe.negatif.avantLignesNegatif = window()->previousInFocusChain();
     else
         negatif().construireLignes();
@@ -406,8 +410,8 @@ void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
     if (pe.occupes.boutonsOccupes.isEmpty() && pe.occupes.minuteurRond != nullptr) pe.occupes.minuteurRond->stop();
 }
 
-bool DevelopView::boutonCalculOccupe(const QPushButton* bouton) const {
-    for (const QPointer<QPushButton>& b : panneau_->occupes.boutonsOccupes)
+bool BoutonsOccupes::contient(const QPushButton* bouton) const {
+    for (const QPointer<QPushButton>& b : boutonsOccupes)
         if (b == bouton && bouton != nullptr) return true;
     return false;
 }
@@ -430,5 +434,22 @@ void DevelopView::rafraichirInfobulleBase() {
 }
 
 const QString& DevelopView::infobulleBase() const { return panneau_->infobulleBase; }
+
+// ---- Section order: the panel's own
+
+void DevelopView::applyPanelLayout() { panneau_->appliquerDisposition(); }
+void DevelopView::openPanelCustomize() { panneau_->personnaliser(this); }
+void DevelopView::appliquerModeInterface() { panneau_->appliquerModeInterface(); }
+QStringList DevelopView::sectionIdsInOrder() const { return panneau_->idsSectionsDansLOrdre(); }
+QStringList DevelopView::ordreSectionsParDefaut() { return ordre_sections::parDefaut(); }
+QList<std::pair<QString, QStringList>> DevelopView::groupesSectionsParDefaut() {
+    return ordre_sections::groupesParDefaut();
+}
+QStringList DevelopView::sectionsReserveesOngletIA() { return ordre_sections::reserveesOngletIA(); }
+QStringList DevelopView::sectionsFinDePanneau() { return ordre_sections::finDePanneau(); }
+QStringList DevelopView::regrouperOrdre(QStringList ordre) { return ordre_sections::regrouper(std::move(ordre)); }
+void DevelopView::adopterOrdreLightroom() { ordre_sections::adopterOrdreLightroom(); }
+bool DevelopView::sectionDeBase(const QString& id) { return ordre_sections::deBase(id); }
+bool DevelopView::modeEssentielSections() { return ordre_sections::modeEssentiel(); }
 
 }  // namespace vantorel

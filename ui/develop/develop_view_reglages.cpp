@@ -280,7 +280,7 @@ void DevelopView::majEtatNoirEtBlanc() {
     const bool nb = pe.noirEtBlanc != nullptr && pe.noirEtBlanc->isChecked();
     if (pe.ligne("saturation") != nullptr) pe.ligne("saturation")->setEnabled(!nb);
     if (pe.ligne("vibrance") != nullptr) pe.ligne("vibrance")->setEnabled(!nb);
-    if (pe.balance.autoBlancs == nullptr || boutonCalculOccupe(pe.balance.autoBlancs)) return;
+    if (pe.balance.autoBlancs == nullptr || pe.occupes.contient(pe.balance.autoBlancs)) return;
     pe.balance.autoBlancs->setEnabled(!nb);
     pe.balance.autoBlancs->setToolTip(nb ? tr("Sans effet en noir et blanc.")
                                  : tr("Neutralise automatiquement la dominante et règle température et teinte."));

@@ -141,7 +141,7 @@ void DevelopView::construireSectionsIA() {
         ++p.secondesDebruitage;
         p.infoDebruitage->setText(tr("Débruitage IA en cours… %1 s").arg(p.secondesDebruitage));
     });
-    ajouterSectionEdition(QStringLiteral("edition-debruitage-ia"), pe.titreEnCours,
+    panneau_->ajouterSection(QStringLiteral("edition-debruitage-ia"), pe.titreEnCours,
                           {pe.debruitage, forceDebruitage, pe.calculDebruitage, pe.comparerDebruitage,
                            pe.annulerDebruitage, pe.installerDebruitage, pe.barreInstallDebruitage,
                            pe.annulerInstallDebruitage, pe.infoDebruitage});
@@ -201,7 +201,7 @@ void DevelopView::construireSectionsIA() {
     pe.minuteurDeflou = new QTimer(this);
     pe.minuteurDeflou->setInterval(250);
     connect(pe.minuteurDeflou, &QTimer::timeout, apercusIA_, &OutilApercusIA::majProgressionDeflou);
-    ajouterSectionEdition(QStringLiteral("edition-deflou"), pe.titreEnCours,
+    panneau_->ajouterSection(QStringLiteral("edition-deflou"), pe.titreEnCours,
                           {pe.deflou, forceDeflou, pe.modeDeflou, pe.calculDeflou, pe.comparerDeflou,
                            pe.annulerDeflou, pe.installerDeflou, pe.barreInstallDeflou, pe.infoDeflou,
                            pe.barreDeflou});

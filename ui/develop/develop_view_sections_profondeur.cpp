@@ -283,13 +283,13 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
     }
     QList<QWidget*> widgets = {pe.teteProfondeur};
     for (CollapsibleSection* s : std::as_const(pe.sousSectionsProfondeur)) widgets << s;
-    ajouterSectionEdition(QStringLiteral("edition-flou-objectif"), pe.titreEnCours, widgets);
-    ajouterCarteAtmosphere();
+    panneau_->ajouterSection(QStringLiteral("edition-flou-objectif"), pe.titreEnCours, widgets);
+    panneau_->ajouterCarteAtmosphere(window());
     co_await etapeSuivante();
 
     pe.titreEnCours = tr("Portrait");
     pe.ouvrirSection(QStringLiteral("edition-portrait"), pe.titreEnCours);
-    ajouterSectionEdition(QStringLiteral("edition-portrait"), pe.titreEnCours,
+    panneau_->ajouterSection(QStringLiteral("edition-portrait"), pe.titreEnCours,
                           {portrait().construireSectionPortrait(pe.parentLignes())});
     // An analysis started before the section (by the relief) counts its time in it.
     if (OutilPortrait& outil = portrait(); outil.enCours && outil.minuterie != nullptr)
@@ -301,7 +301,7 @@ EtapesConstruction DevelopView::construireSectionsProfondeur(QWidget* hote) {
     avant = enfants();
     QWidget* paysage = this->paysage().construireSectionPaysage(pe.parentLignes());
     relayerFiltres(avant);
-    ajouterSectionEdition(QStringLiteral("edition-paysage"), pe.titreEnCours, {paysage});
+    panneau_->ajouterSection(QStringLiteral("edition-paysage"), pe.titreEnCours, {paysage});
 
     // Registered where the edit panel's build registers them: before the
     // negative's section, which is registered last.

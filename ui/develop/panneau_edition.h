@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QAbstractButton;
 class QAction;
@@ -30,6 +31,7 @@ namespace vantorel {
 
 class BarreChargement;
 class BarreOnglets;
+class CarteIA;
 class CollapsibleSection;
 class ColorPanel;
 class CurveEditor;
@@ -177,6 +179,8 @@ struct NudgeEdition {
 
 // The busy compute buttons and their spinner.
 struct BoutonsOccupes {
+    // True while `bouton` is shown busy (never for null).
+    bool contient(const QPushButton* bouton) const;
     QList<QPointer<QPushButton>> boutonsOccupes;
     double angleRond = 0;
     QTimer* minuteurRond = nullptr;
@@ -201,6 +205,34 @@ struct PanneauEdition {
     QHash<QString, QWidget*> hotesFinaux;
     QWidget* parentLignes() const { return contenuOuvert != nullptr ? contenuOuvert : page; }
     void ouvrirSection(const QString& id, const QString& titre);
+    // Makes, fills and registers a section of the edit page: the one opened
+    // under `id`, or a new one made where it will stand.
+    void ajouterSection(const QString& id, const QString& titre, const QList<QWidget*>& widgets);
+    // The widget of the first registered section with that id, or null.
+    QWidget* section(const QString& id) const;
+
+    // Lays the column out from the stored order and hidden list ("panneau/ordre",
+    // "panneau/masques"), inside the groups; nothing before the page is built.
+    void appliquerDisposition();
+    // The modal dialog "Personnaliser le panneau" over `parent`: applied or
+    // reset, it stores the order and hidden list and lays the column out again.
+    void personnaliser(QWidget* parent);
+    // Collapses, without storing, every section with no stored expanded state.
+    void appliquerModeInterface() const;
+    // Section ids top to bottom as placed in the column, inside the groups too.
+    QStringList idsSectionsDansLOrdre() const;
+
+    // The effects tab under `racine` (the page) and its cards, in their order.
+    void construireOngletEffets(QWidget* racine);
+    void ordonnerCartesEffets();
+    // The atmosphere card, made after the tab: in its place among the cards
+    // and in the tab order of `fenetre`.
+    void ajouterCarteAtmosphere(QWidget* fenetre);
+    // The card that borrows the rows of section `id`, once they are made
+    // after the tab: in its place and in the tab order of `fenetre`.
+    void ajouterCarteLignes(const QString& id, QWidget* fenetre);
+    // The atmosphere card, borrowing the block's rows; none before the block.
+    CarteIA* carteAtmosphere();
 
     // The slider rows made from the settings table, by field id
     // ("exposure", "grain.amount"); a row not made yet is absent.

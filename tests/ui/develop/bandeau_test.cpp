@@ -5,7 +5,7 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/develop_view_bandeau.h"
+#include "ui/develop/bandeau_apercu_dynamique.h"
 #include "ui/develop/render_scheduler.h"
 
 #include <QDateTime>

@@ -39,6 +39,7 @@
 #include "ui/develop/color_panel.h"
 #include "ui/develop/color_wheel.h"
 #include "ui/develop/construction_differee.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/curve_editor.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/tools/masques/mask_layers_panel.h"
@@ -167,8 +168,17 @@ private:
 };
 
 TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThenFinish) {
-    construction_differee::compterTranchesPourTest(true);
     DevelopView vue;
+    // The widgets each slice makes, in order.
+    std::vector<int> tranches;
+    qsizetype avantTranche = 0;
+    vue.construction().observerTranches([&](bool avant) {
+        const qsizetype n = vue.findChildren<QWidget*>().size();
+        if (avant)
+            avantTranche = n;
+        else
+            tranches.push_back(int(n - avantTranche));
+    });
     EXPECT_FALSE(vue.constructionTerminee());
     EXPECT_EQ(vue.findChild<QWidget*>(QStringLiteral("maskCreateNewBtn")), nullptr);
     // Nothing is queued before the view is shown.
@@ -179,7 +189,7 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     vue.resize(1600, 1000);
     vue.show();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    construction_differee::compterTranchesPourTest(false);
+    vue.construction().observerTranches({});
     ASSERT_TRUE(peinture.peinte);
     EXPECT_FALSE(peinture.termineeALaPeinture);
     EXPECT_TRUE(peinture.pageVideALaPeinture);
@@ -190,7 +200,6 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
     EXPECT_TRUE(peinture.lignesEnAttenteALaPeinture);
 
     // One step per slice, each a bounded share of the page's widgets.
-    const std::vector<int>& tranches = vue.tranchesConstructionPourTest();
     ASSERT_GE(tranches.size(), 10u);
     int total = 0;
     for (int n : tranches) total += n;
@@ -255,9 +264,9 @@ QStringList arbre(DevelopView& vue) {
 }
 
 TEST_F(DevTest, FinishedDeferredBuildIsTheTreeBuiltAtOnce) {
-    DevelopView::poserConstructionDiffereePourTest(false);
+    ConstructionPanneau::poserDiffereePourTest(false);
     auto direct = std::make_unique<DevelopView>();
-    DevelopView::poserConstructionDiffereePourTest(true);
+    ConstructionPanneau::poserDiffereePourTest(true);
     EXPECT_TRUE(direct->constructionTerminee());
     DevelopView differee;
     ASSERT_FALSE(differee.constructionTerminee());
@@ -771,9 +780,9 @@ TEST_F(DevTest, ACurveSectionLeftOpenMakesItsContentsAtOnce) {
         DevelopView vue;
         vue.panneauEdition().courbe.sectionCourbe->setExpanded(true);
     }
-    DevelopView::poserConstructionDiffereePourTest(false);
+    ConstructionPanneau::poserDiffereePourTest(false);
     auto direct = std::make_unique<DevelopView>();
-    DevelopView::poserConstructionDiffereePourTest(true);
+    ConstructionPanneau::poserDiffereePourTest(true);
     DevelopView vue;
     const PanneauEdition& pe = vue.panneauEdition();
     EXPECT_TRUE(pe.courbe.sectionCourbe->isExpanded());
@@ -1010,9 +1019,9 @@ TEST_F(DevTest, ASectionLeftOpenMakesItsRowsAtOnce) {
             DevelopView vue;
             qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)))->setExpanded(true);
         }
-        DevelopView::poserConstructionDiffereePourTest(false);
+        ConstructionPanneau::poserDiffereePourTest(false);
         auto direct = std::make_unique<DevelopView>();
-        DevelopView::poserConstructionDiffereePourTest(true);
+        ConstructionPanneau::poserDiffereePourTest(true);
         DevelopView vue;
         EXPECT_TRUE(qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)))->isExpanded()) << id;
         for (const auto& [autre, n] : kLignesDifferees)

@@ -14,6 +14,7 @@
 #include "engine/model/setting_fields.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/aides_panneau.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/develop_session.h"
@@ -42,9 +43,9 @@ protected:
     void SetUp() override {
         DevTest::SetUp();
         // Every section and its rows at construction.
-        DevelopView::poserConstructionDiffereePourTest(false);
+        ConstructionPanneau::poserDiffereePourTest(false);
         vue = std::make_unique<DevelopView>();
-        DevelopView::poserConstructionDiffereePourTest(true);
+        ConstructionPanneau::poserDiffereePourTest(true);
         vue->terminerConstruction();
     }
     PanneauEdition& pe() { return vue->panneauEdition(); }

@@ -3,13 +3,16 @@
 // dialog's three outcomes, the one-time reset and the interface mode.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "ui/develop/ordre_sections.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace vantorel {
 namespace {
@@ -45,6 +48,99 @@ TEST(OrdreSections, GroupingOpensWithTheBaseAndClosesWithTheAdvancedGroup) {
     EXPECT_TRUE(DevelopView::sectionDeBase(QStringLiteral("edition-tons")));
     EXPECT_FALSE(DevelopView::sectionDeBase(QStringLiteral("edition-negatif")));
     EXPECT_FALSE(DevelopView::modeEssentielSections());
+}
+
+// The view's lists are the panel's own.
+TEST(OrdreSections, TheViewListsAreThePanelLists) {
+    EXPECT_EQ(DevelopView::ordreSectionsParDefaut(), ordre_sections::parDefaut());
+    EXPECT_EQ(DevelopView::ordreSectionsParDefaut().size(), 19);
+    EXPECT_EQ(DevelopView::groupesSectionsParDefaut(), ordre_sections::groupesParDefaut());
+    EXPECT_EQ(DevelopView::sectionsReserveesOngletIA(), ordre_sections::reserveesOngletIA());
+    EXPECT_EQ(DevelopView::sectionsFinDePanneau(), QStringList({"edition-debruitage-ia", "edition-deflou"}));
+    const QStringList ordre = {"edition-negatif", "edition-courbe", "edition-presence"};
+    EXPECT_EQ(DevelopView::regrouperOrdre(ordre), ordre_sections::regrouper(ordre));
+}
+
+// A panel put together by hand, with no view: plain widgets as sections,
+// the base group, and the column laid out from the stored order.
+class PanneauSeulTest : public arl_dev::DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        pe.page = &page;
+        pe.colonne = new QVBoxLayout(&page);
+        auto* groupe = new CollapsibleSection(QStringLiteral("edition-base"), QStringLiteral("Base"), &page, false);
+        auto* contenu = new QWidget(groupe);
+        auto* l = new QVBoxLayout(contenu);
+        groupe->setContent(contenu);
+        pe.groupes.append({QStringLiteral("edition-base"), groupe, l});
+        for (const char* id : {"edition-deflou", "edition-courbe", "edition-tons", "edition-profil",
+                               "edition-couleur-ciblee", "edition-detail"}) {
+            const QString titre = QLatin1String(id).toString().toUpper();
+            pe.ajouterSection(QLatin1String(id), titre, {new QLabel(titre)});
+        }
+    }
+    // Hidden for good: not shown with its parent.
+    static bool cachee(const QWidget* w) { return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide); }
+    QWidget* section(const char* id) const { return pe.section(QLatin1String(id)); }
+    QWidget page;
+    PanneauEdition pe;
+};
+
+TEST_F(PanneauSeulTest, LaysTheColumnOutWithoutAView) {
+    QSettings().setValue("panneau/ordre", QStringList({"edition-detail", "edition-deflou", "edition-courbe"}));
+    pe.appliquerDisposition();
+    // The profile and the base group first, then the stored order, the
+    // missing ones in registration order, the end-of-panel section last.
+    EXPECT_EQ(pe.idsSectionsDansLOrdre(),
+              QStringList({"edition-profil", "edition-tons", "edition-detail", "edition-courbe",
+                           "edition-couleur-ciblee", "edition-deflou"}));
+    EXPECT_EQ(pe.colonne->itemAt(0)->widget(), pe.groupes[0].section);
+    EXPECT_EQ(pe.groupes[0].contenu->count(), 2);
+    // The targeted colour is always hidden at first; the others are not.
+    EXPECT_TRUE(cachee(section("edition-couleur-ciblee")));
+    EXPECT_FALSE(cachee(section("edition-courbe")));
+    EXPECT_FALSE(cachee(pe.groupes[0].section));
+
+    // Both base members hidden: their group goes too.
+    QSettings().setValue("panneau/masques", QStringList({"edition-tons", "edition-profil"}));
+    pe.appliquerDisposition();
+    EXPECT_TRUE(cachee(pe.groupes[0].section));
+    EXPECT_TRUE(cachee(section("edition-tons")));
+    EXPECT_FALSE(cachee(section("edition-detail")));
+}
+
+TEST_F(PanneauSeulTest, SectionsAreMadeInTheColumnOrInTheOneOpenedAhead) {
+    ASSERT_EQ(pe.sections.size(), 6);
+    auto* courbe = qobject_cast<CollapsibleSection*>(section("edition-courbe"));
+    ASSERT_NE(courbe, nullptr);
+    EXPECT_EQ(courbe->objectName(), QStringLiteral("section-edition-courbe"));
+    EXPECT_EQ(pe.colonne->indexOf(courbe), 1);
+    const auto* libelle = courbe->content()->findChild<QLabel*>();
+    ASSERT_NE(libelle, nullptr);
+    EXPECT_EQ(libelle->text(), QStringLiteral("EDITION-COURBE"));
+    EXPECT_EQ(section("edition-inconnue"), nullptr);
+
+    // Opened ahead, its rows made in its content: the same section is registered.
+    pe.ouvrirSection(QStringLiteral("edition-grain"), QStringLiteral("Grain"));
+    CollapsibleSection* ouverte = pe.sectionOuverte;
+    auto* ligne = new QLabel(QStringLiteral("ligne"), pe.parentLignes());
+    auto* egaree = new QLabel(QStringLiteral("ailleurs"), pe.parentLignes());
+    pe.ajouterSection(QStringLiteral("edition-grain"), QStringLiteral("Grain"), {ligne});
+    EXPECT_EQ(section("edition-grain"), ouverte);
+    EXPECT_EQ(pe.sectionOuverte, nullptr);
+    EXPECT_EQ(ligne->parentWidget(), ouverte->content());
+    // A row made there but not given goes back to the page.
+    EXPECT_EQ(egaree->parentWidget(), &page);
+}
+
+TEST_F(PanneauSeulTest, NothingIsLaidOutBeforeThePageIsBuilt) {
+    PanneauEdition vide;
+    vide.sections = pe.sections;
+    vide.appliquerDisposition();
+    EXPECT_TRUE(vide.idsSectionsDansLOrdre().isEmpty());
+    // The hand-made column keeps its order of registration.
+    EXPECT_EQ(pe.colonne->itemAt(0)->widget(), section("edition-deflou"));
 }
 
 class OrdrePanneauTest : public PanneauTest {

@@ -335,6 +335,8 @@ TEST_F(PanneauTest, BlackAndWhiteStatesAndBusyButtons) {
     EXPECT_EQ(pe().occupes.boutonsOccupes.size(), 1);
     EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(b->icon().isNull());
+    EXPECT_TRUE(pe().occupes.contient(b));
+    EXPECT_FALSE(pe().occupes.contient(nullptr));
     vue->majEtatNoirEtBlanc();
     EXPECT_FALSE(b->isEnabled());  // a busy button keeps its state
     vue->marquerBoutonCalcul(b, false);
@@ -342,6 +344,7 @@ TEST_F(PanneauTest, BlackAndWhiteStatesAndBusyButtons) {
     EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(b->icon().isNull());
     EXPECT_TRUE(pe().occupes.boutonsOccupes.isEmpty());
+    EXPECT_FALSE(pe().occupes.contient(b));
 
     // A destroyed busy button drops out; the spinner stops at the next tick.
     auto* ephemere = new QPushButton(vue.get());
@@ -352,7 +355,7 @@ TEST_F(PanneauTest, BlackAndWhiteStatesAndBusyButtons) {
     if (tourne) {
         EXPECT_TRUE(arl_dev::attendre([&] { return !pe().occupes.minuteurRond->isActive(); }));
     }
-    EXPECT_FALSE(vue->boutonCalculOccupe(ephemere));
+    EXPECT_FALSE(pe().occupes.contient(ephemere));
 }
 
 TEST_F(PanneauTest, PanelHelpersStyleFromTheCurrentTheme) {

@@ -1,10 +1,11 @@
-// The order of the edit page's sections: the stored order and hidden list,
-// the two group sections, the sections the AI tab keeps and those that always
-// close the panel, and the dialog that lets the user reorder and hide them.
+// The order of the edit page's sections: the default lists, the stored order
+// and hidden list, the column laid out from them, and the dialog that lets the
+// user reorder and hide them.
 
-#include "ui/develop/develop_view.h"
+#include "ui/develop/ordre_sections.h"
 #include "ui/develop/panneau_edition.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -12,6 +13,8 @@
 #include <QSet>
 #include <QSettings>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/formulation.h"
@@ -35,8 +38,8 @@ void deplacerEnFin(QStringList& ordre, const QString& id) {
 // the registered sections it lacks, in registration order.
 QStringList ordreDeBase(const QList<SectionEnregistree>& sections) {
     QStringList ordre = QSettings().value(kCleOrdre).toStringList();
-    if (ordre.isEmpty()) ordre = DevelopView::ordreSectionsParDefaut();
-    const QStringList reservees = DevelopView::sectionsReserveesOngletIA();
+    if (ordre.isEmpty()) ordre = ordre_sections::parDefaut();
+    const QStringList reservees = ordre_sections::reserveesOngletIA();
     for (const QString& id : reservees) ordre.removeAll(id);
     for (const SectionEnregistree& s : sections)
         if (!ordre.contains(s.id) && !reservees.contains(s.id)) ordre.append(s.id);
@@ -53,7 +56,7 @@ void montrerSiChange(QWidget* w, bool visible) {
 
 }  // namespace
 
-QStringList DevelopView::ordreSectionsParDefaut() {
+QStringList ordre_sections::parDefaut() {
     return {"edition-profil",        "edition-balance-des-blancs", "edition-tons",          "edition-presence",
             "edition-courbe",        "edition-couleur",            "edition-detail",        "edition-optique",
             "edition-vignettage",    "edition-grain",              "edition-diffusion",     "edition-halation",
@@ -61,26 +64,26 @@ QStringList DevelopView::ordreSectionsParDefaut() {
             "edition-version-rendu", "edition-debruitage-ia",      "edition-deflou"};
 }
 
-QList<std::pair<QString, QStringList>> DevelopView::groupesSectionsParDefaut() {
+QList<std::pair<QString, QStringList>> ordre_sections::groupesParDefaut() {
     return {{"edition-base", {"edition-profil", "edition-balance-des-blancs", "edition-tons", "edition-presence"}},
             {"edition-avance",
              {"edition-harmonisation", "edition-couleur-ciblee", "edition-negatif", "edition-version-rendu"}}};
 }
 
-QStringList DevelopView::sectionsReserveesOngletIA() {
+QStringList ordre_sections::reserveesOngletIA() {
     return {"edition-flou-objectif", "edition-portrait",  "edition-paysage",   "edition-grain",
             "edition-diffusion",     "edition-halation", "edition-vignettage"};
 }
 
-QStringList DevelopView::sectionsFinDePanneau() { return {"edition-debruitage-ia", "edition-deflou"}; }
+QStringList ordre_sections::finDePanneau() { return {"edition-debruitage-ia", "edition-deflou"}; }
 
-bool DevelopView::sectionDeBase(const QString& id) { return groupesSectionsParDefaut().front().second.contains(id); }
+bool ordre_sections::deBase(const QString& id) { return groupesParDefaut().front().second.contains(id); }
 
 // The welcome screen's interface mode is always "expert" today.
-bool DevelopView::modeEssentielSections() { return false; }
+bool ordre_sections::modeEssentiel() { return false; }
 
-QStringList DevelopView::regrouperOrdre(QStringList ordre) {
-    for (const auto& [groupe, membres] : groupesSectionsParDefaut()) {
+QStringList ordre_sections::regrouper(QStringList ordre) {
+    for (const auto& [groupe, membres] : groupesParDefaut()) {
         QStringList pris;
         int position = -1;
         for (int i = 0; i < ordre.size();) {
@@ -100,8 +103,8 @@ QStringList DevelopView::regrouperOrdre(QStringList ordre) {
     return ordre;
 }
 
-void DevelopView::applyPanelLayout() {
-    PanneauEdition& pe = *panneau_;
+void PanneauEdition::appliquerDisposition() {
+    PanneauEdition& pe = *this;
     if (pe.colonne == nullptr) return;
     QStringList ordre = ordreDeBase(pe.sections);
     QStringList masquees = QSettings().value(kCleMasques).toStringList();
@@ -111,11 +114,11 @@ void DevelopView::applyPanelLayout() {
         ordre.prepend(QStringLiteral("edition-profil"));
     }
     if (!masquees.contains(QStringLiteral("edition-couleur-ciblee"))) masquees.append(QStringLiteral("edition-couleur-ciblee"));
-    if (!pe.groupes.isEmpty()) ordre = regrouperOrdre(ordre);
-    for (const QString& id : sectionsFinDePanneau()) deplacerEnFin(ordre, id);
+    if (!pe.groupes.isEmpty()) ordre = ordre_sections::regrouper(ordre);
+    for (const QString& id : ordre_sections::finDePanneau()) deplacerEnFin(ordre, id);
 
     QHash<QString, int> groupeDe;
-    const auto groupes = groupesSectionsParDefaut();
+    const auto groupes = ordre_sections::groupesParDefaut();
     for (const auto& [idGroupe, membres] : groupes)
         for (int g = 0; g < pe.groupes.size(); ++g)
             if (pe.groupes[g].id == idGroupe)
@@ -150,16 +153,18 @@ void DevelopView::applyPanelLayout() {
     for (int g = 0; g < pe.groupes.size(); ++g) montrerSiChange(pe.groupes[g].section, groupeVisible[g]);
 }
 
-void DevelopView::openPanelCustomize() {
-    const PanneauEdition& pe = *panneau_;
-    QDialog dialogue(this);
+void PanneauEdition::personnaliser(QWidget* parent) {
+    const PanneauEdition& pe = *this;
+    QDialog dialogue(parent);
     dialogue.setObjectName(QStringLiteral("personnaliserPanneau"));
-    dialogue.setWindowTitle(tr("Personnaliser le panneau"));
+    dialogue.setWindowTitle(QCoreApplication::translate("vantorel::DevelopView", "Personnaliser le panneau"));
     dialogue.setMinimumSize(340, 420);
     auto* l = new QVBoxLayout(&dialogue);
     auto* liste = new QListWidget(&dialogue);
     liste->setObjectName(QStringLiteral("personnaliserListe"));
-    poserAideWidget(liste, tr("Cochez les sections à afficher%1; glissez pour réordonner.").arg(theme::kNbsp));
+    poserAideWidget(liste, QCoreApplication::translate("vantorel::DevelopView",
+                                                       "Cochez les sections à afficher%1; glissez pour réordonner.")
+                               .arg(theme::kNbsp));
     liste->setDragDropMode(QAbstractItemView::InternalMove);
     liste->setDefaultDropAction(Qt::MoveAction);
     const QStringList masquees = QSettings().value(kCleMasques).toStringList();
@@ -174,12 +179,15 @@ void DevelopView::openPanelCustomize() {
     l->addWidget(liste);
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Reset,
                                          &dialogue);
-    boutons->button(QDialogButtonBox::Ok)->setText(tr("Appliquer"));
-    boutons->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
-    boutons->button(QDialogButtonBox::Reset)->setText(tr("Réinitialiser"));
-    connect(boutons, &QDialogButtonBox::accepted, &dialogue, &QDialog::accept);
-    connect(boutons, &QDialogButtonBox::rejected, &dialogue, &QDialog::reject);
-    connect(boutons->button(QDialogButtonBox::Reset), &QPushButton::clicked, &dialogue, [&dialogue] { dialogue.done(2); });
+    const std::pair<QDialogButtonBox::StandardButton, QString> textes[] = {
+        {QDialogButtonBox::Ok, QCoreApplication::translate("vantorel::DevelopView", "Appliquer")},
+        {QDialogButtonBox::Cancel, QCoreApplication::translate("vantorel::DevelopView", "Annuler")},
+        {QDialogButtonBox::Reset, QCoreApplication::translate("vantorel::DevelopView", "Réinitialiser")}};
+    for (const auto& [bouton, texte] : textes) boutons->button(bouton)->setText(texte);
+    QObject::connect(boutons, &QDialogButtonBox::accepted, &dialogue, &QDialog::accept);
+    QObject::connect(boutons, &QDialogButtonBox::rejected, &dialogue, &QDialog::reject);
+    QObject::connect(boutons->button(QDialogButtonBox::Reset), &QPushButton::clicked, &dialogue,
+                     [&dialogue] { dialogue.done(2); });
     l->addWidget(boutons);
 
     const int resultat = dialogue.exec();
@@ -200,28 +208,28 @@ void DevelopView::openPanelCustomize() {
     } else {
         return;
     }
-    applyPanelLayout();
+    appliquerDisposition();
 }
 
-void DevelopView::adopterOrdreLightroom() {
+void ordre_sections::adopterOrdreLightroom() {
     QSettings s;
     if (s.value(kCleOrdreLightroom, false).toBool()) return;
     s.setValue(kCleOrdreLightroom, true);
     s.remove(kCleOrdre);
 }
 
-void DevelopView::appliquerModeInterface() {
+void PanneauEdition::appliquerModeInterface() const {
     QSettings s;
-    for (const SectionEnregistree& e : std::as_const(panneau_->sections)) {
+    for (const SectionEnregistree& e : std::as_const(sections)) {
         auto* section = qobject_cast<CollapsibleSection*>(e.widget);
         if (section != nullptr && !s.contains(QStringLiteral("sections/") + e.id)) section->setExpandedSansPersister(false);
     }
 }
 
-QStringList DevelopView::sectionIdsInOrder() const {
+QStringList PanneauEdition::idsSectionsDansLOrdre() const {
     // Top to bottom as placed in the column, inside the groups too.
     QStringList ids;
-    const PanneauEdition& pe = *panneau_;
+    const PanneauEdition& pe = *this;
     if (pe.colonne == nullptr) return ids;
     const auto idDe = [&pe](const QWidget* w) -> QString {
         for (const SectionEnregistree& s : pe.sections)

@@ -1,12 +1,11 @@
-// The banner over a photo developed on its dynamic preview, its place over
-// the image zone, the proxy description of the history panel and the
-// colour text shared with other views.
+// The banner over a photo developed on its dynamic preview, the proxy
+// description of the history panel and the colour text shared with other
+// views.
 
-#include "ui/develop/develop_view.h"
-#include "ui/develop/render_scheduler.h"
-#include "ui/develop/disposition_developpement.h"
-#include "ui/develop/develop_view_bandeau.h"
+#include "ui/develop/bandeau_apercu_dynamique.h"
+#include "ui/develop/develop_session.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
@@ -42,7 +41,7 @@ QString couleurCss(const QColor& c) {
 QString texteApercuDynamique(int largeur, int hauteur, const QString& construitLe) {
     QDateTime quand = QDateTime::fromString(construitLe, Qt::ISODate);
     const QString date = quand.isValid() ? QLocale().toString(quand.toLocalTime(), QLocale::ShortFormat) : construitLe;
-    return DevelopView::tr("Aperçu dynamique de %1%2×%2%3%2px, construit le %4.")
+    return QCoreApplication::translate("vantorel::DevelopView", "Aperçu dynamique de %1%2×%2%3%2px, construit le %4.")
         .arg(groupe(largeur), kInsecable, groupe(hauteur), date);
 }
 
@@ -51,7 +50,8 @@ QString texteApercuDynamique(qint64 photoId) {
     const std::shared_ptr<proxy::MagasinProxys> magasin = proxy::magasinActif();
     if (!magasin) return {};
     const std::optional<proxy::EnteteProxy> entree = magasin->trouverParId(photoId);
-    if (!entree) return DevelopView::tr("Aucun aperçu dynamique pour cette photo.");
+    if (!entree)
+        return QCoreApplication::translate("vantorel::DevelopView", "Aucun aperçu dynamique pour cette photo.");
     return texteApercuDynamique(entree->largeur, entree->hauteur, QString::fromStdString(entree->construitLe));
 }
 
@@ -81,26 +81,30 @@ QString styleBandeauApercuDynamique() {
         .arg(12);
 }
 
-void DevelopView::construireBandeauProxy() {
-    auto* bandeau = new QLabel(tr("Original introuvable%1: retouche sur l'aperçu dynamique").arg(kInsecable), this);
-    disposition_->bandeauProxy = bandeau;
+QLabel* creerBandeauApercuDynamique(QWidget* parent) {
+    auto* bandeau = new QLabel(
+        QCoreApplication::translate("vantorel::DevelopView", "Original introuvable%1: retouche sur l'aperçu dynamique")
+            .arg(kInsecable),
+        parent);
     bandeau->setObjectName(QStringLiteral("bandeauApercuDynamique"));
-    bandeau->setToolTip(
-        tr("Vous retouchez une copie réduite. Reconnectez l'original pour la pleine résolution."));
+    bandeau->setToolTip(QCoreApplication::translate(
+        "vantorel::DevelopView",
+        "Vous retouchez une copie réduite. Reconnectez l'original pour la pleine résolution."));
     bandeau->hide();
     theme::reappliquerApparence(bandeau, styleBandeauApercuDynamique);
+    return bandeau;
 }
 
-void DevelopView::majBandeauApercuDynamique() {
-    auto* bandeau = findChild<QLabel*>(QStringLiteral("bandeauApercuDynamique"));
-    if (bandeau != nullptr) {
-        const bool surProxy =
-            rendus_->base() && session_.photo() && proxy::apercuPourOriginalAbsent(session_.photo()->file_path.str()).has_value();
+bool majBandeauApercuDynamique(QWidget* vue, const DevelopSession& session, bool baseDecodee) {
+    const auto& photo = session.photo();
+    bool surProxy = false;
+    if (auto* bandeau = vue->findChild<QLabel*>(QStringLiteral("bandeauApercuDynamique"))) {
+        surProxy = baseDecodee && photo && proxy::apercuPourOriginalAbsent(photo->file_path.str()).has_value();
         bandeau->setVisible(surProxy);
-        if (surProxy) placerBandeauProxy();
     }
-    if (auto* etat = findChild<QLabel*>(QStringLiteral("apercuDynamiqueEtat")))
-        etat->setText(texteApercuDynamique(session_.photo() ? qint64(session_.photo()->id) : -1));
+    if (auto* etat = vue->findChild<QLabel*>(QStringLiteral("apercuDynamiqueEtat")))
+        etat->setText(texteApercuDynamique(photo ? qint64(photo->id) : -1));
+    return surProxy;
 }
 
 }  // namespace vantorel
