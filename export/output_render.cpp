@@ -16,6 +16,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/decode/rendered_image.h"
 #include "engine/compute/diag_export.h"
+#include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 #include "engine/render/quantification16.h"
 #include "engine/render/render_hdr.h"
@@ -420,6 +421,47 @@ RenduBrut rendreBrut(const PhotoRecord& photo, const ExportSettings& s, const Im
         }
         gain->presente = true;
         brut.image = imageDepuisRendu8(rendu.width, rendu.height, std::move(rendu.rgb));
+    } else if (gain == nullptr && (primaires == P::AdobeRgb || primaires == P::ProPhoto)) {
+        // Quantised once, in the named space's own curve: the render's
+        // bytes re-encoded at the end would lose levels to the second step.
+        const QColorSpace cible = espaceNommeDeSortie(s.profile);
+        engine::ContexteRendu contexte;
+        std::string message;
+        if (!engine::contexteLookRendu(copie, primaires, nullptr, nullptr, contexte, message)) {
+            renduEchec(error, renduUtf8(presets::localiserDiagnosticRgb(message)));
+            return brut;
+        }
+        engine::ImageF32 flottante;
+        message.clear();
+        bool rendue = false;
+        {
+            diag::ChronoEtape chrono("rendu_8bits_total");
+            const engine::SectionGpu section;
+            rendue = source != nullptr
+                         ? (engine::sourceRenduValide(*source, copie) &&
+                            engine::renderFloat(*source, contexte, cancel, iso, primaires, true, section, flottante,
+                                                &message))
+                         : engine::renderFloat(std::move(tenue.image), tenue.etat, contexte, cancel, iso, primaires,
+                                               true, section, flottante, &message);
+        }
+        if (!message.empty()) {
+            renduEchec(error, renduUtf8(presets::localiserDiagnosticRgb(message)));
+            return brut;
+        }
+        engine::OctetsRendu octets;
+        {
+            diag::ChronoEtape chrono("moteur.quantification_8bits");
+            if (!rendue || !quantifierTransfert8(flottante, espaceDeSortie(primaires), cible, octets)) {
+                if (!renduAnnule(cancel))
+                    renduEchec(error, QStringLiteral("Rendu impossible : le moteur n'a produit aucune image."));
+                return brut;
+            }
+        }
+        const int w = flottante.width, h = flottante.height;
+        flottante = engine::ImageF32();
+        brut.image = imageDepuisRendu8(w, h, std::move(octets));
+        if (!brut.image.isNull()) brut.image.setColorSpace(cible);
+        return brut;
     } else {
         engine::RenderOutput rendu;
         {

@@ -57,7 +57,10 @@ QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& setti
 
 // The two halves of renderToOutputImage, for callers that time them apart.
 struct RenduBrut {
-    QImage image;            // the render in the colour space of espaceDeSortie(primaires); null on failure
+    // The render in the colour space of espaceDeSortie(primaires), except
+    // 8-bit Adobe RGB and ProPhoto without a gain map: quantised once in the
+    // named space (espaceNommeDeSortie). Null on failure.
+    QImage image;
     int profondeur = 8;      // the output depth D: 8 or 16
     engine::PrimairesSortie primaires = engine::PrimairesSortie::Srgb;
     QByteArray profilPerso;  // the custom ICC profile's bytes (profile 4)

@@ -1,6 +1,8 @@
-// The 16-bit output's change of transfer function: every level where the
-// exact curves put it, every level of the render kept apart, and the
-// pictures it must leave to Qt left untouched.
+// The output's change of transfer function: at 16 bits every level where
+// the exact curves put it, every level of the render kept apart, and the
+// pictures it must leave to Qt left untouched; at 8 bits a float render
+// quantised once in the named space's curve, a real RAW's levels all kept
+// and its chart's colours where the sRGB export puts them.
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
@@ -8,14 +10,17 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <vector>
 
 #include "export/output_render.h"
 #include "export/source_decoding.h"
 #include "export/transfert_sortie.h"
+#include "tests/engine/support/mire_couleur.h"
 #include "tests/export/export_photo_support.h"
 
 namespace vantorel::exporter::detail {
@@ -133,6 +138,169 @@ TEST(TransfertSortie, SixteenBitAdobeRgbExportOfARealRawKeepsItsLevels) {
         // ProPhoto's flatter curve merges some neighbours in the highlights.
         EXPECT_GT(niveauxVert(fin), rendus * 8 / 10) << rendus;
     }
+}
+
+// The exact curves written out apart from the code under test: sRGB decoded,
+// then Adobe RGB's gamma 563/256 or ProPhoto's 1.8 with its linear foot.
+double niveauAttendu(int profil, float x) {
+    const double c = x > 0.0f ? (x < 1.0f ? double(x) : 1.0) : 0.0;
+    const double l = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    const double e = profil == 2 ? std::pow(l, 256.0 / 563.0) : (l < 1.0 / 512.0 ? 16.0 * l : std::pow(l, 1.0 / 1.8));
+    return e * 255.0;
+}
+
+TEST(TransfertSortie, EightBitLevelsAreTheNearestOfTheExactCurves) {
+    // Every 1/65536 step of [0, 1], the floats either side of each step,
+    // and what the clamp must take: below 0, above 1, NaN, infinities.
+    std::vector<float> x;
+    for (int i = 0; i <= 65536; ++i) {
+        const float v = float(i) / 65536.0f;
+        x.push_back(v);
+        x.push_back(std::nextafter(v, 0.0f));
+        x.push_back(std::nextafter(v, 2.0f));
+    }
+    for (const float v : {-0.5f, -0.0f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1e-30f})
+        x.push_back(v);
+    while (x.size() % 3 != 0) x.push_back(0.25f);
+    engine::ImageF32 image;
+    image.width = int(x.size() / 3);
+    image.height = 1;
+    image.data.assign(x.begin(), x.end());
+    for (const auto& [primaires, profil] : {std::pair{engine::PrimairesSortie::AdobeRgb, 2},
+                                            std::pair{engine::PrimairesSortie::ProPhoto, 3}}) {
+        SCOPED_TRACE(profil);
+        engine::OctetsRendu octets;
+        ASSERT_TRUE(quantifierTransfert8(image, espaceDeSortie(primaires), espaceNommeDeSortie(profil), octets));
+        ASSERT_EQ(octets.size(), x.size());
+        std::set<int> niveaux;
+        int faux = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double y = niveauAttendu(profil, x[i]);
+            // Exactly the nearest level, away from the half-levels where the
+            // two evaluations of the same curves may round apart.
+            const double reste = std::abs(y - std::floor(y) - 0.5);
+            if (reste > 1e-6 && octets[i] != int(std::lround(y))) ++faux;
+            EXPECT_LE(std::abs(octets[i] - y), 0.5 + 1e-6) << "x = " << x[i];
+            niveaux.insert(octets[i]);
+        }
+        EXPECT_EQ(faux, 0);
+        EXPECT_EQ(niveaux.size(), 256u);  // the ramp reaches every level
+    }
+    // Other primaries, an unknown curve or a short image: false, untouched.
+    engine::OctetsRendu garde(3, 7);
+    EXPECT_FALSE(quantifierTransfert8(image, QColorSpace(QColorSpace::SRgb), espaceNommeDeSortie(2), garde));
+    EXPECT_FALSE(quantifierTransfert8(image, espaceDeSortie(engine::PrimairesSortie::AdobeRgb), QColorSpace(), garde));
+    engine::ImageF32 courte = image;
+    courte.data.pop_back();
+    EXPECT_FALSE(quantifierTransfert8(courte, espaceDeSortie(engine::PrimairesSortie::AdobeRgb),
+                                      espaceNommeDeSortie(2), garde));
+    EXPECT_EQ(garde, engine::OctetsRendu(3, 7));
+}
+
+// The green levels missing between the darkest and the brightest.
+std::set<int> vertsManquants(const QImage& image) {
+    std::set<int> vus;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* p = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) vus.insert(p[3 * x + 1]);
+    }
+    std::set<int> manquants;
+    if (vus.empty()) return manquants;
+    for (int v = *vus.begin(); v <= *vus.rbegin(); ++v)
+        if (!vus.count(v)) manquants.insert(v);
+    return manquants;
+}
+
+QImage exporter8(const PhotoRecord& photo, const DecodedSource& source, int profil, ExportSettings::Format format) {
+    ExportSettings s;
+    s.format = format;
+    s.depth = 8;
+    s.profile = profil;
+    QString erreur;
+    const QImage image = renderToOutputImage(photo, s, *source.image, source.params, nullptr, &erreur, nullptr,
+                                             nullptr, nullptr);
+    EXPECT_FALSE(image.isNull()) << erreur.toStdString();
+    return image;
+}
+
+// An 8-bit Adobe RGB or ProPhoto export of a real RAW used to be quantised
+// twice (the render's bytes, then the end conversion) and missed 16 green
+// levels that its sRGB export has.
+TEST(TransfertSortie, EightBitWideGamutExportsOfARealRawMissNoLevel) {
+    applicationGraphique();
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/Canon_EOS_D30.CRW");
+    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+    const PhotoRecord photo = recordDe(raw);
+    const DecodedSource source = decodeAndParse(photo, nullptr);
+    ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
+    const QImage srgb = exporter8(photo, source, 0, ExportSettings::Png);
+    ASSERT_FALSE(srgb.isNull());
+    const std::set<int> manquantsSrgb = vertsManquants(srgb);
+    for (const int profil : {2, 3}) {
+        SCOPED_TRACE(profil);
+        const QImage image = exporter8(photo, source, profil, ExportSettings::Png);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.format(), QImage::Format_RGB888);
+        EXPECT_EQ(image.colorSpace(), espaceNommeDeSortie(profil));
+        std::string liste;
+        for (const int v : vertsManquants(image))
+            if (!manquantsSrgb.count(v)) liste += std::to_string(v) + " ";
+        EXPECT_TRUE(liste.empty()) << "levels missing: " << liste;
+    }
+}
+
+// A real ColorChecker shot exported to 8-bit Adobe RGB: back in linear sRGB
+// its patches are those of the sRGB export, and within the colour-accuracy
+// bounds of the reference colours.
+TEST(TransfertSortie, EightBitAdobeRgbChartKeepsItsColours) {
+    using namespace testmire;
+    applicationGraphique();
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/Canon_PowerShot_G2_CRW_0305.CRW");
+    const auto reference = lireReferenceLab(ARL_TESTDATA_DIR "/../data/colorchecker-24-lab-d50.csv");
+    if (!QFileInfo::exists(raw) || !reference) GTEST_SKIP() << "test material absent";
+    const PhotoRecord photo = recordDe(raw);
+    const DecodedSource source = decodeAndParse(photo, nullptr);
+    ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
+    const QImage srgb = exporter8(photo, source, 0, ExportSettings::Jpeg);
+    const QImage adobe = exporter8(photo, source, 2, ExportSettings::Jpeg);
+    ASSERT_FALSE(srgb.isNull());
+    ASSERT_FALSE(adobe.isNull());
+    ASSERT_EQ(adobe.size(), srgb.size());
+    const QImage s8 = srgb.convertToFormat(QImage::Format_RGB888);
+    const QImage a8 = adobe.convertToFormat(QImage::Format_RGB888);
+    ImageLineaire depuisSrgb, depuisAdobe;
+    for (ImageLineaire* im : {&depuisSrgb, &depuisAdobe}) {
+        im->largeur = s8.width();
+        im->hauteur = s8.height();
+        im->rvb.resize(std::size_t(s8.width()) * s8.height() * 3);
+    }
+    // Adobe RGB (1998): gamma 563/256, then its primaries to sRGB's (D65).
+    for (int y = 0; y < s8.height(); ++y) {
+        const uchar* ps = s8.constScanLine(y);
+        const uchar* pa = a8.constScanLine(y);
+        for (int x = 0; x < s8.width(); ++x) {
+            float* ds = depuisSrgb.rvb.data() + (std::size_t(y) * s8.width() + x) * 3;
+            float* da = depuisAdobe.rvb.data() + (std::size_t(y) * s8.width() + x) * 3;
+            double l[3];
+            for (int c = 0; c < 3; ++c) {
+                ds[c] = float(srgbVersLineaire(ps[3 * x + c] / 255.0));
+                l[c] = std::pow(pa[3 * x + c] / 255.0, 563.0 / 256.0);
+            }
+            da[0] = float(1.3983557 * l[0] - 0.3983557 * l[1]);
+            da[1] = float(l[1]);
+            da[2] = float(-0.0429289 * l[1] + 1.0429289 * l[2]);
+        }
+    }
+    const auto ps = mesurerPatches(depuisSrgb, kMireG2);
+    const auto pa = mesurerPatches(depuisAdobe, kMireG2);
+    const double gain = gainPourL(ps[kNeutre5], (*reference)[kNeutre5].L);
+    const Ecarts entre = ecarts(labs(ps, gain), labs(pa, gain), pa);
+    EXPECT_LE(entre.maximum, 1.0) << entre.moyenne;
+    const Ecarts e = ecarts(*reference, labs(pa, gainPourL(pa[kNeutre5], (*reference)[kNeutre5].L)), pa);
+    EXPECT_LE(e.moyenne, 5.45) << e.maximum;
+    EXPECT_LE(e.maximum, 8.75) << e.moyenne;
 }
 
 }  // namespace
