@@ -297,7 +297,7 @@ TEST(TransfertSortie, EightBitAdobeRgbChartKeepsItsColours) {
     const auto pa = mesurerPatches(depuisAdobe, kMireG2);
     const double gain = gainPourL(ps[kNeutre5], (*reference)[kNeutre5].L);
     const Ecarts entre = ecarts(labs(ps, gain), labs(pa, gain), pa);
-    EXPECT_LE(entre.maximum, 1.0) << entre.moyenne;
+    EXPECT_LE(entre.maximum, 0.5) << entre.moyenne;
     const Ecarts e = ecarts(*reference, labs(pa, gainPourL(pa[kNeutre5], (*reference)[kNeutre5].L)), pa);
     EXPECT_LE(e.moyenne, 5.45) << e.maximum;
     EXPECT_LE(e.maximum, 8.75) << e.moyenne;
