@@ -69,7 +69,7 @@ struct Vue {
         vue.masques().poserModeActif(true);
         // ARL_BENCH_AVANT=1: the kept field blended through Qt, not one byte a
         // pixel by our own code (its runs of one tint filled either way).
-        if (qEnvironmentVariableIntValue("ARL_BENCH_AVANT") == 1) vue.masques().poserCouvertureMasquePourTest(false);
+        if (qEnvironmentVariableIntValue("ARL_BENCH_AVANT") == 1) vue.masques().etat().couverture = false;
     }
     DevelopView vue;
 };
@@ -103,7 +103,7 @@ void superpositionEnCache(benchmark::State& state, LocalMask m) {
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
-    state.counters["part_aplats"] = double(v.vue.masques().pixelsAplatsMasquePourTest()) / (2560.0 * 1440.0);
+    state.counters["part_aplats"] = double(v.vue.masques().etat().pixelsAplats) / (2560.0 * 1440.0);
 }
 
 // The outline and handles alone, the field faded out (the lines of a linear

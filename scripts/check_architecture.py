@@ -543,22 +543,6 @@ BACKGROUND_ALLOW = {
 SWITCHES_ALLOW = {
 }
 HOOKS_ALLOW = {
-    'couvertureMasqueAuDernierPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'decodagesLancesPourTest': 'ui/develop/tools/detourage/designation_detourage.h: not replaced by the public interface yet',
-    'designationActivePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
-    'detourageEnCoursPourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
-    'dosagePresetActifPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'imageEcranPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'imageVueProfondeurPourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
-    'outilLumierePourTest': 'ui/develop/tools/profondeur/outil_profondeur_creative.h: not replaced by the public interface yet',
-    'partZonePourTest': 'ui/develop/tools/selections_ia/outil_selections_ia.h: not replaced by the public interface yet',
-    'pixelsAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'pixelsLignesMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserAplatsMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'poserCouvertureMasquePourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'reglagesSurvolPourTest': 'ui/develop/develop_view.h: not replaced by the public interface yet',
-    'texteDetouragePourTest': 'ui/develop/tools/detourage/outil_detourage.h: not replaced by the public interface yet',
-    'vueProfondeurActivePourTest': 'ui/develop/tools/profondeur/outil_profondeur.h: not replaced by the public interface yet',
     'poserDiffereePourTest': 'ui/develop/construction_panneau.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
@@ -611,7 +595,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 17, "Proof drivers": 0,
+CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 10}
 

@@ -424,8 +424,6 @@ public:
         return epreuvage_ != nullptr ? epreuvage_->versEcran(image, mesurer) : image;
     }
     bool epreuvageActif() const { return epreuvage_ != nullptr && epreuvage_->actif(); }
-    // The displayed render (the quick preview without one) as it goes to the screen.
-    QImage imageEcranPourTest() const;
     // ---- Clipping, focus and defect overlays, EDR display
     // The overlays: their state, tasks and fades.
     CalquesDeveloppement& calques() { return *calques_; }
@@ -552,8 +550,6 @@ public:
     // committed step under `libelle`; false, nothing stored, without a photo
     // or when the catalogue refuses writes.
     bool appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
-    const std::optional<engine::DevelopParams>& reglagesSurvolPourTest() const { return session_.paramsApercu(); }
-    bool dosagePresetActifPourTest() const { return session_.dosagePresetActif(); }
 
     // ---- Scenarios run when a photo is opened and diagnostics
     // What those scenarios set of the view itself: the mask field shown at

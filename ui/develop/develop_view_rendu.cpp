@@ -31,10 +31,6 @@ namespace vantorel {
 
 const QImage& DevelopView::imageAffichee() const { return rendus_->image(); }
 
-QImage DevelopView::imageEcranPourTest() const {
-    return versEcran(rendus_->image().isNull() ? rendus_->apercuRapide() : rendus_->image(), true);
-}
-
 void DevelopView::relierRendus() {
     LiensRendu liens;
     liens.reglages = [this] { return effectiveRenderParams(); };

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
         vue.detourage().clicDesignationDetourage({0.42, 0.5}, Qt::NoModifier);
         vue.detourage().clicDesignationDetourage({0.5, 0.45}, Qt::ShiftModifier);
         vue.detourage().clicDesignationDetourage({0.56, 0.6}, Qt::AltModifier);
-        if (!vue.detourage().designationActivePourTest() ||
+        if (!vue.detourage().designationActive() ||
             !attendre([&] { return vue.findChild<QLabel*>(QStringLiteral("detourageInfo"))->text().startsWith(
                                        DevelopView::tr("Sujet désigné").left(6)); },
                       20000))
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
             vue.detourage().modifierFond(true);
             if (!capturer("detourage-fond-flou.png")) code = 1;
         }
-        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.detourage().texteDetouragePourTest()));
+        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.detourage().messageDetourage()));
     }
     ai::installerFabriqueOutilsIA(nullptr);
     return code;

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
             vue.detourage().modifierFond(true);
             if (!capturer("detourage-onnx-fond-flou.png")) code = 1;
         }
-        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.detourage().texteDetouragePourTest()));
+        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.detourage().messageDetourage()));
     }
     ai::installerFabriqueOutilsIA(nullptr);
     return code;

@@ -143,7 +143,7 @@ protected:
     void TearDown() override {
         fabrique.retenirChargement = false;
         fabrique.detoureurDouble->retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->detourage().detourageEnCoursPourTest(); });
+        if (vue) arl_dev::attendre([&] { return !vue->detourage().etat().enVol; });
         if (vue) arl_dev::attendre([&] { return fabrique.chargements == 0 || !ai::ReserveModeles::instance()->enConstruction(); });
         ASSERT_TRUE(taches::attendreTout());
         QCoreApplication::processEvents();
@@ -194,7 +194,7 @@ protected:
         return n;
     }
     bool fini() {
-        return arl_dev::attendre([&] { return !vue->detourage().detourageEnCoursPourTest(); }) &&
+        return arl_dev::attendre([&] { return !vue->detourage().etat().enVol; }) &&
                (QCoreApplication::processEvents(), true);
     }
     // Shows the masks page's "Sujet et fond" section, whose background card
@@ -239,7 +239,7 @@ TEST_F(Detourage, SectionStatesWithoutModelAndBeforeTheFirstRender) {
     // Before the first render: a message, nothing starts.
     fabrique.presents = {15};
     vue->detourage().lancerDetourage();
-    EXPECT_FALSE(vue->detourage().detourageEnCoursPourTest());
+    EXPECT_FALSE(vue->detourage().etat().enVol);
     EXPECT_EQ(info(), "Attendez le premier rendu de la photo, puis détourez.");
     EXPECT_EQ(fabrique.chargements, 0);
     // The installed model without a subject.
@@ -278,13 +278,13 @@ TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) 
     EXPECT_EQ(w<QLabel>("fondInfo")->text(), "Détourez d'abord le sujet" + nb + ": le fond en dépend.");
 
     w<QPushButton>("detourageBtn")->click();  // enters designation
-    EXPECT_TRUE(vue->detourage().designationActivePourTest());
+    EXPECT_TRUE(vue->detourage().designationActive());
     EXPECT_EQ(w<QPushButton>("detourageBtn")->text(), "Détourer");
     EXPECT_EQ(info(), "Cliquez le sujet sur la photo. Maj+clic ajoute, Alt+clic exclut, Maj+glisser trace un cadre, "
                       "Ctrl+Z défait le dernier geste. «\u00a0Détourer\u00a0» sans clic prend le sujet principal.");
     w<QPushButton>("detourageBtn")->click();  // no click: the whole subject
-    EXPECT_FALSE(vue->detourage().designationActivePourTest());
-    ASSERT_TRUE(vue->detourage().detourageEnCoursPourTest());
+    EXPECT_FALSE(vue->detourage().designationActive());
+    ASSERT_TRUE(vue->detourage().etat().enVol);
     EXPECT_TRUE(montre("detourageArreter"));
     EXPECT_EQ(w<QLabel>("maskEnCoursNom")->text(), "Masque 3 · Sujet");
     w<QPushButton>("detourageBtn")->click();  // refused while it runs
@@ -391,7 +391,7 @@ TEST_F(Detourage, CancelDuringTheMattingAndAResultForAnotherPhoto) {
     fabrique.detoureurDouble->retenir = false;
     ASSERT_TRUE(fini());
     EXPECT_TRUE(params().masks.empty());
-    EXPECT_TRUE(vue->detourage().texteDetouragePourTest().isEmpty());
+    EXPECT_TRUE(vue->detourage().messageDetourage().isEmpty());
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_TRUE(c->developHistory(r.id, 10).empty());
 }
@@ -411,7 +411,7 @@ TEST_F(Detourage, CancelWhileTheModelLoadsDetachesTheRun) {
     // The waiting row's cancel reaches the cut-out.
     w<QPushButton>("maskEnCoursAnnuler")->click();
     EXPECT_EQ(info(), "Le modèle finit de se charger, le masque ne sera pas posé");
-    EXPECT_FALSE(vue->detourage().detourageEnCoursPourTest());
+    EXPECT_FALSE(vue->detourage().etat().enVol);
     EXPECT_FALSE(montre("maskEnCours"));
     EXPECT_TRUE(w("detourageBtn")->isEnabled());
     EXPECT_FALSE(vue->selectionsIA().masquesIA().detourageInverse);
@@ -438,10 +438,10 @@ TEST_F(Detourage, ANewerRunSupersedesTheOneLetGoWhileItsModelLoads) {
     vue->detourage().lancerDetourage();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.chargements == 1; }));
     vue->detourage().annulerDetourage();
-    ASSERT_FALSE(vue->detourage().detourageEnCoursPourTest());
+    ASSERT_FALSE(vue->detourage().etat().enVol);
     // A newer run while the first still loads: only its result is taken.
     vue->detourage().lancerDetourage();
-    EXPECT_TRUE(vue->detourage().detourageEnCoursPourTest());
+    EXPECT_TRUE(vue->detourage().etat().enVol);
     fabrique.retenirChargement = false;
     ASSERT_TRUE(fini());
     ASSERT_TRUE(taches::attendreTout());
@@ -481,7 +481,7 @@ TEST_F(Detourage, PointingClicksRunTheCutOut) {
     EXPECT_EQ(params().masks[0].name, "Arrière-plan");
     EXPECT_TRUE(params().masks[0].inverted);
     EXPECT_EQ(params().detourage.sujet, params().masks[0].components[0].raster);
-    EXPECT_TRUE(vue->detourage().texteDetouragePourTest().startsWith("Sujet détouré" + nb + ": "));
+    EXPECT_TRUE(vue->detourage().messageDetourage().startsWith("Sujet détouré" + nb + ": "));
 
     // With it: the click is designated, decoded, and the zone cut out.
     fabrique.presents = {15, 3};
@@ -489,9 +489,9 @@ TEST_F(Detourage, PointingClicksRunTheCutOut) {
     vue->pointage().armer(OutilPointage::Sujet);
     const QPointF gauche = vue->masques().depuisRepereMasques(QPointF(rr.left() + rr.width() * 0.25, rr.center().y()));
     vue->pointage().pointer(gauche);
-    EXPECT_TRUE(vue->detourage().designationActivePourTest() || vue->detourage().detourageEnCoursPourTest());
+    EXPECT_TRUE(vue->detourage().designationActive() || vue->detourage().etat().enVol);
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2; }));
-    EXPECT_FALSE(vue->detourage().designationActivePourTest());
+    EXPECT_FALSE(vue->detourage().designationActive());
     const auto& m = params().masks[1];
     EXPECT_EQ(m.name, "Sujet détouré");
     EXPECT_FALSE(m.inverted);
@@ -507,7 +507,7 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     ouvrir();
     carte();
     vue->detourage().actionDetourer();
-    ASSERT_TRUE(vue->detourage().designationActivePourTest());
+    ASSERT_TRUE(vue->detourage().designationActive());
     vue->detourage().clicDesignationDetourage({0.3, 0.5}, Qt::NoModifier);
     EXPECT_EQ(info(), "Recherche de la zone désignée…");
     const QString suite = QStringLiteral(". «\u00a0Détourer\u00a0» affine ses bords.");
@@ -520,7 +520,7 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     // Return cuts out the designated zone.
     QKeyEvent entree(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     EXPECT_TRUE(vue->detourage().filtrerEvenementDetourage(&entree));
-    EXPECT_FALSE(vue->detourage().designationActivePourTest());
+    EXPECT_FALSE(vue->detourage().designationActive());
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
     const auto& zone = params().masks[0].components[0].raster;
@@ -535,7 +535,7 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     vue->scheduler().base()->width = 90, vue->scheduler().base()->height = 60;
     vue->scheduler().base()->pixels.assign(90 * 60 * 3, 9000);
     vue->detourage().actionDetourer();
-    ASSERT_TRUE(vue->detourage().designationActivePourTest());
+    ASSERT_TRUE(vue->detourage().designationActive());
     ASSERT_TRUE(arl_dev::attendre([&] {
         return info() == "Désignation au clic indisponible" + nb +
                              ": encodeur en panne. «\u00a0Détourer\u00a0» prend le sujet principal.";
@@ -561,16 +561,16 @@ TEST_F(Detourage, ObjectBrushRefusalsInOrderAndItsToggle) {
         fabrique.presents = k.presents;
         vue->scheduler().base() = k.base ? base : nullptr;
         vue->detourage().armerObjetAuPinceau();
-        EXPECT_FALSE(vue->detourage().designationActivePourTest());
-        EXPECT_EQ(vue->detourage().texteDetouragePourTest(), k.texte);
+        EXPECT_FALSE(vue->detourage().designationActive());
+        EXPECT_EQ(vue->detourage().messageDetourage(), k.texte);
         EXPECT_TRUE(vue->selectionsIA().masquesIA().attentePointageModele);
     }
     vue->scheduler().base() = base;
     vue->detourage().armerObjetAuPinceau();
-    ASSERT_TRUE(vue->detourage().designationActivePourTest());
+    ASSERT_TRUE(vue->detourage().designationActive());
     EXPECT_EQ(w<QLabel>("maskPointageInfo")->text(), "Peignez grossièrement l'objet sur la photo. Échap pour annuler.");
     vue->detourage().armerObjetAuPinceau();  // armed: the command toggles off
-    EXPECT_FALSE(vue->detourage().designationActivePourTest());
+    EXPECT_FALSE(vue->detourage().designationActive());
 }
 
 TEST_F(Detourage, TheInstallerReportsItsProgressAndEnd) {
@@ -599,7 +599,7 @@ TEST_F(Detourage, TheCancelScenarioPrintsItsStates) {
     autoriserCrochetsEcriture(true);
     testing::internal::CaptureStderr();
     vue->pointage().preuveAttente(QStringLiteral("construction-annule"));
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue->detourage().texteDetouragePourTest() == kAbandon; }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue->detourage().messageDetourage() == kAbandon; }));
     // The closing line comes within a 50 ms poll and 200 ms after the run ends.
     QElapsedTimer t;
     t.start();

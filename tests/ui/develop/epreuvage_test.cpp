@@ -330,10 +330,10 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
     arl_dev::poserImageAffichee(v, derniere);
     survolerBouton(v.epreuvage().bouton(), true);
     EXPECT_EQ(b->text(), QStringLiteral("Rendu de travail"));
-    EXPECT_EQ(v.imageEcranPourTest().cacheKey(), derniere.cacheKey());
+    EXPECT_EQ(arl_dev::imageEcran(v).cacheKey(), derniere.cacheKey());
     EXPECT_GE(b->width(), largeur);
     survolerBouton(v.epreuvage().bouton(), false);
-    EXPECT_NE(v.imageEcranPourTest().cacheKey(), derniere.cacheKey());
+    EXPECT_NE(arl_dev::imageEcran(v).cacheKey(), derniere.cacheKey());
 
     // Other formats are shown unproofed and start no proof.
     for (const QImage::Format f : {QImage::Format_Grayscale8, QImage::Format_RGBA64}) {

@@ -27,4 +27,10 @@ inline void poserImageAffichee(vantorel::DevelopView& vue, const QImage& image) 
     vue.update();
 }
 
+// The displayed render (the quick preview without one) as it goes to the screen.
+inline QImage imageEcran(const vantorel::DevelopView& vue) {
+    const vantorel::RenderScheduler& rendus = vue.scheduler();
+    return vue.versEcran(rendus.image().isNull() ? rendus.apercuRapide() : rendus.image(), true);
+}
+
 }  // namespace arl_dev

@@ -162,7 +162,7 @@ TEST_F(Lumieres, ClickPlacesTheLightOnlyWithAMapAndABase) {
         vue->profondeur().pipette->setChecked(true);
     }
     el().placer->setChecked(true);
-    EXPECT_EQ(vue->profondeurCreative().outilLumierePourTest(), 3);
+    EXPECT_EQ(vue->profondeurCreative().outil, 3);
     EXPECT_EQ(vue->profondeur().outil, 0);
     EXPECT_FALSE(vue->profondeur().pipette->isChecked());
     EXPECT_EQ(vue->cursor().shape(), Qt::CrossCursor);
@@ -171,7 +171,7 @@ TEST_F(Lumieres, ClickPlacesTheLightOnlyWithAMapAndABase) {
     ASSERT_EQ(vue->scheduler().base(), nullptr);
     EXPECT_TRUE(filtre(QEvent::MouseButtonPress, ecran(0.5, 0.6)));
     EXPECT_EQ(lumiere(), Lumiere{});
-    EXPECT_EQ(vue->profondeurCreative().outilLumierePourTest(), 3);
+    EXPECT_EQ(vue->profondeurCreative().outil, 3);
 
     poserBase();
     const std::size_t avant = pas();
@@ -181,7 +181,7 @@ TEST_F(Lumieres, ClickPlacesTheLightOnlyWithAMapAndABase) {
     EXPECT_NEAR(lumiere().sourceProfondeur, 2.0 / 3.0, 1e-6);  // rows 1 to 3 of the 4-row ramp
     EXPECT_EQ(pas(), avant + 1);
     EXPECT_EQ(derniere(), "Lumière en profondeur · position de la lumière");
-    EXPECT_EQ(vue->profondeurCreative().outilLumierePourTest(), 0);
+    EXPECT_EQ(vue->profondeurCreative().outil, 0);
     EXPECT_FALSE(el().placer->isChecked());
     EXPECT_NE(vue->cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(masque(), avantMasque);  // the click moves only the light
@@ -237,7 +237,7 @@ TEST_F(Lumieres, StrokesTabsEscapeAndErase) {
 
     // One stroke, one step; the tool stays.
     el().ajouter->setChecked(true);
-    EXPECT_EQ(vue->profondeurCreative().outilLumierePourTest(), 1);
+    EXPECT_EQ(vue->profondeurCreative().outil, 1);
     std::size_t avant = pas();
     souris(QEvent::MouseButtonPress, ecran(0.3, 0.5));
     souris(QEvent::MouseMove, ecran(0.4, 0.5));
@@ -247,7 +247,7 @@ TEST_F(Lumieres, StrokesTabsEscapeAndErase) {
     EXPECT_EQ(derniere(), "Lumière en profondeur · masque au pinceau");
     EXPECT_EQ(el().largeurTrait, 30);  // the map's grid
     EXPECT_FALSE(lumiere().zoneIncluse.weights.empty());
-    EXPECT_EQ(vue->profondeurCreative().outilLumierePourTest(), 1);
+    EXPECT_EQ(vue->profondeurCreative().outil, 1);
     EXPECT_EQ(el().etatMasque->text(),
               QStringLiteral("Masque peint\u00a0: la lumière n'agit que là où il le permet."));
     EXPECT_FALSE(filtre(QEvent::MouseButtonPress, QPointF(-50, -50)));  // outside the photo: the view's
@@ -260,13 +260,13 @@ TEST_F(Lumieres, StrokesTabsEscapeAndErase) {
     echap();
     EXPECT_EQ(pas(), avant + 1);
     EXPECT_FALSE(el().traitEnCours);
-    EXPECT_EQ(vue->profondeurCreative().outilLumierePourTest(), 0);
+    EXPECT_EQ(vue->profondeurCreative().outil, 0);
     EXPECT_FALSE(el().retirer->isChecked());
 
     // The mask tab keeps the place tool; the settings tab drops any tool and ends a stroke.
     el().placer->setChecked(true);
     vue->profondeurCreative().choisirOngletLumiere(true);
-    EXPECT_EQ(vue->profondeurCreative().outilLumierePourTest(), 3);
+    EXPECT_EQ(vue->profondeurCreative().outil, 3);
     EXPECT_TRUE(el().pageReglages->isHidden());
     el().ajouter->setChecked(true);
     EXPECT_FALSE(el().placer->isChecked());
@@ -274,7 +274,7 @@ TEST_F(Lumieres, StrokesTabsEscapeAndErase) {
     avant = pas();
     vue->profondeurCreative().choisirOngletLumiere(false);
     EXPECT_EQ(pas(), avant + 1);
-    EXPECT_EQ(vue->profondeurCreative().outilLumierePourTest(), 0);
+    EXPECT_EQ(vue->profondeurCreative().outil, 0);
     EXPECT_TRUE(el().pageMasque->isHidden());
 
     // Erase once: both zones go in one step; with nothing painted nothing happens.
@@ -290,7 +290,7 @@ TEST_F(Lumieres, StrokesTabsEscapeAndErase) {
     el().ajouter->setChecked(true);
     std::filesystem::remove(attendu());
     vue->profondeurCreative().majEtatProfondeurCreative();
-    EXPECT_EQ(vue->profondeurCreative().outilLumierePourTest(), 0);
+    EXPECT_EQ(vue->profondeurCreative().outil, 0);
     EXPECT_FALSE(el().ajouter->isChecked());
 }
 

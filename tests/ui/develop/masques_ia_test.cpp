@@ -426,10 +426,10 @@ TEST_F(MasquesIA, PointingWithoutTheCutOutModelWaitsForItsInstallation) {
     EXPECT_FALSE(montre("maskPointageInstaller"));
     // The cut-out's message of the photo shown comes back on the hint.
     vue->detourage().lancerDetourage();  // no matting double: the run ends with the pool's message
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detourage().detourageEnCoursPourTest(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detourage().etat().enVol; }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(vue->detourage().texteDetouragePourTest().isEmpty());
-    EXPECT_EQ(consigne(), vue->detourage().texteDetouragePourTest());
+    EXPECT_FALSE(vue->detourage().messageDetourage().isEmpty());
+    EXPECT_EQ(consigne(), vue->detourage().messageDetourage());
     // The sky without the landscape model is not armed: the menu offers the model.
     vue->pointage().armer(OutilPointage::Ciel);
     EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);

@@ -44,6 +44,13 @@ QImage uni(int w, int h, QRgb c) {
 
 double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
+// Pixels of a linear gradient's lines that the last paint blended from its
+// kept layer (0 when it drew them straight).
+std::int64_t lignesGardees(DevelopView& vue) {
+    const bandes::CalqueBandes& l = vue.masques().etat().lignes;
+    return l.peintAuDernier() ? l.pixelsGardes() : 0;
+}
+
 class MasquesVue : public DevTest {
 protected:
     void SetUp() override {
@@ -717,17 +724,17 @@ TEST_F(MasquesVue, KeptLinearLinesPaintTheFrameDrawnStraight) {
             return i;
         };
         const QImage droite = peindre();
-        EXPECT_EQ(vue->masques().pixelsLignesMasquePourTest(), 0) << "new lines are drawn straight";
+        EXPECT_EQ(lignesGardees(*vue), 0) << "new lines are drawn straight";
         QImage gardee = peindre();
         if (k.fondu > 0) gardee = peindre();  // the field is kept from its third paint
-        const std::int64_t gardes = vue->masques().pixelsLignesMasquePourTest();
+        const std::int64_t gardes = lignesGardees(*vue);
         EXPECT_GT(gardes, 0) << k.x1 << " " << k.echelle << " " << k.dpr;
         EXPECT_LT(double(gardes), 0.25 * droite.width() * droite.height()) << k.x1 << " " << k.echelle;
         EXPECT_LE(ecart(gardee, droite), 1) << k.x1 << " " << k.y2 << " " << k.echelle << " " << k.dpr;
         // A moved handle draws the lines straight again, where they now are.
         masks()[0].x2 += 0.05;
         const QImage deplacee = peindre();
-        EXPECT_EQ(vue->masques().pixelsLignesMasquePourTest(), 0);
+        EXPECT_EQ(lignesGardees(*vue), 0);
         EXPECT_GT(ecart(deplacee, droite), 100);
     }
 }
@@ -781,18 +788,18 @@ TEST_F(MasquesVue, KeptLinearFieldFilledWhereUniformPaintsTheBlendedFrame) {
             vue->masques().paintMaskOverlay(p, vue->masques().maskTargetRect());
             return i;
         };
-        vue->masques().poserAplatsMasquePourTest(false);
+        vue->masques().etat().aplats = (false);
         const QImage droite = peindre();
         peindre();
         const QImage melangee = peindre();  // the field is kept from its third paint
-        EXPECT_EQ(vue->masques().pixelsAplatsMasquePourTest(), 0);
-        vue->masques().poserAplatsMasquePourTest(true);
+        EXPECT_EQ(vue->masques().etat().pixelsAplats, 0);
+        vue->masques().etat().aplats = (true);
         const QImage remplie = peindre();
         EXPECT_EQ(ecart(remplie, melangee), 0);
         if (k.aplats) {
-            EXPECT_GT(vue->masques().pixelsAplatsMasquePourTest(), 0);
+            EXPECT_GT(vue->masques().etat().pixelsAplats, 0);
         } else {
-            EXPECT_EQ(vue->masques().pixelsAplatsMasquePourTest(), 0);
+            EXPECT_EQ(vue->masques().etat().pixelsAplats, 0);
         }
         // Unzoomed, the kept field lies where the one drawn straight does
         // (flipped with the photo); where a hard edge of the field runs
@@ -851,18 +858,18 @@ TEST_F(MasquesVue, KeptFieldBlendedByCoveragePaintsWhatQtPaints) {
             vue->masques().paintMaskOverlay(p, vue->masques().maskTargetRect());
             return i;
         };
-        vue->masques().poserCouvertureMasquePourTest(false);
+        vue->masques().etat().couverture = (false);
         const QImage droite = peindre();
         peindre();
         const QImage qt = peindre();  // kept from the third paint
-        vue->masques().poserCouvertureMasquePourTest(true);
+        vue->masques().etat().couverture = (true);
         const QImage nous = peindre();
         ASSERT_EQ(qt.size(), nous.size());
         bool memes = true;
         for (int y = 0; y < qt.height() && memes; ++y)
             memes = std::memcmp(qt.constScanLine(y), nous.constScanLine(y), size_t(qt.width()) * 4) == 0;
         EXPECT_TRUE(memes);
-        EXPECT_EQ(vue->masques().couvertureMasqueAuDernierPourTest(), k.parCouverture);
+        EXPECT_EQ(vue->masques().etat().parCouverture, k.parCouverture);
         if (k.echelle == 1) EXPECT_LE(tests::ecartCanaux(nous, droite), 2);
     }
 }

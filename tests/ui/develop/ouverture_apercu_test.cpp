@@ -13,6 +13,7 @@
 
 #include "engine/model/develop_json.h"
 #include "engine/proxy/develop_loading.h"
+#include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
@@ -126,13 +127,13 @@ TEST_F(OuvertureApercu, TheFilesPreviewIsShownUntilTheRenderReplacesIt) {
     vue_->setPhoto(photo());
     ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().apercuRapide().isNull(); }));
     EXPECT_TRUE(vue_->scheduler().image().isNull());
-    const QImage montre = vue_->imageEcranPourTest();
+    const QImage montre = arl_dev::imageEcran(*vue_);
     EXPECT_LT(montre.width(), montre.height()) << "upright, as the file's orientation says";
     EXPECT_GT(qGray(montre.pixel(montre.width() / 2, montre.height() / 2)), 0);
 
     ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull(); }));
     EXPECT_TRUE(vue_->scheduler().apercuRapide().isNull());
-    const QImage final = vue_->imageEcranPourTest();
+    const QImage final = arl_dev::imageEcran(*vue_);
     EXPECT_EQ(qGray(final.pixel(final.width() / 2, final.height() / 2)), 100) << "the double's render is on screen";
     EXPECT_FALSE(vue_->badgeText().contains(QStringLiteral("cache")));
 }

@@ -209,7 +209,7 @@ TEST_F(PageMasques, CreationButtonsAndWhatTheyStart) {
             // No model here: the brush says so and no mask is made.
             EXPECT_EQ(masques().size(), avant);
             EXPECT_TRUE(vue->selectionsIA().masquesIA().attentePointageModele);
-            EXPECT_FALSE(vue->detourage().texteDetouragePourTest().isEmpty());
+            EXPECT_FALSE(vue->detourage().messageDetourage().isEmpty());
         } else {
             ASSERT_EQ(masques().size(), avant + 1);
             EXPECT_EQ(masques().back().type, k.type);

@@ -41,14 +41,14 @@ TEST_F(PresetsDosage, HoverPreviewsOverTheSettingsWithoutTheLastPresetAndStoresN
     const size_t pas = etapes().size();
 
     vue->presets().survoler(contraste(40));
-    ASSERT_TRUE(vue->reglagesSurvolPourTest());
-    EXPECT_DOUBLE_EQ(vue->reglagesSurvolPourTest()->contrast, 40);
-    EXPECT_DOUBLE_EQ(vue->reglagesSurvolPourTest()->exposure, 0.0);  // A taken out
-    EXPECT_DOUBLE_EQ(vue->reglagesSurvolPourTest()->saturation, 12);
+    ASSERT_TRUE(vue->session().paramsApercu());
+    EXPECT_DOUBLE_EQ(vue->session().paramsApercu()->contrast, 40);
+    EXPECT_DOUBLE_EQ(vue->session().paramsApercu()->exposure, 0.0);  // A taken out
+    EXPECT_DOUBLE_EQ(vue->session().paramsApercu()->saturation, 12);
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     EXPECT_EQ(etapes().size(), pas);
     vue->previewParams(std::nullopt);
-    EXPECT_FALSE(vue->reglagesSurvolPourTest());
+    EXPECT_FALSE(vue->session().paramsApercu());
 
     // B is laid over the settings without A, not over A.
     vue->presets().appliquerSuperpose(contraste(40), QStringLiteral("B"));
@@ -62,15 +62,15 @@ TEST_F(PresetsDosage, ALaidPresetDropsTheFilmSimulationEvenInThePreview) {
     vue->session().params().filmSim.clut = "film-x";
     vue->onParamsCommitted(QStringLiteral("Simulation de film"));
     vue->presets().survoler(exposition(0.5));
-    ASSERT_TRUE(vue->reglagesSurvolPourTest());
-    EXPECT_TRUE(vue->reglagesSurvolPourTest()->filmSim.clut.empty());
+    ASSERT_TRUE(vue->session().paramsApercu());
+    EXPECT_TRUE(vue->session().paramsApercu()->filmSim.clut.empty());
     vue->presets().appliquerSuperpose(exposition(0.5), QStringLiteral("A"));
     EXPECT_TRUE(stockes().filmSim.clut.empty());
 }
 
 TEST_F(PresetsDosage, ADoseIsOneLabelledStepUntilAnotherCommitEndsIt) {
     vue->presets().appliquerSuperpose(exposition(2.0), QStringLiteral("Nuit"));
-    ASSERT_TRUE(vue->dosagePresetActifPourTest());
+    ASSERT_TRUE(vue->session().dosagePresetActif());
 
     // A live dose stores nothing; a committed one is one step, labelled with
     // the rounded percent and a no-break space.
@@ -83,7 +83,7 @@ TEST_F(PresetsDosage, ADoseIsOneLabelledStepUntilAnotherCommitEndsIt) {
     EXPECT_DOUBLE_EQ(stockes().exposure, presets::doserPreset(engine::DevelopParams{}, exposition(2.0), 0.396).exposure);
     ASSERT_EQ(etapes().size(), pas + 1);
     EXPECT_EQ(etapes().back(), "Preset\u00a0: Nuit (40\u00a0%)");
-    EXPECT_TRUE(vue->dosagePresetActifPourTest());  // doses may follow
+    EXPECT_TRUE(vue->session().dosagePresetActif());  // doses may follow
     vue->presets().doser(0, true);
     EXPECT_DOUBLE_EQ(stockes().exposure, 0.0);
     vue->presets().doser(100, true);
@@ -92,7 +92,7 @@ TEST_F(PresetsDosage, ADoseIsOneLabelledStepUntilAnotherCommitEndsIt) {
     // Any other commit ends the dose; a later request does nothing.
     vue->session().params().contrast = 10;
     vue->onParamsCommitted(QStringLiteral("Contraste"));
-    EXPECT_FALSE(vue->dosagePresetActifPourTest());
+    EXPECT_FALSE(vue->session().dosagePresetActif());
     const size_t apres = etapes().size();
     vue->presets().doser(50, true);
     EXPECT_EQ(etapes().size(), apres);
@@ -100,10 +100,10 @@ TEST_F(PresetsDosage, ADoseIsOneLabelledStepUntilAnotherCommitEndsIt) {
 
     // Settings changed behind the dose's back end it at the next request.
     vue->presets().appliquerSuperpose(exposition(1.0), QStringLiteral("Jour"));
-    ASSERT_TRUE(vue->dosagePresetActifPourTest());
+    ASSERT_TRUE(vue->session().dosagePresetActif());
     vue->session().params().saturation = 30;
     vue->presets().doser(50, true);
-    EXPECT_FALSE(vue->dosagePresetActifPourTest());
+    EXPECT_FALSE(vue->session().dosagePresetActif());
 }
 
 TEST_F(PresetsDosage, AStoredPresetIsSaidOnceWithTheSettingsBeforeIt) {

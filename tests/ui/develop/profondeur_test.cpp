@@ -539,9 +539,9 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
     EXPECT_EQ(action->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_D));
     // No map: nothing switches on.
     action->trigger();
-    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
+    EXPECT_FALSE(vue->profondeur().vueActive);
     touche(QEvent::KeyPress, Qt::Key_D);
-    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
+    EXPECT_FALSE(vue->profondeur().vueActive);
     touche(QEvent::KeyRelease, Qt::Key_D);
 
     // A 3 x 2 map, depth 0.25 on its first row: byte 191.
@@ -557,10 +557,10 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
                      {QEvent::KeyRelease, false, false}};
     for (const Pas& p : pas) {
         touche(p.type, Qt::Key_D, Qt::NoModifier, p.repetee);
-        EXPECT_EQ(vue->profondeur().vueProfondeurActivePourTest(), p.active);
+        EXPECT_EQ(vue->profondeur().vueActive, p.active);
     }
     touche(QEvent::KeyPress, Qt::Key_D);
-    const QImage img = vue->profondeur().imageVueProfondeurPourTest();
+    const QImage img = vue->profondeur().image;
     ASSERT_EQ(img.size(), QSize(3, 2));
     ASSERT_EQ(img.format(), QImage::Format_Grayscale8);
     EXPECT_EQ(img.constScanLine(0)[0], 191);
@@ -570,11 +570,11 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
 
     // Ctrl+D is let through; Shift+D reaches the action's toggle.
     touche(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
-    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
+    EXPECT_FALSE(vue->profondeur().vueActive);
     QTest::keyClick(vue.get(), Qt::Key_D, Qt::ShiftModifier);
-    EXPECT_TRUE(vue->profondeur().vueProfondeurActivePourTest());
+    EXPECT_TRUE(vue->profondeur().vueActive);
     QTest::keyClick(vue.get(), Qt::Key_D, Qt::ShiftModifier);
-    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
+    EXPECT_FALSE(vue->profondeur().vueActive);
     // D typed in a text field is the field's letter.
     auto* champ = new QLineEdit(vue.get());
     champ->show();
@@ -582,28 +582,28 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
     ASSERT_TRUE(attendre([&] { return QApplication::focusWidget() == champ; }, 2000));
     QTest::keyClick(champ, Qt::Key_D);
     EXPECT_EQ(champ->text(), QStringLiteral("d"));
-    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
+    EXPECT_FALSE(vue->profondeur().vueActive);
     action->trigger();
-    EXPECT_TRUE(vue->profondeur().vueProfondeurActivePourTest());
+    EXPECT_TRUE(vue->profondeur().vueActive);
     // The map gone: the view falls back to the photo.
     std::filesystem::remove(attendu());
     vue->profondeur().majVueProfondeur();
-    EXPECT_FALSE(vue->profondeur().vueProfondeurActivePourTest());
-    EXPECT_TRUE(vue->profondeur().imageVueProfondeurPourTest().isNull());
+    EXPECT_FALSE(vue->profondeur().vueActive);
+    EXPECT_TRUE(vue->profondeur().image.isNull());
 }
 
 TEST_F(Profondeur, DepthImageFollowsTheCrop) {
     ai::CarteProfondeur m{100, 50, std::vector<float>(5000, 0.f)};
     ASSERT_TRUE(ai::ecrireCarteProfondeurPng(attendu(), m, nullptr, false));
     vue->profondeur().basculerVueProfondeur(true);
-    ASSERT_EQ(vue->profondeur().imageVueProfondeurPourTest().size(), QSize(100, 50));
+    ASSERT_EQ(vue->profondeur().image.size(), QSize(100, 50));
     vue->session().params().geometry.angleDeg = 5;  // straightening alone keeps the image
-    const qint64 cle = vue->profondeur().imageVueProfondeurPourTest().cacheKey();
+    const qint64 cle = vue->profondeur().image.cacheKey();
     vue->profondeur().majVueProfondeur();
-    EXPECT_EQ(vue->profondeur().imageVueProfondeurPourTest().cacheKey(), cle);
+    EXPECT_EQ(vue->profondeur().image.cacheKey(), cle);
     vue->session().params().geometry.cropLeft = 0.5;
     vue->profondeur().majVueProfondeur();
-    EXPECT_EQ(vue->profondeur().imageVueProfondeurPourTest().size(), QSize(50, 50));
+    EXPECT_EQ(vue->profondeur().image.size(), QSize(50, 50));
 }
 
 // ---- Busy indicator

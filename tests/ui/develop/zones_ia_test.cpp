@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "engine/model/depth_map.h"
 #include "engine/ops/effects/depth_light.h"
@@ -32,6 +33,14 @@ using arl_dev::attendre;
 using arl_dev::DevTest;
 
 const QString kNb = QStringLiteral("\u00a0");
+
+// The part of the photo a slider's zone covered when the tool last measured
+// it; none for a slider the tool does not measure.
+std::optional<double> partMesuree(const OutilSelectionsIA& outil, const SliderRow* curseur) {
+    for (const ZoneCurseur& z : outil.zonesCurseurs())
+        if (z.curseur.data() == curseur) return z.part;
+    return std::nullopt;
+}
 
 TEST(ZonesIA, TintIsPremultipliedRedAtMost110) {
     QImage zone(3, 1, QImage::Format_Grayscale8);
@@ -315,8 +324,9 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
     auto* l = qobject_cast<QBoxLayout*>(ciel->parentWidget()->layout());
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->indexOf(avis), l->indexOf(ciel) + 1);
-    EXPECT_EQ(vue->selectionsIA().partZonePourTest(ciel), -1) << "no analysis yet";
-    EXPECT_EQ(vue->selectionsIA().partZonePourTest(nullptr), -1);
+    vue->selectionsIA().majZonesCurseurs();
+    EXPECT_EQ(partMesuree(vue->selectionsIA(), ciel), -1.0) << "no analysis yet";
+    EXPECT_FALSE(partMesuree(vue->selectionsIA(), nullptr).has_value());
 
     engine::DevelopParams::Paysage& p = vue->session().params().paysage;
     struct Cas {
@@ -335,7 +345,7 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
         p.masqueCiel.weights = k.pixels ? w : std::vector<uint8_t>{};
         ciel->setEnabled(true);
         vue->selectionsIA().majZonesCurseurs();
-        EXPECT_NEAR(vue->selectionsIA().partZonePourTest(ciel), k.pixels / 12288.0, 1e-9);
+        EXPECT_NEAR(partMesuree(vue->selectionsIA(), ciel).value_or(-1), k.pixels / 12288.0, 1e-9);
         EXPECT_EQ(ciel->isEnabled(), !k.petite);
         EXPECT_EQ(avis->isVisibleTo(ciel->parentWidget()), k.petite);
         if (k.petite) {

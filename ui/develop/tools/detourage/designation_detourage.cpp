@@ -190,7 +190,6 @@ void DesignationDetourage::lancerDecodage() {
         return;
     }
     tacheEnVol_ = true;
-    ++decodagesLances_;
     auto points = designation_.points(encodage_->largeurOrigine(), encodage_->hauteurOrigine());
     tache_.lancer([segmenteur = segmenteur_, encodage = encodage_, points = std::move(points)](
                       const CancelToken&) { return decoderPrompts(segmenteur, encodage, points); },

@@ -135,7 +135,6 @@ public:
     void poserSegmenteur(std::shared_ptr<ai::Segmenteur> s) { segmenteur_ = std::move(s); }
     void oublierEncodage() { encodage_.reset(); }
     QWidget* surimpression() const { return surimpression_; }
-    int decodagesLancesPourTest() const { return decodagesLances_; }
 
 private:
     void decoderOuEncoder();
@@ -167,7 +166,6 @@ private:
     bool objetAuPinceau_ = false;
     bool detourageApresDesignation_ = false;
     QPointer<SurimpressionDesignation> surimpression_;
-    int decodagesLances_ = 0;
 };
 
 }  // namespace vantorel

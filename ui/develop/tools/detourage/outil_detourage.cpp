@@ -95,7 +95,7 @@ void OutilDetourage::poserMessageDetourage(const QString& texte) {
     etat_.generationMessage = session().photoGen();
 }
 
-QString OutilDetourage::texteDetouragePourTest() const {
+QString OutilDetourage::messageDetourage() const {
     if (!session().photo() || etat_.generationMessage != session().photoGen()) return {};
     return etat_.message;
 }
@@ -257,7 +257,8 @@ void OutilDetourage::majEtatDetourage() {
     const bool enCours = d.enVol;
     const bool installe = modeleDetourageInstalle();
     const bool installation = d.installateur != nullptr && d.installateur->enCours();
-    const bool message = !d.message.isEmpty() && photo && d.generationMessage == session().photoGen();
+    const QString dernier = messageDetourage();
+    const bool message = !dernier.isEmpty();
     const auto& fond = session().params().detourage;
     const bool sujet = photo && sujetDetoure(fond.sujet);
     const int etape = d.etape ? d.etape->load(std::memory_order_acquire) : 0;
@@ -266,7 +267,7 @@ void OutilDetourage::majEtatDetourage() {
     if (enCours)
         texte = texteAttenteModele(etape == 10, texteEtapeDetourage(etape), tr("Détourage"), d.secondes);
     else if (message)
-        texte = d.message;
+        texte = dernier;
     else if (installe || installation)
         texte = sujet ? tr("Sujet détouré. Inversez le calque pour agir sur le fond.")
                       : tr("Choisissez le sujet, puis le rendu du fond.");

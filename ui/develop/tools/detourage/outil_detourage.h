@@ -89,7 +89,6 @@ public:
     // Cancels the run; while its model still loads the run is detached and
     // its result never placed.
     void annulerDetourage();
-    bool detourageEnCoursPourTest() const { return etat_.enVol; }
     // Places a cut-out result as a new raster mask named after the request
     // (background inverted, person, object, subject), also kept as the
     // background group's subject unless it is an object, and commits it.
@@ -98,8 +97,8 @@ public:
     bool modeleDetourageInstalle() const;
     // The last message and the photo generation it was written for.
     void poserMessageDetourage(const QString& texte);
-    // The cut-out's status text while it belongs to the open photo, else empty.
-    QString texteDetouragePourTest() const;
+    // The last message while it belongs to the open photo, else empty.
+    QString messageDetourage() const;
 
     // ---- Commands
     // The main command: enters designation, or cuts out what it designates.
@@ -125,7 +124,6 @@ public:
     bool annulerGesteDetourage();
     void relancerDesignationDetourage();
     bool filtrerEvenementDetourage(QEvent* event);
-    bool designationActivePourTest() const { return designationActive(); }
 
 signals:
     void repeindre();

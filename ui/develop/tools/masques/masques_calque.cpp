@@ -327,10 +327,6 @@ void OutilMasques::peindreChamp(QPainter& p, const QRect& r) {
     }
 }
 
-std::int64_t OutilMasques::pixelsLignesMasquePourTest() const {
-    const bandes::CalqueBandes& l = etat_.lignes;
-    return l.peintAuDernier() ? l.pixelsGardes() : 0;
-}
 
 
 

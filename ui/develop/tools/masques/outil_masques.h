@@ -240,11 +240,6 @@ public:
     bool viseePinceau(const QPointF& pointeur, double* exterieur, double* interieur) const;
     // The handle of the selected shape under a widget point, 0 none.
     int hitTestMask(const QPointF& point) const;
-    std::int64_t pixelsLignesMasquePourTest() const;
-    std::int64_t pixelsAplatsMasquePourTest() const { return etat_.pixelsAplats; }
-    void poserAplatsMasquePourTest(bool oui) { etat_.aplats = oui; }
-    void poserCouvertureMasquePourTest(bool oui) { etat_.couverture = oui; }
-    bool couvertureMasqueAuDernierPourTest() const { return etat_.parCouverture; }
 
     // ---- Components
     void addMaskComponent(LocalMask::Type type, LocalMask::ComponentOp op);

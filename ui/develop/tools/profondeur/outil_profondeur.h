@@ -182,8 +182,6 @@ public:
     void declarerVueProfondeur();
     // The map over the photo's place while the depth view is on.
     void peindreVueProfondeur(QPainter& p, const QRect& rectImage) const;
-    QImage imageVueProfondeurPourTest() const { return image; }
-    bool vueProfondeurActivePourTest() const { return vueActive; }
 
     // ---- Estimation state
     // The estimation's task, and whether it runs (started, its result not

@@ -98,7 +98,6 @@ public:
     bool filtrerEvenementLumiere(QEvent* event);
     void terminerTraitLumiere();
     void peindreMasqueLumiere(const QPointF& uv, bool debut);
-    int outilLumierePourTest() const { return outil; }
 
     // ---- Depth-light block
     QWidget* blocLumiere = nullptr;

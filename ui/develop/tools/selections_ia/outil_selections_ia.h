@@ -235,7 +235,6 @@ public:
     QImage masqueCarteProfondeur(int largeur, int hauteur, const PoidsProfondeur& poids) const;
     // The zone overlay into the photo's rectangle, released once faded out.
     void peindreZone(QPainter& p, const QRect& cible);
-    double partZonePourTest(const SliderRow* curseur) const;
 
     // ---- Face regions and the person menu of pointing mode
     // What a face-region mask holds, and its name.

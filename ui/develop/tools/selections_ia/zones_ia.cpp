@@ -341,15 +341,6 @@ void OutilSelectionsIA::majZonesCurseurs() {
     }
 }
 
-double OutilSelectionsIA::partZonePourTest(const SliderRow* curseur) const {
-    for (const ZoneCurseur& z : zonesCurseurs_) {
-        if (z.curseur.data() != curseur) continue;
-        if (!z.image) return -1;
-        return partCouverte(z.image(kMesureL, kMesureH));
-    }
-    return -1;
-}
-
 // ---- The table of zones
 
 void OutilSelectionsIA::declarerTableZones() {

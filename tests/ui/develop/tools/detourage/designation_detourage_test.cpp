@@ -206,7 +206,9 @@ TEST(DesignationDetourage, ClicksDuringADecodeGiveOneMoreDecodeWithBoth) {
     b.seg->delaiMs = 0;
     ASSERT_TRUE(attendre([&] { return b.seg->decodages == 2 && !b.d->tacheEnVol(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(b.d->decodagesLancesPourTest(), 2);
+    // No third decode: none ran and none is on its way.
+    EXPECT_EQ(b.seg->decodages, 2);
+    EXPECT_FALSE(b.d->tacheEnVol());
     std::lock_guard<std::mutex> l(b.seg->verrou);
     ASSERT_EQ(b.seg->prompts.size(), 2u);
     EXPECT_EQ(b.seg->prompts[0].size(), 1u);
