@@ -5,13 +5,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <map>
-#include <system_error>
 #include <memory>
 #include <vector>
 
 #include "engine/compute/row_pool.h"
+#include "engine/compute/voie_serie.h"
 #include "export/assemblage_octets.h"
 #include "export/ordre_tiff.h"
 
@@ -236,8 +235,9 @@ bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QSt
     const int parBande = int(std::clamp<std::size_t>((std::size_t(4) << 20) / (ligne * 2), 1, std::size_t(h)));
     std::unique_ptr<uint16_t[]> tampons[2] = {std::make_unique_for_overwrite<uint16_t[]>(ligne * std::size_t(parBande)),
                                               std::make_unique_for_overwrite<uint16_t[]>(ligne * std::size_t(parBande))};
-    std::future<int> enCours;
-    int erreur = 0;
+    int erreurEcriture = 0;  // set by a write; read once the lane is waited for
+    // The writes run on the lane's thread, one band behind the conversions.
+    engine::VoieSerie ecritures;
     for (int y0 = 0, k = 0; y0 < h; y0 += parBande, k ^= 1) {
         const int n = std::min(parBande, h - y0);
         uint16_t* dst = tampons[k].get();
@@ -252,24 +252,17 @@ bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QSt
                 }
             }
         });
-        if (enCours.valid() && (erreur = enCours.get()) != 0) break;
+        // The previous band is written: its buffer is the next one's.
+        ecritures.attendre();
+        if (erreurEcriture != 0) break;
         const std::string_view morceau(reinterpret_cast<const char*>(dst), ligne * 2 * std::size_t(n));
-        const auto ecrire = [fd, morceau] {
+        ecritures.confier([fd, morceau, &erreurEcriture] {
             errno = 0;
-            return ecrireMorceaux(fd, {morceau}) ? 0 : (errno != 0 ? errno : EIO);
-        };
-        try {
-            enCours = std::async(std::launch::async, ecrire);
-        } catch (const std::system_error&) {
-            // No thread to spare: written here.
-            if ((erreur = ecrire()) != 0) break;
-        }
+            if (!ecrireMorceaux(fd, {morceau})) erreurEcriture = errno != 0 ? errno : EIO;
+        });
     }
-    if (enCours.valid()) {
-        const int derniere = enCours.get();
-        if (erreur == 0) erreur = derniere;
-    }
-    if (erreur != 0) return erreurSysteme(erreur);
+    ecritures.attendre();
+    if (erreurEcriture != 0) return erreurSysteme(erreurEcriture);
     return true;
 }
 

@@ -525,7 +525,6 @@ BACKGROUND_ALLOW = {
     'ai/par_bandes.h': 'std::thread: the AI library\'s band runner (vt_ai links the engine\'s model layer only, not its row pool)',
     'catalog/catalog_queries.cpp': 'std::thread: the record builder of a large listing, one per listing, behind ListingRows: it takes the rows the statement copies while the statement runs, and is joined with it (the catalogue is below ui/tasks/)',
     'export/metadata_embedding.cpp': 'std::thread: the original\'s metadata read ahead, behind LectureAnticipeeMetadonnees',
-    'export/tiff_writer.cpp': 'std::async: not moved to ui/tasks/ yet',
     'import/copie_verifiee.cpp': 'std::thread: the verified copy\'s hasher beside its reads, behind HachageParallele (they wait on each other, which the row pool may not run side by side)',
     'import/lightroom/recovery_files.cpp': 'std::thread: the digest pipeline\'s reader, which must run beside its hasher (the row pool may run two parts one after the other)',
     'metadata/remplissage_empreintes.cpp': 'QThread: the low-priority fingerprint filler\'s worker, behind RemplissageEmpreintes',
@@ -533,10 +532,6 @@ BACKGROUND_ALLOW = {
     'platform/volumes_amovibles.cpp': 'QThread: the one eject worker the volume list owns, below ui/tasks/',
     'platform/clone_exclusive.cpp': 'std::thread: the copy observer\'s worker, one per copy, behind its class (the platform layer is below ui/tasks/)',
     'presets/vignettes_films.cpp': 'QThread, QThreadPool: the film thumbnails\' low-priority pool, behind VignettesFilms',
-    'ui/develop/develop_view_rendu_outils.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/develop_view_rendu_outils.h': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/render_scheduler.cpp': 'QThreadPool: not moved to ui/tasks/ yet',
-    'ui/develop/render_scheduler.h': 'QThreadPool: not moved to ui/tasks/ yet',
     'ui/presets/film_sim_installer.cpp': 'QThread: the collection installer worker, behind the class',
     'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
 }
@@ -595,7 +590,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
+CEILINGS = {"Vector code": 0, "Background work": 15, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 10}
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <map>
@@ -299,6 +300,42 @@ TEST_F(TiffUnePasse, ACustomProfileReplacesTheWrittenOne) {
     const auto m = lireToutTiff(dir_.filePath("icc2.tif"));
     EXPECT_EQ(m.at("Exif.Image.Make"), "Fabricant");
     EXPECT_EQ(m.at("Xmp.dc.title"), "lang=\"x-default\" Titre catalogue");
+}
+
+// A picture of several bands (each written while the next is converted):
+// every band lands in order, and a write that fails on a band past the first
+// fails the file with its error, nothing written after it.
+TEST_F(TiffUnePasse, APictureOfSeveralBandsIsWrittenInOrderAndALateFailureIsReported) {
+    // 8400-byte rows, bands of 499 rows: three bands, the last one short.
+    const QImage image = image16Essai(1400, 1100);
+    const std::string bon = ecrireTiffEssai(image, {}, dir_.filePath("bandes.tif"));
+    std::string attendu;
+    attendu.reserve(std::size_t(1400) * 1100 * 6);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* p = reinterpret_cast<const char*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x, p += 8) attendu.append(p, 6);
+    }
+    EXPECT_EQ(pixelsTiff(bon), attendu);
+    const QImage relu(dir_.filePath("bandes.tif"), "tiff");
+    ASSERT_FALSE(relu.isNull());
+    EXPECT_EQ(relu.convertToFormat(QImage::Format_RGBX64), image);
+
+    // A file that cannot grow past the middle of the last band.
+    const std::size_t limite = bon.size() - std::size_t(8400) * 50;
+    const int fd = ::memfd_create("bandes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(limite)), 0);
+    ASSERT_EQ(::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW), 0);
+    QString raison;
+    EXPECT_FALSE(detail::ecrireTiff16(fd, image, {}, &raison));
+    EXPECT_EQ(raison, QString::fromLocal8Bit(std::strerror(EPERM)));
+    std::string ecrit(limite, '\0');
+    ASSERT_EQ(::pread(fd, ecrit.data(), limite, 0), ssize_t(limite));
+    const auto ecart = std::mismatch(ecrit.begin(), ecrit.end(), bon.begin()).first - ecrit.begin();
+    // The kernel may refuse the failing write whole: the two bands before
+    // it at least are there, in order.
+    EXPECT_GE(std::size_t(ecart), bon.size() - std::size_t(8400) * 102) << "the bands before the failure, in order";
+    ::close(fd);
 }
 
 TEST_F(TiffUnePasse, Refusals) {

@@ -242,7 +242,6 @@ void lever(const std::shared_ptr<std::atomic<bool>>& drapeau) {
     if (drapeau) drapeau->store(true, std::memory_order_release);
 }
 
-QThreadPool* poolEcritureApercus() { return &taches::pool(taches::Pool::EcrituresApercus); }
 
 bool texteEnCours(const QString& texte) {
     return texte.endsWith(QChar(0x2026));

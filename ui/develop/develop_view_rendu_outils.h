@@ -12,7 +12,6 @@
 #include <QMutexLocker>
 #include <QRectF>
 #include <QString>
-#include <QThreadPool>
 
 #include <array>
 #include <atomic>
@@ -31,6 +30,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/render/render_hdr.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel::engine {
 struct RenderCache;
@@ -147,7 +147,7 @@ R sansEpuisement(F&& corps, R echec) {
 // Those writes scale images through Qt, whose smooth scaling waits for work
 // it hands to the global pool: run from global pool threads that are all
 // busy (or blocked waiting for each other), it would wait forever.
-QThreadPool* poolEcritureApercus();
+constexpr taches::Pool poolEcritureApercus() { return taches::Pool::EcrituresApercus; }
 
 // A status text that ends with "…" belongs to work still running.
 bool texteEnCours(const QString& texte);

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QThreadPool>
 
 #include "catalog/resources/catalog_resources.h"
 #include "ui/develop/develop_canvas.h"
@@ -94,7 +93,6 @@ void RenderScheduler::demanderRendu(const engine::DevelopParams& reglages, Raiso
     }
 }
 
-QThreadPool& RenderScheduler::poolDecodage() { return taches::pool(taches::Pool::Decodages); }
 
 void RenderScheduler::chargerBase(std::function<std::shared_ptr<ImageBuffer>(const CancelToken&)> travail,
                                   std::function<void(std::shared_ptr<ImageBuffer>)> livrer) {

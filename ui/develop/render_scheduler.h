@@ -35,7 +35,6 @@
 #include "ui/tasks/taches.h"
 
 class QFileSystemWatcher;
-class QThreadPool;
 
 namespace vantorel {
 
@@ -381,9 +380,9 @@ public:
     // A clipping or focus overlay is being computed.
     bool calquesEnCours() const { return ecretage_.enCours() || focus_.enCours(); }
 
-    // The pool photo decodes run on (the half-size base, the 1:1 master):
-    // the task library's decode pool, three at most.
-    QThreadPool& poolDecodage();
+    // The named pool photo decodes run on (the half-size base, the 1:1
+    // master): the task library's decode pool, three at most.
+    static constexpr taches::Pool poolDecodage() { return taches::Pool::Decodages; }
 
     // ---- The open photo's base and what is on display
     // The half-size base the previews render; null until its load ends

@@ -203,6 +203,14 @@ QThreadPool& pool(Pool nom) {
 
 int fils(Pool nom) { return pool(nom).maxThreadCount(); }
 
+int occupes(Pool nom) { return pool(nom).activeThreadCount(); }
+
+bool attendrePool(Pool nom, int ms) {
+    const bool fini = pool(nom).waitForDone(ms);
+    if (fini) passage::recu(&marqueurFin);
+    return fini;
+}
+
 bool attendreTout(int ms) {
     QDeadlineTimer limite(ms);
     bool tout = true;

@@ -61,6 +61,12 @@ enum class Pool {
 QThreadPool& pool(Pool nom);
 // The number of threads of that pool. Any thread.
 int fils(Pool nom);
+// The number of that pool's threads running work now. Any thread.
+int occupes(Pool nom);
+// Waits for the work of that pool, queued or running, to end, at most `ms`
+// milliseconds (< 0: no bound); true when all ended. Not from that pool's
+// own threads.
+bool attendrePool(Pool nom, int ms = -1);
 
 // Waits for the work of every named pool (and Qt's global pool) to end, at
 // most `ms` milliseconds in all; true when all ended. Called once the

@@ -1,4 +1,5 @@
 #include "engine/compute/row_pool.h"
+#include "engine/compute/voie_serie.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -287,6 +290,73 @@ TEST(RowPool, GlobalPoolHasOneWorkerLessThanTheProcessorsItMayUse) {
     ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
     EXPECT_EQ(processeursDisponibles(), CPU_COUNT(&set));
     EXPECT_EQ(RowPool::global().workerCount(), std::max(CPU_COUNT(&set), 2) - 1);
+}
+
+// A gate a job waits at, at most ten seconds, until the test opens it.
+struct Porte {
+    std::mutex m;
+    std::condition_variable cv;
+    bool ouverte = false;
+    void ouvrir() {
+        {
+            std::lock_guard<std::mutex> g(m);
+            ouverte = true;
+        }
+        cv.notify_all();
+    }
+    bool attendre() {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::seconds(10), [this] { return ouverte; });
+    }
+};
+
+TEST(VoieSerie, JobsRunInOrderOnOneThreadBesideTheCaller) {
+    VoieSerie voie;
+    EXPECT_FALSE(voie.aSonFil());
+    Porte porte;
+    bool porteVue = false;
+    std::vector<int> ordre;  // written by the jobs, read after attendre()
+    std::set<std::thread::id> fils;
+    voie.confier([&] {
+        porteVue = porte.attendre();
+        fils.insert(std::this_thread::get_id());
+    });
+    for (int i = 0; i < 50; ++i)
+        voie.confier([&, i] {
+            ordre.push_back(i);
+            fils.insert(std::this_thread::get_id());
+        });
+    // Had the first job run here, confier() would have waited at the gate.
+    porte.ouvrir();
+    voie.attendre();
+    EXPECT_TRUE(porteVue) << "the first job ran on the caller's thread";
+    ASSERT_EQ(ordre.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(ordre[std::size_t(i)], i);
+    ASSERT_EQ(fils.size(), 1u);
+    EXPECT_NE(*fils.begin(), std::this_thread::get_id());
+    EXPECT_TRUE(voie.aSonFil());
+
+    // Waited for, the lane takes more jobs on the same thread.
+    voie.attendre();
+    int encore = 0;
+    for (int i = 0; i < 5; ++i) voie.confier([&] { ++encore; fils.insert(std::this_thread::get_id()); });
+    voie.attendre();
+    EXPECT_EQ(encore, 5);
+    EXPECT_EQ(fils.size(), 1u);
+}
+
+TEST(VoieSerie, TheDestructorRunsEveryJobHandedOverBeforeItEnds) {
+    Porte porte;
+    std::atomic<int> faits{0};
+    bool porteVue = false;
+    {
+        VoieSerie voie;
+        voie.confier([&] { porteVue = porte.attendre(); });
+        for (int i = 0; i < 20; ++i) voie.confier([&] { ++faits; });
+        porte.ouvrir();
+    }
+    EXPECT_TRUE(porteVue);
+    EXPECT_EQ(faits.load(), 20);
 }
 
 }  // namespace

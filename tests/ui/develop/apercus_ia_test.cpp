@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <mutex>
@@ -115,7 +116,7 @@ protected:
         vue.reset();
         taches::attendreTout();
         QThreadPool::globalInstance()->waitForDone();
-        rendu::poolEcritureApercus()->waitForDone();
+        vantorel::taches::attendrePool(rendu::poolEcritureApercus());
         rendu::MoteurRendu::installer(nullptr);
         arl_test::installerExecuteurEtPresence(nullptr);
         engine::ops::viderCacheDebruitage();
@@ -129,7 +130,7 @@ protected:
         // first: a late answer would drop the base set below.
         taches::attendreTout();
         QThreadPool::globalInstance()->waitForDone();
-        vue->scheduler().poolDecodage().waitForDone();
+        vantorel::taches::attendrePool(vue->scheduler().poolDecodage());
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         vue->scheduler().base() = std::make_shared<ImageBuffer>(arl_rendu::tamponUni(w, h));
         vue->scheduleRender();

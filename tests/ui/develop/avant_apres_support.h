@@ -30,7 +30,7 @@ protected:
     void TearDown() override {
         vue_.reset();
         vantorel::taches::attendreTout();
-        vantorel::rendu::poolEcritureApercus()->waitForDone();
+        vantorel::taches::attendrePool(vantorel::rendu::poolEcritureApercus());
         vantorel::rendu::MoteurRendu::installer(nullptr);
     }
 

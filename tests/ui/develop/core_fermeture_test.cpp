@@ -54,7 +54,7 @@ TEST_F(DevTest, ClearPhotoWhileTheBaseLoadsDropsItsResult) {
     vue.setCatalog(c);
     vue.setPhoto(r);
     vue.clearPhoto();
-    ASSERT_TRUE(attendre([&] { return vue.scheduler().poolDecodage().activeThreadCount() == 0; }));
+    ASSERT_TRUE(attendre([&] { return vantorel::taches::occupes(vue.scheduler().poolDecodage()) == 0; }));
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(vue.scheduler().base(), nullptr);
     EXPECT_TRUE(vue.scheduler().messageRendu().isEmpty());

@@ -48,7 +48,7 @@ protected:
     void TearDown() override {
         vue_.reset();
         vantorel::taches::attendreTout();
-        rendu::poolEcritureApercus()->waitForDone();
+        vantorel::taches::attendrePool(rendu::poolEcritureApercus());
         rendu::MoteurRendu::installer(nullptr);
     }
     // A view (made after the test set its variables), a photo whose file the

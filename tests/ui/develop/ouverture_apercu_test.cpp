@@ -104,7 +104,7 @@ protected:
     void TearDown() override {
         vue_.reset();
         vantorel::taches::attendreTout();
-        rendu::poolEcritureApercus()->waitForDone();
+        vantorel::taches::attendrePool(rendu::poolEcritureApercus());
         rendu::MoteurRendu::installer(nullptr);
     }
 

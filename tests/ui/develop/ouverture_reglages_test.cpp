@@ -245,7 +245,7 @@ TEST_F(DevTest, ABaseLoadOfAPreviousOpeningNeverReachesTheView) {
     vue.setCatalog(c);
     vue.setPhoto(bon);
     vue.setPhoto(absent);
-    ASSERT_TRUE(attendre([&] { return vue.scheduler().poolDecodage().activeThreadCount() == 0; }));
+    ASSERT_TRUE(attendre([&] { return vantorel::taches::occupes(vue.scheduler().poolDecodage()) == 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(vue.scheduler().base(), nullptr);
     EXPECT_TRUE(echecDecodageDit(vue));

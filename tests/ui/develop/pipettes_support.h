@@ -45,7 +45,7 @@ protected:
     // Lets the background work started so far end and deliver its results
     // (the missing photo's failed decode among them, which drops the base).
     void finirTaches() {
-        vue->scheduler().poolDecodage().waitForDone(20000);
+        vantorel::taches::attendrePool(vue->scheduler().poolDecodage(), 20000);
         vantorel::taches::attendreTout(20000);
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -94,7 +95,7 @@ protected:
         vue.reset();
         taches::attendreTout();
         QThreadPool::globalInstance()->waitForDone();
-        rendu::poolEcritureApercus()->waitForDone();
+        vantorel::taches::attendrePool(rendu::poolEcritureApercus());
         rendu::MoteurRendu::installer(nullptr);
     }
     void ouvrir(const PhotoRecord& p) {

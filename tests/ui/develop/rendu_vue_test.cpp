@@ -51,7 +51,7 @@ protected:
         // Jobs the view does not wait for (gesture previews, the prefetch,
         // the preview store) still call the double: let them end first.
         vantorel::taches::attendreTout();
-        rendu::poolEcritureApercus()->waitForDone();
+        vantorel::taches::attendrePool(rendu::poolEcritureApercus());
         rendu::MoteurRendu::installer(nullptr);
     }
 
@@ -785,7 +785,7 @@ TEST_F(RenduVue, AStepToAPrefetchedNeighbourShowsItsRenderAtOnceWithoutDecodingO
         QSettings().remove(QStringLiteral("rendu/dematricage"));
         vue_.reset();
         vantorel::taches::attendreTout();
-        rendu::poolEcritureApercus()->waitForDone();
+        vantorel::taches::attendrePool(rendu::poolEcritureApercus());
     }
 }
 
@@ -819,7 +819,7 @@ TEST_F(RenduVue, OpeningAnotherPhotoBeforeTheBaseCameDropsTheFirstBase) {
     vue_->setPhoto(a);
     vue_->setPhoto(b);
     ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().chargementBaseEnCours(); }));
-    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().poolDecodage().activeThreadCount() == 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return vantorel::taches::occupes(vue_->scheduler().poolDecodage()) == 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(vue_->scheduler().base(), nullptr) << "the first photo's base never arrives for the second";
     EXPECT_EQ(vue_->scheduler().revisions().demandee, 0u) << "no render was asked for the first base";
@@ -833,7 +833,7 @@ TEST_F(RenduVue, AMasterLoadOfThePreviousPhotoNeverBecomesTheMasterOfTheNext) {
     vue_->ensureFullMaster();
     ASSERT_TRUE(attendreRendu([&] { return moteur_.decodes.load() == 1; }));
     ouvrir(photo("b.dng", "{}", 2));
-    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().poolDecodage().activeThreadCount() == 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return vantorel::taches::occupes(vue_->scheduler().poolDecodage()) == 0; }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(vue_->scheduler().maitre().image, nullptr);
     EXPECT_FALSE(vue_->scheduler().maitreEnCours());

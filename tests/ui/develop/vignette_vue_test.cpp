@@ -97,7 +97,7 @@ class VignetteVue : public arl_dev::DevTest {
 protected:
     void TearDown() override {
         taches::attendreTout();
-        rendu::poolEcritureApercus()->waitForDone();
+        vantorel::taches::attendrePool(rendu::poolEcritureApercus());
     }
 
     // The develop view's render of the photo, once it is displayed.

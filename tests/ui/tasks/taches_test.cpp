@@ -275,6 +275,34 @@ TEST(Taches, TheDecodePoolRunsThreeAtOnceAndThePreviewWritesOneAtATimeApartFromT
     }
 }
 
+TEST(Taches, WaitingForOnePoolEndsWithItsWorkAndNotWithTheOtherPools) {
+    assurerApplication();
+    ASSERT_TRUE(attendreTout(5000));
+    Barriere decodages, ecriture;
+    std::atomic<int> finis{0};
+    std::atomic<bool> ecritureFinie{false};
+    for (int i = 0; i < 2; ++i)
+        lancer(Pool::Decodages, [&] {
+            decodages.attendre();
+            ++finis;
+        });
+    lancer(Pool::Ecritures, [&] {
+        ecriture.attendre();
+        ecritureFinie = true;
+    });
+    ASSERT_TRUE(attendreQue([] { return occupes(Pool::Decodages) == 2 && occupes(Pool::Ecritures) == 1; }));
+    EXPECT_FALSE(attendrePool(Pool::Decodages, 0)) << "its work still runs";
+    decodages.ouvrir();
+    EXPECT_TRUE(attendrePool(Pool::Decodages, 5000));
+    EXPECT_EQ(finis.load(), 2);
+    EXPECT_EQ(occupes(Pool::Decodages), 0);
+    EXPECT_FALSE(ecritureFinie.load()) << "the other pool's work is not waited for";
+    EXPECT_EQ(occupes(Pool::Ecritures), 1);
+    ecriture.ouvrir();
+    EXPECT_TRUE(attendrePool(Pool::Ecritures));
+    EXPECT_TRUE(ecritureFinie.load());
+}
+
 TEST(Taches, ALatestWinsTaskLimitedToOneRunsTheNewestAfterTheRunningOne) {
     assurerApplication();
     QObject receveur;

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <thread>
@@ -98,7 +99,7 @@ protected:
         vue.reset();
         taches::attendreTout();
         QThreadPool::globalInstance()->waitForDone();
-        rendu::poolEcritureApercus()->waitForDone();
+        vantorel::taches::attendrePool(rendu::poolEcritureApercus());
         rendu::MoteurRendu::installer(nullptr);
         ai::installerExecuteurModeles(nullptr);
         ai::installerFabriqueOutilsIA(nullptr);
@@ -110,7 +111,7 @@ protected:
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->scheduler().chargementBaseEnCours(); }));
         taches::attendreTout();
         QThreadPool::globalInstance()->waitForDone();
-        vue->scheduler().poolDecodage().waitForDone();
+        vantorel::taches::attendrePool(vue->scheduler().poolDecodage());
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         vue->scheduler().base() = std::make_shared<ImageBuffer>(arl_rendu::tamponUni(w, h));
         vue->scheduleRender();

@@ -1,0 +1,63 @@
+#include "engine/compute/voie_serie.h"
+
+#include <system_error>
+#include <utility>
+
+namespace vantorel::engine {
+
+VoieSerie::~VoieSerie() {
+    {
+        std::lock_guard<std::mutex> g(verrou_);
+        arret_ = true;
+    }
+    reveil_.notify_all();
+    if (fil_.joinable()) fil_.join();
+}
+
+void VoieSerie::confier(std::function<void()> travail) {
+    {
+        std::lock_guard<std::mutex> g(verrou_);
+        if (!sansFil_ && !fil_.joinable()) {
+            try {
+                fil_ = std::thread([this] { boucle(); });
+            } catch (const std::system_error&) {
+                sansFil_ = true;
+            }
+        }
+        if (!sansFil_) {
+            file_.push_back(std::move(travail));
+            ++enCours_;
+            reveil_.notify_one();
+            return;
+        }
+    }
+    travail();
+}
+
+void VoieSerie::attendre() {
+    std::unique_lock<std::mutex> g(verrou_);
+    fini_.wait(g, [this] { return enCours_ == 0; });
+}
+
+bool VoieSerie::aSonFil() const {
+    std::lock_guard<std::mutex> g(verrou_);
+    return fil_.joinable();
+}
+
+void VoieSerie::boucle() {
+    std::unique_lock<std::mutex> g(verrou_);
+    for (;;) {
+        reveil_.wait(g, [this] { return arret_ || !file_.empty(); });
+        // The destructor waits for the jobs queued before it.
+        if (file_.empty()) return;
+        std::function<void()> travail = std::move(file_.front());
+        file_.pop_front();
+        g.unlock();
+        travail();
+        travail = nullptr;
+        g.lock();
+        if (--enCours_ == 0) fini_.notify_all();
+    }
+}
+
+}  // namespace vantorel::engine
