@@ -772,8 +772,6 @@ private:
     // and the view.
     void relierBalanceBlancs();
     void relierPipettes();
-    // What an undo or redo state clears of the tools before it replaces the settings.
-    void avantEtatAnnulation(const engine::DevelopParams& restaure);
     // ---- End of the colour and tone tools
 
     // ==== Depth maps, lens blur and depth view (the depth tool, its lens-blur section)

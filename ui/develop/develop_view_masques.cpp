@@ -92,30 +92,6 @@ void DevelopView::lierCompositionMasques() {
     masques_->composition().poserLiens(std::move(l));
 }
 
-// ---- Mode
-
-void DevelopView::toggleMaskMode() {
-    if (masques_->modeActif()) {
-        leaveMaskMode();
-        return;
-    }
-    leaveCropMode(true);
-    if (pipettes_->blancs()) toggleWbPicker();
-    if (session_.params().masks.empty()) {
-        if (correcteur_->actif()) leaveHealMode();
-        selectToolUi(QStringLiteral("masks"));
-        announceCursorTool();
-        update();
-        return;
-    }
-    if (!masques_->selectionValide()) {
-        masques_->selectionner(0);
-        masques_->syncMaskControls();
-    }
-    masques_->poserModeActif(true);
-    correcteur_->poserActif(false);
-    selectToolUi(QStringLiteral("masks"));
-    update();
-}
+void DevelopView::toggleMaskMode() { outilsCurseur().basculerMasques(); }
 
 }  // namespace vantorel

@@ -258,7 +258,8 @@ void DevelopView::construireOutilsRetouche() {
 void DevelopView::construireOutilsCurseur() {
     const OutilsCurseur::Outils outils{.pipettes = pipettes_, .recadrage = recadrage_, .correcteur = correcteur_,
                                        .remplissage = remplissage_, .masques = masques_, .annotations = annotations_,
-                                       .selections = selectionsIA_, .toile = &toile_};
+                                       .selections = selectionsIA_, .toile = &toile_,
+                                       .avantApres = avantApres_};
     rail_ = new RailOutils(outils, this);
     outilsCurseur().poserLiens({.hote = this,
                                 .zoomeAuDelaAjuste = [this] { return zoomeAuDelaAjuste(); },

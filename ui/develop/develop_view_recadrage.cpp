@@ -48,24 +48,7 @@ void DevelopView::lierOutilRecadrage() {
     connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));
 }
 
-void DevelopView::enterCropMode() {
-    terminerPagesOutils();
-    if (toile_.outilMain()) quitterModeMain();
-    if (!session_.photo() || recadrage_->actif()) return;
-    // The other modes' flags only: their own exits would commit or repaint.
-    masques_->poserModeActif(false);
-    correcteur_->poserActif(false);
-    if (pipettes_->blancs()) toggleWbPicker();
-    desarmerSegDesignation();
-    avantApres_->poserActif(false);
-    avantApres_->poserMode(0);
-    recadrage_->entrer();
-    recadrage_->majLibellesFormat();
-    recadrage_->syncCropControlsFromDraft();
-    recadrage_->page().serieEntreeRecadrage = recadrage_->page().serieBasculeRecadrage = rendus_->revisions().demandee;
-    announceCursorTool();
-    update();
-}
+void DevelopView::enterCropMode() { outilsCurseur().entrerRecadrage(); }
 
 void DevelopView::leaveCropMode(bool valider) {
     if (!recadrage_->actif()) return;

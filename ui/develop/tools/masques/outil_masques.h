@@ -290,6 +290,8 @@ signals:
     void pointageChange();
 
 private:
+    // An undo or redo state drops the gradient being drawn and the saved mask.
+    void relierSession();
     void rendre() const;
     void valider(const QString& libelle) const;
     // The owner's flag raised while controls are filled, the tool's own without one.
