@@ -8,6 +8,7 @@
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/histogram_panel.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/rail_outils.h"
 #include "ui/develop/panneau_edition.h"
@@ -285,8 +286,12 @@ void DevelopView::construireOutilsCurseur() {
                  const RevisionsRendu& r = rendus_->revisions();
                  return recadrage_->actif() && (recadrage_->page().uprightEnCours || r.affichee < r.demandee);
              },
-         .entrerRecadrage = [this] { enterCropMode(); },
-         .quitterRecadrage = [this] { leaveCropMode(true); }});
+         .rendre = [this] { scheduleRender(); },
+         .imageRognee =
+             [this] {
+                 emit displayImageChanged(rendus_->image());
+                 if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
+             }});
 }
 
 // ---- Crop and straightening

@@ -50,20 +50,7 @@ void DevelopView::lierOutilRecadrage() {
 
 void DevelopView::enterCropMode() { outilsCurseur().entrerRecadrage(); }
 
-void DevelopView::leaveCropMode(bool valider) {
-    if (!recadrage_->actif()) return;
-    rail_->oublierAttente();
-    recadrage_->sortirMode(valider);
-    if (recadrage_->rognerImageAffichee()) {
-        emit displayImageChanged(rendus_->image());
-        if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
-    }
-    selectToolUi(QStringLiteral("edit"));
-    scheduleRender();
-    recadrage_->page().serieBasculeRecadrage = rendus_->revisions().demandee;
-    announceCursorTool();
-    update();
-}
+void DevelopView::leaveCropMode(bool valider) { rail_->quitterRecadrage(valider); }
 
 void DevelopView::rotateCrop(int quarts) { recadrage_->rotateCrop(quarts); }
 

@@ -292,5 +292,46 @@ TEST_F(OutilsCurseurTest, TheRailShowsEachToolsPageAndKeepsAToolWaitingForTheGeo
     EXPECT_TRUE(rail.enAttente().isEmpty());
 }
 
+TEST_F(OutilsCurseurTest, TheRailEntersAndLeavesCropModeWithoutTheView) {
+    RailOutils rail(outils);
+    QStackedWidget pile;
+    for (int i = 0; i < 7; ++i) pile.addWidget(new QWidget);
+    QString module = QStringLiteral("edit");
+    int rendus = 0, rognees = 0;
+    rail.poserLiens({.hote = &hote,
+                     .moduleActif = [&] { return module; },
+                     .poserModuleActif = [&](const QString& id) { module = id; },
+                     .pages = [&] { return &pile; },
+                     .rendre = [&] { ++rendus; },
+                     .imageRognee = [&] { ++rognees; }});
+    rail.installer(&hote, {QStringLiteral("edit"), QStringLiteral("crop"), QStringLiteral("history")},
+                   QStringLiteral("edit"));
+    QObject::connect(&recadrage, &OutilRecadrage::pageDemandee, &rail, &RailOutils::montrer);
+    rail.quitterRecadrage(true);
+    EXPECT_EQ(rendus, 0) << "nothing to leave outside crop mode";
+
+    session.setPhoto(r);
+    rail.choisir(QStringLiteral("crop"));
+    ASSERT_TRUE(recadrage.actif());
+    EXPECT_EQ(pile.currentIndex(), 1);
+    QSignalSpy annonces(&rail.curseurs(), &OutilsCurseur::outilChange);
+    // Another tool leaves crop mode keeping the frame; no image was shown, none is cut.
+    rail.choisir(QStringLiteral("history"));
+    EXPECT_FALSE(recadrage.actif());
+    EXPECT_EQ(rendus, 1);
+    EXPECT_EQ(rognees, 0);
+    EXPECT_EQ(pile.currentIndex(), 4);
+    ASSERT_FALSE(annonces.isEmpty());
+    EXPECT_EQ(annonces.first().at(0).toString(), QStringLiteral("select"));
+
+    rail.choisir(QStringLiteral("crop"));
+    ASSERT_TRUE(recadrage.actif());
+    rail.quitterRecadrage(false);
+    EXPECT_FALSE(recadrage.actif());
+    EXPECT_EQ(module, QStringLiteral("edit"));
+    EXPECT_EQ(pile.currentIndex(), 0);
+    EXPECT_EQ(rendus, 2);
+}
+
 }  // namespace
 }  // namespace vantorel
