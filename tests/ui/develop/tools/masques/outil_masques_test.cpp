@@ -8,6 +8,7 @@
 
 #include "tests/ui/develop/core_support.h"
 #include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
@@ -86,6 +87,34 @@ TEST_F(OutilMasquesTest, EndingPointingThatIsNotOnOnlyRefreshesItsCheckBox) {
     outil.annulerPointage();
     EXPECT_EQ(termine.count(), 0);
     EXPECT_EQ(repeint.count(), 0);
+}
+
+// An undo state ends a gradient being drawn (keeping it armed) and drops the
+// mask a re-placing gradient saved; without a drawing nothing else changes.
+TEST_F(OutilMasquesTest, AnUndoStateEndsTheGradientDrawnAndDropsTheSavedMask) {
+    auto c = catalogue();
+    session.setCatalog(c);
+    session.setPhoto(photo(*c, dossier.file("a.dng"), engine::toJson(engine::DevelopParams())));
+    for (bool tirage : {true, false}) {
+        masques(1);
+        ASSERT_TRUE(session.commit(QStringLiteral("Masque")));
+        masques(2);
+        ASSERT_TRUE(session.commit(QStringLiteral("Masque")));
+        outil.poserModeActif(true);
+        outil.selectionner(1);
+        outil.etat().degradeArme = true;
+        outil.etat().tirage = tirage;
+        outil.etat().degradeCible = -1;
+        outil.etat().selectionAvantTirage = 0;
+        outil.etat().poseSauvegarde = engine::LocalMask();
+        ASSERT_TRUE(session.undo());
+        EXPECT_FALSE(outil.tirageDegradeEnCours()) << tirage;
+        EXPECT_TRUE(outil.degradeArme()) << tirage;
+        EXPECT_FALSE(outil.etat().poseSauvegarde.has_value()) << tirage;
+        EXPECT_EQ(session.params().masks.size(), 1u) << tirage;
+        EXPECT_EQ(outil.selectionne(), tirage ? 0 : 1) << "a drawing gives the selection back";
+    }
+    EXPECT_TRUE(arl_dev::ecrituresFaites(session));
 }
 
 TEST_F(OutilMasquesTest, AnotherPhotoForgetsTheSelectionButNotTheMode) {
