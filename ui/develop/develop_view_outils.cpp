@@ -296,8 +296,6 @@ void DevelopView::construireOutilsCurseur() {
 
 // ---- Crop and straightening
 
-bool DevelopView::pivotMiroirDisponible() const { return recadrage_->pivotMiroirDisponible(); }
-
 int DevelopView::hitTestCrop(const QPointF& p) const { return recadrage_->hitTestCrop(p); }
 void DevelopView::dragCropTo(const QPointF& p) { recadrage_->dragCropTo(p); }
 void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedressementEnAttente(); }
@@ -471,7 +469,7 @@ void DevelopView::relierSelectionsIA() {
         return r;
     };
     l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
-        return poserMasqueSelection(index, raster);
+        return masques_->poserMasqueSelection(index, raster);
     };
     l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
         return masques_->ajouterMasqueRaster(nom, raster, inverse);
@@ -525,29 +523,5 @@ void DevelopView::relierDetourage() {
 }
 
 void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
-
-int DevelopView::poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster) {
-    auto& masks = session_.params().masks;
-    if (index >= 0 && index < int(masks.size()) && masks[size_t(index)].type == LocalMask::Type::Raster) {
-        masks[size_t(index)].raster = raster;
-        masques_->selectionner(index);
-    } else {
-        LocalMask m;
-        m.type = LocalMask::Type::Raster;
-        m.raster = raster;
-        masks.push_back(std::move(m));
-        index = int(masks.size()) - 1;
-        masques_->selectionner(index);
-        masques_->poserModeActif(true);
-        correcteur_->poserActif(false);
-        masques_->deplierMasque(index);
-    }
-    masques_->reloadMaskList();
-    masques_->syncMaskControls();
-    scheduleRender();
-    masques_->commitMasque(tr("Sélection automatique"));
-    masques_->pulseMaskField();
-    return index;
-}
 
 }  // namespace vantorel

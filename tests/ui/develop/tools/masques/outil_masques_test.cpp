@@ -199,6 +199,46 @@ TEST_F(OutilMasquesListe, EachListOperationIsOneStepAndARenderThroughTheLinks) {
     EXPECT_EQ(validations.last(), QStringLiteral("Masque supprimé"));
 }
 
+// A click designation's raster: a raster mask takes it in place; any other
+// index (out of range, or a shape mask) gets a new raster mask in masks mode.
+TEST_F(OutilMasquesListe, ASelectionRasterReplacesARasterMaskOrAddsOne) {
+    int coupes = 0;
+    OutilMasques::Liens l;
+    l.valider = [this](const QString& libelle) { validations.append(libelle); };
+    l.rendre = [this] { ++rendus; };
+    l.couperCorrecteur = [&] { ++coupes; };
+    outil.poserLiens(std::move(l));
+    engine::LocalMask forme;
+    forme.type = engine::LocalMask::Type::Radial;
+    masks().push_back(forme);
+    engine::ops::RasterMaskData raster;
+    raster.width = 2;
+    raster.height = 1;
+    raster.bord = 12.0;
+
+    struct Cas {
+        int index, attendu;
+        size_t taille;
+        int coupes;
+    };
+    // -1 and the shape mask add masks 1 and 2; then mask 1 is replaced.
+    for (const Cas& k : {Cas{-1, 1, 2, 1}, Cas{0, 2, 3, 2}, Cas{1, 1, 3, 2}, Cas{7, 3, 4, 3}}) {
+        const int etapes = int(validations.size());
+        EXPECT_EQ(outil.poserMasqueSelection(k.index, raster), k.attendu) << k.index;
+        ASSERT_EQ(masks().size(), k.taille) << k.index;
+        EXPECT_EQ(masks()[size_t(k.attendu)].type, engine::LocalMask::Type::Raster);
+        EXPECT_EQ(masks()[size_t(k.attendu)].raster.width, 2);
+        EXPECT_EQ(masks()[size_t(k.attendu)].raster.bord, 12.0);
+        EXPECT_EQ(outil.selectionne(), k.attendu);
+        EXPECT_TRUE(outil.modeActif());
+        EXPECT_EQ(coupes, k.coupes) << "only a new mask leaves heal mode";
+        EXPECT_EQ(int(validations.size()), etapes + 1) << "one step";
+        EXPECT_EQ(validations.last(), QStringLiteral("Sélection automatique"));
+    }
+    EXPECT_EQ(masks()[0].type, engine::LocalMask::Type::Radial) << "a shape mask is never overwritten";
+    EXPECT_EQ(rendus, 4);
+}
+
 TEST_F(OutilMasquesListe, AReorderIsAPermutationAndTheFoldsFollowIt) {
     for (int i = 0; i < 3; ++i) outil.addMask(engine::LocalMask::Type::Luminance);
     outil.renameMask(0, QStringLiteral("a"));
