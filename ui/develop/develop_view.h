@@ -503,10 +503,6 @@ public:
     // The negative conversion's section.
     OutilNegatif& negatif() const;
     void enterCropMode();
-    // Whether rotateCrop and flipCropAxis do their work. The window's turn
-    // and mirror entries and their shortcuts are enabled on this page only
-    // when it says so; it answers false while those two do nothing.
-    bool pivotMiroirDisponible() const;
     void flipCropAxis(bool vertical);
     void rotateCrop(int sens);
     int hitTestCrop(const QPointF& p) const;
@@ -768,8 +764,6 @@ private:
     // and the view.
     void relierBalanceBlancs();
     void relierPipettes();
-    // What an undo or redo state clears of the tools before it replaces the settings.
-    void avantEtatAnnulation(const engine::DevelopParams& restaure);
     // ---- End of the colour and tone tools
 
     // ==== Depth maps, lens blur and depth view (the depth tool, its lens-blur section)
@@ -831,12 +825,10 @@ public:
     void peindreZonesIA(QPainter& p, const QRect& cible);
 
 private:
-    // The links of the AI selections tool to the view, and a click
-    // selection's raster placed into mask `index` (-1: a new one).
+    // The links of the AI selections tool to the view.
     void relierSelectionsIA();
     // The links of the pointing tool to the view and the other tools.
     void relierPointage(OutilPointage* outil);
-    int poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster);
     mutable ElementsPaysage* elementsPaysage_ = nullptr;
 
     // ==== Landscape section of the edit page, described masks and people

@@ -10,7 +10,6 @@
 
 #include <QAction>
 
-#include <cstdlib>
 
 #include "catalog/catalog.h"
 #include "ui/library/views/filmstrip_view.h"
@@ -56,7 +55,11 @@ void DevelopView::relierSession() {
         cancelPendingCommits();
     });
     connect(&session_, &DevelopSession::photoRelue, this, &DevelopView::apresRelecture);
-    connect(&session_, &DevelopSession::avantEtatAnnulation, this, &DevelopView::avantEtatAnnulation);
+    // The crop and masks tools drop their drafts on this signal themselves.
+    connect(&session_, &DevelopSession::avantEtatAnnulation, this, [this] {
+        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+        selectionsIA_->oublierClics();
+    });
     connect(&session_, &DevelopSession::gesteAnnulableEnregistre, this, &DevelopView::gesteAnnulableEnregistre);
 }
 
@@ -80,21 +83,6 @@ void DevelopView::lierHistorique() {
     l.texteApercuPhoto = [](qint64 photo) { return texteApercuDynamique(photo); };
     historique_->poserLiens(std::move(l));
     connect(historique_, &OutilHistorique::repeindre, this, qOverload<>(&QWidget::update));
-}
-
-void DevelopView::avantEtatAnnulation(const engine::DevelopParams& restaure) {
-    if (masques_->tirageDegradeEnCours()) masques_->annulerTirageDegrade(true);
-    // A re-placing gradient's saved mask belongs to the settings being replaced.
-    masques_->etat().poseSauvegarde.reset();
-    if (recadrage_->actif()) {
-        ControlesRecadrage& p = recadrage_->page();
-        const int ecart = recadrage_->brouillon().quarterTurns - restaure.geometry.quarterTurns;
-        if (p.rapportFige > 0.0 && std::abs(ecart) % 2 == 1) p.rapportFige = 1.0 / p.rapportFige;
-        recadrage_->brouillon() = restaure.geometry;
-        recadrage_->syncCropControlsFromDraft();
-    }
-    if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-    selectionsIA_->oublierClics();
 }
 
 void DevelopView::confierRaccourcisAnnulerALaFenetre() {

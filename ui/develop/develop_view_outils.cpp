@@ -1,13 +1,15 @@
 // What the core of the develop view asks of its editing tools, done on what
 // exists of them: the pages start empty and each tool fills its own (its
 // controls, lists and jobs). Until a tool is there, its refresh has nothing
-// to refresh and its job never starts.
+// to refresh and its job never starts. Also the tools' links to the view and
+// the public mode switches the window calls.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
+#include "ui/develop/histogram_panel.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/rail_outils.h"
 #include "ui/develop/panneau_edition.h"
@@ -59,6 +61,11 @@
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ai/vue/reglages_analyse.h"
+#include "ui/develop/tools/masques/composition_masques.h"
+#include <algorithm>
+#include "ui/develop/tools/correcteur/poussieres_correcteur.h"
+#include "ui/develop/toile_geometrie.h"
+#include "ui/develop/tools/auto/outil_auto.h"
 
 namespace vantorel {
 
@@ -258,7 +265,8 @@ void DevelopView::construireOutilsRetouche() {
 void DevelopView::construireOutilsCurseur() {
     const OutilsCurseur::Outils outils{.pipettes = pipettes_, .recadrage = recadrage_, .correcteur = correcteur_,
                                        .remplissage = remplissage_, .masques = masques_, .annotations = annotations_,
-                                       .selections = selectionsIA_, .toile = &toile_};
+                                       .selections = selectionsIA_, .toile = &toile_,
+                                       .avantApres = avantApres_};
     rail_ = new RailOutils(outils, this);
     outilsCurseur().poserLiens({.hote = this,
                                 .zoomeAuDelaAjuste = [this] { return zoomeAuDelaAjuste(); },
@@ -284,13 +292,15 @@ void DevelopView::construireOutilsCurseur() {
                  const RevisionsRendu& r = rendus_->revisions();
                  return recadrage_->actif() && (recadrage_->page().uprightEnCours || r.affichee < r.demandee);
              },
-         .entrerRecadrage = [this] { enterCropMode(); },
-         .quitterRecadrage = [this] { leaveCropMode(true); }});
+         .rendre = [this] { scheduleRender(); },
+         .imageRognee =
+             [this] {
+                 emit displayImageChanged(rendus_->image());
+                 if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
+             }});
 }
 
 // ---- Crop and straightening
-
-bool DevelopView::pivotMiroirDisponible() const { return recadrage_->pivotMiroirDisponible(); }
 
 int DevelopView::hitTestCrop(const QPointF& p) const { return recadrage_->hitTestCrop(p); }
 void DevelopView::dragCropTo(const QPointF& p) { recadrage_->dragCropTo(p); }
@@ -465,7 +475,7 @@ void DevelopView::relierSelectionsIA() {
         return r;
     };
     l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
-        return poserMasqueSelection(index, raster);
+        return masques_->poserMasqueSelection(index, raster);
     };
     l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
         return masques_->ajouterMasqueRaster(nom, raster, inverse);
@@ -520,28 +530,193 @@ void DevelopView::relierDetourage() {
 
 void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
 
-int DevelopView::poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster) {
-    auto& masks = session_.params().masks;
-    if (index >= 0 && index < int(masks.size()) && masks[size_t(index)].type == LocalMask::Type::Raster) {
-        masks[size_t(index)].raster = raster;
-        masques_->selectionner(index);
-    } else {
-        LocalMask m;
-        m.type = LocalMask::Type::Raster;
-        m.raster = raster;
-        masks.push_back(std::move(m));
-        index = int(masks.size()) - 1;
-        masques_->selectionner(index);
-        masques_->poserModeActif(true);
+// ==== The masks tool's links and mode switch
+
+void DevelopView::lierMasques() {
+    OutilMasques::Liens l;
+    l.editer = [this] { onParamsEdited(); };
+    l.valider = [this](const QString& libelle) { onParamsCommitted(libelle); };
+    l.rendre = [this] { scheduleRender(); };
+    l.apercuGeste = [this] { scheduleDragPreview(); };
+    l.synchronisation = &synchronisationControles_;
+    l.affiche = [this] {
+        if (!zoomActive() || recadrage_->actif()) return rectAjusteApercu();
+        return zoomDisplayRect().toRect();
+    };
+    l.recadrageActif = [this] { return recadrage_->actif(); };
+    l.ratioPixels = [this] { return devicePixelRatioF(); };
+    l.fondu = [this] { return &calques_->fonduMaskField(); };
+    l.widget = [this](const QString& nom) { return findChild<QWidget*>(nom); };
+    l.section = [this](const QString& id) { return sectionWidget(id); };
+    l.quitterPourMasque = [this] {
         correcteur_->poserActif(false);
-        masques_->deplierMasque(index);
-    }
-    masques_->reloadMaskList();
-    masques_->syncMaskControls();
-    scheduleRender();
-    masques_->commitMasque(tr("Sélection automatique"));
-    masques_->pulseMaskField();
-    return index;
+        leaveCropMode(true);
+    };
+    l.quitterPourDegrade = [this] {
+        annulerPointageMasque();
+        if (toile_.outilMain()) {
+            toile_.poserOutilMain(false);
+            outilsCurseur().curseurRepos();
+        }
+        desarmerToutesPipettes();
+        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+        if (detourage_->designationActive()) detourage_->sortirDesignationDetourage();
+        leaveCropMode(true);
+        correcteur_->poserActif(false);
+    };
+    l.couperCorrecteur = [this] { correcteur_->poserActif(false); };
+    l.autreOutilBloque = [this] {
+        return recadrage_->actif() || correcteur_->actif() || remplissage_->actif() ||
+               selectionsIA_->designationArmee() || selectionsIA_->designationDetourage();
+    };
+    l.autreCurseurArme = [this] {
+        return recadrage_->actif() || correcteur_->actif() || pipettes_->uneArmee() || pipettes_->outilCible() != 0 ||
+               selectionsIA_->designationArmee() || selectionsIA_->designationDetourage();
+    };
+    l.curseurCroix = [this] {
+        setCursor(Qt::CrossCursor);
+        setFocus(Qt::OtherFocusReason);
+    };
+    l.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
+    l.annoncerCurseur = [this] { announceCursorTool(); };
+    l.carteProfondeur = [this](std::string* chemin, std::string* empreinte) {
+        return profondeur().poserCarteProfondeur(chemin, empreinte);
+    };
+    l.lireVolumeProfondeur = [this] { profondeurCreative().lireVolumeDepth(); };
+    // The mask a click designation writes follows the list like the folds.
+    l.remapper = [this](const QList<int>& table) { selectionsIA_->remapperCible(table); };
+    masques_->poserLiens(std::move(l));
+    lierCompositionMasques();
 }
+
+void DevelopView::lierCompositionMasques() {
+    CompositionMasques::Liens l;
+    l.selections = [this]() -> OutilSelectionsIA& { return *selectionsIA_; };
+    l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
+    l.pointage = [this]() -> OutilPointage& { return pointage(); };
+    l.paysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
+    l.sectionsProfondeur = [this](QWidget* page) { return construireSectionsProfondeur(page); };
+    l.section = [this](const QString& id) { return sectionWidget(id); };
+    l.racine = [this]() -> QWidget* { return this; };
+    l.estimerProfondeur = [this] { return profondeur().estimer; };
+    l.declarerZonesIA = [this] { declarerZonesIA(); };
+    l.terminerConstruction = [this] { terminerConstruction(); };
+    l.editionEnDirect = [this] { editionEnDirect(); };
+    masques_->composition().poserLiens(std::move(l));
+}
+
+void DevelopView::toggleMaskMode() { outilsCurseur().basculerMasques(); }
+
+// ==== The crop tool's links, its mode, turns and mirrors, and the image rectangle
+
+void DevelopView::lierOutilRecadrage() {
+    OutilRecadrage::Liens liens;
+    liens.sortir = [this](bool valider) { leaveCropMode(valider); };
+    liens.cadre = [this] { return cadreRecadrage(); };
+    liens.entrer = [this] { enterCropMode(); };
+    liens.synchronisationVue = [this] { return synchronisationControles_; };
+    liens.ressources = [this] { return ressourcesLiees(); };
+    liens.transitionPrete = [this] { terminerTransitionGeometrieSiPrete(); };
+    liens.ratioPixels = [this] { return devicePixelRatioF(); };
+    liens.rectImage = [this](QSize taille) { return imageTargetRect(taille); };
+    liens.largeurVue = [this] { return width(); };
+    recadrage_->poserLiens(std::move(liens));
+    connect(recadrage_, &OutilRecadrage::curseurDemande, this, [this](Qt::CursorShape forme) { setCursor(forme); });
+    connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));
+}
+
+void DevelopView::enterCropMode() { outilsCurseur().entrerRecadrage(); }
+
+void DevelopView::leaveCropMode(bool valider) { rail_->quitterRecadrage(valider); }
+
+void DevelopView::rotateCrop(int quarts) { recadrage_->rotateCrop(quarts); }
+
+void DevelopView::flipCropAxis(bool vertical) { recadrage_->flipCropAxis(vertical); }
+
+QRect DevelopView::imageTargetRect(const QSize& taille) const {
+    QRect zone = zoneLibre();
+    zone.setWidth(std::max(zone.width(), 1));
+    zone.setHeight(std::max(zone.height(), 1));
+    const QSize s = taille.scaled(zone.size(), Qt::KeepAspectRatio);
+    return {zone.left() + (zone.width() - s.width()) / 2, zone.top() + (zone.height() - s.height()) / 2, s.width(),
+            s.height()};
+}
+
+// ==== The heal tool's links
+
+void DevelopView::relierOperationsCorrecteur() {
+    OutilCorrecteur::Operations o;
+    o.repere = [this] { return correcteur_->repereAffiche(); };
+    o.rectCible = [this] {
+        if (zoomActive() && !recadrage_->actif()) return QRectF(zoomDisplayRect().toRect());
+        const QImage& image = rendus_->image();
+        return QRectF(toile::rectAjuste(image.isNull() ? QSize(3, 2) : image.size(), zoneLibre()));
+    };
+    o.remplissageActif = [this] { return remplissage_->actif(); };
+    o.synchronisationVue = [this] { return synchronisationControles_; };
+    o.activerDepuisListe = [this] {
+        if (recadrage_->actif()) return;
+        correcteur_->poserActif(true);
+        masques_->poserModeActif(false);
+    };
+    o.editionEnDirect = [this] { editionEnDirect(); };
+    o.brouillonRecadrage = [this]() -> const engine::DevelopParams::Geometry* {
+        return recadrage_->actif() ? &recadrage_->brouillon() : nullptr;
+    };
+    o.viseeCachee = [this] { return recadrage_->actif() || montreAvant(); };
+    o.zoneImage = [this] { return imageZone(); };
+    o.entrerDepuisPage = [this] {
+        leaveCropMode(true);
+        enterHealMode();
+    };
+    o.entrerRemplissage = [this] { remplissage_->entrer(); };
+    o.basculerRemplissage = [this] { remplissage_->basculer(); };
+    o.ouvrir = [this] { ouvrirCorrecteur(); };
+    o.montrerDefauts = [this](bool montres) {
+        calques_->poserDefautsActifs(montres);
+        launchDefectsView();
+        update();
+    };
+    o.seuilDefauts = [this](int seuil) {
+        calques_->poserSeuilDefauts(seuil);
+        if (calques_->defautsActifs()) launchDefectsView();
+    };
+    o.retoucherDefauts = [this] { proposeRevealedDefects(); };
+    correcteur_->poserOperations(std::move(o));
+    correcteur_->poussieres().poserLiens({[this] { return montreAvant(); }, [this] { enterHealMode(); },
+                                          [this] { onParamsEdited(); }});
+    connect(correcteur_, &OutilCorrecteur::controlesASynchroniser, correcteur_, &OutilCorrecteur::syncHealControls);
+    connect(correcteur_, &OutilCorrecteur::listeARecharger, correcteur_, &OutilCorrecteur::reloadHealList);
+}
+
+// ==== The Auto tool, made on first use, and the automatic edits the window starts
+
+OutilAuto& DevelopView::automatique() const {
+    if (automatique_ != nullptr) return *automatique_;
+    auto* vue = const_cast<DevelopView*>(this);
+    automatique_ = new OutilAuto(ContexteOutil{vue->session_, rendus_.get(), &vue->toile_}, vue);
+    OutilAuto::Liens l;
+    l.reglagesRemplaces = [vue] {
+        vue->syncSlidersFromParams();
+        vue->collectParamsFromSliders();
+    };
+    l.synchronisation = [vue] { return vue->synchronisationControles_; };
+    l.hote = [vue]() -> QWidget* { return vue; };
+    l.infobulleBase = [vue] { vue->rafraichirInfobulleBase(); };
+    automatique_->poserLiens(std::move(l));
+    connect(automatique_, &OutilAuto::messageModeAuto, vue, &DevelopView::messageModeAuto);
+    connect(automatique_, &OutilAuto::referenceAutoCalee, vue, &DevelopView::referenceAutoCalee);
+    connect(automatique_, &OutilAuto::renduDemande, vue, &DevelopView::scheduleRender);
+    connect(automatique_, &OutilAuto::repeindre, vue, qOverload<>(&QWidget::update));
+    return *automatique_;
+}
+
+void DevelopView::baseAutomatique() { automatique().baseAutomatique(); }
+void DevelopView::appliquerModeAuto() { automatique().appliquerModeAuto(); }
+void DevelopView::appliquerAuto() { automatique().appliquerAuto(); }
+void DevelopView::calerAutoSurPhoto() { automatique().calerAutoSurPhoto(); }
+bool DevelopView::modeAutoEnCours() const { return automatique_ != nullptr && automatique_->modeAutoEnCours(); }
+bool DevelopView::autoEnCours() const { return automatique_ != nullptr && automatique_->autoEnCours(); }
+bool DevelopView::calageAutoEnCours() const { return automatique_ != nullptr && automatique_->calageEnCours(); }
 
 }  // namespace vantorel

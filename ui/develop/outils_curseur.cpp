@@ -5,7 +5,9 @@
 
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -203,6 +205,31 @@ void OutilsCurseur::armerOutilCible(int outil) {
 
 // ---- The modes the cursor tools leave
 
+void OutilsCurseur::basculerMasques() {
+    OutilMasques& m = *o_.masques;
+    if (m.modeActif()) {
+        quitterMasques();
+        return;
+    }
+    appeler(liens_.quitterRecadrage);
+    if (o_.pipettes->blancs()) basculerBlancs();
+    if (m.session().params().masks.empty()) {
+        if (o_.correcteur->actif()) quitterCorrecteur();
+        if (liens_.choisirPage) liens_.choisirPage(QStringLiteral("masks"));
+        annoncer();
+        repeindre();
+        return;
+    }
+    if (!m.selectionValide()) {
+        m.selectionner(0);
+        m.syncMaskControls();
+    }
+    m.poserModeActif(true);
+    o_.correcteur->poserActif(false);
+    if (liens_.choisirPage) liens_.choisirPage(QStringLiteral("masks"));
+    repeindre();
+}
+
 void OutilsCurseur::quitterMasques() {
     OutilMasques& m = *o_.masques;
     m.annulerTirageDegrade(false);
@@ -210,6 +237,27 @@ void OutilsCurseur::quitterMasques() {
     m.etat().trait.enCours = false;
     m.etat().pulse = false;
     m.quitterMode();
+}
+
+void OutilsCurseur::entrerRecadrage() {
+    appeler(liens_.terminerPages);
+    if (o_.toile->outilMain()) quitterMain();
+    OutilRecadrage& r = *o_.recadrage;
+    if (!r.session().photo() || r.actif()) return;
+    // The other modes' flags only: their own exits would commit or repaint.
+    o_.masques->poserModeActif(false);
+    o_.correcteur->poserActif(false);
+    if (o_.pipettes->blancs()) basculerBlancs();
+    o_.selections->desarmerSegDesignation();
+    o_.avantApres->poserActif(false);
+    o_.avantApres->poserMode(0);
+    r.entrer();
+    r.majLibellesFormat();
+    r.syncCropControlsFromDraft();
+    if (r.rendus() != nullptr)
+        r.page().serieEntreeRecadrage = r.page().serieBasculeRecadrage = r.rendus()->revisions().demandee;
+    annoncer();
+    repeindre();
 }
 
 void OutilsCurseur::entrerAnnotations() {

@@ -16,6 +16,7 @@ namespace vantorel {
 
 class DevelopCanvas;
 class OutilAnnotations;
+class OutilAvantApres;
 class OutilCorrecteur;
 class OutilMasques;
 class OutilPipettes;
@@ -37,6 +38,7 @@ public:
         OutilAnnotations* annotations = nullptr;
         OutilSelectionsIA* selections = nullptr;
         DevelopCanvas* toile = nullptr;
+        OutilAvantApres* avantApres = nullptr;
     };
     // What the page around them does (each may be empty).
     struct Liens {
@@ -73,7 +75,11 @@ public:
     void basculerNegatif();
     void armerOutilCible(int outil);
 
+    // Masks mode on or off; without a mask it only shows the masks page.
+    void basculerMasques();
     void quitterMasques();
+    // Crop mode, leaving the other modes without their commits.
+    void entrerRecadrage();
     void entrerAnnotations();
     void quitterAnnotations(bool enregistrer);
     void entrerCorrecteur();

@@ -4,6 +4,7 @@
 
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
@@ -109,6 +110,19 @@ void RailOutils::oublierAttente() {
     ++demandes_;
 }
 
+void RailOutils::quitterRecadrage(bool valider) {
+    OutilRecadrage& r = *o_.recadrage;
+    if (!r.actif()) return;
+    oublierAttente();
+    r.sortirMode(valider);
+    if (r.rognerImageAffichee()) appeler(liens_.imageRognee);
+    montrer(QStringLiteral("edit"));
+    appeler(liens_.rendre);
+    if (r.rendus() != nullptr) r.page().serieBasculeRecadrage = r.rendus()->revisions().demandee;
+    curseurs_.annoncer();
+    repeindre();
+}
+
 void RailOutils::choisir(const QString& demande) {
     const QString outil = demande == QLatin1String("annotations") ? QStringLiteral("export") : demande;
     if (estPageOutil(page(outil))) appeler(liens_.terminerPages);
@@ -129,7 +143,7 @@ void RailOutils::choisir(const QString& demande) {
         if (o_.recadrage->actif())
             montrer(outil);
         else
-            appeler(liens_.entrerRecadrage);
+            curseurs_.entrerRecadrage();
     } else if (outil == QLatin1String("heal")) {
         if (o_.correcteur->actif())
             montrer(outil);
@@ -143,7 +157,7 @@ void RailOutils::choisir(const QString& demande) {
         else
             o_.remplissage->entrer();
     } else if (outil == QLatin1String("masks")) {
-        appeler(liens_.quitterRecadrage);
+        quitterRecadrage(true);
         if (o_.correcteur->actif()) curseurs_.quitterCorrecteur();
         if (o_.remplissage->actif()) o_.remplissage->sortir();
         const int sel = o_.masques->selectionne();
@@ -159,7 +173,7 @@ void RailOutils::choisir(const QString& demande) {
 // Edit, history, export: every mode left.
 void RailOutils::choisirAutre(const QString& outil) {
     if (o_.pipettes->blancs()) curseurs_.basculerBlancs();
-    appeler(liens_.quitterRecadrage);
+    quitterRecadrage(true);
     if (o_.correcteur->actif()) curseurs_.quitterCorrecteur();
     if (o_.remplissage->actif()) o_.remplissage->sortir();
     if (o_.masques->modeActif()) curseurs_.quitterMasques();

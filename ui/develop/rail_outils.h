@@ -38,8 +38,8 @@ public:
         // A geometry change in crop mode has not settled (upright running,
         // a render on its way).
         std::function<bool()> geometrieEnCours;
-        std::function<void()> entrerRecadrage;
-        std::function<void()> quitterRecadrage;  // leaves crop mode keeping the frame
+        std::function<void()> rendre;
+        std::function<void()> imageRognee;  // the shown image was cut to the new frame
     };
 
     explicit RailOutils(const OutilsCurseur::Outils& outils, QObject* parent = nullptr);
@@ -64,6 +64,8 @@ public:
     void terminerTransitionSiPrete();
     // Drops the waiting tool (crop mode ends).
     void oublierAttente();
+    // Leaves crop mode, committing the frame or not, and shows the edit page.
+    void quitterRecadrage(bool valider);
 
 private:
     void choisirAutre(const QString& outil);

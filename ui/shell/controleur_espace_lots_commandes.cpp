@@ -11,6 +11,7 @@
 #include "engine/model/setting_groups.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/widgets/theme.h"
@@ -51,7 +52,7 @@ void ControleurEspaceLots::construireActionsLots() {
             if (d->pageStack == nullptr) return;
             if (d->pageStack->currentIndex() != PageDeveloppement)
                 rotateSelection(sens);
-            else if (d->developView != nullptr && d->developView->pivotMiroirDisponible())
+            else if (d->developView != nullptr && d->developView->recadrage().pivotMiroirDisponible())
                 d->developView->rotateCrop(sens);
         });
     }
@@ -59,7 +60,7 @@ void ControleurEspaceLots::construireActionsLots() {
         const bool vertical = d->coquille.actionsDeveloppement.indexOf(action) == 1;
         QObject::connect(action, &QAction::triggered, fenetre_, [this, vertical] {
             if (d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement && d->developView != nullptr &&
-                d->developView->pivotMiroirDisponible())
+                d->developView->recadrage().pivotMiroirDisponible())
                 d->developView->flipCropAxis(vertical);
         });
     }

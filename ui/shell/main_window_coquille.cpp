@@ -12,6 +12,7 @@
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/bouton_auto.h"
 #include "ui/shell/widgets/fond_verre.h"
@@ -495,7 +496,7 @@ void MainWindow::syncRailToStack() {
     if (d->coquille.retoucheAutoTopButton != nullptr) d->coquille.retoucheAutoTopButton->setChecked(false);
     // On the develop page the turns and mirrors act on the view's crop, and
     // only once the view can do them.
-    const bool pivotDev = dev && d->developView != nullptr && d->developView->pivotMiroirDisponible();
+    const bool pivotDev = dev && d->developView != nullptr && d->developView->recadrage().pivotMiroirDisponible();
     for (QAction* a : d->coquille.actionsDeveloppement) a->setEnabled(pivotDev);
     for (QAction* a : d->coquille.rotationActions) a->setEnabled(pivotDev || page == PageGrille);
     if (d->coquille.masquesAction != nullptr)

@@ -19,6 +19,7 @@
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/rail_outils.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -61,8 +62,9 @@ protected:
     OutilMasques masques{session};
     OutilAnnotations annotations{session};
     OutilSelectionsIA selections{session};
-    OutilsCurseur::Outils outils{&pipettes, &recadrage, &correcteur, &remplissage,
-                                 &masques,  &annotations, &selections, &toile};
+    OutilAvantApres avantApres{session};
+    OutilsCurseur::Outils outils{&pipettes, &recadrage, &correcteur, &remplissage, &masques,
+                                 &annotations, &selections, &toile, &avantApres};
     OutilsCurseur curseurs{outils};
     bool zoome = false;
     int entreesRecadrage = 0, sortiesRecadrage = 0, pagesFaites = 0;
@@ -177,6 +179,68 @@ TEST_F(OutilsCurseurTest, AnnotationModeNeedsAPhotoAndLeavesTheOtherModes) {
     EXPECT_EQ(hote.cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST_F(OutilsCurseurTest, MasksModeNeedsAMaskAndLeavesCropHealAndTheWhitePicker) {
+    session.setPhoto(r);
+    struct Cas {
+        int masques;
+        bool modeAttendu;
+    };
+    for (const Cas& cas : {Cas{0, false}, Cas{2, true}}) {
+        session.params().masks.resize(size_t(cas.masques));
+        masques.selectionner(-1);
+        correcteur.poserActif(true);
+        curseurs.armerPipette(QStringLiteral("wb"));
+        pageChoisie.clear();
+        const int sorties = sortiesRecadrage;
+
+        curseurs.basculerMasques();
+        EXPECT_EQ(masques.modeActif(), cas.modeAttendu) << cas.masques;
+        EXPECT_FALSE(correcteur.actif()) << cas.masques;
+        EXPECT_FALSE(pipettes.blancs()) << cas.masques;
+        EXPECT_GT(sortiesRecadrage, sorties) << "crop mode is left first";
+        EXPECT_EQ(pageChoisie, QStringLiteral("masks")) << cas.masques;
+        EXPECT_EQ(masques.selectionne(), cas.modeAttendu ? 0 : -1) << "the first mask is picked when none is";
+    }
+    // A second toggle leaves the mode and shows the edit page.
+    QSignalSpy pages(&masques, &OutilMasques::pageDemandee);
+    curseurs.basculerMasques();
+    EXPECT_FALSE(masques.modeActif());
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.last().at(0).toString(), QStringLiteral("edit"));
+}
+
+TEST_F(OutilsCurseurTest, CropModeNeedsAPhotoAndDropsTheOtherModesFlags) {
+    toile.poserOutilMain(true);
+    curseurs.entrerRecadrage();
+    EXPECT_FALSE(recadrage.actif()) << "no photo";
+    EXPECT_FALSE(toile.outilMain()) << "the hand goes even when refused";
+    EXPECT_EQ(pagesFaites, 1) << "the tool pages are made first";
+
+    session.setPhoto(r);
+    session.params().masks.resize(1);
+    masques.poserModeActif(true);
+    correcteur.poserActif(true);
+    curseurs.armerPipette(QStringLiteral("wb"));
+    avantApres.poserActif(true);
+    avantApres.poserMode(2);
+    QSignalSpy annonces(&curseurs, &OutilsCurseur::outilChange);
+    curseurs.entrerRecadrage();
+    EXPECT_TRUE(recadrage.actif());
+    EXPECT_FALSE(masques.modeActif());
+    EXPECT_FALSE(correcteur.actif());
+    EXPECT_FALSE(pipettes.blancs());
+    EXPECT_FALSE(avantApres.actif());
+    EXPECT_EQ(avantApres.mode(), 0);
+    EXPECT_EQ(recadrage.brouillon(), session.params().geometry) << "the draft starts from the settings";
+    ASSERT_FALSE(annonces.isEmpty());
+    EXPECT_EQ(annonces.last().at(0).toString(), QStringLiteral("crop"));
+
+    // Entering again changes nothing.
+    recadrage.brouillon().quarterTurns = 1;
+    curseurs.entrerRecadrage();
+    EXPECT_EQ(recadrage.brouillon().quarterTurns, 1);
+}
+
 TEST_F(OutilsCurseurTest, TheRailShowsEachToolsPageAndKeepsAToolWaitingForTheGeometry) {
     RailOutils rail(outils);
     QStackedWidget pile;
@@ -226,6 +290,47 @@ TEST_F(OutilsCurseurTest, TheRailShowsEachToolsPageAndKeepsAToolWaitingForTheGeo
     rail.choisir(QStringLiteral("history"));
     EXPECT_EQ(pile.currentIndex(), 4);
     EXPECT_TRUE(rail.enAttente().isEmpty());
+}
+
+TEST_F(OutilsCurseurTest, TheRailEntersAndLeavesCropModeWithoutTheView) {
+    RailOutils rail(outils);
+    QStackedWidget pile;
+    for (int i = 0; i < 7; ++i) pile.addWidget(new QWidget);
+    QString module = QStringLiteral("edit");
+    int rendus = 0, rognees = 0;
+    rail.poserLiens({.hote = &hote,
+                     .moduleActif = [&] { return module; },
+                     .poserModuleActif = [&](const QString& id) { module = id; },
+                     .pages = [&] { return &pile; },
+                     .rendre = [&] { ++rendus; },
+                     .imageRognee = [&] { ++rognees; }});
+    rail.installer(&hote, {QStringLiteral("edit"), QStringLiteral("crop"), QStringLiteral("history")},
+                   QStringLiteral("edit"));
+    QObject::connect(&recadrage, &OutilRecadrage::pageDemandee, &rail, &RailOutils::montrer);
+    rail.quitterRecadrage(true);
+    EXPECT_EQ(rendus, 0) << "nothing to leave outside crop mode";
+
+    session.setPhoto(r);
+    rail.choisir(QStringLiteral("crop"));
+    ASSERT_TRUE(recadrage.actif());
+    EXPECT_EQ(pile.currentIndex(), 1);
+    QSignalSpy annonces(&rail.curseurs(), &OutilsCurseur::outilChange);
+    // Another tool leaves crop mode keeping the frame; no image was shown, none is cut.
+    rail.choisir(QStringLiteral("history"));
+    EXPECT_FALSE(recadrage.actif());
+    EXPECT_EQ(rendus, 1);
+    EXPECT_EQ(rognees, 0);
+    EXPECT_EQ(pile.currentIndex(), 4);
+    ASSERT_FALSE(annonces.isEmpty());
+    EXPECT_EQ(annonces.first().at(0).toString(), QStringLiteral("select"));
+
+    rail.choisir(QStringLiteral("crop"));
+    ASSERT_TRUE(recadrage.actif());
+    rail.quitterRecadrage(false);
+    EXPECT_FALSE(recadrage.actif());
+    EXPECT_EQ(module, QStringLiteral("edit"));
+    EXPECT_EQ(pile.currentIndex(), 0);
+    EXPECT_EQ(rendus, 2);
 }
 
 }  // namespace

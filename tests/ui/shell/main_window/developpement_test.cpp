@@ -23,6 +23,7 @@
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/tasks/porte_ecrivain.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/library/library_model.h"
@@ -275,7 +276,7 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPa
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     ASSERT_TRUE(f.openCatalogPath(chemin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 2; }, 5000));
-    ASSERT_TRUE(f.vueDeveloppement()->pivotMiroirDisponible());
+    ASSERT_TRUE(f.vueDeveloppement()->recadrage().pivotMiroirDisponible());
 
     const struct {
         const char* texte;

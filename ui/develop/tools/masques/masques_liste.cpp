@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -90,6 +91,30 @@ int OutilMasques::ajouterMasqueRaster(const QString& nom, const engine::ops::Ras
     syncMaskControls();
     rendre();
     valider(nom);
+    pulseMaskField();
+    return index;
+}
+
+int OutilMasques::poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster) {
+    auto& masks = session().params().masks;
+    if (index >= 0 && index < int(masks.size()) && masks[size_t(index)].type == engine::LocalMask::Type::Raster) {
+        masks[size_t(index)].raster = raster;
+        selectionner(index);
+    } else {
+        engine::LocalMask m;
+        m.type = engine::LocalMask::Type::Raster;
+        m.raster = raster;
+        masks.push_back(std::move(m));
+        index = int(masks.size()) - 1;
+        selectionner(index);
+        poserModeActif(true);
+        if (liens_.couperCorrecteur) liens_.couperCorrecteur();
+        deplierMasque(index);
+    }
+    reloadMaskList();
+    syncMaskControls();
+    rendre();
+    commitMasque(QCoreApplication::translate("vantorel::DevelopView", "Sélection automatique"));
     pulseMaskField();
     return index;
 }

@@ -11,12 +11,24 @@
 namespace vantorel {
 
 OutilMasques::OutilMasques(DevelopSession& session, QObject* parent)
-    : OutilDeveloppement(session, parent), composition_(new CompositionMasques(*this, this)) {}
+    : OutilDeveloppement(session, parent), composition_(new CompositionMasques(*this, this)) {
+    relierSession();
+}
 
 OutilMasques::OutilMasques(const ContexteOutil& contexte, QObject* parent)
-    : OutilDeveloppement(contexte, parent), composition_(new CompositionMasques(*this, this)) {}
+    : OutilDeveloppement(contexte, parent), composition_(new CompositionMasques(*this, this)) {
+    relierSession();
+}
 
 OutilMasques::~OutilMasques() = default;
+
+void OutilMasques::relierSession() {
+    connect(&session(), &DevelopSession::avantEtatAnnulation, this, [this] {
+        if (tirageDegradeEnCours()) annulerTirageDegrade(true);
+        // A re-placing gradient's saved mask belongs to the settings being replaced.
+        etat_.poseSauvegarde.reset();
+    });
+}
 
 void OutilMasques::basculerMode() {
     if (modeActif_) {

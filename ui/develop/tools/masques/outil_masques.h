@@ -179,6 +179,9 @@ public:
     // A raster mask of one added component, appended, selected and shown in
     // mask mode, then committed under its name; its index.
     int ajouterMasqueRaster(const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse);
+    // A click designation's raster: replaces mask `index` when it is a raster
+    // mask, else adds one and opens masks mode; one step. Returns the mask.
+    int poserMasqueSelection(int index, const engine::ops::RasterMaskData& raster);
     void commitMasque(const QString& libelle);
 
     // ---- The masks page's list and controls
@@ -285,6 +288,8 @@ signals:
     void pointageChange();
 
 private:
+    // An undo or redo state drops the gradient being drawn and the saved mask.
+    void relierSession();
     void rendre() const;
     void valider(const QString& libelle) const;
     // The owner's flag raised while controls are filled, the tool's own without one.

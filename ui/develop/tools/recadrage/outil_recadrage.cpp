@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/develop_session.h"
@@ -38,6 +39,14 @@ void OutilRecadrage::relierSession() {
     connect(this, &OutilRecadrage::cadreDeplace, this, &OutilRecadrage::majRatioActuelLabel);
     connect(&session(), &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
         if (comment == DevelopSession::Remplacement::Historique) brouillon_ = session().params().geometry;
+    });
+    // An undo or redo state replaces the frame being drawn.
+    connect(&session(), &DevelopSession::avantEtatAnnulation, this, [this](const engine::DevelopParams& restaure) {
+        if (!actif_) return;
+        const int ecart = brouillon_.quarterTurns - restaure.geometry.quarterTurns;
+        if (page().rapportFige > 0.0 && std::abs(ecart) % 2 == 1) page().rapportFige = 1.0 / page().rapportFige;
+        brouillon_ = restaure.geometry;
+        syncCropControlsFromDraft();
     });
     connect(&session(), &DevelopSession::photoOpened, this, &OutilRecadrage::oublierGestes);
     connect(&session(), &DevelopSession::photoClosed, this, &OutilRecadrage::oublierGestes);

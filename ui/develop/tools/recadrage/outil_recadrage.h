@@ -152,6 +152,8 @@ public:
     QSize tailleRepereRecadrage() const;
 
     // ---- The crop tool's operations
+    // Whether rotateCrop and flipCropAxis do their work: the window enables
+    // its turn and mirror entries and their shortcuts only when it says so.
     bool pivotMiroirDisponible() const;
     // A quarter turn (`quarts` < 0 to the left) or a mirror of the draft,
     // crop mode entered first, committed under its label.

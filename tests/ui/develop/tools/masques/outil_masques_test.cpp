@@ -8,6 +8,7 @@
 
 #include "tests/ui/develop/core_support.h"
 #include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
@@ -86,6 +87,34 @@ TEST_F(OutilMasquesTest, EndingPointingThatIsNotOnOnlyRefreshesItsCheckBox) {
     outil.annulerPointage();
     EXPECT_EQ(termine.count(), 0);
     EXPECT_EQ(repeint.count(), 0);
+}
+
+// An undo state ends a gradient being drawn (keeping it armed) and drops the
+// mask a re-placing gradient saved; without a drawing nothing else changes.
+TEST_F(OutilMasquesTest, AnUndoStateEndsTheGradientDrawnAndDropsTheSavedMask) {
+    auto c = catalogue();
+    session.setCatalog(c);
+    session.setPhoto(photo(*c, dossier.file("a.dng"), engine::toJson(engine::DevelopParams())));
+    for (bool tirage : {true, false}) {
+        masques(1);
+        ASSERT_TRUE(session.commit(QStringLiteral("Masque")));
+        masques(2);
+        ASSERT_TRUE(session.commit(QStringLiteral("Masque")));
+        outil.poserModeActif(true);
+        outil.selectionner(1);
+        outil.etat().degradeArme = true;
+        outil.etat().tirage = tirage;
+        outil.etat().degradeCible = -1;
+        outil.etat().selectionAvantTirage = 0;
+        outil.etat().poseSauvegarde = engine::LocalMask();
+        ASSERT_TRUE(session.undo());
+        EXPECT_FALSE(outil.tirageDegradeEnCours()) << tirage;
+        EXPECT_TRUE(outil.degradeArme()) << tirage;
+        EXPECT_FALSE(outil.etat().poseSauvegarde.has_value()) << tirage;
+        EXPECT_EQ(session.params().masks.size(), 1u) << tirage;
+        EXPECT_EQ(outil.selectionne(), tirage ? 0 : 1) << "a drawing gives the selection back";
+    }
+    EXPECT_TRUE(arl_dev::ecrituresFaites(session));
 }
 
 TEST_F(OutilMasquesTest, AnotherPhotoForgetsTheSelectionButNotTheMode) {
@@ -168,6 +197,46 @@ TEST_F(OutilMasquesListe, EachListOperationIsOneStepAndARenderThroughTheLinks) {
     ASSERT_FALSE(tables.isEmpty());
     EXPECT_EQ(tables.last(), (QList<int>{-1, 0})) << "the owner's targets follow the list";
     EXPECT_EQ(validations.last(), QStringLiteral("Masque supprimé"));
+}
+
+// A click designation's raster: a raster mask takes it in place; any other
+// index (out of range, or a shape mask) gets a new raster mask in masks mode.
+TEST_F(OutilMasquesListe, ASelectionRasterReplacesARasterMaskOrAddsOne) {
+    int coupes = 0;
+    OutilMasques::Liens l;
+    l.valider = [this](const QString& libelle) { validations.append(libelle); };
+    l.rendre = [this] { ++rendus; };
+    l.couperCorrecteur = [&] { ++coupes; };
+    outil.poserLiens(std::move(l));
+    engine::LocalMask forme;
+    forme.type = engine::LocalMask::Type::Radial;
+    masks().push_back(forme);
+    engine::ops::RasterMaskData raster;
+    raster.width = 2;
+    raster.height = 1;
+    raster.bord = 12.0;
+
+    struct Cas {
+        int index, attendu;
+        size_t taille;
+        int coupes;
+    };
+    // -1 and the shape mask add masks 1 and 2; then mask 1 is replaced.
+    for (const Cas& k : {Cas{-1, 1, 2, 1}, Cas{0, 2, 3, 2}, Cas{1, 1, 3, 2}, Cas{7, 3, 4, 3}}) {
+        const int etapes = int(validations.size());
+        EXPECT_EQ(outil.poserMasqueSelection(k.index, raster), k.attendu) << k.index;
+        ASSERT_EQ(masks().size(), k.taille) << k.index;
+        EXPECT_EQ(masks()[size_t(k.attendu)].type, engine::LocalMask::Type::Raster);
+        EXPECT_EQ(masks()[size_t(k.attendu)].raster.width, 2);
+        EXPECT_EQ(masks()[size_t(k.attendu)].raster.bord, 12.0);
+        EXPECT_EQ(outil.selectionne(), k.attendu);
+        EXPECT_TRUE(outil.modeActif());
+        EXPECT_EQ(coupes, k.coupes) << "only a new mask leaves heal mode";
+        EXPECT_EQ(int(validations.size()), etapes + 1) << "one step";
+        EXPECT_EQ(validations.last(), QStringLiteral("Sélection automatique"));
+    }
+    EXPECT_EQ(masks()[0].type, engine::LocalMask::Type::Radial) << "a shape mask is never overwritten";
+    EXPECT_EQ(rendus, 4);
 }
 
 TEST_F(OutilMasquesListe, AReorderIsAPermutationAndTheFoldsFollowIt) {

@@ -118,6 +118,40 @@ TEST_F(OutilRecadrageTest, UndoResetsADifferingDraftAndAHistoryReplacementTakesT
     EXPECT_DOUBLE_EQ(outil.brouillon().cropTop, 0.0) << "the draft of the restored settings";
 }
 
+// An undo state in crop mode replaces the draft; a held ratio turns with an
+// odd number of quarter turns between the draft and the restored settings.
+TEST_F(OutilRecadrageTest, AnUndoStateInCropModeTakesTheRestoredFrameAndTurnsAHeldRatio) {
+    session.setPhoto(r);
+    outil.entrer();
+    ASSERT_TRUE(outil.actif());
+    struct Cas {
+        int quartsBrouillon;
+        double fige, attendu;
+    };
+    double haut = 0.1;
+    for (const Cas& k : {Cas{1, 1.5, 1.0 / 1.5}, Cas{2, 1.5, 1.5}, Cas{3, 0.0, 0.0}, Cas{0, 0.8, 0.8}}) {
+        session.params().geometry.cropTop = haut;
+        haut += 0.05;
+        ASSERT_TRUE(session.commit(QStringLiteral("Recadrage")));
+        outil.brouillon().quarterTurns = k.quartsBrouillon;
+        outil.brouillon().cropTop = 0.4;
+        outil.page().rapportFige = k.fige;
+        ASSERT_TRUE(session.undo());
+        EXPECT_NEAR(outil.page().rapportFige, k.attendu, 1e-12) << k.quartsBrouillon;
+        EXPECT_TRUE(outil.brouillon() == session.params().geometry) << k.quartsBrouillon;
+        EXPECT_DOUBLE_EQ(outil.brouillon().cropTop, 0.0) << k.quartsBrouillon;
+    }
+    // Outside crop mode the held ratio stays.
+    outil.sortirMode(false);
+    ASSERT_FALSE(outil.actif());
+    session.params().geometry.cropTop = 0.2;
+    ASSERT_TRUE(session.commit(QStringLiteral("Recadrage")));
+    outil.page().rapportFige = 1.5;
+    outil.brouillon().quarterTurns = 1;
+    ASSERT_TRUE(session.undo());
+    EXPECT_DOUBLE_EQ(outil.page().rapportFige, 1.5);
+}
+
 TEST_F(OutilRecadrageTest, WheelNotchesStraightenTheDraftAndCommitOnceAfterAPause) {
     session.setPhoto(r);
     outil.entrer();
