@@ -125,8 +125,21 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
     const D4 eps = {1e-9, 1e-9, 1e-9, 1e-9}, nul = {0, 0, 0, 0};
     const L4 un = {1, 1, 1, 1};
     alignas(16) int32_t bins[4];
+    // Every other pixel (the step of a 1024-px preview): two loads and two
+    // shuffles instead of the gather. The block's last sample is never the
+    // row's, so the 24 bytes from the block's start are within the row.
+    const bool parDeux = pasOctets == 6;
+    const __m128i choixBas = _mm_setr_epi8(0, 1, 2, -1, 6, 7, 8, -1, 12, 13, 14, -1, -1, -1, -1, -1);
+    const __m128i choixHaut = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, -1);
     for (std::size_t i = 0; i < blocs; i += 4) {
-        const __m128i v = _mm_i32gather_epi32(reinterpret_cast<const int*>(ligne), decalages, 1);
+        __m128i v;
+        if (parDeux) {
+            const uint8_t* bloc = ligne + i * 6;
+            v = _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bloc)), choixBas),
+                             _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bloc + 8)), choixHaut));
+        } else {
+            v = _mm_i32gather_epi32(reinterpret_cast<const int*>(ligne), decalages, 1);
+        }
         decalages = _mm_add_epi32(decalages, pas4);
         const __m128i r = _mm_and_si128(v, octet), g = _mm_and_si128(_mm_srli_epi32(v, 8), octet),
                       b = _mm_and_si128(_mm_srli_epi32(v, 16), octet);
