@@ -88,11 +88,9 @@ ARL_SIMD_AVX2_INLINE D4 absolu(D4 v) {
     return reinterpret_cast<D4>(reinterpret_cast<L4>(v) & (L4{1, 1, 1, 1} << 63 ^ L4{-1, -1, -1, -1}));
 }
 
-// Four doubles of a table (a merge source and mask spelled out: GCC's
-// gather leaves its source undefined).
-ARL_SIMD_AVX2_INLINE D4 lireQuatre(const double* table, __m128i i) {
-    const __m256d tout = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return reinterpret_cast<D4>(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, i, tout, 8));
+// byte / 255.0 of four bytes.
+ARL_SIMD_AVX2_INLINE D4 unite(__m128i x) {
+    return reinterpret_cast<D4>(_mm256_cvtepi32_pd(x)) / D4{255.0, 255.0, 255.0, 255.0};
 }
 
 // The four 64-bit mask lanes as 32-bit ones.
@@ -125,12 +123,28 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
     const D4 eps = {1e-9, 1e-9, 1e-9, 1e-9}, nul = {0, 0, 0, 0};
     const L4 un = {1, 1, 1, 1};
     alignas(16) int32_t bins[4];
+    // Every other pixel (the step of a 1024-px preview): two loads and two
+    // shuffles instead of the gather. The block's last sample is never the
+    // row's, so the 24 bytes from the block's start are within the row.
+    const bool parDeux = pasOctets == 6;
+    const __m128i choixBas = _mm_setr_epi8(0, 1, 2, -1, 6, 7, 8, -1, 12, 13, 14, -1, -1, -1, -1, -1);
+    const __m128i choixHaut = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, -1);
     for (std::size_t i = 0; i < blocs; i += 4) {
-        const __m128i v = _mm_i32gather_epi32(reinterpret_cast<const int*>(ligne), decalages, 1);
+        __m128i v;
+        if (parDeux) {
+            const uint8_t* bloc = ligne + i * 6;
+            v = _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bloc)), choixBas),
+                             _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bloc + 8)), choixHaut));
+        } else {
+            v = _mm_i32gather_epi32(reinterpret_cast<const int*>(ligne), decalages, 1);
+        }
         decalages = _mm_add_epi32(decalages, pas4);
         const __m128i r = _mm_and_si128(v, octet), g = _mm_and_si128(_mm_srli_epi32(v, 8), octet),
                       b = _mm_and_si128(_mm_srli_epi32(v, 16), octet);
-        const D4 luma = lireQuatre(t.r, r) + lireQuatre(t.g, g) + lireQuatre(t.b, b);
+        // The tables' products, computed as they are: byte / 255.0, then
+        // times the weight (never fused: no FMA at this level).
+        const D4 luma = D4{0.2126, 0.2126, 0.2126, 0.2126} * unite(r) + D4{0.7152, 0.7152, 0.7152, 0.7152} * unite(g) +
+                        D4{0.0722, 0.0722, 0.0722, 0.0722} * unite(b);
         const __m128i mx = _mm_max_epi32(r, _mm_max_epi32(g, b));
         const __m128i avecZero =
             _mm_or_si128(_mm_cmpeq_epi32(r, zero), _mm_or_si128(_mm_cmpeq_epi32(g, zero), _mm_cmpeq_epi32(b, zero)));
