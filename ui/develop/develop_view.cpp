@@ -101,6 +101,7 @@ DevelopView::DevelopView(QWidget* parent)
       rendus_(std::make_unique<RenderScheduler>()),
       calques_(std::make_unique<CalquesDeveloppement>(toile_, *rendus_, [this] { update(); })),
       disposition_(std::make_unique<DispositionDeveloppement>()),
+      zoom_(this, toile_, *rendus_, *disposition_),
       panneau_(std::make_unique<PanneauEdition>()),
       pages_(std::make_unique<PagesOutils>()),
       construction_(std::make_unique<ConstructionPanneau>(this)) {
@@ -113,9 +114,13 @@ DevelopView::DevelopView(QWidget* parent)
                         .fenetre = [this] { return window(); },
                         .rendre = [this] { scheduleRender(); },
                         .zoomHorsRecadrage = [this] { return zoomActive(); },
-                        .demanderPleineResolution = [this] { demanderPleineResolution(); }});
+                        .demanderPleineResolution = [this] { rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn); }});
     relierConstruction();
     construireOutils();
+    zoom_.poserLiens({.recadrageActif = [this] { return recadrage_->actif(); },
+                      .quitterComparaison = [this] { avantApres_->poserMode(0); },
+                      .pleineResolution = [this] { rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn); },
+                      .zoomChange = [this] { emit zoomChange(); }});
     migrerEtatsRepli();
     construireOutilsRetouche();
     // The masks before crop: a gradient's press comes before the frame's.
@@ -357,7 +362,8 @@ void DevelopView::construireOutilsSections() {
          .poserControlesEdr = [this](QCheckBox* caseEdr, QLabel* note) { aides_->poserControles(caseEdr, note); },
          .pleineResolution =
              [this] {
-                 if (zoomActive() && !recadrage_->actif()) demanderPleineResolution();
+                 if (zoomActive() && !recadrage_->actif())
+                     rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn);
              }});
     auto* negatif = new OutilNegatif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(negatif);

@@ -159,7 +159,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     }
     if (outils_.deplacer(geste(e)) != nullptr) return;
     if (toile_.panEnCours()) {
-        deplacerPan(p.toPoint());
+        zoom_.deplacerPan(p.toPoint());
         return;
     }
     QWidget::mouseMoveEvent(e);

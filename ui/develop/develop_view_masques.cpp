@@ -27,7 +27,7 @@ void DevelopView::lierMasques() {
     l.apercuGeste = [this] { scheduleDragPreview(); };
     l.synchronisation = &synchronisationControles_;
     l.affiche = [this] {
-        if (!zoomActive() || recadrage_->actif()) return rectAjusteApercu();
+        if (!zoomActive() || recadrage_->actif()) return zoom_.rectAjusteApercu();
         return zoomDisplayRect().toRect();
     };
     l.recadrageActif = [this] { return recadrage_->actif(); };

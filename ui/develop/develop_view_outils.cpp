@@ -261,7 +261,7 @@ void DevelopView::construireOutilsCurseur() {
                                        .selections = selectionsIA_, .toile = &toile_};
     rail_ = new RailOutils(outils, this);
     outilsCurseur().poserLiens({.hote = this,
-                                .zoomeAuDelaAjuste = [this] { return zoomeAuDelaAjuste(); },
+                                .zoomeAuDelaAjuste = [this] { return zoom_.zoomeAuDelaAjuste(); },
                                 .entrerRecadrage = [this] { enterCropMode(); },
                                 .quitterRecadrage = [this] { leaveCropMode(true); },
                                 .terminerPages = [this] { terminerPagesOutils(); },

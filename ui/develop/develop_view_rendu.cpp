@@ -119,7 +119,7 @@ void DevelopView::setNeighbors(const QList<PhotoRecord>& voisins) {
 void DevelopView::lancerPrefetchVoisins() { rendus_->demanderRendu(session_.params(), RaisonRendu::Prefetch); }
 
 void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
-    const bool statutAvant = toile_.etapeStatutEnCours(zoomeAuDelaAjuste());
+    const bool statutAvant = toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste());
     const QString texteAvant = toile_.texteChargement();
     const VerdictApercu v = rendus_->prendreApercu(sortie, perimeVoie);
     if (v.rendu) {
@@ -143,7 +143,7 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
     // as it was: at most the status bar over the canvas, which shows whether
     // a step is under way, is painted again.
     if (v.image.isNull() && v.erreur.empty() && !rendus_->image().isNull() && toile_.texteChargement() == texteAvant) {
-        if (toile_.etapeStatutEnCours(zoomeAuDelaAjuste()) != statutAvant)
+        if (toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste()) != statutAvant)
             update(toile::barreStatut(imageZone()));
         return;
     }

@@ -49,171 +49,6 @@ QRect rectDans(const QWidget* vue, const QWidget* w) {
 
 } // namespace
 
-QRect DevelopView::imageZone() const {
-    const DispositionDeveloppement& dispo = *disposition_;
-    const int bas = dispo.panneauFilmstrip && dispo.panneauFilmstrip->isVisible()
-                        ? std::max(0, rectDans(this, dispo.panneauFilmstrip).top())
-                        : height();
-    if (verreflottant::actif()) return QRect(0, 0, width(), bas);
-    int gauche = 0;
-    if (dispo.colonnePresets && dispo.hotePresets && !dispo.hotePresets->isHidden()) {
-        const QRect h = rectDans(this, dispo.hotePresets);
-        gauche = h.left() + h.width();
-    }
-    const int droite = dispo.panneauDev ? rectDans(this, dispo.panneauDev).left() : width();
-    int haut = 0;
-    if (dispo.barreOutils) {
-        const QRect b = rectDans(this, dispo.barreOutils);
-        haut = b.top() + b.height();
-    }
-    return QRect(gauche, haut, std::max(0, droite - gauche), std::max(0, bas - haut));
-}
-
-QRect DevelopView::zoneLibre() const {
-    const DispositionDeveloppement& dispo = *disposition_;
-    const QRect z = imageZone();
-    if (verreflottant::actif()) {
-        int gauche = z.left();
-        if (dispo.colonnePresets && dispo.hotePresets && !dispo.hotePresets->isHidden()) {
-            const QRect h = rectDans(this, dispo.hotePresets);
-            gauche = h.left() + h.width();
-        }
-        const int droite =
-            dispo.panneauDev && dispo.panneauDev->isVisible() ? rectDans(this, dispo.panneauDev).left() : z.right() + 1;
-        if (droite - gauche >= 200) return toile::zoneAvecMarge(QRect(gauche, z.top(), droite - gauche, z.height()), true);
-    }
-    return toile::zoneAvecMarge(z, false);
-}
-
-double DevelopView::fitFactor() const {
-    return toile::facteurAjuste(toile_.tailleReference(rendus_->image().size()), zoneLibre());
-}
-
-double DevelopView::zoomFactor() const {
-    return toile_.facteurZoom(fitFactor());
-}
-
-bool DevelopView::zoomActive() const {
-    return toile_.zoomDemande() && !recadrage_->actif();
-}
-
-bool DevelopView::zoomeAuDelaAjuste() const {
-    return zoomActive() && zoomFactor() > fitFactor();
-}
-
-QRect DevelopView::rectAjusteApercu() const {
-    return toile::rectAjuste(rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size(), zoneLibre());
-}
-
-QRectF DevelopView::zoomDisplayRect() const {
-    return toile_.rectZoom(zoomFactor(), zoneLibre(), toile_.tailleReference(rendus_->image().size()));
-}
-
-std::array<double, 4> DevelopView::imagePointAtDev(const QPointF& point) const {
-    const QRectF r = zoomActive() ? zoomDisplayRect() : QRectF(rectAjusteApercu());
-    const toile::PointImage p = toile::pointImage(point, r);
-    return {p.x, p.y, p.w, p.h};
-}
-
-QRect DevelopView::annotTargetRect() const {
-    return zoomActive() ? toile::enPixels(zoomDisplayRect()) : rectAjusteApercu();
-}
-
-void DevelopView::demanderPleineResolution() {
-    rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn);
-}
-
-void DevelopView::setZoom(int niveau, const QPointF* ancre) {
-    if (recadrage_->actif()) return;
-    const std::array<double, 4> a = ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{0.5, 0.5, 0.0, 0.0};
-    toile_.poserZoom(std::clamp(niveau, 0, 3), 0.0);
-    toile_.effacerTuile();
-    if (toile_.niveauZoom() == 0) {
-        toile_.poserFocus(QPointF(0.5, 0.5));
-        toile_.arreterPan();
-        setCursor(Qt::ArrowCursor);
-    } else {
-        toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), zoomFactor(),
-                           toile_.tailleReference(rendus_->image().size()));
-        clampFocus();
-        setCursor(Qt::OpenHandCursor);
-        demanderPleineResolution();
-    }
-    update();
-    emit zoomChange();
-}
-
-void DevelopView::setZoomContinuous(double facteur, const QPointF* ancre) {
-    if (recadrage_->actif()) return;
-    avantApres_->poserMode(0);  // the side-by-side comparison needs the fit layout
-    const double ajuste = fitFactor();
-    const double x = std::clamp(facteur, 0.05, 4.0);
-    if (std::abs(x - ajuste) <= 0.01 * ajuste) {
-        toile_.poserZoomContinu(0.0);
-        setZoom(0, nullptr);
-        return;
-    }
-    const std::array<double, 4> a =
-        ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{toile_.focus().x(), toile_.focus().y(), 0.0, 0.0};
-    toile_.poserZoomContinu(x);
-    toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), x, toile_.tailleReference(rendus_->image().size()));
-    clampFocus();
-    if (x > ajuste) {
-        setCursor(Qt::OpenHandCursor);
-        demanderPleineResolution();
-    } else {
-        setCursor(Qt::ArrowCursor);
-    }
-    update();
-    emit zoomChange();
-}
-
-void DevelopView::zoomBy(double ratio) {
-    if (ratio <= 0.0 || recadrage_->actif()) return;
-    double base;
-    if (toile_.niveauZoom() <= 0 && !(toile_.zoomContinu() > 0.0))
-        base = fitFactor();
-    else if (toile_.zoomContinu() > 0.0)
-        base = toile_.zoomContinu();
-    else
-        base = toile::facteurNiveau(toile_.niveauZoom());
-    const QPointF c = toile::centre(zoneLibre());
-    setZoomContinuous(ratio * base, &c);
-}
-
-void DevelopView::clampFocus() {
-    const QPointF f =
-        toile::borneFocus(toile_.focus(), zoomFactor(), toile_.tailleReference(rendus_->image().size()), zoneLibre(),
-                          imageZone());
-    toile_.poserFocus(f);
-}
-
-void DevelopView::deplacerPan(const QPoint& pointeur) {
-    const QPoint d = toile_.avancerPan(pointeur);
-    if (!toile_.decalerFocus(QPointF(d), zoomFactor(), toile_.tailleReference(rendus_->image().size())))
-        return;
-    clampFocus();
-    update();
-}
-
-void DevelopView::synchroniserCurseurZoom() {
-    const DispositionDeveloppement& dispo = *disposition_;
-    if (!dispo.curseurTaillePhoto) return;
-    const double b = fitFactor();
-    double s = b;
-    int v = 0;
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) {
-        s = zoomFactor();
-        v = toile::positionCurseur(b, s, true);
-    }
-    {
-        const QSignalBlocker bloque(dispo.curseurTaillePhoto);
-        dispo.curseurTaillePhoto->setValue(v);
-    }
-    dispo.curseurTaillePhoto->setEnabled(!recadrage_->actif());
-    dispo.curseurTaillePhoto->setToolTip(tr("Taille de la photo\u00a0: %1 %").arg(std::lround(100.0 * s)));
-}
-
 void DevelopView::alignerPanneauImage() {
     const DispositionDeveloppement& dispo = *disposition_;
     if (!dispo.panneauDev || !dispo.hotePanneau || !dispo.rangeeHaut) return;
@@ -359,7 +194,7 @@ bool DevelopView::chargementEnCours() const {
     if (!session_.photo() || !toile_.chargement()) return false;
     if (toile::etapeEnCours(toile_.chargement()->etapeApercu.load())) return true;
     const int pleine = toile_.chargement()->etapePleineRes.load();
-    return zoomeAuDelaAjuste() && (toile::etapeEnCours(pleine) || pleine < 0 || pleine > 12);
+    return zoom_.zoomeAuDelaAjuste() && (toile::etapeEnCours(pleine) || pleine < 0 || pleine > 12);
 }
 
 void DevelopView::majZoneChargement() {
@@ -373,7 +208,7 @@ void DevelopView::majZoneChargement() {
         if (e0 != 0 && e0 != 8) {
             etape = e0;
             depuis = toile_.chargement()->changementApercuMs.load();
-        } else if (e1 != 0 && e1 != 8 && zoomeAuDelaAjuste()) {
+        } else if (e1 != 0 && e1 != 8 && zoom_.zoomeAuDelaAjuste()) {
             etape = e1;
             depuis = toile_.chargement()->changementPleineResMs.load();
         }
