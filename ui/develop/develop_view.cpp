@@ -102,6 +102,7 @@ DevelopView::DevelopView(QWidget* parent)
       calques_(std::make_unique<CalquesDeveloppement>(toile_, *rendus_, [this] { update(); })),
       disposition_(std::make_unique<DispositionDeveloppement>()),
       zoom_(this, toile_, *rendus_, *disposition_),
+      chargement_(this, session_, toile_, *rendus_, zoom_, *disposition_),
       panneau_(std::make_unique<PanneauEdition>()),
       pages_(std::make_unique<PagesOutils>()),
       construction_(std::make_unique<ConstructionPanneau>(this)) {
@@ -598,10 +599,11 @@ void DevelopView::construireBandeau(QVBoxLayout* racine) {
 }
 
 void DevelopView::construireIndicateurChargement() {
-    indicateur_ = new IndicateurChargement(this);
-    connect(indicateur_, &IndicateurChargement::tic, this, &DevelopView::majZoneChargement);
-    connect(indicateur_, &IndicateurChargement::arretDemande, this, [this] {
-        if (toile_.demanderArretChargement()) indicateur_->marquerArretDemande();
+    auto* indicateur = new IndicateurChargement(this);
+    chargement_.poserOutils(indicateur, avantApres_, [this] { ordonnerSurcouches(); });
+    connect(indicateur, &IndicateurChargement::tic, this, [this] { chargement_.majZone(); });
+    connect(indicateur, &IndicateurChargement::arretDemande, this, [this, indicateur] {
+        if (toile_.demanderArretChargement()) indicateur->marquerArretDemande();
     });
 }
 

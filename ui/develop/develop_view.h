@@ -47,6 +47,7 @@
 #include "engine/ops/tone_color/white_balance.h"
 #include "ai/segmenteur_semantique.h"
 #include "ui/develop/develop_canvas.h"
+#include "ui/develop/chargement_toile.h"
 #include "ui/develop/zoom_toile.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -280,10 +281,11 @@ public:
     QStringList sectionIdsInOrder() const;
 
     // ---- Loading stages, status relay and render refusal
-    void publierChargement(int piste, int etape);
-    void majZoneChargement();
-    void placerIndicateurChargement();
-    bool chargementEnCours() const;
+    ChargementToile& chargement() { return chargement_; }
+    void publierChargement(int piste, int etape) { chargement_.publier(piste, etape); }
+    void majZoneChargement() { chargement_.majZone(); }
+    void placerIndicateurChargement() { chargement_.placerIndicateur(); }
+    bool chargementEnCours() const { return chargement_.enCours(); }
     void relayerStatut();
     void afficherRefusRendu(const std::string& raison);
 
@@ -444,7 +446,7 @@ public:
     // ---- Accessors for automated checks (never used by the program)
     // Canvas
     // The loading indicator (a child of the view).
-    IndicateurChargement* indicateurChargement() const { return indicateur_; }
+    IndicateurChargement* indicateurChargement() const { return chargement_.indicateur(); }
     // The settings the last commit replaced, and whether a white-balance
     // pick led to it (what the window's settings synchronisation reads).
     const engine::DevelopParams& reglagesAvantCommit() const { return session_.reglagesAvantCommit(); }
@@ -657,9 +659,6 @@ private:
     void montrerApercu(const VerdictApercu& verdict);
     void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
-    // ---- Loading stages wired by the constructor
-    void publierEtapeBase();
-    void publierEtapeMaster();
 
 
 
@@ -684,7 +683,6 @@ private:
     // child widget).
     OutilAidesAffichage* aides_ = nullptr;
     std::unique_ptr<DiagnosticsRendu> diag_;
-    IndicateurChargement* indicateur_ = nullptr;
 
     // Tools of the page (children of the view): before/after and reference,
     // pickers and loupe, crop and straighten, heal, annotations.
@@ -704,6 +702,8 @@ private:
     std::unique_ptr<DispositionDeveloppement> disposition_;
     // Zoom and pan over the canvas, laid out by disposition_.
     ZoomToile zoom_;
+    // The loading stages shown on the canvas and its loading indicator.
+    ChargementToile chargement_;
     // ==== The edit panel: sections, groups, controls and the tool rail.
     std::unique_ptr<PanneauEdition> panneau_;
     // The live edit path of every control of the pages.

@@ -62,7 +62,7 @@ bool DevelopView::appuiSurSurcouche(const QPointF& p) const {
     const QWidget* w = childAt(p.toPoint());
     if (w == nullptr) return false;
     return estDans(w, disposition_->barreOutils) || estDans(w, findChild<QWidget*>(QStringLiteral("epreuvageEcran"))) ||
-           estDans(w, indicateur_);
+           estDans(w, chargement_.indicateur());
 }
 
 bool DevelopView::pointeurSurPanneau(const QPointF& p) const {

@@ -61,7 +61,7 @@ void DevelopView::relierRendus() {
     });
     connect(r, &RenderScheduler::renduRefuse, this, &DevelopView::afficherRefusRendu);
     connect(r, &RenderScheduler::renduLance, this, [this] {
-        if (indicateur_ != nullptr) indicateur_->armerMinuteur();
+        if (chargement_.indicateur() != nullptr) chargement_.indicateur()->armerMinuteur();
     });
     connect(r, &RenderScheduler::pleineResInvalidee, this, [this] { toile_.invaliderPleineRes(); });
     connect(r, &RenderScheduler::apercuFini, this, &DevelopView::onRenderFinished);
@@ -90,7 +90,7 @@ void DevelopView::relierRendus() {
         rendus_->messageRendu() = tr("Décodage 1:1 impossible");
         update();
     });
-    connect(r, &RenderScheduler::maitreCharge, this, &DevelopView::publierEtapeMaster);
+    connect(r, &RenderScheduler::maitreCharge, this, [this] { chargement_.publierEtapeMaster(); });
     connect(r, &RenderScheduler::pleineResInutile, this, [this] {
         if (!toile_.chargement()) return;
         toile_.chargement()->publier(1, 0);
@@ -99,7 +99,7 @@ void DevelopView::relierRendus() {
     connect(r, &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
     connect(r, &RenderScheduler::baseChargee, this, [this] {
         onBaseLoaded();
-        publierEtapeBase();
+        chargement_.publierEtapeBase();
     });
 }
 

@@ -1,9 +1,7 @@
-// The develop view's own canvas duties: zoom, pan and canvas coordinates
-// (the image and free zones, the fit and zoom factors, the focus point,
-// widget points mapped to image points, the photo-size slider, the upkeep of
-// the image zone), the loading stages with their texts, the glass spacing
-// re-applied on an appearance change and the stacking of the overlays that
-// float over the canvas.
+// The develop view's own canvas duties: the layout of the tool bar, presets
+// column and panel around the image zone, the relay of final status texts,
+// render refusals, the glass spacing re-applied on an appearance change and
+// the stacking of the overlays that float over the canvas.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
@@ -168,100 +166,7 @@ bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) con
                                               a[1], x, y);
 }
 
-// ==== Loading stages of the develop view: what the loading indicator
-// (indicateur_chargement.h) and the canvas's loading text show of the stages
-// the background jobs publish, the relay of final status texts, render
-// refusals, and the texts of model downloads.
-
-namespace {
-
-qint64 maintenantMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-const QString kNbspChargement = QStringLiteral("\u00a0");
-
-} // namespace
-
-void DevelopView::publierChargement(int piste, int etape) {
-    if (!toile_.chargement()) return;
-    toile_.chargement()->publier(piste, etape);
-    majZoneChargement();
-}
-
-bool DevelopView::chargementEnCours() const {
-    if (!session_.photo() || !toile_.chargement()) return false;
-    if (toile::etapeEnCours(toile_.chargement()->etapeApercu.load())) return true;
-    const int pleine = toile_.chargement()->etapePleineRes.load();
-    return zoom_.zoomeAuDelaAjuste() && (toile::etapeEnCours(pleine) || pleine < 0 || pleine > 12);
-}
-
-void DevelopView::majZoneChargement() {
-    QString texte;
-    bool nuage = false;
-    if (session_.photo() && toile_.chargement()) {
-        const int e0 = toile_.chargement()->etapeApercu.load();
-        const int e1 = toile_.chargement()->etapePleineRes.load();
-        int etape = 0;
-        qint64 depuis = 0;
-        if (e0 != 0 && e0 != 8) {
-            etape = e0;
-            depuis = toile_.chargement()->changementApercuMs.load();
-        } else if (e1 != 0 && e1 != 8 && zoom_.zoomeAuDelaAjuste()) {
-            etape = e1;
-            depuis = toile_.chargement()->changementPleineResMs.load();
-        }
-        texte = toile::texteEtape(etape, toile_.chargement()->tailleTelechargement.load(), maintenantMs() - depuis);
-        nuage = etape == toile::EtapeNuage;
-    }
-    // A refused before render is waited for no longer.
-    const bool attenteAvant = session_.photo() && avantApres_->image().isNull() && !zoomActive() &&
-                              (avantApres_->actif() || avantApres_->mode() != 0) &&
-                              (avantApres_->enCours() || !avantApres_->demande());
-    const bool enCours = chargementEnCours();
-    bool afficher = enCours || attenteAvant;
-    const QString modeDemo = indicateur_ != nullptr ? indicateur_->modeDemo() : QString();
-    const bool demo = !modeDemo.isEmpty();
-    if (demo) {
-        afficher = true;
-        nuage = modeDemo.startsWith(QStringLiteral("nuage"));
-        texte = nuage ? tr("téléchargement depuis le cloud (24,6%1Mo)… 4%1s").arg(kNbspChargement)
-                      : tr("décodage… 3%1s").arg(kNbspChargement);
-    }
-
-    if (indicateur_ != nullptr && afficher) {
-        QString montre = texte;
-        if (montre.isEmpty())
-            montre = attenteAvant ? tr("Avant/après%1: calcul de la référence…").arg(kNbspChargement) : tr("Chargement…");
-        montre[0] = montre[0].toUpper();
-        if (rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoomActive())
-            montre += QStringLiteral("  \u00b7  ") + tr("aperçu en cache");
-        const qint64 taille =
-            demo ? 24600000 : (toile_.chargement() ? toile_.chargement()->tailleTelechargement.load() : 0);
-        indicateur_->montrer(montre, nuage, taille);
-    } else if (indicateur_ != nullptr) {
-        indicateur_->cacher();
-    }
-    placerIndicateurChargement();
-    if (!enCours && indicateur_ != nullptr) indicateur_->arreterMinuteur();
-
-    if (demo) {
-        if (!toile_.texteChargement().isEmpty()) {
-            toile_.poserTexteChargement(QString());
-            update();
-        }
-    } else if (texte != toile_.texteChargement()) {
-        toile_.poserTexteChargement(texte);
-        update();
-    }
-}
-
-void DevelopView::placerIndicateurChargement() {
-    if (indicateur_ == nullptr || indicateur_->isHidden()) return;
-    indicateur_->placer(disposition_->barreOutils, imageZone());
-    ordonnerSurcouches();  // the indicator stays over the canvas and its bars
-}
+// ==== The relay of final status texts and render refusals.
 
 void DevelopView::relayerStatut() {
     if (rendus_->messageRendu() == toile_.dernierStatutRelaye()) return;
@@ -284,35 +189,6 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     rendus_->messageRendu() = tr("Rendu indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(raison)));
     emit displayImageChanged(QImage());
     update();
-}
-
-void DevelopView::publierEtapeBase() {
-    if (session_.photo() && toile_.chargement()) {
-        // Only a load that has not reached its first render speaks for the
-        // photo: a late completion must not mark a later load as failed.
-        const int e0 = toile_.chargement()->etapeApercu.load();
-        if (!rendus_->base() && e0 >= toile::EtapeOuverture && e0 <= toile::EtapeDecodage) {
-            toile_.chargement()->publier(0, toile_.chargement()->arretDemande.load() ? toile::EtapeTelechargementArrete
-                                                                             : toile::EtapeDecodageImpossible);
-            majZoneChargement();
-            rendus_->messageRendu().clear();
-        }
-    }
-    majZoneChargement();
-}
-
-void DevelopView::publierEtapeMaster() {
-    if (session_.photo() && toile_.chargement() && rendus_->maitreDeLaPhoto()) {
-        if (!rendus_->maitre().image) {
-            toile_.chargement()->publier(1, toile::EtapePleinImpossible);
-            majZoneChargement();
-            rendus_->messageRendu().clear();
-        } else if (!zoomActive()) {
-            toile_.chargement()->publier(1, toile::EtapeAucune);
-            majZoneChargement();
-        }
-    }
-    majZoneChargement();
 }
 
 // ---- Floating glass and the overlays' stacking
@@ -344,7 +220,7 @@ void DevelopView::actualiserVerre() {
 }
 
 void DevelopView::ordonnerSurcouches() {
-    const QList<QWidget*> surcouches = {disposition_->barreOutils, disposition_->boutonEpreuvage, indicateur_};
+    const QList<QWidget*> surcouches = {disposition_->barreOutils, disposition_->boutonEpreuvage, chargement_.indicateur()};
     // Children are listed from the bottom of the stack to its top.
     int attendue = 0;
     bool correct = true;
