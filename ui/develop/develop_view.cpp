@@ -798,7 +798,7 @@ void DevelopView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
     if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
-    placerIndicateurChargement();
+    chargement_.placerIndicateur();
     placerBandeauProxy();
     synchroniserCurseurZoom();
     if (epreuvage_ != nullptr) epreuvage_->placerDansZone();

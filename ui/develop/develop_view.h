@@ -284,8 +284,6 @@ public:
     ChargementToile& chargement() { return chargement_; }
     void publierChargement(int piste, int etape) { chargement_.publier(piste, etape); }
     void majZoneChargement() { chargement_.majZone(); }
-    void placerIndicateurChargement() { chargement_.placerIndicateur(); }
-    bool chargementEnCours() const { return chargement_.enCours(); }
     void relayerStatut();
     void afficherRefusRendu(const std::string& raison);
 

@@ -120,7 +120,7 @@ void DevelopView::alignerPanneauImage() {
         }
     }
 
-    placerIndicateurChargement();
+    chargement_.placerIndicateur();
     placerBandeauProxy();
     ordonnerSurcouches();
 

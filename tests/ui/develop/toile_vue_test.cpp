@@ -175,7 +175,7 @@ TEST_F(ToileVue, EtapesPublieesUneFoisParChangement) {
     vue_->canvas().poserChargement(nullptr);
     EXPECT_TRUE(vue_->canvas().etapesPubliees().isEmpty());
     vue_->publierChargement(0, 3);  // no record: nothing happens
-    EXPECT_FALSE(vue_->chargementEnCours());
+    EXPECT_FALSE(vue_->chargement().enCours());
 }
 
 TEST_F(ToileVue, DecodageLongEtEchec) {
@@ -190,7 +190,7 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
     EXPECT_TRUE(indicateur->isVisible());
     EXPECT_EQ(indicateur->toolTip(), attendu);
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage… 3") + kNbVue + QStringLiteral("s"));
-    EXPECT_TRUE(vue_->chargementEnCours());
+    EXPECT_TRUE(vue_->chargement().enCours());
     EXPECT_FALSE(vue_->indicateurChargement()->boutonStop()->isVisible());
     // The indicator sits at the top right of the image zone.
     const QRect z = vue_->imageZone();
@@ -233,11 +233,11 @@ TEST_F(ToileVue, EtapePleineResolutionSeulementAuZoom) {
     arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
     etat->publier(0, 8);
     vue_->publierChargement(1, 6);
-    EXPECT_FALSE(vue_->chargementEnCours());
+    EXPECT_FALSE(vue_->chargement().enCours());
     EXPECT_TRUE(vue_->canvas().texteChargement().isEmpty());
     vue_->setZoom(1, nullptr);
     vue_->majZoneChargement();
-    EXPECT_TRUE(vue_->chargementEnCours());
+    EXPECT_TRUE(vue_->chargement().enCours());
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage 1:1…"));
     vue_->setZoom(0, nullptr);
     vue_->majZoneChargement();
@@ -431,7 +431,7 @@ TEST_F(ToileVue, BarreDOutilsEtIndicateur) {
     auto etat = ouvrir();
     vue_->publierChargement(0, 3);
     barre->layout()->activate();
-    vue_->placerIndicateurChargement();
+    vue_->chargement().placerIndicateur();
     QWidget* indicateur = vue_->indicateurChargement();
     ASSERT_TRUE(indicateur->isVisible());
     const QRect g = indicateur->geometry();
