@@ -101,6 +101,8 @@ DevelopView::DevelopView(QWidget* parent)
       rendus_(std::make_unique<RenderScheduler>()),
       calques_(std::make_unique<CalquesDeveloppement>(toile_, *rendus_, [this] { update(); })),
       disposition_(std::make_unique<DispositionDeveloppement>()),
+      zoom_(this, toile_, *rendus_, *disposition_),
+      chargement_(this, session_, toile_, *rendus_, zoom_, *disposition_),
       panneau_(std::make_unique<PanneauEdition>()),
       pages_(std::make_unique<PagesOutils>()),
       construction_(std::make_unique<ConstructionPanneau>(this)) {
@@ -113,9 +115,13 @@ DevelopView::DevelopView(QWidget* parent)
                         .fenetre = [this] { return window(); },
                         .rendre = [this] { scheduleRender(); },
                         .zoomHorsRecadrage = [this] { return zoomActive(); },
-                        .demanderPleineResolution = [this] { demanderPleineResolution(); }});
+                        .demanderPleineResolution = [this] { rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn); }});
     relierConstruction();
     construireOutils();
+    zoom_.poserLiens({.recadrageActif = [this] { return recadrage_->actif(); },
+                      .quitterComparaison = [this] { avantApres_->poserMode(0); },
+                      .pleineResolution = [this] { rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn); },
+                      .zoomChange = [this] { emit zoomChange(); }});
     migrerEtatsRepli();
     construireOutilsRetouche();
     // The masks before crop: a gradient's press comes before the frame's.
@@ -357,7 +363,8 @@ void DevelopView::construireOutilsSections() {
          .poserControlesEdr = [this](QCheckBox* caseEdr, QLabel* note) { aides_->poserControles(caseEdr, note); },
          .pleineResolution =
              [this] {
-                 if (zoomActive() && !recadrage_->actif()) demanderPleineResolution();
+                 if (zoomActive() && !recadrage_->actif())
+                     rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn);
              }});
     auto* negatif = new OutilNegatif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(negatif);
@@ -592,10 +599,11 @@ void DevelopView::construireBandeau(QVBoxLayout* racine) {
 }
 
 void DevelopView::construireIndicateurChargement() {
-    indicateur_ = new IndicateurChargement(this);
-    connect(indicateur_, &IndicateurChargement::tic, this, &DevelopView::majZoneChargement);
-    connect(indicateur_, &IndicateurChargement::arretDemande, this, [this] {
-        if (toile_.demanderArretChargement()) indicateur_->marquerArretDemande();
+    auto* indicateur = new IndicateurChargement(this);
+    chargement_.poserOutils(indicateur, avantApres_, [this] { ordonnerSurcouches(); });
+    connect(indicateur, &IndicateurChargement::tic, this, [this] { chargement_.majZone(); });
+    connect(indicateur, &IndicateurChargement::arretDemande, this, [this, indicateur] {
+        if (toile_.demanderArretChargement()) indicateur->marquerArretDemande();
     });
 }
 
@@ -790,7 +798,7 @@ void DevelopView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
     if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
-    placerIndicateurChargement();
+    chargement_.placerIndicateur();
     placerBandeauProxy();
     synchroniserCurseurZoom();
     if (epreuvage_ != nullptr) epreuvage_->placerDansZone();

@@ -47,6 +47,8 @@
 #include "engine/ops/tone_color/white_balance.h"
 #include "ai/segmenteur_semantique.h"
 #include "ui/develop/develop_canvas.h"
+#include "ui/develop/chargement_toile.h"
+#include "ui/develop/zoom_toile.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/tools/epreuvage/epreuvage.h"
@@ -251,24 +253,24 @@ public:
     // The canvas state: zoom, focus, the zoom tile and 1:1 render on display.
     DevelopCanvas& canvas() { return toile_; }
     const DevelopCanvas& canvas() const { return toile_; }
-    QRect imageZone() const;
+    // Zoom, pan and the canvas's coordinates.
+    ZoomToile& zoom() { return zoom_; }
+    const ZoomToile& zoom() const { return zoom_; }
+    QRect imageZone() const { return zoom_.imageZone(); }
     // What a new gesture preview repaints.
     QRect zoneApercuGeste() const;
-    QRect zoneLibre() const;
-    // The preview (3 x 2 without one) fitted into the free zone.
-    QRect rectAjusteApercu() const;
-    double fitFactor() const;
-    double zoomFactor() const;
-    bool zoomActive() const;
-    // Normalised point (x, y) and displayed size (w, h) under a widget point.
-    std::array<double, 4> imagePointAtDev(const QPointF& point) const;
-    QRect annotTargetRect() const;
-    QRectF zoomDisplayRect() const;
-    void setZoom(int niveau, const QPointF* ancre = nullptr);
-    void setZoomContinuous(double facteur, const QPointF* ancre = nullptr);
-    void zoomBy(double ratio);
-    void clampFocus();
-    void synchroniserCurseurZoom();
+    QRect zoneLibre() const { return zoom_.zoneLibre(); }
+    double fitFactor() const { return zoom_.fitFactor(); }
+    double zoomFactor() const { return zoom_.zoomFactor(); }
+    bool zoomActive() const { return zoom_.zoomActive(); }
+    std::array<double, 4> imagePointAtDev(const QPointF& point) const { return zoom_.imagePointAtDev(point); }
+    QRect annotTargetRect() const { return zoom_.annotTargetRect(); }
+    QRectF zoomDisplayRect() const { return zoom_.zoomDisplayRect(); }
+    void setZoom(int niveau, const QPointF* ancre = nullptr) { zoom_.setZoom(niveau, ancre); }
+    void setZoomContinuous(double facteur, const QPointF* ancre = nullptr) { zoom_.setZoomContinuous(facteur, ancre); }
+    void zoomBy(double ratio) { zoom_.zoomBy(ratio); }
+    void clampFocus() { zoom_.clampFocus(); }
+    void synchroniserCurseurZoom() { zoom_.synchroniserCurseurZoom(); }
     void alignerPanneauImage();
     void relayerZoneImage();
 
@@ -279,10 +281,9 @@ public:
     QStringList sectionIdsInOrder() const;
 
     // ---- Loading stages, status relay and render refusal
-    void publierChargement(int piste, int etape);
-    void majZoneChargement();
-    void placerIndicateurChargement();
-    bool chargementEnCours() const;
+    ChargementToile& chargement() { return chargement_; }
+    void publierChargement(int piste, int etape) { chargement_.publier(piste, etape); }
+    void majZoneChargement() { chargement_.majZone(); }
     void relayerStatut();
     void afficherRefusRendu(const std::string& raison);
 
@@ -440,10 +441,8 @@ public:
 
     // ---- Accessors for automated checks (never used by the program)
     // Canvas
-    // One pointer move of a pan drag (widget pixels, rounded).
-    void deplacerPan(const QPoint& pointeur);
     // The loading indicator (a child of the view).
-    IndicateurChargement* indicateurChargement() const { return indicateur_; }
+    IndicateurChargement* indicateurChargement() const { return chargement_.indicateur(); }
     // The settings the last commit replaced, and whether a white-balance
     // pick led to it (what the window's settings synchronisation reads).
     const engine::DevelopParams& reglagesAvantCommit() const { return session_.reglagesAvantCommit(); }
@@ -650,9 +649,6 @@ private:
     void montrerApercu(const VerdictApercu& verdict);
     void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
-    // ---- Loading stages wired by the constructor
-    void publierEtapeBase();
-    void publierEtapeMaster();
 
 
 
@@ -677,7 +673,6 @@ private:
     // child widget).
     OutilAidesAffichage* aides_ = nullptr;
     std::unique_ptr<DiagnosticsRendu> diag_;
-    IndicateurChargement* indicateur_ = nullptr;
 
     // Tools of the page (children of the view): before/after and reference,
     // pickers and loupe, crop and straighten, heal, annotations.
@@ -695,6 +690,10 @@ private:
 
     // ==== Layout shell: its widgets and the view's actions.
     std::unique_ptr<DispositionDeveloppement> disposition_;
+    // Zoom and pan over the canvas, laid out by disposition_.
+    ZoomToile zoom_;
+    // The loading stages shown on the canvas and its loading indicator.
+    ChargementToile chargement_;
     // ==== The edit panel: sections, groups, controls and the tool rail.
     std::unique_ptr<PanneauEdition> panneau_;
     // The live edit path of every control of the pages.
@@ -726,10 +725,6 @@ private:
     OutilExport* export_ = nullptr;
 
     // Canvas
-    // Zoomed in with a factor above the fit factor.
-    bool zoomeAuDelaAjuste() const;
-    // A zoom beyond fit: the 1:1 render is stale; its timer or the master load starts.
-    void demanderPleineResolution();
     void placerBandeauProxy();
     // The before image is shown instead of the render.
     bool montreAvant() const;

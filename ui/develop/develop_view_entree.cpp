@@ -62,7 +62,7 @@ bool DevelopView::appuiSurSurcouche(const QPointF& p) const {
     const QWidget* w = childAt(p.toPoint());
     if (w == nullptr) return false;
     return estDans(w, disposition_->barreOutils) || estDans(w, findChild<QWidget*>(QStringLiteral("epreuvageEcran"))) ||
-           estDans(w, indicateur_);
+           estDans(w, chargement_.indicateur());
 }
 
 bool DevelopView::pointeurSurPanneau(const QPointF& p) const {
@@ -159,7 +159,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     }
     if (outils_.deplacer(geste(e)) != nullptr) return;
     if (toile_.panEnCours()) {
-        deplacerPan(p.toPoint());
+        zoom_.deplacerPan(p.toPoint());
         return;
     }
     QWidget::mouseMoveEvent(e);

@@ -269,7 +269,7 @@ void DevelopView::construireOutilsCurseur() {
                                        .avantApres = avantApres_};
     rail_ = new RailOutils(outils, this);
     outilsCurseur().poserLiens({.hote = this,
-                                .zoomeAuDelaAjuste = [this] { return zoomeAuDelaAjuste(); },
+                                .zoomeAuDelaAjuste = [this] { return zoom_.zoomeAuDelaAjuste(); },
                                 .entrerRecadrage = [this] { enterCropMode(); },
                                 .quitterRecadrage = [this] { leaveCropMode(true); },
                                 .terminerPages = [this] { terminerPagesOutils(); },
@@ -540,7 +540,7 @@ void DevelopView::lierMasques() {
     l.apercuGeste = [this] { scheduleDragPreview(); };
     l.synchronisation = &synchronisationControles_;
     l.affiche = [this] {
-        if (!zoomActive() || recadrage_->actif()) return rectAjusteApercu();
+        if (!zoomActive() || recadrage_->actif()) return zoom_.rectAjusteApercu();
         return zoomDisplayRect().toRect();
     };
     l.recadrageActif = [this] { return recadrage_->actif(); };

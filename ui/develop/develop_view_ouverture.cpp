@@ -56,7 +56,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     rendus_->nouvellePhoto();
 
     toile_.poserChargement(std::make_shared<EtatChargement>());
-    indicateur_->nouvellePhoto();
+    chargement_.indicateur()->nouvellePhoto();
 
     disposition_->bandeauProxy->hide();
     session_.setPhoto(photo);
@@ -75,7 +75,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     annotations_->synchroniserBoutons();
 
     publierChargement(0, 1);
-    if (indicateur_ != nullptr) indicateur_->armerMinuteur();
+    if (chargement_.indicateur() != nullptr) chargement_.indicateur()->armerMinuteur();
     // A neighbour the prefetch rendered, or a photo seen a moment ago, shows
     // its kept render at once; others the preview store's or the file's own.
     if (rendus_->prendreRenduGarde(effectiveRenderParams()))

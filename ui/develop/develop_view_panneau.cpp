@@ -385,8 +385,8 @@ void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
     if (occupe) {
         bouton->setEnabled(false);
         if (!pe.occupes.boutonsOccupes.contains(bouton)) pe.occupes.boutonsOccupes.append(bouton);
-        indicateur_->poserAngleRondCalcul(pe.occupes.angleRond);
-        indicateur_->peindreRondCalcul(bouton);
+        chargement_.indicateur()->poserAngleRondCalcul(pe.occupes.angleRond);
+        chargement_.indicateur()->peindreRondCalcul(bouton);
         if (pe.occupes.minuteurRond == nullptr) {
             pe.occupes.minuteurRond = new QTimer(this);
             pe.occupes.minuteurRond->setInterval(40);
@@ -394,8 +394,8 @@ void DevelopView::marquerBoutonCalcul(QPushButton* bouton, bool occupe) {
                 BoutonsOccupes& p = panneau_->occupes;
                 p.angleRond = std::fmod(p.angleRond + 9.6, 360.0);
                 p.boutonsOccupes.removeAll(QPointer<QPushButton>());
-                indicateur_->poserAngleRondCalcul(p.angleRond);
-                for (const QPointer<QPushButton>& b : std::as_const(p.boutonsOccupes)) indicateur_->peindreRondCalcul(b);
+                chargement_.indicateur()->poserAngleRondCalcul(p.angleRond);
+                for (const QPointer<QPushButton>& b : std::as_const(p.boutonsOccupes)) chargement_.indicateur()->peindreRondCalcul(b);
                 if (p.boutonsOccupes.isEmpty()) p.minuteurRond->stop();
             });
         }

@@ -57,7 +57,7 @@ void DevelopView::relierRendus() {
     });
     connect(r, &RenderScheduler::renduRefuse, this, &DevelopView::afficherRefusRendu);
     connect(r, &RenderScheduler::renduLance, this, [this] {
-        if (indicateur_ != nullptr) indicateur_->armerMinuteur();
+        if (chargement_.indicateur() != nullptr) chargement_.indicateur()->armerMinuteur();
     });
     connect(r, &RenderScheduler::pleineResInvalidee, this, [this] { toile_.invaliderPleineRes(); });
     connect(r, &RenderScheduler::apercuFini, this, &DevelopView::onRenderFinished);
@@ -86,7 +86,7 @@ void DevelopView::relierRendus() {
         rendus_->messageRendu() = tr("Décodage 1:1 impossible");
         update();
     });
-    connect(r, &RenderScheduler::maitreCharge, this, &DevelopView::publierEtapeMaster);
+    connect(r, &RenderScheduler::maitreCharge, this, [this] { chargement_.publierEtapeMaster(); });
     connect(r, &RenderScheduler::pleineResInutile, this, [this] {
         if (!toile_.chargement()) return;
         toile_.chargement()->publier(1, 0);
@@ -95,7 +95,7 @@ void DevelopView::relierRendus() {
     connect(r, &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
     connect(r, &RenderScheduler::baseChargee, this, [this] {
         onBaseLoaded();
-        publierEtapeBase();
+        chargement_.publierEtapeBase();
     });
 }
 
@@ -115,7 +115,7 @@ void DevelopView::setNeighbors(const QList<PhotoRecord>& voisins) {
 void DevelopView::lancerPrefetchVoisins() { rendus_->demanderRendu(session_.params(), RaisonRendu::Prefetch); }
 
 void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
-    const bool statutAvant = toile_.etapeStatutEnCours(zoomeAuDelaAjuste());
+    const bool statutAvant = toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste());
     const QString texteAvant = toile_.texteChargement();
     const VerdictApercu v = rendus_->prendreApercu(sortie, perimeVoie);
     if (v.rendu) {
@@ -139,7 +139,7 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
     // as it was: at most the status bar over the canvas, which shows whether
     // a step is under way, is painted again.
     if (v.image.isNull() && v.erreur.empty() && !rendus_->image().isNull() && toile_.texteChargement() == texteAvant) {
-        if (toile_.etapeStatutEnCours(zoomeAuDelaAjuste()) != statutAvant)
+        if (toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste()) != statutAvant)
             update(toile::barreStatut(imageZone()));
         return;
     }

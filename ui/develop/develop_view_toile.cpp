@@ -1,9 +1,7 @@
-// The develop view's own canvas duties: zoom, pan and canvas coordinates
-// (the image and free zones, the fit and zoom factors, the focus point,
-// widget points mapped to image points, the photo-size slider, the upkeep of
-// the image zone), the loading stages with their texts, the glass spacing
-// re-applied on an appearance change and the stacking of the overlays that
-// float over the canvas.
+// The develop view's own canvas duties: the layout of the tool bar, presets
+// column and panel around the image zone, the relay of final status texts,
+// render refusals, the glass spacing re-applied on an appearance change and
+// the stacking of the overlays that float over the canvas.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/disposition_developpement.h"
@@ -48,171 +46,6 @@ QRect rectDans(const QWidget* vue, const QWidget* w) {
 }
 
 } // namespace
-
-QRect DevelopView::imageZone() const {
-    const DispositionDeveloppement& dispo = *disposition_;
-    const int bas = dispo.panneauFilmstrip && dispo.panneauFilmstrip->isVisible()
-                        ? std::max(0, rectDans(this, dispo.panneauFilmstrip).top())
-                        : height();
-    if (verreflottant::actif()) return QRect(0, 0, width(), bas);
-    int gauche = 0;
-    if (dispo.colonnePresets && dispo.hotePresets && !dispo.hotePresets->isHidden()) {
-        const QRect h = rectDans(this, dispo.hotePresets);
-        gauche = h.left() + h.width();
-    }
-    const int droite = dispo.panneauDev ? rectDans(this, dispo.panneauDev).left() : width();
-    int haut = 0;
-    if (dispo.barreOutils) {
-        const QRect b = rectDans(this, dispo.barreOutils);
-        haut = b.top() + b.height();
-    }
-    return QRect(gauche, haut, std::max(0, droite - gauche), std::max(0, bas - haut));
-}
-
-QRect DevelopView::zoneLibre() const {
-    const DispositionDeveloppement& dispo = *disposition_;
-    const QRect z = imageZone();
-    if (verreflottant::actif()) {
-        int gauche = z.left();
-        if (dispo.colonnePresets && dispo.hotePresets && !dispo.hotePresets->isHidden()) {
-            const QRect h = rectDans(this, dispo.hotePresets);
-            gauche = h.left() + h.width();
-        }
-        const int droite =
-            dispo.panneauDev && dispo.panneauDev->isVisible() ? rectDans(this, dispo.panneauDev).left() : z.right() + 1;
-        if (droite - gauche >= 200) return toile::zoneAvecMarge(QRect(gauche, z.top(), droite - gauche, z.height()), true);
-    }
-    return toile::zoneAvecMarge(z, false);
-}
-
-double DevelopView::fitFactor() const {
-    return toile::facteurAjuste(toile_.tailleReference(rendus_->image().size()), zoneLibre());
-}
-
-double DevelopView::zoomFactor() const {
-    return toile_.facteurZoom(fitFactor());
-}
-
-bool DevelopView::zoomActive() const {
-    return toile_.zoomDemande() && !recadrage_->actif();
-}
-
-bool DevelopView::zoomeAuDelaAjuste() const {
-    return zoomActive() && zoomFactor() > fitFactor();
-}
-
-QRect DevelopView::rectAjusteApercu() const {
-    return toile::rectAjuste(rendus_->image().isNull() ? QSize(3, 2) : rendus_->image().size(), zoneLibre());
-}
-
-QRectF DevelopView::zoomDisplayRect() const {
-    return toile_.rectZoom(zoomFactor(), zoneLibre(), toile_.tailleReference(rendus_->image().size()));
-}
-
-std::array<double, 4> DevelopView::imagePointAtDev(const QPointF& point) const {
-    const QRectF r = zoomActive() ? zoomDisplayRect() : QRectF(rectAjusteApercu());
-    const toile::PointImage p = toile::pointImage(point, r);
-    return {p.x, p.y, p.w, p.h};
-}
-
-QRect DevelopView::annotTargetRect() const {
-    return zoomActive() ? toile::enPixels(zoomDisplayRect()) : rectAjusteApercu();
-}
-
-void DevelopView::demanderPleineResolution() {
-    rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn);
-}
-
-void DevelopView::setZoom(int niveau, const QPointF* ancre) {
-    if (recadrage_->actif()) return;
-    const std::array<double, 4> a = ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{0.5, 0.5, 0.0, 0.0};
-    toile_.poserZoom(std::clamp(niveau, 0, 3), 0.0);
-    toile_.effacerTuile();
-    if (toile_.niveauZoom() == 0) {
-        toile_.poserFocus(QPointF(0.5, 0.5));
-        toile_.arreterPan();
-        setCursor(Qt::ArrowCursor);
-    } else {
-        toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), zoomFactor(),
-                           toile_.tailleReference(rendus_->image().size()));
-        clampFocus();
-        setCursor(Qt::OpenHandCursor);
-        demanderPleineResolution();
-    }
-    update();
-    emit zoomChange();
-}
-
-void DevelopView::setZoomContinuous(double facteur, const QPointF* ancre) {
-    if (recadrage_->actif()) return;
-    avantApres_->poserMode(0);  // the side-by-side comparison needs the fit layout
-    const double ajuste = fitFactor();
-    const double x = std::clamp(facteur, 0.05, 4.0);
-    if (std::abs(x - ajuste) <= 0.01 * ajuste) {
-        toile_.poserZoomContinu(0.0);
-        setZoom(0, nullptr);
-        return;
-    }
-    const std::array<double, 4> a =
-        ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{toile_.focus().x(), toile_.focus().y(), 0.0, 0.0};
-    toile_.poserZoomContinu(x);
-    toile_.ancrerFocus(QPointF(a[0], a[1]), ancre, zoneLibre(), x, toile_.tailleReference(rendus_->image().size()));
-    clampFocus();
-    if (x > ajuste) {
-        setCursor(Qt::OpenHandCursor);
-        demanderPleineResolution();
-    } else {
-        setCursor(Qt::ArrowCursor);
-    }
-    update();
-    emit zoomChange();
-}
-
-void DevelopView::zoomBy(double ratio) {
-    if (ratio <= 0.0 || recadrage_->actif()) return;
-    double base;
-    if (toile_.niveauZoom() <= 0 && !(toile_.zoomContinu() > 0.0))
-        base = fitFactor();
-    else if (toile_.zoomContinu() > 0.0)
-        base = toile_.zoomContinu();
-    else
-        base = toile::facteurNiveau(toile_.niveauZoom());
-    const QPointF c = toile::centre(zoneLibre());
-    setZoomContinuous(ratio * base, &c);
-}
-
-void DevelopView::clampFocus() {
-    const QPointF f =
-        toile::borneFocus(toile_.focus(), zoomFactor(), toile_.tailleReference(rendus_->image().size()), zoneLibre(),
-                          imageZone());
-    toile_.poserFocus(f);
-}
-
-void DevelopView::deplacerPan(const QPoint& pointeur) {
-    const QPoint d = toile_.avancerPan(pointeur);
-    if (!toile_.decalerFocus(QPointF(d), zoomFactor(), toile_.tailleReference(rendus_->image().size())))
-        return;
-    clampFocus();
-    update();
-}
-
-void DevelopView::synchroniserCurseurZoom() {
-    const DispositionDeveloppement& dispo = *disposition_;
-    if (!dispo.curseurTaillePhoto) return;
-    const double b = fitFactor();
-    double s = b;
-    int v = 0;
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) {
-        s = zoomFactor();
-        v = toile::positionCurseur(b, s, true);
-    }
-    {
-        const QSignalBlocker bloque(dispo.curseurTaillePhoto);
-        dispo.curseurTaillePhoto->setValue(v);
-    }
-    dispo.curseurTaillePhoto->setEnabled(!recadrage_->actif());
-    dispo.curseurTaillePhoto->setToolTip(tr("Taille de la photo\u00a0: %1 %").arg(std::lround(100.0 * s)));
-}
 
 void DevelopView::alignerPanneauImage() {
     const DispositionDeveloppement& dispo = *disposition_;
@@ -287,7 +120,7 @@ void DevelopView::alignerPanneauImage() {
         }
     }
 
-    placerIndicateurChargement();
+    chargement_.placerIndicateur();
     placerBandeauProxy();
     ordonnerSurcouches();
 
@@ -333,100 +166,7 @@ bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) con
                                               a[1], x, y);
 }
 
-// ==== Loading stages of the develop view: what the loading indicator
-// (indicateur_chargement.h) and the canvas's loading text show of the stages
-// the background jobs publish, the relay of final status texts, render
-// refusals, and the texts of model downloads.
-
-namespace {
-
-qint64 maintenantMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-const QString kNbspChargement = QStringLiteral("\u00a0");
-
-} // namespace
-
-void DevelopView::publierChargement(int piste, int etape) {
-    if (!toile_.chargement()) return;
-    toile_.chargement()->publier(piste, etape);
-    majZoneChargement();
-}
-
-bool DevelopView::chargementEnCours() const {
-    if (!session_.photo() || !toile_.chargement()) return false;
-    if (toile::etapeEnCours(toile_.chargement()->etapeApercu.load())) return true;
-    const int pleine = toile_.chargement()->etapePleineRes.load();
-    return zoomeAuDelaAjuste() && (toile::etapeEnCours(pleine) || pleine < 0 || pleine > 12);
-}
-
-void DevelopView::majZoneChargement() {
-    QString texte;
-    bool nuage = false;
-    if (session_.photo() && toile_.chargement()) {
-        const int e0 = toile_.chargement()->etapeApercu.load();
-        const int e1 = toile_.chargement()->etapePleineRes.load();
-        int etape = 0;
-        qint64 depuis = 0;
-        if (e0 != 0 && e0 != 8) {
-            etape = e0;
-            depuis = toile_.chargement()->changementApercuMs.load();
-        } else if (e1 != 0 && e1 != 8 && zoomeAuDelaAjuste()) {
-            etape = e1;
-            depuis = toile_.chargement()->changementPleineResMs.load();
-        }
-        texte = toile::texteEtape(etape, toile_.chargement()->tailleTelechargement.load(), maintenantMs() - depuis);
-        nuage = etape == toile::EtapeNuage;
-    }
-    // A refused before render is waited for no longer.
-    const bool attenteAvant = session_.photo() && avantApres_->image().isNull() && !zoomActive() &&
-                              (avantApres_->actif() || avantApres_->mode() != 0) &&
-                              (avantApres_->enCours() || !avantApres_->demande());
-    const bool enCours = chargementEnCours();
-    bool afficher = enCours || attenteAvant;
-    const QString modeDemo = indicateur_ != nullptr ? indicateur_->modeDemo() : QString();
-    const bool demo = !modeDemo.isEmpty();
-    if (demo) {
-        afficher = true;
-        nuage = modeDemo.startsWith(QStringLiteral("nuage"));
-        texte = nuage ? tr("téléchargement depuis le cloud (24,6%1Mo)… 4%1s").arg(kNbspChargement)
-                      : tr("décodage… 3%1s").arg(kNbspChargement);
-    }
-
-    if (indicateur_ != nullptr && afficher) {
-        QString montre = texte;
-        if (montre.isEmpty())
-            montre = attenteAvant ? tr("Avant/après%1: calcul de la référence…").arg(kNbspChargement) : tr("Chargement…");
-        montre[0] = montre[0].toUpper();
-        if (rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoomActive())
-            montre += QStringLiteral("  \u00b7  ") + tr("aperçu en cache");
-        const qint64 taille =
-            demo ? 24600000 : (toile_.chargement() ? toile_.chargement()->tailleTelechargement.load() : 0);
-        indicateur_->montrer(montre, nuage, taille);
-    } else if (indicateur_ != nullptr) {
-        indicateur_->cacher();
-    }
-    placerIndicateurChargement();
-    if (!enCours && indicateur_ != nullptr) indicateur_->arreterMinuteur();
-
-    if (demo) {
-        if (!toile_.texteChargement().isEmpty()) {
-            toile_.poserTexteChargement(QString());
-            update();
-        }
-    } else if (texte != toile_.texteChargement()) {
-        toile_.poserTexteChargement(texte);
-        update();
-    }
-}
-
-void DevelopView::placerIndicateurChargement() {
-    if (indicateur_ == nullptr || indicateur_->isHidden()) return;
-    indicateur_->placer(disposition_->barreOutils, imageZone());
-    ordonnerSurcouches();  // the indicator stays over the canvas and its bars
-}
+// ==== The relay of final status texts and render refusals.
 
 void DevelopView::relayerStatut() {
     if (rendus_->messageRendu() == toile_.dernierStatutRelaye()) return;
@@ -449,35 +189,6 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     rendus_->messageRendu() = tr("Rendu indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(raison)));
     emit displayImageChanged(QImage());
     update();
-}
-
-void DevelopView::publierEtapeBase() {
-    if (session_.photo() && toile_.chargement()) {
-        // Only a load that has not reached its first render speaks for the
-        // photo: a late completion must not mark a later load as failed.
-        const int e0 = toile_.chargement()->etapeApercu.load();
-        if (!rendus_->base() && e0 >= toile::EtapeOuverture && e0 <= toile::EtapeDecodage) {
-            toile_.chargement()->publier(0, toile_.chargement()->arretDemande.load() ? toile::EtapeTelechargementArrete
-                                                                             : toile::EtapeDecodageImpossible);
-            majZoneChargement();
-            rendus_->messageRendu().clear();
-        }
-    }
-    majZoneChargement();
-}
-
-void DevelopView::publierEtapeMaster() {
-    if (session_.photo() && toile_.chargement() && rendus_->maitreDeLaPhoto()) {
-        if (!rendus_->maitre().image) {
-            toile_.chargement()->publier(1, toile::EtapePleinImpossible);
-            majZoneChargement();
-            rendus_->messageRendu().clear();
-        } else if (!zoomActive()) {
-            toile_.chargement()->publier(1, toile::EtapeAucune);
-            majZoneChargement();
-        }
-    }
-    majZoneChargement();
 }
 
 // ---- Floating glass and the overlays' stacking
@@ -509,7 +220,7 @@ void DevelopView::actualiserVerre() {
 }
 
 void DevelopView::ordonnerSurcouches() {
-    const QList<QWidget*> surcouches = {disposition_->barreOutils, disposition_->boutonEpreuvage, indicateur_};
+    const QList<QWidget*> surcouches = {disposition_->barreOutils, disposition_->boutonEpreuvage, chargement_.indicateur()};
     // Children are listed from the bottom of the stack to its top.
     int attendue = 0;
     bool correct = true;

@@ -126,7 +126,7 @@ QString DevelopView::aideCanevas() const {
 toile::EtatAide DevelopView::etatAide() const {
     toile::EtatAide e;
     e.photo = session_.photo().has_value();
-    e.chargement = toile_.etapeStatutEnCours(zoomeAuDelaAjuste());
+    e.chargement = toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste());
     e.texteChargement = !toile_.texteChargement().isEmpty();
     e.recadrage = recadrage_->actif();
     e.pipette = pipettes_->blancs() ? 1 : pipettes_->ciblee() ? 2 : pipettes_->harmonisation() ? 3 : pipettes_->negatif() ? 4 : 0;
@@ -377,7 +377,7 @@ void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
     const QString statut =
-        session_.photo() && !toile_.etapeStatutEnCours(zoomeAuDelaAjuste()) ? toile_.texteChargement() : QString();
+        session_.photo() && !toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste()) ? toile_.texteChargement() : QString();
     relayerStatut();
     if (avant && avantApres_->mode() == 0 && session_.photo())
         avantApres_->peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));

@@ -149,7 +149,7 @@ TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
     ASSERT_TRUE(attendre([&] {
         vue_->repaint();
         const QImage g = vue_->grab().toImage();
-        return g.pixel(vue_->rectAjusteApercu().center()) == qRgb(0, 255, 0);
+        return g.pixel(vue_->zoom().rectAjusteApercu().center()) == qRgb(0, 255, 0);
     }, 3000));
 
     // Switched off while a newer map is computed: the old one fades out and
@@ -162,7 +162,7 @@ TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
         vue_->repaint();
         return vue_->canvas().masqueFocus().isNull();
     }, 3000));
-    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectAjusteApercu().center()), qRgb(90, 90, 90));
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->zoom().rectAjusteApercu().center()), qRgb(90, 90, 90));
 }
 
 TEST_F(Calques, UnResultatDeDefautsNulGardeLImagePrecedente) {
@@ -205,7 +205,7 @@ TEST_F(Calques, VueDeSeuilPendantUnGlissement) {
     // Repaints of the same render reuse it; the canvas shows it over the photo.
     vue_->repaint();
     EXPECT_EQ(vue_->aidesAffichage().masqueGeste().cacheKey(), cle);
-    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectAjusteApercu().center()), qRgb(255, 0, 0));
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->zoom().rectAjusteApercu().center()), qRgb(255, 0, 0));
 
     // The other side is another view; a new render another one again.
     vue_->aidesAffichage().poserCoteGeste(vantorel::ecretage::BassesLumieres);
@@ -217,7 +217,7 @@ TEST_F(Calques, VueDeSeuilPendantUnGlissement) {
     vue_->aidesAffichage().poserCoteGeste(vantorel::ecretage::Aucun);
     EXPECT_EQ(vue_->calques().coteGeste(), 0);
     EXPECT_TRUE(vue_->aidesAffichage().masqueGeste().isNull());
-    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectAjusteApercu().center()), qRgb(2, 2, 2));
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->zoom().rectAjusteApercu().center()), qRgb(2, 2, 2));
 }
 
 namespace {

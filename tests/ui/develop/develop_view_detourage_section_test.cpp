@@ -169,7 +169,7 @@ protected:
         vue->onToolRailSelected(QStringLiteral("masks"));
         vue->show();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargementEnCours(); }));
+        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargement().enCours(); }));
         if (!avecBase) return;
         auto base = std::make_shared<ImageBuffer>();
         base->width = 90, base->height = 60;

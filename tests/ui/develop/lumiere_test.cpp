@@ -152,7 +152,7 @@ TEST_F(Lumieres, ClosingTheAdvancedRowHidesOnlyTheReaches) {
 
 TEST_F(Lumieres, ClickPlacesTheLightOnlyWithAMapAndABase) {
     ai::installerFabriqueOutilsIA(&fabrique);
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargementEnCours(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargement().enCours(); }));
     carteRampe(3, 4);
     masqueProfondeurChoisi();
     const LocalMask avantMasque = masque();

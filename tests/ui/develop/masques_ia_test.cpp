@@ -182,7 +182,7 @@ protected:
     // A 3:2 base and a displayed render, once the stand-in file's decode
     // has failed and cleared the base.
     void ouvrirBase() {
-        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargementEnCours(); }));
+        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargement().enCours(); }));
         auto base = std::make_shared<ImageBuffer>();
         base->width = 60, base->height = 40;
         base->pixels.assign(60 * 40 * 3, 20000);

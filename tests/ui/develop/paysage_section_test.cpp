@@ -164,7 +164,7 @@ protected:
         base();
     }
     void base() {
-        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargementEnCours(); }));
+        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargement().enCours(); }));
         auto b = std::make_shared<ImageBuffer>();
         b->width = 60, b->height = 40;
         b->pixels.assign(60 * 40 * 3, 20000);

@@ -41,7 +41,7 @@ protected:
         vue->resize(1400, 900);
         vue->show();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(attendre([&] { return !vue->chargementEnCours(); }));
+        ASSERT_TRUE(attendre([&] { return !vue->chargement().enCours(); }));
         bouton = vue->findChild<QPushButton*>(QStringLiteral("atmospherePipette"));
         if (bouton == nullptr) {
             bouton = new QPushButton(vue.get());

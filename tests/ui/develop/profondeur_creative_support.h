@@ -101,7 +101,7 @@ protected:
     }
     // A base image, so that an edit schedules a render.
     void poserBase() {
-        EXPECT_TRUE(arl_dev::attendre([&] { return !vue->chargementEnCours(); }));
+        EXPECT_TRUE(arl_dev::attendre([&] { return !vue->chargement().enCours(); }));
         auto base = std::make_shared<ImageBuffer>();
         base->width = 60, base->height = 40;
         base->pixels.assign(60 * 40 * 3, 20000);

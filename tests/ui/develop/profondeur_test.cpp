@@ -119,7 +119,7 @@ protected:
     }
     void poserBase() {
         // The decode of the stand-in file fails and clears the base: after that.
-        EXPECT_TRUE(attendre([&] { return !vue->chargementEnCours(); }));
+        EXPECT_TRUE(attendre([&] { return !vue->chargement().enCours(); }));
         auto base = std::make_shared<ImageBuffer>();
         base->width = 60, base->height = 40;
         base->pixels.assign(60 * 40 * 3, 20000);

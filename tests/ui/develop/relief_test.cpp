@@ -86,7 +86,7 @@ protected:
         r = photo(*c, original, engine::toJson(engine::DevelopParams{}));
         vue->setPhoto(r);
         QCoreApplication::processEvents();
-        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargementEnCours(); }));
+        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargement().enCours(); }));
         auto b = std::make_shared<ImageBuffer>();
         b->width = 300, b->height = 200;
         b->pixels.assign(300 * 200 * 3, 20000);

@@ -113,7 +113,7 @@ TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
 
 TEST_F(ToileVue, ZoomAncreSousLePointeur) {
     arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
-    const QRect r = vue_->rectAjusteApercu();
+    const QRect r = vue_->zoom().rectAjusteApercu();
     // A point a third into the photo, far from its edges.
     const QPointF pointeur(r.left() + r.width() / 3.0, r.top() + r.height() / 2.5);
     const auto avant = vue_->imagePointAtDev(pointeur);
@@ -157,7 +157,7 @@ TEST_F(ToileVue, RecadrageResteAjuste) {
     vue_->recadrage().poserEtat(true, g);
     EXPECT_TRUE(vue_->recadrage().cadrePortrait());
     const QRectF c = vue_->cropRectOnScreen();
-    const QRect r = vue_->rectAjusteApercu();
+    const QRect r = vue_->zoom().rectAjusteApercu();
     EXPECT_NEAR(c.left(), r.left() + 0.4 * r.width(), 1e-9);
     EXPECT_NEAR(c.width(), 0.2 * r.width(), 1e-9);
 }
@@ -175,7 +175,7 @@ TEST_F(ToileVue, EtapesPublieesUneFoisParChangement) {
     vue_->canvas().poserChargement(nullptr);
     EXPECT_TRUE(vue_->canvas().etapesPubliees().isEmpty());
     vue_->publierChargement(0, 3);  // no record: nothing happens
-    EXPECT_FALSE(vue_->chargementEnCours());
+    EXPECT_FALSE(vue_->chargement().enCours());
 }
 
 TEST_F(ToileVue, DecodageLongEtEchec) {
@@ -190,7 +190,7 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
     EXPECT_TRUE(indicateur->isVisible());
     EXPECT_EQ(indicateur->toolTip(), attendu);
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage… 3") + kNbVue + QStringLiteral("s"));
-    EXPECT_TRUE(vue_->chargementEnCours());
+    EXPECT_TRUE(vue_->chargement().enCours());
     EXPECT_FALSE(vue_->indicateurChargement()->boutonStop()->isVisible());
     // The indicator sits at the top right of the image zone.
     const QRect z = vue_->imageZone();
@@ -233,11 +233,11 @@ TEST_F(ToileVue, EtapePleineResolutionSeulementAuZoom) {
     arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
     etat->publier(0, 8);
     vue_->publierChargement(1, 6);
-    EXPECT_FALSE(vue_->chargementEnCours());
+    EXPECT_FALSE(vue_->chargement().enCours());
     EXPECT_TRUE(vue_->canvas().texteChargement().isEmpty());
     vue_->setZoom(1, nullptr);
     vue_->majZoneChargement();
-    EXPECT_TRUE(vue_->chargementEnCours());
+    EXPECT_TRUE(vue_->chargement().enCours());
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage 1:1…"));
     vue_->setZoom(0, nullptr);
     vue_->majZoneChargement();
@@ -259,7 +259,7 @@ TEST_F(ToileVue, RefusDeRenduEtRelais) {
     EXPECT_TRUE(vue_->badgeText().endsWith(message));
     // Nothing is left to paint: the background only.
     const QImage vu = vue_->grab().toImage();
-    const QPoint centre = vue_->rectAjusteApercu().center();
+    const QPoint centre = vue_->zoom().rectAjusteApercu().center();
     EXPECT_NE(vu.pixel(centre), qRgb(10, 200, 10));
     EXPECT_NE(vu.pixel(centre), qRgb(200, 10, 10));
     // Relayed once, however often the canvas paints.
@@ -282,7 +282,7 @@ TEST_F(ToileVue, TexteEnCoursJamaisRelaye) {
 TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
     // No photo and no preview: background only, no status bar, the default hint as description.
     QImage vu = vue_->grab().toImage();
-    const QRect r0 = vue_->rectAjusteApercu();
+    const QRect r0 = vue_->zoom().rectAjusteApercu();
     EXPECT_EQ(vu.pixel(r0.center()), vu.pixel(vue_->imageZone().topLeft() + QPoint(2, 30)));
     EXPECT_EQ(vue_->accessibleDescription(), vue_->aideCanevas());
     EXPECT_FALSE(vue_->aideCanevas().isEmpty());
@@ -294,7 +294,7 @@ TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
     EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("décodage…  \u00b7  aperçu en cache")));
     EXPECT_TRUE(vue_->indicateurChargement()->toolTip().endsWith(QStringLiteral("aperçu en cache")));
     vu = vue_->grab().toImage();
-    const QRect r = vue_->rectAjusteApercu();
+    const QRect r = vue_->zoom().rectAjusteApercu();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 10));
 
     // The render replaces it, fitted in the free zone.
@@ -337,7 +337,7 @@ TEST_F(ToileVue, FonduDEcretage) {
     vue_->calques().poserEcretage(true, masque);
     vue_->repaint();
     ASSERT_TRUE(attendre([&] { return vue_->calques().fonduClip().valeur() >= 1.0; }, 3000));
-    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectAjusteApercu().center()), qRgb(255, 0, 255));
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->zoom().rectAjusteApercu().center()), qRgb(255, 0, 255));
     // Turned off: it fades out, then its image is released.
     vue_->calques().poserEcretage(false, masque);
     ASSERT_TRUE(attendre([&] {
@@ -345,7 +345,7 @@ TEST_F(ToileVue, FonduDEcretage) {
         return vue_->canvas().masqueEcretage().isNull();
     }, 3000));
     EXPECT_LE(vue_->calques().fonduClip().valeur(), 0.004);
-    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectAjusteApercu().center()), qRgb(10, 200, 10));
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->zoom().rectAjusteApercu().center()), qRgb(10, 200, 10));
 }
 
 TEST_F(ToileVue, MiniatureJamaisPlusGrandeEtMiseEnCache) {
@@ -388,12 +388,12 @@ TEST_F(ToileVue, CurseurDeTailleEtGlissement) {
     // A pan drag moves the focus by the pointer's travel at the current factor.
     vue_->setZoom(1, nullptr);
     const QPointF avant = vue_->canvas().focus();
-    vue_->deplacerPan(QPoint(0, 0));
-    vue_->deplacerPan(QPoint(-60, -30));
+    vue_->zoom().deplacerPan(QPoint(0, 0));
+    vue_->zoom().deplacerPan(QPoint(-60, -30));
     const QPointF apres = vue_->canvas().focus();
     EXPECT_NEAR(apres.x() - avant.x(), 60.0 / 6000.0, 1e-12);
     EXPECT_NEAR(apres.y() - avant.y(), 30.0 / 4000.0, 1e-12);
-    vue_->deplacerPan(QPoint(100000, 100000));  // held inside the photo
+    vue_->zoom().deplacerPan(QPoint(100000, 100000));  // held inside the photo
     EXPECT_GT(vue_->zoomDisplayRect().right(), vue_->imageZone().right());
 
     // A photo so small that fit is 400 % or more: the slider always means fit.
@@ -431,7 +431,7 @@ TEST_F(ToileVue, BarreDOutilsEtIndicateur) {
     auto etat = ouvrir();
     vue_->publierChargement(0, 3);
     barre->layout()->activate();
-    vue_->placerIndicateurChargement();
+    vue_->chargement().placerIndicateur();
     QWidget* indicateur = vue_->indicateurChargement();
     ASSERT_TRUE(indicateur->isVisible());
     const QRect g = indicateur->geometry();
@@ -471,7 +471,7 @@ TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
     vue_->session().photo() = photoVue();
     vue_->avantApres().poserEtat(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
     vu = vue_->grab().toImage();
-    const QRect r = vue_->rectAjusteApercu();
+    const QRect r = vue_->zoom().rectAjusteApercu();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 200));
     EXPECT_NE(vu.pixel(r.center().x(), r.bottom() - 12), qRgb(200, 10, 200));  // the "Avant" caption
     EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("  \u00b7  avant")));

@@ -205,7 +205,7 @@ TEST_F(VignetteVue, NonSquarePixelsKeepThePicturesShapeOnTheCanvas) {
     const QImage image = renduVue(vue, photo(*c, chemin, "{}", "", 0));
     ASSERT_FALSE(image.isNull());
     EXPECT_NEAR(rapport(image.size()), 1301.0 / 976, 0.01);
-    const QRect peinte = vue.rectAjusteApercu();
+    const QRect peinte = vue.zoom().rectAjusteApercu();
     ASSERT_FALSE(peinte.isEmpty());
     EXPECT_NEAR(rapport(peinte.size()), 1301.0 / 976, 0.02);
 }

@@ -126,7 +126,7 @@ protected:
         vue->onToolRailSelected(QStringLiteral("masks"));
         vue->show();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargementEnCours(); }));
+        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->chargement().enCours(); }));
         auto base = std::make_shared<ImageBuffer>();
         base->width = 300, base->height = 200;
         base->pixels.assign(300 * 200 * 3, 20000);

@@ -103,7 +103,7 @@ protected:
         vue->resize(1400, 900);
         vue->show();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(attendre([&] { return !vue->chargementEnCours(); }));
+        ASSERT_TRUE(attendre([&] { return !vue->chargement().enCours(); }));
         // The depth, portrait and landscape rows, made after the first frame, are there.
         vue->terminerConstruction();
         arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
