@@ -366,18 +366,8 @@ public:
     QList<QWidget*> construireLignesPresence();
     // Shows the session in the rows of edit section `id` made after a sync.
     void synchroniserLignesSection(const QString& id);
-    void construireSectionsIA();
-    // The relay of the filters the depth, portrait and landscape sections put
-    // on the view; then the sections, a block per step, in `hote` (the masks
-    // page, at the start of its build).
-    void preparerSectionsProfondeur();
-    EtapesConstruction construireSectionsProfondeur(QWidget* hote);
     // Settings rendered instead of the live ones until called with nothing.
     void previewParams(const std::optional<engine::DevelopParams>& params);
-    // A hidden, checkable before/after button 22 px high.
-    QPushButton* creerBoutonVoirAvant(QWidget* parent, const QString& nom);
-    // Sensor chromatic aberration: the demosaic text follows the box.
-    void applyDemosaicChoice(const QString& label);
     // Operations of later tools the sections are wired to (faces for the
     // micro-contrast, AI denoise and deblur, depth, portrait, landscape).
     // The tab header above the tool pages ("Standard" and "Effets"), the
@@ -498,6 +488,8 @@ public:
     OutilAnnotations& annotations() const { return *annotations_; }
     // Lens corrections, camera profiles and the flat field.
     OutilOptique& optique() const { return *optique_; }
+    // Sharpening, noise and the demosaic method.
+    OutilDetail& detail() const { return *detail_; }
     // The colour, targeted colour and harmonisation sections.
     OutilCouleur& couleur() const;
     // The curve, black-and-white and camera profile / HDR sections.
@@ -806,8 +798,6 @@ private:
     // Appends the spots, selects the first, refreshes the heal tools, the
     // preview and commits `label`.
     void ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label);
-    void lierOptique();
-    void lierDetail();
     // ==== Subject cut-out (its tool) and the settings its analyses render with
 public:
     OutilDetourage& detourage() { return *detourage_; }

@@ -1,5 +1,4 @@
-// The optics tool's links to the view, and heal spots added from the flat
-// field's dust or the revealed defects.
+// Heal spots added from the flat field's dust or the revealed defects.
 
 #include "ui/develop/develop_view.h"
 
@@ -26,24 +25,6 @@ namespace {
 constexpr int kDefautsRetenus = 40;
 
 }  // namespace
-
-void DevelopView::lierOptique() {
-    optique_->poserLiens(
-        {.panneau = [this] { return panneau_.get(); },
-         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
-         .ajouterSection = [this](const QString& id, const QString& titre,
-                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
-         .synchronisationEnCours = [this] { return synchronisationControles_; },
-         .modifier = [this] { onParamsEdited(); },
-         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .synchroniser = [this] { syncSlidersFromParams(); },
-         .rendre = [this] { scheduleRender(); },
-         .ajouterRetouches = [this](const std::vector<engine::HealSpot>& spots,
-                                    const QString& libelle) { ajouterRetouches(spots, libelle); },
-         .invites = [this] { return pages_->invites.get(); },
-         .hote = [this]() -> QWidget* { return this; },
-         .rafraichir = [this] { update(); }});
-}
 
 void DevelopView::ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label) {
     std::vector<engine::HealSpot>& heals = session_.params().heals;

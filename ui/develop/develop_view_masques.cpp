@@ -8,6 +8,7 @@
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/tools/profondeur/sections_profondeur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/masques/composition_masques.h"
 #include "ui/develop/tools/paysage/elements_paysage.h"
@@ -82,7 +83,14 @@ void DevelopView::lierCompositionMasques() {
     l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
     l.pointage = [this]() -> OutilPointage& { return pointage(); };
     l.paysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
-    l.sectionsProfondeur = [this](QWidget* page) { return construireSectionsProfondeur(page); };
+    l.sectionsProfondeur = [this](QWidget* page) {
+        OutilsSectionsProfondeur outils{.profondeur = [this]() -> OutilProfondeur& { return profondeur(); },
+                                        .creative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); },
+                                        .portrait = [this]() -> OutilPortrait& { return portrait(); },
+                                        .paysage = [this]() -> OutilPaysage& { return paysage(); },
+                                        .paysageFait = [this] { return paysage_; }};
+        return construireSectionsProfondeur(*panneau_, this, std::move(outils), page);
+    };
     l.section = [this](const QString& id) { return sectionWidget(id); };
     l.racine = [this]() -> QWidget* { return this; };
     l.estimerProfondeur = [this] { return profondeur().estimer; };
