@@ -600,9 +600,7 @@ DRIVERS_ALLOW = {
 VIEW_DEFS_ALLOW = {
     'ui/develop/develop_view_auto.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_correcteur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_defauts.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_masques.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_recadrage.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_film.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
@@ -612,7 +610,7 @@ VIEW_DEFS_ALLOW = {
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 20, "Switches": 0, "Test hooks": 17, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 9}
+            "Develop view": 7}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

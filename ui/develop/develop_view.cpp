@@ -79,6 +79,7 @@
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/historique/outil_historique.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
@@ -316,8 +317,10 @@ void DevelopView::construireOutilsSections() {
          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
          .synchroniser = [this] { syncSlidersFromParams(); },
          .rendre = [this] { scheduleRender(); },
-         .ajouterRetouches = [this](const std::vector<engine::HealSpot>& spots,
-                                    const QString& libelle) { ajouterRetouches(spots, libelle); },
+         .ajouterRetouches =
+             [this](const std::vector<engine::HealSpot>& spots, const QString& libelle) {
+                 correcteur_->defauts().ajouterRetouches(spots, libelle);
+             },
          .invites = [this] { return pages_->invites.get(); },
          .hote = [this]() -> QWidget* { return this; },
          .rafraichir = [this] { update(); }});

@@ -396,7 +396,6 @@ public:
     void desarmerSegDesignation();
     void annulerPointageMasque();
     void terminerTransitionGeometrieSiPrete();
-    void launchDefectsView();
     // Pending delayed commits of the slider rows: stored now, or dropped.
     void flushPendingCommits();
     void cancelPendingCommits();
@@ -525,10 +524,6 @@ public:
     // ---- Crop frame: the canvas mappings
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;
-    // ---- Defects view
-    // The image the defects are computed from (the full-resolution one when
-    // zoomed in, outside crop mode and the before/after view) and its key.
-    QImage defectsSource(bool* pleineResolution, quint64* cle) const;
 
 private:
     void lierOutilRecadrage();
@@ -538,8 +533,6 @@ private:
 
 public:
 
-    // Operations the pages are wired to, done by the tools that own them.
-    void proposeRevealedDefects();
     // ---- Presets (the tool does the work). Whole settings applied as one
     // committed step under `libelle`; false, nothing stored, without a photo
     // or when the catalogue refuses writes.
@@ -782,22 +775,12 @@ private:
     mutable OutilProfondeur* profondeur_ = nullptr;
 
 public:
-    // ---- Revealed defects and film base
-    // The spot a revealed component of a defects map becomes: its centroid
-    // and radius taken from the map's pixels (the map covering `zone`, a
-    // normalised rectangle of the displayed picture) to the base image
-    // through the geometry; false when the centroid falls off the base.
-    bool spotDepuisComposante(const ComposanteDefaut& c, const QSize& carte, const QRectF& zone,
-                              engine::HealSpot* spot) const;
 
     // ---- Hint of the HSL target tool beside the pointer: its text (empty
     // when none shows) and its painting over the image area.
 
 
 private:
-    // Appends the spots, selects the first, refreshes the heal tools, the
-    // preview and commits `label`.
-    void ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label);
     // ==== Subject cut-out (its tool) and the settings its analyses render with
 public:
     OutilDetourage& detourage() { return *detourage_; }

@@ -1,7 +1,11 @@
 // The heal tool's links to the view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/presets/film_sim_panel.h"
 #include "ui/develop/toile_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
@@ -43,17 +47,34 @@ void DevelopView::relierOperationsCorrecteur() {
     o.ouvrir = [this] { ouvrirCorrecteur(); };
     o.montrerDefauts = [this](bool montres) {
         calques_->poserDefautsActifs(montres);
-        launchDefectsView();
+        correcteur_->defauts().lancer();
         update();
     };
     o.seuilDefauts = [this](int seuil) {
         calques_->poserSeuilDefauts(seuil);
-        if (calques_->defautsActifs()) launchDefectsView();
+        if (calques_->defautsActifs()) correcteur_->defauts().lancer();
     };
-    o.retoucherDefauts = [this] { proposeRevealedDefects(); };
+    o.retoucherDefauts = [this] { correcteur_->defauts().retoucherReveles(); };
     correcteur_->poserOperations(std::move(o));
     correcteur_->poussieres().poserLiens({[this] { return montreAvant(); }, [this] { enterHealMode(); },
                                           [this] { onParamsEdited(); }});
+    correcteur_->defauts().poserLiens(
+        {.calques = [this] { return calques_.get(); },
+         .recadrageActif = [this] { return recadrage_->actif(); },
+         .montreAvant = [this] { return montreAvant(); },
+         .geometrie = [this] { return effectiveRenderParams().geometry; },
+         .synchronisation = [this] { return synchronisationControles_; },
+         .apercuRepris =
+             [this] {
+                 collectParamsFromSliders();
+                 session_.paramsApercu().reset();
+                 if (panneau_ != nullptr && panneau_->film.films != nullptr)
+                     panneau_->film.films->differerVignettes(1500);
+                 scheduleRender();
+                 scheduleDragPreview();
+             },
+         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+         .repeindre = [this] { update(); }});
     connect(correcteur_, &OutilCorrecteur::controlesASynchroniser, correcteur_, &OutilCorrecteur::syncHealControls);
     connect(correcteur_, &OutilCorrecteur::listeARecharger, correcteur_, &OutilCorrecteur::reloadHealList);
 }
