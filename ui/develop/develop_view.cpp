@@ -256,8 +256,7 @@ void DevelopView::construireOutils() {
     presets_ = new OutilPresets(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(presets_, &OutilPresets::renduDemande, this, &DevelopView::scheduleRender);
     connect(presets_, &OutilPresets::repeindre, this, qOverload<>(&QWidget::update));
-    presets_->poserLiens({.apercu = [this](const std::optional<engine::DevelopParams>& p) { previewParams(p); },
-                          .synchroniser = [this] { syncSlidersFromParams(); },
+    presets_->poserLiens({.synchroniser = [this] { syncSlidersFromParams(); },
                           .apercuGeste = [this] { scheduleDragPreview(); },
                           .edition = [this] { return panneau_.get(); },
                           .enSynchronisation = [this] { return synchronisationControles_; },
@@ -824,7 +823,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
     dispo.hotePresets->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
     // A hovered preset's preview ends with the column, and is rendered away.
-    if (!visible) previewParams(std::nullopt);
+    if (!visible) presets_->montrerApercu(std::nullopt);
     if (layout() != nullptr) layout()->activate();
     relayerZoneImage();
     emit colonnePresetsVisibleChange(visible);

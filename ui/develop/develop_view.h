@@ -366,8 +366,6 @@ public:
     QList<QWidget*> construireLignesPresence();
     // Shows the session in the rows of edit section `id` made after a sync.
     void synchroniserLignesSection(const QString& id);
-    // Settings rendered instead of the live ones until called with nothing.
-    void previewParams(const std::optional<engine::DevelopParams>& params);
     // Operations of later tools the sections are wired to (faces for the
     // micro-contrast, AI denoise and deblur, depth, portrait, landscape).
     // The tab header above the tool pages ("Standard" and "Effets"), the
