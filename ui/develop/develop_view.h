@@ -763,7 +763,6 @@ private:
 public:
     // The depth tool (created on first use, bound to the view).
     OutilProfondeur& profondeur() const;
-    bool atmosphereDansOngletEffets() const;
 
     // The AI zones under the sliders, the depth view's shortcut action and
     // the held-D and haze-pipette filters.

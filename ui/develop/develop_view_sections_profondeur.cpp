@@ -16,19 +16,11 @@
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
-#include "ui/develop/tools/profondeur/pave_lumiere.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSet>
-#include <QTimer>
-#include <QVBoxLayout>
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
-
-#include "ui/shell/widgets/collapsible_section.h"
 
 namespace vantorel {
 
@@ -76,7 +68,10 @@ OutilProfondeurCreative& DevelopView::profondeurCreative() const {
     liens.pulserChampMasque = [vue] { vue->masques_->pulseMaskField(); };
     liens.majAideMasque = [vue](bool carte) { vue->masques_->majAideAtmosphereMasque(carte); };
     liens.majZones = [vue] { vue->selectionsIA_->majZonesCurseurs(); };
-    liens.ongletEffets = [vue] { return vue->atmosphereDansOngletEffets(); };
+    liens.ongletEffets = [vue] {
+        const OngletIA* onglet = vue->panneau_->onglets.ongletIA;
+        return onglet != nullptr && onglet->actif();
+    };
     liens.recadrageActif = [vue] { return vue->recadrage_->actif(); };
     profondeurCreative_->poserLiens(std::move(liens));
     return *profondeurCreative_;
@@ -154,11 +149,6 @@ void DevelopView::declarerZonesIA() {
     selectionsIA_->declarerTableZones();
     profondeur().declarerVueProfondeur();
     selectionsIA_->majZonesCurseurs();
-}
-
-bool DevelopView::atmosphereDansOngletEffets() const {
-    const OngletIA* onglet = panneau_->onglets.ongletIA;
-    return onglet != nullptr && onglet->actif();
 }
 
 }  // namespace vantorel
