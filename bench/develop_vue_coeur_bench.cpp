@@ -113,7 +113,7 @@ void BM_SurvolPreset(benchmark::State& state) {
     b.vue->presets().appliquerSuperpose(a, QStringLiteral("A"));
     for (auto _ : state) {
         b.vue->presets().survoler(p);
-        b.vue->previewParams(std::nullopt);
+        b.vue->presets().montrerApercu(std::nullopt);
     }
 }
 BENCHMARK(BM_SurvolPreset)->Unit(benchmark::kMillisecond);

@@ -577,18 +577,14 @@ DRIVERS_ALLOW = {
 }
 
 VIEW_DEFS_ALLOW = {
-    'ui/develop/develop_view_defauts.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_lcc.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_sections_detail.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_sections_film.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
     'ui/develop/develop_view_sections_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 15, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 6}
+            "Develop view": 2}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -79,8 +79,10 @@
 #include "ui/shell/widgets/verre_flottant.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/historique/outil_historique.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/tools/optique/outil_optique.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
 
@@ -253,12 +255,14 @@ void DevelopView::construireOutils() {
                                    qint64 total) {
                                     IndicateurChargement::poserAvancement(barre, recus, total);
                                     if (info != nullptr) info->setText(toile::texteInstallation(libelle, recus, total));
-                                }});
+                                },
+                            .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+                            .synchronisationEnCours = [this] { return synchronisationControles_; },
+                            .basculerAvant = [this] { avantApres_->basculerAffichage(); }});
     presets_ = new OutilPresets(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(presets_, &OutilPresets::renduDemande, this, &DevelopView::scheduleRender);
     connect(presets_, &OutilPresets::repeindre, this, qOverload<>(&QWidget::update));
-    presets_->poserLiens({.apercu = [this](const std::optional<engine::DevelopParams>& p) { previewParams(p); },
-                          .synchroniser = [this] { syncSlidersFromParams(); },
+    presets_->poserLiens({.synchroniser = [this] { syncSlidersFromParams(); },
                           .apercuGeste = [this] { scheduleDragPreview(); },
                           .edition = [this] { return panneau_.get(); },
                           .enSynchronisation = [this] { return synchronisationControles_; },
@@ -301,14 +305,53 @@ void DevelopView::construireOutils() {
     balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     relierBalanceBlancs();
     optique_ = new OutilOptique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    lierOptique();
     detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    lierDetail();
     construireOutilsSections();
 }
 
-// The tools of the edit panel's colour, curve and negative sections.
+// The tools of the edit panel's optics, detail, colour, curve and negative
+// sections.
 void DevelopView::construireOutilsSections() {
+    optique_->poserLiens(
+        {.panneau = [this] { return panneau_.get(); },
+         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .ajouterSection = [this](const QString& id, const QString& titre,
+                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
+         .synchronisationEnCours = [this] { return synchronisationControles_; },
+         .modifier = [this] { onParamsEdited(); },
+         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+         .synchroniser = [this] { syncSlidersFromParams(); },
+         .rendre = [this] { scheduleRender(); },
+         .ajouterRetouches =
+             [this](const std::vector<engine::HealSpot>& spots, const QString& libelle) {
+                 correcteur_->defauts().ajouterRetouches(spots, libelle);
+             },
+         .invites = [this] { return pages_->invites.get(); },
+         .hote = [this]() -> QWidget* { return this; },
+         .rafraichir = [this] { update(); }});
+    detail_->poserLiens({.panneau = [this] { return panneau_.get(); },
+                         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+                         .synchronisationEnCours = [this] { return synchronisationControles_; },
+                         .modifier = [this] { onParamsEdited(); },
+                         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+                         .reliefChange =
+                             [this] {
+                                 portrait().assurerVisagesPourRelief();
+                                 portrait().majEtatRelief();
+                             },
+                         .voieDeBase = [this] { return optique_->voieDeBaseCourante(); },
+                         .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
+                         .maitreInvalide =
+                             [this] {
+                                 if (zoomActive() && !recadrage_->actif()) ensureFullMaster();
+                             },
+                         .repeindre = [this] { update(); },
+                         .sectionDifferee =
+                             [this](const QString& id, std::function<QList<QWidget*>()> construire,
+                                    std::function<void()> apres) {
+                                 sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
+                             },
+                         .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); }});
     auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(couleur);
     couleur->poserLiens(
@@ -788,7 +831,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
     dispo.hotePresets->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
     // A hovered preset's preview ends with the column, and is rendered away.
-    if (!visible) previewParams(std::nullopt);
+    if (!visible) presets_->montrerApercu(std::nullopt);
     if (layout() != nullptr) layout()->activate();
     relayerZoneImage();
     emit colonnePresetsVisibleChange(visible);

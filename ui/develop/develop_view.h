@@ -367,18 +367,6 @@ public:
     QList<QWidget*> construireLignesPresence();
     // Shows the session in the rows of edit section `id` made after a sync.
     void synchroniserLignesSection(const QString& id);
-    void construireSectionsIA();
-    // The relay of the filters the depth, portrait and landscape sections put
-    // on the view; then the sections, a block per step, in `hote` (the masks
-    // page, at the start of its build).
-    void preparerSectionsProfondeur();
-    EtapesConstruction construireSectionsProfondeur(QWidget* hote);
-    // Settings rendered instead of the live ones until called with nothing.
-    void previewParams(const std::optional<engine::DevelopParams>& params);
-    // A hidden, checkable before/after button 22 px high.
-    QPushButton* creerBoutonVoirAvant(QWidget* parent, const QString& nom);
-    // Sensor chromatic aberration: the demosaic text follows the box.
-    void applyDemosaicChoice(const QString& label);
     // Operations of later tools the sections are wired to (faces for the
     // micro-contrast, AI denoise and deblur, depth, portrait, landscape).
     // The tab header above the tool pages ("Standard" and "Effets"), the
@@ -407,7 +395,6 @@ public:
     void desarmerSegDesignation();
     void annulerPointageMasque();
     void terminerTransitionGeometrieSiPrete();
-    void launchDefectsView();
     // Pending delayed commits of the slider rows: stored now, or dropped.
     void flushPendingCommits();
     void cancelPendingCommits();
@@ -495,6 +482,8 @@ public:
     OutilAnnotations& annotations() const { return *annotations_; }
     // Lens corrections, camera profiles and the flat field.
     OutilOptique& optique() const { return *optique_; }
+    // Sharpening, noise and the demosaic method.
+    OutilDetail& detail() const { return *detail_; }
     // The colour, targeted colour and harmonisation sections.
     OutilCouleur& couleur() const;
     // The curve, black-and-white and camera profile / HDR sections.
@@ -526,10 +515,6 @@ public:
     // ---- Crop frame: the canvas mappings
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;
-    // ---- Defects view
-    // The image the defects are computed from (the full-resolution one when
-    // zoomed in, outside crop mode and the before/after view) and its key.
-    QImage defectsSource(bool* pleineResolution, quint64* cle) const;
 
 private:
     void lierOutilRecadrage();
@@ -539,8 +524,6 @@ private:
 
 public:
 
-    // Operations the pages are wired to, done by the tools that own them.
-    void proposeRevealedDefects();
     // ---- Presets (the tool does the work). Whole settings applied as one
     // committed step under `libelle`; false, nothing stored, without a photo
     // or when the catalogue refuses writes.
@@ -765,7 +748,6 @@ private:
 public:
     // The depth tool (created on first use, bound to the view).
     OutilProfondeur& profondeur() const;
-    bool atmosphereDansOngletEffets() const;
 
     // The AI zones under the sliders, the depth view's shortcut action and
     // the held-D and haze-pipette filters.
@@ -775,24 +757,12 @@ private:
     mutable OutilProfondeur* profondeur_ = nullptr;
 
 public:
-    // ---- Revealed defects and film base
-    // The spot a revealed component of a defects map becomes: its centroid
-    // and radius taken from the map's pixels (the map covering `zone`, a
-    // normalised rectangle of the displayed picture) to the base image
-    // through the geometry; false when the centroid falls off the base.
-    bool spotDepuisComposante(const ComposanteDefaut& c, const QSize& carte, const QRectF& zone,
-                              engine::HealSpot* spot) const;
 
     // ---- Hint of the HSL target tool beside the pointer: its text (empty
     // when none shows) and its painting over the image area.
 
 
 private:
-    // Appends the spots, selects the first, refreshes the heal tools, the
-    // preview and commits `label`.
-    void ajouterRetouches(const std::vector<engine::HealSpot>& spots, const QString& label);
-    void lierOptique();
-    void lierDetail();
     // ==== Subject cut-out (its tool) and the settings its analyses render with
 public:
     OutilDetourage& detourage() { return *detourage_; }

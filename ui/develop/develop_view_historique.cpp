@@ -13,6 +13,7 @@
 
 #include "catalog/catalog.h"
 #include "ui/library/views/filmstrip_view.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -69,7 +70,7 @@ void DevelopView::lierHistorique() {
         syncSlidersFromParams();
         scheduleRender();
     };
-    l.apercu = [this](const std::optional<engine::DevelopParams>& p) { previewParams(p); };
+    l.apercu = [this](const std::optional<engine::DevelopParams>& p) { presets_->montrerApercu(p); };
     l.demanderTexte = [this](const QString& titre, const QString& libelle, const QString& propose) {
         return pages_->invites->demanderTexte(this, titre, libelle, propose);
     };

@@ -5,6 +5,8 @@
 // the public mode switches the window calls.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
+#include "ui/develop/tools/profondeur/sections_profondeur.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/calques_developpement.h"
@@ -595,7 +597,14 @@ void DevelopView::lierCompositionMasques() {
     l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
     l.pointage = [this]() -> OutilPointage& { return pointage(); };
     l.paysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
-    l.sectionsProfondeur = [this](QWidget* page) { return construireSectionsProfondeur(page); };
+    l.sectionsProfondeur = [this](QWidget* page) {
+        OutilsSectionsProfondeur outils{.profondeur = [this]() -> OutilProfondeur& { return profondeur(); },
+                                        .creative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); },
+                                        .portrait = [this]() -> OutilPortrait& { return portrait(); },
+                                        .paysage = [this]() -> OutilPaysage& { return paysage(); },
+                                        .paysageFait = [this] { return paysage_; }};
+        return construireSectionsProfondeur(*panneau_, this, std::move(outils), page);
+    };
     l.section = [this](const QString& id) { return sectionWidget(id); };
     l.racine = [this]() -> QWidget* { return this; };
     l.estimerProfondeur = [this] { return profondeur().estimer; };
@@ -674,17 +683,34 @@ void DevelopView::relierOperationsCorrecteur() {
     o.ouvrir = [this] { ouvrirCorrecteur(); };
     o.montrerDefauts = [this](bool montres) {
         calques_->poserDefautsActifs(montres);
-        launchDefectsView();
+        correcteur_->defauts().lancer();
         update();
     };
     o.seuilDefauts = [this](int seuil) {
         calques_->poserSeuilDefauts(seuil);
-        if (calques_->defautsActifs()) launchDefectsView();
+        if (calques_->defautsActifs()) correcteur_->defauts().lancer();
     };
-    o.retoucherDefauts = [this] { proposeRevealedDefects(); };
+    o.retoucherDefauts = [this] { correcteur_->defauts().retoucherReveles(); };
     correcteur_->poserOperations(std::move(o));
     correcteur_->poussieres().poserLiens({[this] { return montreAvant(); }, [this] { enterHealMode(); },
                                           [this] { onParamsEdited(); }});
+    correcteur_->defauts().poserLiens(
+        {.calques = [this] { return calques_.get(); },
+         .recadrageActif = [this] { return recadrage_->actif(); },
+         .montreAvant = [this] { return montreAvant(); },
+         .geometrie = [this] { return effectiveRenderParams().geometry; },
+         .synchronisation = [this] { return synchronisationControles_; },
+         .apercuRepris =
+             [this] {
+                 collectParamsFromSliders();
+                 session_.paramsApercu().reset();
+                 if (panneau_ != nullptr && panneau_->film.films != nullptr)
+                     panneau_->film.films->differerVignettes(1500);
+                 scheduleRender();
+                 scheduleDragPreview();
+             },
+         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
+         .repeindre = [this] { update(); }});
     connect(correcteur_, &OutilCorrecteur::controlesASynchroniser, correcteur_, &OutilCorrecteur::syncHealControls);
     connect(correcteur_, &OutilCorrecteur::listeARecharger, correcteur_, &OutilCorrecteur::reloadHealList);
 }

@@ -5,6 +5,7 @@
 // buttons and the base-settings tooltip.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/construction_panneau.h"
@@ -20,6 +21,7 @@
 #include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/presets/outil_presets.h"
+#include "ui/develop/tools/profondeur/sections_profondeur.h"
 #include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
 #include <QStackedWidget>
@@ -200,14 +202,14 @@ QWidget* DevelopView::buildEditPanel() {
 
     construireSectionsDeBase();
     detail_->construireSection();
-    construireSectionsIA();
+    apercusIA_->construireSections();
     optique_->construireSection();
     courbes().construireNoirEtBlanc();
     courbes().construireSectionCourbe();
     courbes().construireSectionVersionRendu();
     couleur().construireSections();
     presets_->construireSectionsFilm();
-    preparerSectionsProfondeur();
+    preparerSectionsProfondeur(pe, this);
     negatif().enregistrerSection();
 
     // Groups: their members are placed in them when the layout is applied.

@@ -19,6 +19,7 @@
 #include "ui/develop/toile_geometrie.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/library/preview_pyramid.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
@@ -155,7 +156,7 @@ void DevelopView::montrerApercu(const VerdictApercu& v) {
     if (calques_->focusActif()) aides_->lancerFocus();
     if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
     aides_->mettreAJourEdr();
-    if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
+    if (calques_->defautsActifs() && correcteur_->actif()) correcteur_->defauts().lancer();
     diag_->noterAffichee(rendus_->revisions().affichee, "affinage demi-taille");
     Q_EMIT affinageAffiche();
 }
@@ -167,7 +168,7 @@ void DevelopView::onFullRenderFinished(const SortieRendu& sortie, bool perimeVoi
         if (zoomActive() && !recadrage_->actif()) clampFocus();
         synchroniserCurseurZoom();
         toile_.effacerTuile();
-        if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
+        if (calques_->defautsActifs() && correcteur_->actif()) correcteur_->defauts().lancer();
     }
     const bool enCours = rendus_->poursuivrePleineRes();
     if (!v.perime && toile_.chargement() && !enCours) {

@@ -29,6 +29,7 @@
 
 #include "tests/ui/develop/capture_support.h"
 #include "catalog/catalog.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/render_scheduler.h"
@@ -267,7 +268,7 @@ int main(int argc, char** argv) {
     const auto regler = [&](int v) {
         seuil->setValue(v);
         vue.poserSeuilDefauts(v);
-        vue.launchDefectsView();
+        vue.correcteur().defauts().lancer();
         attendreCarte();
     };
     regler(0);

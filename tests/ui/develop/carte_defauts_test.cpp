@@ -8,6 +8,7 @@
 
 #include "tests/ui/develop/core_support.h"
 #include "tests/ui/develop/image_ecran_support.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/develop_view.h"
@@ -138,7 +139,7 @@ protected:
 
 TEST_F(VueDefauts, TheMapOfTheDisplayedImageIsShownInHealModeOnly) {
     EXPECT_FALSE(vue->defectsVisible());
-    vue->launchDefectsView();
+    vue->correcteur().defauts().lancer();
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->canvas().masqueDefauts().isNull(); }));
     EXPECT_EQ(gris(vue->canvas().masqueDefauts(), 50, 50), 255);
     EXPECT_TRUE(vue->defectsVisible());
@@ -148,15 +149,15 @@ TEST_F(VueDefauts, TheMapOfTheDisplayedImageIsShownInHealModeOnly) {
     // A source too small keeps the map on screen.
     const QImage avant = vue->canvas().masqueDefauts();
     arl_dev::poserImageEcran(*vue, uni(3, 100, qRgb(1, 1, 1)), 2, 2);
-    vue->launchDefectsView();
+    vue->correcteur().defauts().lancer();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue->calques().cleDefautsAffiches() == vue->calques().cleDefautsDemandes(); }));
     EXPECT_EQ(vue->canvas().masqueDefauts().cacheKey(), avant.cacheKey());
 }
 
 TEST_F(VueDefauts, AMapFinishedAfterTheViewWasSwitchedOffIsDropped) {
-    vue->launchDefectsView();
+    vue->correcteur().defauts().lancer();
     vue->calques().poserDefautsActifs(false);
-    vue->launchDefectsView();
+    vue->correcteur().defauts().lancer();
     ASSERT_TRUE(taches::attendreTout(10000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 // portrait and landscape sections and the masks page, which are made in
 // slices after it, or at once by whatever needs them.
 
+#include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
@@ -882,7 +883,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              v.setPhoto(photo(*c, dossier.file("a.dng")));
              v.session().params().demosaic = "menon-ca";
              v.syncSlidersFromParams();
-             v.applyDemosaicChoice(QStringLiteral("AC"));
+             v.detail().appliquerDematricage(QStringLiteral("AC"));
          },
          [](DevelopView& v) {
              return v.panneauEdition().reglagesDetail.caCapteur != nullptr && v.session().params().demosaic == "menon-ca";

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/calques_developpement.h"
@@ -126,9 +128,9 @@ TEST_F(Infos, TheDefectsViewKeysItsSourceAndRecomputesWhenTurnedOnAgain) {
     k.poserSeuilDefauts(50);
     bool pleine = true;
     quint64 cle = 0, autre = 0;
-    EXPECT_EQ(vue->defectsSource(&pleine, &cle).cacheKey(), image.cacheKey());
+    EXPECT_EQ(vue->correcteur().defauts().source(&pleine, &cle).cacheKey(), image.cacheKey());
     EXPECT_FALSE(pleine);
-    vue->launchDefectsView();
+    vue->correcteur().defauts().lancer();
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->canvas().masqueDefauts().isNull(); }));
     EXPECT_EQ(quint64(k.cleDefautsAffiches()), cle);
 
@@ -150,15 +152,15 @@ TEST_F(Infos, TheDefectsViewKeysItsSourceAndRecomputesWhenTurnedOnAgain) {
     }
 
     k.poserSeuilDefauts(70);
-    vue->defectsSource(nullptr, &autre);
+    vue->correcteur().defauts().source(nullptr, &autre);
     EXPECT_NE(autre, cle);
     k.poserSeuilDefauts(50);
 
     k.poserDefautsActifs(false);
-    vue->launchDefectsView();
+    vue->correcteur().defauts().lancer();
     EXPECT_TRUE(vue->canvas().masqueDefauts().isNull());
     k.poserDefautsActifs(true);
-    vue->launchDefectsView();
+    vue->correcteur().defauts().lancer();
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->canvas().masqueDefauts().isNull(); }));
 }
 

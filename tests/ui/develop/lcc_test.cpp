@@ -8,6 +8,7 @@
 
 #include "engine/ops/geometry/flat_field.h"
 #include "tests/ui/develop/pipettes_support.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/tools/optique/outil_optique.h"
@@ -220,11 +221,11 @@ TEST_F(LccTest, TheFramesDustBecomesHealSpotsAfterTheExistingOnes) {
 
 TEST_F(LccTest, RevealedDefectsKeepTheFortyStrongest) {
     poser(base(600, 400, {20000, 20000, 20000}, {20000, 20000, 20000}, 0), {});
-    vue->proposeRevealedDefects();
+    vue->correcteur().defauts().retoucherReveles();
     EXPECT_EQ(etat(), QStringLiteral("Cochez d'abord «\u00a0Afficher les défauts\u00a0»\u00a0: le bouton retouche ce que la "
                                      "révélation montre."));
     montrer(carte(600, 400, {}, 1));
-    vue->proposeRevealedDefects();
+    vue->correcteur().defauts().retoucherReveles();
     EXPECT_EQ(etat(), QStringLiteral("Aucun défaut révélé au seuil courant\u00a0: rien à retoucher."));
     EXPECT_TRUE(vue->session().params().heals.empty());
 
@@ -237,7 +238,7 @@ TEST_F(LccTest, RevealedDefectsKeepTheFortyStrongest) {
     }
     montrer(m);
     const size_t avant = historique();
-    vue->proposeRevealedDefects();
+    vue->correcteur().defauts().retoucherReveles();
     const std::vector<engine::HealSpot>& h = vue->session().params().heals;
     ASSERT_EQ(h.size(), 40u);
     EXPECT_EQ(etat(), QStringLiteral("40 défauts ajoutés au correcteur (les 40 plus marqués sur 55 révélés)"));
@@ -279,7 +280,7 @@ TEST_F(LccTest, RevealedDefectsAreMappedToTheBaseThroughTheGeometry) {
         const QPoint coin(int(std::lround(k.affiche.x() * taille.width())) - 5,
                           int(std::lround(k.affiche.y() * taille.height())) - 5);
         montrer(carte(taille.width(), taille.height(), {coin}, 10));
-        vue->proposeRevealedDefects();
+        vue->correcteur().defauts().retoucherReveles();
         const std::vector<engine::HealSpot>& h = vue->session().params().heals;
         ASSERT_EQ(h.size(), 1u);
         EXPECT_NEAR(h[0].cx, k.attendu.x(), 1.0 / 400);
@@ -292,7 +293,7 @@ TEST_F(LccTest, RevealedDefectsAreMappedToTheBaseThroughTheGeometry) {
 TEST_F(LccTest, AWholeBrightMapGivesTheLargestRadius) {
     poser(base(400, 300, {20000, 20000, 20000}, {20000, 20000, 20000}, 0), {});
     montrer(carte(400, 300, {}, 1, 0, 255));
-    vue->proposeRevealedDefects();
+    vue->correcteur().defauts().retoucherReveles();
     ASSERT_EQ(vue->session().params().heals.size(), 1u);
     EXPECT_DOUBLE_EQ(vue->session().params().heals[0].radius, 0.25);
     EXPECT_EQ(etat(), QStringLiteral("1 défaut ajouté au correcteur"));

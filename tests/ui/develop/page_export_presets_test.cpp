@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "presets/import_presets_looks.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/annotations/outil_annotations.h"
@@ -92,7 +93,7 @@ TEST_F(ColonnePresets, ShowingItAgainWritesAndEmitsNothing) {
 
     engine::DevelopParams survol;
     survol.exposure = 2;
-    vue->previewParams(survol);
+    vue->presets().montrerApercu(survol);
     ASSERT_TRUE(vue->session().paramsApercu());
     vue->afficherColonnePresets(false);
     EXPECT_FALSE(vue->session().paramsApercu());
@@ -108,7 +109,7 @@ TEST_F(ColonnePresets, HidingItRendersTheHoverAway) {
     vue->afficherColonnePresets(true);
     engine::DevelopParams survol;
     survol.exposure = 2;
-    vue->previewParams(survol);
+    vue->presets().montrerApercu(survol);
     const quint64 avant = vue->scheduler().revisions().demandee;
     vue->afficherColonnePresets(false);
     EXPECT_FALSE(vue->session().paramsApercu());
@@ -139,7 +140,7 @@ TEST_F(ColonnePresets, HeaderAndSections) {
     vue->session().params().exposure = 0.75;
     ASSERT_TRUE(panneau->fournisseurReglages());
     EXPECT_DOUBLE_EQ(panneau->fournisseurReglages()->exposure, 0.75);
-    vue->previewParams(engine::DevelopParams{});
+    vue->presets().montrerApercu(engine::DevelopParams{});
     emit panneau->hoverEnded();
     EXPECT_FALSE(vue->session().paramsApercu());
     vue->clearPhoto();

@@ -47,7 +47,7 @@ TEST_F(PresetsDosage, HoverPreviewsOverTheSettingsWithoutTheLastPresetAndStoresN
     EXPECT_DOUBLE_EQ(vue->session().paramsApercu()->saturation, 12);
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     EXPECT_EQ(etapes().size(), pas);
-    vue->previewParams(std::nullopt);
+    vue->presets().montrerApercu(std::nullopt);
     EXPECT_FALSE(vue->session().paramsApercu());
 
     // B is laid over the settings without A, not over A.

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "engine/model/local_mask.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/options_developpement.h"
@@ -160,7 +161,7 @@ void ScenariosOuverture::defauts(const OptionsDeveloppement& options) {
         const QSignalBlocker bloque(b);
         b->setChecked(true);
     }
-    vue_.launchDefectsView();
+    vue_.correcteur().defauts().lancer();
     vue_.update();
 }
 

@@ -27,10 +27,12 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QWidget;
 
 namespace vantorel {
 
 class ModelInstaller;
+class SliderRow;
 struct PanneauEdition;
 namespace resources {
 class CatalogResources;
@@ -60,6 +62,11 @@ public:
         std::function<bool()> avantPret;
         // A model download's progress on a section's bar and text.
         std::function<void(QProgressBar*, QLabel*, const QString&, qint64, qint64)> avancementInstallation;
+        // An edit panel row for that setting; the owner is setting the panel's
+        // controls from the session; the before view flipped.
+        std::function<SliderRow*(const char*)> creerLigne;
+        std::function<bool()> synchronisationEnCours;
+        std::function<void()> basculerAvant;
     };
 
     // The state of the runs: the tasks, cancel tokens, launch settings
@@ -120,6 +127,10 @@ public:
     void majEtatDeflou();
     // The deblur's seconds and progress, on its timer.
     void majProgressionDeflou();
+
+    // ---- Sections
+    // The denoise and deblur sections, registered with the edit panel.
+    void construireSections();
     // The preview stands for a render of the effective settings now.
     bool cacheValide() const;
 
@@ -190,6 +201,11 @@ private:
     void majBoutonVoirAvant(const QString& nom, bool visible, bool occupe);
     void majTexteDebruitage(bool modele, bool interrupteur);
     void majTexteDeflou(bool installe, bool actif);
+    bool enSynchronisation() const { return liens_.synchronisationEnCours && liens_.synchronisationEnCours(); }
+    void construireSectionDebruitage(PanneauEdition& pe);
+    void construireSectionDeflou(PanneauEdition& pe);
+    // A hidden "see the before" button that flips the before view.
+    QPushButton* creerBoutonVoirAvant(QWidget* parent, const QString& nom);
 
     Liens liens_;
     Etat e_;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/develop/develop_session.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
 namespace vantorel {
@@ -32,6 +33,7 @@ OutilCorrecteur::OutilCorrecteur(const ContexteOutil& contexte, QObject* parent)
 
 void OutilCorrecteur::relierSession() {
     poussieres_ = new PoussieresCorrecteur(*this);
+    defauts_ = std::make_unique<DefautsCorrecteur>(*this);
     connect(&session(), &DevelopSession::photoOpened, this, &OutilCorrecteur::oublierPhoto);
     connect(&session(), &DevelopSession::photoClosed, this, &OutilCorrecteur::oublierPhoto);
 }

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "engine/model/retouch_groups.h"
 #include "ui/develop/tools/correcteur/controles_correcteur.h"
@@ -33,6 +34,7 @@ namespace vantorel {
 
 class DevelopSession;
 class OutilMasques;
+class DefautsCorrecteur;
 class PoussieresCorrecteur;
 
 class OutilCorrecteur : public OutilDeveloppement {
@@ -48,6 +50,8 @@ public:
     // The heal page's controls, and its sensor dust.
     ControlesCorrecteur& page() { return page_; }
     PoussieresCorrecteur& poussieres() const { return *poussieres_; }
+    // The revealed defects and the spots added in one commit.
+    DefautsCorrecteur& defauts() const { return *defauts_; }
     const ControlesCorrecteur& page() const { return page_; }
 
     // ---- Mode and selection
@@ -268,6 +272,7 @@ private:
     Operations operations_;
     ControlesCorrecteur page_;
     PoussieresCorrecteur* poussieres_ = nullptr;
+    std::unique_ptr<DefautsCorrecteur> defauts_;
     // Incremented before each source refresh, reset when a spot is added.
     int essaisSource_ = 0;
     bool synchronisation_ = false;

@@ -18,6 +18,8 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/develop_canvas.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/develop/tools/rangee_combo.h"
@@ -100,7 +102,7 @@ QList<QWidget*> OutilDetail::construireLignes() {
         tr("Recale le rouge et le bleu sur le vert pour ôter les franges colorées (dématriçage Menon requis)."));
     connect(pe.reglagesDetail.caCapteur, &QCheckBox::toggled, this, [this] {
         if (synchronisation() || !session().photo()) return;
-        if (liens_.dematricage) liens_.dematricage(tr("Correction AC du capteur"));
+        appliquerDematricage(tr("Correction AC du capteur"));
     });
     // The capture radius stays hidden in its section, made after the first
     // frame or not.
@@ -151,6 +153,23 @@ void OutilDetail::majEtatModeProfil() {
                       .arg(nbsp)
                       .arg(engine::ops::noiseProfileCount());
     combo->setToolTip(aide);
+}
+
+void OutilDetail::appliquerDematricage(const QString& libelle) {
+    if (!session().photo()) return;
+    // It reads the sensor aberration box, made after the first frame.
+    if (liens_.terminerLignes) liens_.terminerLignes(QStringLiteral("edition-detail"));
+    const std::string base = liens_.voieDeBase ? liens_.voieDeBase() : std::string();
+    PanneauEdition* pe = liens_.panneau ? liens_.panneau() : nullptr;
+    const QCheckBox* ca = pe != nullptr ? pe->reglagesDetail.caCapteur : nullptr;
+    session().params().demosaic = base == "menon" && ca != nullptr && ca->isChecked() ? base + "-ca" : base;
+    // The full-resolution master is decoded again with the new method; the
+    // half-size preview base is kept (the change shows at 100 % and in exports).
+    if (rendus() != nullptr) rendus()->maitre().image.reset();
+    if (toile() != nullptr) toile()->invaliderPleineRes();
+    if (liens_.maitreInvalide) liens_.maitreInvalide();
+    if (liens_.valider) liens_.valider(libelle);
+    if (liens_.repeindre) liens_.repeindre();
 }
 
 }  // namespace vantorel

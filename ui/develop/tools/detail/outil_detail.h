@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 #include "ui/develop/tools/outil_developpement.h"
 
@@ -37,9 +38,14 @@ public:
         // The micro-contrast or its faces option changed: the faces it
         // spares are analysed and its state shown.
         std::function<void()> reliefChange;
-        // The sensor aberration box changed the demosaic method, committed
-        // under a label.
-        std::function<void(const QString&)> dematricage;
+        // The optics' base demosaic method now; the deferred rows of edit
+        // section `id` made now.
+        std::function<std::string()> voieDeBase;
+        std::function<void(const QString&)> terminerLignes;
+        // The full-resolution master was dropped: the owner decodes it again
+        // when it shows it; then repaints.
+        std::function<void()> maitreInvalide;
+        std::function<void()> repeindre;
         // Edit section `id` whose rows `construire` makes now or after the
         // first frame, and the session shown in its rows once made after a
         // sync.
@@ -62,6 +68,10 @@ public:
     // The profile mode enabled only for a camera with a measured profile,
     // and the combo's tooltip.
     void majEtatModeProfil();
+    // The demosaic method from the optics' base and the sensor aberration
+    // box, committed under `libelle`: the full-resolution master is decoded
+    // again, the half-size preview base kept. Nothing without a photo.
+    void appliquerDematricage(const QString& libelle);
 
 private:
     bool synchronisation() const { return liens_.synchronisationEnCours && liens_.synchronisationEnCours(); }

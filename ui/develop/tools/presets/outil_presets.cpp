@@ -11,6 +11,7 @@
 #include "presets/import_presets_looks.h"
 #include "presets/preset_arithmetic.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/presets/film_sim_panel.h"
 #include "ui/presets/preset_panel.h"
 #include "ui/shell/widgets/bulle_info.h"
@@ -40,9 +41,17 @@ engine::DevelopParams OutilPresets::baseSansDernierPreset() const {
     return s.params();
 }
 
+void OutilPresets::montrerApercu(const std::optional<engine::DevelopParams>& reglages) {
+    session().paramsApercu() = reglages;
+    PanneauEdition* pe = liens_.edition ? liens_.edition() : nullptr;
+    if (pe != nullptr && pe->film.films != nullptr) pe->film.films->differerVignettes(1500);
+    emit renduDemande();
+    if (liens_.apercuGeste) liens_.apercuGeste();
+}
+
 void OutilPresets::survoler(const engine::DevelopParams& preset) {
     if (!session().photo()) return;
-    if (liens_.apercu) liens_.apercu(sansSimulation(presets::superposerPreset(baseSansDernierPreset(), preset)));
+    montrerApercu(sansSimulation(presets::superposerPreset(baseSansDernierPreset(), preset)));
 }
 
 void OutilPresets::appliquerSuperpose(const engine::DevelopParams& preset, const QString& nom) {

@@ -37,8 +37,6 @@ class OutilPresets : public OutilDeveloppement {
 public:
     // What the tool asks of its owner; an unset link does nothing.
     struct Liens {
-        // Settings previewed over the live ones (none: the preview ends).
-        std::function<void(const std::optional<engine::DevelopParams>&)> apercu;
         // The edit panel follows the live settings; a gesture preview asked.
         std::function<void()> synchroniser;
         std::function<void()> apercuGeste;
@@ -73,6 +71,9 @@ public:
 
     QString identifiant() const override { return QStringLiteral("presets"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Settings rendered instead of the live ones until called with nothing:
+    // the film thumbnails wait, a render and a gesture preview are asked.
+    void montrerApercu(const std::optional<engine::DevelopParams>& reglages);
 
     // ---- Presets on the open photo
     void survoler(const engine::DevelopParams& preset);

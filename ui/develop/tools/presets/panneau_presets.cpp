@@ -91,7 +91,7 @@ QWidget* OutilPresets::construirePanneau(FilmSimPanel* filmSim) {
     };
     connect(panneau, &PresetPanel::presetHovered, this, &OutilPresets::survoler);
     connect(panneau, &PresetPanel::hoverEnded, this, [this] {
-        if (liens_.apercu) liens_.apercu(std::nullopt);
+        montrerApercu(std::nullopt);
     });
     connect(panneau, &PresetPanel::presetChosen, this, &OutilPresets::appliquerSuperpose);
     connect(panneau, &PresetPanel::intensiteChangee, this, [this](double x) { doser(x, false); });

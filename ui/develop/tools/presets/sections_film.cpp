@@ -84,10 +84,10 @@ void OutilPresets::construireSectionsFilm() {
         copie.filmSim.strength = 100;
         lierRessources(copie);
         copie.filmSim.clut = id.toStdString();
-        if (liens_.apercu) liens_.apercu(copie);
+        montrerApercu(copie);
     });
     connect(pe.film.films, &FilmSimPanel::hoverEnded, this, [this] {
-        if (liens_.apercu) liens_.apercu(std::nullopt);
+        montrerApercu(std::nullopt);
     });
     connect(pe.film.films, &FilmSimPanel::lookChosen, this, &OutilPresets::choisirFilm);
     if (liens_.filmsFaits) liens_.filmsFaits(pe.film.films);
