@@ -115,6 +115,7 @@ DevelopView::DevelopView(QWidget* parent)
                         .zoomHorsRecadrage = [this] { return zoomActive(); },
                         .demanderPleineResolution = [this] { demanderPleineResolution(); }});
     relierConstruction();
+    relierReglages();
     construireOutils();
     migrerEtatsRepli();
     construireOutilsRetouche();
@@ -267,7 +268,7 @@ void DevelopView::construireOutils() {
                                      std::function<void()> apres) {
                                   sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
                               },
-                          .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); },
+                          .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); },
                           .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
                           .filmsFaits =
                               [this](FilmSimPanel* films) {
@@ -370,7 +371,7 @@ void DevelopView::construireOutilsSections() {
          .sectionDifferee =
              [this](const QString& id, std::function<QList<QWidget*>()> construire, std::function<void()> apres,
                     QWidget* avant) { sectionAuxLignesDifferees(id, std::move(construire), std::move(apres), avant); },
-         .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); },
+         .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); },
          .synchroniser = [this] { syncSlidersFromParams(); },
          .modifier = [this] { onParamsEdited(); },
          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },

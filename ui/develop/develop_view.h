@@ -365,7 +365,6 @@ public:
     QList<QWidget*> construireLignesTons();
     QList<QWidget*> construireLignesPresence();
     // Shows the session in the rows of edit section `id` made after a sync.
-    void synchroniserLignesSection(const QString& id);
     void construireSectionsIA();
     // The relay of the filters the depth, portrait and landscape sections put
     // on the view; then the sections, a block per step, in `hote` (the masks
@@ -909,6 +908,7 @@ public:
 private:
     // What the view gives each builder's widgets once it finished.
     void relierConstruction();
+    void relierReglages();
     EtapesConstruction construireContenusCouleur(QPointer<QWidget> avant);
     // The colour panel's contents only, for a press on one of its headers.
     void terminerContenusCouleur();

@@ -138,6 +138,30 @@ PagesOutils& DevelopView::pagesOutils() const {
     return *pages_;
 }
 
+void DevelopView::relierReglages() {
+    LiensReglages& l = panneau_->reglages;
+    l.session = &session_;
+    l.synchronisation = &synchronisationControles_;
+    l.lignesASynchroniser = [this](const QString& id) { lignesASynchroniser(id); };
+    l.terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); };
+    l.editionEnDirect = [this] { editionEnDirect(); };
+    l.valider = [this](const QString& libelle) { onParamsCommitted(libelle); };
+    l.presets = [this]() -> OutilPresets& { return *presets_; };
+    l.detail = [this]() -> OutilDetail& { return *detail_; };
+    l.apercusIA = [this]() -> OutilApercusIA& { return *apercusIA_; };
+    l.aides = [this]() -> OutilAidesAffichage& { return *aides_; };
+    l.optique = [this]() -> OutilOptique& { return *optique_; };
+    l.couleur = [this]() -> OutilCouleur& { return couleur(); };
+    l.negatif = [this]() -> OutilNegatif& { return negatif(); };
+    l.profondeur = [this]() -> OutilProfondeur& { return profondeur(); };
+    l.profondeurCreative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); };
+    l.portrait = [this]() -> OutilPortrait& { return portrait(); };
+    l.paysage = [this]() -> OutilPaysage& { return paysage(); };
+    l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
+    l.balanceBlancs = [this]() -> OutilBalanceBlancs& { return *balanceBlancs_; };
+    l.masques = [this]() -> OutilMasques& { return *masques_; };
+}
+
 void DevelopView::relierConstruction() {
     ConstructionPanneau::Liens liens;
     liens.apres = [this](ConstructionPanneau::Etape etape) {

@@ -311,7 +311,7 @@ void DevelopView::construireSectionsDeBase() {
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
     sectionAuxLignesDifferees(QStringLiteral("edition-tons"), [this] { return construireLignesTons(); },
-                              [this] { synchroniserLignesSection(QStringLiteral("edition-tons")); });
+                              [this] { panneau_->montrerLignesSection(QStringLiteral("edition-tons")); });
     pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
         engine::DevelopParams& p = session_.params();
@@ -323,7 +323,7 @@ void DevelopView::construireSectionsDeBase() {
 
     pe.titreEnCours = tr("Présence");
     sectionAuxLignesDifferees(QStringLiteral("edition-presence"), [this] { return construireLignesPresence(); },
-                              [this] { synchroniserLignesSection(QStringLiteral("edition-presence")); });
+                              [this] { panneau_->montrerLignesSection(QStringLiteral("edition-presence")); });
 }
 
 // Tones, with the clipping preview of the marked rows while dragged.
@@ -451,5 +451,15 @@ QStringList DevelopView::regrouperOrdre(QStringList ordre) { return ordre_sectio
 void DevelopView::adopterOrdreLightroom() { ordre_sections::adopterOrdreLightroom(); }
 bool DevelopView::sectionDeBase(const QString& id) { return ordre_sections::deBase(id); }
 bool DevelopView::modeEssentielSections() { return ordre_sections::modeEssentiel(); }
+
+// ---- Settings copy and nudges: the panel's own
+
+void DevelopView::syncSlidersFromParams() { panneau_->montrerReglages(); }
+void DevelopView::collectParamsFromSliders() { panneau_->lireReglages(); }
+void DevelopView::updateSectionActivity() { panneau_->majActiviteSections(); }
+void DevelopView::majEtatNoirEtBlanc() { panneau_->majEtatNoirEtBlanc(); }
+SliderRow* DevelopView::sliderForParamId(const QString& id) const { return panneau_->ligneNudge(id); }
+double DevelopView::paramValue(const QString& id) const { return panneau_->valeurNudge(id); }
+void DevelopView::nudgeParam(const QString& id, double delta, bool commit) { panneau_->pousser(id, delta, commit); }
 
 }  // namespace vantorel

@@ -77,7 +77,7 @@ void DevelopView::lierDetail() {
                                     std::function<void()> apres) {
                                  sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
                              },
-                         .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); }});
+                         .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); }});
 }
 
 // ---- AI denoise and deblur
