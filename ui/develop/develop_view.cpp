@@ -258,7 +258,7 @@ void DevelopView::construireOutils() {
                           .edition = [this] { return panneau_.get(); },
                           .enSynchronisation = [this] { return synchronisationControles_; },
                           .editer = [this] { onParamsEdited(); },
-                          .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
+                          .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
                           .films = [this] { return panneau_->film.films; },
                           .invites = [this] { return pages_->invites.get(); },
                           .hote = [this]() -> QWidget* { return this; },
@@ -266,7 +266,7 @@ void DevelopView::construireOutils() {
                           .sectionDifferee =
                               [this](const QString& id, std::function<QList<QWidget*>()> construire,
                                      std::function<void()> apres) {
-                                  sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
+                                  construction_->sectionAuxLignes(id, std::move(construire), std::move(apres));
                               },
                           .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); },
                           .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
@@ -311,10 +311,10 @@ void DevelopView::construireOutilsSections() {
          .synchronisation = &synchronisationControles_,
          .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
          .sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
-                                   std::function<void()> apres) { sectionAuxLignesDifferees(id, std::move(construire), std::move(apres)); },
+                                   std::function<void()> apres) { construction_->sectionAuxLignes(id, std::move(construire), std::move(apres)); },
          .section = [this](const QString& id) { return sectionWidget(id); },
-         .lignesASynchroniser = [this](const QString& id) { lignesASynchroniser(id); },
-         .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
+         .lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); },
+         .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
          .differee = [] { return ConstructionPanneau::differee(); },
          .differerContenus =
              [this](QPointer<QWidget> avant) {
@@ -370,7 +370,7 @@ void DevelopView::construireOutilsSections() {
                                   const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
          .sectionDifferee =
              [this](const QString& id, std::function<QList<QWidget*>()> construire, std::function<void()> apres,
-                    QWidget* avant) { sectionAuxLignesDifferees(id, std::move(construire), std::move(apres), avant); },
+                    QWidget* avant) { construction_->sectionAuxLignes(id, std::move(construire), std::move(apres), avant); },
          .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); },
          .synchroniser = [this] { syncSlidersFromParams(); },
          .modifier = [this] { onParamsEdited(); },

@@ -897,8 +897,6 @@ public:
     void terminerConstruction();
     // The tool pages only, for whatever shows or fills one of them.
     void terminerPagesOutils();
-    // The rows of edit section `id` when they wait for the first frame; nothing otherwise.
-    void terminerLignesDifferees(const QString& id);
     // The stack's pages that terminerPagesOutils makes: crop, heal, history, export.
     static bool estPageOutil(int page) { return page == 1 || page == 2 || page == 4 || page == 6; }
     bool constructionTerminee() const;
@@ -929,31 +927,6 @@ private:
     // Both, for a page made after the constructor.
     void commeAuConstructeur(QWidget* page);
     void apresConstructionMasques();
-    // An edit section whose rows wait for the first frame while it is
-    // closed: `construire` makes them in the section's content and returns
-    // them in order, `apres` shows the session in them once made if a sync
-    // reached them before.
-    struct LignesDifferees {
-        QString id;
-        QString titre;
-        std::function<QList<QWidget*>()> construire;
-        std::function<void()> apres;
-        QPointer<QWidget> avant;
-        QPointer<QObject> filtre;
-        bool faites = false;
-        bool aSynchroniser = false;
-    };
-    // A sync that found the rows of section `id` not made yet.
-    void lignesASynchroniser(const QString& id);
-    // Registers section `id` and makes its rows now (no deferred build, or
-    // the section left open), or after the first frame.
-    // `avant`: the widget the rows follow in the tab order, when they are not
-    // made at the section's place in the build.
-    void sectionAuxLignesDifferees(const QString& id, std::function<QList<QWidget*>()> construire,
-                                   std::function<void()> apres, QWidget* avant = nullptr);
-    EtapesConstruction construireLignesDifferees();
-    void faireLignes(LignesDifferees& lignes);
-    QList<LignesDifferees> lignesDifferees_;
     bool vueConstruite_ = false;
 };
 

@@ -4,6 +4,7 @@
 // to refresh and its job never starts.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/calques_developpement.h"
@@ -103,7 +104,7 @@ bool DevelopView::ouvrirReglage(const QString& id) {
     const QString idSection = QString::fromUtf8(ligne->section.data(), qsizetype(ligne->section.size()));
     // The curve section opens over its contents.
     if (idSection == QLatin1String("edition-courbe")) terminerContenusCourbe();
-    terminerLignesDifferees(idSection);
+    construction_->terminerLignes(idSection);
     for (QWidget* w = sectionWidget(idSection); w != nullptr && w != this; w = w->parentWidget())
         if (auto* section = qobject_cast<CollapsibleSection*>(w)) section->setExpanded(true);
     if (ligne->libelleControle.empty()) return true;
@@ -377,7 +378,7 @@ void DevelopView::relierPipettes() {
                   .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
                   .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
                   .majInfo = [this] { couleur().majInfoHarmonisation(); },
-                  .terminerLignes = [this] { terminerLignesDifferees(QStringLiteral("edition-harmonisation")); },
+                  .terminerLignes = [this] { construction_->terminerLignes(QStringLiteral("edition-harmonisation")); },
                   .boutonDefinir = [this]() -> QAbstractButton* { return panneau_->harmonisation.definirAccord; },
                   .boutonAccorder = [this]() -> QAbstractButton* { return panneau_->harmonisation.accorder; },
                   .intensite =

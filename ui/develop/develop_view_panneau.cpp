@@ -310,7 +310,7 @@ void DevelopView::construireSectionsDeBase() {
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
-    sectionAuxLignesDifferees(QStringLiteral("edition-tons"), [this] { return construireLignesTons(); },
+    construction_->sectionAuxLignes(QStringLiteral("edition-tons"), [this] { return construireLignesTons(); },
                               [this] { panneau_->montrerLignesSection(QStringLiteral("edition-tons")); });
     pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
@@ -322,7 +322,7 @@ void DevelopView::construireSectionsDeBase() {
     });
 
     pe.titreEnCours = tr("Présence");
-    sectionAuxLignesDifferees(QStringLiteral("edition-presence"), [this] { return construireLignesPresence(); },
+    construction_->sectionAuxLignes(QStringLiteral("edition-presence"), [this] { return construireLignesPresence(); },
                               [this] { panneau_->montrerLignesSection(QStringLiteral("edition-presence")); });
 }
 

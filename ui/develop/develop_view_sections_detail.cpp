@@ -3,6 +3,7 @@
 // choice.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/panneau_edition.h"
@@ -75,7 +76,7 @@ void DevelopView::lierDetail() {
                          .sectionDifferee =
                              [this](const QString& id, std::function<QList<QWidget*>()> construire,
                                     std::function<void()> apres) {
-                                 sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
+                                 construction_->sectionAuxLignes(id, std::move(construire), std::move(apres));
                              },
                          .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); }});
 }
@@ -223,7 +224,7 @@ QPushButton* DevelopView::creerBoutonVoirAvant(QWidget* parent, const QString& n
 void DevelopView::applyDemosaicChoice(const QString& libelle) {
     if (!session_.photo()) return;
     // It reads the sensor aberration box, made after the first frame.
-    terminerLignesDifferees(QStringLiteral("edition-detail"));
+    construction_->terminerLignes(QStringLiteral("edition-detail"));
     const std::string base = optique_->voieDeBaseCourante();
     const QCheckBox* ca = panneau_->reglagesDetail.caCapteur;
     session_.params().demosaic = base == "menon" && ca != nullptr && ca->isChecked() ? base + "-ca" : base;
