@@ -256,39 +256,7 @@ void DevelopView::construireSectionsDeBase() {
     // White balance
     pe.titreEnCours = tr("Balance des blancs");
     pe.ouvrirSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours);
-    auto* rangee = new QWidget(pe.parentLignes());
-    auto* lRangee = new QHBoxLayout(rangee);
-    lRangee->setContentsMargins(0, 0, 0, 0);
-    lRangee->setSpacing(6);
-    pe.balance.autoBlancs = new QPushButton(tr("Auto"), rangee);
-    pe.balance.autoBlancs->setMinimumHeight(22);
-    pe.balance.autoBlancs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    pe.balance.autoBlancs->setToolTip(tr("Neutralise automatiquement la dominante et règle température et teinte."));
-    connect(pe.balance.autoBlancs, &QPushButton::clicked, balanceBlancs_, &OutilBalanceBlancs::lancerAuto);
-    pe.balance.pipetteBlancs = new QPushButton(rangee);
-    pe.balance.pipetteBlancs->setObjectName(QStringLiteral("wbPickerBtn"));
-    pe.balance.pipetteBlancs->setCheckable(true);
-    poserBoutonIconeSeule(pe.balance.pipetteBlancs, ToolRail::Eyedropper,
-                          tr("Pipette de balance des blancs (W)\u00a0: cliquez une zone neutre de l'image pour la rendre "
-                             "grise. Échap pour sortir."));
-    connect(pe.balance.pipetteBlancs, &QPushButton::clicked, this, &DevelopView::toggleWbPicker);
-    pe.balance.champKelvins = new QDoubleSpinBox(rangee);
-    pe.balance.champKelvins->setObjectName(QStringLiteral("wbKelvinField"));
-    pe.balance.champKelvins->setDecimals(0);
-    pe.balance.champKelvins->setGroupSeparatorShown(true);
-    pe.balance.champKelvins->setSuffix(theme::kNbsp + QStringLiteral("K"));
-    pe.balance.champKelvins->setSingleStep(100);
-    pe.balance.champKelvins->setKeyboardTracking(false);
-    pe.balance.champKelvins->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    pe.balance.champKelvins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pe.balance.champKelvins->setMinimumWidth(84);
-    pe.balance.champKelvins->setMinimumHeight(22);
-    connect(pe.balance.champKelvins, &QDoubleSpinBox::valueChanged, balanceBlancs_,
-            &OutilBalanceBlancs::appliquerKelvins);
-    lRangee->addWidget(pe.balance.autoBlancs);
-    lRangee->addWidget(pe.balance.pipetteBlancs);
-    lRangee->addStretch(1);
-    lRangee->addWidget(pe.balance.champKelvins);
+    QWidget* rangee = balanceBlancs_->construireRangee(pe.balance, pe.parentLignes(), [this] { toggleWbPicker(); });
     balanceBlancs_->majKelvins();
     SliderRow* temperature = creerLigneEdition("temperature");
     temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
