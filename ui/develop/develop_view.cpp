@@ -262,7 +262,7 @@ void DevelopView::construireOutils() {
                           .films = [this] { return panneau_->film.films; },
                           .invites = [this] { return pages_->invites.get(); },
                           .hote = [this]() -> QWidget* { return this; },
-                          .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+                          .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
                           .sectionDifferee =
                               [this](const QString& id, std::function<QList<QWidget*>()> construire,
                                      std::function<void()> apres) {
@@ -309,7 +309,7 @@ void DevelopView::construireOutilsSections() {
     couleur->poserLiens(
         {.panneau = [this] { return panneau_.get(); },
          .synchronisation = &synchronisationControles_,
-         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
          .sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
                                    std::function<void()> apres) { construction_->sectionAuxLignes(id, std::move(construire), std::move(apres)); },
          .section = [this](const QString& id) { return sectionWidget(id); },
@@ -335,7 +335,7 @@ void DevelopView::construireOutilsSections() {
     courbes->poserLiens(
         {.panneau = [this] { return panneau_.get(); },
          .synchronisation = [this] { return synchronisationControles_; },
-         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
          .ajouterSection = [this](const QString& id, const QString& titre,
                                   const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
          .section = [this](const QString& id) { return sectionWidget(id); },
@@ -365,7 +365,7 @@ void DevelopView::construireOutilsSections() {
     negatif->poserLiens(
         {.panneau = [this] { return panneau_.get(); },
          .synchronisation = [this] { return synchronisationControles_; },
-         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
          .ajouterSection = [this](const QString& id, const QString& titre,
                                   const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
          .sectionDifferee =

@@ -314,13 +314,6 @@ public:
     PanneauEdition& panneauEdition() const { return *panneau_; }
     // The widget of the first registered section with that id, or null.
     QWidget* sectionWidget(const QString& id) const;
-    // The slider row of settings field `id` ("exposure") on the edit page
-    // under construction, its label, range, default and step read from the
-    // settings table (an id without a panel row there throws
-    // std::invalid_argument) and registered under its id: it re-reads the
-    // controls and renders while it moves, and commits on release under the
-    // title of the section being built now.
-    SliderRow* creerLigneEdition(const char* id);
     // Speed-edit nudges of "temperature", "exposure", "contrast" and
     // "saturation": delta from the value at the start of the gesture.
     void nudgeParam(const QString& id, double delta, bool commit);
@@ -705,7 +698,6 @@ private:
     // ==== The edit panel: sections, groups, controls and the tool rail.
     std::unique_ptr<PanneauEdition> panneau_;
     // The live edit path of every control of the pages.
-    void editionEnDirect();
 
     // ==== Crop, heal, history and export pages, presets column
     std::unique_ptr<PagesOutils> pages_;

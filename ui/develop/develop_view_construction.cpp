@@ -105,7 +105,7 @@ void DevelopView::relierReglages() {
     l.synchronisation = &synchronisationControles_;
     l.lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); };
     l.terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); };
-    l.editionEnDirect = [this] { editionEnDirect(); };
+    l.modifier = [this] { onParamsEdited(); };
     l.valider = [this](const QString& libelle) { onParamsCommitted(libelle); };
     l.presets = [this]() -> OutilPresets& { return *presets_; };
     l.detail = [this]() -> OutilDetail& { return *detail_; };

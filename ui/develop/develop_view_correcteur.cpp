@@ -1,6 +1,7 @@
 // The heal tool's links to the view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 #include "ui/develop/toile_geometrie.h"
 #include "ui/develop/pages_outils.h"
@@ -28,7 +29,7 @@ void DevelopView::relierOperationsCorrecteur() {
         correcteur_->poserActif(true);
         masques_->poserModeActif(false);
     };
-    o.editionEnDirect = [this] { editionEnDirect(); };
+    o.editionEnDirect = [this] { panneau_->editionEnDirect(); };
     o.brouillonRecadrage = [this]() -> const engine::DevelopParams::Geometry* {
         return recadrage_->actif() ? &recadrage_->brouillon() : nullptr;
     };

@@ -30,7 +30,7 @@ constexpr int kDefautsRetenus = 40;
 void DevelopView::lierOptique() {
     optique_->poserLiens(
         {.panneau = [this] { return panneau_.get(); },
-         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
          .ajouterSection = [this](const QString& id, const QString& titre,
                                   const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
          .synchronisationEnCours = [this] { return synchronisationControles_; },

@@ -3,6 +3,7 @@
 
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -88,7 +89,7 @@ void DevelopView::lierCompositionMasques() {
     l.estimerProfondeur = [this] { return profondeur().estimer; };
     l.declarerZonesIA = [this] { declarerZonesIA(); };
     l.terminerConstruction = [this] { terminerConstruction(); };
-    l.editionEnDirect = [this] { editionEnDirect(); };
+    l.editionEnDirect = [this] { panneau_->editionEnDirect(); };
     masques_->composition().poserLiens(std::move(l));
 }
 

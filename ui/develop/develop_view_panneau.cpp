@@ -61,16 +61,6 @@ QList<std::pair<double, QColor>> rampeTeinte() {
 
 // ---- Factories
 
-SliderRow* DevelopView::creerLigneEdition(const char* id) {
-    PanneauEdition& pe = *panneau_;
-    auto* ligne = creerLigneReglage(id, pe.parentLignes());
-    pe.lignes.insert(QLatin1String(id), ligne);
-    connect(ligne, &SliderRow::valueChanged, this, [this] { editionEnDirect(); });
-    const QString titre = pe.titreEnCours;
-    connect(ligne, &SliderRow::editingFinished, this, [this, titre] { onParamsCommitted(titre); });
-    return ligne;
-}
-
 namespace {
 
 // A section and its content widget, made where the section will stand:
@@ -126,11 +116,6 @@ QWidget* PanneauEdition::section(const QString& id) const {
 }
 
 QWidget* DevelopView::sectionWidget(const QString& id) const { return panneau_->section(id); }
-
-void DevelopView::editionEnDirect() {
-    if (synchronisationControles_ || !session_.photo()) return;
-    onParamsEdited();
-}
 
 // ---- The edit page
 
@@ -248,7 +233,7 @@ void DevelopView::construireSectionsDeBase() {
     pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
     pe.profil.ligneProfil = presets_->construireSectionProfil(pe.parentLignes());
     if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.profil.ligneProfil->layout())) lProfil->setSpacing(6);
-    SliderRow* dose = creerLigneEdition("profilLook.intensite");
+    SliderRow* dose = panneau_->creerLigneEdition("profilLook.intensite");
     dose->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
     pe.ajouterSection(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
     presets_->majIntensiteProfil();
@@ -258,10 +243,10 @@ void DevelopView::construireSectionsDeBase() {
     pe.ouvrirSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours);
     QWidget* rangee = balanceBlancs_->construireRangee(pe.balance, pe.parentLignes(), [this] { toggleWbPicker(); });
     balanceBlancs_->majKelvins();
-    SliderRow* temperature = creerLigneEdition("temperature");
+    SliderRow* temperature = panneau_->creerLigneEdition("temperature");
     temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
     connect(temperature, &SliderRow::valueChanged, balanceBlancs_, &OutilBalanceBlancs::majKelvins);
-    SliderRow* teinte = creerLigneEdition("tint");
+    SliderRow* teinte = panneau_->creerLigneEdition("tint");
     teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
     pe.ajouterSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
                           {rangee, temperature, teinte});
@@ -274,7 +259,7 @@ void DevelopView::construireSectionsDeBase() {
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
-    automatique().configurerCurseurAccent(creerLigneEdition("accent.intensite"));
+    automatique().configurerCurseurAccent(panneau_->creerLigneEdition("accent.intensite"));
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
@@ -299,7 +284,7 @@ QList<QWidget*> DevelopView::construireLignesTons() {
     PanneauEdition& pe = *panneau_;
     QList<QWidget*> lignes;
     for (const char* id : {"exposure", "contrast", "highlights", "shadows", "whites", "blacks"})
-        lignes << creerLigneEdition(id);
+        lignes << panneau_->creerLigneEdition(id);
     const std::pair<SliderRow*, ecretage::Cote> ecretages[] = {
         {pe.ligne("exposure"), ecretage::HautesLumieres}, {pe.ligne("highlights"), ecretage::HautesLumieres},
         {pe.ligne("shadows"), ecretage::BassesLumieres},     {pe.ligne("whites"), ecretage::HautesLumieres},
@@ -315,7 +300,7 @@ QList<QWidget*> DevelopView::construireLignesTons() {
 QList<QWidget*> DevelopView::construireLignesPresence() {
     PanneauEdition& pe = *panneau_;
     QList<QWidget*> lignes;
-    for (const char* id : {"saturation", "vibrance", "texture", "clarity", "dehaze"}) lignes << creerLigneEdition(id);
+    for (const char* id : {"saturation", "vibrance", "texture", "clarity", "dehaze"}) lignes << panneau_->creerLigneEdition(id);
     pe.ligne("saturation")->setTrackGradient(rampeTeinte());
     pe.ligne("vibrance")->setTrackGradient(rampeTeinte());
     return lignes;

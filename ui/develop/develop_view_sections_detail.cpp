@@ -63,7 +63,7 @@ QLabel* etiquetteInfo(const char* nom, QWidget* parent) {
 
 void DevelopView::lierDetail() {
     detail_->poserLiens({.panneau = [this] { return panneau_.get(); },
-                         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+                         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
                          .synchronisationEnCours = [this] { return synchronisationControles_; },
                          .modifier = [this] { onParamsEdited(); },
                          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
@@ -98,7 +98,7 @@ void DevelopView::construireSectionsIA() {
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Débruitage IA"));
     });
-    SliderRow* forceDebruitage = creerLigneEdition("detail.neuralStrength");
+    SliderRow* forceDebruitage = panneau_->creerLigneEdition("detail.neuralStrength");
     forceDebruitage->setObjectName(QStringLiteral("neuralStrengthRow"));
     forceDebruitage->setToolTip(tr("Dose le débruitage, de 0 (image d'origine) à 100 (débruitage complet)."));
     connect(forceDebruitage, &SliderRow::editingFinished, this, [this] {
@@ -159,7 +159,7 @@ void DevelopView::construireSectionsIA() {
         if (session_.photo()) onParamsEdited();
         onParamsCommitted(tr("Défloutage IA"));
     });
-    SliderRow* forceDeflou = creerLigneEdition("detail.neuralDeblurStrength");
+    SliderRow* forceDeflou = panneau_->creerLigneEdition("detail.neuralDeblurStrength");
     forceDeflou->setObjectName(QStringLiteral("deflouForceRow"));
     forceDeflou->setToolTip(tr("Dose le défloutage, de 0 (image d'origine) à 100 (sortie du modèle)."));
     connect(forceDeflou, &SliderRow::editingFinished, this, [this] {

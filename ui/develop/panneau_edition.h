@@ -211,7 +211,7 @@ struct LiensReglages {
     bool* synchronisation = nullptr;  // up while the settings are shown
     std::function<void(const QString&)> lignesASynchroniser;
     std::function<void(const QString&)> terminerLignes;
-    std::function<void()> editionEnDirect;
+    std::function<void()> modifier;  // the controls moved: re-read them and render
     std::function<void(const QString&)> valider;  // commit under that label
     std::function<OutilPresets&()> presets;
     std::function<OutilDetail&()> detail;
@@ -281,6 +281,16 @@ struct PanneauEdition {
     // ("exposure", "grain.amount"); a row not made yet is absent.
     QHash<QString, SliderRow*> lignes;
     SliderRow* ligne(const char* id) const { return lignes.value(QLatin1String(id)); }
+
+    // The slider row of settings field `id` ("exposure") under parentLignes(),
+    // its label, range, default and step read from the settings table (an id
+    // without a panel row there throws std::invalid_argument) and registered
+    // under its id: it re-reads the controls and renders while it moves, and
+    // commits on release under the title of the section being built now.
+    SliderRow* creerLigneEdition(const char* id);
+    // A control moved: the settings re-read and rendered, unless they are
+    // being shown or no photo is open.
+    void editionEnDirect();
 
     // The two-way copy between the controls and the session's settings;
     // controls not made yet are skipped both ways.

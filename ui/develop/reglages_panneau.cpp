@@ -4,6 +4,7 @@
 // (pages not built, rows of later panels) are skipped both ways.
 
 #include "ui/develop/panneau_edition.h"
+#include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/selections_ia/carte_ia.h"
 #include "ui/develop/color_panel.h"
@@ -147,6 +148,20 @@ void poserNegatif(PanneauEdition& pe, const engine::DevelopParams& p,
 bool existe(const QWidget* w) { return w != nullptr; }
 
 }  // namespace
+
+SliderRow* PanneauEdition::creerLigneEdition(const char* id) {
+    auto* rangee = creerLigneReglage(id, parentLignes());
+    lignes.insert(QLatin1String(id), rangee);
+    QObject::connect(rangee, &SliderRow::valueChanged, rangee, [this] { editionEnDirect(); });
+    const QString titre = titreEnCours;
+    QObject::connect(rangee, &SliderRow::editingFinished, rangee, [this, titre] { reglages.valider(titre); });
+    return rangee;
+}
+
+void PanneauEdition::editionEnDirect() {
+    if (*reglages.synchronisation || !reglages.session->photo()) return;
+    reglages.modifier();
+}
 
 void PanneauEdition::montrerReglages() {
     PanneauEdition& pe = *this;
@@ -316,7 +331,7 @@ void PanneauEdition::pousser(const QString& id, double delta, bool commit) {
         pe.nudge.nudgeBase = rangee->value();
     }
     rangee->setValue(pe.nudge.nudgeBase + delta);
-    l.editionEnDirect();
+    editionEnDirect();
     if (!commit) return;
     pe.nudge.nudgeActif = false;
     pe.nudge.nudgeId.clear();
