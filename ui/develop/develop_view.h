@@ -354,10 +354,6 @@ public:
     // Builders of the edit page, called once by buildEditPanel in its order.
     // The profile, white balance, accent, tones and presence sections.
     void construireSectionsDeBase();
-    // The tones and presence rows, in their sections' order.
-    QList<QWidget*> construireLignesTons();
-    QList<QWidget*> construireLignesPresence();
-    // Shows the session in the rows of edit section `id` made after a sync.
     void construireSectionsIA();
     // The relay of the filters the depth, portrait and landscape sections put
     // on the view; then the sections, a block per step, in `hote` (the masks

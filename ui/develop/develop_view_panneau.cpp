@@ -47,18 +47,6 @@
 
 namespace vantorel {
 
-namespace {
-
-// Grey to a saturated magenta in 13 stops.
-QList<std::pair<double, QColor>> rampeTeinte() {
-    QList<std::pair<double, QColor>> arrets;
-    for (int i = 0; i <= 12; ++i)
-        arrets.append({i / 12.0, QColor::fromHsl((300 * i / 12) % 360, 190 * i / 12, 122)});
-    return arrets;
-}
-
-}  // namespace
-
 // ---- Factories
 
 namespace {
@@ -263,7 +251,7 @@ void DevelopView::construireSectionsDeBase() {
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
-    construction_->sectionAuxLignes(QStringLiteral("edition-tons"), [this] { return construireLignesTons(); },
+    construction_->sectionAuxLignes(QStringLiteral("edition-tons"), [this] { return panneau_->construireLignesTons(); },
                               [this] { panneau_->montrerLignesSection(QStringLiteral("edition-tons")); });
     pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
@@ -275,35 +263,8 @@ void DevelopView::construireSectionsDeBase() {
     });
 
     pe.titreEnCours = tr("Présence");
-    construction_->sectionAuxLignes(QStringLiteral("edition-presence"), [this] { return construireLignesPresence(); },
+    construction_->sectionAuxLignes(QStringLiteral("edition-presence"), [this] { return panneau_->construireLignesPresence(); },
                               [this] { panneau_->montrerLignesSection(QStringLiteral("edition-presence")); });
-}
-
-// Tones, with the clipping preview of the marked rows while dragged.
-QList<QWidget*> DevelopView::construireLignesTons() {
-    PanneauEdition& pe = *panneau_;
-    QList<QWidget*> lignes;
-    for (const char* id : {"exposure", "contrast", "highlights", "shadows", "whites", "blacks"})
-        lignes << panneau_->creerLigneEdition(id);
-    const std::pair<SliderRow*, ecretage::Cote> ecretages[] = {
-        {pe.ligne("exposure"), ecretage::HautesLumieres}, {pe.ligne("highlights"), ecretage::HautesLumieres},
-        {pe.ligne("shadows"), ecretage::BassesLumieres},     {pe.ligne("whites"), ecretage::HautesLumieres},
-        {pe.ligne("blacks"), ecretage::BassesLumieres}};
-    for (const auto& [ligne, cote] : ecretages) {
-        ligne->setEcretageAuGeste(cote);
-        connect(ligne, &SliderRow::apercuEcretageGeste, aides_, &OutilAidesAffichage::poserCoteGeste);
-    }
-    return lignes;
-}
-
-// Presence, saturation first.
-QList<QWidget*> DevelopView::construireLignesPresence() {
-    PanneauEdition& pe = *panneau_;
-    QList<QWidget*> lignes;
-    for (const char* id : {"saturation", "vibrance", "texture", "clarity", "dehaze"}) lignes << panneau_->creerLigneEdition(id);
-    pe.ligne("saturation")->setTrackGradient(rampeTeinte());
-    pe.ligne("vibrance")->setTrackGradient(rampeTeinte());
-    return lignes;
 }
 
 // ---- The white-balance tool

@@ -291,6 +291,9 @@ struct PanneauEdition {
     // A control moved: the settings re-read and rendered, unless they are
     // being shown or no photo is open.
     void editionEnDirect();
+    // The tones and presence sections' rows, in their order.
+    QList<QWidget*> construireLignesTons();
+    QList<QWidget*> construireLignesPresence();
 
     // The two-way copy between the controls and the session's settings;
     // controls not made yet are skipped both ways.

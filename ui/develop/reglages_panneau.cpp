@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -147,6 +148,14 @@ void poserNegatif(PanneauEdition& pe, const engine::DevelopParams& p,
 
 bool existe(const QWidget* w) { return w != nullptr; }
 
+// Grey to a saturated magenta in 13 stops.
+QList<std::pair<double, QColor>> rampeTeinte() {
+    QList<std::pair<double, QColor>> arrets;
+    for (int i = 0; i <= 12; ++i)
+        arrets.append({i / 12.0, QColor::fromHsl((300 * i / 12) % 360, 190 * i / 12, 122)});
+    return arrets;
+}
+
 }  // namespace
 
 SliderRow* PanneauEdition::creerLigneEdition(const char* id) {
@@ -161,6 +170,34 @@ SliderRow* PanneauEdition::creerLigneEdition(const char* id) {
 void PanneauEdition::editionEnDirect() {
     if (*reglages.synchronisation || !reglages.session->photo()) return;
     reglages.modifier();
+}
+
+// Tones, with the clipping preview of the marked rows while dragged.
+QList<QWidget*> PanneauEdition::construireLignesTons() {
+    PanneauEdition& pe = *this;
+    QList<QWidget*> lignes;
+    for (const char* id : {"exposure", "contrast", "highlights", "shadows", "whites", "blacks"})
+        lignes << creerLigneEdition(id);
+    const std::pair<SliderRow*, ecretage::Cote> ecretages[] = {
+        {pe.ligne("exposure"), ecretage::HautesLumieres}, {pe.ligne("highlights"), ecretage::HautesLumieres},
+        {pe.ligne("shadows"), ecretage::BassesLumieres},     {pe.ligne("whites"), ecretage::HautesLumieres},
+        {pe.ligne("blacks"), ecretage::BassesLumieres}};
+    for (const auto& [rangee, cote] : ecretages) {
+        rangee->setEcretageAuGeste(cote);
+        QObject::connect(rangee, &SliderRow::apercuEcretageGeste, &reglages.aides(),
+                         &OutilAidesAffichage::poserCoteGeste);
+    }
+    return lignes;
+}
+
+// Presence, saturation first.
+QList<QWidget*> PanneauEdition::construireLignesPresence() {
+    PanneauEdition& pe = *this;
+    QList<QWidget*> lignes;
+    for (const char* id : {"saturation", "vibrance", "texture", "clarity", "dehaze"}) lignes << creerLigneEdition(id);
+    pe.ligne("saturation")->setTrackGradient(rampeTeinte());
+    pe.ligne("vibrance")->setTrackGradient(rampeTeinte());
+    return lignes;
 }
 
 void PanneauEdition::montrerReglages() {
