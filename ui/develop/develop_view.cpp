@@ -119,6 +119,7 @@ DevelopView::DevelopView(QWidget* parent)
                         .zoomHorsRecadrage = [this] { return zoomActive(); },
                         .demanderPleineResolution = [this] { rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn); }});
     relierConstruction();
+    relierReglages();
     construireOutils();
     zoom_.poserLiens({.recadrageActif = [this] { return recadrage_->actif(); },
                       .quitterComparaison = [this] { avantApres_->poserMode(0); },
@@ -256,7 +257,7 @@ void DevelopView::construireOutils() {
                                     IndicateurChargement::poserAvancement(barre, recus, total);
                                     if (info != nullptr) info->setText(toile::texteInstallation(libelle, recus, total));
                                 },
-                            .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+                            .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
                             .synchronisationEnCours = [this] { return synchronisationControles_; },
                             .basculerAvant = [this] { avantApres_->basculerAffichage(); }});
     presets_ = new OutilPresets(ContexteOutil{session_, rendus_.get(), &toile_}, this);
@@ -267,17 +268,17 @@ void DevelopView::construireOutils() {
                           .edition = [this] { return panneau_.get(); },
                           .enSynchronisation = [this] { return synchronisationControles_; },
                           .editer = [this] { onParamsEdited(); },
-                          .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
+                          .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
                           .films = [this] { return panneau_->film.films; },
                           .invites = [this] { return pages_->invites.get(); },
                           .hote = [this]() -> QWidget* { return this; },
-                          .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+                          .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
                           .sectionDifferee =
                               [this](const QString& id, std::function<QList<QWidget*>()> construire,
                                      std::function<void()> apres) {
-                                  sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
+                                  construction_->sectionAuxLignes(id, std::move(construire), std::move(apres));
                               },
-                          .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); },
+                          .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); },
                           .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
                           .filmsFaits =
                               [this](FilmSimPanel* films) {
@@ -314,7 +315,7 @@ void DevelopView::construireOutils() {
 void DevelopView::construireOutilsSections() {
     optique_->poserLiens(
         {.panneau = [this] { return panneau_.get(); },
-         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
          .ajouterSection = [this](const QString& id, const QString& titre,
                                   const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
          .synchronisationEnCours = [this] { return synchronisationControles_; },
@@ -330,7 +331,7 @@ void DevelopView::construireOutilsSections() {
          .hote = [this]() -> QWidget* { return this; },
          .rafraichir = [this] { update(); }});
     detail_->poserLiens({.panneau = [this] { return panneau_.get(); },
-                         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+                         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
                          .synchronisationEnCours = [this] { return synchronisationControles_; },
                          .modifier = [this] { onParamsEdited(); },
                          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
@@ -340,7 +341,7 @@ void DevelopView::construireOutilsSections() {
                                  portrait().majEtatRelief();
                              },
                          .voieDeBase = [this] { return optique_->voieDeBaseCourante(); },
-                         .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
+                         .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
                          .maitreInvalide =
                              [this] {
                                  if (zoomActive() && !recadrage_->actif()) ensureFullMaster();
@@ -349,20 +350,20 @@ void DevelopView::construireOutilsSections() {
                          .sectionDifferee =
                              [this](const QString& id, std::function<QList<QWidget*>()> construire,
                                     std::function<void()> apres) {
-                                 sectionAuxLignesDifferees(id, std::move(construire), std::move(apres));
+                                 construction_->sectionAuxLignes(id, std::move(construire), std::move(apres));
                              },
-                         .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); }});
+                         .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); }});
     auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(couleur);
     couleur->poserLiens(
         {.panneau = [this] { return panneau_.get(); },
          .synchronisation = &synchronisationControles_,
-         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
          .sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
-                                   std::function<void()> apres) { sectionAuxLignesDifferees(id, std::move(construire), std::move(apres)); },
+                                   std::function<void()> apres) { construction_->sectionAuxLignes(id, std::move(construire), std::move(apres)); },
          .section = [this](const QString& id) { return sectionWidget(id); },
-         .lignesASynchroniser = [this](const QString& id) { lignesASynchroniser(id); },
-         .terminerLignes = [this](const QString& id) { terminerLignesDifferees(id); },
+         .lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); },
+         .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
          .differee = [] { return ConstructionPanneau::differee(); },
          .differerContenus =
              [this](QPointer<QWidget> avant) {
@@ -383,7 +384,7 @@ void DevelopView::construireOutilsSections() {
     courbes->poserLiens(
         {.panneau = [this] { return panneau_.get(); },
          .synchronisation = [this] { return synchronisationControles_; },
-         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
          .ajouterSection = [this](const QString& id, const QString& titre,
                                   const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
          .section = [this](const QString& id) { return sectionWidget(id); },
@@ -414,13 +415,13 @@ void DevelopView::construireOutilsSections() {
     negatif->poserLiens(
         {.panneau = [this] { return panneau_.get(); },
          .synchronisation = [this] { return synchronisationControles_; },
-         .creerLigne = [this](const char* id) { return creerLigneEdition(id); },
+         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
          .ajouterSection = [this](const QString& id, const QString& titre,
                                   const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
          .sectionDifferee =
              [this](const QString& id, std::function<QList<QWidget*>()> construire, std::function<void()> apres,
-                    QWidget* avant) { sectionAuxLignesDifferees(id, std::move(construire), std::move(apres), avant); },
-         .synchroniserSection = [this](const QString& id) { synchroniserLignesSection(id); },
+                    QWidget* avant) { construction_->sectionAuxLignes(id, std::move(construire), std::move(apres), avant); },
+         .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); },
          .synchroniser = [this] { syncSlidersFromParams(); },
          .modifier = [this] { onParamsEdited(); },
          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },

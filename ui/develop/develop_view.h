@@ -315,13 +315,6 @@ public:
     PanneauEdition& panneauEdition() const { return *panneau_; }
     // The widget of the first registered section with that id, or null.
     QWidget* sectionWidget(const QString& id) const;
-    // The slider row of settings field `id` ("exposure") on the edit page
-    // under construction, its label, range, default and step read from the
-    // settings table (an id without a panel row there throws
-    // std::invalid_argument) and registered under its id: it re-reads the
-    // controls and renders while it moves, and commits on release under the
-    // title of the section being built now.
-    SliderRow* creerLigneEdition(const char* id);
     // Speed-edit nudges of "temperature", "exposure", "contrast" and
     // "saturation": delta from the value at the start of the gesture.
     void nudgeParam(const QString& id, double delta, bool commit);
@@ -362,11 +355,6 @@ public:
     // Builders of the edit page, called once by buildEditPanel in its order.
     // The profile, white balance, accent, tones and presence sections.
     void construireSectionsDeBase();
-    // The tones and presence rows, in their sections' order.
-    QList<QWidget*> construireLignesTons();
-    QList<QWidget*> construireLignesPresence();
-    // Shows the session in the rows of edit section `id` made after a sync.
-    void synchroniserLignesSection(const QString& id);
     // Operations of later tools the sections are wired to (faces for the
     // micro-contrast, AI denoise and deblur, depth, portrait, landscape).
     // The tab header above the tool pages ("Standard" and "Effets"), the
@@ -680,7 +668,6 @@ private:
     // ==== The edit panel: sections, groups, controls and the tool rail.
     std::unique_ptr<PanneauEdition> panneau_;
     // The live edit path of every control of the pages.
-    void editionEnDirect();
 
     // ==== Crop, heal, history and export pages, presets column
     std::unique_ptr<PagesOutils> pages_;
@@ -851,8 +838,6 @@ public:
     void terminerConstruction();
     // The tool pages only, for whatever shows or fills one of them.
     void terminerPagesOutils();
-    // The rows of edit section `id` when they wait for the first frame; nothing otherwise.
-    void terminerLignesDifferees(const QString& id);
     // The stack's pages that terminerPagesOutils makes: crop, heal, history, export.
     static bool estPageOutil(int page) { return page == 1 || page == 2 || page == 4 || page == 6; }
     bool constructionTerminee() const;
@@ -862,6 +847,7 @@ public:
 private:
     // What the view gives each builder's widgets once it finished.
     void relierConstruction();
+    void relierReglages();
     EtapesConstruction construireContenusCouleur(QPointer<QWidget> avant);
     // The colour panel's contents only, for a press on one of its headers.
     void terminerContenusCouleur();
@@ -882,31 +868,6 @@ private:
     // Both, for a page made after the constructor.
     void commeAuConstructeur(QWidget* page);
     void apresConstructionMasques();
-    // An edit section whose rows wait for the first frame while it is
-    // closed: `construire` makes them in the section's content and returns
-    // them in order, `apres` shows the session in them once made if a sync
-    // reached them before.
-    struct LignesDifferees {
-        QString id;
-        QString titre;
-        std::function<QList<QWidget*>()> construire;
-        std::function<void()> apres;
-        QPointer<QWidget> avant;
-        QPointer<QObject> filtre;
-        bool faites = false;
-        bool aSynchroniser = false;
-    };
-    // A sync that found the rows of section `id` not made yet.
-    void lignesASynchroniser(const QString& id);
-    // Registers section `id` and makes its rows now (no deferred build, or
-    // the section left open), or after the first frame.
-    // `avant`: the widget the rows follow in the tab order, when they are not
-    // made at the section's place in the build.
-    void sectionAuxLignesDifferees(const QString& id, std::function<QList<QWidget*>()> construire,
-                                   std::function<void()> apres, QWidget* avant = nullptr);
-    EtapesConstruction construireLignesDifferees();
-    void faireLignes(LignesDifferees& lignes);
-    QList<LignesDifferees> lignesDifferees_;
     bool vueConstruite_ = false;
 };
 

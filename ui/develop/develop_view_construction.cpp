@@ -44,45 +44,6 @@
 
 namespace vantorel {
 
-namespace {
-
-// Calls `faire` before a press or key on a section's header or chevron
-// folds it open, or when its content is shown by any other road.
-class FiltreOuverture : public QObject {
-public:
-    FiltreOuverture(CollapsibleSection* section, std::function<void()> faire)
-        : QObject(section), faire_(std::move(faire)) {
-        section->header()->installEventFilter(this);
-        section->chevron()->installEventFilter(this);
-        section->content()->installEventFilter(this);
-        contenu_ = section->content();
-    }
-    bool eventFilter(QObject* objet, QEvent* e) override {
-        const bool ouverture = objet == contenu_ ? e->type() == QEvent::Show
-                                                 : e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress;
-        if (ouverture && faire_) {
-            enCours_ = true;
-            std::exchange(faire_, {})();
-            enCours_ = false;
-        }
-        return false;
-    }
-    // Gone at once, or once its own call returns.
-    void retirer() {
-        if (enCours_)
-            deleteLater();
-        else
-            delete this;
-    }
-
-private:
-    bool enCours_ = false;
-    std::function<void()> faire_;
-    QObject* contenu_ = nullptr;
-};
-
-}  // namespace
-
 QSet<QWidget*> construction_differee::ordreTabulation(QWidget* fenetre) {
     QSet<QWidget*> existants;
     for (QWidget* w = fenetre->nextInFocusChain(); w != fenetre; w = w->nextInFocusChain()) existants.insert(w);
@@ -138,6 +99,30 @@ PagesOutils& DevelopView::pagesOutils() const {
     return *pages_;
 }
 
+void DevelopView::relierReglages() {
+    LiensReglages& l = panneau_->reglages;
+    l.session = &session_;
+    l.synchronisation = &synchronisationControles_;
+    l.lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); };
+    l.terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); };
+    l.modifier = [this] { onParamsEdited(); };
+    l.valider = [this](const QString& libelle) { onParamsCommitted(libelle); };
+    l.presets = [this]() -> OutilPresets& { return *presets_; };
+    l.detail = [this]() -> OutilDetail& { return *detail_; };
+    l.apercusIA = [this]() -> OutilApercusIA& { return *apercusIA_; };
+    l.aides = [this]() -> OutilAidesAffichage& { return *aides_; };
+    l.optique = [this]() -> OutilOptique& { return *optique_; };
+    l.couleur = [this]() -> OutilCouleur& { return couleur(); };
+    l.negatif = [this]() -> OutilNegatif& { return negatif(); };
+    l.profondeur = [this]() -> OutilProfondeur& { return profondeur(); };
+    l.profondeurCreative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); };
+    l.portrait = [this]() -> OutilPortrait& { return portrait(); };
+    l.paysage = [this]() -> OutilPaysage& { return paysage(); };
+    l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
+    l.balanceBlancs = [this]() -> OutilBalanceBlancs& { return *balanceBlancs_; };
+    l.masques = [this]() -> OutilMasques& { return *masques_; };
+}
+
 void DevelopView::relierConstruction() {
     ConstructionPanneau::Liens liens;
     liens.apres = [this](ConstructionPanneau::Etape etape) {
@@ -151,88 +136,11 @@ void DevelopView::relierConstruction() {
         case ConstructionPanneau::Etape::Lignes: break;
         }
     };
+    liens.panneau = panneau_.get();
+    liens.fenetre = [this] { return window(); };
+    liens.vueConstruite = [this] { return vueConstruite_; };
+    liens.combosRendentLeFocus = [this](QWidget* hote) { combosRendentLeFocus(hote); };
     construction_->poserLiens(std::move(liens));
-}
-
-void DevelopView::sectionAuxLignesDifferees(const QString& id, std::function<QList<QWidget*>()> construire,
-                                            std::function<void()> apres, QWidget* avant) {
-    PanneauEdition& pe = *panneau_;
-    const QString titre = pe.titreEnCours;
-    pe.ouvrirSection(id, titre);
-    // A section the user left open shows its rows in the first frame.
-    if (!ConstructionPanneau::differee() || pe.sectionOuverte->isExpanded()) {
-        const QSet<QWidget*> existants =
-            avant != nullptr ? construction_differee::ordreTabulation(window()) : QSet<QWidget*>();
-        panneau_->ajouterSection(id, titre, construire());
-        if (avant != nullptr)
-            construction_differee::replacerApres(avant, {qobject_cast<CollapsibleSection*>(sectionWidget(id))->content()},
-                                                 existants);
-        return;
-    }
-    panneau_->ajouterSection(id, titre, {});
-    auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(id));
-    LignesDifferees lignes;
-    lignes.id = id;
-    lignes.titre = titre;
-    lignes.construire = std::move(construire);
-    lignes.apres = std::move(apres);
-    lignes.avant = avant != nullptr ? avant : window()->previousInFocusChain();
-    lignes.filtre = new FiltreOuverture(section, [this, id] { terminerLignesDifferees(id); });
-    lignesDifferees_.append(lignes);
-    if (construction_->finie(ConstructionPanneau::Etape::Lignes))
-        construction_->poser(ConstructionPanneau::Etape::Lignes, construireLignesDifferees());
-}
-
-// Every section's rows not made yet when `id` is empty.
-void DevelopView::lignesASynchroniser(const QString& id) {
-    for (LignesDifferees& lignes : lignesDifferees_)
-        if ((id.isEmpty() || lignes.id == id) && !lignes.faites) lignes.aSynchroniser = true;
-}
-
-void DevelopView::terminerLignesDifferees(const QString& id) {
-    for (LignesDifferees& lignes : lignesDifferees_)
-        if (lignes.id == id) faireLignes(lignes);
-}
-
-// One section's rows per step.
-EtapesConstruction DevelopView::construireLignesDifferees() {
-    for (qsizetype i = 0; i < lignesDifferees_.size(); ++i) {
-        if (lignesDifferees_[i].faites) continue;
-        faireLignes(lignesDifferees_[i]);
-        if (i + 1 < lignesDifferees_.size()) co_await etapeSuivante();
-    }
-}
-
-// The rows in the section's content, in its layout, then what a build at
-// once gives them: their place in the tab order, their combo widths, and
-// once the view is built, the focus hand-back of its combos and the session
-// if a sync came before them.
-void DevelopView::faireLignes(LignesDifferees& lignes) {
-    if (lignes.faites) return;
-    lignes.faites = true;
-    if (lignes.filtre != nullptr) static_cast<FiltreOuverture*>(lignes.filtre.data())->retirer();
-    PanneauEdition& pe = *panneau_;
-    auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(lignes.id));
-    QWidget* contenu = section->content();
-    const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
-    QWidget* const ouvert = std::exchange(pe.contenuOuvert, contenu);
-    const QString titre = std::exchange(pe.titreEnCours, lignes.titre);
-    const QList<QWidget*> widgets = lignes.construire();
-    pe.titreEnCours = titre;
-    pe.contenuOuvert = ouvert;
-    auto* l = qobject_cast<QVBoxLayout*>(contenu->layout());
-    for (QWidget* w : widgets) l->addWidget(w);
-    compacterCombos(contenu);
-    construction_differee::replacerApres(lignes.avant.data(), {contenu}, existants);
-    pe.ajouterCarteLignes(lignes.id, window());
-    if (vueConstruite_) {
-        combosRendentLeFocus(contenu);
-        if (lignes.aSynchroniser && lignes.apres) lignes.apres();
-    }
-    // Made in a content on screen: shown now, not at the next slice.
-    if (contenu->isVisible())
-        for (QWidget* w : contenu->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
 }
 
 void DevelopView::terminerContenusCouleur() { construction_->avancer(ConstructionPanneau::Etape::Couleurs, true); }

@@ -5,6 +5,7 @@
 // the public mode switches the window calls.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/tools/profondeur/sections_profondeur.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
@@ -112,7 +113,7 @@ bool DevelopView::ouvrirReglage(const QString& id) {
     const QString idSection = QString::fromUtf8(ligne->section.data(), qsizetype(ligne->section.size()));
     // The curve section opens over its contents.
     if (idSection == QLatin1String("edition-courbe")) terminerContenusCourbe();
-    terminerLignesDifferees(idSection);
+    construction_->terminerLignes(idSection);
     for (QWidget* w = sectionWidget(idSection); w != nullptr && w != this; w = w->parentWidget())
         if (auto* section = qobject_cast<CollapsibleSection*>(w)) section->setExpanded(true);
     if (ligne->libelleControle.empty()) return true;
@@ -389,7 +390,7 @@ void DevelopView::relierPipettes() {
                   .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
                   .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
                   .majInfo = [this] { couleur().majInfoHarmonisation(); },
-                  .terminerLignes = [this] { terminerLignesDifferees(QStringLiteral("edition-harmonisation")); },
+                  .terminerLignes = [this] { construction_->terminerLignes(QStringLiteral("edition-harmonisation")); },
                   .boutonDefinir = [this]() -> QAbstractButton* { return panneau_->harmonisation.definirAccord; },
                   .boutonAccorder = [this]() -> QAbstractButton* { return panneau_->harmonisation.accorder; },
                   .intensite =
@@ -610,7 +611,7 @@ void DevelopView::lierCompositionMasques() {
     l.estimerProfondeur = [this] { return profondeur().estimer; };
     l.declarerZonesIA = [this] { declarerZonesIA(); };
     l.terminerConstruction = [this] { terminerConstruction(); };
-    l.editionEnDirect = [this] { editionEnDirect(); };
+    l.editionEnDirect = [this] { panneau_->editionEnDirect(); };
     masques_->composition().poserLiens(std::move(l));
 }
 
@@ -668,7 +669,7 @@ void DevelopView::relierOperationsCorrecteur() {
         correcteur_->poserActif(true);
         masques_->poserModeActif(false);
     };
-    o.editionEnDirect = [this] { editionEnDirect(); };
+    o.editionEnDirect = [this] { panneau_->editionEnDirect(); };
     o.brouillonRecadrage = [this]() -> const engine::DevelopParams::Geometry* {
         return recadrage_->actif() ? &recadrage_->brouillon() : nullptr;
     };

@@ -49,29 +49,7 @@
 
 namespace vantorel {
 
-namespace {
-
-// Grey to a saturated magenta in 13 stops.
-QList<std::pair<double, QColor>> rampeTeinte() {
-    QList<std::pair<double, QColor>> arrets;
-    for (int i = 0; i <= 12; ++i)
-        arrets.append({i / 12.0, QColor::fromHsl((300 * i / 12) % 360, 190 * i / 12, 122)});
-    return arrets;
-}
-
-}  // namespace
-
 // ---- Factories
-
-SliderRow* DevelopView::creerLigneEdition(const char* id) {
-    PanneauEdition& pe = *panneau_;
-    auto* ligne = creerLigneReglage(id, pe.parentLignes());
-    pe.lignes.insert(QLatin1String(id), ligne);
-    connect(ligne, &SliderRow::valueChanged, this, [this] { editionEnDirect(); });
-    const QString titre = pe.titreEnCours;
-    connect(ligne, &SliderRow::editingFinished, this, [this, titre] { onParamsCommitted(titre); });
-    return ligne;
-}
 
 namespace {
 
@@ -128,11 +106,6 @@ QWidget* PanneauEdition::section(const QString& id) const {
 }
 
 QWidget* DevelopView::sectionWidget(const QString& id) const { return panneau_->section(id); }
-
-void DevelopView::editionEnDirect() {
-    if (synchronisationControles_ || !session_.photo()) return;
-    onParamsEdited();
-}
 
 // ---- The edit page
 
@@ -250,7 +223,7 @@ void DevelopView::construireSectionsDeBase() {
     pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
     pe.profil.ligneProfil = presets_->construireSectionProfil(pe.parentLignes());
     if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.profil.ligneProfil->layout())) lProfil->setSpacing(6);
-    SliderRow* dose = creerLigneEdition("profilLook.intensite");
+    SliderRow* dose = panneau_->creerLigneEdition("profilLook.intensite");
     dose->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
     pe.ajouterSection(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
     presets_->majIntensiteProfil();
@@ -258,44 +231,12 @@ void DevelopView::construireSectionsDeBase() {
     // White balance
     pe.titreEnCours = tr("Balance des blancs");
     pe.ouvrirSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours);
-    auto* rangee = new QWidget(pe.parentLignes());
-    auto* lRangee = new QHBoxLayout(rangee);
-    lRangee->setContentsMargins(0, 0, 0, 0);
-    lRangee->setSpacing(6);
-    pe.balance.autoBlancs = new QPushButton(tr("Auto"), rangee);
-    pe.balance.autoBlancs->setMinimumHeight(22);
-    pe.balance.autoBlancs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    pe.balance.autoBlancs->setToolTip(tr("Neutralise automatiquement la dominante et règle température et teinte."));
-    connect(pe.balance.autoBlancs, &QPushButton::clicked, balanceBlancs_, &OutilBalanceBlancs::lancerAuto);
-    pe.balance.pipetteBlancs = new QPushButton(rangee);
-    pe.balance.pipetteBlancs->setObjectName(QStringLiteral("wbPickerBtn"));
-    pe.balance.pipetteBlancs->setCheckable(true);
-    poserBoutonIconeSeule(pe.balance.pipetteBlancs, ToolRail::Eyedropper,
-                          tr("Pipette de balance des blancs (W)\u00a0: cliquez une zone neutre de l'image pour la rendre "
-                             "grise. Échap pour sortir."));
-    connect(pe.balance.pipetteBlancs, &QPushButton::clicked, this, &DevelopView::toggleWbPicker);
-    pe.balance.champKelvins = new QDoubleSpinBox(rangee);
-    pe.balance.champKelvins->setObjectName(QStringLiteral("wbKelvinField"));
-    pe.balance.champKelvins->setDecimals(0);
-    pe.balance.champKelvins->setGroupSeparatorShown(true);
-    pe.balance.champKelvins->setSuffix(theme::kNbsp + QStringLiteral("K"));
-    pe.balance.champKelvins->setSingleStep(100);
-    pe.balance.champKelvins->setKeyboardTracking(false);
-    pe.balance.champKelvins->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    pe.balance.champKelvins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pe.balance.champKelvins->setMinimumWidth(84);
-    pe.balance.champKelvins->setMinimumHeight(22);
-    connect(pe.balance.champKelvins, &QDoubleSpinBox::valueChanged, balanceBlancs_,
-            &OutilBalanceBlancs::appliquerKelvins);
-    lRangee->addWidget(pe.balance.autoBlancs);
-    lRangee->addWidget(pe.balance.pipetteBlancs);
-    lRangee->addStretch(1);
-    lRangee->addWidget(pe.balance.champKelvins);
+    QWidget* rangee = balanceBlancs_->construireRangee(pe.balance, pe.parentLignes(), [this] { toggleWbPicker(); });
     balanceBlancs_->majKelvins();
-    SliderRow* temperature = creerLigneEdition("temperature");
+    SliderRow* temperature = panneau_->creerLigneEdition("temperature");
     temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
     connect(temperature, &SliderRow::valueChanged, balanceBlancs_, &OutilBalanceBlancs::majKelvins);
-    SliderRow* teinte = creerLigneEdition("tint");
+    SliderRow* teinte = panneau_->creerLigneEdition("tint");
     teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
     pe.ajouterSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
                           {rangee, temperature, teinte});
@@ -308,12 +249,12 @@ void DevelopView::construireSectionsDeBase() {
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
-    automatique().configurerCurseurAccent(creerLigneEdition("accent.intensite"));
+    automatique().configurerCurseurAccent(panneau_->creerLigneEdition("accent.intensite"));
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
-    sectionAuxLignesDifferees(QStringLiteral("edition-tons"), [this] { return construireLignesTons(); },
-                              [this] { synchroniserLignesSection(QStringLiteral("edition-tons")); });
+    construction_->sectionAuxLignes(QStringLiteral("edition-tons"), [this] { return panneau_->construireLignesTons(); },
+                              [this] { panneau_->montrerLignesSection(QStringLiteral("edition-tons")); });
     pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
         engine::DevelopParams& p = session_.params();
@@ -324,35 +265,8 @@ void DevelopView::construireSectionsDeBase() {
     });
 
     pe.titreEnCours = tr("Présence");
-    sectionAuxLignesDifferees(QStringLiteral("edition-presence"), [this] { return construireLignesPresence(); },
-                              [this] { synchroniserLignesSection(QStringLiteral("edition-presence")); });
-}
-
-// Tones, with the clipping preview of the marked rows while dragged.
-QList<QWidget*> DevelopView::construireLignesTons() {
-    PanneauEdition& pe = *panneau_;
-    QList<QWidget*> lignes;
-    for (const char* id : {"exposure", "contrast", "highlights", "shadows", "whites", "blacks"})
-        lignes << creerLigneEdition(id);
-    const std::pair<SliderRow*, ecretage::Cote> ecretages[] = {
-        {pe.ligne("exposure"), ecretage::HautesLumieres}, {pe.ligne("highlights"), ecretage::HautesLumieres},
-        {pe.ligne("shadows"), ecretage::BassesLumieres},     {pe.ligne("whites"), ecretage::HautesLumieres},
-        {pe.ligne("blacks"), ecretage::BassesLumieres}};
-    for (const auto& [ligne, cote] : ecretages) {
-        ligne->setEcretageAuGeste(cote);
-        connect(ligne, &SliderRow::apercuEcretageGeste, aides_, &OutilAidesAffichage::poserCoteGeste);
-    }
-    return lignes;
-}
-
-// Presence, saturation first.
-QList<QWidget*> DevelopView::construireLignesPresence() {
-    PanneauEdition& pe = *panneau_;
-    QList<QWidget*> lignes;
-    for (const char* id : {"saturation", "vibrance", "texture", "clarity", "dehaze"}) lignes << creerLigneEdition(id);
-    pe.ligne("saturation")->setTrackGradient(rampeTeinte());
-    pe.ligne("vibrance")->setTrackGradient(rampeTeinte());
-    return lignes;
+    construction_->sectionAuxLignes(QStringLiteral("edition-presence"), [this] { return panneau_->construireLignesPresence(); },
+                              [this] { panneau_->montrerLignesSection(QStringLiteral("edition-presence")); });
 }
 
 // ---- The white-balance tool
@@ -453,5 +367,15 @@ QStringList DevelopView::regrouperOrdre(QStringList ordre) { return ordre_sectio
 void DevelopView::adopterOrdreLightroom() { ordre_sections::adopterOrdreLightroom(); }
 bool DevelopView::sectionDeBase(const QString& id) { return ordre_sections::deBase(id); }
 bool DevelopView::modeEssentielSections() { return ordre_sections::modeEssentiel(); }
+
+// ---- Settings copy and nudges: the panel's own
+
+void DevelopView::syncSlidersFromParams() { panneau_->montrerReglages(); }
+void DevelopView::collectParamsFromSliders() { panneau_->lireReglages(); }
+void DevelopView::updateSectionActivity() { panneau_->majActiviteSections(); }
+void DevelopView::majEtatNoirEtBlanc() { panneau_->majEtatNoirEtBlanc(); }
+SliderRow* DevelopView::sliderForParamId(const QString& id) const { return panneau_->ligneNudge(id); }
+double DevelopView::paramValue(const QString& id) const { return panneau_->valeurNudge(id); }
+void DevelopView::nudgeParam(const QString& id, double delta, bool commit) { panneau_->pousser(id, delta, commit); }
 
 }  // namespace vantorel

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAbstractButton;
 class QAction;
 class QCheckBox;
@@ -35,6 +37,7 @@ class CarteIA;
 class CollapsibleSection;
 class ColorPanel;
 class CurveEditor;
+class DevelopSession;
 class FilmSimPanel;
 class ModelInstaller;
 class ModuleFilmLook;
@@ -43,6 +46,20 @@ class PileReglages;
 class SegmentOnglet;
 class SliderRow;
 class ToolRail;
+class OutilAidesAffichage;
+class OutilApercusIA;
+class OutilBalanceBlancs;
+class OutilCouleur;
+class OutilDetail;
+class OutilDetourage;
+class OutilMasques;
+class OutilNegatif;
+class OutilOptique;
+class OutilPaysage;
+class OutilPortrait;
+class OutilPresets;
+class OutilProfondeur;
+class OutilProfondeurCreative;
 
 struct SectionEnregistree {
     QString id;
@@ -186,6 +203,32 @@ struct BoutonsOccupes {
     QTimer* minuteurRond = nullptr;
 };
 
+// What the copy between the rows and the settings needs beyond the panel:
+// the session, the view's copy flag, its deferred rows and commit path, and
+// the tools whose controls and states follow the settings (made on demand).
+struct LiensReglages {
+    DevelopSession* session = nullptr;
+    bool* synchronisation = nullptr;  // up while the settings are shown
+    std::function<void(const QString&)> lignesASynchroniser;
+    std::function<void(const QString&)> terminerLignes;
+    std::function<void()> modifier;  // the controls moved: re-read them and render
+    std::function<void(const QString&)> valider;  // commit under that label
+    std::function<OutilPresets&()> presets;
+    std::function<OutilDetail&()> detail;
+    std::function<OutilApercusIA&()> apercusIA;
+    std::function<OutilAidesAffichage&()> aides;
+    std::function<OutilOptique&()> optique;
+    std::function<OutilCouleur&()> couleur;
+    std::function<OutilNegatif&()> negatif;
+    std::function<OutilProfondeur&()> profondeur;
+    std::function<OutilProfondeurCreative&()> profondeurCreative;
+    std::function<OutilPortrait&()> portrait;
+    std::function<OutilPaysage&()> paysage;
+    std::function<OutilDetourage&()> detourage;
+    std::function<OutilBalanceBlancs&()> balanceBlancs;
+    std::function<OutilMasques&()> masques;
+};
+
 struct PanneauEdition {
     QScrollArea* zone = nullptr;
     QWidget* page = nullptr;            // "devPageEdition"
@@ -238,6 +281,33 @@ struct PanneauEdition {
     // ("exposure", "grain.amount"); a row not made yet is absent.
     QHash<QString, SliderRow*> lignes;
     SliderRow* ligne(const char* id) const { return lignes.value(QLatin1String(id)); }
+
+    // The slider row of settings field `id` ("exposure") under parentLignes(),
+    // its label, range, default and step read from the settings table (an id
+    // without a panel row there throws std::invalid_argument) and registered
+    // under its id: it re-reads the controls and renders while it moves, and
+    // commits on release under the title of the section being built now.
+    SliderRow* creerLigneEdition(const char* id);
+    // A control moved: the settings re-read and rendered, unless they are
+    // being shown or no photo is open.
+    void editionEnDirect();
+    // The tones and presence sections' rows, in their order.
+    QList<QWidget*> construireLignesTons();
+    QList<QWidget*> construireLignesPresence();
+
+    // The two-way copy between the controls and the session's settings;
+    // controls not made yet are skipped both ways.
+    LiensReglages reglages;
+    void montrerReglages();
+    void lireReglages();
+    // What montrerReglages gives the rows of section `id`, for rows made after it.
+    void montrerLignesSection(const QString& id);
+    void majActiviteSections();
+    void majEtatNoirEtBlanc();
+    // Speed-edit nudges: "temperature", "exposure", "contrast", "saturation".
+    SliderRow* ligneNudge(const QString& id) const;
+    double valeurNudge(const QString& id) const;
+    void pousser(const QString& id, double delta, bool commit);
 
     // The other controls, section by section.
     LignesProfil profil;

@@ -1,4 +1,5 @@
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/render_scheduler.h"
 
 #include <QAction>
@@ -127,7 +128,7 @@ TEST_F(DevTest, EditRowsAndReservedSectionsAreMadeInPlace) {
     DevelopView vue;
     // Rows made after the first frame are made in place too.
     for (const char* id : {"edition-tons", "edition-presence", "edition-detail", "edition-grain", "edition-vignettage"})
-        vue.terminerLignesDifferees(QLatin1String(id));
+        vue.construction().terminerLignes(QLatin1String(id));
     qApp->removeEventFilter(&compte);
 
     auto* reserve = vue.findChild<QWidget*>(QStringLiteral("reserveOngletIA"));

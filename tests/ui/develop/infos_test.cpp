@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
@@ -165,7 +166,7 @@ TEST_F(Infos, TheDefectsViewKeysItsSourceAndRecomputesWhenTurnedOnAgain) {
 }
 
 TEST_F(Infos, TheNegativeAndHarmonisationLines) {
-    vue->terminerLignesDifferees(QStringLiteral("edition-harmonisation"));  // made after the first frame
+    vue->construction().terminerLignes(QStringLiteral("edition-harmonisation"));  // made after the first frame
     engine::NegativeConversion& n = vue->session().params().negative;
     const struct {
         int mode;

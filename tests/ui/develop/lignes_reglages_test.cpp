@@ -138,7 +138,7 @@ TEST_F(LignesReglagesTest, ANameWithoutAPanelRowIsRefusedBeforeAnyRowIsMade) {
         const int avant = int(pe().lignes.size());
         const int enfants = int(vue->findChildren<SliderRow*>().size());
         EXPECT_THROW(creerLigneReglage(c.id, nullptr), std::invalid_argument);
-        EXPECT_THROW(vue->creerLigneEdition(c.id), std::invalid_argument);
+        EXPECT_THROW(pe().creerLigneEdition(c.id), std::invalid_argument);
         EXPECT_EQ(int(pe().lignes.size()), avant);
         EXPECT_EQ(int(vue->findChildren<SliderRow*>().size()), enfants);
     }

@@ -12,6 +12,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -56,7 +57,7 @@ protected:
         vue->terminerPagesOutils();
         for (const char* id : {"edition-tons", "edition-presence", "edition-detail", "edition-negatif", "edition-grain",
                                "edition-vignettage"})
-            vue->terminerLignesDifferees(QLatin1String(id));
+            vue->construction().terminerLignes(QLatin1String(id));
         vue->setCatalog(c);
         vue->setPhoto(r);
     }

@@ -16,6 +16,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/support/visage_synthetique.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -67,7 +68,7 @@ protected:
         ai::installerFabriqueOutilsIA(&fabrique);
         c = catalogue();
         vue = std::make_unique<DevelopView>();
-        vue->terminerLignesDifferees(QStringLiteral("edition-detail"));  // the relief rows, made after the first frame
+        vue->construction().terminerLignes(QStringLiteral("edition-detail"));  // the relief rows, made after the first frame
         vue->setCatalog(c);
         vue->resize(1400, 900);
         vue->show();

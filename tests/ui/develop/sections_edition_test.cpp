@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/curve_editor.h"
@@ -398,7 +399,7 @@ TEST_F(PanneauTest, AChosenFilmIsStoredAtFullStrength) {
 }
 
 TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
-    vue->terminerLignesDifferees(QStringLiteral("edition-couleur-ciblee"));  // made after the first frame
+    vue->construction().terminerLignes(QStringLiteral("edition-couleur-ciblee"));  // made after the first frame
     EXPECT_EQ(pe().ciblee.aideCiblee->text(), QStringLiteral("Aucune correction ciblée."));
     pe().ligne("targetedColor.hueShift")->setValue(40);
     vue->collectParamsFromSliders();
@@ -442,7 +443,7 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
 }
 
 TEST_F(PanneauTest, HarmonisationPagesFollowTheComboWithoutAStep) {
-    vue->terminerLignesDifferees(QStringLiteral("edition-harmonisation"));  // made after the first frame
+    vue->construction().terminerLignes(QStringLiteral("edition-harmonisation"));  // made after the first frame
     EXPECT_EQ(pe().harmonisation.pagesHarmonisation->currentIndex(), 0);
     pe().harmonisation.modeHarmonisation->setCurrentIndex(1);
     EXPECT_EQ(pe().harmonisation.pagesHarmonisation->currentIndex(), 1);

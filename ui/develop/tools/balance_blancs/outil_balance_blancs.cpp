@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QLocale>
 
 #include <cmath>
@@ -13,7 +15,9 @@
 #include "engine/compute/image_f32.h"
 #include "engine/decode/raw/camera_data.h"
 #include "engine/render/pipeline.h"
+#include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -213,6 +217,44 @@ void OutilBalanceBlancs::validerBalance() {
 
 void OutilBalanceBlancs::rafraichir() const {
     if (liens_.rafraichir) liens_.rafraichir();
+}
+
+QWidget* OutilBalanceBlancs::construireRangee(LignesBalance& balance, QWidget* parent, std::function<void()> pipette) {
+    auto* rangee = new QWidget(parent);
+    auto* lRangee = new QHBoxLayout(rangee);
+    lRangee->setContentsMargins(0, 0, 0, 0);
+    lRangee->setSpacing(6);
+    balance.autoBlancs = new QPushButton(QCoreApplication::translate("vantorel::DevelopView", "Auto"), rangee);
+    balance.autoBlancs->setMinimumHeight(22);
+    balance.autoBlancs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    balance.autoBlancs->setToolTip(QCoreApplication::translate(
+        "vantorel::DevelopView", "Neutralise automatiquement la dominante et règle température et teinte."));
+    connect(balance.autoBlancs, &QPushButton::clicked, this, &OutilBalanceBlancs::lancerAuto);
+    balance.pipetteBlancs = new QPushButton(rangee);
+    balance.pipetteBlancs->setObjectName(QStringLiteral("wbPickerBtn"));
+    balance.pipetteBlancs->setCheckable(true);
+    poserBoutonIconeSeule(balance.pipetteBlancs, ToolRail::Eyedropper,
+                          QCoreApplication::translate("vantorel::DevelopView",
+                                                      "Pipette de balance des blancs (W)\u00a0: cliquez une zone "
+                                                      "neutre de l'image pour la rendre grise. Échap pour sortir."));
+    connect(balance.pipetteBlancs, &QPushButton::clicked, this, std::move(pipette));
+    QDoubleSpinBox* kelvins = balance.champKelvins = new QDoubleSpinBox(rangee);
+    kelvins->setObjectName(QStringLiteral("wbKelvinField"));
+    kelvins->setDecimals(0);
+    kelvins->setGroupSeparatorShown(true);
+    kelvins->setSuffix(theme::kNbsp + QStringLiteral("K"));
+    kelvins->setSingleStep(100);
+    kelvins->setKeyboardTracking(false);
+    kelvins->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    kelvins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    kelvins->setMinimumWidth(84);
+    kelvins->setMinimumHeight(22);
+    connect(kelvins, &QDoubleSpinBox::valueChanged, this, &OutilBalanceBlancs::appliquerKelvins);
+    lRangee->addWidget(balance.autoBlancs);
+    lRangee->addWidget(balance.pipetteBlancs);
+    lRangee->addStretch(1);
+    lRangee->addWidget(kelvins);
+    return rangee;
 }
 
 }  // namespace vantorel

@@ -19,10 +19,12 @@
 #include "ui/develop/tools/outil_developpement.h"
 
 class QDoubleSpinBox;
+class QWidget;
 
 namespace vantorel {
 
 class SliderRow;
+struct LignesBalance;
 namespace taches {
 class DerniereTache;
 }
@@ -57,6 +59,10 @@ public:
 
     QString identifiant() const override { return QStringLiteral("balance-blancs"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+
+    // The row of the Auto button, the eyedropper (its click calls `pipette`)
+    // and the Kelvin field under `parent`, kept in `balance`.
+    QWidget* construireRangee(LignesBalance& balance, QWidget* parent, std::function<void()> pipette);
 
     const engine::wb::TemperatureAnchor& ancre() const { return ancre_; }
     // The anchor's Kelvins, valid once computed for the open photo.

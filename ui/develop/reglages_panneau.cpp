@@ -1,9 +1,11 @@
-// The two-way copy between the edit panel's controls and the live develop
+// The two-way copy between the edit panel's controls and the session's
 // settings, the speed-edit nudges, the sections' activity marks and the
 // enabled states that follow black and white. Controls that do not exist
 // (pages not built, rows of later panels) are skipped both ways.
 
-#include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/aides_panneau.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/tools/selections_ia/carte_ia.h"
 #include "ui/develop/color_panel.h"
 #include "ui/develop/curve_editor.h"
@@ -15,7 +17,6 @@
 #include "ui/develop/tools/negatif/outil_negatif.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/presets/outil_presets.h"
-#include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
 #include "ui/develop/tools/portrait/outil_portrait.h"
@@ -25,7 +26,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
 
 #include <algorithm>
@@ -145,63 +148,116 @@ void poserNegatif(PanneauEdition& pe, const engine::DevelopParams& p,
 
 bool existe(const QWidget* w) { return w != nullptr; }
 
+// Grey to a saturated magenta in 13 stops.
+QList<std::pair<double, QColor>> rampeTeinte() {
+    QList<std::pair<double, QColor>> arrets;
+    for (int i = 0; i <= 12; ++i)
+        arrets.append({i / 12.0, QColor::fromHsl((300 * i / 12) % 360, 190 * i / 12, 122)});
+    return arrets;
+}
+
 }  // namespace
 
-void DevelopView::syncSlidersFromParams() {
-    PanneauEdition& pe = *panneau_;
-    engine::DevelopParams& p = session_.params();
+SliderRow* PanneauEdition::creerLigneEdition(const char* id) {
+    auto* rangee = creerLigneReglage(id, parentLignes());
+    lignes.insert(QLatin1String(id), rangee);
+    QObject::connect(rangee, &SliderRow::valueChanged, rangee, [this] { editionEnDirect(); });
+    const QString titre = titreEnCours;
+    QObject::connect(rangee, &SliderRow::editingFinished, rangee, [this, titre] { reglages.valider(titre); });
+    return rangee;
+}
+
+void PanneauEdition::editionEnDirect() {
+    if (*reglages.synchronisation || !reglages.session->photo()) return;
+    reglages.modifier();
+}
+
+// Tones, with the clipping preview of the marked rows while dragged.
+QList<QWidget*> PanneauEdition::construireLignesTons() {
+    PanneauEdition& pe = *this;
+    QList<QWidget*> lignes;
+    for (const char* id : {"exposure", "contrast", "highlights", "shadows", "whites", "blacks"})
+        lignes << creerLigneEdition(id);
+    const std::pair<SliderRow*, ecretage::Cote> ecretages[] = {
+        {pe.ligne("exposure"), ecretage::HautesLumieres}, {pe.ligne("highlights"), ecretage::HautesLumieres},
+        {pe.ligne("shadows"), ecretage::BassesLumieres},     {pe.ligne("whites"), ecretage::HautesLumieres},
+        {pe.ligne("blacks"), ecretage::BassesLumieres}};
+    for (const auto& [rangee, cote] : ecretages) {
+        rangee->setEcretageAuGeste(cote);
+        QObject::connect(rangee, &SliderRow::apercuEcretageGeste, &reglages.aides(),
+                         &OutilAidesAffichage::poserCoteGeste);
+    }
+    return lignes;
+}
+
+// Presence, saturation first.
+QList<QWidget*> PanneauEdition::construireLignesPresence() {
+    PanneauEdition& pe = *this;
+    QList<QWidget*> lignes;
+    for (const char* id : {"saturation", "vibrance", "texture", "clarity", "dehaze"}) lignes << creerLigneEdition(id);
+    pe.ligne("saturation")->setTrackGradient(rampeTeinte());
+    pe.ligne("vibrance")->setTrackGradient(rampeTeinte());
+    return lignes;
+}
+
+void PanneauEdition::montrerReglages() {
+    PanneauEdition& pe = *this;
+    const LiensReglages& l = reglages;
+    engine::DevelopParams& p = l.session->params();
     // Rows made after this show the session then.
-    lignesASynchroniser(QString());
-    synchronisationControles_ = true;
-    presets_->synchroniserProfilLook();
+    l.lignesASynchroniser(QString());
+    *l.synchronisation = true;
+    l.presets().synchroniserProfilLook();
     poserLignes(pe, p, existe);
     cocher(pe.reglagesDetail.epargnerVisages, p.relief.epargnerVisages);
     cocher(pe.noirEtBlanc, p.bwEnabled);
     majEtatNoirEtBlanc();
 
     poserBruitEtCa(pe, p, existe);
-    detail_->majEtatModeProfil();
+    l.detail().majEtatModeProfil();
     cocher(pe.debruitage, p.detail.neuralNoise);
-    apercusIA_->majEtatDebruitage();
+    l.apercusIA().majEtatDebruitage();
     cocher(pe.deflou, p.detail.neuralDeblur);
-    apercusIA_->majEtatDeflou();
+    l.apercusIA().majEtatDeflou();
     if (pe.courbe.rendu != nullptr) pe.courbe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
     for (SliderRow* r : {pe.ligne("renderCurve.sigmoidContrast"), pe.ligne("renderCurve.sigmoidSkew")})
         if (r != nullptr) r->setEnabled(p.renderCurveMode == 1);
-    aides_->mettreAJourEdr();
-    presets_->synchroniserPresetGrain();
+    l.aides().mettreAJourEdr();
+    l.presets().synchroniserPresetGrain();
     if (pe.film.films != nullptr) pe.film.films->setCurrentId(QString::fromStdString(p.filmSim.clut));
-    presets_->majSuggestionGrain();
+    l.presets().majSuggestionGrain();
     for (ModuleFilmLook* m : {pe.film.diffusion, pe.film.halation})
         if (m != nullptr) m->poserDepuis(p);
     for (const CaseObjectif& c : kCasesObjectif) cocher(pe.optique.*c.coche, p.lens.*c.champ);
-    optique_->majInfoOptique();
+    l.optique().majInfoOptique();
     poserNegatif(pe, p, existe);
 
     const int n = int(p.targetedColors.size());
     if (pe.ciblee.cibleeSelection >= n) pe.ciblee.cibleeSelection = n - 1;
-    couleur().rechargerListeCiblee();
-    couleur().synchroniserCiblee();
+    l.couleur().rechargerListeCiblee();
+    l.couleur().synchroniserCiblee();
     if (pe.courbe.courbes != nullptr) pe.courbe.courbes->setParams(p);
     if (pe.couleur.couleurs != nullptr) pe.couleur.couleurs->setParams(p);
-    synchronisationControles_ = false;
+    *l.synchronisation = false;
 
-    negatif().majInfo();
-    couleur().majInfoHarmonisation();
-    optique_->updateLccInfo();
-    optique_->updateDcpInfo();
-    profondeur().majEtatFlouObjectif();
-    portrait().majEtatPortrait();
-    paysage().majEtatPaysage();
-    portrait().majEtatRelief();
-    detourage_->majEtatDetourage();
-    updateSectionActivity();
-    balanceBlancs_->majKelvins();
+    l.negatif().majInfo();
+    l.couleur().majInfoHarmonisation();
+    l.optique().updateLccInfo();
+    l.optique().updateDcpInfo();
+    l.profondeur().majEtatFlouObjectif();
+    l.portrait().majEtatPortrait();
+    l.paysage().majEtatPaysage();
+    l.portrait().majEtatRelief();
+    l.detourage().majEtatDetourage();
+    majActiviteSections();
+    l.balanceBlancs().majKelvins();
 }
 
-void DevelopView::collectParamsFromSliders() {
-    const PanneauEdition& pe = *panneau_;
-    engine::DevelopParams& p = session_.params();
+void PanneauEdition::lireReglages() {
+    const PanneauEdition& pe = *this;
+    const LiensReglages& l = reglages;
+    const DevelopSession& session = *l.session;
+    engine::DevelopParams& p = l.session->params();
     for (auto it = pe.lignes.cbegin(); it != pe.lignes.cend(); ++it)
         if (const engine::SettingField* f = champCopie(it.key(), true)) f->ref(p) = it.value()->value();
     if (pe.noirEtBlanc != nullptr) p.bwEnabled = pe.noirEtBlanc->isChecked();
@@ -215,56 +271,55 @@ void DevelopView::collectParamsFromSliders() {
         if (m != nullptr) m->lireDans(&p);
     // A lens correction switched on for a RAW file also reads what the
     // camera recorded, once.
-    if (pe.optique.objectif != nullptr && pe.optique.objectif->isChecked() && !p.lens.enabled && session_.photo() &&
+    if (pe.optique.objectif != nullptr && pe.optique.objectif->isChecked() && !p.lens.enabled && session.photo() &&
         !p.lens.embarquee.avecDistorsion && !p.lens.embarquee.avecVignetage) {
-        const std::string chemin = session_.photo()->file_path.str();
+        const std::string chemin = session.photo()->file_path.str();
         if (RawDecoder::isRawFile(chemin)) p.lens.embarquee = engine::ops::lireCorrectionObjectifEmbarquee(chemin, nullptr);
     }
     for (const CaseObjectif& c : kCasesObjectif)
         if (const QCheckBox* coche = pe.optique.*c.coche; coche != nullptr) p.lens.*c.champ = coche->isChecked();
     if (const SliderRow* accord = pe.ligne("matchLook.strength"); accord != nullptr && p.matchLook.enabled)
         p.matchLook.strength = accord->value();
-    couleur().collecterCiblee();
+    l.couleur().collecterCiblee();
     if (pe.courbe.courbes != nullptr) pe.courbe.courbes->applyTo(&p);
     if (pe.couleur.couleurs != nullptr) pe.couleur.couleurs->applyTo(&p);
-    masques_->collecterMasqueSelectionne();
-    profondeurCreative().assurerCarteAtmosphereMasques();
+    l.masques().collecterMasqueSelectionne();
+    l.profondeurCreative().assurerCarteAtmosphereMasques();
 }
 
-// What syncSlidersFromParams gives the rows of section `id`, for rows made
-// after it.
-void DevelopView::synchroniserLignesSection(const QString& id) {
-    PanneauEdition& pe = *panneau_;
-    const auto* section = qobject_cast<CollapsibleSection*>(sectionWidget(id));
-    const QWidget* contenu = section != nullptr ? section->content() : nullptr;
+void PanneauEdition::montrerLignesSection(const QString& id) {
+    PanneauEdition& pe = *this;
+    const LiensReglages& l = reglages;
+    const auto* sectionLignes = qobject_cast<CollapsibleSection*>(section(id));
+    const QWidget* contenu = sectionLignes != nullptr ? sectionLignes->content() : nullptr;
     if (contenu == nullptr) return;
-    engine::DevelopParams& p = session_.params();
-    const bool avant = std::exchange(synchronisationControles_, true);
+    engine::DevelopParams& p = l.session->params();
+    const bool avant = std::exchange(*l.synchronisation, true);
     const auto dedans = [contenu](const QWidget* w) { return w != nullptr && contenu->isAncestorOf(w); };
     poserLignes(pe, p, dedans);
     if (dedans(pe.reglagesDetail.epargnerVisages)) cocher(pe.reglagesDetail.epargnerVisages, p.relief.epargnerVisages);
     poserBruitEtCa(pe, p, dedans);
     poserNegatif(pe, p, dedans);
-    synchronisationControles_ = avant;
+    *l.synchronisation = avant;
     majEtatNoirEtBlanc();
-    detail_->majEtatModeProfil();
-    portrait().majEtatRelief();
-    negatif().majInfo();
-    presets_->synchroniserPresetGrain();
-    updateSectionActivity();
+    l.detail().majEtatModeProfil();
+    l.portrait().majEtatRelief();
+    l.negatif().majInfo();
+    l.presets().synchroniserPresetGrain();
+    majActiviteSections();
 }
 
-void DevelopView::updateSectionActivity() {
-    const engine::DevelopParams& p = session_.params();
-    if (auto* tons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons"))))
+void PanneauEdition::majActiviteSections() {
+    const engine::DevelopParams& p = reglages.session->params();
+    if (auto* tons = qobject_cast<CollapsibleSection*>(section(QStringLiteral("edition-tons"))))
         tons->setHasActivity(p.exposure != 0 || p.contrast != 0 || p.highlights != 0 || p.shadows != 0 ||
                              p.whites != 0 || p.blacks != 0);
-    if (auto* courbe = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-courbe")))) {
+    if (auto* courbe = qobject_cast<CollapsibleSection*>(section(QStringLiteral("edition-courbe")))) {
         const bool repos = p.parametricCurve == engine::ParametricCurve{} && courbeAuRepos(p.master) &&
                            courbeAuRepos(p.red) && courbeAuRepos(p.green) && courbeAuRepos(p.blue);
         courbe->setHasActivity(!repos);
     }
-    if (const OngletIA* onglet = panneau_->onglets.ongletIA) {
+    if (const OngletIA* onglet = onglets.ongletIA) {
         const std::pair<const char*, bool> cartes[] = {{"grain", p.grain.amount > 0},
                                                        {"diffusion", p.diffusion.amount > 0},
                                                        {"halation", p.halation.amount > 0},
@@ -275,46 +330,49 @@ void DevelopView::updateSectionActivity() {
     }
 }
 
-void DevelopView::majEtatNoirEtBlanc() {
-    const PanneauEdition& pe = *panneau_;
+void PanneauEdition::majEtatNoirEtBlanc() {
+    const PanneauEdition& pe = *this;
     const bool nb = pe.noirEtBlanc != nullptr && pe.noirEtBlanc->isChecked();
     if (pe.ligne("saturation") != nullptr) pe.ligne("saturation")->setEnabled(!nb);
     if (pe.ligne("vibrance") != nullptr) pe.ligne("vibrance")->setEnabled(!nb);
     if (pe.balance.autoBlancs == nullptr || pe.occupes.contient(pe.balance.autoBlancs)) return;
     pe.balance.autoBlancs->setEnabled(!nb);
-    pe.balance.autoBlancs->setToolTip(nb ? tr("Sans effet en noir et blanc.")
-                                 : tr("Neutralise automatiquement la dominante et règle température et teinte."));
+    pe.balance.autoBlancs->setToolTip(
+        nb ? QCoreApplication::translate("vantorel::DevelopView", "Sans effet en noir et blanc.")
+           : QCoreApplication::translate("vantorel::DevelopView",
+                                         "Neutralise automatiquement la dominante et règle température et teinte."));
 }
 
 // ---- Speed-edit nudges
 
-SliderRow* DevelopView::sliderForParamId(const QString& id) const {
+SliderRow* PanneauEdition::ligneNudge(const QString& id) const {
     const Nudge* n = nudgePour(id);
-    return n != nullptr ? panneau_->ligne(n->id) : nullptr;
+    return n != nullptr ? ligne(n->id) : nullptr;
 }
 
-double DevelopView::paramValue(const QString& id) const {
+double PanneauEdition::valeurNudge(const QString& id) const {
     const Nudge* n = nudgePour(id);
-    return n != nullptr ? engine::champLignePanneau(n->id).value(session_.params()) : 0.0;
+    return n != nullptr ? engine::champLignePanneau(n->id).value(reglages.session->params()) : 0.0;
 }
 
-void DevelopView::nudgeParam(const QString& id, double delta, bool commit) {
-    PanneauEdition& pe = *panneau_;
+void PanneauEdition::pousser(const QString& id, double delta, bool commit) {
+    PanneauEdition& pe = *this;
+    const LiensReglages& l = reglages;
     const Nudge* n = nudgePour(id);
-    if (n != nullptr) terminerLignesDifferees(QLatin1String(n->section));
-    SliderRow* ligne = n != nullptr ? pe.ligne(n->id) : nullptr;
-    if (!session_.photo() || ligne == nullptr) return;
+    if (n != nullptr) l.terminerLignes(QLatin1String(n->section));
+    SliderRow* rangee = n != nullptr ? pe.ligne(n->id) : nullptr;
+    if (!l.session->photo() || rangee == nullptr) return;
     if (!pe.nudge.nudgeActif || pe.nudge.nudgeId != id) {
         pe.nudge.nudgeActif = true;
         pe.nudge.nudgeId = id;
-        pe.nudge.nudgeBase = ligne->value();
+        pe.nudge.nudgeBase = rangee->value();
     }
-    ligne->setValue(pe.nudge.nudgeBase + delta);
+    rangee->setValue(pe.nudge.nudgeBase + delta);
     editionEnDirect();
     if (!commit) return;
     pe.nudge.nudgeActif = false;
     pe.nudge.nudgeId.clear();
-    onParamsCommitted(tr(engine::champLignePanneau(n->id).libelle));
+    l.valider(QCoreApplication::translate("vantorel::DevelopView", engine::champLignePanneau(n->id).libelle));
 }
 
 }  // namespace vantorel
