@@ -15,7 +15,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
-#include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/tools/panneau_seul_support.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/panneau_edition.h"
@@ -34,29 +34,19 @@ engine::TargetedColor correction(const std::string& nom, double teinte, bool cha
     return t;
 }
 
-class OutilCouleurTest : public arl_dev::DevTest {
+class OutilCouleurTest : public arl_dev::PanneauSeulTest {
 protected:
     void SetUp() override {
-        DevTest::SetUp();
-        c = catalogue();
-        r = photo(*c, dossier.file("a.dng"), engine::toJson(engine::DevelopParams()));
-        session.setCatalog(c);
-        session.setPhoto(r);
+        PanneauSeulTest::SetUp();
         session.params().targetedColors = {correction("Ciel", 12, false), correction("", 20, true)};
-        pe.page = &page;
-        pe.ongletStandard = &page;
-        pe.colonne = new QVBoxLayout(&page);
+        colonneStandard();
         couleur.poserLiens(liens());
     }
     OutilCouleur::Liens liens() {
         return {.panneau = [this] { return &pe; },
                 .synchronisation = &synchro,
                 .creerLigne =
-                    [this](const char* id) {
-                        SliderRow* l = creerLigneReglage(id, pe.parentLignes());
-                        pe.lignes.insert(QLatin1String(id), l);
-                        return l;
-                    },
+                    [this](const char* id) { return creerLigne(id); },
                 .sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
                                           std::function<void()>) { sections[id] = construire(); },
                 .terminerLignes = [this](const QString& id) { terminees << id; },
@@ -71,12 +61,7 @@ protected:
         ASSERT_NE(pe.ciblee.listeCiblees, nullptr);
     }
 
-    std::shared_ptr<Catalog> c;
-    PhotoRecord r;
-    DevelopSession session;
     OutilCouleur couleur{ContexteOutil{session}};
-    QWidget page;
-    PanneauEdition pe;
     bool synchro = false;
     int modifs = 0;
     int rendus = 0;

@@ -16,7 +16,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
-#include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/tools/panneau_seul_support.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/curve_editor.h"
@@ -29,24 +29,15 @@
 namespace vantorel {
 namespace {
 
-class OutilCourbesTest : public arl_dev::DevTest {
+class OutilCourbesTest : public arl_dev::PanneauSeulTest {
 protected:
     void SetUp() override {
-        DevTest::SetUp();
-        c = catalogue();
-        r = photo(*c, dossier.file("a.dng"), engine::toJson(engine::DevelopParams()));
-        session.setCatalog(c);
-        session.setPhoto(r);
-        pe.page = &page;
+        PanneauSeulTest::SetUp();
         courbes.poserLiens(
             {.panneau = [this] { return &pe; },
              .synchronisation = [this] { return synchro; },
              .creerLigne =
-                 [this](const char* id) {
-                     SliderRow* l = creerLigneReglage(id, pe.parentLignes());
-                     pe.lignes.insert(QLatin1String(id), l);
-                     return l;
-                 },
+                 [this](const char* id) { return creerLigne(id); },
              .ajouterSection =
                  [this](const QString& id, const QString& titre, const QList<QWidget*>& widgets) {
                      auto* s = new CollapsibleSection(id, titre, &page);
@@ -65,13 +56,8 @@ protected:
              .pleineResolution = [this] { ++pleines; }});
     }
 
-    std::shared_ptr<Catalog> c;
-    PhotoRecord r;
-    DevelopSession session;
     OutilCourbes courbes{ContexteOutil{session}};
     ControlesEdr edr;
-    QWidget page;
-    PanneauEdition pe;
     bool synchro = false;
     int modifs = 0;
     int rendus = 0;

@@ -10,7 +10,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
-#include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/tools/panneau_seul_support.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/panneau_edition.h"
@@ -20,23 +20,14 @@
 namespace vantorel {
 namespace {
 
-class OutilNegatifTest : public arl_dev::DevTest {
+class OutilNegatifTest : public arl_dev::PanneauSeulTest {
 protected:
     void SetUp() override {
-        DevTest::SetUp();
-        c = catalogue();
-        r = photo(*c, dossier.file("a.dng"), engine::toJson(engine::DevelopParams()));
-        session.setCatalog(c);
-        session.setPhoto(r);
-        pe.page = &page;
+        PanneauSeulTest::SetUp();
         negatif.poserLiens({.panneau = [this] { return &pe; },
                             .synchronisation = [this] { return synchro; },
                             .creerLigne =
-                                [this](const char* id) {
-                                    SliderRow* l = creerLigneReglage(id, pe.parentLignes());
-                                    pe.lignes.insert(QLatin1String(id), l);
-                                    return l;
-                                },
+                                [this](const char* id) { return creerLigne(id); },
                             .ajouterSection =
                                 [this](const QString& id, const QString&, const QList<QWidget*>& widgets) {
                                     sections << id;
@@ -47,12 +38,7 @@ protected:
                             .valider = [this](const QString& libelle) { validees << libelle; }});
     }
 
-    std::shared_ptr<Catalog> c;
-    PhotoRecord r;
-    DevelopSession session;
     OutilNegatif negatif{ContexteOutil{session}};
-    QWidget page;
-    PanneauEdition pe;
     bool synchro = false;
     int synchronisations = 0;
     int modifs = 0;

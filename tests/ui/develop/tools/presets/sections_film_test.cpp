@@ -14,7 +14,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
-#include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/tools/panneau_seul_support.h"
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/panneau_edition.h"
@@ -27,17 +27,11 @@
 namespace vantorel {
 namespace {
 
-class SectionsFilmTest : public arl_dev::DevTest {
+class SectionsFilmTest : public arl_dev::PanneauSeulTest {
 protected:
     void SetUp() override {
-        DevTest::SetUp();
-        c = catalogue();
-        r = photo(*c, dossier.file("a.dng"), engine::toJson(engine::DevelopParams()));
-        session.setCatalog(c);
-        session.setPhoto(r);
-        pe.page = &page;
-        pe.ongletStandard = &page;
-        pe.colonne = new QVBoxLayout(&page);
+        PanneauSeulTest::SetUp();
+        colonneStandard();
         presets.poserLiens(
             {.edition = [this] { return &pe; },
              .enSynchronisation = [this] { return remplissage; },
@@ -45,11 +39,7 @@ protected:
              .terminerLignes = [this](const QString& id) { terminees << id; },
              .films = [this] { return pe.film.films; },
              .creerLigne =
-                 [this](const char* id) {
-                     SliderRow* l = creerLigneReglage(id, pe.parentLignes());
-                     pe.lignes.insert(QLatin1String(id), l);
-                     return l;
-                 },
+                 [this](const char* id) { return creerLigne(id); },
              .sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
                                        std::function<void()> apres) {
                  sections[id] = construire();
@@ -61,12 +51,7 @@ protected:
         presets.construireSectionsFilm();
     }
 
-    std::shared_ptr<Catalog> c;
-    PhotoRecord r;
-    DevelopSession session;
     OutilPresets presets{session};
-    QWidget page;
-    PanneauEdition pe;
     bool remplissage = false;
     int editions = 0;
     QStringList terminees;
