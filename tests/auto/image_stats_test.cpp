@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -389,6 +390,24 @@ TEST(ImageStatsTest, GlobalEditsAndFeatures) {
     }
 }
 
+// The 1024-pixel previews of the test photos in `dossier`, each handed to
+// `mesurer` under its file name; how many there were.
+int pourChaqueApercu(const std::filesystem::path& dossier,
+                     const std::function<void(const engine::RenderOutput&)>& mesurer) {
+    int n = 0;
+    for (const auto& entree : std::filesystem::directory_iterator(dossier)) {
+        if (entree.path().extension() == ".md") continue;
+        SCOPED_TRACE(entree.path().filename().string());
+        std::string erreur;
+        const engine::RenderOutput r = testauto::apercuRendu(entree.path(), 1024, &erreur);
+        EXPECT_TRUE(r.error.empty() && r.width > 0) << erreur << r.error;
+        if (!r.error.empty() || r.width <= 0) continue;
+        mesurer(r);
+        ++n;
+    }
+    return n;
+}
+
 TEST(ImageStatsTest, ThePhotosCastIsThatOfTheFullSortsFromTheOriginAndTheMean) {
     // The kept chroma points taken again from the samples, as the rule reads;
     // the denser of the two full-sort searches and the share of points on its
@@ -396,13 +415,7 @@ TEST(ImageStatsTest, ThePhotosCastIsThatOfTheFullSortsFromTheOriginAndTheMean) {
     const std::filesystem::path dossier = testauto::kDossierTests / "jpeg";
     if (!std::filesystem::is_directory(dossier)) GTEST_SKIP() << "test photos absent: " << dossier;
     const std::array<float, 256>& lin = tableLineaire();
-    int mesurees = 0;
-    for (const auto& entree : std::filesystem::directory_iterator(dossier)) {
-        if (entree.path().extension() == ".md") continue;
-        SCOPED_TRACE(entree.path().filename().string());
-        std::string erreur;
-        const engine::RenderOutput r = testauto::apercuRendu(entree.path(), 1024, &erreur);
-        ASSERT_TRUE(r.error.empty() && r.width > 0) << erreur << r.error;
+    EXPECT_EQ(pourChaqueApercu(dossier, [&](const engine::RenderOutput& r) {
         const int pas = std::max(1, int(std::floor(std::sqrt(double(r.width) * double(r.height) / 120000.0))));
         std::vector<std::array<float, 2>> points;
         double mx = 0, my = 0;
@@ -432,9 +445,7 @@ TEST(ImageStatsTest, ThePhotosCastIsThatOfTheFullSortsFromTheOriginAndTheMean) {
         EXPECT_EQ(s.castCoherence, double(deCote) / n);
         // Neither trivially all nor none on the cast's side.
         EXPECT_GT(deCote, 0u);
-        ++mesurees;
-    }
-    EXPECT_EQ(mesurees, 8);
+    }), 8);
 }
 
 // The mean saturation as the rule reads: each sample's (max - min) / max
@@ -470,31 +481,17 @@ TEST(ImageStatsTest, TheMeanSaturationIsTheFormulasInSampleOrder) {
     EXPECT_EQ(stats(toutes).meanSaturation, saturationMoyenneAttendue(toutes.rgb.data(), 256, 256));
     const std::filesystem::path dossier = testauto::kDossierTests / "jpeg";
     if (!std::filesystem::is_directory(dossier)) GTEST_SKIP() << "test photos absent: " << dossier;
-    int mesurees = 0;
-    for (const auto& entree : std::filesystem::directory_iterator(dossier)) {
-        if (entree.path().extension() == ".md") continue;
-        SCOPED_TRACE(entree.path().filename().string());
-        std::string erreur;
-        const engine::RenderOutput r = testauto::apercuRendu(entree.path(), 1024, &erreur);
-        ASSERT_TRUE(r.error.empty() && r.width > 0) << erreur << r.error;
+    EXPECT_EQ(pourChaqueApercu(dossier, [&](const engine::RenderOutput& r) {
         const double attendue = saturationMoyenneAttendue(r.rgb.data(), r.width, r.height);
         EXPECT_GT(attendue, 0.0);
         EXPECT_EQ(computeStats(r.rgb.data(), r.width, r.height, 3ul * r.width).meanSaturation, attendue);
-        ++mesurees;
-    }
-    EXPECT_EQ(mesurees, 8);
+    }), 8);
 }
 
 TEST(ImageStatsTest, TheTestPhotosMeasureTheSameTwiceAndOnTwoThreads) {
     const std::filesystem::path dossier = testauto::kDossierTests / "jpeg";
     if (!std::filesystem::is_directory(dossier)) GTEST_SKIP() << "test photos absent: " << dossier;
-    int mesurees = 0;
-    for (const auto& entree : std::filesystem::directory_iterator(dossier)) {
-        if (entree.path().extension() == ".md") continue;
-        SCOPED_TRACE(entree.path().filename().string());
-        std::string erreur;
-        const engine::RenderOutput r = testauto::apercuRendu(entree.path(), 1024, &erreur);
-        ASSERT_TRUE(r.error.empty() && r.width > 0) << erreur << r.error;
+    EXPECT_EQ(pourChaqueApercu(dossier, [&](const engine::RenderOutput& r) {
         EXPECT_EQ(std::max(r.width, r.height), 1024);
         const ImageStats a = computeStats(r.rgb.data(), r.width, r.height, 3ul * r.width);
         const ImageStats b = computeStats(r.rgb.data(), r.width, r.height, 3ul * r.width);
@@ -511,9 +508,7 @@ TEST(ImageStatsTest, TheTestPhotosMeasureTheSameTwiceAndOnTwoThreads) {
         EXPECT_GT(a.cells.size(), 20u);
         // Most of these photos show colour charts: colours enough for a cast search.
         EXPECT_TRUE(a.hasCast);
-        ++mesurees;
-    }
-    EXPECT_EQ(mesurees, 8);
+    }), 8);
 }
 
 }  // namespace
