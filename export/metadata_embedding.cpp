@@ -15,13 +15,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <thread>
 
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "engine/compute/diag_export.h"
+#include "engine/compute/voie_serie.h"
 #include "export/assemblage_octets.h"
 #include "export/iptc_iim.h"
 #include "export/output_names.h"
@@ -37,11 +38,12 @@ namespace {
 using MetaOriginal = std::shared_ptr<const metadata::OriginalMetadata>;
 
 // This thread's read-ahead, owned by the LectureAnticipeeMetadonnees that
-// started it. The reading thread never touches it.
+// started it. The reading lane writes only `lu`, which attendre() hands over.
 struct LectureEnCours {
     bool active = false;
     std::string chemin;
-    std::future<MetaOriginal> enAttente;
+    std::shared_ptr<MetaOriginal> lu;
+    std::unique_ptr<engine::VoieSerie> lecture;  // after `lu`: it ends first
     bool prise = false;
     MetaOriginal resultat;
 };
@@ -58,11 +60,8 @@ MetaOriginal resultatAnticipe(const std::string& chemin, bool* trouvee) {
     LectureEnCours& slot = lectureEnCours();
     if (!slot.active || slot.chemin != chemin) return nullptr;
     if (!slot.prise) {
-        try {
-            slot.resultat = slot.enAttente.get();
-        } catch (const std::exception&) {
-            return nullptr;  // the reading thread never ran: read here
-        }
+        slot.lecture->attendre();
+        slot.resultat = *slot.lu;
         slot.prise = true;
     }
     *trouvee = true;
@@ -544,37 +543,27 @@ LectureAnticipeeMetadonnees::LectureAnticipeeMetadonnees(std::string cheminOrigi
     if (!active || cheminOriginal.empty() || slot.active) return;
     // libexiv2 starts on this thread, before any reading thread exists.
     metadata::registerXmpNamespaces();
-    std::promise<MetaOriginal> promesse;
-    slot.enAttente = promesse.get_future();
     slot.active = true;
     slot.chemin = cheminOriginal;
     slot.prise = false;
     slot.resultat.reset();
+    slot.lu = std::make_shared<MetaOriginal>();
+    slot.lecture = std::make_unique<engine::VoieSerie>();
     proprietaire_ = true;
-    try {
-        std::thread([promesse = std::move(promesse), chemin = std::move(cheminOriginal)]() mutable {
-            MetaOriginal lu;
-            try {
-                lu = lireMetadonneesOriginal(chemin);
-            } catch (const std::exception&) {
-                lu.reset();
-            }
-            promesse.set_value(std::move(lu));
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread: the promise is gone, and the first need reads in place.
-    }
+    // Without a thread of its own the lane reads here, at once.
+    slot.lecture->confier([lu = slot.lu, chemin = std::move(cheminOriginal)] {
+        try {
+            *lu = lireMetadonneesOriginal(chemin);
+        } catch (const std::exception&) {
+            lu->reset();
+        }
+    });
 }
 
 LectureAnticipeeMetadonnees::~LectureAnticipeeMetadonnees() {
     if (!proprietaire_) return;
     LectureEnCours& slot = lectureEnCours();
-    if (!slot.prise && slot.enAttente.valid()) {
-        try {
-            slot.enAttente.get();
-        } catch (const std::exception&) {
-        }
-    }
+    slot.lecture.reset();  // waits for the read
     slot = LectureEnCours();
 }
 

@@ -14,7 +14,13 @@ namespace vantorel::engine {
 
 class VoieSerie {
 public:
-    VoieSerie() = default;
+    // Basse: the lane's thread yields to the others (on Linux its niceness
+    // is raised to kGentillesseBasse, kept if it was higher), for work
+    // nobody waits on, such as thumbnails behind the visible ones.
+    enum class Priorite { Normale, Basse };
+    static constexpr int kGentillesseBasse = 5;
+
+    explicit VoieSerie(Priorite priorite = Priorite::Normale) : priorite_(priorite) {}
     // Waits for the jobs handed over, then ends the thread.
     ~VoieSerie();
     VoieSerie(const VoieSerie&) = delete;
@@ -30,9 +36,14 @@ public:
     // The jobs run on a thread of their own (false before the first job, or
     // when none could be started).
     bool aSonFil() const;
+    // Starts the thread now, if not yet; false when none can be started.
+    // For a job that must never run on the caller (one that waits on it, or
+    // that the caller could not stop).
+    bool demarrer();
 
 private:
     void boucle();
+    void demarrerSousVerrou();
 
     mutable std::mutex verrou_;
     std::condition_variable reveil_;
@@ -41,6 +52,7 @@ private:
     int enCours_ = 0;  // jobs queued or running
     bool arret_ = false;
     bool sansFil_ = false;  // a thread could not be started
+    const Priorite priorite_;
     std::thread fil_;
 };
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -357,6 +360,59 @@ TEST(VoieSerie, TheDestructorRunsEveryJobHandedOverBeforeItEnds) {
     }
     EXPECT_TRUE(porteVue);
     EXPECT_EQ(faits.load(), 20);
+}
+
+// Started before any job, the lane has its thread at once, and ends it with
+// nothing handed over; a job handed then runs there, never on the caller.
+TEST(VoieSerie, StartedBeforeAnyJobItRunsThemOnItsThreadAndEndsWithoutOne) {
+    {
+        VoieSerie vide;
+        ASSERT_TRUE(vide.demarrer());
+        EXPECT_TRUE(vide.aSonFil());
+        EXPECT_TRUE(vide.demarrer()) << "a second call keeps the thread";
+    }
+    VoieSerie voie;
+    ASSERT_TRUE(voie.demarrer());
+    Porte porte;
+    bool porteVue = false;
+    std::thread::id fil;
+    voie.confier([&] {
+        porteVue = porte.attendre();
+        fil = std::this_thread::get_id();
+    });
+    porte.ouvrir();
+    voie.attendre();
+    EXPECT_TRUE(porteVue);
+    EXPECT_NE(fil, std::this_thread::get_id());
+}
+
+int gentillesseDuFil() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }
+
+// A low lane's thread yields (its niceness raised), a normal one keeps the
+// caller's; the caller's own is never touched.
+TEST(VoieSerie, ALowLaneYieldsAndANormalOneKeepsTheCallersPriority) {
+    const int appelant = gentillesseDuFil();
+    struct Cas {
+        VoieSerie::Priorite priorite;
+        int attendue;
+    };
+    const Cas cas[] = {
+        {VoieSerie::Priorite::Normale, appelant},
+        {VoieSerie::Priorite::Basse, std::max(appelant, VoieSerie::kGentillesseBasse)},
+    };
+    for (const Cas& c : cas) {
+        VoieSerie voie(c.priorite);
+        int vue = -100;
+        std::thread::id fil;
+        voie.confier([&] {
+            vue = gentillesseDuFil();
+            fil = std::this_thread::get_id();
+        });
+        voie.attendre();
+        EXPECT_NE(fil, std::this_thread::get_id());
+        EXPECT_EQ(vue, c.attendue) << (c.priorite == VoieSerie::Priorite::Basse ? "low" : "normal");
+        EXPECT_EQ(gentillesseDuFil(), appelant);
+    }
 }
 
 }  // namespace
