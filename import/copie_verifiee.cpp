@@ -12,13 +12,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <condition_variable>
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +32,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/quick_fingerprint.h"
+#include "engine/compute/voie_serie.h"
 #include "engine/model/file_access.h"
 #include "import/bilan_carte.h"
 #include "import/import_logic.h"
@@ -82,64 +80,30 @@ bool ecrireToutCopie(int fd, const unsigned char* donnees, std::size_t n) {
     return true;
 }
 
-// Hashes the blocks it is handed on a thread of its own, one at a time.
+// Hashes the blocks it is handed on a serial lane, one at a time, beside the
+// reads and writes of the copy (on the caller when the lane has no thread).
 class HachageParallele {
 public:
-    explicit HachageParallele(EVP_MD_CTX* ctx) : ctx_(ctx), fil_([this] { boucle(); }) {}
-    ~HachageParallele() {
-        {
-            std::lock_guard l(m_);
-            fin_ = true;
-        }
-        cv_.notify_all();
-        fil_.join();
-    }
+    explicit HachageParallele(EVP_MD_CTX* ctx) : ctx_(ctx) {}
     HachageParallele(const HachageParallele&) = delete;
     HachageParallele& operator=(const HachageParallele&) = delete;
 
     // The block stays untouched until attendre() returns.
     void confier(const unsigned char* donnees, std::size_t n) {
-        {
-            std::lock_guard l(m_);
-            donnees_ = donnees;
-            n_ = n;
-            aFaire_ = true;
-        }
-        cv_.notify_all();
+        voie_.confier([this, donnees, n] {
+            if (EVP_DigestUpdate(ctx_, donnees, n) != 1) ok_ = false;
+        });
     }
     // False when a block could not be hashed.
     bool attendre() {
-        std::unique_lock l(m_);
-        cv_.wait(l, [this] { return !aFaire_; });
+        voie_.attendre();
         return ok_;
     }
 
 private:
-    void boucle() {
-        std::unique_lock l(m_);
-        for (;;) {
-            cv_.wait(l, [this] { return aFaire_ || fin_; });
-            if (!aFaire_) return;
-            const unsigned char* d = donnees_;
-            const std::size_t n = n_;
-            l.unlock();
-            const bool r = EVP_DigestUpdate(ctx_, d, n) == 1;
-            l.lock();
-            ok_ = ok_ && r;
-            aFaire_ = false;
-            cv_.notify_all();
-        }
-    }
-
     EVP_MD_CTX* ctx_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    const unsigned char* donnees_ = nullptr;
-    std::size_t n_ = 0;
-    bool aFaire_ = false;
-    bool fin_ = false;
-    bool ok_ = true;
-    std::thread fil_;  // last: starts once the rest is built
+    bool ok_ = true;  // written by the lane's jobs, read once they have ended
+    engine::VoieSerie voie_;  // last: its jobs end before the rest goes
 };
 
 // Reads `voulu` bytes (at most one block), less only at the end of the file.

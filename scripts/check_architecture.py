@@ -524,8 +524,6 @@ BACKGROUND_ALLOW = {
     'ai/journal_magasin.cpp': 'std::thread: the deferred model-folder removals, owned behind SuppressionsDifferees and joined at exit',
     'ai/par_bandes.h': 'std::thread: the AI library\'s band runner (vt_ai links the engine\'s model layer only, not its row pool)',
     'catalog/catalog_queries.cpp': 'std::thread: the record builder of a large listing, one per listing, behind ListingRows: it takes the rows the statement copies while the statement runs, and is joined with it (the catalogue is below ui/tasks/)',
-    'import/copie_verifiee.cpp': 'std::thread: the verified copy\'s hasher beside its reads, behind HachageParallele (they wait on each other, which the row pool may not run side by side)',
-    'import/lightroom/recovery_files.cpp': 'std::thread: the digest pipeline\'s reader, which must run beside its hasher (the row pool may run two parts one after the other)',
     'metadata/remplissage_empreintes.cpp': 'QThread: the low-priority fingerprint filler\'s worker, behind RemplissageEmpreintes',
     'metadata/remplissage_empreintes.h': 'QThread: the low-priority fingerprint filler\'s worker, behind RemplissageEmpreintes',
     'platform/volumes_amovibles.cpp': 'QThread: the one eject worker the volume list owns, below ui/tasks/',
@@ -581,7 +579,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 14, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
+CEILINGS = {"Vector code": 0, "Background work": 12, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 

@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +16,7 @@
 
 #include "catalog/resources/resource_files.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/voie_serie.h"
 #include "engine/model/json_bounds.h"
 #include "platform/clone_exclusive.h"
 
@@ -47,9 +47,21 @@ private:
     int fd_;
 };
 
-// Large files: one thread reads into a few 1 MiB slots while
-// this one hashes the slots already filled, so the copy out of the page
-// cache overlaps the digest. False when a read fails.
+// Reads to the end in 64 KiB pieces and hashes each. False when a read fails.
+bool rfHacherALaSuite(int fd, resources::Sha256Stream& h) {
+    alignas(64) char buf[65536] = {};
+    for (;;) {
+        const ssize_t r = resources::readRetrying(fd, buf, sizeof buf);
+        if (r < 0) return false;
+        if (r == 0) return true;
+        h.update(buf, std::size_t(r));
+    }
+}
+
+// Large files: a serial lane reads into a few 1 MiB slots while this thread
+// hashes the slots already filled, so the copy out of the page cache
+// overlaps the digest; without a thread for the lane, one read after the
+// other. False when a read fails.
 constexpr off_t kRfTaillePipeline = off_t(8) << 20;
 constexpr std::size_t kRfCase = std::size_t(1) << 20;
 constexpr int kRfCases = 4;
@@ -61,7 +73,11 @@ bool rfHacherEnPipeline(int fd, resources::Sha256Stream& h) {
     std::condition_variable pret, libre;
     uint64_t produites = 0, consommees = 0;
     bool fin = false, echec = false, arret = false;
-    std::thread lecteur([&] {
+    // After what the reader shares: it ends first. The reader waits for this
+    // thread to free its slots, so it never runs here.
+    engine::VoieSerie lecture;
+    if (!lecture.demarrer()) return rfHacherALaSuite(fd, h);
+    lecture.confier([&] {
         for (;;) {
             {
                 std::unique_lock<std::mutex> l(m);
@@ -106,7 +122,7 @@ bool rfHacherEnPipeline(int fd, resources::Sha256Stream& h) {
             try {
                 h.update(data, n);
             } catch (const std::exception&) {
-                digestOk = false;  // the reader must still be joined
+                digestOk = false;  // the reader must still end
             }
         }
         std::lock_guard<std::mutex> l(m);
@@ -118,7 +134,7 @@ bool rfHacherEnPipeline(int fd, resources::Sha256Stream& h) {
         arret = true;
         libre.notify_one();
     }
-    lecteur.join();
+    lecture.attendre();
     if (!digestOk) throw std::runtime_error("SHA-256 indisponible");
     return !echec;
 }
@@ -150,17 +166,8 @@ FileIdentity fileIdentity(const fs::path& path) {
     struct ::stat s1 {};
     if (::fstat(fd.get(), &s1) != 0 || !S_ISREG(s1.st_mode)) throw std::runtime_error(kRfModifie);
     resources::Sha256Stream h;
-    if (s1.st_size >= kRfTaillePipeline) {
-        if (!rfHacherEnPipeline(fd.get(), h)) throw std::runtime_error(kRfModifie);
-    } else {
-        alignas(64) char buf[65536] = {};
-        for (;;) {
-            const ssize_t r = resources::readRetrying(fd.get(), buf, sizeof buf);
-            if (r < 0) throw std::runtime_error(kRfModifie);
-            if (r == 0) break;
-            h.update(buf, std::size_t(r));
-        }
-    }
+    const bool lu = s1.st_size >= kRfTaillePipeline ? rfHacherEnPipeline(fd.get(), h) : rfHacherALaSuite(fd.get(), h);
+    if (!lu) throw std::runtime_error(kRfModifie);
     struct ::stat s2 {};
     if (::fstat(fd.get(), &s2) != 0 || !rfMemeStatut(s1, s2)) throw std::runtime_error(kRfModifie);
     return identityFromStatus(s1, h.hex());
