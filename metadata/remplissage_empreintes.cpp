@@ -1,7 +1,6 @@
 #include "metadata/remplissage_empreintes.h"
 
 #include <QPointer>
-#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <mutex>
 
 #include "catalog/catalog.h"
+#include "engine/compute/voie_serie.h"
 #include "metadata/retrouver.h"
 
 namespace vantorel::retrouver {
@@ -49,6 +49,10 @@ struct RemplissageEmpreintes::Arret {
         std::lock_guard l(verrou);
         fini = true;
     }
+    bool estFini() {
+        std::lock_guard l(verrou);
+        return fini;
+    }
 };
 
 RemplissageEmpreintes::RemplissageEmpreintes(int delaiMs, unsigned long tailleLot, QObject* parent)
@@ -60,14 +64,9 @@ RemplissageEmpreintes::~RemplissageEmpreintes() {
 }
 
 void RemplissageEmpreintes::attendreFil() {
-    if (fil_ == nullptr) return;
+    if (voie_ == nullptr) return;
     if (arret_) arret_->poser();
-    fil_->wait();
-    if (arret_) {
-        std::lock_guard l(arret_->verrou);  // the worker's last writes happen before what follows
-    }
-    delete fil_;
-    fil_ = nullptr;
+    voie_.reset();  // waits for the run
 }
 
 void RemplissageEmpreintes::demarrer(std::shared_ptr<Catalog> catalogue) {
@@ -76,13 +75,17 @@ void RemplissageEmpreintes::demarrer(std::shared_ptr<Catalog> catalogue) {
     attendreFil();
     if (!catalogue || catalogue->refuseIfReadOnly()) return;
 
+    // Never on this thread: the run waits out its delay and reads files.
+    auto voie = std::make_unique<engine::VoieSerie>(engine::VoieSerie::Priorite::Basse);
+    if (!voie->demarrer()) return;
+    voie_ = std::move(voie);
     catalogue_ = catalogue;
     const std::uint64_t generation = ++generation_;
     arret_ = std::make_shared<Arret>();
-    // The photos to fill are listed on the thread: on a large catalogue the
+    // The photos to fill are listed on the lane: on a large catalogue the
     // query takes a few hundred milliseconds.
-    fil_ = QThread::create([catalogue = std::move(catalogue), arret = arret_, generation, delai = delaiMs_,
-                            taille = tailleLot_, cible = QPointer<RemplissageEmpreintes>(this)]() mutable {
+    voie_->confier([catalogue = std::move(catalogue), arret = arret_, generation, delai = delaiMs_,
+                    taille = tailleLot_, cible = QPointer<RemplissageEmpreintes>(this)]() mutable {
         // Held here only until listed; the batches are stored by the filler.
         std::shared_ptr<Catalog> tenu = std::move(catalogue);
         std::vector<PhotoChemin> chemins;
@@ -110,7 +113,6 @@ void RemplissageEmpreintes::demarrer(std::shared_ptr<Catalog> catalogue) {
         }
         arret->terminer();
     });
-    fil_->start(QThread::LowestPriority);
 }
 
 void RemplissageEmpreintes::arreter() {
@@ -119,7 +121,7 @@ void RemplissageEmpreintes::arreter() {
     attendreFil();
 }
 
-bool RemplissageEmpreintes::enCours() const { return fil_ != nullptr && fil_->isRunning(); }
+bool RemplissageEmpreintes::enCours() const { return voie_ != nullptr && arret_ && !arret_->estFini(); }
 
 void RemplissageEmpreintes::livrer(std::uint64_t generation, Lot lot) {
     if (generation != generation_ || !catalogue_) return;  // a stopped run, or another catalogue's

@@ -1,6 +1,6 @@
 #pragma once
 // The background filler of missing content fingerprints: after a start
-// delay, a thread at the lowest priority reads the fingerprints of the
+// delay, a low-priority serial lane reads the fingerprints of the
 // catalogue's photos that have none and hands them, in batches, to the
 // filler's own thread, which stores them in the catalogue. A stopped run, or
 // a run on a catalogue since replaced, stores nothing more.
@@ -21,7 +21,9 @@ namespace vantorel {
 class Catalog;
 }
 
-class QThread;
+namespace vantorel::engine {
+class VoieSerie;
+}
 
 namespace vantorel::retrouver {
 
@@ -37,11 +39,11 @@ public:
     // after the delay; with none missing the run ends there. The shared
     // handle keeps the catalogue alive while the run may deliver.
     void demarrer(std::shared_ptr<Catalog> catalogue);
-    // Stops the run and waits for its thread (at once during the start delay
-    // and the pause after a batch; otherwise after the file being read).
-    // Batches still queued are dropped.
+    // Stops the run and waits for it (at once during the start delay and the
+    // pause after a batch; otherwise after the file being read). Batches
+    // still queued are dropped.
     void arreter();
-    // The worker thread exists and runs.
+    // A run was started and has not ended yet.
     bool enCours() const;
 
 private:
@@ -51,7 +53,7 @@ private:
     void livrer(std::uint64_t generation, Lot lot);
     void attendreFil();
 
-    QThread* fil_ = nullptr;
+    std::unique_ptr<engine::VoieSerie> voie_;  // the running run's, or none
     std::shared_ptr<Arret> arret_;
     std::shared_ptr<Catalog> catalogue_;
     std::uint64_t generation_ = 0;

@@ -6,8 +6,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QSet>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/compute/voie_serie.h"
 #include "engine/model/develop_json.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
@@ -58,7 +57,8 @@ struct TravailFilms {
 };
 
 struct VignettesFilms::Etat {
-    QThreadPool pool;
+    // One run after another, behind the renders someone waits for.
+    engine::VoieSerie voie{engine::VoieSerie::Priorite::Basse};
     SourceApercuFilms source;
     quint64 serieSource = 0;  // serial of source.image
     quint64 derniereSerie = 0;
@@ -79,14 +79,11 @@ struct VignettesFilms::Etat {
     }
 };
 
-VignettesFilms::VignettesFilms(QObject* parent) : QObject(parent), d(std::make_unique<Etat>()) {
-    d->pool.setMaxThreadCount(1);
-    d->pool.setThreadPriority(QThread::LowPriority);
-}
+VignettesFilms::VignettesFilms(QObject* parent) : QObject(parent), d(std::make_unique<Etat>()) {}
 
 VignettesFilms::~VignettesFilms() {
     annuler();
-    d->pool.waitForDone(-1);
+    d->voie.attendre();
 }
 
 bool VignettesFilms::imageValide(const ImageBuffer& image) {
@@ -323,12 +320,14 @@ void VignettesFilms::lancerSiInactif() {
     {
         const std::lock_guard verrou(travail->verrou);
         if (travail->actif || travail->file.empty()) return;
+        // Never on the interface thread: the run waits out postponements.
+        if (!d->voie.demarrer()) return;
         travail->actif = true;
     }
     const std::shared_ptr<AtelierFilms> atelier = d->atelier;
     const std::shared_ptr<std::atomic<qint64>> pasAvant = d->pasAvant;
     const QPointer<VignettesFilms> moi(this);
-    d->pool.start([travail, atelier, pasAvant, moi] {
+    d->voie.confier([travail, atelier, pasAvant, moi] {
         const std::lock_guard verrouAtelier(atelier->verrou);
         const bool memeProxy = atelier->proxy != nullptr && atelier->sourceProxy.lock() == travail->image &&
                                atelier->grandCoteProxy == travail->grandCote;
@@ -373,7 +372,7 @@ void VignettesFilms::lancerSiInactif() {
                 return;
             }
             // The renderer outlives every run (its destructor waits for the
-            // pool); a call posted after it is gone is dropped with it.
+            // lane); a call posted after it is gone is dropped with it.
             const quint64 generation = travail->generation;
             QMetaObject::invokeMethod(
                 moi.data(), [moi, generation, id, image] {

@@ -1,8 +1,8 @@
 #pragma once
 // Thumbnails of the open photo through each film simulation: the photo with
 // its develop settings, reduced to a proxy, one simulation applied at full
-// strength. One low-priority thread of the renderer's own pool renders one
-// film after another from one proxy and one engine render cache; results
+// strength. The renderer's own low-priority serial lane renders one film
+// after another from one proxy and one engine render cache; results
 // come back to the interface thread, are cached (600 at most) and dropped
 // when they belong to an outdated request. Public operations and the signal:
 // interface thread only.

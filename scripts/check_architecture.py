@@ -524,11 +524,8 @@ BACKGROUND_ALLOW = {
     'ai/journal_magasin.cpp': 'std::thread: the deferred model-folder removals, owned behind SuppressionsDifferees and joined at exit',
     'ai/par_bandes.h': 'std::thread: the AI library\'s band runner (vt_ai links the engine\'s model layer only, not its row pool)',
     'catalog/catalog_queries.cpp': 'std::thread: the record builder of a large listing, one per listing, behind ListingRows: it takes the rows the statement copies while the statement runs, and is joined with it (the catalogue is below ui/tasks/)',
-    'metadata/remplissage_empreintes.cpp': 'QThread: the low-priority fingerprint filler\'s worker, behind RemplissageEmpreintes',
-    'metadata/remplissage_empreintes.h': 'QThread: the low-priority fingerprint filler\'s worker, behind RemplissageEmpreintes',
     'platform/volumes_amovibles.cpp': 'QThread: the one eject worker the volume list owns, below ui/tasks/',
     'platform/clone_exclusive.cpp': 'std::thread: the copy observer\'s worker, one per copy, behind its class (the platform layer is below ui/tasks/)',
-    'presets/vignettes_films.cpp': 'QThread, QThreadPool: the film thumbnails\' low-priority pool, behind VignettesFilms',
     'ui/presets/film_sim_installer.cpp': 'QThread: the collection installer worker, behind the class',
     'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
 }
@@ -579,7 +576,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 12, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
+CEILINGS = {"Vector code": 0, "Background work": 9, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 
