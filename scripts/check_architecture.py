@@ -526,8 +526,6 @@ BACKGROUND_ALLOW = {
     'catalog/catalog_queries.cpp': 'std::thread: the record builder of a large listing, one per listing, behind ListingRows: it takes the rows the statement copies while the statement runs, and is joined with it (the catalogue is below ui/tasks/)',
     'platform/volumes_amovibles.cpp': 'QThread: the one eject worker the volume list owns, below ui/tasks/',
     'platform/clone_exclusive.cpp': 'std::thread: the copy observer\'s worker, one per copy, behind its class (the platform layer is below ui/tasks/)',
-    'ui/presets/film_sim_installer.cpp': 'QThread: the collection installer worker, behind the class',
-    'ui/presets/film_sim_installer.h': 'QThread: the collection installer worker, behind the class',
 }
 SWITCHES_ALLOW = {
 }
@@ -576,7 +574,7 @@ VIEW_DEFS_ALLOW = {
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
-CEILINGS = {"Vector code": 0, "Background work": 9, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
+CEILINGS = {"Vector code": 0, "Background work": 7, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 

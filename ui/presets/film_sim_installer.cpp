@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
+#include <QPointer>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "ai/installation/transport_reseau_qt.h"
+#include "ui/tasks/fil_ouvrier.h"
 
 namespace vantorel {
 
@@ -34,8 +35,8 @@ FilmSimInstaller::FilmSimInstaller(QObject* parent) : QObject(parent) {}
 
 FilmSimInstaller::~FilmSimInstaller() {
     if (annulation_) annulation_->store(true, std::memory_order_release);
-    // The thread object deletes itself once finished, even after this one.
-    if (fil_ && fil_->isRunning()) fil_->wait(kAttenteDestructionMs);
+    // Past the bound the worker goes on alone, and is freed once it ends.
+    taches::FilOuvrier::arreter(std::move(fil_), kAttenteDestructionMs);
 }
 
 void FilmSimInstaller::remplacerCatalogue(const std::vector<simulations::CollectionInfo>* catalogue) {
@@ -61,6 +62,8 @@ bool FilmSimInstaller::lancer() {
     const simulations::CollectionInfo* collection = collectionProposee();
     const QString racine = racineDesSimulations();
     if (enCours_ || collection == nullptr || racine.isEmpty()) return false;
+    // The last run has reported: its thread has ended, or ends now.
+    taches::FilOuvrier::arreter(std::move(fil_), kAttenteDestructionMs);
     enCours_ = true;
     annulation_ = std::make_shared<std::atomic<bool>>(false);
     const std::shared_ptr<std::atomic<bool>> annulation = annulation_;
@@ -69,7 +72,8 @@ bool FilmSimInstaller::lancer() {
     // Reports go through the application object and reach this one only
     // while it lives: a worker may outlive it.
     const QPointer<FilmSimInstaller> moi(this);
-    QThread* fil = QThread::create([moi, info, dossier, annulation] {
+    fil_ = std::make_unique<taches::FilOuvrier>(nullptr, QStringLiteral("films"));
+    fil_->demarrerSansBoucle([moi, info, dossier, annulation] {
         TransportReseauQt transport;
         const simulations::InstallateurSimulations installateur(simulations::MagasinSimulations(dossier), &transport);
         const simulations::RapportInstallation r = installateur.installerCollection(
@@ -93,9 +97,6 @@ bool FilmSimInstaller::lancer() {
             },
             Qt::QueuedConnection);
     });
-    connect(fil, &QThread::finished, fil, &QObject::deleteLater);
-    fil_ = fil;
-    fil->start(QThread::InheritPriority);
     return true;
 }
 

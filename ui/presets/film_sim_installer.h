@@ -1,10 +1,9 @@
 #pragma once
 // The downloadable film-simulation collection, installed on a worker thread
-// into the per-user film-simulation folder over the HTTP package transport.
-// Interface thread, except the worker.
+// of the window's tasks into the per-user film-simulation folder over the
+// HTTP package transport. Interface thread, except the worker.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -13,7 +12,9 @@
 
 #include "ai/simulations.h"
 
-class QThread;
+namespace vantorel::taches {
+class FilOuvrier;
+}
 
 namespace vantorel {
 
@@ -52,7 +53,7 @@ signals:
     void termine(bool reussi, const QString& message);
 
 private:
-    QPointer<QThread> fil_;
+    std::unique_ptr<taches::FilOuvrier> fil_;  // the last run's worker
     std::shared_ptr<std::atomic<bool>> annulation_;
     bool enCours_ = false;
 };

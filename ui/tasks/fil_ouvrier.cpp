@@ -25,6 +25,19 @@ void FilOuvrier::demarrer(std::function<void()> travail) {
     fil_->start(QThread::InheritPriority);
 }
 
+void FilOuvrier::demarrerSansBoucle(std::function<void()> travail) {
+    QThread* fil = fil_.get();
+    // Asked to quit before its loop starts, the thread skips it.
+    QObject::connect(
+        fil, &QThread::started, fil,
+        [fil, travail = std::move(travail)] {
+            if (travail) travail();
+            fil->quit();
+        },
+        Qt::DirectConnection);
+    fil->start(QThread::InheritPriority);
+}
+
 void FilOuvrier::quitter() { fil_->quit(); }
 
 void FilOuvrier::quandFini(QObject* contexte, std::function<void()> fin) {

@@ -28,6 +28,10 @@ public:
     QObject* travailleur() const { return travailleur_; }
     // Starts the thread (inherited priority); `travail` runs on it first.
     void demarrer(std::function<void()> travail);
+    // Starts the thread (inherited priority) for `travail` alone: the thread
+    // ends once it has returned, with no loop after it. An event loop the
+    // job runs itself turns as usual until quitter() or arreter().
+    void demarrerSansBoucle(std::function<void()> travail);
     // Ends the thread's loop once the running job has returned.
     void quitter();
     // `fin` runs on the thread of `contexte` once the thread has ended,

@@ -1,5 +1,6 @@
 // The film-simulation collection installer on its own: refused starts, the
-// folder, and a destruction during a stalled download that returns at once.
+// folder, a refused download followed by another start, and a destruction
+// during a stalled download that returns at once.
 
 #include "ui/presets/film_sim_installer.h"
 #include "tests/support/application_essai.h"
@@ -47,6 +48,33 @@ TEST_F(InstallateurFilms, TheFolderAndTheCollectionOffered) {
     EXPECT_FALSE(installateur.enCours());
     QCoreApplication::processEvents();
     EXPECT_TRUE(fin.isEmpty());
+}
+
+// A refused download reports its failure on the interface thread and frees
+// the installer for the next start, which reports in turn.
+TEST_F(InstallateurFilms, ARefusedDownloadReportsAndTheNextStartRunsAgain) {
+    arl_test::ServeurHttp serveur(std::string(1000, 'h'));
+    simulations::CollectionInfo c;
+    c.cle = "essai";
+    c.adresse = serveur.url("/absent");
+    c.titre = "Collection d'essai";
+    c.empreinteSha256 = std::string(64, 'a');
+    c.tailleAnnoncee = 1000;
+    const std::vector<simulations::CollectionInfo> catalogue{c};
+    FilmSimInstaller::remplacerCatalogue(&catalogue);
+    FilmSimInstaller installateur;
+    QSignalSpy fin(&installateur, &FilmSimInstaller::termine);
+    for (int essai = 1; essai <= 2; ++essai) {
+        SCOPED_TRACE(essai);
+        ASSERT_TRUE(installateur.lancer());
+        EXPECT_TRUE(installateur.enCours());
+        ASSERT_TRUE(fin.wait(10000));
+        ASSERT_EQ(fin.size(), 1);
+        EXPECT_FALSE(fin.front().at(0).toBool());
+        EXPECT_FALSE(fin.front().at(1).toString().isEmpty());
+        EXPECT_FALSE(installateur.enCours());
+        fin.clear();
+    }
 }
 
 // The panel goes during a download from a server gone silent: the destructor

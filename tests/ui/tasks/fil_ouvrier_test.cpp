@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,32 @@ TEST(FilOuvrier, JobRunsOnTheWorkersThreadAndTheEndOnTheOwners) {
     EXPECT_TRUE(fil->fini());
     fil.reset();
     EXPECT_TRUE(garde.isNull());
+}
+
+// Started without a loop, the thread ends when its job returns, nobody
+// asking; a loop the job runs itself turns meanwhile (asked to quit at the
+// start, it would return at once, as the thread's own loop does).
+TEST(FilOuvrier, AJobAloneEndsItsThreadAndItsOwnLoopTurns) {
+    application();
+    auto fil = std::make_unique<FilOuvrier>(nullptr, QStringLiteral("seul"));
+    bool fini = false;
+    QObject contexte;
+    fil->quandFini(&contexte, [&] { fini = true; });
+    std::atomic<int> retourBoucle{-100};
+    std::atomic<bool> minuterieVue{false};
+    fil->demarrerSansBoucle([&] {
+        QEventLoop boucle;
+        QTimer::singleShot(0, &boucle, [&] {
+            minuterieVue = true;
+            boucle.quit();
+        });
+        retourBoucle = boucle.exec();
+    });
+    ASSERT_TRUE(attendre([&] { return fini; }));
+    EXPECT_TRUE(fil->fini());
+    EXPECT_TRUE(minuterieVue.load());
+    EXPECT_EQ(retourBoucle.load(), 0);
+    EXPECT_TRUE(FilOuvrier::arreter(std::move(fil), 0));
 }
 
 TEST(FilOuvrier, EndIsDroppedOnceItsContextIsGone) {
