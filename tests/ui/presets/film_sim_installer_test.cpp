@@ -1,6 +1,6 @@
 // The film-simulation collection installer on its own: refused starts, the
-// folder, a refused download followed by another start, and a destruction
-// during a stalled download that returns at once.
+// folder, refused and cancelled runs each followed by another start, and a
+// destruction during a stalled download that returns at once.
 
 #include "ui/presets/film_sim_installer.h"
 #include "tests/support/application_essai.h"
@@ -50,30 +50,49 @@ TEST_F(InstallateurFilms, TheFolderAndTheCollectionOffered) {
     EXPECT_TRUE(fin.isEmpty());
 }
 
-// A refused download reports its failure on the interface thread and frees
-// the installer for the next start, which reports in turn.
-TEST_F(InstallateurFilms, ARefusedDownloadReportsAndTheNextStartRunsAgain) {
-    arl_test::ServeurHttp serveur(std::string(1000, 'h'));
-    simulations::CollectionInfo c;
-    c.cle = "essai";
-    c.adresse = serveur.url("/absent");
-    c.titre = "Collection d'essai";
-    c.empreinteSha256 = std::string(64, 'a');
-    c.tailleAnnoncee = 1000;
-    const std::vector<simulations::CollectionInfo> catalogue{c};
-    FilmSimInstaller::remplacerCatalogue(&catalogue);
+// A refused download, and a stalled one cancelled halfway, report their
+// failure on the interface thread (a cancellation without a message), each
+// run freeing the installer for the next start.
+TEST_F(InstallateurFilms, RefusedOrCancelledRunsReportAndTheNextStartRunsAgain) {
+    arl_test::ServeurHttp serveur(std::string(4 << 20, 'h'));
+    struct Cas {
+        const char* chemin;
+        bool annuler;  // once half the collection came
+    };
+    const Cas cas[] = {{"/absent", false}, {"/moitie/collection.zip", true}, {"/absent", false}};
     FilmSimInstaller installateur;
     QSignalSpy fin(&installateur, &FilmSimInstaller::termine);
-    for (int essai = 1; essai <= 2; ++essai) {
-        SCOPED_TRACE(essai);
+    QSignalSpy progres(&installateur, &FilmSimInstaller::progression);
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.chemin);
+        simulations::CollectionInfo c;
+        c.cle = "essai";
+        c.adresse = serveur.url(k.chemin);
+        c.titre = "Collection d'essai";
+        c.empreinteSha256 = std::string(64, 'a');
+        c.tailleAnnoncee = 4 << 20;
+        const std::vector<simulations::CollectionInfo> catalogue{c};
+        FilmSimInstaller::remplacerCatalogue(&catalogue);
+        fin.clear();
+        progres.clear();
         ASSERT_TRUE(installateur.lancer());
         EXPECT_TRUE(installateur.enCours());
+        if (k.annuler) {
+            const QDeadlineTimer limite(10000);
+            while ((progres.isEmpty() || progres.last().at(1).toLongLong() < (2 << 20)) && !limite.hasExpired())
+                progres.wait(50);
+            ASSERT_FALSE(progres.isEmpty());
+            ASSERT_EQ(progres.last().at(1).toLongLong(), 2 << 20) << "stalled halfway";
+            EXPECT_TRUE(fin.isEmpty());
+            installateur.demanderAnnulation();
+            EXPECT_TRUE(installateur.annulationDemandee());
+        }
         ASSERT_TRUE(fin.wait(10000));
         ASSERT_EQ(fin.size(), 1);
         EXPECT_FALSE(fin.front().at(0).toBool());
-        EXPECT_FALSE(fin.front().at(1).toString().isEmpty());
+        EXPECT_EQ(fin.front().at(1).toString().isEmpty(), k.annuler) << fin.front().at(1).toString().toStdString();
         EXPECT_FALSE(installateur.enCours());
-        fin.clear();
+        FilmSimInstaller::remplacerCatalogue(nullptr);
     }
 }
 
