@@ -567,8 +567,6 @@ WAITS_ALLOW = {
         "the case's input: requests spread over the coalescing second, which is measured in wall time",
     'tests/ui/library/views/sources_panel_test.cpp: qWait(300) #2':
         "the case's input: requests spread over the coalescing second, which is measured in wall time",
-    'tests/ui/print/print_dialog_test.cpp: sleep_for(std::chrono::milliseconds(300))':
-        "the double's render lasting long enough for the dialog to be destroyed while it runs",
     'tests/ui/shell/main_window/externe_test.cpp: qWait(300)':
         "the case's input: three saves within a second, which the refresh delay is measured against",
 }
@@ -583,7 +581,7 @@ VIEW_DEFS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 15, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
-            "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
+            "Fixed waits": 14, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 
 RULES = [
