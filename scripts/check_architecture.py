@@ -561,8 +561,6 @@ WAITS_ALLOW = {
         "the case's input: the dialog is closed at a share of the proof's measured time",
     'tests/ui/library/views/map_dialog_test.cpp: qWait(pauseMs)':
         "paints spaced by the caller's pause (10 ms unless asked), letting the network run between them",
-    'tests/ui/library/views/personnes_test_support.h: sleep_for(std::chrono::milliseconds(soi->dureeMs))':
-        "a double's face search lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/library/views/sources_panel_test.cpp: qWait(300)':
         "the case's input: requests spread over the coalescing second, which is measured in wall time",
     'tests/ui/library/views/sources_panel_test.cpp: qWait(300) #2':
@@ -581,7 +579,7 @@ VIEW_DEFS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 15, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
-            "Fixed waits": 14, "Panel rows": 0, "Tool files": 0,
+            "Fixed waits": 13, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 
 RULES = [
