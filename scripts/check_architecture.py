@@ -541,10 +541,6 @@ HOOKS_ALLOW = {
     'poserDiffereePourTest': 'ui/develop/construction_panneau.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
-    'tests/ai/installation/transport_reseau_qt_test.cpp: sleep_for(std::chrono::milliseconds(150))':
-        "the test server's slow first answers, the case's input (file owned by the installation tests)",
-    'tests/ai/installation/transport_reseau_qt_test.cpp: sleep_for(std::chrono::milliseconds(200))':
-        'a cancel while nothing arrives: the stall it interrupts signals nothing (file owned by the installation tests, not moved yet)',
     'tests/ai/runtime/graphes_test_support.h: sleep_for(std::chrono::duration<double>(delai))':
         "a double model's run lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ai/simulations_test.cpp: sleep_for(std::chrono::milliseconds(pause_))':
@@ -579,7 +575,7 @@ VIEW_DEFS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 15, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
-            "Fixed waits": 13, "Panel rows": 0, "Tool files": 0,
+            "Fixed waits": 11, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 
 RULES = [
