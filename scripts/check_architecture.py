@@ -541,8 +541,6 @@ HOOKS_ALLOW = {
     'poserDiffereePourTest': 'ui/develop/construction_panneau.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
-    'tests/ai/runtime/graphes_test_support.h: sleep_for(std::chrono::duration<double>(delai))':
-        "a double model's run lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/develop/rendu_test_support.h: sleep_for(std::chrono::milliseconds(delaiDecodeMs.load()))':
         "the render double's decode lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/develop/taches_auto_test.cpp: sleep_for(std::chrono::milliseconds(attenteMs))':
@@ -573,7 +571,7 @@ VIEW_DEFS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 15, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
-            "Fixed waits": 10, "Panel rows": 0, "Tool files": 0,
+            "Fixed waits": 9, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 
 RULES = [
