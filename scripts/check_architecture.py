@@ -541,12 +541,6 @@ HOOKS_ALLOW = {
     'poserDiffereePourTest': 'ui/develop/construction_panneau.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
-    'tests/ui/develop/rendu_test_support.h: sleep_for(std::chrono::milliseconds(delaiDecodeMs.load()))':
-        "the render double's decode lasting the time its case asks for: the work under test, not the test waiting",
-    'tests/ui/develop/taches_auto_test.cpp: sleep_for(std::chrono::milliseconds(attenteMs))':
-        "a double's computation lasting long enough for jobs to overlap, which the case counts",
-    'tests/ui/develop/tools/detourage/designation_detourage_test.cpp: sleep_for(std::chrono::milliseconds(delaiMs.load()))':
-        "a double's segmentation lasting the time its case asks for: the work under test, not the test waiting",
     'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(100)':
         'a joined thread leaves /proc/self/task a moment later and signals nothing; the count is read after it',
     'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(static_cast<unsigned long>(part * double(duree)))':
@@ -571,7 +565,7 @@ VIEW_DEFS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 15, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
-            "Fixed waits": 9, "Panel rows": 0, "Tool files": 0,
+            "Fixed waits": 6, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 
 RULES = [
