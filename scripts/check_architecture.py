@@ -541,10 +541,6 @@ HOOKS_ALLOW = {
     'poserDiffereePourTest': 'ui/develop/construction_panneau.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
-    'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(100)':
-        'a joined thread leaves /proc/self/task a moment later and signals nothing; the count is read after it',
-    'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(static_cast<unsigned long>(part * double(duree)))':
-        "the case's input: the dialog is closed at a share of the proof's measured time",
     'tests/ui/library/views/map_dialog_test.cpp: qWait(pauseMs)':
         "paints spaced by the caller's pause (10 ms unless asked), letting the network run between them",
     'tests/ui/library/views/sources_panel_test.cpp: qWait(300)':
@@ -565,7 +561,7 @@ VIEW_DEFS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 15, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
-            "Fixed waits": 6, "Panel rows": 0, "Tool files": 0,
+            "Fixed waits": 4, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 
 RULES = [
