@@ -541,8 +541,6 @@ HOOKS_ALLOW = {
     'poserDiffereePourTest': 'ui/develop/construction_panneau.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
-    'tests/ui/library/views/map_dialog_test.cpp: qWait(pauseMs)':
-        "paints spaced by the caller's pause (10 ms unless asked), letting the network run between them",
     'tests/ui/library/views/sources_panel_test.cpp: qWait(300)':
         "the case's input: requests spread over the coalescing second, which is measured in wall time",
     'tests/ui/library/views/sources_panel_test.cpp: qWait(300) #2':
@@ -561,7 +559,7 @@ VIEW_DEFS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 15, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
-            "Fixed waits": 4, "Panel rows": 0, "Tool files": 0,
+            "Fixed waits": 3, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 
 RULES = [
