@@ -468,13 +468,36 @@ def wait_ms(call: str, arg: str, constants: Dict[str, float]) -> Optional[float]
     return None if v is None else v * CALL_UNIT[call]
 
 
+# A test that measures wall time says so in its name; only its own body may
+# wait a fixed time.
+REAL_TIME_TEST = re.compile(r"\bTEST(?:_F|_P)?\s*\(\s*\w+\s*,\s*\w+EnTempsReel\s*\)\s*\{")
+
+
+def real_time_bodies(bare: str) -> List[Tuple[int, int]]:
+    """(start, end) of the bodies of the tests named `...EnTempsReel`."""
+    bodies = []
+    for m in REAL_TIME_TEST.finditer(bare):
+        depth = 0
+        for i in range(m.end() - 1, len(bare)):
+            if bare[i] == "{":
+                depth += 1
+            elif bare[i] == "}":
+                depth -= 1
+                if depth == 0:
+                    bodies.append((m.end(), i))
+                    break
+    return bodies
+
+
 def fixed_waits(src: Source):
     """(line, the call as written, milliseconds or None) of every wait of the
-    file that is not the body of a polling loop."""
+    file that is not the body of a polling loop nor of a test named
+    `...EnTempsReel`."""
     if not WAIT_CALL.search(src.text):
         return []
     bare = "\n".join(src.bare())
     code = "\n".join(src.code())
+    en_temps_reel = real_time_bodies(bare)
     constants = {m.group(1): float(m.group(2)) for m in re.finditer(
         r"\b(?:constexpr|const)\s+[\w:<>]+\s+(\w+)\s*(?:=|\{)\s*(\d+(?:\.\d+)?)\b", bare)}
     out = []
@@ -494,7 +517,7 @@ def fixed_waits(src: Source):
                 re.search(r"\b(void|bool|int|auto)\s+$", before):
             continue  # a macro's body, a member of that name, a definition
         end = _closing(bare, m.end() - 1)
-        if end < 0 or in_loop(bare, at, opened):
+        if end < 0 or in_loop(bare, at, opened) or any(a <= at < b for a, b in en_temps_reel):
             continue
         arg = code[m.end():end]
         text = " ".join(code[at:end + 1].split())
@@ -533,36 +556,6 @@ HOOKS_ALLOW = {
     'poserDiffereePourTest': 'ui/develop/construction_panneau.h: not replaced by the public interface yet',
 }
 WAITS_ALLOW = {
-    'tests/ai/installation/transport_reseau_qt_test.cpp: sleep_for(std::chrono::milliseconds(150))':
-        "the test server's slow first answers, the case's input (file owned by the installation tests)",
-    'tests/ai/installation/transport_reseau_qt_test.cpp: sleep_for(std::chrono::milliseconds(200))':
-        'a cancel while nothing arrives: the stall it interrupts signals nothing (file owned by the installation tests, not moved yet)',
-    'tests/ai/runtime/graphes_test_support.h: sleep_for(std::chrono::duration<double>(delai))':
-        "a double model's run lasting the time its case asks for: the work under test, not the test waiting",
-    'tests/ai/simulations_test.cpp: sleep_for(std::chrono::milliseconds(pause_))':
-        "a double's transfer lasting the time its case asks for: the work under test, not the test waiting",
-    'tests/ui/develop/rendu_test_support.h: sleep_for(std::chrono::milliseconds(delaiDecodeMs.load()))':
-        "the render double's decode lasting the time its case asks for: the work under test, not the test waiting",
-    'tests/ui/develop/taches_auto_test.cpp: sleep_for(std::chrono::milliseconds(attenteMs))':
-        "a double's computation lasting long enough for jobs to overlap, which the case counts",
-    'tests/ui/develop/tools/detourage/designation_detourage_test.cpp: sleep_for(std::chrono::milliseconds(delaiMs.load()))':
-        "a double's segmentation lasting the time its case asks for: the work under test, not the test waiting",
-    'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(100)':
-        'a joined thread leaves /proc/self/task a moment later and signals nothing; the count is read after it',
-    'tests/ui/export/export_dialog_epreuve_test.cpp: msleep(static_cast<unsigned long>(part * double(duree)))':
-        "the case's input: the dialog is closed at a share of the proof's measured time",
-    'tests/ui/library/views/map_dialog_test.cpp: qWait(pauseMs)':
-        "paints spaced by the caller's pause (10 ms unless asked), letting the network run between them",
-    'tests/ui/library/views/personnes_test_support.h: sleep_for(std::chrono::milliseconds(soi->dureeMs))':
-        "a double's face search lasting the time its case asks for: the work under test, not the test waiting",
-    'tests/ui/library/views/sources_panel_test.cpp: qWait(300)':
-        "the case's input: requests spread over the coalescing second, which is measured in wall time",
-    'tests/ui/library/views/sources_panel_test.cpp: qWait(300) #2':
-        "the case's input: requests spread over the coalescing second, which is measured in wall time",
-    'tests/ui/print/print_dialog_test.cpp: sleep_for(std::chrono::milliseconds(300))':
-        "the double's render lasting long enough for the dialog to be destroyed while it runs",
-    'tests/ui/shell/main_window/externe_test.cpp: qWait(300)':
-        "the case's input: three saves within a second, which the refresh delay is measured against",
 }
 
 DRIVERS_ALLOW = {
@@ -575,7 +568,7 @@ VIEW_DEFS_ALLOW = {
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 7, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
-            "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
+            "Fixed waits": 0, "Panel rows": 0, "Tool files": 0,
             "Develop view": 2}
 
 RULES = [
@@ -592,7 +585,7 @@ RULES = [
     Rule("Tool files", find_view_includes, applies_to=lambda rel: under(rel, "ui/develop/tools"),
          named=("ui/develop/tools/", "develop_view.h")),
     Rule("Fixed waits", find_waits, allow=WAITS_ALLOW, tests=True,
-         named=("tests/", "QSignalSpy::wait", "QTRY_VERIFY_WITH_TIMEOUT", "50 ms")),
+         named=("tests/", "QSignalSpy::wait", "QTRY_VERIFY_WITH_TIMEOUT", "50 ms", "EnTempsReel")),
 ]
 
 

@@ -205,6 +205,22 @@ class FixedWaits(RuleCase):
             "ui/develop/c.cpp": "void f() { QThread::msleep(1000); }\n",
         })
 
+    def test_only_the_body_of_a_test_named_en_temps_reel_may_wait_a_fixed_time(self):
+        reel = "TEST_F(Volet, TroisDemandesEnTempsReel) {\n  QTest::qWait(300);\n}\n"
+        self.clean("Fixed waits", {"tests/ui/x_test.cpp": reel,
+                                   "tests/ui/y_test.cpp": "TEST(Volet, UneSecondeEnTempsReel) {\n"
+                                                          "  if (x) { f(); }\n  QThread::msleep(400);\n}\n"})
+        cases = [
+            ("TEST_F(Volet, TroisDemandes) {\n  QTest::qWait(300);\n}\n", 2),  # unnamed
+            (reel + "TEST_F(Volet, Apres) {\n  QTest::qWait(300);\n}\n", 5),  # the next test
+            (reel + "void aide() {\n  QTest::qWait(300);\n}\n", 5),  # a helper beside it
+            ("TEST_F(Volet, EnTempsReelTrop) {\n  QTest::qWait(300);\n}\n", 2),  # not the name's end
+            ("// TEST_F(Volet, FauxEnTempsReel) {\nvoid f() {\n  QTest::qWait(300);\n}\n", 3),  # a comment
+        ]
+        for code, line in cases:
+            with self.subTest(code=code):
+                self.caught("Fixed waits", {"tests/ui/x_test.cpp": code}, f"tests/ui/x_test.cpp:{line}")
+
     def test_a_listed_wait_passes_and_the_same_wait_twice_needs_two_entries(self):
         files = {"tests/ui/x_test.cpp": "void f() {\n  QTest::qWait(300);\n  g();\n  QTest::qWait(300);\n}\n"}
         self.clean("Fixed waits", files, allow={"tests/ui/x_test.cpp: qWait(300)": "a reason",

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ai/empreintes.h"
+#include "tests/support/porte_essai.h"
 #include "tests/support/zip_ecriture.h"
 
 namespace vantorel::simulations {
@@ -29,10 +30,12 @@ std::string octetsDe(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Copies a fixed archive, reporting no total.
+// Copies a fixed archive, reporting no total; with a gate, ends once the
+// gate lets it.
 class TransportArchive : public ai::TransportPaquet {
 public:
-    explicit TransportArchive(std::string octets, int pauseMs = 0) : octets_(std::move(octets)), pause_(pauseMs) {}
+    explicit TransportArchive(std::string octets, arl_essai::Porte* porte = nullptr)
+        : octets_(std::move(octets)), porte_(porte) {}
     bool transfererComplet(const std::string&, const std::string& destination,
                            const std::function<void(long long, long long)>& progression,
                            const std::function<bool()>&, std::string*) override {
@@ -40,7 +43,7 @@ public:
         if (avant) avant();
         std::ofstream(destination, std::ios::binary) << octets_;
         if (progression) progression(static_cast<long long>(octets_.size()), -1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause_));
+        if (porte_ != nullptr) porte_->passer();
         return true;
     }
     std::atomic<int> appels{0};
@@ -48,7 +51,7 @@ public:
 
 private:
     std::string octets_;
-    int pause_;
+    arl_essai::Porte* porte_;
 };
 
 class Simulations : public ::testing::Test {
@@ -218,7 +221,8 @@ TEST_F(Simulations, AnArchiveSwappedAfterItsDigestIsRefusedAtOnce) {
 // Without the folder's lock, the second would download while the first
 // still works in the same temporary names.
 TEST_F(Simulations, TwoInstallationsIntoOneFolderTakeTurns) {
-    TransportArchive lent(archive_, 1000);
+    arl_essai::Porte porte(false);
+    TransportArchive lent(archive_, &porte);
     TransportArchive second(archive_);
     std::atomic<bool> premierFiniAvant{false};
     second.avant = [&] { premierFiniAvant = fs::exists(dossier() / "ATTRIBUTION.txt"); };
@@ -226,8 +230,16 @@ TEST_F(Simulations, TwoInstallationsIntoOneFolderTakeTurns) {
     std::thread premier([&] {
         a = InstallateurSimulations(MagasinSimulations(dossier().string()), &lent).installerCollection(info_, {}, {});
     });
-    while (lent.appels == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(porte.attendreArrivees(1));
+    // The first download ends once this thread waits for the folder.
+    const pid_t principal = arl_essai::filCourant();
+    std::thread ouvreur([&] {
+        arl_essai::attendreFilEndormi(principal);
+        porte.ouvrir();
+    });
     b = InstallateurSimulations(MagasinSimulations(dossier().string()), &second).installerCollection(info_, {}, {});
+    porte.ouvrir();
+    ouvreur.join();
     premier.join();
     EXPECT_EQ(a.etat, EtatInstallation::Installe);
     EXPECT_EQ(b.etat, EtatInstallation::Installe);
@@ -235,14 +247,17 @@ TEST_F(Simulations, TwoInstallationsIntoOneFolderTakeTurns) {
     EXPECT_TRUE(sansTemporaires());
 
     // A waiting installation can be cancelled.
-    TransportArchive t(archive_, 300);
+    arl_essai::Porte tenue(false);
+    TransportArchive t(archive_, &tenue);
     std::thread tiers([&] {
         InstallateurSimulations(MagasinSimulations(dossier().string()), &t).installerCollection(info_, {}, {});
     });
-    while (t.appels == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(tenue.attendreArrivees(1));
     TransportArchive jamais(archive_);
     const RapportInstallation c = InstallateurSimulations(MagasinSimulations(dossier().string()), &jamais)
                                       .installerCollection(info_, {}, [] { return true; });
+    EXPECT_EQ(tenue.enAttente(), 1) << "the cancel was seen while the folder was still held";
+    tenue.ouvrir();
     tiers.join();
     EXPECT_EQ(c.etat, EtatInstallation::Annule);
     EXPECT_EQ(jamais.appels, 0);

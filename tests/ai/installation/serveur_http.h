@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,6 +75,16 @@ public:
     }
     // Body bytes sent, all answers together.
     long long octetsEnvoyes() const { return envoyes_; }
+    // Answers sent to their end, their connection shut for writing.
+    int reponsesFinies() {
+        std::lock_guard<std::mutex> l(m_);
+        return finies_;
+    }
+    // Waits until `n` answers are; false when `borne` ran out first.
+    bool attendreReponsesFinies(int n, std::chrono::milliseconds borne) {
+        std::unique_lock<std::mutex> l(m_);
+        return finie_.wait_for(l, borne, [&] { return finies_ >= n; });
+    }
     const std::string& corps() const { return corps_; }
 
 private:
@@ -244,6 +255,11 @@ private:
             simple(404);
         }
         ::shutdown(c, SHUT_WR);
+        {
+            std::lock_guard<std::mutex> l(m_);
+            ++finies_;
+        }
+        finie_.notify_all();
     }
 
     std::string corps_;
@@ -255,6 +271,8 @@ private:
     std::vector<std::thread> connexions_;
     std::mutex m_;
     std::vector<RequeteRecue> requetes_;
+    std::condition_variable finie_;
+    int finies_ = 0;  // under m_
 };
 
 }  // namespace arl_test

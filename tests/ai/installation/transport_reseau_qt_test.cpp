@@ -165,14 +165,18 @@ TEST_F(Transport, ABodyEndingWithTheConnectionIsKeptWholeBehindASlowDisk) {
         SCOPED_TRACE(essai);
         const fs::path dest = d_ / "lent.partiel";
         ecrire(dest, B.substr(0, 1000));
+        const int finies = serveur.reponsesFinies();
+        bool serveurAuBout = false;
         int appels = 0;
         const ai::ResultatTransfert r = t.transferer(
             serveur.url("/court"), dest.string(), 1000,
             [&](long long, long long) {
-                // The first writes stall while the server sends all and closes.
-                if (++appels <= 3) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                // The first write stalls until the server has sent all and
+                // closed: the connection reads on behind it.
+                if (++appels == 1) serveurAuBout = serveur.attendreReponsesFinies(finies + 1, std::chrono::seconds(20));
             },
             [] { return false; });
+        EXPECT_TRUE(serveurAuBout) << "the body stopped being read while its first write stalled";
         EXPECT_EQ(r.etat, EtatTransfert::Coupure);
         EXPECT_TRUE(lire(dest) == B.substr(0, 3500000)) << lire(dest).size() << " bytes kept of 3500000";
     }
@@ -274,14 +278,19 @@ TEST_F(Transport, ASilentServerTimesOutAndACancelIsHonouredPromptly) {
     std::atomic<bool> arret{false};
     std::atomic<long long> demande{0};
     std::thread arreteur([&] {
-        while (lire(dest).size() < 1000 || serveur.requetes().size() < 2)
+        // Once the 1000 bytes are written, nothing more comes: the stall.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((lire(dest).size() < 1000 || serveur.requetes().size() < 2) && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         demande = std::chrono::steady_clock::now().time_since_epoch().count();
         arret = true;
     });
     ecrire(dest, "");
-    r = t.transferer(serveur.url("/bloque"), dest.string(), 0, {}, [&] { return arret.load(); });
+    // Bounds that would let the stall last seconds: only the cancel ends it.
+    BornesTransfert patientes;
+    patientes.delaiInactiviteMs = 20000;
+    TransportReseauQt patient(patientes);
+    r = patient.transferer(serveur.url("/bloque"), dest.string(), 0, {}, [&] { return arret.load(); });
     const long long fin = std::chrono::steady_clock::now().time_since_epoch().count();
     arreteur.join();
     EXPECT_EQ(r.etat, EtatTransfert::Annule);

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <system_error>
+#include <time.h>
 #include <unistd.h>
 
 #include "tests/support/chemin_construction.h"
@@ -25,13 +26,22 @@ struct RunArretee {
     double secondesApresArret = 0;
 };
 
+// The processor time this process has used, in seconds.
+inline double secondesProcesseur() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Starts lancer(&arret, &progression, &message) on a thread, asks its stop
-// (an Arret with demander()) `complet / 8` after its progress reaches 2, and
-// halves that delay for a new run while runs end before it (a loaded
-// machine's times vary); always joins. Empty when every run ended first.
+// (an Arret with demander()) once its progress has reached 2 and the run
+// has since used `complet / 8` seconds of processor time, its work under
+// way (a loaded machine stretches the wall time, not the work), and halves
+// that share for a new run while runs end before it; always joins. Empty
+// when every run ended first.
 template <class Arret, class Lancer>
 std::optional<RunArretee> arreterPendantLExecution(double complet, Lancer lancer) {
-    for (double delai = complet / 8; delai > 1e-4; delai /= 2) {
+    for (double part = complet / 8; part > 1e-4; part /= 2) {
         Arret arret;
         std::atomic<int> progression{0};
         std::atomic<bool> fini{false};
@@ -41,8 +51,10 @@ std::optional<RunArretee> arreterPendantLExecution(double complet, Lancer lancer
             r.ok = lancer(&arret, &progression, &r.message);
             fini = true;
         });
-        while (progression.load() < 2) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::duration<double>(delai));
+        while (progression.load() < 2 && !fini.load()) std::this_thread::yield();
+        const double debut = secondesProcesseur();
+        while (!fini.load() && secondesProcesseur() - debut < part)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         const bool finiAvant = fini.load();
         const auto demande = std::chrono::steady_clock::now();
         arret.demander();

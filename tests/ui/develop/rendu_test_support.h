@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/render/render_cache.h"
+#include "tests/support/porte_essai.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 
@@ -58,10 +59,12 @@ inline vantorel::ImageBuffer tamponUni(int w, int h) {
 }
 
 // The engine double. Every call is counted; `delaiMs` makes renders slow
-// (polling the cancel token), `erreur` makes them fail.
+// (polling the cancel token), `erreur` makes them fail; a closed
+// `porteDecode` holds every decode until the test opens it.
 struct MoteurTest {
     std::atomic<int> rendus{0}, rendusHdr{0}, rendusCache{0}, tuiles{0}, decodes{0}, annules{0};
-    std::atomic<int> delaiMs{0}, delaiDecodeMs{0};
+    std::atomic<int> delaiMs{0};
+    arl_essai::Porte porteDecode;  // where each decode waits
     std::atomic<int> enCours{0}, maxEnCours{0};
     std::atomic<int> gestesEnCours{0}, maxGestesEnCours{0};  // reduced previews and tiles
     std::atomic<int> rendusPendantGeste{0};  // half-size renders begun while a reduced preview ran
@@ -184,7 +187,7 @@ struct MoteurTest {
                 f = pendantDecode;
             }
             if (f) f();
-            std::this_thread::sleep_for(std::chrono::milliseconds(delaiDecodeMs.load()));
+            porteDecode.passer();
             return demi ? tamponUni(largeur, hauteur) : tamponUni(largeur * 2, hauteur * 2);
         };
         return m;

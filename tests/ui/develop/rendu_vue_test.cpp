@@ -603,11 +603,16 @@ TEST_F(RenduVue, EachRungKeepsItsRenderCacheAcrossGesturesUntilTheBaseChanges) {
 TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
     ouvrir(photo("a.dng"));
     vue_->scheduler().changerDelais(0, 0);
-    moteur_.delaiDecodeMs = 100;
+    moteur_.porteDecode.fermer();
     vue_->canvas().poserZoom(1, 0.0);
     vue_->scheduleRender();
+    vue_->ensureFullMaster();
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.porteDecode.arrivees() == 1; }));
+    // Asked again while the master loads.
     vue_->scheduleRender();
     vue_->ensureFullMaster();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    moteur_.porteDecode.ouvrir();
     ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 1) << "zooming in twice quickly loads one master";
     ASSERT_TRUE(vue_->scheduler().maitre().image);
@@ -693,14 +698,18 @@ TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
     EXPECT_EQ(moteur_.decodes.load(), 2);
 
     // A load running: its result is dropped and the new method decoded.
-    moteur_.delaiDecodeMs = 300;
+    moteur_.porteDecode.fermer();
+    const int arrivees = moteur_.porteDecode.arrivees();
     p.demosaic = "vng";
     vue_->session().params() = p;
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().maitreEnCours(); }));
+    ASSERT_TRUE(attendreRendu(
+        [&] { return vue_->scheduler().maitreEnCours() && moteur_.porteDecode.arrivees() == arrivees + 1; }));
     p.demosaic = "dcb";
     vue_->session().params() = p;
     vue_->scheduleRender();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    moteur_.porteDecode.ouvrir();
     ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 4);
     std::lock_guard<std::mutex> l(moteur_.verrou);
@@ -828,11 +837,12 @@ TEST_F(RenduVue, OpeningAnotherPhotoBeforeTheBaseCameDropsTheFirstBase) {
 TEST_F(RenduVue, AMasterLoadOfThePreviousPhotoNeverBecomesTheMasterOfTheNext) {
     ouvrir(photo("a.dng"));
     vue_->scheduler().changerDelais(0, 0);
-    moteur_.delaiDecodeMs = 300;
+    moteur_.porteDecode.fermer();
     vue_->canvas().poserZoom(1, 0.0);
     vue_->ensureFullMaster();
-    ASSERT_TRUE(attendreRendu([&] { return moteur_.decodes.load() == 1; }));
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.porteDecode.arrivees() == 1; }));
     ouvrir(photo("b.dng", "{}", 2));
+    moteur_.porteDecode.ouvrir();
     ASSERT_TRUE(attendreRendu([&] { return vantorel::taches::occupes(vue_->scheduler().poolDecodage()) == 0; }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(vue_->scheduler().maitre().image, nullptr);
@@ -859,15 +869,28 @@ TEST_F(RenduVue, DestroyingTheViewDuringLoadsReturnsAtOnce) {
     ouvrir(photo("a.dng"));
     vue_->scheduler().changerDelais(0, 0);
     moteur_.delaiMs = 5000;
-    moteur_.delaiDecodeMs = 200;
+    moteur_.porteDecode.fermer();
     vue_->canvas().poserZoom(1, 0.0);
     vue_->scheduleRender();
     vue_->setNeighbors({photo("v.dng", "{}", 9)});
-    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && vue_->scheduler().maitreEnCours(); }));
+    ASSERT_TRUE(attendreRendu([&] {
+        return vue_->scheduler().apercuEnCours() && vue_->scheduler().maitreEnCours() &&
+               moteur_.porteDecode.arrivees() >= 1;
+    }));
+    // The decode, which no flag stops, ends once this thread sleeps in the
+    // view's destruction; the render must stop at its flag.
+    const pid_t principal = arl_essai::filCourant();
+    std::thread ouvreur([&] {
+        arl_essai::attendreFilEndormi(principal);
+        moteur_.porteDecode.ouvrir();
+    });
     QElapsedTimer t;
     t.start();
     vue_.reset();
-    EXPECT_LT(t.elapsed(), 1500) << "the running render stopped at its cancel flag";
+    const qint64 fermeture = t.elapsed();
+    moteur_.porteDecode.ouvrir();
+    ouvreur.join();
+    EXPECT_LT(fermeture, 1500) << "the running render stopped at its cancel flag";
     // Late completions find no view: every pool's work ends, then what it
     // posted is delivered.
     ASSERT_TRUE(taches::attendreTout(30000));

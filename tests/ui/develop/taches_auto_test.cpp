@@ -11,6 +11,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
+#include "tests/support/porte_essai.h"
 #include "tests/ui/develop/attente_support.h"
 #include "tests/ui/develop/pipettes_support.h"
 #include "ui/develop/tools/auto/outil_auto.h"
@@ -19,11 +20,11 @@
 namespace vantorel {
 namespace {
 
-// Records what it was asked; can fail, and can be slow.
+// Records what it was asked; can fail, and can be held at its gate.
 class OuvrierDouble : public CalculsAuto {
 public:
     bool echoue = false;
-    int attenteMs = 0;
+    arl_essai::Porte porte;  // where each computation waits
     std::atomic<int> surApercu{0};
     std::atomic<int> pourPhoto{0};
     std::atomic<int> enCours{0};
@@ -67,7 +68,7 @@ private:
         const int n = ++enCours;
         for (int v = auPlus; n > v && !auPlus.compare_exchange_weak(v, n);) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(attenteMs));
+        porte.passer();
         --enCours;
         out->contrast = largeur;
         resultat->presetApplique = r.preset == kPresetAutoDefaut;
@@ -152,18 +153,30 @@ TEST(TachesAuto, ModeAutoAndFittingReportTheWorkersAnswer) {
 TEST(TachesAuto, TheGroupRunsTwoAutosAtOnceAtMostAndDeliversEach) {
     arl_dev::application();
     OuvrierDouble o;
-    o.attenteMs = 40;
+    o.porte.fermer();
     int livres = 0;  // on this thread only
+    std::atomic<int> commencees{0};
     for (int i = 0; i < 5; ++i)
         groupeTachesAuto().lancer(
-            [&o](const CancelToken&) {
+            [&o, &commencees](const CancelToken&) {
+                ++commencees;
                 return tacheAuto(o, engine::DevelopParams(), ReglagesAuto(), nullptr, 100, "/p/c.dng");
             },
             [&livres](const ResultatTacheAuto& r) { livres += r.ok ? 1 : 0; });
+    ASSERT_TRUE(arl_dev::attendre([&] { return o.porte.enAttente() == 2; }));
+    // With a thread of the pool to spare, work queued behind the five runs
+    // once the pool has started all it was handed before: the held-back
+    // three were never handed over.
+    if (taches::fils(taches::Pool::RendusInteractifs) > 2) {
+        std::atomic<bool> apres{false};
+        taches::lancer(taches::Pool::RendusInteractifs, [&apres] { apres = true; });
+        ASSERT_TRUE(arl_dev::attendre([&] { return apres.load(); }));
+    }
+    EXPECT_EQ(commencees.load(), 2);
+    o.porte.ouvrir();
     ASSERT_TRUE(arl_dev::attendre([&] { return livres == 5; }));
     EXPECT_EQ(o.pourPhoto.load(), 5);
-    EXPECT_LE(o.auPlus.load(), 2);
-    EXPECT_GE(o.auPlus.load(), 1);
+    EXPECT_EQ(o.auPlus.load(), 2);
     EXPECT_EQ(groupeTachesAuto().limite(), 2);
 }
 

@@ -10,11 +10,16 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QDeadlineTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "export/recipes_export.h"
 
@@ -150,8 +155,26 @@ TEST_F(DialogueTest, ClosingWhileAProofRendersReturnsQuickly) {
     EXPECT_LT(t.elapsed(), 2000);  // the cancel token stops the render between its stages
 }
 
+// The process's threads, less those already on their way out: a thread
+// that was joined leaves /proc/self/task a moment later, and in the
+// meantime its kernel flags say it exits.
 int filsDuProcessus() {
-    return int(std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+    constexpr unsigned long kSortant = 0x4;  // PF_EXITING
+    int n = 0;
+    for (const auto& fil : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(fil.path() / "stat");
+        const std::string ligne((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t nom = ligne.rfind(')');  // the name may hold spaces and parentheses
+        if (nom == std::string::npos) continue;     // gone meanwhile
+        std::istringstream champs(ligne.substr(nom + 1));
+        std::string etat, ignore;
+        unsigned long drapeaux = 0;
+        champs >> etat;
+        for (int i = 0; i < 5; ++i) champs >> ignore;  // parent, group, session, terminal, its group
+        champs >> drapeaux;
+        if (champs && !(drapeaux & kSortant)) ++n;
+    }
+    return n;
 }
 
 // A full-size proof closed at moments spread over its decode, render and
@@ -164,29 +187,37 @@ TEST_F(DialogueTest, ClosingDuringAFullSizeProofStopsItAtAnyStep) {
     const QString jpeg = photos.filePath(QStringLiteral("photo.jpg"));
     ASSERT_TRUE(QFile::copy(source, jpeg));
     QElapsedTimer complete;
+    std::clock_t travail = 0;
     {
-        // How long the whole proof takes here, to spread the closes over it.
+        // How long the whole proof takes here, and the processor time it
+        // uses, to spread the closes over its work.
         ExportDialog d(1, nullptr);
         d.selectionnerRecette(0);  // JPEG pleine résolution
         complete.start();
+        const std::clock_t debut = std::clock();
         d.setProofPhoto(arl_export::photoDe(jpeg, 0, 0));
         auto* image = enfant<QLabel>(d, "proofImageLabel");
         ASSERT_TRUE(arl_export::attendre([&] { return !image->pixmap().isNull(); }, 120000));
         ASSERT_TRUE(arl_export::attendre([&] { return !d.epreuveEnCours(); }));
+        travail = std::clock() - debut;
     }
     const qint64 duree = complete.elapsed();
-    // The threads that stay once started (the row pool's among them); an
-    // ending thread leaves the list soon after it is joined.
-    QThread::msleep(100);
+    // The threads that stay once started (the row pool's among them).
     const int avant = filsDuProcessus();
     const auto aucunFilDePlus = [&] { return filsDuProcessus() <= avant; };
     for (const double part : {0.05, 0.2, 0.4, 0.6, 0.8}) {
-        SCOPED_TRACE(testing::Message() << "closed at " << part << " of " << duree << " ms");
+        SCOPED_TRACE(testing::Message() << "closed at " << part << " of the proof's work (" << duree << " ms)");
         auto d = std::make_unique<ExportDialog>(1, nullptr);
         d->findChild<QLineEdit*>(QStringLiteral("destinationEdit"))->setText(sortie.path());
         d->selectionnerRecette(0);
+        const std::clock_t debut = std::clock();
         d->setProofPhoto(arl_export::photoDe(jpeg, 0, 0));
-        QThread::msleep(static_cast<unsigned long>(part * double(duree)));
+        // Closed once the proof has done that share of its work: the
+        // processor time it used, which a busy machine does not stretch.
+        const QDeadlineTimer limite(std::max<qint64>(60000, 4 * duree));
+        while (std::clock() - debut < static_cast<std::clock_t>(part * double(travail)) && d->epreuveEnCours() &&
+               !limite.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         QElapsedTimer t;
         t.start();
         const std::clock_t processeur = std::clock();

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include "tests/support/attente_gtest.h"
+#include "tests/support/porte_essai.h"
 
 #include <algorithm>
 #include <atomic>
@@ -533,19 +534,29 @@ TEST_F(DialogueImpression, SeulLeDernierTravailAtteintLApercu) {
 TEST_F(DialogueImpression, DetruireAttendLeRenduEnCours) {
     std::atomic<int> commences{0};
     std::atomic<int> finis{0};
+    arl_essai::Porte porte(false);
     {
         auto* d = new PrintDialog;
         d->previewResolver = [&](const PhotoRecord&, int) {
             ++commences;
-            // Simulated slow work of a render; the test waits on its states.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // A render held until the destruction below waits for it.
+            porte.passer();
             ++finis;
             return QImage(10, 10, QImage::Format_RGB32);
         };
         d->setPhotos(photosFictives(1));
-        QTRY_VERIFY(commences.load() >= 1);
+        QTRY_VERIFY(porte.enAttente() >= 1);
+        // The render goes on once this thread sleeps in the destruction.
+        const pid_t principal = arl_essai::filCourant();
+        std::thread ouvreur([&] {
+            arl_essai::attendreFilEndormi(principal);
+            porte.ouvrir();
+        });
         delete d;
-        EXPECT_EQ(finis.load(), commences.load());
+        const int finisApres = finis.load();
+        porte.ouvrir();
+        ouvreur.join();
+        EXPECT_EQ(finisApres, commences.load());
     }
     QCoreApplication::processEvents();
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 
 #include "catalog/catalog.h"
@@ -100,12 +101,17 @@ protected:
         VuesTest::TearDown();
     }
     // Paints the dialog as the screen would, `fois` times, letting the
-    // network run between paints.
-    static void peindre(MapDialog& carte, int fois, int pauseMs = 10) {
+    // network's events run between paints; returns the downloads the paints
+    // started (a paint asks its missing tiles at once).
+    static int peindre(MapDialog& carte, int fois) {
+        int demandes = 0;
         for (int i = 0; i < fois; ++i) {
+            const int avant = carte.enVol();
             carte.grab();
-            QTest::qWait(pauseMs);
+            demandes += std::max(0, carte.enVol() - avant);
+            QCoreApplication::processEvents();
         }
+        return demandes;
     }
     ServeurTuiles serveur;
 };
@@ -118,7 +124,7 @@ TEST_F(CarteTest, TilesComeFromTheServerBoundedWellFormedAndOnce) {
         carte.grab();
         return serveur.chemins.size() >= 12 && carte.enVol() == 0;
     }, 20000));
-    peindre(carte, 5);
+    EXPECT_EQ(peindre(carte, 5), 0) << "tiles held are not asked again";
     EXPECT_LE(serveur.maxOuvertes, MapDialog::kMaxEnVol);
     const QRegularExpression forme(QStringLiteral("^/(\\d+)/(\\d+)/(\\d+)\\.png$"));
     for (int i = 0; i < serveur.chemins.size(); ++i) {
@@ -144,15 +150,15 @@ TEST_F(CarteTest, AFailedTileIsAskedAgainOnlyAfterADelay) {
         return !serveur.chemins.isEmpty() && carte.enVol() == 0;
     }, 20000));
     const int premiers = int(serveur.chemins.size());
-    peindre(carte, 30);
-    EXPECT_EQ(serveur.chemins.size(), premiers) << "paints within the delay ask nothing";
+    EXPECT_EQ(peindre(carte, 30), 0) << "paints within the delay ask nothing";
+    EXPECT_EQ(serveur.chemins.size(), premiers);
     // Past the delay, the next paint asks again.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         carte.grab();
         return serveur.chemins.size() >= 2 * premiers && carte.enVol() == 0;
     }, 20000));
-    peindre(carte, 10);
-    EXPECT_EQ(serveur.chemins.size(), 2 * premiers) << "the second delay is longer";
+    EXPECT_EQ(peindre(carte, 10), 0) << "the second delay is longer";
+    EXPECT_EQ(serveur.chemins.size(), 2 * premiers);
 }
 
 TEST_F(CarteTest, ATooManyRequestsAnswerHoldsEveryTileBack) {
@@ -168,7 +174,7 @@ TEST_F(CarteTest, ATooManyRequestsAnswerHoldsEveryTileBack) {
     const int avant = int(serveur.chemins.size());
     EXPECT_LE(avant, MapDialog::kMaxEnVol);
     carte.poserVue(6, QPointF(40.0, 25.0));  // other tiles wait too
-    peindre(carte, 20);
+    EXPECT_EQ(peindre(carte, 20), 0);
     EXPECT_EQ(serveur.chemins.size(), avant);
 }
 

@@ -67,12 +67,11 @@ inline people::VisageAnalyse visageAnalyse(std::vector<float> vecteur, float qua
 }
 
 // The faces it gives by file name; counts its calls; may wait on one call
-// until released, take a time per photo, or fail.
+// until released, or fail.
 struct AnalyseurDouble {
     std::map<std::string, std::vector<people::VisageAnalyse>> visages;
     std::atomic<int> appels{0};
     int attendreAuAppel = 0;  // 1-based call that waits for liberer()
-    int dureeMs = 0;          // time each call takes
     std::mutex m;
     std::condition_variable cv;
     bool libere = false;
@@ -99,7 +98,6 @@ struct AnalyseurDouble {
                     soi->enAttente = false;
                 }
             }
-            if (soi->dureeMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(soi->dureeMs));
             soi->dansUnAppel = false;
             const auto it = soi->visages.find(nom);
             if (it == soi->visages.end()) {

@@ -305,13 +305,16 @@ TEST_F(SourcesTest, CountingThresholdAndCoalescedPasses) {
     ASSERT_TRUE(attendre([&] { return termines.count() == 3 && !panneau->decompteEnCours(); }));
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(termines.count(), 3);  // the pass, then exactly one more
+}
 
-    // Coalesced at 0, 300 and 600 ms: one count at once, one at the end of the second.
-    panneau->setCatalog(nullptr);
-    testsupport::TempDir petit;
-    CatalogueDeTest p(petit);
+// The coalescing second is wall time: requests at 0, 300 and 600 ms give one
+// count at once and one at the end of the second.
+TEST_F(SourcesTest, CoalescedPassesOverOneSecondEnTempsReel) {
+    CatalogueDeTest p(dir);
     p.photos(2);
+    QSignalSpy termines(panneau.get(), &SourcesPanel::decompteTermine);
     panneau->setCatalog(p.catalogue);
+    ASSERT_TRUE(attendre([&] { return !panneau->decompteEnCours(); }));
     termines.clear();
     QElapsedTimer montre;
     montre.start();
@@ -320,6 +323,9 @@ TEST_F(SourcesTest, CountingThresholdAndCoalescedPasses) {
     QTest::qWait(300);
     panneau->actualiserCompteursCoalesces();
     QTest::qWait(300);
+    // A machine so busy that the second is over already: the case cannot
+    // be placed within it.
+    if (montre.elapsed() >= 950) GTEST_SKIP() << montre.elapsed() << " ms for two pauses of 300 ms";
     panneau->actualiserCompteursCoalesces();
     EXPECT_EQ(termines.count(), 1);
     ASSERT_TRUE(termines.wait(3000));

@@ -4,6 +4,7 @@
 // the editing commands.
 #include "tests/support/installation_pilotee.h"
 #include "tests/ui/library/views/personnes_test_support.h"
+#include "tests/support/porte_essai.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "ai/installation/model_installer.h"
 #include "ui/shell/widgets/barre_chargement.h"
@@ -211,21 +213,30 @@ TEST_F(VoletPersonnesTest, CancelStopsAfterThePhotoInHandAndRefusesCommandsMeanw
 TEST_F(VoletPersonnesTest, AResultOfTheOldCatalogueIsDroppedAndTheSwitchWaitsOnePhotoAtMost) {
     auto dbl = poserDouble();
     quatrePhotos(dbl);
-    dbl->dureeMs = 200;
+    dbl->attendreAuAppel = 1;
     ouvrirPage();
     QSignalSpy fin(volet.get(), &VoletPersonnes::analyseTerminee);
     QSignalSpy progres(volet.get(), &VoletPersonnes::progressionAnalyse);
     ASSERT_TRUE(volet->lancerAnalyse());
-    ASSERT_TRUE(arl_volets::attendre([&] { return dbl->dansUnAppel.load(); }));
+    ASSERT_TRUE(arl_volets::attendre([&] { return dbl->enAttente.load(); }));
 
     arl_volets::CatalogueDeTest autre(dir, "autre.vtcat");
     autre.photos(1);
+    // The photo in hand ends once this thread sleeps in the switch; the
+    // others of the run, instant, would all go through if it waited for them.
+    const pid_t principal = arl_essai::filCourant();
+    std::thread liberateur([&] {
+        arl_essai::attendreFilEndormi(principal);
+        dbl->liberer();
+    });
     QElapsedTimer chrono;
     chrono.start();
     volet->setCatalogue(autre.catalogue, QString::fromStdString(autre.chemin));
     const qint64 bloque = chrono.elapsed();
+    dbl->liberer();
+    liberateur.join();
     std::cout << "[mesure] setCatalogue pendant une analyse : " << bloque << " ms" << std::endl;
-    EXPECT_LT(bloque, 2000);  // one 200 ms photo, not the whole run
+    EXPECT_LT(bloque, 2000);  // one photo, not the whole run
     EXPECT_FALSE(volet->analyseEnCours());
     EXPECT_LE(dbl->appels.load(), 2);
 

@@ -73,7 +73,9 @@ protected:
     QTemporaryDir dossier;
 };
 
-TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnce) {
+// Wall time: the refresh's delay runs from the last save seen, over saves
+// spaced within a second.
+TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnceEnTempsReel) {
     testsservices::Fenetre w;
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"vrai.jpg"}, {"zz-autre.jpg"}}), 2);
     const QString tiff = dossier.filePath(QStringLiteral("vrai-modif.tif"));

@@ -12,16 +12,17 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/porte_essai.h"
 #include "tests/ui/develop/core_support.h"
 
 namespace vantorel {
 namespace {
 
-// Selects a disc around the first inclusion point, after a delay.
+// Selects a disc around the first inclusion point, once its gate lets it.
 class SegmenteurDisque : public ai::Segmenteur {
 public:
     std::atomic<int> encodages{0}, decodages{0};
-    std::atomic<int> delaiMs{0};
+    arl_essai::Porte porte;  // where each decode waits
     std::atomic<bool> echoue{false};
     std::mutex verrou;
     std::vector<std::vector<ai::PointDeSelection>> prompts;
@@ -35,7 +36,7 @@ public:
     }
     bool segmenter(const ai::ImageEncodee& e, const std::vector<ai::PointDeSelection>& p, ai::MasqueSelection* s,
                    std::string*) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delaiMs.load()));
+        porte.passer();
         {
             std::lock_guard<std::mutex> l(verrou);
             prompts.push_back(p);
@@ -198,12 +199,14 @@ TEST(DesignationDetourage, ClicksDuringADecodeGiveOneMoreDecodeWithBoth) {
     Banc b;
     b.d->entrer();
     b.attendreRepos();
-    b.seg->delaiMs = 300;
+    b.seg->porte.fermer();
     b.cliquer({100, 100});
     ASSERT_TRUE(b.d->tacheEnVol());
+    ASSERT_TRUE(b.seg->porte.attendreArrivees(1));
+    // Both clicks come while the first decode is held.
     b.cliquer({150, 100}, Qt::ShiftModifier);
     b.cliquer({200, 100}, Qt::AltModifier);
-    b.seg->delaiMs = 0;
+    b.seg->porte.ouvrir();
     ASSERT_TRUE(attendre([&] { return b.seg->decodages == 2 && !b.d->tacheEnVol(); }));
     QCoreApplication::processEvents();
     // No third decode: none ran and none is on its way.
@@ -218,7 +221,6 @@ TEST(DesignationDetourage, ClicksDuringADecodeGiveOneMoreDecodeWithBoth) {
 
 TEST(DesignationDetourage, ResultsOfAnotherPhotoAreDropped) {
     Banc b;
-    b.seg->delaiMs = 0;
     b.d->entrer();  // the encoding runs for generation 1
     ASSERT_TRUE(b.d->tacheEnVol());
     b.generation = 2;
