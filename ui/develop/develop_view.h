@@ -136,6 +136,7 @@ class SliderRow;
 class ToolRail;
 struct PanneauEdition;
 struct PagesOutils;
+struct HoteOutils;
 namespace toile {
 struct EtatAide;
 }
@@ -676,8 +677,9 @@ private:
     // (100 %), both without film simulation, its name, the settings' text
     // after the last laying or dose; the import summary's bubble.
     void installerPagesOutils();
-    // The history tool's links to the view.
-    void lierHistorique();
+    // What the view lends its tools: itself as the parent of their dialogs,
+    // its edit path, its deferred build, the filmstrip's choice.
+    HoteOutils hoteOutils();
 
     // ==== Editing tools (their pages and jobs)
     // Masks, gradients (the tool, a child of the view)

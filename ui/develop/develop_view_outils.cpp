@@ -10,6 +10,7 @@
 #include "ui/develop/tools/profondeur/sections_profondeur.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/histogram_panel.h"
@@ -745,5 +746,18 @@ void DevelopView::calerAutoSurPhoto() { automatique().calerAutoSurPhoto(); }
 bool DevelopView::modeAutoEnCours() const { return automatique_ != nullptr && automatique_->modeAutoEnCours(); }
 bool DevelopView::autoEnCours() const { return automatique_ != nullptr && automatique_->autoEnCours(); }
 bool DevelopView::calageAutoEnCours() const { return automatique_ != nullptr && automatique_->calageEnCours(); }
+
+
+HoteOutils DevelopView::hoteOutils() {
+    HoteOutils h;
+    h.vue = this;
+    h.editer = [this] { onParamsEdited(); };
+    h.synchronisation = [this]() -> bool& { return synchronisationControles_; };
+    h.terminerConstruction = [this] { terminerConstruction(); };
+    h.ressourcesLiees = [this] { return ressourcesLiees(); };
+    h.choisirOutil = [this](const QString& id) { onToolRailSelected(id); };
+    h.photosChoisies = [this] { return filmstripSelectedIds(); };
+    return h;
+}
 
 }  // namespace vantorel
