@@ -577,13 +577,12 @@ DRIVERS_ALLOW = {
 }
 
 VIEW_DEFS_ALLOW = {
-    'ui/develop/develop_view_sections_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 15, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
             "Fixed waits": 15, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 1}
+            "Develop view": 0}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

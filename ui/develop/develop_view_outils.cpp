@@ -11,6 +11,7 @@
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/tools/hote_outils.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/histogram_panel.h"
@@ -757,7 +758,59 @@ HoteOutils DevelopView::hoteOutils() {
     h.ressourcesLiees = [this] { return ressourcesLiees(); };
     h.choisirOutil = [this](const QString& id) { onToolRailSelected(id); };
     h.photosChoisies = [this] { return filmstripSelectedIds(); };
+    h.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
     return h;
+}
+
+// The depth, creative depth, portrait and landscape tools, made and linked on
+// first use.
+OutilProfondeur& DevelopView::profondeur() const {
+    if (profondeur_ != nullptr) return *profondeur_;
+    auto* vue = const_cast<DevelopView*>(this);
+    profondeur_ = new OutilProfondeur(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    profondeur_->relier(vue->hoteOutils(), *masques_, *panneau_,
+                        [vue] { vue->profondeurCreative().majEtatProfondeurCreative(); });
+    return *profondeur_;
+}
+
+OutilProfondeurCreative& DevelopView::profondeurCreative() const {
+    if (profondeurCreative_ != nullptr) return *profondeurCreative_;
+    auto* vue = const_cast<DevelopView*>(this);
+    profondeurCreative_ = new OutilProfondeurCreative(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_},
+                                                      profondeur(), vue);
+    profondeurCreative_->relier(vue->hoteOutils(), *masques_, *selectionsIA_, *recadrage_, *panneau_);
+    return *profondeurCreative_;
+}
+
+OutilPortrait& DevelopView::portrait() const {
+    if (portrait_ != nullptr) return *portrait_;
+    auto* vue = const_cast<DevelopView*>(this);
+    portrait_ = new OutilPortrait(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    portrait_->relier(vue->hoteOutils(), *panneau_);
+    return *portrait_;
+}
+
+ElementsPaysage& DevelopView::elementsPaysage() const {
+    if (elementsPaysage_ != nullptr) return *elementsPaysage_;
+    auto* vue = const_cast<DevelopView*>(this);
+    elementsPaysage_ = new ElementsPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    elementsPaysage_->relier(vue->hoteOutils(), *selectionsIA_, *masques_,
+                             [vue] { vue->pointage().armer(OutilPointage::ElementPaysage); });
+    return *elementsPaysage_;
+}
+
+OutilPaysage& DevelopView::paysage() const {
+    if (paysage_ != nullptr) return *paysage_;
+    auto* vue = const_cast<DevelopView*>(this);
+    paysage_ = new OutilPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    paysage_->relier(vue->hoteOutils(), *selectionsIA_, *masques_, [vue] { vue->elementsPaysage().installerModelePaysage(); });
+    return *paysage_;
+}
+
+void DevelopView::declarerZonesIA() {
+    selectionsIA_->declarerTableZones();
+    profondeur().declarerVueProfondeur();
+    selectionsIA_->majZonesCurseurs();
 }
 
 }  // namespace vantorel

@@ -34,6 +34,8 @@ struct HoteOutils {
     std::function<void(const QString&)> choisirOutil;
     // The photos chosen in the filmstrip.
     std::function<QList<qint64>()> photosChoisies;
+    // The canvas's cursor put back to rest (no tool armed).
+    std::function<void()> curseurRepos;
 };
 
 }  // namespace vantorel
