@@ -304,7 +304,7 @@ void DevelopView::construireOutils() {
                              },
                          .synchroniserAnnotations = [this] { annotations_->synchroniserBoutons(); }});
     balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    relierBalanceBlancs();
+    balanceBlancs_->relier(hoteOutils(), *panneau_);
     optique_ = new OutilOptique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     construireOutilsSections();

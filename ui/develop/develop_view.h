@@ -727,9 +727,7 @@ private:
     // The normalised point of the base image (before geometry) under the
     // widget point `p`; false outside the displayed picture or the base.
     bool pointBaseSousEcran(const QPointF& p, double* x, double* y) const;
-    // Gives the white-balance tool and the pickers their links to the panel
-    // and the view.
-    void relierBalanceBlancs();
+    // Gives the pickers their links to the panel and the view.
     void relierPipettes();
     // ---- End of the colour and tone tools
 

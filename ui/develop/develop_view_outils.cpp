@@ -759,6 +759,9 @@ HoteOutils DevelopView::hoteOutils() {
     h.choisirOutil = [this](const QString& id) { onToolRailSelected(id); };
     h.photosChoisies = [this] { return filmstripSelectedIds(); };
     h.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
+    h.reglagesEffectifs = [this] { return effectiveRenderParams(); };
+    h.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); };
+    h.marquerCalcul = [this](QPushButton* bouton, bool occupe) { marquerBoutonCalcul(bouton, occupe); };
     return h;
 }
 

@@ -5,11 +5,15 @@
 // link left unset does nothing. UI thread.
 
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+#include "engine/model/develop_params.h"
+
+class QPushButton;
 class QWidget;
 
 namespace vantorel {
@@ -36,6 +40,14 @@ struct HoteOutils {
     std::function<QList<qint64>()> photosChoisies;
     // The canvas's cursor put back to rest (no tool armed).
     std::function<void()> curseurRepos;
+    // The settings every render of the page draws now (the live ones, or a
+    // preview's, with what an active tool changes of them).
+    std::function<engine::DevelopParams()> reglagesEffectifs;
+    // The normalised point of the base image (before geometry) under a point
+    // of the page's widget; false off the displayed picture or the base.
+    std::function<bool(const QPointF&, double* x, double* y)> pointBase;
+    // A compute button shown busy (disabled, turning ring) or idle again.
+    std::function<void(QPushButton*, bool occupe)> marquerCalcul;
 };
 
 }  // namespace vantorel
