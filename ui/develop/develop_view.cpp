@@ -188,7 +188,7 @@ DevelopView::~DevelopView() {
 
 void DevelopView::construireOutils() {
     masques_ = new OutilMasques(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    lierMasques();
+    masques_->relier(hoteOutils(), *panneau_);
     connect(masques_, &OutilMasques::pageDemandee, this, &DevelopView::selectToolUi);
     connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
     connect(masques_, &OutilMasques::modeOuvert, this, [this] {

@@ -719,9 +719,6 @@ public:
     using LocalMask = engine::LocalMask;
 
 private:
-    // Binds the masks tool to the view's other tools, page and canvas.
-    void lierMasques();
-    void lierCompositionMasques();
 
     // ---- Colour and tone tools, undo state and history restore
     // The normalised point of the base image (before geometry) under the

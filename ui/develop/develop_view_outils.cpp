@@ -535,87 +535,7 @@ void DevelopView::relierDetourage() {
 
 void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
 
-// ==== The masks tool's links and mode switch
-
-void DevelopView::lierMasques() {
-    OutilMasques::Liens l;
-    l.editer = [this] { onParamsEdited(); };
-    l.valider = [this](const QString& libelle) { onParamsCommitted(libelle); };
-    l.rendre = [this] { scheduleRender(); };
-    l.apercuGeste = [this] { scheduleDragPreview(); };
-    l.synchronisation = &synchronisationControles_;
-    l.affiche = [this] {
-        if (!zoomActive() || recadrage_->actif()) return zoom_.rectAjusteApercu();
-        return zoomDisplayRect().toRect();
-    };
-    l.recadrageActif = [this] { return recadrage_->actif(); };
-    l.ratioPixels = [this] { return devicePixelRatioF(); };
-    l.fondu = [this] { return &calques_->fonduMaskField(); };
-    l.widget = [this](const QString& nom) { return findChild<QWidget*>(nom); };
-    l.section = [this](const QString& id) { return sectionWidget(id); };
-    l.quitterPourMasque = [this] {
-        correcteur_->poserActif(false);
-        leaveCropMode(true);
-    };
-    l.quitterPourDegrade = [this] {
-        annulerPointageMasque();
-        if (toile_.outilMain()) {
-            toile_.poserOutilMain(false);
-            outilsCurseur().curseurRepos();
-        }
-        desarmerToutesPipettes();
-        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-        if (detourage_->designationActive()) detourage_->sortirDesignationDetourage();
-        leaveCropMode(true);
-        correcteur_->poserActif(false);
-    };
-    l.couperCorrecteur = [this] { correcteur_->poserActif(false); };
-    l.autreOutilBloque = [this] {
-        return recadrage_->actif() || correcteur_->actif() || remplissage_->actif() ||
-               selectionsIA_->designationArmee() || selectionsIA_->designationDetourage();
-    };
-    l.autreCurseurArme = [this] {
-        return recadrage_->actif() || correcteur_->actif() || pipettes_->uneArmee() || pipettes_->outilCible() != 0 ||
-               selectionsIA_->designationArmee() || selectionsIA_->designationDetourage();
-    };
-    l.curseurCroix = [this] {
-        setCursor(Qt::CrossCursor);
-        setFocus(Qt::OtherFocusReason);
-    };
-    l.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
-    l.annoncerCurseur = [this] { announceCursorTool(); };
-    l.carteProfondeur = [this](std::string* chemin, std::string* empreinte) {
-        return profondeur().poserCarteProfondeur(chemin, empreinte);
-    };
-    l.lireVolumeProfondeur = [this] { profondeurCreative().lireVolumeDepth(); };
-    // The mask a click designation writes follows the list like the folds.
-    l.remapper = [this](const QList<int>& table) { selectionsIA_->remapperCible(table); };
-    masques_->poserLiens(std::move(l));
-    lierCompositionMasques();
-}
-
-void DevelopView::lierCompositionMasques() {
-    CompositionMasques::Liens l;
-    l.selections = [this]() -> OutilSelectionsIA& { return *selectionsIA_; };
-    l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
-    l.pointage = [this]() -> OutilPointage& { return pointage(); };
-    l.paysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
-    l.sectionsProfondeur = [this](QWidget* page) {
-        OutilsSectionsProfondeur outils{.profondeur = [this]() -> OutilProfondeur& { return profondeur(); },
-                                        .creative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); },
-                                        .portrait = [this]() -> OutilPortrait& { return portrait(); },
-                                        .paysage = [this]() -> OutilPaysage& { return paysage(); },
-                                        .paysageFait = [this] { return paysage_; }};
-        return construireSectionsProfondeur(*panneau_, this, std::move(outils), page);
-    };
-    l.section = [this](const QString& id) { return sectionWidget(id); };
-    l.racine = [this]() -> QWidget* { return this; };
-    l.estimerProfondeur = [this] { return profondeur().estimer; };
-    l.declarerZonesIA = [this] { declarerZonesIA(); };
-    l.terminerConstruction = [this] { terminerConstruction(); };
-    l.editionEnDirect = [this] { panneau_->editionEnDirect(); };
-    masques_->composition().poserLiens(std::move(l));
-}
+// ==== The masks tool's mode switch
 
 void DevelopView::toggleMaskMode() { outilsCurseur().basculerMasques(); }
 
@@ -762,6 +682,23 @@ HoteOutils DevelopView::hoteOutils() {
     h.reglagesEffectifs = [this] { return effectiveRenderParams(); };
     h.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); };
     h.marquerCalcul = [this](QPushButton* bouton, bool occupe) { marquerBoutonCalcul(bouton, occupe); };
+    h.zoom = &zoom_;
+    h.calques = calques_.get();
+    h.curseurs = [this]() -> OutilsCurseur& { return outilsCurseur(); };
+    h.rail = [this]() -> RailOutils& { return *rail_; };
+    h.recadrage = [this]() -> OutilRecadrage& { return *recadrage_; };
+    h.correcteur = [this]() -> OutilCorrecteur& { return *correcteur_; };
+    h.remplissage = [this]() -> OutilRemplissageGeneratif& { return *remplissage_; };
+    h.pipettes = [this]() -> OutilPipettes& { return *pipettes_; };
+    h.selections = [this]() -> OutilSelectionsIA& { return *selectionsIA_; };
+    h.detourage = [this]() -> OutilDetourage& { return *detourage_; };
+    h.pointage = [this]() -> OutilPointage& { return pointage(); };
+    h.elementsPaysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
+    h.profondeur = [this]() -> OutilProfondeur& { return profondeur(); };
+    h.profondeurCreative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); };
+    h.portrait = [this]() -> OutilPortrait& { return portrait(); };
+    h.paysage = [this]() -> OutilPaysage& { return paysage(); };
+    h.paysageFait = [this] { return paysage_; };
     return h;
 }
 

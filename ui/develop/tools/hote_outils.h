@@ -1,8 +1,9 @@
 #pragma once
 // What the page hosting the tools lends them beyond the session, the render
 // scheduler and the canvas: its widget (the parent of their dialogs, repainted
-// on their request), the edit path of its controls and its deferred build. A
-// link left unset does nothing. UI thread.
+// on their request), the edit path of its controls, its deferred build, its
+// zoom, overlays, cursor rules and rail, and its other tools, each made on
+// first use. A link left unset does nothing. UI thread.
 
 #include <QList>
 #include <QPointF>
@@ -21,6 +22,22 @@ namespace vantorel {
 namespace resources {
 class CatalogResources;
 }
+class CalquesDeveloppement;
+class ElementsPaysage;
+class OutilCorrecteur;
+class OutilDetourage;
+class OutilPaysage;
+class OutilPipettes;
+class OutilPointage;
+class OutilPortrait;
+class OutilProfondeur;
+class OutilProfondeurCreative;
+class OutilRecadrage;
+class OutilRemplissageGeneratif;
+class OutilSelectionsIA;
+class OutilsCurseur;
+class RailOutils;
+class ZoomToile;
 
 struct HoteOutils {
     // The hosting widget: parent of the tools' dialogs and menus.
@@ -48,6 +65,27 @@ struct HoteOutils {
     std::function<bool(const QPointF&, double* x, double* y)> pointBase;
     // A compute button shown busy (disabled, turning ring) or idle again.
     std::function<void(QPushButton*, bool occupe)> marquerCalcul;
+    // The canvas's zoom and pan, and the overlays laid over the photo.
+    ZoomToile* zoom = nullptr;
+    CalquesDeveloppement* calques = nullptr;
+    // The cursor tools' rules (pickers, hand, modes) and the tool rail.
+    std::function<OutilsCurseur&()> curseurs;
+    std::function<RailOutils&()> rail;
+    // The page's other tools; paysageFait: the landscape tool once made,
+    // else null.
+    std::function<OutilRecadrage&()> recadrage;
+    std::function<OutilCorrecteur&()> correcteur;
+    std::function<OutilRemplissageGeneratif&()> remplissage;
+    std::function<OutilPipettes&()> pipettes;
+    std::function<OutilSelectionsIA&()> selections;
+    std::function<OutilDetourage&()> detourage;
+    std::function<OutilPointage&()> pointage;
+    std::function<ElementsPaysage&()> elementsPaysage;
+    std::function<OutilProfondeur&()> profondeur;
+    std::function<OutilProfondeurCreative&()> profondeurCreative;
+    std::function<OutilPortrait&()> portrait;
+    std::function<OutilPaysage&()> paysage;
+    std::function<OutilPaysage*()> paysageFait;
 };
 
 }  // namespace vantorel
