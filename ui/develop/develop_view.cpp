@@ -232,9 +232,9 @@ void DevelopView::construireOutils() {
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) outilsCurseur().curseurRepos();
     });
-    relierSelectionsIA();
+    selectionsIA_->relier(hoteOutils());
     detourage_ = new OutilDetourage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    relierDetourage();
+    detourage_->relier(hoteOutils());
     apercusIA_ = new OutilApercusIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(apercusIA_, &OutilApercusIA::imageAffichee, this, &DevelopView::displayImageChanged);
     connect(apercusIA_, &OutilApercusIA::renduDemande, this, &DevelopView::scheduleRender);

@@ -754,8 +754,6 @@ public:
     static engine::DevelopParams reglagesPourAnalyse(const engine::DevelopParams& reglages);
 
 private:
-    // The links of the cut-out tool to the view.
-    void relierDetourage();
     OutilDetourage* detourage_ = nullptr;
     // ==== AI masks: pointing mode and the links of the AI selections and
     // cut-out tools, depth masks (develop_view_ia_*.cpp, tools/pointage/)
@@ -774,10 +772,6 @@ public:
     void peindreZonesIA(QPainter& p, const QRect& cible);
 
 private:
-    // The links of the AI selections tool to the view.
-    void relierSelectionsIA();
-    // The links of the pointing tool to the view and the other tools.
-    void relierPointage(OutilPointage* outil);
     mutable ElementsPaysage* elementsPaysage_ = nullptr;
 
     // ==== Landscape section of the edit page, described masks and people

@@ -218,7 +218,7 @@ void DevelopView::construireOutilsRetouche() {
     // The masks' pointing, the pickers and the click designation come first
     // in the canvas order.
     auto* pointage = new OutilPointage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    relierPointage(pointage);
+    pointage->relier(hoteOutils());
     outils_.ajouter(pointage);
     outils_.ajouter(pipettes_);
     outils_.ajouter(selectionsIA_);
@@ -411,127 +411,12 @@ void DevelopView::relierPipettes() {
 
 OutilPointage& DevelopView::pointage() const { return *outils_.trouver<OutilPointage>(); }
 
-void DevelopView::relierPointage(OutilPointage* outil) {
-    OutilPointage::Liens l;
-    l.vue = this;
-    l.masques = masques_;
-    l.selections = selectionsIA_;
-    l.detourage = detourage_;
-    l.terminerConstruction = [this] { terminerConstruction(); };
-    l.selectionSemantiqueEnCours = [this] { return elementsPaysage().selectionSemantiqueEnCours(); };
-    l.ouvrirMenuPaysage = [this] { elementsPaysage().ouvrirMenuPaysage(); };
-    l.lancerSelectionSemantique = [this](ai::ClasseSemantique classe, bool auPoint, double u, double v) {
-        elementsPaysage().lancerSelectionSemantique(classe, auPoint, u, v);
-    };
-    l.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
-    l.desarmerPipettes = [this] { desarmerToutesPipettes(); };
-    l.cibleMasques = [this] { return masques_->maskTargetRect(); };
-    l.versRepereMasques = [this](const QPointF& p) { return masques_->versRepereMasques(p); };
-    l.choisirPage = [this](const QString& id) { selectToolUi(id); };
-    l.annoncerCurseur = [this] { announceCursorTool(); };
-    outil->poserLiens(std::move(l));
-    connect(outil, &OutilPointage::repeindre, this, qOverload<>(&QWidget::update));
-}
 
-void DevelopView::relierSelectionsIA() {
-    OutilSelectionsIA::Liens l;
-    l.racine = this;
-    l.fondu = &calques_->fonduZone();
-    l.synchronisation = [this] { return synchronisationControles_; };
-    l.recadrageActif = [this] { return recadrage_->actif(); };
-    l.correcteurActif = [this] { return correcteur_->actif(); };
-    l.carteProfondeur = [this]() -> std::shared_ptr<const engine::ops::CarteFlou> {
-        const QString chemin = profondeur().cheminCarteFlouAttendu();
-        if (chemin.isEmpty()) return nullptr;
-        std::shared_ptr<const engine::ops::CarteFlou> carte = profondeur().chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
-        return engine::ops::carteFlouValide(carte.get()) ? carte : nullptr;
-    };
-    l.chargerCarte = [this](const std::string& chemin) { return profondeur().chargerCarteProfondeurUi(chemin); };
-    l.poserCarte = [this](std::string* chemin, std::string* empreinte) {
-        return profondeur().poserCarteProfondeur(chemin, empreinte);
-    };
-    l.curseursPaysage = [this] { return paysage().scene().curseurs; };
-    l.affiche = [this] { return masques_->afficheMasques(); };
-    l.cibleMasques = [this] { return masques_->maskTargetRect(); };
-    l.versRepereMasques = [this](const QPointF& p) { return masques_->versRepereMasques(p); };
-    l.valider = [this](const QString& libelle) {
-        onParamsEdited();
-        onParamsCommitted(libelle);
-        profondeurCreative().majEtatProfondeurCreative();
-    };
-    l.modelesTenusAilleurs = [this] { return profondeur_ != nullptr && profondeur_->estimateur != nullptr; };
-    l.libererModelesAilleurs = [this] {
-        if (detourage_->designationSiCreee() != nullptr) detourage_->designationSiCreee()->poserSegmenteur(nullptr);
-        if (profondeur_ != nullptr) profondeur_->estimateur.reset();
-    };
-    l.terminerConstruction = [this] { terminerConstruction(); };
-    l.quitterModes = [this] {
-        quitterModeMain();
-        desarmerToutesPipettes();
-        leaveCropMode(true);
-        if (correcteur_->actif()) leaveHealMode();
-        masques_->annulerTirageDegrade(false);
-        annulerPointageMasque();
-    };
-    l.annoncerCurseur = [this] { announceCursorTool(); };
-    l.cadreMasques = [this] {
-        QRect r;
-        masques_->repereMasquesVersEcran(masques_->afficheMasques(), &r);
-        return r;
-    };
-    l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
-        return masques_->poserMasqueSelection(index, raster);
-    };
-    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
-        return masques_->ajouterMasqueRaster(nom, raster, inverse);
-    };
-    l.detourerAuPoint = [this](const QPointF& p) { detourage_->detourerAuPoint(p); };
-    selectionsIA_->poserLiens(std::move(l));
-    connect(selectionsIA_, &OutilSelectionsIA::repeindre, this, qOverload<>(&QWidget::update));
-    connect(selectionsIA_, &OutilSelectionsIA::zoneExpiree, this, [this] { selectionsIA_->retirerZone(false); });
-    connect(selectionsIA_, &OutilSelectionsIA::zoneRetiree, this, [this](bool montree) {
-        if (detourage_->designationActive() && detourage_->designationSiCreee()->zoneCourante())
-            detourage_->majDesignationDetourage();
-        else if (montree)
-            update();
-    });
-}
 
 engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopParams& reglages) {
     return ai::vue::reglagesPourAnalyse(reglages);
 }
 
-void DevelopView::relierDetourage() {
-    OutilDetourage::Liens l;
-    l.vue = this;
-    l.selections = selectionsIA_;
-    l.synchronisation = [this] { return synchronisationControles_; };
-    l.poserSynchronisation = [this](bool actif) { synchronisationControles_ = actif; };
-    l.edite = [this] { onParamsEdited(); };
-    l.valide = [this](const QString& libelle) { onParamsCommitted(libelle); };
-    l.montrerEnCours = [this](bool montrer) { selectionsIA_->montrerMasqueEnCours(montrer); };
-    l.majPointage = [this] { pointage().majConsigne(); };
-    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
-        return masques_->ajouterMasqueRaster(nom, raster, inverse);
-    };
-    l.normaliser = [this](const QPointF& p) { return masques_->pointNormaliseMasques(p); };
-    l.depuisRepereMasques = [this](const QPointF& p) { return masques_->depuisRepereMasques(p); };
-    l.cible = [this] { return masques_->maskTargetRect(); };
-    l.affiche = [this] { return masques_->afficheMasques(); };
-    l.autreModeActif = [this] { return recadrage_->actif() || correcteur_->actif(); };
-    l.zoomActif = [this] { return zoomActive(); };
-    l.avantPinceau = [this] {
-        annulerPointageMasque();
-        masques_->annulerTirageDegrade(false);
-    };
-    l.libererOutils = [this] {
-        quitterModeMain();
-        desarmerToutesPipettes();
-        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-    };
-    detourage_->poserLiens(std::move(l));
-    connect(detourage_, &OutilDetourage::repeindre, this, qOverload<>(&QWidget::update));
-}
 
 void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
 
@@ -686,6 +571,7 @@ HoteOutils DevelopView::hoteOutils() {
     h.calques = calques_.get();
     h.curseurs = [this]() -> OutilsCurseur& { return outilsCurseur(); };
     h.rail = [this]() -> RailOutils& { return *rail_; };
+    h.masques = [this]() -> OutilMasques& { return *masques_; };
     h.recadrage = [this]() -> OutilRecadrage& { return *recadrage_; };
     h.correcteur = [this]() -> OutilCorrecteur& { return *correcteur_; };
     h.remplissage = [this]() -> OutilRemplissageGeneratif& { return *remplissage_; };
@@ -695,6 +581,7 @@ HoteOutils DevelopView::hoteOutils() {
     h.pointage = [this]() -> OutilPointage& { return pointage(); };
     h.elementsPaysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
     h.profondeur = [this]() -> OutilProfondeur& { return profondeur(); };
+    h.profondeurFaite = [this] { return profondeur_; };
     h.profondeurCreative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); };
     h.portrait = [this]() -> OutilPortrait& { return portrait(); };
     h.paysage = [this]() -> OutilPaysage& { return paysage(); };

@@ -26,6 +26,7 @@ class CalquesDeveloppement;
 class ElementsPaysage;
 class OutilCorrecteur;
 class OutilDetourage;
+class OutilMasques;
 class OutilPaysage;
 class OutilPipettes;
 class OutilPointage;
@@ -71,8 +72,9 @@ struct HoteOutils {
     // The cursor tools' rules (pickers, hand, modes) and the tool rail.
     std::function<OutilsCurseur&()> curseurs;
     std::function<RailOutils&()> rail;
-    // The page's other tools; paysageFait: the landscape tool once made,
-    // else null.
+    // The page's other tools; profondeurFaite, paysageFait: the depth and
+    // landscape tools once made, else null.
+    std::function<OutilMasques&()> masques;
     std::function<OutilRecadrage&()> recadrage;
     std::function<OutilCorrecteur&()> correcteur;
     std::function<OutilRemplissageGeneratif&()> remplissage;
@@ -82,6 +84,7 @@ struct HoteOutils {
     std::function<OutilPointage&()> pointage;
     std::function<ElementsPaysage&()> elementsPaysage;
     std::function<OutilProfondeur&()> profondeur;
+    std::function<OutilProfondeur*()> profondeurFaite;
     std::function<OutilProfondeurCreative&()> profondeurCreative;
     std::function<OutilPortrait&()> portrait;
     std::function<OutilPaysage&()> paysage;
