@@ -562,14 +562,12 @@ DRIVERS_ALLOW = {
 }
 
 VIEW_DEFS_ALLOW = {
-    'ui/develop/develop_view_historique.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
-    'ui/develop/develop_view_sections_profondeur.cpp': 'a tool\'s work still in the view: not moved into its folder yet',
 }
 
 # The allow-lists' lengths when last shrunk: they only go down.
 CEILINGS = {"Vector code": 0, "Background work": 7, "Switches": 0, "Test hooks": 1, "Proof drivers": 0,
             "Fixed waits": 0, "Panel rows": 0, "Tool files": 0,
-            "Develop view": 2}
+            "Develop view": 0}
 
 RULES = [
     Rule("Vector code", find_vector_code, allow=VECTOR_ALLOW, named=("engine/compute/", "ARL_SIMD_X86")),

@@ -188,7 +188,7 @@ DevelopView::~DevelopView() {
 
 void DevelopView::construireOutils() {
     masques_ = new OutilMasques(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    lierMasques();
+    masques_->relier(hoteOutils(), *panneau_);
     connect(masques_, &OutilMasques::pageDemandee, this, &DevelopView::selectToolUi);
     connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
     connect(masques_, &OutilMasques::modeOuvert, this, [this] {
@@ -232,9 +232,9 @@ void DevelopView::construireOutils() {
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) outilsCurseur().curseurRepos();
     });
-    relierSelectionsIA();
+    selectionsIA_->relier(hoteOutils());
     detourage_ = new OutilDetourage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    relierDetourage();
+    detourage_->relier(hoteOutils());
     apercusIA_ = new OutilApercusIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(apercusIA_, &OutilApercusIA::imageAffichee, this, &DevelopView::displayImageChanged);
     connect(apercusIA_, &OutilApercusIA::renduDemande, this, &DevelopView::scheduleRender);
@@ -304,7 +304,7 @@ void DevelopView::construireOutils() {
                              },
                          .synchroniserAnnotations = [this] { annotations_->synchroniserBoutons(); }});
     balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    relierBalanceBlancs();
+    balanceBlancs_->relier(hoteOutils(), *panneau_);
     optique_ = new OutilOptique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     construireOutilsSections();

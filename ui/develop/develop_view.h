@@ -136,6 +136,7 @@ class SliderRow;
 class ToolRail;
 struct PanneauEdition;
 struct PagesOutils;
+struct HoteOutils;
 namespace toile {
 struct EtatAide;
 }
@@ -676,8 +677,9 @@ private:
     // (100 %), both without film simulation, its name, the settings' text
     // after the last laying or dose; the import summary's bubble.
     void installerPagesOutils();
-    // The history tool's links to the view.
-    void lierHistorique();
+    // What the view lends its tools: itself as the parent of their dialogs,
+    // its edit path, its deferred build, the filmstrip's choice.
+    HoteOutils hoteOutils();
 
     // ==== Editing tools (their pages and jobs)
     // Masks, gradients (the tool, a child of the view)
@@ -717,17 +719,12 @@ public:
     using LocalMask = engine::LocalMask;
 
 private:
-    // Binds the masks tool to the view's other tools, page and canvas.
-    void lierMasques();
-    void lierCompositionMasques();
 
     // ---- Colour and tone tools, undo state and history restore
     // The normalised point of the base image (before geometry) under the
     // widget point `p`; false outside the displayed picture or the base.
     bool pointBaseSousEcran(const QPointF& p, double* x, double* y) const;
-    // Gives the white-balance tool and the pickers their links to the panel
-    // and the view.
-    void relierBalanceBlancs();
+    // Gives the pickers their links to the panel and the view.
     void relierPipettes();
     // ---- End of the colour and tone tools
 
@@ -757,8 +754,6 @@ public:
     static engine::DevelopParams reglagesPourAnalyse(const engine::DevelopParams& reglages);
 
 private:
-    // The links of the cut-out tool to the view.
-    void relierDetourage();
     OutilDetourage* detourage_ = nullptr;
     // ==== AI masks: pointing mode and the links of the AI selections and
     // cut-out tools, depth masks (develop_view_ia_*.cpp, tools/pointage/)
@@ -777,10 +772,6 @@ public:
     void peindreZonesIA(QPainter& p, const QRect& cible);
 
 private:
-    // The links of the AI selections tool to the view.
-    void relierSelectionsIA();
-    // The links of the pointing tool to the view and the other tools.
-    void relierPointage(OutilPointage* outil);
     mutable ElementsPaysage* elementsPaysage_ = nullptr;
 
     // ==== Landscape section of the edit page, described masks and people

@@ -10,6 +10,8 @@
 #include "ui/develop/tools/profondeur/sections_profondeur.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/hote_outils.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/histogram_panel.h"
@@ -216,7 +218,7 @@ void DevelopView::construireOutilsRetouche() {
     // The masks' pointing, the pickers and the click designation come first
     // in the canvas order.
     auto* pointage = new OutilPointage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    relierPointage(pointage);
+    pointage->relier(hoteOutils());
     outils_.ajouter(pointage);
     outils_.ajouter(pipettes_);
     outils_.ajouter(selectionsIA_);
@@ -409,211 +411,16 @@ void DevelopView::relierPipettes() {
 
 OutilPointage& DevelopView::pointage() const { return *outils_.trouver<OutilPointage>(); }
 
-void DevelopView::relierPointage(OutilPointage* outil) {
-    OutilPointage::Liens l;
-    l.vue = this;
-    l.masques = masques_;
-    l.selections = selectionsIA_;
-    l.detourage = detourage_;
-    l.terminerConstruction = [this] { terminerConstruction(); };
-    l.selectionSemantiqueEnCours = [this] { return elementsPaysage().selectionSemantiqueEnCours(); };
-    l.ouvrirMenuPaysage = [this] { elementsPaysage().ouvrirMenuPaysage(); };
-    l.lancerSelectionSemantique = [this](ai::ClasseSemantique classe, bool auPoint, double u, double v) {
-        elementsPaysage().lancerSelectionSemantique(classe, auPoint, u, v);
-    };
-    l.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
-    l.desarmerPipettes = [this] { desarmerToutesPipettes(); };
-    l.cibleMasques = [this] { return masques_->maskTargetRect(); };
-    l.versRepereMasques = [this](const QPointF& p) { return masques_->versRepereMasques(p); };
-    l.choisirPage = [this](const QString& id) { selectToolUi(id); };
-    l.annoncerCurseur = [this] { announceCursorTool(); };
-    outil->poserLiens(std::move(l));
-    connect(outil, &OutilPointage::repeindre, this, qOverload<>(&QWidget::update));
-}
 
-void DevelopView::relierSelectionsIA() {
-    OutilSelectionsIA::Liens l;
-    l.racine = this;
-    l.fondu = &calques_->fonduZone();
-    l.synchronisation = [this] { return synchronisationControles_; };
-    l.recadrageActif = [this] { return recadrage_->actif(); };
-    l.correcteurActif = [this] { return correcteur_->actif(); };
-    l.carteProfondeur = [this]() -> std::shared_ptr<const engine::ops::CarteFlou> {
-        const QString chemin = profondeur().cheminCarteFlouAttendu();
-        if (chemin.isEmpty()) return nullptr;
-        std::shared_ptr<const engine::ops::CarteFlou> carte = profondeur().chargerCarteProfondeurUi(chemin.toUtf8().toStdString());
-        return engine::ops::carteFlouValide(carte.get()) ? carte : nullptr;
-    };
-    l.chargerCarte = [this](const std::string& chemin) { return profondeur().chargerCarteProfondeurUi(chemin); };
-    l.poserCarte = [this](std::string* chemin, std::string* empreinte) {
-        return profondeur().poserCarteProfondeur(chemin, empreinte);
-    };
-    l.curseursPaysage = [this] { return paysage().scene().curseurs; };
-    l.affiche = [this] { return masques_->afficheMasques(); };
-    l.cibleMasques = [this] { return masques_->maskTargetRect(); };
-    l.versRepereMasques = [this](const QPointF& p) { return masques_->versRepereMasques(p); };
-    l.valider = [this](const QString& libelle) {
-        onParamsEdited();
-        onParamsCommitted(libelle);
-        profondeurCreative().majEtatProfondeurCreative();
-    };
-    l.modelesTenusAilleurs = [this] { return profondeur_ != nullptr && profondeur_->estimateur != nullptr; };
-    l.libererModelesAilleurs = [this] {
-        if (detourage_->designationSiCreee() != nullptr) detourage_->designationSiCreee()->poserSegmenteur(nullptr);
-        if (profondeur_ != nullptr) profondeur_->estimateur.reset();
-    };
-    l.terminerConstruction = [this] { terminerConstruction(); };
-    l.quitterModes = [this] {
-        quitterModeMain();
-        desarmerToutesPipettes();
-        leaveCropMode(true);
-        if (correcteur_->actif()) leaveHealMode();
-        masques_->annulerTirageDegrade(false);
-        annulerPointageMasque();
-    };
-    l.annoncerCurseur = [this] { announceCursorTool(); };
-    l.cadreMasques = [this] {
-        QRect r;
-        masques_->repereMasquesVersEcran(masques_->afficheMasques(), &r);
-        return r;
-    };
-    l.poserMasqueSelection = [this](int index, const engine::ops::RasterMaskData& raster) {
-        return masques_->poserMasqueSelection(index, raster);
-    };
-    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
-        return masques_->ajouterMasqueRaster(nom, raster, inverse);
-    };
-    l.detourerAuPoint = [this](const QPointF& p) { detourage_->detourerAuPoint(p); };
-    selectionsIA_->poserLiens(std::move(l));
-    connect(selectionsIA_, &OutilSelectionsIA::repeindre, this, qOverload<>(&QWidget::update));
-    connect(selectionsIA_, &OutilSelectionsIA::zoneExpiree, this, [this] { selectionsIA_->retirerZone(false); });
-    connect(selectionsIA_, &OutilSelectionsIA::zoneRetiree, this, [this](bool montree) {
-        if (detourage_->designationActive() && detourage_->designationSiCreee()->zoneCourante())
-            detourage_->majDesignationDetourage();
-        else if (montree)
-            update();
-    });
-}
 
 engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopParams& reglages) {
     return ai::vue::reglagesPourAnalyse(reglages);
 }
 
-void DevelopView::relierDetourage() {
-    OutilDetourage::Liens l;
-    l.vue = this;
-    l.selections = selectionsIA_;
-    l.synchronisation = [this] { return synchronisationControles_; };
-    l.poserSynchronisation = [this](bool actif) { synchronisationControles_ = actif; };
-    l.edite = [this] { onParamsEdited(); };
-    l.valide = [this](const QString& libelle) { onParamsCommitted(libelle); };
-    l.montrerEnCours = [this](bool montrer) { selectionsIA_->montrerMasqueEnCours(montrer); };
-    l.majPointage = [this] { pointage().majConsigne(); };
-    l.ajouterMasque = [this](const QString& nom, const engine::ops::RasterMaskData& raster, bool inverse) {
-        return masques_->ajouterMasqueRaster(nom, raster, inverse);
-    };
-    l.normaliser = [this](const QPointF& p) { return masques_->pointNormaliseMasques(p); };
-    l.depuisRepereMasques = [this](const QPointF& p) { return masques_->depuisRepereMasques(p); };
-    l.cible = [this] { return masques_->maskTargetRect(); };
-    l.affiche = [this] { return masques_->afficheMasques(); };
-    l.autreModeActif = [this] { return recadrage_->actif() || correcteur_->actif(); };
-    l.zoomActif = [this] { return zoomActive(); };
-    l.avantPinceau = [this] {
-        annulerPointageMasque();
-        masques_->annulerTirageDegrade(false);
-    };
-    l.libererOutils = [this] {
-        quitterModeMain();
-        desarmerToutesPipettes();
-        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-    };
-    detourage_->poserLiens(std::move(l));
-    connect(detourage_, &OutilDetourage::repeindre, this, qOverload<>(&QWidget::update));
-}
 
 void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
 
-// ==== The masks tool's links and mode switch
-
-void DevelopView::lierMasques() {
-    OutilMasques::Liens l;
-    l.editer = [this] { onParamsEdited(); };
-    l.valider = [this](const QString& libelle) { onParamsCommitted(libelle); };
-    l.rendre = [this] { scheduleRender(); };
-    l.apercuGeste = [this] { scheduleDragPreview(); };
-    l.synchronisation = &synchronisationControles_;
-    l.affiche = [this] {
-        if (!zoomActive() || recadrage_->actif()) return zoom_.rectAjusteApercu();
-        return zoomDisplayRect().toRect();
-    };
-    l.recadrageActif = [this] { return recadrage_->actif(); };
-    l.ratioPixels = [this] { return devicePixelRatioF(); };
-    l.fondu = [this] { return &calques_->fonduMaskField(); };
-    l.widget = [this](const QString& nom) { return findChild<QWidget*>(nom); };
-    l.section = [this](const QString& id) { return sectionWidget(id); };
-    l.quitterPourMasque = [this] {
-        correcteur_->poserActif(false);
-        leaveCropMode(true);
-    };
-    l.quitterPourDegrade = [this] {
-        annulerPointageMasque();
-        if (toile_.outilMain()) {
-            toile_.poserOutilMain(false);
-            outilsCurseur().curseurRepos();
-        }
-        desarmerToutesPipettes();
-        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-        if (detourage_->designationActive()) detourage_->sortirDesignationDetourage();
-        leaveCropMode(true);
-        correcteur_->poserActif(false);
-    };
-    l.couperCorrecteur = [this] { correcteur_->poserActif(false); };
-    l.autreOutilBloque = [this] {
-        return recadrage_->actif() || correcteur_->actif() || remplissage_->actif() ||
-               selectionsIA_->designationArmee() || selectionsIA_->designationDetourage();
-    };
-    l.autreCurseurArme = [this] {
-        return recadrage_->actif() || correcteur_->actif() || pipettes_->uneArmee() || pipettes_->outilCible() != 0 ||
-               selectionsIA_->designationArmee() || selectionsIA_->designationDetourage();
-    };
-    l.curseurCroix = [this] {
-        setCursor(Qt::CrossCursor);
-        setFocus(Qt::OtherFocusReason);
-    };
-    l.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
-    l.annoncerCurseur = [this] { announceCursorTool(); };
-    l.carteProfondeur = [this](std::string* chemin, std::string* empreinte) {
-        return profondeur().poserCarteProfondeur(chemin, empreinte);
-    };
-    l.lireVolumeProfondeur = [this] { profondeurCreative().lireVolumeDepth(); };
-    // The mask a click designation writes follows the list like the folds.
-    l.remapper = [this](const QList<int>& table) { selectionsIA_->remapperCible(table); };
-    masques_->poserLiens(std::move(l));
-    lierCompositionMasques();
-}
-
-void DevelopView::lierCompositionMasques() {
-    CompositionMasques::Liens l;
-    l.selections = [this]() -> OutilSelectionsIA& { return *selectionsIA_; };
-    l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
-    l.pointage = [this]() -> OutilPointage& { return pointage(); };
-    l.paysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
-    l.sectionsProfondeur = [this](QWidget* page) {
-        OutilsSectionsProfondeur outils{.profondeur = [this]() -> OutilProfondeur& { return profondeur(); },
-                                        .creative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); },
-                                        .portrait = [this]() -> OutilPortrait& { return portrait(); },
-                                        .paysage = [this]() -> OutilPaysage& { return paysage(); },
-                                        .paysageFait = [this] { return paysage_; }};
-        return construireSectionsProfondeur(*panneau_, this, std::move(outils), page);
-    };
-    l.section = [this](const QString& id) { return sectionWidget(id); };
-    l.racine = [this]() -> QWidget* { return this; };
-    l.estimerProfondeur = [this] { return profondeur().estimer; };
-    l.declarerZonesIA = [this] { declarerZonesIA(); };
-    l.terminerConstruction = [this] { terminerConstruction(); };
-    l.editionEnDirect = [this] { panneau_->editionEnDirect(); };
-    masques_->composition().poserLiens(std::move(l));
-}
+// ==== The masks tool's mode switch
 
 void DevelopView::toggleMaskMode() { outilsCurseur().basculerMasques(); }
 
@@ -745,5 +552,92 @@ void DevelopView::calerAutoSurPhoto() { automatique().calerAutoSurPhoto(); }
 bool DevelopView::modeAutoEnCours() const { return automatique_ != nullptr && automatique_->modeAutoEnCours(); }
 bool DevelopView::autoEnCours() const { return automatique_ != nullptr && automatique_->autoEnCours(); }
 bool DevelopView::calageAutoEnCours() const { return automatique_ != nullptr && automatique_->calageEnCours(); }
+
+
+HoteOutils DevelopView::hoteOutils() {
+    HoteOutils h;
+    h.vue = this;
+    h.editer = [this] { onParamsEdited(); };
+    h.synchronisation = [this]() -> bool& { return synchronisationControles_; };
+    h.terminerConstruction = [this] { terminerConstruction(); };
+    h.ressourcesLiees = [this] { return ressourcesLiees(); };
+    h.choisirOutil = [this](const QString& id) { onToolRailSelected(id); };
+    h.photosChoisies = [this] { return filmstripSelectedIds(); };
+    h.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
+    h.reglagesEffectifs = [this] { return effectiveRenderParams(); };
+    h.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); };
+    h.marquerCalcul = [this](QPushButton* bouton, bool occupe) { marquerBoutonCalcul(bouton, occupe); };
+    h.zoom = &zoom_;
+    h.calques = calques_.get();
+    h.curseurs = [this]() -> OutilsCurseur& { return outilsCurseur(); };
+    h.rail = [this]() -> RailOutils& { return *rail_; };
+    h.masques = [this]() -> OutilMasques& { return *masques_; };
+    h.recadrage = [this]() -> OutilRecadrage& { return *recadrage_; };
+    h.correcteur = [this]() -> OutilCorrecteur& { return *correcteur_; };
+    h.remplissage = [this]() -> OutilRemplissageGeneratif& { return *remplissage_; };
+    h.pipettes = [this]() -> OutilPipettes& { return *pipettes_; };
+    h.selections = [this]() -> OutilSelectionsIA& { return *selectionsIA_; };
+    h.detourage = [this]() -> OutilDetourage& { return *detourage_; };
+    h.pointage = [this]() -> OutilPointage& { return pointage(); };
+    h.elementsPaysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
+    h.profondeur = [this]() -> OutilProfondeur& { return profondeur(); };
+    h.profondeurFaite = [this] { return profondeur_; };
+    h.profondeurCreative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); };
+    h.portrait = [this]() -> OutilPortrait& { return portrait(); };
+    h.paysage = [this]() -> OutilPaysage& { return paysage(); };
+    h.paysageFait = [this] { return paysage_; };
+    return h;
+}
+
+// The depth, creative depth, portrait and landscape tools, made and linked on
+// first use.
+OutilProfondeur& DevelopView::profondeur() const {
+    if (profondeur_ != nullptr) return *profondeur_;
+    auto* vue = const_cast<DevelopView*>(this);
+    profondeur_ = new OutilProfondeur(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    profondeur_->relier(vue->hoteOutils(), *masques_, *panneau_,
+                        [vue] { vue->profondeurCreative().majEtatProfondeurCreative(); });
+    return *profondeur_;
+}
+
+OutilProfondeurCreative& DevelopView::profondeurCreative() const {
+    if (profondeurCreative_ != nullptr) return *profondeurCreative_;
+    auto* vue = const_cast<DevelopView*>(this);
+    profondeurCreative_ = new OutilProfondeurCreative(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_},
+                                                      profondeur(), vue);
+    profondeurCreative_->relier(vue->hoteOutils(), *masques_, *selectionsIA_, *recadrage_, *panneau_);
+    return *profondeurCreative_;
+}
+
+OutilPortrait& DevelopView::portrait() const {
+    if (portrait_ != nullptr) return *portrait_;
+    auto* vue = const_cast<DevelopView*>(this);
+    portrait_ = new OutilPortrait(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    portrait_->relier(vue->hoteOutils(), *panneau_);
+    return *portrait_;
+}
+
+ElementsPaysage& DevelopView::elementsPaysage() const {
+    if (elementsPaysage_ != nullptr) return *elementsPaysage_;
+    auto* vue = const_cast<DevelopView*>(this);
+    elementsPaysage_ = new ElementsPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    elementsPaysage_->relier(vue->hoteOutils(), *selectionsIA_, *masques_,
+                             [vue] { vue->pointage().armer(OutilPointage::ElementPaysage); });
+    return *elementsPaysage_;
+}
+
+OutilPaysage& DevelopView::paysage() const {
+    if (paysage_ != nullptr) return *paysage_;
+    auto* vue = const_cast<DevelopView*>(this);
+    paysage_ = new OutilPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    paysage_->relier(vue->hoteOutils(), *selectionsIA_, *masques_, [vue] { vue->elementsPaysage().installerModelePaysage(); });
+    return *paysage_;
+}
+
+void DevelopView::declarerZonesIA() {
+    selectionsIA_->declarerTableZones();
+    profondeur().declarerVueProfondeur();
+    selectionsIA_->majZonesCurseurs();
+}
 
 }  // namespace vantorel

@@ -1,5 +1,7 @@
-// Opening a photo in the develop view: the per-photo reset and the half-size
-// base load (the session opens the photo and its settings).
+// Opening a photo in the develop view: the session's signals wired, the
+// per-photo reset and the half-size base load (the session opens the photo
+// and its settings); the view's side of commits, undo and redo (the session
+// does the work) and what an undo or redo state clears of the tools.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
@@ -40,6 +42,13 @@
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
+#include "ui/develop/tools/historique/outil_historique.h"
+#include "ui/develop/tools/presets/outil_presets.h"
+#include "ui/develop/pages_outils.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/hote_outils.h"
+
+#include <QAction>
 
 namespace vantorel {
 
@@ -161,5 +170,71 @@ void DevelopView::onBaseLoaded() {
     rendus_->demanderRendu(session_.params(), RaisonRendu::Ouverture);
     Q_EMIT basePrete();
 }
+
+void DevelopView::onParamsEdited() {
+    if (synchronisationControles_ || !session_.photo()) return;
+    collectParamsFromSliders();
+    if (!session_.noterEdition()) return;
+    scheduleRender();
+    scheduleDragPreview();
+}
+
+void DevelopView::onParamsCommitted(const QString& label) { session_.commit(label); }
+
+void DevelopView::relierSession() {
+    // The history tool re-reads its lists on the session's signals.
+    historique_ = new OutilHistorique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    historique_->relier(hoteOutils(), *presets_, *panneau_, *pages_);
+    session_.setGardeEditions([this] { return synchronisationControles_; });
+    connect(&session_, &DevelopSession::avantCommit, this, [this] {
+        collectParamsFromSliders();
+        updateSectionActivity();
+    });
+    connect(&session_, &DevelopSession::commitRefuse, this, [this](const QString& message) {
+        rendus_->messageRendu() = message;
+        update();
+    });
+    connect(&session_, &DevelopSession::messageReglages, this, [this](const QString& message) { rendus_->messageRendu() = message; });
+    connect(&session_, &DevelopSession::committed, this, &DevelopView::paramsCommitted);
+    connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
+        syncSlidersFromParams();
+        if (comment == DevelopSession::Remplacement::Preset) updateSectionActivity();
+        scheduleRender();
+    });
+    connect(&session_, &DevelopSession::avantRelecture, this, [this] {
+        cancelPendingCommits();
+    });
+    connect(&session_, &DevelopSession::photoRelue, this, &DevelopView::apresRelecture);
+    // The crop and masks tools drop their drafts on this signal themselves.
+    connect(&session_, &DevelopSession::avantEtatAnnulation, this, [this] {
+        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+        selectionsIA_->oublierClics();
+    });
+    connect(&session_, &DevelopSession::gesteAnnulableEnregistre, this, &DevelopView::gesteAnnulableEnregistre);
+}
+
+void DevelopView::confierRaccourcisAnnulerALaFenetre() {
+    if (disposition_->actionAnnuler != nullptr) disposition_->actionAnnuler->setShortcuts({});
+    if (disposition_->actionRetablir != nullptr) disposition_->actionRetablir->setShortcuts({});
+}
+
+void DevelopView::undo() {
+    if (masques_->tirageDegradeEnCours() || masques_->degradeArme()) masques_->annulerTirageDegrade(false);
+    if (recadrage_->annulerBrouillon()) return;
+    if (session_.annulations().isEmpty()) return;
+    if (session_.undo()) update();
+}
+
+void DevelopView::redo() {
+    if (session_.retablissements().isEmpty()) return;
+    if (masques_->tirageDegradeEnCours() || masques_->degradeArme()) masques_->annulerTirageDegrade(false);
+    if (session_.redo()) update();
+}
+
+qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable(); }
+
+qint64 DevelopView::numeroRetablissable() const { return session_.numeroRetablissable(); }
+
+bool DevelopView::annulationLocaleEnAttente() const { return recadrage_->annulationLocaleEnAttente(); }
 
 }  // namespace vantorel

@@ -271,25 +271,6 @@ void DevelopView::construireSectionsDeBase() {
 
 // ---- The white-balance tool
 
-void DevelopView::relierBalanceBlancs() {
-    OutilBalanceBlancs::Liens liens;
-    liens.champKelvins = [this] { return panneau_->balance.champKelvins; };
-    liens.curseurTemperature = [this] { return panneau_->ligne("temperature"); };
-    liens.synchronisationEnCours = [this] { return synchronisationControles_; };
-    liens.reglagesChanges = [this] {
-        syncSlidersFromParams();
-        scheduleRender();
-    };
-    liens.autoOccupe = [this](bool occupe) {
-        marquerBoutonCalcul(panneau_->balance.autoBlancs, occupe);
-        if (!occupe) majEtatNoirEtBlanc();
-    };
-    liens.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); };
-    liens.reglagesRendu = [this] { return effectiveRenderParams(); };
-    liens.rafraichir = [this] { update(); };
-    balanceBlancs_->poserLiens(std::move(liens));
-}
-
 void DevelopView::autoWhiteBalance() { balanceBlancs_->lancerAuto(); }
 
 // ---- Busy compute buttons

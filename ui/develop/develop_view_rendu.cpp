@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "ui/develop/develop_view.h"
+#include "catalog/catalog.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/histogram_panel.h"
 #include "ui/develop/calques_developpement.h"
@@ -183,6 +185,30 @@ QRect DevelopView::zoneApercuGeste() const {
     // picture at rest): repainting the whole view would repaint every panel
     // over it. Crop mode paints its frame and handles beyond the canvas.
     return recadrage_->actif() ? rect() : imageZone();
+}
+
+
+engine::DevelopParams DevelopView::effectiveRenderParams() const {
+    engine::DevelopParams p = session_.paramsApercu() ? *session_.paramsApercu() : session_.params();
+    if (remplissage_->actif()) {
+        const engine::DevelopParams defaut;
+        p.geometry = defaut.geometry;
+        p.grain = defaut.grain;
+        p.vignette = defaut.vignette;
+    }
+    if (recadrage_->actif()) {
+        p.geometry = recadrage_->brouillon();
+        p.geometry.cropLeft = 0.0;
+        p.geometry.cropTop = 0.0;
+        p.geometry.cropRight = 1.0;
+        p.geometry.cropBottom = 1.0;
+    }
+    if (session_.photo()) {
+        std::shared_ptr<const resources::CatalogResources> ressources =
+            session_.catalog() ? session_.catalog()->catalogResources() : session_.photo()->resources;
+        engine::lierRessourcesCatalogue(&p, std::move(ressources), session_.photo()->id, session_.photo()->file_path.str());
+    }
+    return p;
 }
 
 }  // namespace vantorel

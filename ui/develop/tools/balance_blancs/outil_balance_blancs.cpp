@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QLocale>
+#include <QWidget>
 
 #include <cmath>
 #include <exception>
@@ -42,6 +43,30 @@ OutilBalanceBlancs::OutilBalanceBlancs(const ContexteOutil& contexte, QObject* p
       tacheAuto_(std::make_unique<taches::DerniereTache>(this)) {}
 
 OutilBalanceBlancs::~OutilBalanceBlancs() = default;
+
+void OutilBalanceBlancs::relier(const HoteOutils& hote, PanneauEdition& panneau) {
+    QWidget* vue = hote.vue;
+    Liens liens;
+    liens.champKelvins = [&panneau] { return panneau.balance.champKelvins; };
+    liens.curseurTemperature = [&panneau] { return panneau.ligne("temperature"); };
+    liens.synchronisationEnCours = [synchronisation = hote.synchronisation] {
+        return synchronisation && synchronisation();
+    };
+    liens.reglagesChanges = [this, &panneau] {
+        panneau.montrerReglages();
+        if (rendus() != nullptr) rendus()->demanderRendu(session().params(), RaisonRendu::Reglage);
+    };
+    liens.autoOccupe = [&panneau, marquer = hote.marquerCalcul](bool occupe) {
+        if (marquer) marquer(panneau.balance.autoBlancs, occupe);
+        if (!occupe) panneau.majEtatNoirEtBlanc();
+    };
+    liens.pointBase = hote.pointBase;
+    liens.reglagesRendu = hote.reglagesEffectifs;
+    liens.rafraichir = [vue] {
+        if (vue != nullptr) vue->update();
+    };
+    poserLiens(std::move(liens));
+}
 
 // ---- The temperature anchor
 

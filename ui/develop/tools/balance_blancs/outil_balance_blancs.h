@@ -16,6 +16,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/ops/camera/wb_anchors.h"
 #include "engine/ops/tone_color/white_balance.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 
 class QDoubleSpinBox;
@@ -25,6 +26,7 @@ namespace vantorel {
 
 class SliderRow;
 struct LignesBalance;
+struct PanneauEdition;
 namespace taches {
 class DerniereTache;
 }
@@ -59,6 +61,11 @@ public:
 
     QString identifiant() const override { return QStringLiteral("balance-blancs"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page and its edit panel: the panel's
+    // Kelvin field, Temperature row and Auto button, replaced settings shown
+    // on the panel and rendered through the scheduler, the page's base
+    // point, render settings and repaint.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau);
 
     // The row of the Auto button, the eyedropper (its click calls `pipette`)
     // and the Kelvin field under `parent`, kept in `balance`.

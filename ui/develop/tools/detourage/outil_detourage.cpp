@@ -27,6 +27,10 @@
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/zoom_toile.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -83,6 +87,42 @@ OutilDetourage::OutilDetourage(const ContexteOutil& contexte, QObject* parent) :
 }
 
 OutilDetourage::~OutilDetourage() = default;
+
+void OutilDetourage::relier(const HoteOutils& hote) {
+    QWidget* vue = hote.vue;
+    Liens l;
+    l.vue = vue;
+    l.selections = &hote.selections();
+    l.synchronisation = [synchronisation = hote.synchronisation] { return synchronisation(); };
+    l.poserSynchronisation = [synchronisation = hote.synchronisation](bool actif) { synchronisation() = actif; };
+    l.edite = hote.editer;
+    l.valide = [this](const QString& libelle) { session().commit(libelle); };
+    l.montrerEnCours = [selections = hote.selections](bool montrer) { selections().montrerMasqueEnCours(montrer); };
+    l.majPointage = [pointage = hote.pointage] { pointage().majConsigne(); };
+    l.ajouterMasque = [masques = hote.masques](const QString& nom, const engine::ops::RasterMaskData& raster,
+                                               bool inverse) {
+        return masques().ajouterMasqueRaster(nom, raster, inverse);
+    };
+    l.normaliser = [masques = hote.masques](const QPointF& p) { return masques().pointNormaliseMasques(p); };
+    l.depuisRepereMasques = [masques = hote.masques](const QPointF& p) { return masques().depuisRepereMasques(p); };
+    l.cible = [masques = hote.masques] { return masques().maskTargetRect(); };
+    l.affiche = [masques = hote.masques] { return masques().afficheMasques(); };
+    l.autreModeActif = [recadrage = hote.recadrage, correcteur = hote.correcteur] {
+        return recadrage().actif() || correcteur().actif();
+    };
+    l.zoomActif = [zoom = hote.zoom] { return zoom->zoomActive(); };
+    l.avantPinceau = [masques = hote.masques] {
+        masques().annulerPointage();
+        masques().annulerTirageDegrade(false);
+    };
+    l.libererOutils = [curseurs = hote.curseurs, selections = hote.selections] {
+        curseurs().quitterMain();
+        curseurs().desarmerPipettes();
+        if (selections().designationArmee()) selections().desarmerSegDesignation();
+    };
+    poserLiens(std::move(l));
+    if (vue != nullptr) connect(this, &OutilDetourage::repeindre, vue, qOverload<>(&QWidget::update));
+}
 
 void OutilDetourage::arreter() {
     if (etat_.annulation) etat_.annulation->arret.demande.store(true);

@@ -18,6 +18,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/raster_mask.h"
 #include "ui/develop/tools/detourage/etat_detourage.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 
 class QEvent;
@@ -64,6 +65,10 @@ public:
 
     QString identifiant() const override { return QStringLiteral("cutout"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page: its widget (repainted on
+    // repeindre), edit path and zoom, the masks, AI selections and pointing
+    // tools, the cursor rules; commits go through the session.
+    void relier(const HoteOutils& hote);
 
     EtatDetourage& etat() { return etat_; }
     const EtatDetourage& etat() const { return etat_; }

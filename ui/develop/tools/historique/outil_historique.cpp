@@ -2,8 +2,15 @@
 
 #include "ui/develop/tools/historique/outil_historique.h"
 
+#include <QWidget>
+
 #include "catalog/catalog.h"
+#include "ui/develop/bandeau_apercu_dynamique.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/pages_outils.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 
 namespace vantorel {
@@ -29,6 +36,27 @@ void OutilHistorique::relierSession() {
 }
 
 OutilHistorique::~OutilHistorique() = default;
+
+void OutilHistorique::relier(const HoteOutils& hote, OutilPresets& presets, PanneauEdition& panneau, PagesOutils& pages) {
+    QWidget* vue = hote.vue;
+    Liens l;
+    l.reglagesRemplaces = [this, &panneau] {
+        panneau.montrerReglages();
+        if (rendus() != nullptr) rendus()->demanderRendu(session().params(), RaisonRendu::Reglage);
+    };
+    l.apercu = [&presets](const std::optional<engine::DevelopParams>& p) { presets.montrerApercu(p); };
+    l.demanderTexte = [vue, &pages](const QString& titre, const QString& libelle, const QString& propose) {
+        return pages.invites->demanderTexte(vue, titre, libelle, propose);
+    };
+    l.message = [this](const QString& message) {
+        if (rendus() != nullptr) rendus()->messageRendu() = message;
+        emit repeindre();
+    };
+    l.photosChoisies = hote.photosChoisies;
+    l.texteApercuPhoto = [](qint64 photo) { return texteApercuDynamique(photo); };
+    poserLiens(std::move(l));
+    if (vue != nullptr) connect(this, &OutilHistorique::repeindre, vue, qOverload<>(&QWidget::update));
+}
 
 void OutilHistorique::rechargerHistorique() {
     const qint64 photo = session().photo() ? session().photo()->id : -1;

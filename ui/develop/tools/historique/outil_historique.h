@@ -19,6 +19,7 @@
 #include "catalog/stack_records.h"
 #include "engine/model/develop_params.h"
 #include "ui/develop/tools/historique/controles_historique.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 
 class QVBoxLayout;
@@ -27,6 +28,9 @@ class QWidget;
 namespace vantorel {
 
 class DevelopSession;
+class OutilPresets;
+struct PagesOutils;
+struct PanneauEdition;
 
 class OutilHistorique : public OutilDeveloppement {
     Q_OBJECT
@@ -54,6 +58,11 @@ public:
         std::function<QString(qint64 photo)> texteApercuPhoto;
     };
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page: its controls show replaced settings
+    // (rendered through the scheduler), the presets tool previews a hovered
+    // step, the pages' prompts ask names, the canvas's status shows messages
+    // and the page repaints on repeindre.
+    void relier(const HoteOutils& hote, OutilPresets& presets, PanneauEdition& panneau, PagesOutils& pages);
 
     // The page's controls (null until it is built) and the dynamic-preview job.
     ControlesHistorique& page() { return page_; }

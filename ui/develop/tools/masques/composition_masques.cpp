@@ -19,6 +19,9 @@
 #include "ui/develop/aides_panneau.h"
 #include "ui/develop/construction_differee.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/sections_profondeur.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/masques/page_masques.h"
@@ -46,6 +49,34 @@ QString trVue(const char* texte) { return QCoreApplication::translate("vantorel:
 CompositionMasques::CompositionMasques(OutilMasques& masques, QObject* parent) : QObject(parent), masques_(masques) {}
 
 CompositionMasques::~CompositionMasques() = default;
+
+void CompositionMasques::relier(const HoteOutils& hote, PanneauEdition& panneau) {
+    QWidget* vue = hote.vue;
+    Liens l;
+    l.selections = hote.selections;
+    l.detourage = hote.detourage;
+    l.pointage = hote.pointage;
+    l.paysage = hote.elementsPaysage;
+    l.sectionsProfondeur = [&panneau, vue,
+                            outils = OutilsSectionsProfondeur{.profondeur = hote.profondeur,
+                                                              .creative = hote.profondeurCreative,
+                                                              .portrait = hote.portrait,
+                                                              .paysage = hote.paysage,
+                                                              .paysageFait = hote.paysageFait}](QWidget* page) {
+        return construireSectionsProfondeur(panneau, vue, outils, page);
+    };
+    l.section = [&panneau](const QString& id) { return panneau.section(id); };
+    l.racine = [vue] { return vue; };
+    l.estimerProfondeur = [profondeur = hote.profondeur] { return profondeur().estimer; };
+    l.declarerZonesIA = [selections = hote.selections, profondeur = hote.profondeur] {
+        selections().declarerTableZones();
+        profondeur().declarerVueProfondeur();
+        selections().majZonesCurseurs();
+    };
+    l.terminerConstruction = hote.terminerConstruction;
+    l.editionEnDirect = [&panneau] { panneau.editionEnDirect(); };
+    poserLiens(std::move(l));
+}
 
 QWidget* CompositionMasques::racine() const { return liens_.racine ? liens_.racine() : nullptr; }
 

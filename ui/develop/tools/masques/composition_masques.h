@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "ui/develop/etapes_construction.h"
+#include "ui/develop/tools/hote_outils.h"
 
 class QPushButton;
 class QVBoxLayout;
@@ -24,6 +25,7 @@ class OutilDetourage;
 class OutilMasques;
 class OutilPointage;
 class OutilSelectionsIA;
+struct PanneauEdition;
 
 class CompositionMasques : public QObject {
 public:
@@ -52,6 +54,10 @@ public:
     ~CompositionMasques() override;
 
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page (its widget, deferred build and
+    // tools) and its edit panel (its sections, the depth, portrait and
+    // landscape sections made in it, its live edit).
+    void relier(const HoteOutils& hote, PanneauEdition& panneau);
 
     // Builds the page into `hote`, one slice a step.
     EtapesConstruction construire(QVBoxLayout* hote);

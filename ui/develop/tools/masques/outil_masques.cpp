@@ -3,7 +3,22 @@
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/masques/composition_masques.h"
 
+#include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/rail_outils.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/develop_canvas.h"
+#include "ui/develop/zoom_toile.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/detourage/outil_detourage.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
+#include "ui/develop/tools/profondeur/outil_profondeur.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/fondu_surface.h"
 
 #include <QWidget>
@@ -21,6 +36,69 @@ OutilMasques::OutilMasques(const ContexteOutil& contexte, QObject* parent)
 }
 
 OutilMasques::~OutilMasques() = default;
+
+void OutilMasques::relier(const HoteOutils& hote, PanneauEdition& panneau) {
+    QWidget* vue = hote.vue;
+    Liens l;
+    l.editer = hote.editer;
+    l.valider = [this](const QString& libelle) { session().commit(libelle); };
+    l.rendre = [this] {
+        if (rendus() != nullptr) rendus()->demanderRendu(session().params(), RaisonRendu::Reglage);
+    };
+    l.apercuGeste = [this] {
+        if (rendus() != nullptr) rendus()->demanderRendu(session().params(), RaisonRendu::Geste);
+    };
+    l.synchronisation = hote.synchronisation ? &hote.synchronisation() : nullptr;
+    l.affiche = [zoom = hote.zoom, recadrage = hote.recadrage] {
+        if (!zoom->zoomActive() || recadrage().actif()) return zoom->rectAjusteApercu();
+        return zoom->zoomDisplayRect().toRect();
+    };
+    l.recadrageActif = [recadrage = hote.recadrage] { return recadrage().actif(); };
+    l.ratioPixels = [vue] { return vue->devicePixelRatioF(); };
+    l.fondu = [calques = hote.calques] { return &calques->fonduMaskField(); };
+    l.widget = [vue](const QString& nom) { return vue->findChild<QWidget*>(nom); };
+    l.section = [&panneau](const QString& id) { return panneau.section(id); };
+    l.quitterPourMasque = [correcteur = hote.correcteur, rail = hote.rail] {
+        correcteur().poserActif(false);
+        rail().quitterRecadrage(true);
+    };
+    l.quitterPourDegrade = [this, h = hote] {
+        annulerPointage();
+        if (toile()->outilMain()) {
+            toile()->poserOutilMain(false);
+            h.curseurRepos();
+        }
+        h.curseurs().desarmerPipettes();
+        if (h.selections().designationArmee()) h.selections().desarmerSegDesignation();
+        if (h.detourage().designationActive()) h.detourage().sortirDesignationDetourage();
+        h.rail().quitterRecadrage(true);
+        h.correcteur().poserActif(false);
+    };
+    l.couperCorrecteur = [correcteur = hote.correcteur] { correcteur().poserActif(false); };
+    l.autreOutilBloque = [h = hote] {
+        return h.recadrage().actif() || h.correcteur().actif() || h.remplissage().actif() ||
+               h.selections().designationArmee() || h.selections().designationDetourage();
+    };
+    l.autreCurseurArme = [h = hote] {
+        return h.recadrage().actif() || h.correcteur().actif() || h.pipettes().uneArmee() ||
+               h.pipettes().outilCible() != 0 || h.selections().designationArmee() ||
+               h.selections().designationDetourage();
+    };
+    l.curseurCroix = [vue] {
+        vue->setCursor(Qt::CrossCursor);
+        vue->setFocus(Qt::OtherFocusReason);
+    };
+    l.curseurRepos = hote.curseurRepos;
+    l.annoncerCurseur = [curseurs = hote.curseurs] { curseurs().annoncer(); };
+    l.carteProfondeur = [profondeur = hote.profondeur](std::string* chemin, std::string* empreinte) {
+        return profondeur().poserCarteProfondeur(chemin, empreinte);
+    };
+    l.lireVolumeProfondeur = [creative = hote.profondeurCreative] { creative().lireVolumeDepth(); };
+    // The mask a click designation writes follows the list like the folds.
+    l.remapper = [selections = hote.selections](const QList<int>& table) { selections().remapperCible(table); };
+    poserLiens(std::move(l));
+    composition().relier(hote, panneau);
+}
 
 void OutilMasques::relierSession() {
     connect(&session(), &DevelopSession::avantEtatAnnulation, this, [this] {

@@ -19,6 +19,7 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/develop/tools/masques/etat_masques.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 
 class QPainter;
@@ -27,6 +28,7 @@ class QWidget;
 namespace vantorel {
 
 class CompositionMasques;
+struct PanneauEdition;
 class FonduSuperposition;
 
 namespace engine::ops {
@@ -94,6 +96,11 @@ public:
 
     QString identifiant() const override { return QStringLiteral("masks"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page (its edit path, zoom, overlays,
+    // cursor rules, rail and other tools) and its edit panel's sections, for
+    // the tool and its composition; commits and renders go through the
+    // session and the scheduler.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau);
     // The masks page put together with the other tools' rows (a child).
     CompositionMasques& composition() const { return *composition_; }
 

@@ -80,6 +80,19 @@ ElementsPaysage::ElementsPaysage(const ContexteOutil& contexte, QObject* parent)
 
 ElementsPaysage::~ElementsPaysage() = default;
 
+void ElementsPaysage::relier(const HoteOutils& hote, OutilSelectionsIA& selections, OutilMasques& masques,
+                             std::function<void()> armerPointage) {
+    QWidget* vue = hote.vue;
+    Liens liens;
+    liens.selections = &selections;
+    liens.masques = &masques;
+    liens.hote = vue;
+    liens.widget = [vue](const QString& nom) { return vue != nullptr ? vue->findChild<QWidget*>(nom) : nullptr; };
+    liens.armerPointage = std::move(armerPointage);
+    poserLiens(std::move(liens));
+    if (vue != nullptr) connect(this, &ElementsPaysage::repeindre, vue, qOverload<>(&QWidget::update));
+}
+
 QString& ElementsPaysage::message() { return rendus() != nullptr ? rendus()->messageRendu() : messageSansRendus_; }
 
 bool ElementsPaysage::imageAbsente() const { return rendus() == nullptr || rendus()->image().isNull(); }

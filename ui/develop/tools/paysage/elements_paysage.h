@@ -13,6 +13,7 @@
 
 #include "ai/segmenteur_semantique.h"
 #include "engine/model/raster_mask.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/tasks/taches.h"
 
@@ -59,6 +60,12 @@ public:
         std::function<void()> armerPointage;
     };
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page: its widget (the menu's parent, the
+    // page's widgets found by name, repainted on repeindre), the AI
+    // selections and masks tools; `armerPointage` arms the pointing of an
+    // element.
+    void relier(const HoteOutils& hote, OutilSelectionsIA& selections, OutilMasques& masques,
+                std::function<void()> armerPointage);
 
     // The masks page's "Paysage" button, and the status row (text, model
     // bar, cancel button), added to `layout`.

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cmath>
+
 #include "ai/installation/model_installer.h"
 #include "ai/model_store.h"
 #include "ai/masques_semantiques.h"
@@ -21,6 +23,7 @@
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
@@ -74,6 +77,38 @@ OutilPaysage::OutilPaysage(const ContexteOutil& contexte, QObject* parent) : Out
 }
 
 OutilPaysage::~OutilPaysage() = default;
+
+void OutilPaysage::relier(const HoteOutils& hote, OutilSelectionsIA& selections, OutilMasques& masques,
+                          std::function<void()> installerModele) {
+    Liens liens;
+    liens.editer = hote.editer;
+    liens.valider = [this](const QString& label) { session().commit(label); };
+    liens.synchronisation = hote.synchronisation;
+    liens.racineMagasin = [] { return racineMagasinPaysage(); };
+    liens.segmenteur = [&selections]() -> std::shared_ptr<ai::SegmenteurSemantique>& {
+        return selections.modelesIA().paysage;
+    };
+    liens.installateur = [&selections] { return selections.masquesIA().paysageInstallateur; };
+    liens.installerModele = std::move(installerModele);
+    liens.delimitation = [](const ai::MasqueSemantique& m) { return delimitationMasqueSemantique(m); };
+    liens.segmenteurPoints = [&selections]() -> std::shared_ptr<ai::Segmenteur>& {
+        return selections.modelesIA().segmenteur;
+    };
+    liens.ajouterMasque = [&masques](const QString& nom, const engine::ops::RasterMaskData& raster) {
+        masques.ajouterMasqueRaster(nom, raster, false);
+    };
+    liens.pointMasque = [&masques](const QPointF& point, QPointF* uv) {
+        const QRect r = masques.maskTargetRect();
+        const QPointF q = masques.versRepereMasques(point);
+        if (r.isEmpty() || !r.contains(QPoint(int(std::lround(q.x())), int(std::lround(q.y()))))) return false;
+        *uv = QPointF((q.x() - r.left()) / r.width(), (q.y() - r.top()) / r.height());
+        return true;
+    };
+    liens.hote = hote.vue;
+    liens.curseurRepos = hote.curseurRepos;
+    liens.majZones = [&selections] { selections.majZonesCurseurs(); };
+    poserLiens(std::move(liens));
+}
 
 QString OutilPaysage::tr(const char* texte, const char* precision, int n) {
     return QCoreApplication::translate("vantorel::DevelopView", texte, precision, n);

@@ -18,6 +18,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/model/raster_mask.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/develop/tools/paysage/analyse_scene.h"
 #include "ui/tasks/taches.h"
@@ -34,6 +35,8 @@ class QWidget;
 namespace vantorel {
 
 class ModelInstaller;
+class OutilMasques;
+class OutilSelectionsIA;
 class SliderRow;
 
 namespace ai {
@@ -167,6 +170,12 @@ public:
     ~OutilPaysage() override;
     QString identifiant() const override { return QStringLiteral("landscape"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page: its edit path and cursor, commits
+    // through the session, the AI selections tool's models and installer,
+    // the masks tool's frame and raster masks; `installerModele` installs
+    // the landscape model.
+    void relier(const HoteOutils& hote, OutilSelectionsIA& selections, OutilMasques& masques,
+                std::function<void()> installerModele);
     // The texts keep the develop view's translation context.
     static QString tr(const char* texte, const char* precision = nullptr, int n = -1);
 

@@ -24,6 +24,9 @@
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/rail_outils.h"
+#include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/detourage/designation_detourage.h"
 #include "ui/develop/tools/detourage/etat_detourage.h"
 #include "ui/develop/tools/detourage/outil_detourage.h"
@@ -61,6 +64,30 @@ void appelerLien(const F& f) {
 OutilPointage::OutilPointage(const ContexteOutil& contexte, QObject* parent) : OutilDeveloppement(contexte, parent) {}
 
 OutilPointage::~OutilPointage() = default;
+
+void OutilPointage::relier(const HoteOutils& hote) {
+    QWidget* vue = hote.vue;
+    Liens l;
+    l.vue = vue;
+    l.masques = &hote.masques();
+    l.selections = &hote.selections();
+    l.detourage = &hote.detourage();
+    l.terminerConstruction = hote.terminerConstruction;
+    l.selectionSemantiqueEnCours = [elements = hote.elementsPaysage] { return elements().selectionSemantiqueEnCours(); };
+    l.ouvrirMenuPaysage = [elements = hote.elementsPaysage] { elements().ouvrirMenuPaysage(); };
+    l.lancerSelectionSemantique = [elements = hote.elementsPaysage](ai::ClasseSemantique classe, bool auPoint, double u,
+                                                                    double v) {
+        elements().lancerSelectionSemantique(classe, auPoint, u, v);
+    };
+    l.curseurRepos = hote.curseurRepos;
+    l.desarmerPipettes = [curseurs = hote.curseurs] { curseurs().desarmerPipettes(); };
+    l.cibleMasques = [masques = hote.masques] { return masques().maskTargetRect(); };
+    l.versRepereMasques = [masques = hote.masques](const QPointF& p) { return masques().versRepereMasques(p); };
+    l.choisirPage = [rail = hote.rail](const QString& id) { rail().montrer(id); };
+    l.annoncerCurseur = [curseurs = hote.curseurs] { curseurs().annoncer(); };
+    poserLiens(std::move(l));
+    if (vue != nullptr) connect(this, &OutilPointage::repeindre, vue, qOverload<>(&QWidget::update));
+}
 
 void OutilPointage::poserLiens(Liens liens) {
     if (liens_.masques != nullptr) disconnect(liens_.masques, nullptr, this, nullptr);

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "ai/segmenteur_semantique.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 
 class QWidget;
@@ -72,6 +73,10 @@ public:
     // Sets the links; the hint and the buttons then follow the masks tool's
     // pointing changes.
     void poserLiens(Liens liens);
+    // Links made from the hosting page: its widget (repainted on
+    // repeindre), deferred build, cursor rules and rail, the masks, AI
+    // selections, cut-out and landscape elements tools.
+    void relier(const HoteOutils& hote);
 
     // The armed kind (Aucun without the masks tool).
     Genre genre() const;

@@ -34,6 +34,7 @@
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/preuve.h"
@@ -124,6 +125,21 @@ OutilPortrait::~OutilPortrait() {
     // The task waits for its work when it goes: stop it first.
     if (arret) arret->cancel();
     tache.reset();
+}
+
+void OutilPortrait::relier(const HoteOutils& hote, PanneauEdition& panneau) {
+    QWidget* vue = hote.vue;
+    Liens liens;
+    liens.editer = hote.editer;
+    liens.valider = [this](const QString& label) { session().commit(label); };
+    liens.synchronisation = hote.synchronisation;
+    liens.creerMasqueRegion = [vue, choisir = hote.choisirOutil] {
+        if (choisir) choisir(QStringLiteral("masks"));
+        if (vue == nullptr) return;
+        if (auto* creer = vue->findChild<QPushButton*>(QStringLiteral("maskCreateNewBtn"))) creer->click();
+    };
+    liens.infoRelief = [&panneau]() -> QLabel* { return panneau.reglagesDetail.infoRelief; };
+    poserLiens(std::move(liens));
 }
 
 long long memoireResidenteMio() {

@@ -18,6 +18,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/ops/retouch/portrait_analysis.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/tasks/taches.h"
 
@@ -30,6 +31,7 @@ class QWidget;
 namespace vantorel {
 
 class BarreChargement;
+struct PanneauEdition;
 class SliderRow;
 
 namespace ai {
@@ -104,6 +106,10 @@ public:
     ~OutilPortrait() override;
     QString identifiant() const override { return QStringLiteral("portrait"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page: its edit path, commits through the
+    // session, the masks page opened on its new-mask menu, the panel's
+    // micro-contrast face line.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau);
     // The texts keep the develop view's translation context.
     static QString tr(const char* texte, const char* precision = nullptr, int n = -1);
 

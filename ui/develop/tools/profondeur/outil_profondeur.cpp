@@ -32,6 +32,7 @@
 #include "ui/develop/develop_session.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
@@ -85,6 +86,34 @@ OutilProfondeur::OutilProfondeur(const ContexteOutil& contexte, QObject* parent)
 OutilProfondeur::~OutilProfondeur() {
     // The estimation stops; its task waits for it.
     if (arret) arret->demander();
+}
+
+void OutilProfondeur::relier(const HoteOutils& hote, OutilMasques& masques, PanneauEdition& panneau,
+                             std::function<void()> majCreative) {
+    QWidget* vue = hote.vue;
+    Liens liens;
+    liens.hote = vue;
+    liens.ressourcesLiees = hote.ressourcesLiees;
+    liens.terminerConstruction = hote.terminerConstruction;
+    liens.rendre = [this] {
+        if (rendus() != nullptr) rendus()->demanderRendu(session().params(), RaisonRendu::Reglage);
+    };
+    liens.valider = [this](const QString& label) { session().commit(label); };
+    liens.editer = hote.editer;
+    liens.repeindre = [vue] {
+        if (vue != nullptr) vue->update();
+    };
+    liens.majCreative = std::move(majCreative);
+    liens.miniature = [&panneau]() -> QLabel* { return panneau.miniatureProfondeur; };
+    liens.synchronisation = hote.synchronisation;
+    liens.pointNormalise = [&masques](const QPointF& p) { return masques.pointNormaliseMasques(p); };
+    liens.imageAffichee = [this] { return rendus() != nullptr ? rendus()->image() : QImage(); };
+    liens.ajouterMasque = [&masques, vue](const QString& nom, const engine::ops::RasterMaskData& raster) {
+        masques.ajouterMasqueRaster(nom, raster, false);
+        masques.majRepliReglagesMasque();
+        if (vue != nullptr) vue->update();
+    };
+    poserLiens(std::move(liens));
 }
 
 bool& OutilProfondeur::synchro() { return liens_.synchronisation ? liens_.synchronisation() : synchronisation_; }

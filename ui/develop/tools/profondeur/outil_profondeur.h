@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ai/estimateur_profondeur.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/tasks/taches.h"
 
@@ -40,6 +41,8 @@ class CatalogResources;
 }
 
 class AttenteRonde;
+class OutilMasques;
+struct PanneauEdition;
 class BarreChargement;
 class ModelInstaller;
 class SliderRow;
@@ -138,6 +141,11 @@ public:
     ~OutilProfondeur() override;
     QString identifiant() const override { return QStringLiteral("depth"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page: its edit path and deferred build, a
+    // render through the scheduler, commits through the session, the masks
+    // tool's frame and raster masks, the panel's depth thumbnail;
+    // `majCreative` refreshes the creative depth blocks.
+    void relier(const HoteOutils& hote, OutilMasques& masques, PanneauEdition& panneau, std::function<void()> majCreative);
     // The texts keep the develop view's translation context.
     static QString tr(const char* texte, const char* precision = nullptr, int n = -1);
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 
 class QCheckBox;
@@ -32,7 +33,11 @@ struct LocalMask;
 }
 
 class ColorWheel;
+class OutilMasques;
 class OutilProfondeur;
+class OutilRecadrage;
+class OutilSelectionsIA;
+struct PanneauEdition;
 class PaveLumiere;
 class RangeeIA;
 class SegmentOnglet;
@@ -69,6 +74,11 @@ public:
     ~OutilProfondeurCreative() override;
     QString identifiant() const override { return QStringLiteral("creative-depth"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page: its edit path, commits through the
+    // session, the masks tool's frame and selected mask, the AI zones, the
+    // panel's effects tab and the crop mode.
+    void relier(const HoteOutils& hote, OutilMasques& masques, OutilSelectionsIA& selections, OutilRecadrage& recadrage,
+                PanneauEdition& panneau);
     // The texts keep the develop view's translation context.
     static QString tr(const char* texte, const char* precision = nullptr, int n = -1);
 

@@ -26,6 +26,12 @@
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 #include "ui/develop/tools/profondeur/pave_lumiere.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/selections_ia/onglet_ia.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
@@ -64,6 +70,27 @@ OutilProfondeurCreative::OutilProfondeurCreative(const ContexteOutil& contexte, 
     : OutilDeveloppement(contexte, parent), profondeur_(profondeur) {}
 
 OutilProfondeurCreative::~OutilProfondeurCreative() = default;
+
+void OutilProfondeurCreative::relier(const HoteOutils& hote, OutilMasques& masques, OutilSelectionsIA& selections,
+                                     OutilRecadrage& recadrage, PanneauEdition& panneau) {
+    Liens liens;
+    liens.hote = hote.vue;
+    liens.editer = hote.editer;
+    liens.valider = [this](const QString& label) { session().commit(label); };
+    liens.synchronisation = hote.synchronisation;
+    liens.pointNormalise = [&masques](const QPointF& p) { return masques.pointNormaliseMasques(p); };
+    liens.imageAffichee = [this] { return rendus() != nullptr ? rendus()->image() : QImage(); };
+    liens.masqueSelectionne = [&masques] { return masques.masqueSelectionne(); };
+    liens.pulserChampMasque = [&masques] { masques.pulseMaskField(); };
+    liens.majAideMasque = [&masques](bool carte) { masques.majAideAtmosphereMasque(carte); };
+    liens.majZones = [&selections] { selections.majZonesCurseurs(); };
+    liens.ongletEffets = [&panneau] {
+        const OngletIA* onglet = panneau.onglets.ongletIA;
+        return onglet != nullptr && onglet->actif();
+    };
+    liens.recadrageActif = [&recadrage] { return recadrage.actif(); };
+    poserLiens(std::move(liens));
+}
 
 QString OutilProfondeurCreative::tr(const char* texte, const char* precision, int n) {
     return QCoreApplication::translate("vantorel::DevelopView", texte, precision, n);

@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "ai/segmenteur.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/develop/tools/selections_ia/zones_ia.h"
 
@@ -100,6 +101,11 @@ public:
         std::function<void(const QPointF&)> detourerAuPoint;
     };
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page: its widget (repainted on
+    // repeindre), overlays, deferred build and cursor rules, the masks,
+    // depth, landscape, crop, heal and cut-out tools; commits go through the
+    // session.
+    void relier(const HoteOutils& hote);
 
     // The armed click designation on the canvas: a left press (outside crop
     // and heal mode) designates, adding the point, or removing it with Alt;
