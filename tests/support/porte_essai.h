@@ -36,23 +36,14 @@ public:
         }
         cv_.notify_all();
     }
-    // Lets `n` works through a closed gate, the others still wait.
-    void laisserPasser(int n = 1) {
-        {
-            std::lock_guard<std::mutex> l(m_);
-            laissez_ += n;
-        }
-        cv_.notify_all();
-    }
-    // On the double's thread: waits until the gate opens or lets it through;
-    // false when `borne` ran out first.
+    // On the double's thread: waits until the gate opens; false when
+    // `borne` ran out first.
     bool passer(std::chrono::milliseconds borne = std::chrono::seconds(30)) {
         std::unique_lock<std::mutex> l(m_);
         ++arrivees_;
         ++enAttente_;
         cv_.notify_all();
-        const bool ok = cv_.wait_for(l, borne, [this] { return ouverte_ || laissez_ > 0; });
-        if (!ouverte_ && laissez_ > 0) --laissez_;
+        const bool ok = cv_.wait_for(l, borne, [this] { return ouverte_; });
         --enAttente_;
         cv_.notify_all();
         return ok;
@@ -77,7 +68,6 @@ private:
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
     bool ouverte_;
-    int laissez_ = 0;
     int arrivees_ = 0;
     int enAttente_ = 0;
 };
