@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "engine/compute/echantillons_octets.h"
+#include "engine/compute/etapes_pool.h"
 #include "engine/compute/partage_distance.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/tone_color/white_balance.h"
@@ -167,21 +168,27 @@ const std::vector<uint8_t>& tableColonnes() {
 // Sorts n points into the grid by their cells (any cell gives the same
 // searches: the bounds are those of the points). The points before
 // `moitie` and those from it, counted apart in comptes0 and comptes1 (one
-// count a cell, kHors + 1 of them), are placed side by side on the pool.
-void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std::size_t moitie,
-                    const uint32_t* comptes0, const uint32_t* comptes1, Grille& g) {
-    g.pts.resize(n);
+// count a cell, kHors + 1 of them), are placed side by side: first the
+// cells' runs, then each half's placing (placerGrille, parts 0 and 1), then
+// the cut of the cells in two runs of about as many points (couperGrille),
+// then each run's bounds and sums (bornesGrille, parts 0 and 1).
+struct PlacementGrille {
+    const Point* q = nullptr;
+    const uint16_t* cellule = nullptr;
+    std::size_t n = 0, moitie = 0, coupe = 0;
+    uint32_t* debuts[2] = {nullptr, nullptr};  // kHors + 1 slots each
+};
+
+void commencerGrille(const uint32_t* comptes0, const uint32_t* comptes1, PlacementGrille& pl, Grille& g) {
+    g.pts.resize(pl.n);
     g.cellules.clear();
-    g.celluleDe = cellule;
+    g.celluleDe = pl.cellule;
     g.debutCellule.resize(kHors + 1);
-    thread_local std::vector<uint32_t> debut0, debut1;
-    debut0.resize(kHors + 1);
-    debut1.resize(kHors + 1);
     uint32_t cumul = 0;
     for (uint32_t c = 0; c <= kHors; ++c) {
-        debut0[c] = cumul;
+        pl.debuts[0][c] = cumul;
         g.debutCellule[c] = cumul;
-        debut1[c] = cumul + comptes0[c];
+        pl.debuts[1][c] = cumul + comptes0[c];
         const uint32_t fin = cumul + comptes0[c] + comptes1[c];
         if (fin > cumul && c < kHors)
             g.cellules.push_back({std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -189,44 +196,66 @@ void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std:
                                   cumul, fin, 0.0, 0.0});
         cumul = fin;
     }
-    g.debutHors = debut0[kHors];
+    g.debutHors = pl.debuts[0][kHors];
+}
+
+void placerGrille(int moitieCourante, const PlacementGrille& pl, Grille& g) {
     Point* const pts = g.pts.data();
-    uint32_t* const debuts[2] = {debut0.data(), debut1.data()};  // this thread's, for the pool's
-    engine::parallelForRows(2, [&](int premier, int dernier) {
-        for (int moitieCourante = premier; moitieCourante < dernier; ++moitieCourante) {
-            uint32_t* const debut = debuts[moitieCourante];
-            const std::size_t i0 = moitieCourante == 0 ? 0 : moitie, i1 = moitieCourante == 0 ? moitie : n;
-            for (std::size_t i = i0; i < i1; ++i) {
-                const uint32_t j = debut[cellule[i]]++;
-                pts[j] = q[i];
-            }
+    uint32_t* const debut = pl.debuts[moitieCourante];
+    const std::size_t i0 = moitieCourante == 0 ? 0 : pl.moitie, i1 = moitieCourante == 0 ? pl.moitie : pl.n;
+    for (std::size_t i = i0; i < i1; ++i) {
+        const uint32_t j = debut[pl.cellule[i]]++;
+        pts[j] = pl.q[i];
+    }
+}
+
+void couperGrille(PlacementGrille& pl, const Grille& g) {
+    const std::size_t n = pl.n;
+    pl.coupe = std::size_t(std::partition_point(g.cellules.begin(), g.cellules.end(),
+                                                [n](const Grille::Cellule& c) { return c.debut < n / 2; }) -
+                           g.cellules.begin());
+}
+
+void bornesGrille(int part, const PlacementGrille& pl, Grille& g) {
+    const Point* const pts = g.pts.data();
+    const std::size_t c0 = part == 0 ? 0 : pl.coupe, c1 = part == 0 ? pl.coupe : g.cellules.size();
+    for (std::size_t ci = c0; ci < c1; ++ci) {
+        Grille::Cellule& c = g.cellules[ci];
+        float x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1;
+        double sx = 0, sy = 0;
+        for (uint32_t j = c.debut; j < c.fin; ++j) {
+            const Point& p = pts[j];
+            x0 = std::min(x0, p[0]);
+            x1 = std::max(x1, p[0]);
+            y0 = std::min(y0, p[1]);
+            y1 = std::max(y1, p[1]);
+            sx += p[0];
+            sy += p[1];
         }
+        c = {x0, x1, y0, y1, c.debut, c.fin, sx, sy};
+    }
+}
+
+// The same on the pool.
+void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std::size_t moitie,
+                    const uint32_t* comptes0, const uint32_t* comptes1, Grille& g) {
+    thread_local std::vector<uint32_t> debut0, debut1;
+    debut0.resize(kHors + 1);
+    debut1.resize(kHors + 1);
+    PlacementGrille pl;
+    pl.q = q;
+    pl.cellule = cellule;
+    pl.n = n;
+    pl.moitie = moitie;
+    pl.debuts[0] = debut0.data();  // this thread's, for the pool's
+    pl.debuts[1] = debut1.data();
+    commencerGrille(comptes0, comptes1, pl, g);
+    engine::parallelForRows(2, [&](int premier, int dernier) {
+        for (int m = premier; m < dernier; ++m) placerGrille(m, pl, g);
     });
-    // Each cell's bounds and sums, the cells cut in two runs of about as
-    // many points.
-    const std::size_t coupe = std::size_t(
-        std::partition_point(g.cellules.begin(), g.cellules.end(),
-                             [n](const Grille::Cellule& c) { return c.debut < n / 2; }) -
-        g.cellules.begin());
+    couperGrille(pl, g);
     engine::parallelForRows(2, [&](int premier, int dernier) {
-        for (int part = premier; part < dernier; ++part) {
-            const std::size_t c0 = part == 0 ? 0 : coupe, c1 = part == 0 ? coupe : g.cellules.size();
-            for (std::size_t ci = c0; ci < c1; ++ci) {
-                Grille::Cellule& c = g.cellules[ci];
-                float x0 = c.x0, x1 = c.x1, y0 = c.y0, y1 = c.y1;
-                double sx = 0, sy = 0;
-                for (uint32_t j = c.debut; j < c.fin; ++j) {
-                    const Point& p = pts[j];
-                    x0 = std::min(x0, p[0]);
-                    x1 = std::max(x1, p[0]);
-                    y0 = std::min(y0, p[1]);
-                    y1 = std::max(y1, p[1]);
-                    sx += p[0];
-                    sy += p[1];
-                }
-                c = {x0, x1, y0, y1, c.debut, c.fin, sx, sy};
-            }
-        }
+        for (int part = premier; part < dernier; ++part) bornesGrille(part, pl, g);
     });
 }
 
@@ -543,10 +572,11 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     // First, by rows on the pool, each sample's chroma point, whether it is
     // kept and its cell, and the counts: integers, in any order.
     std::mutex verrouComptes;
-    {
-        std::array<float, 2>* const pts = points.data();
-        const int colonneDroite = (demiL + pas - 1) / pas;  // the first sample column of the right half
-        engine::parallelForRows(int(rangees), [&](int debut, int fin) {
+    std::array<float, 2>* const ptsEchantillons = points.data();
+    const int colonneDroite = (demiL + pas - 1) / pas;  // the first sample column of the right half
+    const auto echantillonner = [&](int debut, int fin) {
+        std::array<float, 2>* const pts = ptsEchantillons;
+        {
             std::array<uint32_t, kBinsHistogramme> histogramme{};
             std::size_t noirs = 0, blancs = 0, satures = 0, moyens = 0;
             std::array<std::size_t, 4> quartN{};
@@ -580,8 +610,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
             tons.satures += satures;
             tons.moyens += moyens;
             for (std::size_t q = 0; q < 4; ++q) tons.quartN[q] += quartN[q];
-        });
-    }
+        }
+    };
     tons.echantillons = colonnes * rangees;
 
     // Then two walks side by side, the tones' sums and the cells, each
@@ -682,13 +712,70 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         couleurs.cellules = cellules;
         couleurs.nPoints = nPoints;
     };
-    engine::parallelForRows(2, [&](int debut, int fin) {
-        for (int i = debut; i < fin; ++i) {
-            if (i == 0)
-                marcheTons();
-            else
-                marcheCouleurs();
-        }
+    // Then the cast's grid and its two searches from the origin and from
+    // the points' mean. Every stage on the pool in one call: its threads
+    // are woken once.
+    thread_local Grille grilleDuFil;
+    Grille& grille = grilleDuFil;  // this thread's, for the pool's
+    thread_local std::vector<uint32_t> debutGrille0, debutGrille1;
+    debutGrille0.resize(kHors + 1);
+    debutGrille1.resize(kHors + 1);
+    PlacementGrille placement;
+    placement.debuts[0] = debutGrille0.data();  // this thread's, for the pool's
+    placement.debuts[1] = debutGrille1.data();
+    CentreDominante depuisOrigine, depuisMoyenne;
+    double mx = 0, my = 0;
+    const auto dominante = [&] { return couleurs.nPoints >= kPointsMinimum; };
+    const int partiesLignes = std::min(8, int(rangees));
+    engine::executerEtapes({
+        {partiesLignes,
+         [&](int p) {
+             echantillonner(int(rangees * std::size_t(p) / std::size_t(partiesLignes)),
+                            int(rangees * std::size_t(p + 1) / std::size_t(partiesLignes)));
+         }},
+        {2,
+         [&](int i) {
+             if (i == 0)
+                 marcheTons();
+             else
+                 marcheCouleurs();
+         }},
+        {1,
+         [&](int) {
+             if (!dominante()) return;
+             placement.q = points.data();
+             placement.cellule = celluleGrilleDe;
+             placement.n = couleurs.nPoints;
+             placement.moitie = std::min(moitieGrille, couleurs.nPoints);
+             commencerGrille(comptesGrilleHaut, comptesGrilleBas, placement, grille);
+         }},
+        {2, [&](int m) { if (dominante()) placerGrille(m, placement, grille); }},
+        {1, [&](int) { if (dominante()) couperGrille(placement, grille); }},
+        {2, [&](int part) { if (dominante()) bornesGrille(part, placement, grille); }},
+        {1,
+         [&](int) {
+             if (!dominante()) return;
+             // The points' mean from the cells' sums: the points come from
+             // the byte table, all finite, and their double sums are exact
+             // in any order.
+             for (const Grille::Cellule& c : grille.cellules) {
+                 mx += c.sx;
+                 my += c.sy;
+             }
+             for (std::size_t i = grille.debutHors; i < couleurs.nPoints; ++i) {
+                 mx += grille.pts[i][0];
+                 my += grille.pts[i][1];
+             }
+             mx /= double(couleurs.nPoints);
+             my /= double(couleurs.nPoints);
+         }},
+        {2,
+         [&](int i) {
+             if (!dominante()) return;
+             (i == 0 ? depuisOrigine : depuisMoyenne) =
+                 chercherCentre(grille, couleurs.nPoints,
+                                i == 0 ? std::array<double, 2>{0.0, 0.0} : std::array<double, 2>{mx, my});
+         }},
     });
     const std::array<uint32_t, kBinsHistogramme>& histogramme = tons.histogramme;
     const std::size_t echantillons = tons.echantillons, noirs = tons.noirs, blancs = tons.blancs,
@@ -730,32 +817,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         if (quartN[q] > 0) s.quadrantLogRedBlue[q] = log2Rapport(quartR[q] / double(quartN[q]), quartB[q] / double(quartN[q]));
 
     if (nPoints >= kPointsMinimum) {
-        // The two searches share the grid and run side by side on the
-        // engine's pool.
-        thread_local Grille grille;
-        preparerGrille(points.data(), celluleGrilleDe, nPoints, std::min(moitieGrille, nPoints), comptesGrilleHaut,
-                       comptesGrilleBas, grille);
-        // The points' mean from the cells' sums: the points come from the
-        // byte table, all finite, and their double sums are exact in any
-        // order.
-        double mx = 0, my = 0;
-        for (const Grille::Cellule& c : grille.cellules) {
-            mx += c.sx;
-            my += c.sy;
-        }
-        for (std::size_t i = grille.debutHors; i < nPoints; ++i) {
-            mx += grille.pts[i][0];
-            my += grille.pts[i][1];
-        }
-        mx /= double(nPoints);
-        my /= double(nPoints);
-        CentreDominante depuisOrigine, depuisMoyenne;
-        const Grille& gr = grille;
-        engine::parallelForRows(2, [&](int debut, int fin) {
-            for (int i = debut; i < fin; ++i)
-                (i == 0 ? depuisOrigine : depuisMoyenne) =
-                    chercherCentre(gr, nPoints, i == 0 ? std::array<double, 2>{0.0, 0.0} : std::array<double, 2>{mx, my});
-        });
         const CentreDominante& c = depuisMoyenne.densite > depuisOrigine.densite ? depuisMoyenne : depuisOrigine;
         s.castLogRG = c.x;
         s.castLogBG = c.y;

@@ -29,11 +29,14 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -503,6 +506,69 @@ TEST_F(AutoEditWorkerTest, TheStatisticsPreviewFitsIn1024AndCallsTheReadHookOnce
     engine::DevelopParams p;
     EXPECT_FALSE(AutoEditWorker::modeAutoPourPhoto(chemin, 100, 50, profil, &p, nullptr));
     EXPECT_TRUE(lus.isEmpty());
+}
+
+// FNV-1a of bytes, added to h.
+uint64_t fnv(uint64_t h, const void* donnees, std::size_t n) {
+    const auto* o = static_cast<const unsigned char*>(donnees);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ o[i]) * 0x100000001b3ull;
+    return h;
+}
+
+// Every field of the statistics, the cells included, bit for bit.
+uint64_t empreinteStats(const autoedit::ImageStats& s) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto ajouter = [&](const auto& v) { h = fnv(h, &v, sizeof v); };
+    for (const double v : s.logLumaPercentiles) ajouter(v);
+    for (const double v : {s.meanSaturation, s.logRedBlue, s.logGreenMagenta, s.blackFraction, s.whiteFraction})
+        ajouter(v);
+    for (const double v : s.quadrantLogRedBlue) ajouter(v);
+    for (const double v : {s.castLogRG, s.castLogBG, s.castDensity, s.castCoherence}) ajouter(v);
+    for (const autoedit::StatsCell& c : s.cells)
+        for (const float v : {c.luma, c.linR, c.linG, c.linB}) ajouter(v);
+    for (const autoedit::StatsCell& c : s.cells) ajouter(c.count);
+    const uint8_t drapeaux = uint8_t((s.hasCast ? 1 : 0) | (s.valid ? 2 : 0));
+    ajouter(drapeaux);
+    return h;
+}
+
+TEST_F(AutoEditWorkerTest, TheStatisticsOfRealPreviewsKeepTheirBits) {
+    // The previews of four camera JPEGs and their statistics, pinned: the
+    // Auto settings follow every bit of them. The preview's own print tells a
+    // decoder's change from the measure's.
+    struct Cas {
+        const char* photo;
+        uint64_t apercu, stats;
+    };
+    const Cas cas[] = {
+        {"Canon_EOS5D-MIII__K6A7944.JPG", 0x2a5312713e1dbf1ull, 0xc14730f5d67388d7ull},
+        {"Nikon_D90_DSC_0010.JPG", 0x17a2af6764bbd39dull, 0xeb3fda6eb1df2a4aull},
+        {"Olympus_C-5050_PB180005.JPG", 0xad4ecc7c3c3b780bull, 0xcf3e0d434960a12dull},
+        {"Pentax_xist_DL_IMGP6675.JPG", 0xd7e0cb9ae505123aull, 0x4f115fe88ae3f439ull},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.photo);
+        const fs::path photo = kDonnees / "jpeg" / c.photo;
+        if (!fs::exists(photo)) GTEST_SKIP() << "test photo absent: " << photo;
+        const QImage apercu = AutoEditWorker::previewForStats(q(photo)).convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(std::max(apercu.width(), apercu.height()), 1024);
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (int y = 0; y < apercu.height(); ++y) h = fnv(h, apercu.constScanLine(y), std::size_t(apercu.width()) * 3);
+        if (h != c.apercu) {
+            ADD_FAILURE() << "the preview itself changed: " << std::hex << "0x" << h;
+            continue;
+        }
+        const autoedit::ImageStats s = AutoEditWorker::statsOf(apercu);
+        ASSERT_TRUE(s.valid);
+        EXPECT_EQ(empreinteStats(s), c.stats) << std::hex << "0x" << empreinteStats(s);
+        // The same pixels with rows 16 bytes further apart measure the same.
+        const std::size_t ligne = std::size_t(apercu.width()) * 3, pas = ligne + 16;
+        std::vector<uchar> espace(pas * std::size_t(apercu.height()), 0xa5);
+        for (int y = 0; y < apercu.height(); ++y)
+            std::memcpy(espace.data() + std::size_t(y) * pas, apercu.constScanLine(y), ligne);
+        const QImage espacee(espace.data(), apercu.width(), apercu.height(), qsizetype(pas), QImage::Format_RGB888);
+        EXPECT_EQ(empreinteStats(AutoEditWorker::statsOf(espacee)), c.stats);
+    }
 }
 
 TEST_F(AutoEditWorkerTest, ARawWithoutPreviewGivesItsNeutralRenderOfBlockMeans) {
