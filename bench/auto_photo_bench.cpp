@@ -72,7 +72,8 @@ void BM_AutoSurApercu1024(benchmark::State& state) {
         state.SkipWithError("photo absente");
         return;
     }
-    const ImageBuffer base = engine::makeDragPreviewBase(*image, 1024);
+    // A base of 1024 px on its long side (halvings alone stop at 750 px for 6000).
+    const ImageBuffer base = engine::reduireAuGrandCote(*image, 1024);
     const ReglagesAuto reglages;
     for (auto _ : state) {
         engine::DevelopParams p;
