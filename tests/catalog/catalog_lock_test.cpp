@@ -25,6 +25,7 @@
 #include "catalog/catalog.h"
 #include "tests/catalog/catalog_test_access.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/attente_sqlite_comptee.h"
 #include "tests/support/chemin_construction.h"
 
 extern char** environ;
@@ -286,13 +287,13 @@ TEST(CatalogBusy, EveryConnectionWaitsForALockHeldElsewhere) {
     EXPECT_TRUE(id) << erreurEcrivain;
 
     ASSERT_TRUE(tiers.exec("BEGIN IMMEDIATE;", &erreur)) << erreur;
-    const Clock::time_point t0 = Clock::now();
+    // The whole time-out asked of SQLite, counted rather than slept.
+    testsupport::AttenteSqliteComptee sommeils;
     PhotoRecord r;
     r.file_path = "/photos/refusee.jpg";
     r.file_name = "refusee.jpg";
     EXPECT_FALSE(c->addPhoto(r, &erreur));
-    const double attenteMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    EXPECT_GE(attenteMs, Catalog::kBusyTimeoutMs - 100.0);
+    EXPECT_GE(sommeils.demandeMs(), Catalog::kBusyTimeoutMs - 100.0);
     EXPECT_NE(erreur.find("database is locked"), std::string::npos) << erreur;
     tiers.exec("ROLLBACK;");
 }

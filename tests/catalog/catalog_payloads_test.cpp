@@ -6,6 +6,7 @@
 #include "catalog/resources/resource_files.h"
 #include "tests/catalog/catalog_test_access.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/attente_sqlite_comptee.h"
 
 namespace vantorel {
 namespace {
@@ -208,6 +209,8 @@ TEST_F(CatalogPayloads, VacuumKeepsWhatIsStillReferenced) {
 }
 
 TEST_F(CatalogPayloads, VacuumFailsAtOnceWhileAnotherConnectionWrites) {
+    // SQLite's busy time-out counted rather than slept.
+    testsupport::AttenteSqliteComptee attente;
     ASSERT_NE(cat->externaliserParams(payloadPixelsText(syntheticBase64(4096, 13))), "");
     RawDb other(path);
     ASSERT_TRUE(other.exec("BEGIN IMMEDIATE;"));

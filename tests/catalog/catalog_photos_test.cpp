@@ -17,6 +17,7 @@
 #include "catalog/resources/resource_files.h"
 #include "tests/catalog/catalog_test_access.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/attente_sqlite_comptee.h"
 
 namespace vantorel {
 namespace {
@@ -213,6 +214,8 @@ TEST_F(CatalogPhotos, BatchReportsEachRecordAndCommitsTheGoodOnes) {
 }
 
 TEST_F(CatalogPhotos, BatchThatCannotBeginOrCommitStoresNothingAndSaysSo) {
+    // SQLite's busy time-out counted rather than slept.
+    testsupport::AttenteSqliteComptee attente;
     {
         RawDb other(path);
         ASSERT_TRUE(other.exec("BEGIN IMMEDIATE;"));

@@ -13,6 +13,7 @@
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/attente_sqlite_comptee.h"
 
 namespace vantorel {
 namespace {
@@ -318,6 +319,8 @@ TEST(CatalogRepair, TransactionsStillInTheWalAreCopied) {
 }
 
 TEST(CatalogRepair, LockedSourceFallsBackToTheFileAsItStands) {
+    // SQLite's busy time-out counted rather than slept.
+    testsupport::AttenteSqliteComptee attente;
     TempDir dir;
     const std::string old = dir.file("verrouille.vtcat");
     ASSERT_TRUE(testsupport::createCatalogAtVersion(old, Catalog::kSchemaVersion, nullptr));

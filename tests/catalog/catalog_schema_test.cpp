@@ -9,6 +9,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/catalog/catalog_test_access.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/attente_sqlite_comptee.h"
 
 namespace vantorel {
 namespace {
@@ -316,6 +317,8 @@ TEST(CatalogSchema, NewerFileOpensWithoutMigrating) {
 }
 
 TEST(CatalogSchema, BusyWriterMakesMigrationFailAtOnce) {
+    // SQLite's busy time-out counted rather than slept.
+    testsupport::AttenteSqliteComptee attente;
     TempDir dir;
     const std::string path = dir.file("v12.vtcat");
     ASSERT_TRUE(testsupport::createCatalogAtVersion(path, 12, nullptr));

@@ -12,6 +12,7 @@
 #include "catalog/catalog.h"
 #include "tests/catalog/catalog_test_access.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/attente_sqlite_comptee.h"
 
 namespace vantorel {
 namespace {
@@ -427,6 +428,8 @@ TEST_F(CatalogSessionMerge, FailedMergeWritesNothing) {
 }
 
 TEST_F(CatalogSessionMerge, RefusalsLeaveTheReportEmpty) {
+    // SQLite's busy time-out counted rather than slept.
+    testsupport::AttenteSqliteComptee attente;
     shoot("a.NEF", "2024-06-01T14:00:00");
     struct Case {
         const char* name;

@@ -275,13 +275,15 @@ TEST(PrintRender, TheExportRendersAtTheAskedLongEdge) {
 
 // The picture handed over in memory is the one the PNG file gives back.
 TEST(PrintRender, InMemoryRoadGivesThePngRoadsPixels) {
+    // A 4 MP JPEG: the two roads part on what they do, not on the size.
+    const QString jpeg = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Pentax_xist_DL_IMGP6675.JPG");
     QStringList fichiers;
-    if (QFileInfo::exists(kJpeg)) fichiers << kJpeg;
+    if (QFileInfo::exists(jpeg)) fichiers << jpeg;
     QTemporaryDir dossier;
 #ifdef ARL_MAKE_DNG
     const QString dng = dossier.filePath("photo.dng");
-    if (QFileInfo::exists(kJpeg) &&
-        lancer(vantorel::testsupport::cheminConstruitQt(ARL_MAKE_DNG), {"--size", "1200x800", kJpeg, dng}).code == 0)
+    if (QFileInfo::exists(jpeg) &&
+        lancer(vantorel::testsupport::cheminConstruitQt(ARL_MAKE_DNG), {"--size", "1200x800", jpeg, dng}).code == 0)
         fichiers << dng;
 #endif
     const QString rawCrw = QStringLiteral(ARL_TESTDATA_DIR "/raw/Canon_PowerShot_G2_CRW_0305.CRW");

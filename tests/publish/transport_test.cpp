@@ -257,7 +257,8 @@ TEST_F(FtpsTransport, AMissingFolderIsToBeCreatedAndAClosedOneRefused) {
     }
 }
 
-TEST_F(FtpsTransport, AServerAwayThreeSecondsIsWaitedForTwiceThenReached) {
+// Delays of 1 s then 2 s (the default is 2 s then 4 s): the doubling shows alike.
+TEST_F(FtpsTransport, AServerAwayASecondAndAHalfIsWaitedForTwiceThenReached) {
     const QList<FileToUpload> files = makeTree(local.path(), QString(), 4, 1000);
     std::atomic<bool> restarted{false};
     std::atomic<qint64> stoppedAt{0};
@@ -270,18 +271,19 @@ TEST_F(FtpsTransport, AServerAwayThreeSecondsIsWaitedForTwiceThenReached) {
         server.stop();
         stoppedAt = msSince(start);
         restarter = std::thread([&] {
-            while (msSince(start) < stoppedAt + 3000) std::this_thread::yield();
+            while (msSince(start) < stoppedAt + 1500) std::this_thread::yield();
             restarted = server.restart();
             server.handTo(mainThread);
         });
-    }, nullptr, &error, {3, 2000});
+    }, nullptr, &error, {3, 1000});
     const qint64 end = msSince(start);
     if (restarter.joinable()) restarter.join();
     ASSERT_TRUE(restarted) << qPrintable(server.skipReason);
     EXPECT_TRUE(ok) << qPrintable(error);
-    // Refused at once, then after 2000 ms, reached after 2000 + 4000 ms.
-    EXPECT_GE(end - stoppedAt, 6000);
-    EXPECT_LT(end - stoppedAt, 8000);
+    // Refused at once, then after 1000 ms, reached after 1000 + 2000 ms
+    // (and some 600 ms of connections).
+    EXPECT_GE(end - stoppedAt, 3000);
+    EXPECT_LT(end - stoppedAt, 4500);
     expectArrived(files, server.root(), QString());
 }
 

@@ -252,8 +252,9 @@ bool tempsDeLaGarde(qint64 pid, std::uint64_t* ns, std::uint64_t* tours) {
 
 }  // namespace service_preparation_test
 
-// The figure of the guard's cost: its processor time over 50 of its turns
-// (one every 100 ms) of a child that waits without end.
+// The figure of the guard's cost: its processor time over 20 of its turns
+// (one every 100 ms) of a child that waits without end (the time a turn
+// takes is the kernel's count, the same over 20 turns as over more).
 TEST(ServicePreparation, TheGuardCostsLittleOfACore) {
     applicationPreparation();
     QTemporaryDir d;
@@ -263,7 +264,7 @@ TEST(ServicePreparation, TheGuardCostsLittleOfACore) {
     ASSERT_TRUE(p.waitForStarted());
     std::uint64_t ns0 = 0, tours0 = 0, ns = 0, tours = 0;
     QTRY_VERIFY(service_preparation_test::tempsDeLaGarde(p.processId(), &ns0, &tours0));
-    QTRY_VERIFY_WITH_TIMEOUT(service_preparation_test::tempsDeLaGarde(p.processId(), &ns, &tours) && tours >= tours0 + 50,
+    QTRY_VERIFY_WITH_TIMEOUT(service_preparation_test::tempsDeLaGarde(p.processId(), &ns, &tours) && tours >= tours0 + 20,
                              20000);
     p.kill();
     p.waitForFinished();

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include "tests/auto/tri/tri_test_support.h"
+#include "tests/support/attente_sqlite_comptee.h"
 
 
 namespace vantorel::tri {
@@ -235,6 +236,8 @@ TEST_F(MagasinTriTest, ClosedStoreGivesNothing) {
 }
 
 TEST_F(MagasinTriTest, BusyPastTheTimeoutReturnsFalse) {
+    // SQLite's busy time-out counted rather than slept.
+    testsupport::AttenteSqliteComptee attente;
     MagasinTri m;
     ASSERT_TRUE(m.ouvrir(chemin()));
     sqlite3* verrou = nullptr;

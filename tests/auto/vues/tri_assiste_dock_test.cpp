@@ -32,6 +32,7 @@
 #include "people/indexation.h"
 #include "tests/auto/vues/tri_vues_support.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/attente_sqlite_comptee.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
 #include "tests/support/attente_gtest.h"
@@ -397,6 +398,8 @@ TEST_F(TriAssisteDockTest, RejectCheckedTextsAndPartialAndRefusedUndo) {
 }
 
 TEST_F(TriAssisteDockTest, KeepIsRecordedOrRefusedWhenTheStoreIsLocked) {
+    // SQLite's busy time-out counted rather than slept.
+    testsupport::AttenteSqliteComptee attente;
     CatalogueEssai c({"a.jpg", "b.jpg", "c.jpg", "f1.jpg", "f2.jpg"});
     auto dock = dockSur(c);
     dock->setChargeur(chargeurNettetes({{"f1.jpg", 0.1}, {"f2.jpg", 0.1}}));

@@ -51,6 +51,7 @@ struct CacheDouble {
     std::condition_variable reveil;
     bool libere = false;
     int enCours = 0, plusEnCours = 0, commences = 0, finis = 0;
+    std::chrono::milliseconds tenue{5000};  // how long a slow preview is held unless released
     std::string vignetteRendue;  // the file served as rendered thumbnail
 
     ImageRgb servir(const std::string& chemin) {
@@ -58,7 +59,7 @@ struct CacheDouble {
             std::unique_lock<std::mutex> l(verrou);
             ++commences;
             plusEnCours = std::max(plusEnCours, ++enCours);
-            reveil.wait_for(l, std::chrono::seconds(5), [this] { return libere; });
+            reveil.wait_for(l, tenue, [this] { return libere; });
             --enCours;
             ++finis;
         }
@@ -347,6 +348,9 @@ TEST_F(DuplicateDialogTest, ClosingWaitsForTheTwoRunningPreviewsAndDropsTheQueue
             ++id;
             g.photos.push_back(dialoguePhoto(id, QStringLiteral("/photos/lent-%1.jpg").arg(id)));
         }
+    // Held a second, never released: a destructor that does not wait for
+    // them finds them still running.
+    cache.tenue = std::chrono::milliseconds(1000);
     auto* dialogue = new DuplicateDialog(nullptr, std::move(groupes));
     QTRY_VERIFY_WITH_TIMEOUT(cache.lire(&CacheDouble::commences) == 2, 10000);
     // Neither released nor done: the destructor must wait for both.
