@@ -437,10 +437,6 @@ public:
     void leaveHealMode();
     void ouvrirCorrecteur();
 
-private:
-    void relierOperationsCorrecteur();
-
-public:
     void leaveAnnotMode(bool enregistrer);
     void saveAnnotations();
 

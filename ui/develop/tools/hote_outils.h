@@ -66,6 +66,8 @@ struct HoteOutils {
     std::function<bool(const QPointF&, double* x, double* y)> pointBase;
     // A compute button shown busy (disabled, turning ring) or idle again.
     std::function<void(QPushButton*, bool occupe)> marquerCalcul;
+    // The before image is shown instead of the render.
+    std::function<bool()> montreAvant;
     // The canvas's zoom and pan, and the overlays laid over the photo.
     ZoomToile* zoom = nullptr;
     CalquesDeveloppement* calques = nullptr;
