@@ -448,10 +448,6 @@ public:
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;
 
-private:
-    void lierOutilRecadrage();
-
-public:
     // ---- Presets (the tool does the work). Whole settings applied as one
     // committed step under `libelle`; false, nothing stored, without a photo
     // or when the catalogue refuses writes.

@@ -237,7 +237,7 @@ void DevelopView::construireOutilsRetouche() {
         if (!actif) rendus_->revisions().minimale = rendus_->revisions().demandee;
         emit zoomChange();
     });
-    lierOutilRecadrage();
+    recadrage_->relier(hoteOutils());
     connect(recadrage_, &OutilRecadrage::outilsDesarmes, this, [this](bool regle) {
         if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRedresserBtn")); regle && b != nullptr)
             b->setChecked(false);
@@ -426,21 +426,6 @@ void DevelopView::toggleMaskMode() { outilsCurseur().basculerMasques(); }
 
 // ==== The crop tool's links, its mode, turns and mirrors, and the image rectangle
 
-void DevelopView::lierOutilRecadrage() {
-    OutilRecadrage::Liens liens;
-    liens.sortir = [this](bool valider) { leaveCropMode(valider); };
-    liens.cadre = [this] { return cadreRecadrage(); };
-    liens.entrer = [this] { enterCropMode(); };
-    liens.synchronisationVue = [this] { return synchronisationControles_; };
-    liens.ressources = [this] { return ressourcesLiees(); };
-    liens.transitionPrete = [this] { terminerTransitionGeometrieSiPrete(); };
-    liens.ratioPixels = [this] { return devicePixelRatioF(); };
-    liens.rectImage = [this](QSize taille) { return imageTargetRect(taille); };
-    liens.largeurVue = [this] { return width(); };
-    recadrage_->poserLiens(std::move(liens));
-    connect(recadrage_, &OutilRecadrage::curseurDemande, this, [this](Qt::CursorShape forme) { setCursor(forme); });
-    connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));
-}
 
 void DevelopView::enterCropMode() { outilsCurseur().entrerRecadrage(); }
 
@@ -506,6 +491,7 @@ HoteOutils DevelopView::hoteOutils() {
     h.reglagesEffectifs = [this] { return effectiveRenderParams(); };
     h.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); };
     h.marquerCalcul = [this](QPushButton* bouton, bool occupe) { marquerBoutonCalcul(bouton, occupe); };
+    h.rectImage = [this](QSize taille) { return imageTargetRect(taille); };
     h.montreAvant = [this] { return montreAvant(); };
     h.zoom = &zoom_;
     h.calques = calques_.get();
