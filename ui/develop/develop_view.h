@@ -8,23 +8,16 @@
 // view: they receive shared copies of their inputs and output slots and the
 // counters they started under; a result whose counters changed is dropped.
 
-#include <QBrush>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
-#include <QSet>
-#include <QSizeF>
 #include <QString>
-#include <QTransform>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,76 +28,41 @@
 #include "catalog/photo_record.h"
 #include "ui/develop/etapes_construction.h"
 #include "ui/develop/tools/outil_developpement.h"
-#include "ui/shell/widgets/calque_bandes.h"
-#include "engine/color/soft_proof.h"
-#include "engine/model/cancel_token.h"
-#include "engine/model/depth_map.h"
 #include "engine/model/develop_params.h"
-#include "engine/render/reglages_effectifs.h"
-#include "engine/model/image_buffer.h"
-#include "engine/ops/effects/match_look.h"
-#include "engine/ops/geometry/flat_field.h"
-#include "engine/ops/tone_color/white_balance.h"
-#include "ai/segmenteur_semantique.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/chargement_toile.h"
 #include "ui/develop/zoom_toile.h"
 #include "ui/develop/develop_session.h"
-#include "ui/develop/develop_view_rendu_outils.h"
-#include "ui/develop/tools/epreuvage/epreuvage.h"
-#include "ui/develop/develop_view_calques.h"
-#include "ui/shell/widgets/ecretage.h"
 #include "ui/develop/rendu_avant.h"
 #include "ui/develop/tools/epreuvage/outil_epreuvage.h"
-#include "ui/tasks/taches.h"
 
-class QAbstractButton;
-class QBoxLayout;
 class QEvent;
 class QAbstractItemModel;
 class QAbstractSlider;
 class QAction;
-class QCheckBox;
-class QHBoxLayout;
-class QLabel;
 class QMenu;
 class QPainter;
-class QProgressBar;
 class QPushButton;
-class QScrollArea;
-class QSlider;
-class QStackedWidget;
-class QTimer;
-class QToolButton;
 class QVBoxLayout;
 
 namespace vantorel {
 
-class BulleInfo;
 class OutilAuto;
 class ElementsPaysage;
 namespace taches {
 class EcrivainCatalogue;
 }
 class CalquesDeveloppement;
-class CarteIA;
 class Catalog;
 class OutilProfondeur;
 class OutilProfondeurCreative;
 class OutilPortrait;
-struct ResultatAnalysePortrait;
-struct ComposanteDefaut;
 class OutilDetourage;
-struct EtatMasquesIA;
-struct EtatModelesIA;
-struct EtatScene;
 class OutilPaysage;
 class OutilAidesAffichage;
 class ConstructionPanneau;
-class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
-class EpreuvageEcran;
 class FilmstripView;
 class OutilAnnotations;
 class OutilsCurseur;
@@ -127,7 +85,6 @@ class OutilPointage;
 class OutilRecadrage;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
-class HistogramPanel;
 class IndicateurChargement;
 class RenderScheduler;
 struct VerdictApercu;
@@ -140,19 +97,9 @@ struct HoteOutils;
 namespace toile {
 struct EtatAide;
 }
-namespace engine {
-struct ImageF32;
-}
 
 namespace resources {
 class CatalogResources;
-}
-namespace ai {
-class EstimateurProfondeur;
-class Detoureur;
-class ImageEncodee;
-class DetecteurVisage;
-class Segmenteur;
 }
 
 // The preference of the blurred window background ("apparence/fondFlouRetouche").
@@ -490,10 +437,6 @@ public:
     void leaveHealMode();
     void ouvrirCorrecteur();
 
-private:
-    void relierOperationsCorrecteur();
-
-public:
     void leaveAnnotMode(bool enregistrer);
     void saveAnnotations();
 
@@ -504,14 +447,6 @@ public:
     // ---- Crop frame: the canvas mappings
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;
-
-private:
-    void lierOutilRecadrage();
-
-private:
-    // This paint drew the image veiled already.
-
-public:
 
     // ---- Presets (the tool does the work). Whole settings applied as one
     // committed step under `libelle`; false, nothing stored, without a photo
@@ -621,9 +556,6 @@ private:
     void montrerApercu(const VerdictApercu& verdict);
     void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
-
-
-
     // ==== Photo, catalogue and settings: the session's.
     DevelopSession session_;
     OutilHistorique* historique_ = nullptr;  // the history page's data, a child of the view
@@ -668,17 +600,15 @@ private:
     ChargementToile chargement_;
     // ==== The edit panel: sections, groups, controls and the tool rail.
     std::unique_ptr<PanneauEdition> panneau_;
-    // The live edit path of every control of the pages.
 
     // ==== Crop, heal, history and export pages, presets column
     std::unique_ptr<PagesOutils> pages_;
     std::unique_ptr<ConstructionPanneau> construction_;
-    // The dose of the last laid preset: its base (0 %) and full result
-    // (100 %), both without film simulation, its name, the settings' text
-    // after the last laying or dose; the import summary's bubble.
+    // The tool pages installed in the view's stack, and the presets column.
     void installerPagesOutils();
     // What the view lends its tools: itself as the parent of their dialogs,
-    // its edit path, its deferred build, the filmstrip's choice.
+    // its edit path, deferred build, zoom, overlays, cursor rules and rail,
+    // the filmstrip's choice and its other tools.
     HoteOutils hoteOutils();
 
     // ==== Editing tools (their pages and jobs)
@@ -713,20 +643,17 @@ private:
     // Drops the press, stroke or drag in progress (a new photo is opening).
     void oublierGestesEnCours();
 
-
     // ==== Local masks: the masks tool (masques()) keeps them and their frame
 public:
     using LocalMask = engine::LocalMask;
 
 private:
-
     // ---- Colour and tone tools, undo state and history restore
     // The normalised point of the base image (before geometry) under the
     // widget point `p`; false outside the displayed picture or the base.
     bool pointBaseSousEcran(const QPointF& p, double* x, double* y) const;
     // Gives the pickers their links to the panel and the view.
     void relierPipettes();
-    // ---- End of the colour and tone tools
 
     // ==== Depth maps, lens blur and depth view (the depth tool, its lens-blur section)
 public:
@@ -737,16 +664,8 @@ public:
     // the held-D and haze-pipette filters.
     void declarerZonesIA();
 
-private:
     mutable OutilProfondeur* profondeur_ = nullptr;
 
-public:
-
-    // ---- Hint of the HSL target tool beside the pointer: its text (empty
-    // when none shows) and its painting over the image area.
-
-
-private:
     // ==== Subject cut-out (its tool) and the settings its analyses render with
 public:
     OutilDetourage& detourage() { return *detourage_; }

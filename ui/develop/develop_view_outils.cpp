@@ -237,7 +237,7 @@ void DevelopView::construireOutilsRetouche() {
         if (!actif) rendus_->revisions().minimale = rendus_->revisions().demandee;
         emit zoomChange();
     });
-    lierOutilRecadrage();
+    recadrage_->relier(hoteOutils());
     connect(recadrage_, &OutilRecadrage::outilsDesarmes, this, [this](bool regle) {
         if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRedresserBtn")); regle && b != nullptr)
             b->setChecked(false);
@@ -249,7 +249,7 @@ void DevelopView::construireOutilsRetouche() {
     connect(correcteur_, &OutilCorrecteur::renduDemande, this, &DevelopView::scheduleRender);
     connect(correcteur_, &OutilCorrecteur::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
     connect(correcteur_, &OutilCorrecteur::repeindre, this, repeindre);
-    relierOperationsCorrecteur();
+    correcteur_->relier(hoteOutils(), *panneau_);
 
     annotations_ = new OutilAnnotations(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     annotations_->poserLiens({.hote = [this]() -> QWidget* { return this; },
@@ -426,21 +426,6 @@ void DevelopView::toggleMaskMode() { outilsCurseur().basculerMasques(); }
 
 // ==== The crop tool's links, its mode, turns and mirrors, and the image rectangle
 
-void DevelopView::lierOutilRecadrage() {
-    OutilRecadrage::Liens liens;
-    liens.sortir = [this](bool valider) { leaveCropMode(valider); };
-    liens.cadre = [this] { return cadreRecadrage(); };
-    liens.entrer = [this] { enterCropMode(); };
-    liens.synchronisationVue = [this] { return synchronisationControles_; };
-    liens.ressources = [this] { return ressourcesLiees(); };
-    liens.transitionPrete = [this] { terminerTransitionGeometrieSiPrete(); };
-    liens.ratioPixels = [this] { return devicePixelRatioF(); };
-    liens.rectImage = [this](QSize taille) { return imageTargetRect(taille); };
-    liens.largeurVue = [this] { return width(); };
-    recadrage_->poserLiens(std::move(liens));
-    connect(recadrage_, &OutilRecadrage::curseurDemande, this, [this](Qt::CursorShape forme) { setCursor(forme); });
-    connect(recadrage_, &OutilRecadrage::vueARepeindre, this, qOverload<>(&QWidget::update));
-}
 
 void DevelopView::enterCropMode() { outilsCurseur().entrerRecadrage(); }
 
@@ -461,67 +446,6 @@ QRect DevelopView::imageTargetRect(const QSize& taille) const {
 
 // ==== The heal tool's links
 
-void DevelopView::relierOperationsCorrecteur() {
-    OutilCorrecteur::Operations o;
-    o.repere = [this] { return correcteur_->repereAffiche(); };
-    o.rectCible = [this] {
-        if (zoomActive() && !recadrage_->actif()) return QRectF(zoomDisplayRect().toRect());
-        const QImage& image = rendus_->image();
-        return QRectF(toile::rectAjuste(image.isNull() ? QSize(3, 2) : image.size(), zoneLibre()));
-    };
-    o.remplissageActif = [this] { return remplissage_->actif(); };
-    o.synchronisationVue = [this] { return synchronisationControles_; };
-    o.activerDepuisListe = [this] {
-        if (recadrage_->actif()) return;
-        correcteur_->poserActif(true);
-        masques_->poserModeActif(false);
-    };
-    o.editionEnDirect = [this] { panneau_->editionEnDirect(); };
-    o.brouillonRecadrage = [this]() -> const engine::DevelopParams::Geometry* {
-        return recadrage_->actif() ? &recadrage_->brouillon() : nullptr;
-    };
-    o.viseeCachee = [this] { return recadrage_->actif() || montreAvant(); };
-    o.zoneImage = [this] { return imageZone(); };
-    o.entrerDepuisPage = [this] {
-        leaveCropMode(true);
-        enterHealMode();
-    };
-    o.entrerRemplissage = [this] { remplissage_->entrer(); };
-    o.basculerRemplissage = [this] { remplissage_->basculer(); };
-    o.ouvrir = [this] { ouvrirCorrecteur(); };
-    o.montrerDefauts = [this](bool montres) {
-        calques_->poserDefautsActifs(montres);
-        correcteur_->defauts().lancer();
-        update();
-    };
-    o.seuilDefauts = [this](int seuil) {
-        calques_->poserSeuilDefauts(seuil);
-        if (calques_->defautsActifs()) correcteur_->defauts().lancer();
-    };
-    o.retoucherDefauts = [this] { correcteur_->defauts().retoucherReveles(); };
-    correcteur_->poserOperations(std::move(o));
-    correcteur_->poussieres().poserLiens({[this] { return montreAvant(); }, [this] { enterHealMode(); },
-                                          [this] { onParamsEdited(); }});
-    correcteur_->defauts().poserLiens(
-        {.calques = [this] { return calques_.get(); },
-         .recadrageActif = [this] { return recadrage_->actif(); },
-         .montreAvant = [this] { return montreAvant(); },
-         .geometrie = [this] { return effectiveRenderParams().geometry; },
-         .synchronisation = [this] { return synchronisationControles_; },
-         .apercuRepris =
-             [this] {
-                 collectParamsFromSliders();
-                 session_.paramsApercu().reset();
-                 if (panneau_ != nullptr && panneau_->film.films != nullptr)
-                     panneau_->film.films->differerVignettes(1500);
-                 scheduleRender();
-                 scheduleDragPreview();
-             },
-         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .repeindre = [this] { update(); }});
-    connect(correcteur_, &OutilCorrecteur::controlesASynchroniser, correcteur_, &OutilCorrecteur::syncHealControls);
-    connect(correcteur_, &OutilCorrecteur::listeARecharger, correcteur_, &OutilCorrecteur::reloadHealList);
-}
 
 // ==== The Auto tool, made on first use, and the automatic edits the window starts
 
@@ -567,6 +491,8 @@ HoteOutils DevelopView::hoteOutils() {
     h.reglagesEffectifs = [this] { return effectiveRenderParams(); };
     h.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); };
     h.marquerCalcul = [this](QPushButton* bouton, bool occupe) { marquerBoutonCalcul(bouton, occupe); };
+    h.rectImage = [this](QSize taille) { return imageTargetRect(taille); };
+    h.montreAvant = [this] { return montreAvant(); };
     h.zoom = &zoom_;
     h.calques = calques_.get();
     h.curseurs = [this]() -> OutilsCurseur& { return outilsCurseur(); };

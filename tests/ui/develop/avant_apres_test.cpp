@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "engine/model/setting_groups.h"
+#include "engine/render/reglages_effectifs.h"
 #include "tests/ui/develop/image_ecran_support.h"
 
 #include <gtest/gtest.h>

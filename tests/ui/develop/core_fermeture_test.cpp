@@ -7,6 +7,7 @@
 #include "catalog/resources/catalog_resources.h"
 #include "engine/model/develop_json.h"
 #include "engine/proxy/proxy_store.h"
+#include "engine/render/reglages_effectifs.h"
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"

@@ -11,6 +11,7 @@
 
 #include "engine/model/develop_json.h"
 #include "engine/model/setting_groups.h"
+#include "engine/render/reglages_effectifs.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/indicateur_chargement.h"

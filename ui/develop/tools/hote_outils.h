@@ -7,6 +7,8 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -66,6 +68,10 @@ struct HoteOutils {
     std::function<bool(const QPointF&, double* x, double* y)> pointBase;
     // A compute button shown busy (disabled, turning ring) or idle again.
     std::function<void(QPushButton*, bool occupe)> marquerCalcul;
+    // Where an image of that size is drawn, fitted in the free canvas area.
+    std::function<QRect(QSize)> rectImage;
+    // The before image is shown instead of the render.
+    std::function<bool()> montreAvant;
     // The canvas's zoom and pan, and the overlays laid over the photo.
     ZoomToile* zoom = nullptr;
     CalquesDeveloppement* calques = nullptr;

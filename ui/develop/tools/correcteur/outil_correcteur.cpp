@@ -8,7 +8,21 @@
 #include <cmath>
 #include <utility>
 
+#include <QImage>
+#include <QWidget>
+
+#include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/rail_outils.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/toile_geometrie.h"
+#include "ui/develop/zoom_toile.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/presets/film_sim_panel.h"
 #include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
@@ -39,6 +53,75 @@ void OutilCorrecteur::relierSession() {
 }
 
 OutilCorrecteur::~OutilCorrecteur() = default;
+
+void OutilCorrecteur::relier(const HoteOutils& hote, PanneauEdition& panneau) {
+    QWidget* vue = hote.vue;
+    auto rendre = [this] {
+        if (rendus() == nullptr) return;
+        rendus()->demanderRendu(session().params(), RaisonRendu::Reglage);
+        rendus()->demanderRendu(session().params(), RaisonRendu::Geste);
+    };
+    Operations o;
+    o.repere = [this] { return repereAffiche(); };
+    o.rectCible = [this, zoom = hote.zoom, recadrage = hote.recadrage] {
+        if (zoom->zoomActive() && !recadrage().actif()) return QRectF(zoom->zoomDisplayRect().toRect());
+        const QImage image = rendus() != nullptr ? rendus()->image() : QImage();
+        return QRectF(toile::rectAjuste(image.isNull() ? QSize(3, 2) : image.size(), zoom->zoneLibre()));
+    };
+    o.remplissageActif = [remplissage = hote.remplissage] { return remplissage().actif(); };
+    o.synchronisationVue = [synchronisation = hote.synchronisation] { return synchronisation(); };
+    o.activerDepuisListe = [this, recadrage = hote.recadrage, masques = hote.masques] {
+        if (recadrage().actif()) return;
+        poserActif(true);
+        masques().poserModeActif(false);
+    };
+    o.editionEnDirect = [&panneau] { panneau.editionEnDirect(); };
+    o.brouillonRecadrage = [recadrage = hote.recadrage]() -> const engine::DevelopParams::Geometry* {
+        return recadrage().actif() ? &recadrage().brouillon() : nullptr;
+    };
+    o.viseeCachee = [recadrage = hote.recadrage, montreAvant = hote.montreAvant] {
+        return recadrage().actif() || montreAvant();
+    };
+    o.zoneImage = [zoom = hote.zoom] { return zoom->imageZone(); };
+    o.entrerDepuisPage = [rail = hote.rail, curseurs = hote.curseurs] {
+        rail().quitterRecadrage(true);
+        curseurs().entrerCorrecteur();
+    };
+    o.entrerRemplissage = [remplissage = hote.remplissage] { remplissage().entrer(); };
+    o.basculerRemplissage = [remplissage = hote.remplissage] { remplissage().basculer(); };
+    o.ouvrir = [curseurs = hote.curseurs] { curseurs().ouvrirCorrecteur(); };
+    o.montrerDefauts = [this, calques = hote.calques, vue](bool montres) {
+        calques->poserDefautsActifs(montres);
+        defauts().lancer();
+        if (vue != nullptr) vue->update();
+    };
+    o.seuilDefauts = [this, calques = hote.calques](int seuil) {
+        calques->poserSeuilDefauts(seuil);
+        if (calques->defautsActifs()) defauts().lancer();
+    };
+    o.retoucherDefauts = [this] { defauts().retoucherReveles(); };
+    poserOperations(std::move(o));
+    poussieres().poserLiens({hote.montreAvant, [curseurs = hote.curseurs] { curseurs().entrerCorrecteur(); }, hote.editer});
+    defauts().poserLiens({.calques = [calques = hote.calques] { return calques; },
+                          .recadrageActif = [recadrage = hote.recadrage] { return recadrage().actif(); },
+                          .montreAvant = hote.montreAvant,
+                          .geometrie = [reglages = hote.reglagesEffectifs] { return reglages().geometry; },
+                          .synchronisation = [synchronisation = hote.synchronisation] { return synchronisation(); },
+                          .apercuRepris =
+                              [this, &panneau, rendre] {
+                                  panneau.lireReglages();
+                                  session().paramsApercu().reset();
+                                  if (panneau.film.films != nullptr) panneau.film.films->differerVignettes(1500);
+                                  rendre();
+                              },
+                          .valider = [this](const QString& libelle) { session().commit(libelle); },
+                          .repeindre =
+                              [vue] {
+                                  if (vue != nullptr) vue->update();
+                              }});
+    connect(this, &OutilCorrecteur::controlesASynchroniser, this, &OutilCorrecteur::syncHealControls);
+    connect(this, &OutilCorrecteur::listeARecharger, this, &OutilCorrecteur::reloadHealList);
+}
 
 void OutilCorrecteur::entrer() {
     actif_ = true;

@@ -24,6 +24,7 @@
 #include "engine/model/retouch_groups.h"
 #include "ui/develop/tools/correcteur/controles_correcteur.h"
 #include "ui/develop/tools/correcteur/repere_correcteur.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 
 class QPainter;
@@ -36,6 +37,7 @@ class DevelopSession;
 class OutilMasques;
 class DefautsCorrecteur;
 class PoussieresCorrecteur;
+struct PanneauEdition;
 
 class OutilCorrecteur : public OutilDeveloppement {
     Q_OBJECT
@@ -160,6 +162,11 @@ public:
         std::function<void()> retoucherDefauts;
     };
     void poserOperations(Operations operations) { operations_ = std::move(operations); }
+    // Operations and links of the tool, its dust and defects blocks made
+    // from the hosting page (its zoom, overlays, cursor rules, rail, crop,
+    // masks and fill tools) and its edit panel; commits and renders go
+    // through the session and the scheduler.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau);
     bool basculerPoussiereAuPoint(const QPointF& p);
     // The part of a spot under `p` (0 none) and that spot in `index`.
     // The owner's mapping; an empty one (every mapping fails) when unset.

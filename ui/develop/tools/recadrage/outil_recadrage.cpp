@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/develop_session.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/rail_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/recadrage/etat_geometrie.h"
 
@@ -53,6 +56,24 @@ void OutilRecadrage::relierSession() {
 }
 
 OutilRecadrage::~OutilRecadrage() = default;
+
+void OutilRecadrage::relier(const HoteOutils& hote) {
+    QWidget* vue = hote.vue;
+    Liens liens;
+    liens.sortir = [rail = hote.rail](bool valider) { rail().quitterRecadrage(valider); };
+    liens.cadre = [this, rectImage = hote.rectImage] { return rectImage(tailleRepereRecadrage()); };
+    liens.entrer = [curseurs = hote.curseurs] { curseurs().entrerRecadrage(); };
+    liens.synchronisationVue = [synchronisation = hote.synchronisation] { return synchronisation(); };
+    liens.ressources = hote.ressourcesLiees;
+    liens.transitionPrete = [rail = hote.rail] { rail().terminerTransitionSiPrete(); };
+    liens.ratioPixels = [vue] { return vue->devicePixelRatioF(); };
+    liens.rectImage = hote.rectImage;
+    liens.largeurVue = [vue] { return vue->width(); };
+    poserLiens(std::move(liens));
+    if (vue == nullptr) return;
+    connect(this, &OutilRecadrage::curseurDemande, vue, [vue](Qt::CursorShape forme) { vue->setCursor(forme); });
+    connect(this, &OutilRecadrage::vueARepeindre, vue, qOverload<>(&QWidget::update));
+}
 
 void OutilRecadrage::poserEtat(bool actif, const Geometrie& brouillon) {
     actif_ = actif;

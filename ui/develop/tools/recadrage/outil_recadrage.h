@@ -28,6 +28,7 @@
 
 #include "engine/model/develop_params.h"
 #include "ui/develop/etapes_construction.h"
+#include "ui/develop/tools/hote_outils.h"
 #include "ui/develop/tools/outil_developpement.h"
 #include "ui/develop/tools/recadrage/controles_recadrage.h"
 #include "ui/shell/widgets/calque_bandes.h"
@@ -96,6 +97,10 @@ public:
 
     QString identifiant() const override { return QStringLiteral("crop"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links made from the hosting page: its widget (cursor, repaint, size),
+    // rail and cursor rules for entering and leaving the mode, where an
+    // image is fitted on its canvas, its resources.
+    void relier(const HoteOutils& hote);
 
     // ---- Mode and draft
     bool actif() const { return actif_; }
