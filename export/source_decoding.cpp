@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "engine/decode/raw/bayer/bayer_mosaic.h"
@@ -146,7 +147,11 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
             if (!base) {
                 image = RawDecoder::decode(photo.file_path, options, &erreur, annulation);
             } else if (RawDecoder::decodeRows(photo.file_path, options, lignes, &image, &erreur, annulation)) {
-                out.base = lignes.finir();
+                try {
+                    out.base = lignes.finir();
+                } catch (const std::bad_alloc&) {
+                    erreur = "mémoire insuffisante pour l'image de travail";
+                }
                 out.baseState = options.primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020
                                                                              : ImageBuffer::LinearSRGB;
             }
