@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -407,10 +408,9 @@ namespace {
 // The row pass of the colour differences of image rows [k0, k1): row k's
 // difference of channel c, blurred along the row, into ring row k % R
 // (3 w floats: channel c at c w); the luma of the pixels into Y unless null.
-// Eight image rows at a time through their differences in brouillon (3 w
-// floats for each row from k0).
+// Eight image rows at a time through a scratch of their differences.
 void detailChromaLignes(const float* rgb, int w, int k0, int k1, int R, const boite::Fenetre& f, float* anneau,
-                        float* brouillon, float* Y) {
+                        float* Y) {
     constexpr int G = 8;
     const std::size_t wl = static_cast<std::size_t>(w);
     ParallelOptions options;
@@ -418,11 +418,13 @@ void detailChromaLignes(const float* rgb, int w, int k0, int k1, int R, const bo
     parallelForRows(
         k1 - k0,
         [&](int j0, int j1) {
+            // Uninitialised: every float is written before it is read.
+            const std::unique_ptr<float[]> brouillon(new float[3 * G * wl]);
+            float* const groupe = brouillon.get();
             const float* src[G];
             float* dst[G];
             for (int y = k0 + j0; y < k0 + j1; y += G) {
                 const int g = std::min(G, k0 + j1 - y);
-                float* const groupe = brouillon + 3 * static_cast<std::size_t>(y - k0) * wl;
                 for (int j = 0; j < g; ++j) {
                     float* const d[3] = {groupe + (3 * j) * wl, groupe + (3 * j + 1) * wl, groupe + (3 * j + 2) * wl};
                     const std::size_t ligne = static_cast<std::size_t>(y + j) * wl;
@@ -453,7 +455,6 @@ void detailChromaBandes(float* rgb, int w, int h, int r, float S, bool recompose
     const int R = std::min(h, B + 2 * f.r + 2);
     const std::size_t pas = 3 * static_cast<std::size_t>(w);
     std::vector<float> anneau(static_cast<std::size_t>(R) * pas);
-    std::vector<float> brouillon(static_cast<std::size_t>(std::min(h, B + f.r + 1)) * pas);
     std::vector<Somme> sommes(pas, Somme(0));
     auto ligne = [&](int k, int c) { return anneau.data() + static_cast<std::size_t>(k % R) * pas + c * w; };
     constexpr int L = boite::kLargeurColonnes;
@@ -462,7 +463,7 @@ void detailChromaBandes(float* rgb, int w, int h, int r, float S, bool recompose
         const int y1 = std::min(h, y0 + B);
         // Rows [y0, y1) step with rows up to y1 + r entering.
         const int besoin = std::min(h, y1 + f.r + 1);
-        detailChromaLignes(rgb, w, faites, besoin, R, f, anneau.data(), brouillon.data(), Y);
+        detailChromaLignes(rgb, w, faites, besoin, R, f, anneau.data(), Y);
         faites = besoin;
         parallelForRows(w, [&](int x0, int x1) {
             float moyennes[3][L];
