@@ -152,6 +152,13 @@ void BM_BwMix(benchmark::State& state) {
 void BM_Vibrance(benchmark::State& state) {
     runOp(state, [](ImageF32& im) { applyVibranceSaturation(im, 30, 10); });
 }
+// The mixer and the vibrance in one pass, as the typical edit has them.
+void BM_HslMixerVibrance(benchmark::State& state) {
+    std::array<HslBand, 8> bands{};
+    bands[0] = {4, 10, -5};
+    bands[5] = {-8, 15, 6};
+    runOp(state, [&](ImageF32& im) { applyHslMixerVibrance(im, bands, 12, 0); });
+}
 void BM_Sigmoid(benchmark::State& state) {
     runOp(state, [](ImageF32& im) { applySigmoid(im, SigmoidSettings{1.5, 0.2}); });
 }
@@ -211,6 +218,7 @@ POINT_BENCH(BM_WhiteBalanceCat16);
 POINT_BENCH(BM_HslMixer);
 POINT_BENCH(BM_BwMix);
 POINT_BENCH(BM_Vibrance);
+POINT_BENCH(BM_HslMixerVibrance);
 POINT_BENCH(BM_Sigmoid);
 POINT_BENCH(BM_Epaule);
 POINT_BENCH(BM_FullRenderTypical);

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "engine/decode/raw/bayer/bayer_mosaic.h"
@@ -18,6 +20,7 @@
 #include "engine/render/pipeline.h"
 #include "engine/render/reglages_effectifs.h"
 #include "engine/compute/diag_export.h"
+#include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
 #include "presets/rgb_diagnostics.h"
 
@@ -29,20 +32,56 @@ bool decodageAnnule(const CancelToken* cancel) { return cancelRequested(cancel);
 
 QString decodageDepuisUtf8(const std::string& texte) { return QString::fromUtf8(texte.data(), qsizetype(texte.size())); }
 
-// The rows of the own Bayer road converted as they come into a render's
-// float base: no 16-bit image.
+// The rows of the own Bayer road kept at 16 bits while its planes live,
+// then turned into a render's float base once they are freed: the base
+// then takes the planes' pages, already mapped, and the process never
+// holds the planes and a whole float image at once. No ImageBuffer.
 class BaseDepuisLignes : public BayerRowSink {
 public:
-    bool begin(int width, int height) override {
-        base = engine::ImageF32::sansZeros(width, height);  // every sample is written by row()
-        return !base.empty();
-    }
-    void row(int y, const uint16_t* samples) override {
-        engine::toFloatRow(samples, base.row(y), std::size_t(base.width) * 3);
-    }
-    void abandon() override { base = engine::ImageF32(); }
+    ~BaseDepuisLignes() override { liberer(); }
 
-    engine::ImageF32 base;
+    bool begin(int width, int height) override {
+        liberer();
+        largeur_ = width;
+        hauteur_ = height;
+        octets_ = std::size_t(width) * std::size_t(height) * 3 * sizeof(uint16_t);
+        if (octets_ == 0) return false;
+        // Every sample is written by the render or row() before finir() reads it.
+        rangees_ = static_cast<uint16_t*>(engine::pageAlignedAlloc(octets_, false));
+        return true;
+    }
+    uint16_t* rowStorage(int y) override { return rangee(y); }
+    void row(int y, const uint16_t* samples) override {
+        uint16_t* o = rangee(y);
+        if (samples != o) std::memcpy(o, samples, std::size_t(largeur_) * 3 * sizeof(uint16_t));
+    }
+    void abandon() override { liberer(); }
+
+    // The float base of the rows received (toFloatRow's values); the 16-bit
+    // rows go back to the engine's freed blocks, for the render's planes.
+    engine::ImageF32 finir() {
+        engine::ImageF32 base;
+        if (rangees_ == nullptr) return base;
+        base = engine::ImageF32::sansZeros(largeur_, hauteur_);
+        const std::size_t n = std::size_t(largeur_) * 3;
+        engine::parallelForRows(hauteur_, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) engine::toFloatRow(rangee(y), base.row(y), n);
+        });
+        liberer();
+        return base;
+    }
+
+private:
+    uint16_t* rangee(int y) const { return rangees_ + std::size_t(y) * std::size_t(largeur_) * 3; }
+    void liberer() {
+        engine::pageAlignedFree(rangees_, octets_);
+        rangees_ = nullptr;
+        octets_ = 0;
+    }
+
+    uint16_t* rangees_ = nullptr;
+    std::size_t octets_ = 0;
+    int largeur_ = 0, hauteur_ = 0;
 };
 
 }  // namespace
@@ -108,7 +147,11 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
             if (!base) {
                 image = RawDecoder::decode(photo.file_path, options, &erreur, annulation);
             } else if (RawDecoder::decodeRows(photo.file_path, options, lignes, &image, &erreur, annulation)) {
-                out.base = std::move(lignes.base);
+                try {
+                    out.base = lignes.finir();
+                } catch (const std::bad_alloc&) {
+                    erreur = "mémoire insuffisante pour l'image de travail";
+                }
                 out.baseState = options.primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020
                                                                              : ImageBuffer::LinearSRGB;
             }

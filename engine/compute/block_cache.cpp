@@ -87,6 +87,33 @@ void concierge(Cache& c) {
     }
 }
 
+// Moves kept blocks, in the order given, into [bloc + fait, bloc +
+// longueur): their pages move, uncopied; the last one moved is split when
+// longer than the room left, its remainder staying kept. Returns how many
+// bytes of the block are then kept pages. Caller holds the lock.
+std::size_t rassembler(Cache& c, const std::vector<std::map<std::uintptr_t, Bloc>::iterator>& blocs, char* bloc,
+                       std::size_t fait, std::size_t longueur, std::vector<Bloc>& sortis) {
+    for (const auto& it : blocs) {
+        const Bloc b = it->second;
+        const std::size_t pris = std::min(b.longueur, longueur - fait);
+        if (pris == 0) break;
+        if (mremap(b.p, pris, pris, MREMAP_MAYMOVE | MREMAP_FIXED, bloc + fait) == MAP_FAILED) break;
+        c.blocs.erase(it);
+        c.octets -= b.longueur;
+        if (pris < b.longueur) {
+            const Bloc reste{static_cast<char*>(b.p) + pris, b.longueur - pris, b.garde};
+            try {
+                c.blocs.emplace(adresse(reste.p), reste);
+                c.octets += reste.longueur;
+            } catch (const std::bad_alloc&) {
+                sortis.push_back(reste);
+            }
+        }
+        fait += pris;
+    }
+    return fait;
+}
+
 }  // namespace
 
 void* mapperAligne(std::size_t longueur) noexcept {
@@ -122,9 +149,8 @@ void* reprendreBloc(std::size_t longueur, std::size_t* frais) noexcept {
     }
     if (meilleur == c.blocs.end()) {
         // None fits: the longest kept blocks, a few at most, grown in place
-        // where the addresses after them are free. Only the added pages are
-        // fresh; a block that is part of a larger mapping, or ends where
-        // another begins, cannot grow.
+        // where the addresses after them are free; a block that is part of
+        // a larger mapping, or ends where another begins, cannot grow.
         std::vector<std::map<std::uintptr_t, Bloc>::iterator> parLongueur;
         try {
             for (auto it = c.blocs.begin(); it != c.blocs.end(); ++it) parLongueur.push_back(it);
@@ -133,12 +159,18 @@ void* reprendreBloc(std::size_t longueur, std::size_t* frais) noexcept {
         }
         std::sort(parLongueur.begin(), parLongueur.end(),
                   [](const auto& a, const auto& b) { return a->second.longueur > b->second.longueur; });
+        // The other kept blocks then move into the grown part, as below:
+        // every kept page is used before a fresh one.
         for (std::size_t i = 0; i < parLongueur.size() && i < 4; ++i) {
             const Bloc b = parLongueur[i]->second;
             if (mremap(b.p, b.longueur, longueur, 0) == MAP_FAILED) continue;
             c.blocs.erase(parLongueur[i]);
             c.octets -= b.longueur;
-            if (frais != nullptr) *frais = longueur - b.longueur;
+            parLongueur.erase(parLongueur.begin() + std::ptrdiff_t(i));
+            const std::size_t fait = rassembler(c, parLongueur, static_cast<char*>(b.p), b.longueur, longueur, sortis);
+            lock.unlock();
+            demapper(sortis);
+            if (frais != nullptr) *frais = longueur - fait;
             return b.p;
         }
         // Otherwise the kept blocks, longest first, moved side by side into
@@ -147,25 +179,7 @@ void* reprendreBloc(std::size_t longueur, std::size_t* frais) noexcept {
         // be split, its remainder staying kept.
         if (!parLongueur.empty()) {
             if (char* bloc = static_cast<char*>(mapperAligne(longueur))) {
-                std::size_t fait = 0;
-                for (const auto& it : parLongueur) {
-                    const Bloc b = it->second;
-                    const std::size_t pris = std::min(b.longueur, longueur - fait);
-                    if (pris == 0) break;
-                    if (mremap(b.p, pris, pris, MREMAP_MAYMOVE | MREMAP_FIXED, bloc + fait) == MAP_FAILED) break;
-                    c.blocs.erase(it);
-                    c.octets -= b.longueur;
-                    if (pris < b.longueur) {
-                        const Bloc reste{static_cast<char*>(b.p) + pris, b.longueur - pris, b.garde};
-                        try {
-                            c.blocs.emplace(adresse(reste.p), reste);
-                            c.octets += reste.longueur;
-                        } catch (const std::bad_alloc&) {
-                            sortis.push_back(reste);
-                        }
-                    }
-                    fait += pris;
-                }
+                const std::size_t fait = rassembler(c, parLongueur, bloc, 0, longueur, sortis);
                 // Nothing moved: a fresh block, in the place of kept ones.
                 if (fait == 0) {
                     try {

@@ -23,7 +23,8 @@ void* mapperAligne(std::size_t longueur) noexcept;
 // A block of exactly `longueur` bytes (whole pages) made of kept pages, or
 // null when none is kept. The shortest kept block that fits is split when
 // longer, its remainder staying kept. When none fits, one of the longest is
-// grown in place where the addresses after it are free; otherwise the kept
+// grown in place where the addresses after it are free, the other kept
+// blocks, longest first, then moved into its grown part; otherwise the kept
 // blocks, longest first, are moved side by side into a new mapping (their
 // pages move, uncopied; the last one may be split). *frais (when not null)
 // gets how many bytes at the block's end are fresh pages, zero-filled. When

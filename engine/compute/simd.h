@@ -92,6 +92,7 @@ typedef int64_t L4 __attribute__((vector_size(32)));
 // AVX-512 lanes, passed only between ARL_SIMD_AVX512 functions.
 typedef float F16 __attribute__((vector_size(64)));
 typedef int32_t I16 __attribute__((vector_size(64)));
+typedef uint32_t U16 __attribute__((vector_size(64)));
 typedef double D8 __attribute__((vector_size(64)));
 typedef int64_t L8 __attribute__((vector_size(64)));
 

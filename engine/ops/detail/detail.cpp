@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -404,70 +405,87 @@ std::vector<float> boxBlur(const std::vector<float>& plane, int width, int heigh
 
 namespace {
 
-// The row pass of the colour differences: image row y's difference of
-// channel c, blurred along the row, into out row 3 y + c (w floats each);
-// the luma of the pixels into Y unless null. Eight image rows at a time
-// through a scratch of their differences.
-void detailChromaLignes(const float* rgb, int w, int h, int r, float* out, float* Y) {
-    const boite::Fenetre f(std::max(r, 0));
+// The row pass of the colour differences of image rows [k0, k1): row k's
+// difference of channel c, blurred along the row, into ring row k % R
+// (3 w floats: channel c at c w); the luma of the pixels into Y unless null.
+// Eight image rows at a time through a scratch of their differences.
+void detailChromaLignes(const float* rgb, int w, int k0, int k1, int R, const boite::Fenetre& f, float* anneau,
+                        float* Y) {
     constexpr int G = 8;
     const std::size_t wl = static_cast<std::size_t>(w);
-    parallelForRows(h, [&](int y0, int y1) {
-        std::vector<float> brouillon(3 * G * wl);
-        const float* src[G];
-        float* dst[G];
-        for (int y = y0; y < y1; y += G) {
-            const int g = std::min(G, y1 - y);
-            for (int j = 0; j < g; ++j) {
-                float* const d[3] = {brouillon.data() + (3 * j) * wl, brouillon.data() + (3 * j + 1) * wl,
-                                     brouillon.data() + (3 * j + 2) * wl};
-                const std::size_t ligne = static_cast<std::size_t>(y + j) * wl;
-                detailDifferences(rgb + 3 * ligne, wl, d, Y != nullptr ? Y + ligne : nullptr);
-            }
-            for (int c = 0; c < 3; ++c) {
+    ParallelOptions options;
+    options.grain = G;
+    parallelForRows(
+        k1 - k0,
+        [&](int j0, int j1) {
+            // Uninitialised: every float is written before it is read.
+            const std::unique_ptr<float[]> brouillon(new float[3 * G * wl]);
+            float* const groupe = brouillon.get();
+            const float* src[G];
+            float* dst[G];
+            for (int y = k0 + j0; y < k0 + j1; y += G) {
+                const int g = std::min(G, k0 + j1 - y);
                 for (int j = 0; j < g; ++j) {
-                    src[j] = brouillon.data() + (3 * j + c) * wl;
-                    dst[j] = out + (3 * static_cast<std::size_t>(y + j) + c) * wl;
+                    float* const d[3] = {groupe + (3 * j) * wl, groupe + (3 * j + 1) * wl, groupe + (3 * j + 2) * wl};
+                    const std::size_t ligne = static_cast<std::size_t>(y + j) * wl;
+                    detailDifferences(rgb + 3 * ligne, wl, d, Y != nullptr ? Y + ligne : nullptr);
                 }
-                boite::lignes<DetailBoite>(src, dst, g, w, f);
+                for (int c = 0; c < 3; ++c) {
+                    for (int j = 0; j < g; ++j) {
+                        src[j] = groupe + (3 * j + c) * wl;
+                        dst[j] = anneau + (3 * static_cast<std::size_t>((y + j) % R) + c) * wl;
+                    }
+                    boite::lignes<DetailBoite>(src, dst, g, w, f);
+                }
             }
-        }
-    });
+        },
+        options);
 }
 
-// The column pass of the three blurred differences (rows 3 y + c of
-// flous), each lane's sum down its column as boite::colonnes runs it, into
-// the chroma blend of each image row (detailMelangeChroma); column ranges in
-// parallel.
-void detailChromaColonnes(float* rgb, const float* flous, int w, int h, int r, float S, bool recomposer) {
+// The chroma step in bands of rows: the row-blurred differences of the rows
+// a band's column windows reach are kept in a ring of R rows, and the column
+// sums (each lane's sum down its column as boite::colonnes runs it) go on
+// from band to band, so every output is the one full planes would give.
+// Each output row's blurred differences go into its chroma blend
+// (detailMelangeChroma); column ranges in parallel.
+void detailChromaBandes(float* rgb, int w, int h, int r, float S, bool recomposer, float* Y) {
     using Somme = DetailBoite::Somme;
     const boite::Fenetre f(std::max(r, 0));
-    const std::ptrdiff_t pas = 3 * static_cast<std::ptrdiff_t>(w);
+    constexpr int B = 64;
+    const int R = std::min(h, B + 2 * f.r + 2);
+    const std::size_t pas = 3 * static_cast<std::size_t>(w);
+    std::vector<float> anneau(static_cast<std::size_t>(R) * pas);
+    std::vector<Somme> sommes(pas, Somme(0));
+    auto ligne = [&](int k, int c) { return anneau.data() + static_cast<std::size_t>(k % R) * pas + c * w; };
     constexpr int L = boite::kLargeurColonnes;
-    parallelForRows(w, [&](int x0, int x1) {
-        std::vector<Somme> sommes(3 * L);
-        std::vector<float> moyennes(3 * L);
-        for (int l0 = x0; l0 < x1; l0 += L) {
-            const int m = std::min(L, x1 - l0);
-            const float* base[3];
-            Somme* s[3];
-            float* moy[3];
-            for (int c = 0; c < 3; ++c) {
-                base[c] = flous + static_cast<std::size_t>(c) * w + l0;
-                s[c] = sommes.data() + c * L;
-                moy[c] = moyennes.data() + c * L;
-                std::fill(s[c], s[c] + m, Somme(0));
-                boite::debut<DetailBoite>(h, f.r, [&](int k) { boite::debutColonnes<DetailBoite>(s[c], base[c] + k * pas, m); });
+    int faites = 0;
+    for (int y0 = 0; y0 < h; y0 += B) {
+        const int y1 = std::min(h, y0 + B);
+        // Rows [y0, y1) step with rows up to y1 + r entering.
+        const int besoin = std::min(h, y1 + f.r + 1);
+        detailChromaLignes(rgb, w, faites, besoin, R, f, anneau.data(), Y);
+        faites = besoin;
+        parallelForRows(w, [&](int x0, int x1) {
+            float moyennes[3][L];
+            for (int l0 = x0; l0 < x1; l0 += L) {
+                const int m = std::min(L, x1 - l0);
+                Somme* s[3];
+                for (int c = 0; c < 3; ++c) {
+                    s[c] = sommes.data() + static_cast<std::size_t>(c) * w + l0;
+                    if (y0 == 0)
+                        boite::debut<DetailBoite>(h, f.r,
+                                                  [&](int k) { boite::debutColonnes<DetailBoite>(s[c], ligne(k, c) + l0, m); });
+                }
+                for (int y = y0; y < y1; ++y) {
+                    const int a = boite::entrant<DetailBoite>(y, h, f.r), b = boite::sortant<DetailBoite>(y, f.r);
+                    for (int c = 0; c < 3; ++c)
+                        boite::pasColonnes<DetailBoite>(s[c], ligne(a, c) + l0, ligne(b, c) + l0, moyennes[c], m, f);
+                    const float* const b3[3] = {moyennes[0], moyennes[1], moyennes[2]};
+                    detailMelangeChroma(rgb + 3 * (static_cast<std::size_t>(y) * w + l0), b3, m, S, recomposer);
+                }
             }
-            for (int y = 0; y < h; ++y) {
-                const int a = boite::entrant<DetailBoite>(y, h, f.r), b = boite::sortant<DetailBoite>(y, f.r);
-                for (int c = 0; c < 3; ++c)
-                    boite::pasColonnes<DetailBoite>(s[c], base[c] + a * pas, base[c] + b * pas, moy[c], m, f);
-                const float* const b3[3] = {moy[0], moy[1], moy[2]};
-                detailMelangeChroma(rgb + 3 * (static_cast<std::size_t>(y) * w + l0), b3, m, S, recomposer);
-            }
-        }
-    });
+        });
+    }
 }
 
 // The settings applyDetail works with: non-finite amounts as 0, the noise
@@ -524,19 +542,17 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
         }
     }
 
-    // The three colour differences are blurred side by side (the rows of
-    // each, then its columns: every line's sum in line order, as a plane of
-    // its own would have it); the blended differences go into the pixels,
-    // which take luma + difference at once when no luma step follows.
+    // The three colour differences are blurred side by side, in bands of
+    // rows (every line's sum in line order, as a plane of its own would have
+    // it); the blended differences go into the pixels, which take luma +
+    // difference at once when no luma step follows.
     const std::size_t n = static_cast<std::size_t>(w) * h;
     float* const rgb = image.data.data();
     const bool lumaSuit = luma || sharpen;
     PlanEmprunte Yp(lumaSuit ? n : 0);
     float* const Y = Yp.data();
     if (chroma) {
-        PlanEmprunte flous(3 * n);
-        detailChromaLignes(rgb, w, h, rc, flous.data(), Y);
-        detailChromaColonnes(rgb, flous.data(), w, h, rc, S, !lumaSuit);
+        detailChromaBandes(rgb, w, h, rc, S, !lumaSuit, Y);
         if (!lumaSuit) return;
     } else {
         parallelForRows(h, [&](int y0, int y1) {

@@ -120,6 +120,28 @@ using F = Voies<kVoies>::F;
 using I = Voies<kVoies>::I;
 using U = Voies<kVoies>::U;
 
+// The integer lanes of a float lane type.
+template <class V>
+struct VoiesDe;
+template <>
+struct VoiesDe<simd::F4> {
+    using I = simd::I4;
+    using U = simd::U4;
+};
+template <>
+struct VoiesDe<simd::F8> {
+    using I = simd::I8;
+    using U = simd::U8;
+};
+#ifdef ARL_GRAIN_HUIT
+template <>
+struct VoiesDe<simd::F16> {
+    using I = simd::I16;
+    using U = simd::U16;
+};
+#endif
+
+template <class U>
 ARL_SIMD_INLINE U mix8(U h) {
     h ^= h >> 16;
     h *= 0x7FEB352Du;
@@ -128,51 +150,66 @@ ARL_SIMD_INLINE U mix8(U h) {
     return h;
 }
 
-ARL_SIMD_INLINE F lattice8(U pi, U pj, Keys k) {
-    const U a = pi ^ pj;
-    const U ha = mix8(a ^ k.a), hb = mix8(a ^ k.b);
-    const U sum = (ha >> 16) + ((ha & 0xFFFFu) ^ (ha >> 16)) + (hb >> 16) + ((hb & 0xFFFFu) ^ (hb >> 16));
-    return __builtin_convertvector(reinterpret_cast<const I&>(sum), F) * 7.629511e-6f - 1.0f;
+template <class V>
+ARL_SIMD_INLINE V lattice8(typename VoiesDe<V>::U pi, typename VoiesDe<V>::U pj, Keys k) {
+    using VU = typename VoiesDe<V>::U;
+    using VI = typename VoiesDe<V>::I;
+    const VU a = pi ^ pj;
+    const VU ha = mix8(a ^ k.a), hb = mix8(a ^ k.b);
+    const VU sum = (ha >> 16) + ((ha & 0xFFFFu) ^ (ha >> 16)) + (hb >> 16) + ((hb & 0xFFFFu) ^ (hb >> 16));
+    return __builtin_convertvector(reinterpret_cast<const VI&>(sum), V) * 7.629511e-6f - 1.0f;
 }
 
-ARL_SIMD_INLINE F lerp8(F a, F b, F t) { return a + (b - a) * t; }
+template <class V>
+ARL_SIMD_INLINE V lerp8(V a, V b, V t) { return a + (b - a) * t; }
 
 // The four cells around (fx, fy) (both >= 0) with weights wx, wy.
-ARL_SIMD_INLINE F cells8(Keys k, F fx, F fy, F wx, F wy) {
-    const I i = __builtin_convertvector(fx, I), j = __builtin_convertvector(fy, I);
-    const U pi = reinterpret_cast<const U&>(i) * kPrimeX, pj = reinterpret_cast<const U&>(j) * kPrimeY;
-    const U pi1 = pi + kPrimeX, pj1 = pj + kPrimeY;
-    return lerp8(lerp8(lattice8(pi, pj, k), lattice8(pi1, pj, k), wx),
-                 lerp8(lattice8(pi, pj1, k), lattice8(pi1, pj1, k), wx), wy);
+template <class V>
+ARL_SIMD_INLINE V cells8(Keys k, V fx, V fy, V wx, V wy) {
+    using VU = typename VoiesDe<V>::U;
+    using VI = typename VoiesDe<V>::I;
+    const VI i = __builtin_convertvector(fx, VI), j = __builtin_convertvector(fy, VI);
+    const VU pi = reinterpret_cast<const VU&>(i) * kPrimeX, pj = reinterpret_cast<const VU&>(j) * kPrimeY;
+    const VU pi1 = pi + kPrimeX, pj1 = pj + kPrimeY;
+    return lerp8(lerp8(lattice8<V>(pi, pj, k), lattice8<V>(pi1, pj, k), wx),
+                 lerp8(lattice8<V>(pi, pj1, k), lattice8<V>(pi1, pj1, k), wx), wy);
 }
 
-ARL_SIMD_INLINE F frac8(F v) { return v - __builtin_convertvector(__builtin_convertvector(v, I), F); }
+template <class V>
+ARL_SIMD_INLINE V frac8(V v) {
+    return v - __builtin_convertvector(__builtin_convertvector(v, typename VoiesDe<V>::I), V);
+}
 
-ARL_SIMD_INLINE F noiseAbsolute8(Keys k, float scale, F x, float y) {
-    const F fx = scale * x;
+template <class V>
+ARL_SIMD_INLINE V noiseAbsolute8(Keys k, float scale, V x, float y) {
+    const V fx = scale * x;
     const float fy = scale * y;
-    const F fy8 = F{} + fy;
+    const V fy8 = V{} + fy;
     return cells8(k, fx, fy8, frac8(fx), fy8 - std::trunc(fy));
 }
 
-ARL_SIMD_INLINE F quintic8(F f) { return f * f * f * (f * (6.0f * f - 15.0f) + 10.0f); }
+template <class V>
+ARL_SIMD_INLINE V quintic8(V f) { return f * f * f * (f * (6.0f * f - 15.0f) + 10.0f); }
 
-ARL_SIMD_INLINE F noiseRelative8(const Layer& l, F t, float u) {
-    const F x = t * l.cs - u * l.sn + 65536.0f;
-    const F y = t * l.sn + u * l.cs + 65536.0f;
+template <class V>
+ARL_SIMD_INLINE V noiseRelative8(const Layer& l, V t, float u) {
+    const V x = t * l.cs - u * l.sn + 65536.0f;
+    const V y = t * l.sn + u * l.cs + 65536.0f;
     return cells8(l.k, x, y, quintic8(frac8(x)), quintic8(frac8(y)));
 }
 
-ARL_SIMD_INLINE F clamp8(F v, float lo, float hi) {
+template <class V>
+ARL_SIMD_INLINE V clamp8(V v, float lo, float hi) {
     v = v < lo ? lo : v;
     return v > hi ? hi : v;
 }
 
-// weight() on kVoies lanes: the same operations, the same bits.
-ARL_SIMD_INLINE F weight8(F y, float v) {
-    const F a = clamp8(y / 0.08f, 0.0f, 1.0f);
-    const F b = clamp8((y - 0.92f) / 0.07999998f, 0.0f, 1.0f);
-    F w = a * a * (3.0f - 2.0f * a) * (1.0f - b * b * (3.0f - 2.0f * b));
+// weight() on lanes: the same operations, the same bits.
+template <class V>
+ARL_SIMD_INLINE V weight8(V y, float v) {
+    const V a = clamp8(y / 0.08f, 0.0f, 1.0f);
+    const V b = clamp8((y - 0.92f) / 0.07999998f, 0.0f, 1.0f);
+    V w = a * a * (3.0f - 2.0f * a) * (1.0f - b * b * (3.0f - 2.0f * b));
     if (v > 0.0f) w = (v * 4.0f * y * (1.0f - y) + (1.0f - v)) * w;
     return w;
 }
@@ -211,17 +248,20 @@ ARL_SIMD_INLINE void appliquer8(float* px, I prend, F d, const F* k) {
 }
 #endif
 
-// The kVoies pixels from x0 (count of them, the others weighing 0) with
+// The lanes' pixels from x0 (count of them, the others weighing 0) with
 // their weights w, some of them above 0: the noise, then the pixels.
-ARL_SIMD_INLINE void grainGroupe(float* row, int x0, int count, F w, float fy, float u, const Prepared& p,
+template <class V>
+ARL_SIMD_INLINE void grainGroupe(float* row, int x0, int count, V w, float fy, float u, const Prepared& p,
                                  bool relative) {
+    using VI = typename VoiesDe<V>::I;
+    constexpr int L = sizeof(V) / sizeof(float);
     const bool colour = p.c > 0.0f;
-    const I prend = w > 0.0f;
-    F fx;
-    for (int i = 0; i < kVoies; ++i) fx[i] = static_cast<float>(x0 + i);
-    F n, k[3];
+    const VI prend = w > 0.0f;
+    V fx;
+    for (int i = 0; i < L; ++i) fx[i] = static_cast<float>(x0 + i);
+    V n, k[3];
     if (relative) {
-        const F t = fx / p.unit;
+        const V t = fx / p.unit;
         n = (p.m * p.a1 * noiseRelative8(p.rBase, t, u) + p.l * p.a2 * noiseRelative8(p.rFine, t, u)) /
             (p.norm * 0.6785737f);
         if (colour)
@@ -234,15 +274,31 @@ ARL_SIMD_INLINE void grainGroupe(float* row, int x0, int count, F w, float fy, f
             for (int c = 0; c < 3; ++c) k[c] = noiseAbsolute8(p.colour[c], 1.0f / p.h, fx, fy);
     }
     n = clamp8(n, -1.0f, 1.0f);
-    const F d = w * p.g * n;
+    const V d = w * p.g * n;
     if (colour) {
-        const F e = w * p.c;
+        const V e = w * p.c;
         for (int c = 0; c < 3; ++c) k[c] = e * k[c];
     }
 #ifdef ARL_GRAIN_HUIT
-    if (count == 8) {
-        appliquer8(row + 3 * x0, prend, d, colour ? k : nullptr);
-        return;
+    if constexpr (L == 8) {
+        if (count == 8) {
+            appliquer8(row + 3 * x0, prend, d, colour ? k : nullptr);
+            return;
+        }
+    } else if constexpr (L == 16) {
+        if (count == 16) {
+            for (int h = 0; h < 2; ++h) {
+                simd::I8 ph;
+                simd::F8 dh, kh[3];
+                std::memcpy(&ph, reinterpret_cast<const char*>(&prend) + 32 * h, sizeof ph);
+                std::memcpy(&dh, reinterpret_cast<const char*>(&d) + 32 * h, sizeof dh);
+                if (colour)
+                    for (int c = 0; c < 3; ++c)
+                        std::memcpy(&kh[c], reinterpret_cast<const char*>(&k[c]) + 32 * h, sizeof kh[c]);
+                appliquer8(row + 3 * (x0 + 8 * h), ph, dh, colour ? kh : nullptr);
+            }
+            return;
+        }
     }
 #endif
     for (int i = 0; i < count; ++i) {
@@ -261,10 +317,9 @@ ARL_SIMD_INLINE void grainGroupe(float* row, int x0, int count, F w, float fy, f
 // split in registers (lumaFma lane for lane: the same bits); gives the
 // pixels done. The lanes built from scalar stores stalled the load that read
 // them back, a third of the row's time.
-ARL_SIMD_AVX2_FMA int grainGroupesHuit(float* row, int width, int y, const Prepared& p, bool relative) {
+ARL_SIMD_AVX2_FMA int grainGroupesHuit(float* row, int x0, int width, int y, const Prepared& p, bool relative) {
     const float fy = static_cast<float>(y);
     const float u = fy / p.unit;
-    int x0 = 0;
     for (; x0 + 8 <= width; x0 += 8) {
         F r, g, b;
         simd::chargerRvb(row + 3 * x0, r, g, b);
@@ -273,6 +328,32 @@ ARL_SIMD_AVX2_FMA int grainGroupesHuit(float* row, int width, int y, const Prepa
         const F w = weight8(lum, p.v);
         if (simd::bitsVoies(w > 0.0f) == 0) continue;
         grainGroupe(row, x0, 8, w, fy, u, p, relative);
+    }
+    return x0;
+}
+
+// The AVX-512 road: grainGroupesHuit's lumas and weights, two groups of
+// eight at a time, their noise on sixteen lanes (the same operations lane
+// for lane: the same bits); gives the pixels done.
+__attribute__((target("avx2,fma,avx512f,avx512dq,avx512bw,avx512vl"))) int grainGroupesSeize(
+    float* row, int width, int y, const Prepared& p, bool relative) {
+    using simd::F8;
+    const float fy = static_cast<float>(y);
+    const float u = fy / p.unit;
+    int x0 = 0;
+    for (; x0 + 16 <= width; x0 += 16) {
+        F8 w[2];
+        for (int h = 0; h < 2; ++h) {
+            F8 r, g, b;
+            simd::chargerRvb(row + 3 * (x0 + 8 * h), r, g, b);
+            const F8 lum = simd::fmaAvx2(b, F8{} + couleur::kLumaB,
+                                         simd::fmaAvx2(r, F8{} + couleur::kLumaR, g * couleur::kLumaG));
+            w[h] = weight8(lum, p.v);
+        }
+        if (simd::bitsVoies(w[0] > 0.0f) == 0 && simd::bitsVoies(w[1] > 0.0f) == 0) continue;
+        const simd::F16 w16 =
+            __builtin_shufflevector(w[0], w[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        grainGroupe(row, x0, 16, w16, fy, u, p, relative);
     }
     return x0;
 }
@@ -297,11 +378,13 @@ void grainReste(float* row, int x0, int width, int y, const Prepared& p, bool re
     }
 }
 
-// Whole groups of eight at the AVX2 level, the rest (or all) by the lanes.
+// Groups of sixteen where larges, whole groups of eight at the AVX2 level,
+// the rest (or all) by the lanes.
 void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
     int fait = 0;
 #ifdef ARL_GRAIN_HUIT
-    if (simd::niveau() >= simd::Niveau::avx2) fait = grainGroupesHuit(row, width, y, p, relative);
+    if (simd::octetsLarges()) fait = grainGroupesSeize(row, width, y, p, relative);
+    if (simd::niveau() >= simd::Niveau::avx2) fait = grainGroupesHuit(row, fait, width, y, p, relative);
 #endif
     grainReste(row, fait, width, y, p, relative);
 }

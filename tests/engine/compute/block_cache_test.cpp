@@ -109,10 +109,13 @@ TEST_F(BlocsGardes, ShortestFittingBlockSplitAndMergedBack) {
 // A request longer than every kept block grows the longest in place where
 // the addresses after it are free: its pages are kept, only its end is
 // fresh (zero). A block followed by another mapping cannot grow.
+// The other kept blocks then move into the grown part: every kept page is
+// used before a fresh one.
 TEST_F(BlocsGardes, TooShortBlockGrowsInPlaceWhereTheAddressesAfterItAreFree) {
     // Mapped first (with the cache's thread), so that no mapping takes the
     // freed addresses below.
     char* isole = blocIsole(12 * kMo);
+    std::memset(isole, 0x22, 12 * kMo);
     garderBloc(isole, 12 * kMo);
     void* zone = mmap(nullptr, 40 * kMo, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(zone, MAP_FAILED);
@@ -123,10 +126,13 @@ TEST_F(BlocsGardes, TooShortBlockGrowsInPlaceWhereTheAddressesAfterItAreFree) {
 
     std::size_t frais = 1;
     EXPECT_EQ(reprendreBloc(40 * kMo, &frais), p);
-    EXPECT_EQ(frais, 24 * kMo);
-    EXPECT_EQ(etatBlocsGardes().octets, 12 * kMo) << "the other block stays kept";
+    EXPECT_EQ(frais, 12 * kMo);
+    EXPECT_EQ(etatBlocsGardes().octets, 0u) << "the other block moved in";
     EXPECT_EQ(p[16 * kMo - 1], 0x5A) << "its own pages kept";
-    EXPECT_EQ(p[16 * kMo], 0);
+    EXPECT_EQ(p[16 * kMo], 0x22);
+    EXPECT_EQ(p[28 * kMo - 1], 0x22);
+    EXPECT_FALSE(pageMapped(isole)) << "moved, not copied";
+    EXPECT_EQ(p[28 * kMo], 0);
     EXPECT_EQ(p[40 * kMo - 1], 0);
     p[40 * kMo - 1] = 1;  // writable to its new end
     garderBloc(p, 40 * kMo);

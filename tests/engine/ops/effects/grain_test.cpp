@@ -122,23 +122,27 @@ TEST(Grain, WeightsInLanesGiveTheOneValueBits) {
     EXPECT_EQ(grainPoids(1.0f, 0.5f), 0.0f);
 }
 
-// Rows of 16 pixels run in blocks of eight; rows of 15 leave seven pixels
-// to the one-pixel steps. The pattern depends on the position alone (the
-// long edge, which sets the relative unit, is the height in both), so the
-// shared columns must match bit for bit, colour grain and all.
+// Rows of 16 and 24 pixels run in blocks of sixteen (where the processor
+// has AVX-512) and eight; a pixel fewer leaves seven pixels to the one-pixel
+// steps. The pattern depends on the position alone (the long edge, which
+// sets the relative unit, is the height in both), so the shared columns must
+// match bit for bit, colour grain and all.
 TEST(Grain, PixelBlocksMatchTheOnePixelSteps) {
-    const ImageF32 large = noiseImage(16, 41, -0.05f, 1.05f);
-    ImageF32 etroite(15, 41);
-    for (int y = 0; y < 41; ++y) std::copy(large.row(y), large.row(y) + 45, etroite.row(y));
-    for (const bool relative : {false, true}) {
-        for (const Grain& g : {Grain{60, 40, 50, 20, 60}, Grain{80, 0, 100, 0, 0}}) {
-            SCOPED_TRACE(relative + 10 * g.chroma);
-            ImageF32 a = large, b = etroite;
-            applyGrain(a, g, 4242, relative);
-            applyGrain(b, g, 4242, relative);
-            for (int y = 0; y < 41; ++y)
-                ASSERT_EQ(std::memcmp(a.row(y), b.row(y), 45 * sizeof(float)), 0) << y;
-            EXPECT_FALSE(sameBytes(a, large));
+    for (const int largeur : {16, 24}) {
+        const ImageF32 large = noiseImage(largeur, 41, -0.05f, 1.05f);
+        const std::size_t partage = 3 * std::size_t(largeur - 1);
+        ImageF32 etroite(largeur - 1, 41);
+        for (int y = 0; y < 41; ++y) std::copy(large.row(y), large.row(y) + partage, etroite.row(y));
+        for (const bool relative : {false, true}) {
+            for (const Grain& g : {Grain{60, 40, 50, 20, 60}, Grain{80, 0, 100, 0, 0}}) {
+                SCOPED_TRACE(largeur + 100 * relative + 1000 * g.chroma);
+                ImageF32 a = large, b = etroite;
+                applyGrain(a, g, 4242, relative);
+                applyGrain(b, g, 4242, relative);
+                for (int y = 0; y < 41; ++y)
+                    ASSERT_EQ(std::memcmp(a.row(y), b.row(y), partage * sizeof(float)), 0) << y;
+                EXPECT_FALSE(sameBytes(a, large));
+            }
         }
     }
 }
