@@ -125,8 +125,15 @@ function(arl_qt_test_relatif)
   endif()
 endfunction()
 
-# Test files per unity unit of a test program.
-set(ARL_UNITY_LOT_TESTS 8 CACHE STRING "Test files per unity unit")
+# Test files per unity unit of a test program. Each unit pays once for the
+# precompiled header and for the code of the templates its files share
+# (GoogleTest, Qt containers): 16 files share that cost where 8 did.
+set(ARL_UNITY_LOT_TESTS 16 CACHE STRING "Test files per unity unit")
+# Test files compiled on their own: a file-local helper of theirs has the
+# name of another's in the same unit.
+set(ARL_TESTS_HORS_UNITE
+  ${CMAKE_SOURCE_DIR}/tests/ai/passe_detail_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/engine/render/render_camera_stages_test.cpp)
 
 # arl_library(NAME DIR [DEPS ...] [EXTRA_SOURCES ...] [ENGINE])
 # A static library from every .cpp of DIR (not recursive). ENGINE turns off
@@ -181,6 +188,11 @@ function(arl_test name)
     ARL_TESTDATA_DIR="${ARL_TESTDATA_DIR}")
   if(ARL_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARL_UNITY_LOT_TESTS})
+    foreach(src ${srcs})
+      if(src IN_LIST ARL_TESTS_HORS_UNITE)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
   if(A_PCH_PROPRE OR A_PCH_WIDGETS)
     # The shared header is compiled with these modules' definitions: a
