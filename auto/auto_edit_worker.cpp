@@ -208,7 +208,11 @@ bool AutoEditWorker::autoSurApercu(const ImageBuffer& lineaire, double iso, cons
                                    engine::DevelopParams* reglagesPhoto, autoedit::ResultatAuto* resultat,
                                    const QString& chemin) {
     if (reglagesPhoto == nullptr || !imageUtilisable(lineaire)) return false;
-    const ImageBuffer base = engine::makeDragPreviewBase(lineaire, kCoteMesure);
+    // A base already within 1024 px is metered as it is, not copied.
+    std::optional<ImageBuffer> reduite;
+    if (std::max(lineaire.width, lineaire.height) > kCoteMesure)
+        reduite = engine::makeDragPreviewBase(lineaire, kCoteMesure);
+    const ImageBuffer& base = reduite ? *reduite : lineaire;
 
     autoedit::ReferenceTons tons = reglages.reference.versTons();
     if (tons.valide && !chemin.isEmpty() && !reglages.reference.chemin.isEmpty())

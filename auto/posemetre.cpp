@@ -93,10 +93,12 @@ double premierVrai(Predicat vrai) {
 // monotonic: seuil[k] is the smallest luma of bin k or above, depart[j] the
 // bin of luma j / 4096, from which a luma's bin is a few steps up.
 struct SeuilsAffichage {
-    static constexpr int kPas = 4096;
+    static constexpr int kPas = 1 << 16;  // fine enough that a bin is rarely a step up
     std::array<double, 1025> seuil{};
     std::array<uint16_t, kPas + 1> depart{};
     double ecrete = 0;  // the smallest luma displayed at 0.99 or above
+    // Each channel's weighted linear value, the products the luma sums.
+    std::array<double, 256> poidsR{}, poidsV{}, poidsB{};
 };
 
 const SeuilsAffichage& seuilsAffichage() {
@@ -109,13 +111,21 @@ const SeuilsAffichage& seuilsAffichage() {
         for (int j = 0; j <= SeuilsAffichage::kPas; ++j)
             t.depart[std::size_t(j)] = uint16_t(binDepuisLineaire(double(j) / SeuilsAffichage::kPas));
         t.ecrete = premierVrai([](double l) { return affichageDepuisLineaire(l) >= 0.99; });
+        const std::array<float, 256>& lin = tableLineaire();
+        for (std::size_t i = 0; i < 256; ++i) {
+            t.poidsR[i] = 0.2126 * lin[i];
+            t.poidsV[i] = 0.7152 * lin[i];
+            t.poidsB[i] = 0.0722 * lin[i];
+        }
         return t;
     }();
     return s;
 }
 
-inline int binDe(const std::array<float, 256>& lin, const SeuilsAffichage& s, const uint8_t* p, bool* ecrete) {
-    const double luma = 0.2126 * lin[p[0]] + 0.7152 * lin[p[1]] + 0.0722 * lin[p[2]];
+// The same sums as 0.2126 * lin[r] + 0.7152 * lin[g] + 0.0722 * lin[b], left
+// to right, each product read from its table.
+inline int binDe(const SeuilsAffichage& s, const uint8_t* p, bool* ecrete) {
+    const double luma = s.poidsR[p[0]] + s.poidsV[p[1]] + s.poidsB[p[2]];
     const int j = std::min(int(luma * SeuilsAffichage::kPas), SeuilsAffichage::kPas);
     int bin = s.depart[std::size_t(j)];
     while (luma >= s.seuil[std::size_t(bin) + 1]) ++bin;
@@ -128,7 +138,7 @@ inline int binDe(const std::array<float, 256>& lin, const SeuilsAffichage& s, co
 int binAffichage(uint8_t r, uint8_t g, uint8_t b, bool* ecrete) {
     const uint8_t p[3] = {r, g, b};
     bool e = false;
-    const int bin = binDe(tableLineaire(), seuilsAffichage(), p, &e);
+    const int bin = binDe(seuilsAffichage(), p, &e);
     if (ecrete != nullptr) *ecrete = e;
     return bin;
 }
@@ -136,16 +146,25 @@ int binAffichage(uint8_t r, uint8_t g, uint8_t b, bool* ecrete) {
 PercentilesAffichage mesurerAffichage(const uint8_t* rgb, int width, int height) {
     PercentilesAffichage m;
     if (rgb == nullptr || width < 1 || height < 1) return m;
-    std::array<uint32_t, 1024> bins{};
     const std::size_t n = std::size_t(width) * std::size_t(height);
     std::size_t ecretes = 0;
-    const std::array<float, 256>& lin = tableLineaire();
     const SeuilsAffichage& seuils = seuilsAffichage();
-    for (std::size_t i = 0; i < n; ++i) {
+    // Four interleaved counts: neighbours often share a bin.
+    std::array<std::array<uint32_t, 1024>, 4> partiels{};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) {
+            bool e = false;
+            ++partiels[k][std::size_t(binDe(seuils, rgb + 3 * (i + k), &e))];
+            ecretes += e ? 1 : 0;
+        }
+    for (; i < n; ++i) {
         bool e = false;
-        ++bins[std::size_t(binDe(lin, seuils, rgb + 3 * i, &e))];
+        ++partiels[0][std::size_t(binDe(seuils, rgb + 3 * i, &e))];
         ecretes += e ? 1 : 0;
     }
+    std::array<uint32_t, 1024> bins{};
+    for (std::size_t b = 0; b < 1024; ++b) bins[b] = partiels[0][b] + partiels[1][b] + partiels[2][b] + partiels[3][b];
     const auto percentile = [&](double part) {
         const double cible = double(n) * part / 100.0;
         std::size_t cumul = 0;

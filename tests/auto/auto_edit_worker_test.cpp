@@ -688,3 +688,69 @@ TEST(MessageApprentissage, CountsDuplicatesAndTheProfileStage) {
 
 }  // namespace
 }  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+std::uint64_t fnv1a(const std::string& s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// The settings and measurements the metered Auto gives real photos, recorded
+// from the plain per-pixel implementation: faster paths must keep every bit.
+TEST_F(AutoEditWorkerTest, TheAutoOfRealPhotosKeepsItsRecordedSettings) {
+    const std::optional<ImageBuffer> charteLineaire = charte();
+    if (!charteLineaire || !fs::exists(kJpeg)) GTEST_SKIP() << "photos de test absentes";
+    const std::optional<ImageBuffer> jpeg =
+        loadLinearForDevelop(kJpeg.string(), true, nullptr, DecodeOptions::Auto, false, nullptr);
+    ASSERT_TRUE(jpeg);
+    struct Cas {
+        const ImageBuffer* image;
+        int balance;
+        const char* preset;
+        double iso;
+        double exposition, ombres, hautesLumieres, temperature, tint;
+        double neutreP50, neutreP99, neutreEcretee, finaleP25, finaleEcretee;
+        std::uint64_t empreinte;  // FNV-1a of the settings' JSON
+    };
+    const Cas cas[] = {
+        {&*charteLineaire, 0, "Ardelune Auto", 100, 0.070000000000000007, 22.62756598240469, -3, 0, 0,
+         0.28347996089931576, 0.5405669599217986, 1.7959555081955435e-05, 0.045943304007820138, 0,
+         0xced0a037af7816baull},
+        {&*charteLineaire, 1, "Ardelune Auto", 200, 0.070000000000000007, 22.62756598240469, -3, 6.7495228185129932,
+         -100, 0.28347996089931576, 0.5405669599217986, 1.7959555081955435e-05, 0.045943304007820138, 0,
+         0x63f41c9cc51f0fffull},
+        {&*charteLineaire, 0, "nope", 100, 0.070000000000000007, 0, 0, 0, 0, 0.28347996089931576, 0.5405669599217986,
+         1.7959555081955435e-05, 0.10263929618768329, 1.5964048961738166e-05, 0x6812abccd3a1a5e8ull},
+        {&*jpeg, 0, "Ardelune Auto", 100, 0.059999999999999998, 22.55425219941349, -3, 0, 0, 0.28543499511241449,
+         0.58455522971652008, 0, 0.045943304007820138, 0, 0x116c47a2cc16f2c7ull},
+        {&*jpeg, 1, "nope", 400, 0.059999999999999998, 0, 0, -145.88354060381815, -21.889305665620736,
+         0.28543499511241449, 0.58455522971652008, 0, 0.10263929618768329, 0, 0x7f3eb34e4d312372ull},
+    };
+    for (const Cas& c : cas) {
+        ReglagesAuto reglages;
+        reglages.balance = c.balance;
+        reglages.preset = QString::fromUtf8(c.preset);
+        engine::DevelopParams p;
+        autoedit::ResultatAuto r;
+        ASSERT_TRUE(AutoEditWorker::autoSurApercu(*c.image, c.iso, reglages, &p, &r, QString()));
+        const std::string nom = std::string(c.preset) + " balance " + std::to_string(c.balance);
+        EXPECT_EQ(p.exposure, c.exposition) << nom;
+        EXPECT_EQ(r.exposition, c.exposition) << nom;
+        EXPECT_EQ(p.shadows, c.ombres) << nom;
+        EXPECT_EQ(p.highlights, c.hautesLumieres) << nom;
+        EXPECT_EQ(p.temperature, c.temperature) << nom;
+        EXPECT_EQ(p.tint, c.tint) << nom;
+        EXPECT_EQ(r.mesureNeutre.p50, c.neutreP50) << nom;
+        EXPECT_EQ(r.mesureNeutre.p99, c.neutreP99) << nom;
+        EXPECT_EQ(r.mesureNeutre.partEcretee, c.neutreEcretee) << nom;
+        EXPECT_EQ(r.mesureFinale.p25, c.finaleP25) << nom;
+        EXPECT_EQ(r.mesureFinale.partEcretee, c.finaleEcretee) << nom;
+        EXPECT_EQ(fnv1a(engine::toJson(p)), c.empreinte) << nom << " " << engine::toJson(p);
+    }
+}
+
+}  // namespace
+}  // namespace vantorel
