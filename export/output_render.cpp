@@ -399,13 +399,19 @@ RenduBrut rendreBrut(const PhotoRecord& photo, const ExportSettings& s, const Im
         diag::ChronoEtape chrono("moteur.quantification_16bits");
         brut.image = imageDepuisRendu16(std::move(rendu.image));
     } else if (gain != nullptr && source != nullptr) {
-        engine::RenderOutputHdr rendu = engine::renderHdr(*source, copie, 2.0f, cancel, iso, primaires, true);
+        // Adobe RGB and ProPhoto: the floats quantised once, in the named
+        // space's own curve, as on the road without a gain map.
+        const bool nomme = !perso && (primaires == P::AdobeRgb || primaires == P::ProPhoto);
+        engine::RenderOutputHdr rendu = engine::renderHdr(*source, copie, 2.0f, cancel, iso, primaires, true, nomme);
         if (!rendu.error.empty()) {
             renduEchec(error, renduUtf8(presets::localiserDiagnosticRgb(rendu.error)));
             return brut;
         }
         const std::size_t n = std::size_t(std::max(rendu.width, 0)) * std::size_t(std::max(rendu.height, 0));
-        if (rendu.width <= 0 || rendu.height <= 0 || rendu.rgb.size() != n * 3 || rendu.gain.size() != n) {
+        const bool imageRendue = nomme ? rendu.flottante.width == rendu.width && rendu.flottante.height == rendu.height &&
+                                             rendu.flottante.data.size() == n * 3
+                                       : rendu.rgb.size() == n * 3;
+        if (rendu.width <= 0 || rendu.height <= 0 || !imageRendue || rendu.gain.size() != n) {
             if (!renduAnnule(cancel))
                 renduEchec(error, QStringLiteral("Rendu impossible : le moteur n'a produit aucune image."));
             return brut;
@@ -418,6 +424,19 @@ RenduBrut rendreBrut(const PhotoRecord& photo, const ExportSettings& s, const Im
             const float* g = rendu.gain.data() + std::size_t(y) * std::size_t(rendu.width);
             for (int x = 0; x < rendu.width; ++x)
                 dst[x] = uchar(std::clamp(std::log2(std::max(g[x], 1.0f)) * k + 0.5f, 0.0f, 255.0f));
+        }
+        if (nomme) {
+            const QColorSpace cible = espaceNommeDeSortie(s.profile);
+            engine::OctetsRendu octets;
+            if (!quantifierTransfert8(rendu.flottante, espaceDeSortie(primaires), cible, octets)) {
+                renduEchec(error, QStringLiteral("Rendu impossible : le moteur n'a produit aucune image."));
+                return brut;
+            }
+            gain->presente = true;
+            rendu.flottante = engine::ImageF32();
+            brut.image = imageDepuisRendu8(rendu.width, rendu.height, std::move(octets));
+            if (!brut.image.isNull()) brut.image.setColorSpace(cible);
+            return brut;
         }
         gain->presente = true;
         brut.image = imageDepuisRendu8(rendu.width, rendu.height, std::move(rendu.rgb));

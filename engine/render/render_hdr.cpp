@@ -27,7 +27,8 @@ void hdrGainLigne(const float* p, float* g, int w, LumaCoeffs k, float limite) {
 }  // namespace
 
 RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params, float headroom,
-                          const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural) {
+                          const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural,
+                          bool garderFlottante) {
     RenderOutputHdr out;
     if (!sourceRenduValide(source, params)) return out;
     const looks::LookPrepare record =
@@ -90,10 +91,16 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
     }
     // A plane that does not line up with the picture is never handed out.
     if (image.width != gw || image.height != gh) return out;
-    RenderOutput rgb = quantize(image);
-    out.width = rgb.width;
-    out.height = rgb.height;
-    out.rgb = std::move(rgb.rgb);
+    if (garderFlottante) {
+        out.width = image.width;
+        out.height = image.height;
+        out.flottante = std::move(image);
+    } else {
+        RenderOutput rgb = quantize(image);
+        out.width = rgb.width;
+        out.height = rgb.height;
+        out.rgb = std::move(rgb.rgb);
+    }
     out.gainMax = 1.0f;
     for (float g : plan) out.gainMax = std::max(out.gainMax, g);
     out.gain = std::move(plan);

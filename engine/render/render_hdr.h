@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compute/image_f32.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/compute/render_types.h"
@@ -16,7 +17,8 @@ namespace vantorel::engine {
 struct RenderOutputHdr {
     int32_t width = 0;         // 0 when nothing was rendered
     int32_t height = 0;
-    OctetsRendu rgb;  // exactly the bytes of render()
+    OctetsRendu rgb;  // exactly the bytes of render(); empty with garderFlottante
+    ImageF32 flottante;  // with garderFlottante: the display-encoded floats, unquantised
     std::vector<float> gain;   // one per pixel, row by row, in 1 .. 2^headroom
     float gainMax = 1;         // largest gain; 1 without pixels
     std::string error;         // French message when the look is refused
@@ -27,8 +29,10 @@ struct RenderOutputHdr {
 // dehaze stage, clamped to 1 .. 2^min(headroom, 8) (1 for a negative
 // headroom). A cancellation, a failing stage, or settings whose geometry
 // is not neutral (the gain plane cannot follow it yet) give the empty result
-// without a message. Any thread.
+// without a message. garderFlottante hands out the floats in place of the
+// bytes, for a caller that quantises them in another curve. Any thread.
 RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params, float headroom,
-                          const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural);
+                          const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural,
+                          bool garderFlottante = false);
 
 }  // namespace vantorel::engine

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <vector>
@@ -301,6 +302,43 @@ TEST(TransfertSortie, EightBitAdobeRgbChartKeepsItsColours) {
     const Ecarts e = ecarts(*reference, labs(pa, gainPourL(pa[kNeutre5], (*reference)[kNeutre5].L)), pa);
     EXPECT_LE(e.moyenne, 5.45) << e.maximum;
     EXPECT_LE(e.maximum, 8.75) << e.moyenne;
+}
+
+// The base picture of an HDR JPEG in Adobe RGB or ProPhoto is quantised once,
+// in the named space's curve, as on the road without a gain map: it used to
+// be quantised in the sRGB curve, then again at the end, losing levels.
+TEST(TransfertSortie, AGainMapJpegInANamedSpaceHasTheBytesOfTheRoadWithout) {
+    applicationGraphique();
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+    const PhotoRecord photo = recordDe(raw);
+    const DecodedSource source = decodeAndParse(photo, nullptr);
+    ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
+    for (const int profil : {2, 3}) {
+        SCOPED_TRACE(profil);
+        ExportSettings s;
+        s.format = ExportSettings::Jpeg;
+        s.depth = 8;
+        s.profile = profil;
+        const RenduBrut sans = rendreImageBrute(photo, s, *source.image, source.params, nullptr, nullptr, nullptr,
+                                                nullptr);
+        ASSERT_FALSE(sans.image.isNull());
+        s.hdrGainMap = true;
+        GainMapSortie gain;
+        const RenduBrut avec = rendreImageBrute(photo, s, *source.image, source.params, nullptr, nullptr, &gain,
+                                                nullptr);
+        ASSERT_TRUE(gain.presente);
+        ASSERT_FALSE(avec.image.isNull());
+        EXPECT_EQ(avec.image.colorSpace(), espaceNommeDeSortie(profil));
+        ASSERT_EQ(avec.image.size(), sans.image.size());
+        ASSERT_EQ(avec.image.format(), sans.image.format());
+        int differents = 0;
+        for (int y = 0; y < sans.image.height(); ++y)
+            if (std::memcmp(avec.image.constScanLine(y), sans.image.constScanLine(y),
+                            std::size_t(sans.image.width()) * 3) != 0)
+                ++differents;
+        EXPECT_EQ(differents, 0) << "rows of the base differing from the picture without a gain map";
+    }
 }
 
 }  // namespace
