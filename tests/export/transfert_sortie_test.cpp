@@ -113,15 +113,33 @@ TEST(TransfertSortie, LeavesToQtWhatItCannotDoExactly) {
     }
 }
 
+// The colour chart RAW decoded for export; not `presente` when the test
+// material is absent.
+struct MireDecodee {
+    PhotoRecord photo;
+    DecodedSource source;
+    bool presente = false;
+};
+
+MireDecodee decoderMire() {
+    applicationGraphique();
+    MireDecodee mire;
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    if (!QFileInfo::exists(raw)) return mire;
+    mire.photo = recordDe(raw);
+    mire.source = decodeAndParse(mire.photo, nullptr);
+    mire.presente = true;
+    return mire;
+}
+
 // A real RAW exported to a 16-bit Adobe RGB picture keeps the levels of its
 // render: the end conversion used to leave about 2,700 of them.
 TEST(TransfertSortie, SixteenBitAdobeRgbExportOfARealRawKeepsItsLevels) {
-    applicationGraphique();
-    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
-    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
-    const PhotoRecord photo = recordDe(raw);
-    const DecodedSource source = decodeAndParse(photo, nullptr);
-    ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
+    const MireDecodee mire = decoderMire();
+    if (!mire.presente) GTEST_SKIP() << "absent: raw/colorchart.dng";
+    ASSERT_TRUE(imageSourceUtilisable(mire.source.image)) << mire.source.error.toStdString();
+    const PhotoRecord& photo = mire.photo;
+    const DecodedSource& source = mire.source;
     for (const int profil : {2, 3}) {
         SCOPED_TRACE(profil);
         ExportSettings s;
@@ -308,12 +326,11 @@ TEST(TransfertSortie, EightBitAdobeRgbChartKeepsItsColours) {
 // in the named space's curve, as on the road without a gain map: it used to
 // be quantised in the sRGB curve, then again at the end, losing levels.
 TEST(TransfertSortie, AGainMapJpegInANamedSpaceHasTheBytesOfTheRoadWithout) {
-    applicationGraphique();
-    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
-    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
-    const PhotoRecord photo = recordDe(raw);
-    const DecodedSource source = decodeAndParse(photo, nullptr);
-    ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
+    const MireDecodee mire = decoderMire();
+    if (!mire.presente) GTEST_SKIP() << "absent: raw/colorchart.dng";
+    ASSERT_TRUE(imageSourceUtilisable(mire.source.image)) << mire.source.error.toStdString();
+    const PhotoRecord& photo = mire.photo;
+    const DecodedSource& source = mire.source;
     for (const int profil : {2, 3}) {
         SCOPED_TRACE(profil);
         ExportSettings s;
