@@ -12,18 +12,6 @@
 
 namespace vantorel::engine {
 
-namespace {
-
-inline void patienter() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-}  // namespace
-
 void executerEtapes(std::initializer_list<Etape> etapes, int participants) {
     struct Etat {
         std::atomic<int> prises{0}, faites{0};
@@ -50,7 +38,7 @@ void executerEtapes(std::initializer_list<Etape> etapes, int participants) {
             // to them (one may have been set aside).
             for (int tours = 0; etat.faites.load(std::memory_order_acquire) < e.parties; ++tours) {
                 if (tours < 4000)
-                    patienter();
+                    rowPoolPause();
                 else
                     std::this_thread::yield();
             }

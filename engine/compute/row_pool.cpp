@@ -39,14 +39,6 @@ bool rowPoolRunPolled(const RowsBody& body, int begin, int end, const CancelToke
     return true;
 }
 
-inline void rowPoolPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 // Clears the upper halves of the vector registers before a range runs. Code
 // that leaves them set (a library routine on 256- or 512-bit registers
 // without the closing vzeroupper) makes every SSE instruction that follows

@@ -135,4 +135,13 @@ private:
     const CancelToken* previous_;
 };
 
+// One turn of a spin-wait: the processor's pause hint.
+inline void rowPoolPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 }  // namespace vantorel::engine
