@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,6 +83,15 @@ struct MoteurTest {
     std::atomic<int> apercus{0};
     std::atomic<bool> epuise{false};  // renders throw std::bad_alloc, as the engine does
     std::atomic<const void*> octetsDernierRendu{nullptr};  // the bytes of the last plain render's output
+    // The bytes of the last plain render of each width: a later render of
+    // another size does not hide which one a shown picture came from.
+    std::mutex verrouOctets;
+    std::map<int, const void*> octetsParLargeur;
+    const void* octetsDeLargeur(int largeur) {
+        std::lock_guard<std::mutex> l(verrouOctets);
+        const auto it = octetsParLargeur.find(largeur);
+        return it == octetsParLargeur.end() ? nullptr : it->second;
+    }
     int largeur = 120, hauteur = 80;              // decoded size (full size twice that)
 
     vantorel::engine::RenderOutput rendre(const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
@@ -127,6 +137,10 @@ struct MoteurTest {
             if (gestesEnCours.load() > 0) ++rendusPendantGeste;
             vantorel::engine::RenderOutput o = rendre(b, p, c);
             octetsDernierRendu = o.rgb.data();
+            {
+                std::lock_guard<std::mutex> l(verrouOctets);
+                octetsParLargeur[o.width] = o.rgb.data();
+            }
             return o;
         };
         m->rendreHdr = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p, float,

@@ -206,7 +206,8 @@ TEST_F(RenduVue, TheShownRendersKeepTheEnginesBytes) {
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
     ASSERT_NE(moteur_.octetsDernierRendu.load(), nullptr);
-    EXPECT_EQ(static_cast<const void*>(vue_->scheduler().image().constBits()), moteur_.octetsDernierRendu.load())
+    EXPECT_EQ(static_cast<const void*>(vue_->scheduler().image().constBits()),
+              moteur_.octetsDeLargeur(vue_->scheduler().image().width()))
         << "fitted render";
     const int avant = moteur_.rendus.load();
     vue_->canvas().poserZoom(1, 0.0);
@@ -214,7 +215,7 @@ TEST_F(RenduVue, TheShownRendersKeepTheEnginesBytes) {
     ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     ASSERT_GT(moteur_.rendus.load(), avant);
     EXPECT_EQ(vue_->canvas().pleineRes().width(), 240);
-    EXPECT_EQ(static_cast<const void*>(vue_->canvas().pleineRes().constBits()), moteur_.octetsDernierRendu.load())
+    EXPECT_EQ(static_cast<const void*>(vue_->canvas().pleineRes().constBits()), moteur_.octetsDeLargeur(240))
         << "1:1 render";
 }
 
