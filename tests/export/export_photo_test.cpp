@@ -80,9 +80,9 @@ TEST(ExportPhotoFiles, FormatsProfilesAndDepthsAsOutsideToolsReadThem) {
         EXPECT_EQ(profilIccIncorpore(r.outputPath, c.format).isEmpty(), false);
 
         if (const QString identify = outil("identify"); !identify.isEmpty()) {
-            const QString texte = QString::fromUtf8(
-                lancer(identify, {"-format", "%w %h %Q %[jpeg:sampling-factor] %x %U", r.outputPath}).sortie);
-            EXPECT_TRUE(texte.startsWith("120 80 ")) << texte.toStdString();
+            const Sortie id = lancer(identify, {"-format", "%w %h %Q %[jpeg:sampling-factor] %x %U", r.outputPath});
+            const QString texte = QString::fromUtf8(id.sortie);
+            EXPECT_TRUE(texte.startsWith("120 80 ")) << "exit " << id.code << ": " << sortieDe(id).toStdString();
             if (c.format == ExportSettings::Jpeg) {
                 EXPECT_TRUE(texte.contains(QString(" %1 2x2,1x1,1x1 ").arg(c.quality))) << texte.toStdString();
             }

@@ -96,7 +96,13 @@ inline Sortie lancer(const QString& programme, const QStringList& arguments) {
     QProcess p;
     p.start(programme, arguments);
     Sortie s;
-    if (!p.waitForFinished(120000)) return s;
+    if (!p.waitForFinished(120000)) {
+        // Not started, or still running: the reason goes with the empty output.
+        s.erreurs = p.errorString().toUtf8();
+        p.kill();
+        p.waitForFinished();
+        return s;
+    }
     s.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     s.sortie = p.readAllStandardOutput();
     s.erreurs = p.readAllStandardError();
