@@ -744,30 +744,29 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
              placement.n = couleurs.nPoints;
              placement.moitie = std::min(moitieGrille, couleurs.nPoints);
              commencerGrille(comptesGrilleHaut, comptesGrilleBas, placement, grille);
+             // The cut needs only the cells' runs.
+             couperGrille(placement, grille);
          }},
         {2, [&](int m) { if (dominante()) placerGrille(m, placement, grille); }},
-        {1, [&](int) { if (dominante()) couperGrille(placement, grille); }},
         {2, [&](int part) { if (dominante()) bornesGrille(part, placement, grille); }},
-        {1,
-         [&](int) {
-             if (!dominante()) return;
-             // The points' mean from the cells' sums: the points come from
-             // the byte table, all finite, and their double sums are exact
-             // in any order.
-             for (const Grille::Cellule& c : grille.cellules) {
-                 mx += c.sx;
-                 my += c.sy;
-             }
-             for (std::size_t i = grille.debutHors; i < couleurs.nPoints; ++i) {
-                 mx += grille.pts[i][0];
-                 my += grille.pts[i][1];
-             }
-             mx /= double(couleurs.nPoints);
-             my /= double(couleurs.nPoints);
-         }},
         {2,
          [&](int i) {
              if (!dominante()) return;
+             if (i == 1) {
+                 // The points' mean from the cells' sums: the points come
+                 // from the byte table, all finite, and their double sums
+                 // are exact in any order.
+                 for (const Grille::Cellule& c : grille.cellules) {
+                     mx += c.sx;
+                     my += c.sy;
+                 }
+                 for (std::size_t j = grille.debutHors; j < couleurs.nPoints; ++j) {
+                     mx += grille.pts[j][0];
+                     my += grille.pts[j][1];
+                 }
+                 mx /= double(couleurs.nPoints);
+                 my /= double(couleurs.nPoints);
+             }
              (i == 0 ? depuisOrigine : depuisMoyenne) =
                  chercherCentre(grille, couleurs.nPoints,
                                 i == 0 ? std::array<double, 2>{0.0, 0.0} : std::array<double, 2>{mx, my});
