@@ -614,11 +614,11 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     };
     tons.echantillons = colonnes * rangees;
 
-    // Then two walks side by side, the tones' sums and the cells, each
-    // summing in sample order; no branch on the pixel: a sum left out adds
-    // +0.0, which changes no sum of these non-negative terms. Each walk
-    // keeps its sums in its own locals, written back at its end: no cache
-    // line is shared while they run.
+    // Then three walks side by side, the tones' sums, the kept points and
+    // the cells' sums, each summing in sample order; no branch on the
+    // pixel: a sum left out adds +0.0, which changes no sum of these
+    // non-negative terms. Each walk keeps its sums in its own locals,
+    // written back at its end: no cache line is shared while they run.
     thread_local std::vector<uint16_t> celluleGrilleDuFil;
     thread_local std::vector<uint32_t> comptesGrille0, comptesGrille1;
     if (celluleGrilleDuFil.size() < colonnes * rangees) celluleGrilleDuFil.resize(colonnes * rangees);
@@ -629,20 +629,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     uint32_t* const comptesGrilleBas = comptesGrille1.data();
     std::size_t moitieGrille = 0;
     const uint8_t* const colonnes8 = tableColonnes().data();
-    // The grid's counts of the kept samples: the colour walk counts the
-    // upper half of the rows from the cells it wrote, the tones' walk the
-    // lower half from the bytes.
-    const auto compterGrille = [&](std::size_t j0, std::size_t j1, uint32_t* comptes) {
-        for (std::size_t j = j0; j < j1; ++j) {
-            const uint8_t* ligne = rgb + j * std::size_t(pas) * stride;
-            const uint8_t* gardes = garde + j * colonnes;
-            for (std::size_t i = 0; i < colonnes; ++i) {
-                const uint8_t* p = ligne + i * std::size_t(pas) * 3;
-                comptes[colonnes8[std::size_t(p[1]) * 256 + p[2]] * kCotesGrille +
-                        colonnes8[std::size_t(p[1]) * 256 + p[0]]] += gardes[i];
-            }
-        }
-    };
     const double* const saturations = tableSaturation().data();
     const auto marcheTons = [&] {
         double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
@@ -673,7 +659,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 quartB[q] = qB;
             }
         }
-        compterGrille(rangees / 2, rangees, comptesGrilleBas);
         tons.sommeSaturation = sommeSaturation;
         tons.sommeR = sommeR;
         tons.sommeG = sommeG;
@@ -681,8 +666,10 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         tons.quartR = quartR;
         tons.quartB = quartB;
     };
-    const auto marcheCouleurs = [&] {
-        std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
+    // The kept points move to the front, in order, with their cell of the
+    // search grid; then the grid's counts of the upper and the lower half
+    // of the rows.
+    const auto marchePoints = [&] {
         std::array<float, 2>* const pts = points.data();
         std::size_t nPoints = 0;
         for (std::size_t j = 0; j < rangees; ++j) {
@@ -691,15 +678,25 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
             const std::size_t base = j * colonnes;
             for (std::size_t i = 0; i < colonnes; ++i) {
                 const uint8_t* p = ligne + i * std::size_t(pas) * 3;
-                const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
-                // The kept points move to the front, in order, with their
-                // cell of the search grid.
                 pts[nPoints] = pts[base + i];
-                const uint16_t cg = uint16_t(colonnes8[std::size_t(p[1]) * 256 + p[2]] * kCotesGrille +
-                                             colonnes8[std::size_t(p[1]) * 256 + p[0]]);
-                celluleGrilleDe[nPoints] = cg;
+                celluleGrilleDe[nPoints] = uint16_t(colonnes8[std::size_t(p[1]) * 256 + p[2]] * kCotesGrille +
+                                                    colonnes8[std::size_t(p[1]) * 256 + p[0]]);
                 nPoints += garde[base + i];
-                Somme& c = cellules[celluleDe[base + i]];
+            }
+        }
+        for (std::size_t i = 0; i < moitieGrille; ++i) ++comptesGrilleHaut[celluleGrilleDe[i]];
+        for (std::size_t i = moitieGrille; i < nPoints; ++i) ++comptesGrilleBas[celluleGrilleDe[i]];
+        couleurs.nPoints = nPoints;
+    };
+    const auto marcheCellules = [&] {
+        std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
+        for (std::size_t j = 0; j < rangees; ++j) {
+            const uint8_t* ligne = rgb + j * std::size_t(pas) * stride;
+            const uint16_t* const cellulesLigne = celluleDe + j * colonnes;
+            for (std::size_t i = 0; i < colonnes; ++i) {
+                const uint8_t* p = ligne + i * std::size_t(pas) * 3;
+                const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
+                Somme& c = cellules[cellulesLigne[i]];
                 c.luma += luma;
                 c.r += lin[p[0]];
                 c.g += lin[p[1]];
@@ -707,10 +704,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 ++c.n;
             }
         }
-        // The upper half's counts from the kept points' cells.
-        for (std::size_t i = 0; i < moitieGrille; ++i) ++comptesGrilleHaut[celluleGrilleDe[i]];
         couleurs.cellules = cellules;
-        couleurs.nPoints = nPoints;
     };
     // Then the cast's grid and its two searches from the origin and from
     // the points' mean. Every stage on the pool in one call: its threads
@@ -733,12 +727,14 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
              echantillonner(int(rangees * std::size_t(p) / std::size_t(partiesLignes)),
                             int(rangees * std::size_t(p + 1) / std::size_t(partiesLignes)));
          }},
-        {2,
+        {3,
          [&](int i) {
              if (i == 0)
                  marcheTons();
+             else if (i == 1)
+                 marchePoints();
              else
-                 marcheCouleurs();
+                 marcheCellules();
          }},
         {1,
          [&](int) {
@@ -748,30 +744,29 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
              placement.n = couleurs.nPoints;
              placement.moitie = std::min(moitieGrille, couleurs.nPoints);
              commencerGrille(comptesGrilleHaut, comptesGrilleBas, placement, grille);
+             // The cut needs only the cells' runs.
+             couperGrille(placement, grille);
          }},
         {2, [&](int m) { if (dominante()) placerGrille(m, placement, grille); }},
-        {1, [&](int) { if (dominante()) couperGrille(placement, grille); }},
         {2, [&](int part) { if (dominante()) bornesGrille(part, placement, grille); }},
-        {1,
-         [&](int) {
-             if (!dominante()) return;
-             // The points' mean from the cells' sums: the points come from
-             // the byte table, all finite, and their double sums are exact
-             // in any order.
-             for (const Grille::Cellule& c : grille.cellules) {
-                 mx += c.sx;
-                 my += c.sy;
-             }
-             for (std::size_t i = grille.debutHors; i < couleurs.nPoints; ++i) {
-                 mx += grille.pts[i][0];
-                 my += grille.pts[i][1];
-             }
-             mx /= double(couleurs.nPoints);
-             my /= double(couleurs.nPoints);
-         }},
         {2,
          [&](int i) {
              if (!dominante()) return;
+             if (i == 1) {
+                 // The points' mean from the cells' sums: the points come
+                 // from the byte table, all finite, and their double sums
+                 // are exact in any order.
+                 for (const Grille::Cellule& c : grille.cellules) {
+                     mx += c.sx;
+                     my += c.sy;
+                 }
+                 for (std::size_t j = grille.debutHors; j < couleurs.nPoints; ++j) {
+                     mx += grille.pts[j][0];
+                     my += grille.pts[j][1];
+                 }
+                 mx /= double(couleurs.nPoints);
+                 my /= double(couleurs.nPoints);
+             }
              (i == 0 ? depuisOrigine : depuisMoyenne) =
                  chercherCentre(grille, couleurs.nPoints,
                                 i == 0 ? std::array<double, 2>{0.0, 0.0} : std::array<double, 2>{mx, my});
