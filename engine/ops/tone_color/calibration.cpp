@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/compute/calibration_voies.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/point_support.h"
@@ -31,8 +32,11 @@ void applyCalibration(ImageF32& image, const Calibration& c) {
     const float t = point::slider(c.shadowTint);
     const bool primaries = hR != 0.0f || hG != 0.0f || hB != 0.0f || sR != 0.0f || sG != 0.0f || sB != 0.0f;
     const bool tint = t != 0.0f;
+    const CalibrationVoies voies{hR, hG, hB, sR, sG, sB, t, primaries, tint};
     point::forEachSpan(image, [&](float* p, std::size_t n) {
-        for (std::size_t i = 0; i + 3 <= n; i += 3) {
+        // Whole groups on lanes, the rest pixel by pixel.
+        const std::size_t faits = calibrationVoies(p, n / 3, voies);
+        for (std::size_t i = 3 * faits; i + 3 <= n; i += 3) {
             float* px = p + i;
             if (primaries) {
                 const float sum = px[0] + px[1] + px[2];

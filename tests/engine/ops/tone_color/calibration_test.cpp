@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -70,6 +71,37 @@ TEST(Calibration, RowsInParallelGiveTheOneWorkerResult) {
     for (float v : out.data) {
         ASSERT_GE(v, 0.0f);
         ASSERT_LE(v, 1.0f);
+    }
+}
+
+TEST(Calibration, LaneRoadsGiveTheBitsOfTheOnePixelRoad) {
+    // Rows of 37 pixels: groups of eight and four, then single pixels; each
+    // pixel alone takes the one-pixel road. Values past [0, 1], NaN, black,
+    // greys and shadows included.
+    ImageF32 src = noiseImage(37, 9, -0.1f, 1.2f);
+    const float bords[] = {0.0f, 0.0f, 0.0f, std::nanf(""), 0.3f, 0.2f, 0.1f, 0.1f, 0.1f, 0.05f, 0.2f, 0.02f,
+                           2e-7f, 1e-7f, 3e-7f, 0.24f, 0.25f, 0.26f, 1.0f, 0.0f, 0.0f, -0.2f, 0.6f, 1.5f};
+    std::copy(std::begin(bords), std::end(bords), src.data.begin());
+    struct Cas {
+        const char* nom;
+        Calibration c;
+    } const cas[] = {
+        {"primaries and tint", {40, -30, 25, 60, -45, 15, 80}},
+        {"primaries only", {0, 100, -100, -70, 30, 45, -20}},
+        {"tint only", {-100, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        ImageF32 lignes = src;
+        applyCalibration(lignes, k.c);
+        ImageF32 seuls = src;
+        for (std::size_t i = 0; i < seuls.data.size(); i += 3) {
+            ImageF32 un = pixels(1, 1, {seuls.data[i], seuls.data[i + 1], seuls.data[i + 2]});
+            applyCalibration(un, k.c);
+            std::copy(un.data.begin(), un.data.end(), seuls.data.begin() + std::ptrdiff_t(i));
+        }
+        EXPECT_FALSE(sameBytes(lignes, src));
+        EXPECT_TRUE(sameBytes(lignes, seuls));
     }
 }
 
