@@ -66,12 +66,16 @@ ImageF32 presenceReference(const ImageF32& src, double texture, double clarity) 
 }
 
 TEST(TextureClarity, MatchesThePlainFormBitForBit) {
-    const ImageF32 src = noiseImage(141, 37, -0.05f, 1.1f);
-    for (const auto& reglage : {std::pair{40.0, 0.0}, std::pair{0.0, -60.0}, std::pair{100.0, 80.0}}) {
-        const double texture = reglage.first, clarity = reglage.second;
-        SCOPED_TRACE(testing::Message() << texture << " " << clarity);
-        const ImageF32 out = runOneAndFour(src, [&](ImageF32& im) { applyTextureClarity(im, texture, clarity); });
-        EXPECT_TRUE(sameBytes(out, presenceReference(src, texture, clarity)));
+    // One band of rows; then many bands, whose rings of rows wrap, and more
+    // columns than one column range.
+    for (const auto& taille : {std::pair{141, 37}, std::pair{700, 300}}) {
+        const ImageF32 src = noiseImage(taille.first, taille.second, -0.05f, 1.1f);
+        for (const auto& reglage : {std::pair{40.0, 0.0}, std::pair{0.0, -60.0}, std::pair{100.0, 80.0}}) {
+            const double texture = reglage.first, clarity = reglage.second;
+            SCOPED_TRACE(testing::Message() << src.width << "x" << src.height << " " << texture << " " << clarity);
+            const ImageF32 out = runOneAndFour(src, [&](ImageF32& im) { applyTextureClarity(im, texture, clarity); });
+            EXPECT_TRUE(sameBytes(out, presenceReference(src, texture, clarity)));
+        }
     }
 }
 
