@@ -114,7 +114,8 @@ ARL_SIMD_AVX2 void renduAffichageAvx2(float* p, std::size_t n, const float* tabl
         const F8 h = simd::minAvx2(simd::maxAvx2(x, zero), one) * 4095.0f;
         const I8 j = simd::minAvx2(__builtin_convertvector(h, I8), last);
         const F8 f = h - __builtin_convertvector(j, F8);
-        const F8 t0 = simd::rassembler(table, j), t1 = simd::rassembler(table + 1, j);
+        F8 t0, t1;
+        simd::rassemblerPaires(table, j, t0, t1);
         const F8 v = t0 * (one - f) + t1 * f;
         const F8 r = simd::choixSigne(x != x, x, v);
         std::memcpy(p + i, &r, sizeof r);
