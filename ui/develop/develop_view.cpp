@@ -94,10 +94,6 @@ const char* const kCleMigrationRepli = "develop/repliModules-2026-10-28";
 
 }  // namespace
 
-bool fondFlouRetoucheRegle() {
-    return QSettings().value(QStringLiteral("apparence/fondFlouRetouche"), false).toBool();
-}
-
 DevelopView::DevelopView(QWidget* parent)
     : QWidget(parent),
       rendus_(std::make_unique<RenderScheduler>()),

@@ -102,9 +102,6 @@ namespace resources {
 class CatalogResources;
 }
 
-// The preference of the blurred window background ("apparence/fondFlouRetouche").
-bool fondFlouRetoucheRegle();
-
 class DevelopView : public QWidget {
     Q_OBJECT
 

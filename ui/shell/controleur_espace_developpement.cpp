@@ -286,4 +286,12 @@ bool ControleurEspaceDeveloppement::openDevelopOnFirstPhoto(const QString& prese
     return true;
 }
 
+DevelopSession* MainWindow::Private::sessionDeveloppement() const {
+    return developView != nullptr ? &developView->session() : nullptr;
+}
+
+OutilRecadrage* MainWindow::Private::recadrageDeveloppement() const {
+    return developView != nullptr ? &developView->recadrage() : nullptr;
+}
+
 }  // namespace vantorel
