@@ -199,31 +199,7 @@ void DevelopView::construireOutils() {
     connect(remplissage_, &OutilRemplissageGeneratif::messageBarre, this, &DevelopView::messageRetoucheGenerative);
     connect(remplissage_, &OutilRemplissageGeneratif::appliqueSurPhoto, this,
             &DevelopView::remplissageGeneratifApplique);
-    remplissage_->poserCible([this] { return correcteur_->healTargetRect(); });
-    remplissage_->poserLiens({.quitterPages =
-                                  [this] {
-                                      terminerPagesOutils();
-                                      quitterModeMain();
-                                  },
-                              .quitterAutresOutils =
-                                  [this] {
-                                      leaveCropMode(true);
-                                      if (correcteur_->actif()) leaveHealMode();
-                                      if (masques_->modeActif()) leaveMaskMode();
-                                      if (annotations_->actif()) leaveAnnotMode(true);
-                                      if (pipettes_->blancs()) toggleWbPicker();
-                                      if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-                                      masques_->poserSuperposition(false);
-                                  },
-                              .choisirPage = [this](const QString& id) { selectToolUi(id); },
-                              .annoncerCurseur = [this] { announceCursorTool(); },
-                              .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-                              .installateur = [this]() -> ModelInstaller*& {
-                                  return apercusIA_->installateurModeles();
-                              },
-                              .recadrageActif = [this] { return recadrage_->actif(); },
-                              .avantMontre = [this] { return montreAvant(); },
-                              .zoneImage = [this] { return imageZone(); }});
+    remplissage_->relier(hoteOutils());
     selectionsIA_ = new OutilSelectionsIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
         if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) outilsCurseur().curseurRepos();
@@ -235,202 +211,48 @@ void DevelopView::construireOutils() {
     connect(apercusIA_, &OutilApercusIA::imageAffichee, this, &DevelopView::displayImageChanged);
     connect(apercusIA_, &OutilApercusIA::renduDemande, this, &DevelopView::scheduleRender);
     connect(apercusIA_, &OutilApercusIA::repeindre, this, qOverload<>(&QWidget::update));
-    apercusIA_->poserLiens({.reglagesEffectifs = [this] { return effectiveRenderParams(); },
-                            .panneau = [this] { return panneau_.get(); },
-                            .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
-                            .modifier = [this] { onParamsEdited(); },
-                            .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-                            .histogramme =
-                                [this](const QImage& image) {
-                                    if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(image);
-                                },
-                            .bouton = [this](const QString& nom) { return findChild<QPushButton*>(nom); },
-                            .montreAvant = [this] { return montreAvant(); },
-                            .avantPret = [this] { return !avantApres_->image().isNull(); },
-                            .avancementInstallation =
-                                [](QProgressBar* barre, QLabel* info, const QString& libelle, qint64 recus,
-                                   qint64 total) {
-                                    IndicateurChargement::poserAvancement(barre, recus, total);
-                                    if (info != nullptr) info->setText(toile::texteInstallation(libelle, recus, total));
-                                },
-                            .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-                            .synchronisationEnCours = [this] { return synchronisationControles_; },
-                            .basculerAvant = [this] { avantApres_->basculerAffichage(); }});
+    apercusIA_->relier(hoteOutils(), *panneau_);
     presets_ = new OutilPresets(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(presets_, &OutilPresets::renduDemande, this, &DevelopView::scheduleRender);
     connect(presets_, &OutilPresets::repeindre, this, qOverload<>(&QWidget::update));
-    presets_->poserLiens({.synchroniser = [this] { syncSlidersFromParams(); },
-                          .apercuGeste = [this] { scheduleDragPreview(); },
-                          .edition = [this] { return panneau_.get(); },
-                          .enSynchronisation = [this] { return synchronisationControles_; },
-                          .editer = [this] { onParamsEdited(); },
-                          .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
-                          .films = [this] { return panneau_->film.films; },
-                          .invites = [this] { return pages_->invites.get(); },
-                          .hote = [this]() -> QWidget* { return this; },
-                          .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-                          .sectionDifferee =
-                              [this](const QString& id, std::function<QList<QWidget*>()> construire,
-                                     std::function<void()> apres) {
-                                  construction_->sectionAuxLignes(id, std::move(construire), std::move(apres));
-                              },
-                          .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); },
-                          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-                          .filmsFaits =
-                              [this](FilmSimPanel* films) {
-                                  disposition_->panneauFilmSim = films;
-                                  connect(this, &DevelopView::displayImageChanged, films, &FilmSimPanel::signalerPhoto);
-                                  connect(this, &DevelopView::paramsCommitted, films,
-                                          &FilmSimPanel::signalerValidation);
-                              }});
+    presets_->relier(hoteOutils(), *panneau_, *pages_, [this](FilmSimPanel* films) {
+        disposition_->panneauFilmSim = films;
+        connect(this, &DevelopView::displayImageChanged, films, &FilmSimPanel::signalerPhoto);
+        connect(this, &DevelopView::paramsCommitted, films, &FilmSimPanel::signalerValidation);
+    });
     export_ = new OutilExport(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(export_, &OutilExport::exportNumeriqueDemande, this, &DevelopView::exportNumeriqueDemande);
     connect(export_, &OutilExport::impressionDemandee, this, &DevelopView::impressionDemandee);
     connect(export_, &OutilExport::impressionLibreDemandee, this, &DevelopView::impressionLibreDemandee);
     connect(export_, &OutilExport::livrePhotoDemande, this, &DevelopView::livrePhotoDemande);
-    export_->poserLiens({.panneauAnnotations = [this](QWidget* parent) { return annotations_->construirePanneau(parent); },
-                         .exporterPsd = [this] { annotations_->exporterPsd(); },
-                         .annotationsDepliees =
-                             [this](bool deplie) {
-                                 if (disposition_->moduleActif != QLatin1String("export")) return;
-                                 if (deplie && !annotations_->actif())
-                                     enterAnnotMode();
-                                 else if (!deplie && annotations_->actif())
-                                     leaveAnnotMode(false);
-                             },
-                         .synchroniserAnnotations = [this] { annotations_->synchroniserBoutons(); }});
+    export_->relier(hoteOutils());
     balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     balanceBlancs_->relier(hoteOutils(), *panneau_);
     optique_ = new OutilOptique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    construireOutilsSections();
-}
-
-// The tools of the edit panel's optics, detail, colour, curve and negative
-// sections.
-void DevelopView::construireOutilsSections() {
-    optique_->poserLiens(
-        {.panneau = [this] { return panneau_.get(); },
-         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-         .ajouterSection = [this](const QString& id, const QString& titre,
-                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
-         .synchronisationEnCours = [this] { return synchronisationControles_; },
-         .modifier = [this] { onParamsEdited(); },
-         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .synchroniser = [this] { syncSlidersFromParams(); },
-         .rendre = [this] { scheduleRender(); },
-         .ajouterRetouches =
-             [this](const std::vector<engine::HealSpot>& spots, const QString& libelle) {
-                 correcteur_->defauts().ajouterRetouches(spots, libelle);
-             },
-         .invites = [this] { return pages_->invites.get(); },
-         .hote = [this]() -> QWidget* { return this; },
-         .rafraichir = [this] { update(); }});
-    detail_->poserLiens({.panneau = [this] { return panneau_.get(); },
-                         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-                         .synchronisationEnCours = [this] { return synchronisationControles_; },
-                         .modifier = [this] { onParamsEdited(); },
-                         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-                         .reliefChange =
-                             [this] {
-                                 portrait().assurerVisagesPourRelief();
-                                 portrait().majEtatRelief();
-                             },
-                         .voieDeBase = [this] { return optique_->voieDeBaseCourante(); },
-                         .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
-                         .maitreInvalide =
-                             [this] {
-                                 if (zoomActive() && !recadrage_->actif()) ensureFullMaster();
-                             },
-                         .repeindre = [this] { update(); },
-                         .sectionDifferee =
-                             [this](const QString& id, std::function<QList<QWidget*>()> construire,
-                                    std::function<void()> apres) {
-                                 construction_->sectionAuxLignes(id, std::move(construire), std::move(apres));
-                             },
-                         .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); }});
+    // The tools of the edit panel's optics, detail, colour, curve and negative sections.
+    optique_->relier(hoteOutils(), *panneau_, *pages_);
+    detail_->relier(hoteOutils(), *panneau_, [this] {
+        if (zoomActive() && !recadrage_->actif()) ensureFullMaster();
+    });
     auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(couleur);
-    couleur->poserLiens(
-        {.panneau = [this] { return panneau_.get(); },
-         .synchronisation = &synchronisationControles_,
-         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-         .sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
-                                   std::function<void()> apres) { construction_->sectionAuxLignes(id, std::move(construire), std::move(apres)); },
-         .section = [this](const QString& id) { return sectionWidget(id); },
-         .lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); },
-         .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
-         .differee = [] { return ConstructionPanneau::differee(); },
-         .differerContenus =
-             [this](QPointer<QWidget> avant) {
-                 construction_->poser(ConstructionPanneau::Etape::Couleurs, construireContenusCouleur(avant));
-                 connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this,
-                         &DevelopView::terminerContenusCouleur);
-             },
-         .modifier = [this] { onParamsEdited(); },
-         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .rendre = [this] { scheduleRender(); },
-         .pipetteTsl = [this] { armTargetTool(2); },
-         .pipetteCiblee = [this] { toggleTargetedPicker(); },
-         .pipetteNormalisation = [this] { toggleNormalizePicker(); },
-         .harmonisation = [this] { return &pipettes_->harmonisationPhotos(); },
-         .hote = [this]() -> QWidget* { return this; }});
+    couleur->relier(hoteOutils(), *panneau_, [this](QPointer<QWidget> avant) {
+        construction_->poser(ConstructionPanneau::Etape::Couleurs, construireContenusCouleur(avant));
+        connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this, &DevelopView::terminerContenusCouleur);
+    });
     auto* courbes = new OutilCourbes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(courbes);
-    courbes->poserLiens(
-        {.panneau = [this] { return panneau_.get(); },
-         .synchronisation = [this] { return synchronisationControles_; },
-         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-         .ajouterSection = [this](const QString& id, const QString& titre,
-                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
-         .section = [this](const QString& id) { return sectionWidget(id); },
-         .differee = [] { return ConstructionPanneau::differee(); },
-         .differerContenus =
-             [this] {
-                 construction_->poser(ConstructionPanneau::Etape::Courbe, construireContenusCourbe());
-                 connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this,
-                         &DevelopView::terminerContenusCourbe);
-             },
-         .modifier = [this] { onParamsEdited(); },
-         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .rendre = [this] { scheduleRender(); },
-         .majNoirEtBlanc = [this] { majEtatNoirEtBlanc(); },
-         .pipetteCourbe = [this] { armTargetTool(1); },
-         .histogramme = [this] { return disposition_->histogramme; },
-         .choisirProfil = [this] { optique_->chooseDcpProfile(); },
-         .retirerProfil = [this] { optique_->clearDcpProfile(); },
-         .edr = [this] { return &aides_->edr(); },
-         .poserControlesEdr = [this](QCheckBox* caseEdr, QLabel* note) { aides_->poserControles(caseEdr, note); },
-         .pleineResolution =
-             [this] {
-                 if (zoomActive() && !recadrage_->actif())
-                     rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn);
-             }});
+    courbes->relier(hoteOutils(), *panneau_, [this] {
+        construction_->poser(ConstructionPanneau::Etape::Courbe, construireContenusCourbe());
+        connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this, &DevelopView::terminerContenusCourbe);
+    });
     auto* negatif = new OutilNegatif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(negatif);
-    negatif->poserLiens(
-        {.panneau = [this] { return panneau_.get(); },
-         .synchronisation = [this] { return synchronisationControles_; },
-         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-         .ajouterSection = [this](const QString& id, const QString& titre,
-                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
-         .sectionDifferee =
-             [this](const QString& id, std::function<QList<QWidget*>()> construire, std::function<void()> apres,
-                    QWidget* avant) { construction_->sectionAuxLignes(id, std::move(construire), std::move(apres), avant); },
-         .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); },
-         .synchroniser = [this] { syncSlidersFromParams(); },
-         .modifier = [this] { onParamsEdited(); },
-         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .pipette = [this] { toggleNegativePicker(); },
-         .pipetteActive = [this] { return pipettes_->negatif(); },
-         .pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); },
-         .rendre = [this] { scheduleRender(); },
-         .rafraichir = [this] { update(); }});
+    negatif->relier(hoteOutils(), *panneau_);
 }
 
 OutilCouleur& DevelopView::couleur() const { return *outils_.trouver<OutilCouleur>(); }
-
-OutilCourbes& DevelopView::courbes() const { return *outils_.trouver<OutilCourbes>(); }
 
 OutilNegatif& DevelopView::negatif() const { return *outils_.trouver<OutilNegatif>(); }
 
@@ -752,10 +574,6 @@ void DevelopView::setFilmstripModel(QAbstractItemModel* modele) {
 
 void DevelopView::setFilmstripCurrentRow(int ligne) {
     if (disposition_->filmstrip != nullptr) disposition_->filmstrip->setCurrentRow(ligne);
-}
-
-QList<int> DevelopView::filmstripSelectedRows() const {
-    return disposition_->filmstrip != nullptr ? disposition_->filmstrip->selectedRows() : QList<int>();
 }
 
 QList<qint64> DevelopView::filmstripSelectedIds() const {

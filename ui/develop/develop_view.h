@@ -190,7 +190,6 @@ public:
     void scheduleRender();
     void scheduleDragPreview();
     void ensureFullMaster();
-    void scheduleFullRender();
     void setNeighbors(const QList<PhotoRecord>& voisins);
     void lancerPrefetchVoisins();
 
@@ -238,12 +237,10 @@ public:
     bool filmstripVisible() const;
     void setFilmstripModel(QAbstractItemModel* modele);
     void setFilmstripCurrentRow(int ligne);
-    QList<int> filmstripSelectedRows() const;
     QList<qint64> filmstripSelectedIds() const;
     void ajouterBasculeExifFilmstrip(QMenu* menu);
     void setMargeInterieure(int marge);
     void setFondFlouActif(bool actif);
-    bool fondFlouActif() const { return toile_.fondFlouActif(); }
     bool peindreFondFenetre(QPainter& painter, const QWidget* cible);
     // The blurred, veiled background of a window of tw x th device pixels
     // made from `source` (RGB32; null for a null source or an empty size).
@@ -268,8 +265,6 @@ public:
     void majEtatNoirEtBlanc();
     // Page of the tool stack for a tool id (unknown ids: the edit page).
     int pageForTool(const QString& id) const;
-    void basculerColonnePresets();
-    void quitterModeMain();
     QMargins margesBandeau() const;
     QMargins margesRangeeHaut() const;
     // Opens the tool, section and control of a setting name; false for an unknown id.
@@ -314,7 +309,6 @@ public:
     // ---- Editing tools reached by the core (pages are filled by the tools)
     void syncSlidersFromParams();
     void collectParamsFromSliders();
-    void updateSectionActivity();
     void selectToolUi(const QString& id);
     void onToolRailSelected(const QString& id);
     void afficherColonnePresets(bool visible);
@@ -324,9 +318,7 @@ public:
     void loadAnnotations();
     void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
-    bool appliquerDematricageDesPreferences();
     void desarmerSegDesignation();
-    void annulerPointageMasque();
     void terminerTransitionGeometrieSiPrete();
     // Pending delayed commits of the slider rows: stored now, or dropped.
     void flushPendingCommits();
@@ -384,7 +376,6 @@ public:
     // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
     void setCursorTool(const QString& id);
     QString cursorTool() const;
-    void announceCursorTool();
     // Picker kinds: "harmonisation", "negatif", "tsl"; anything else is white balance.
     void armPipette(const QString& kind);
     void desarmerToutesPipettes();
@@ -419,8 +410,6 @@ public:
     OutilDetail& detail() const { return *detail_; }
     // The colour, targeted colour and harmonisation sections.
     OutilCouleur& couleur() const;
-    // The curve, black-and-white and camera profile / HDR sections.
-    OutilCourbes& courbes() const;
     // The negative conversion's section.
     OutilNegatif& negatif() const;
     void enterCropMode();
@@ -526,7 +515,6 @@ private:
     // Makes the tools of the masks, generative fill, AI selections and
     // previews and white balance, and wires their requests to the view.
     void construireOutils();
-    void construireOutilsSections();
     // Makes the before/after, picker, crop, heal and annotation tools and
     // wires their signals.
     void construireOutilsRetouche();
@@ -649,8 +637,6 @@ private:
     // The normalised point of the base image (before geometry) under the
     // widget point `p`; false outside the displayed picture or the base.
     bool pointBaseSousEcran(const QPointF& p, double* x, double* y) const;
-    // Gives the pickers their links to the panel and the view.
-    void relierPipettes();
 
     // ==== Depth maps, lens blur and depth view (the depth tool, its lens-blur section)
 public:
@@ -745,8 +731,6 @@ public:
     void terminerConstruction();
     // The tool pages only, for whatever shows or fills one of them.
     void terminerPagesOutils();
-    // The stack's pages that terminerPagesOutils makes: crop, heal, history, export.
-    static bool estPageOutil(int page) { return page == 1 || page == 2 || page == 4 || page == 6; }
     bool constructionTerminee() const;
     // The deferred build's builders and slices.
     ConstructionPanneau& construction() const { return *construction_; }

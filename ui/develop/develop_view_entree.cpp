@@ -489,11 +489,11 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Escape:
         if (masques_->tirageDegradeEnCours() || masques_->degradeArmeEffectif()) {
             masques_->annulerTirageDegrade(false);
-            announceCursorTool();
+            outilsCurseur().annoncer();
         } else if (outils_.touche(k, mods) != nullptr) {
             // The target tool, a picker or the click designation disarmed.
         } else if (masques_->pointageActif()) {
-            annulerPointageMasque();
+            masques_->annulerPointage();
         } else if (remplissage_->actif()) {
             if (remplissage_->calculVisible())
                 remplissage_->annuler();

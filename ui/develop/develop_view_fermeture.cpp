@@ -43,7 +43,7 @@ void DevelopView::resynchroniserDepuisCatalogue() { session_.resynchroniser(); }
 
 void DevelopView::apresRelecture() {
     syncSlidersFromParams();
-    updateSectionActivity();
+    panneau_->majActiviteSections();
     correcteur_->reloadHealList();
     correcteur_->syncHealControls();
     masques_->reloadMaskList();

@@ -134,7 +134,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     selectionsIA_->oublierDetourage();
     selectionsIA_->retirerZone(true);
     selectionsIA_->arreterSelections();
-    annulerPointageMasque();
+    masques_->annulerPointage();
     selectionsIA_->masquesIA().attentePointageModele = false;
     selectionsIA_->masquesIA().reperageEnCours = false;
     pointage().majConsigne();
@@ -188,7 +188,7 @@ void DevelopView::relierSession() {
     session_.setGardeEditions([this] { return synchronisationControles_; });
     connect(&session_, &DevelopSession::avantCommit, this, [this] {
         collectParamsFromSliders();
-        updateSectionActivity();
+        panneau_->majActiviteSections();
     });
     connect(&session_, &DevelopSession::commitRefuse, this, [this](const QString& message) {
         rendus_->messageRendu() = message;
@@ -198,7 +198,7 @@ void DevelopView::relierSession() {
     connect(&session_, &DevelopSession::committed, this, &DevelopView::paramsCommitted);
     connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
         syncSlidersFromParams();
-        if (comment == DevelopSession::Remplacement::Preset) updateSectionActivity();
+        if (comment == DevelopSession::Remplacement::Preset) panneau_->majActiviteSections();
         scheduleRender();
     });
     connect(&session_, &DevelopSession::avantRelecture, this, [this] {

@@ -177,9 +177,10 @@ QWidget* DevelopView::buildEditPanel() {
     detail_->construireSection();
     apercusIA_->construireSections();
     optique_->construireSection();
-    courbes().construireNoirEtBlanc();
-    courbes().construireSectionCourbe();
-    courbes().construireSectionVersionRendu();
+    OutilCourbes& courbes = *outils_.trouver<OutilCourbes>();
+    courbes.construireNoirEtBlanc();
+    courbes.construireSectionCourbe();
+    courbes.construireSectionVersionRendu();
     couleur().construireSections();
     presets_->construireSectionsFilm();
     preparerSectionsProfondeur(pe, this);
@@ -353,7 +354,6 @@ bool DevelopView::modeEssentielSections() { return ordre_sections::modeEssentiel
 
 void DevelopView::syncSlidersFromParams() { panneau_->montrerReglages(); }
 void DevelopView::collectParamsFromSliders() { panneau_->lireReglages(); }
-void DevelopView::updateSectionActivity() { panneau_->majActiviteSections(); }
 void DevelopView::majEtatNoirEtBlanc() { panneau_->majEtatNoirEtBlanc(); }
 SliderRow* DevelopView::sliderForParamId(const QString& id) const { return panneau_->ligneNudge(id); }
 double DevelopView::paramValue(const QString& id) const { return panneau_->valeurNudge(id); }

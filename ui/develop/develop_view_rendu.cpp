@@ -108,8 +108,6 @@ void DevelopView::scheduleDragPreview() { rendus_->demanderRendu(session_.params
 
 void DevelopView::ensureFullMaster() { rendus_->demanderRendu(session_.params(), RaisonRendu::Maitre); }
 
-void DevelopView::scheduleFullRender() { rendus_->demanderRendu(session_.params(), RaisonRendu::PleineRes); }
-
 void DevelopView::setNeighbors(const QList<PhotoRecord>& voisins) {
     rendus_->poserVoisins(voisins);
     lancerPrefetchVoisins();
