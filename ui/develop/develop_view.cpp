@@ -112,7 +112,7 @@ DevelopView::DevelopView(QWidget* parent)
     aides_->poserLiens({.synchronisation = [this] { return synchronisationControles_; },
                         .fenetre = [this] { return window(); },
                         .rendre = [this] { scheduleRender(); },
-                        .zoomHorsRecadrage = [this] { return zoomActive(); },
+                        .zoomHorsRecadrage = [this] { return zoom_.zoomActive(); },
                         .demanderPleineResolution = [this] { rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn); }});
     relierConstruction();
     relierReglages();
@@ -149,7 +149,7 @@ DevelopView::DevelopView(QWidget* parent)
     construireActions();
     epreuvage_ = new OutilEpreuvage(session_, this);
     disposition_->boutonEpreuvage = epreuvage_->bouton();
-    epreuvage_->poserLiens({[this] { return imageZone(); }, [this] { ordonnerSurcouches(); }});
+    epreuvage_->poserLiens({[this] { return zoom_.imageZone(); }, [this] { ordonnerSurcouches(); }});
     connect(epreuvage_, &OutilEpreuvage::repeindre, this, qOverload<>(&QWidget::update));
     connect(epreuvage_, &OutilEpreuvage::activeChange, this, &DevelopView::epreuvageActiveChanged);
     epreuvage_->relireReglages();
@@ -188,10 +188,10 @@ void DevelopView::construireOutils() {
     connect(masques_, &OutilMasques::pageDemandee, this, &DevelopView::selectToolUi);
     connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
     connect(masques_, &OutilMasques::modeOuvert, this, [this] {
-        if (correcteur_->actif()) leaveHealMode();
+        if (correcteur_->actif()) outilsCurseur().quitterCorrecteur();
     });
     connect(masques_, &OutilMasques::pointageTermine, this, [this] {
-        if (!outilsCurseur().armesSansPipette() && !pipetteArmee()) outilsCurseur().curseurRepos();
+        if (!outilsCurseur().armesSansPipette() && !outilsCurseur().pipetteArmee()) outilsCurseur().curseurRepos();
     });
     remplissage_ = new OutilRemplissageGeneratif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
@@ -202,7 +202,7 @@ void DevelopView::construireOutils() {
     remplissage_->relier(hoteOutils());
     selectionsIA_ = new OutilSelectionsIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
-        if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) outilsCurseur().curseurRepos();
+        if (!recadrage_->actif() && !correcteur_->actif() && !outilsCurseur().pipetteArmee()) outilsCurseur().curseurRepos();
     });
     selectionsIA_->relier(hoteOutils());
     detourage_ = new OutilDetourage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
@@ -233,7 +233,7 @@ void DevelopView::construireOutils() {
     // The tools of the edit panel's optics, detail, colour, curve and negative sections.
     optique_->relier(hoteOutils(), *panneau_, *pages_);
     detail_->relier(hoteOutils(), *panneau_, [this] {
-        if (zoomActive() && !recadrage_->actif()) ensureFullMaster();
+        if (zoom_.zoomActive() && !recadrage_->actif()) ensureFullMaster();
     });
     auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(couleur);
@@ -484,12 +484,12 @@ void DevelopView::construireActions() {
         ajouter(tr("Rétablir le réglage"), {QKeySequence(QKeySequence::Redo)}, [this] { redo(); });
     QList<QKeySequence> avant = QKeySequence::keyBindings(QKeySequence::ZoomIn);
     avant << QKeySequence(Qt::CTRL | Qt::Key_Equal) << QKeySequence(Qt::CTRL | Qt::Key_Plus);
-    ajouter(tr("Zoom avant"), avant, [this] { zoomBy(1.25); });
+    ajouter(tr("Zoom avant"), avant, [this] { zoom_.zoomBy(1.25); });
     QList<QKeySequence> arriere = QKeySequence::keyBindings(QKeySequence::ZoomOut);
     arriere << QKeySequence(Qt::CTRL | Qt::Key_Minus);
-    ajouter(tr("Zoom arrière"), arriere, [this] { zoomBy(0.8); });
-    ajouter(tr("Ajuster à la fenêtre"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoom(0); });
-    ajouter(tr("Zoom 100 %"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)}, [this] { setZoom(1); });
+    ajouter(tr("Zoom arrière"), arriere, [this] { zoom_.zoomBy(0.8); });
+    ajouter(tr("Ajuster à la fenêtre"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { zoom_.setZoom(0); });
+    ajouter(tr("Zoom 100 %"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)}, [this] { zoom_.setZoom(1); });
 }
 
 // ---- catalogue
@@ -533,19 +533,19 @@ void DevelopView::installerBarreFilmstrip(QWidget* barre) {
     lBarre->addWidget(dispo.curseurTaillePhoto);
     connect(dispo.curseurTaillePhoto, &QSlider::valueChanged, this, [this](int v) {
         if (recadrage_->actif()) {
-            synchroniserCurseurZoom();
+            zoom_.synchroniserCurseurZoom();
             return;
         }
-        const double fit = fitFactor();
+        const double fit = zoom_.fitFactor();
         if (v < 1 || fit >= 4.0 || fit <= 0.0)
-            setZoom(0);
+            zoom_.setZoom(0);
         else
-            setZoomContinuous(fit * std::pow(4.0 / fit, v / 1000.0));
+            zoom_.setZoomContinuous(fit * std::pow(4.0 / fit, v / 1000.0));
     });
-    connect(this, &DevelopView::zoomChange, this, &DevelopView::synchroniserCurseurZoom);
-    connect(this, &DevelopView::displayImageChanged, this, &DevelopView::synchroniserCurseurZoom);
+    connect(this, &DevelopView::zoomChange, this, [this] { zoom_.synchroniserCurseurZoom(); });
+    connect(this, &DevelopView::displayImageChanged, this, [this] { zoom_.synchroniserCurseurZoom(); });
     connect(dispo.filmstrip, &FilmstripView::hauteurVignettesChangee, this, &DevelopView::relayerApresVignettes);
-    synchroniserCurseurZoom();
+    zoom_.synchroniserCurseurZoom();
     relayerApresVignettes();
 }
 
@@ -591,7 +591,7 @@ void DevelopView::setMargeInterieure(int marge) {
     l->setContentsMargins(marge, marge, marge, marge);
     l->activate();
     alignerPanneauImage();
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) zoom_.clampFocus();
 }
 
 void DevelopView::setFondFlouActif(bool actif) {
@@ -655,10 +655,10 @@ void DevelopView::afficherColonnePresets(bool visible) {
 void DevelopView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) zoom_.clampFocus();
     chargement_.placerIndicateur();
     placerBandeauProxy();
-    synchroniserCurseurZoom();
+    zoom_.synchroniserCurseurZoom();
     if (epreuvage_ != nullptr) epreuvage_->placerDansZone();
     update();
 }

@@ -200,21 +200,8 @@ public:
     // Zoom, pan and the canvas's coordinates.
     ZoomToile& zoom() { return zoom_; }
     const ZoomToile& zoom() const { return zoom_; }
-    QRect imageZone() const { return zoom_.imageZone(); }
     // What a new gesture preview repaints.
     QRect zoneApercuGeste() const;
-    QRect zoneLibre() const { return zoom_.zoneLibre(); }
-    double fitFactor() const { return zoom_.fitFactor(); }
-    double zoomFactor() const { return zoom_.zoomFactor(); }
-    bool zoomActive() const { return zoom_.zoomActive(); }
-    std::array<double, 4> imagePointAtDev(const QPointF& point) const { return zoom_.imagePointAtDev(point); }
-    QRect annotTargetRect() const { return zoom_.annotTargetRect(); }
-    QRectF zoomDisplayRect() const { return zoom_.zoomDisplayRect(); }
-    void setZoom(int niveau, const QPointF* ancre = nullptr) { zoom_.setZoom(niveau, ancre); }
-    void setZoomContinuous(double facteur, const QPointF* ancre = nullptr) { zoom_.setZoomContinuous(facteur, ancre); }
-    void zoomBy(double ratio) { zoom_.zoomBy(ratio); }
-    void clampFocus() { zoom_.clampFocus(); }
-    void synchroniserCurseurZoom() { zoom_.synchroniserCurseurZoom(); }
     void alignerPanneauImage();
     void relayerZoneImage();
 
@@ -366,35 +353,17 @@ public:
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
     const QString& moduleActif() const;
-    // Renders
 
     // ---- Canvas input, cursor tools and pipettes
     // The pickers, the targeted-adjustment tool and the colour loupe.
     OutilPipettes& pipettes() const { return *pipettes_; }
     // The cursor tools' rules between the pickers, the hand and the modes.
     OutilsCurseur& outilsCurseur() const;
-    // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
-    void setCursorTool(const QString& id);
-    QString cursorTool() const;
-    // Picker kinds: "harmonisation", "negatif", "tsl"; anything else is white balance.
-    void armPipette(const QString& kind);
-    void desarmerToutesPipettes();
-    void toggleWbPicker();
-    void toggleTargetedPicker();
-    void toggleNormalizePicker();
-    void toggleNegativePicker();
-    void armTargetTool(TargetTool t);
-    // A picker is effectively armed: outside crop, mask and heal modes.
-    bool pipetteArmee() const;
     // The defects map replaces the photo on the canvas.
     bool defectsVisible() const;
     // ---- End of the colour and tone tools
-    void leaveMaskMode();
-    void enterAnnotMode();
     bool appuiSurSurcouche(const QPointF& p) const;
     bool pointeurSurPanneau(const QPointF& p) const;
-    // Commits the straightening of wheel notches not yet stored.
-    void poserRedressementMoletteEnAttente();
 
     // ---- Operations of the editing tools that the canvas input hands events
     // to. Crop, masks, heal, generative fill, annotations and the pickers'
@@ -412,18 +381,8 @@ public:
     OutilCouleur& couleur() const;
     // The negative conversion's section.
     OutilNegatif& negatif() const;
-    void enterCropMode();
-    void flipCropAxis(bool vertical);
-    void rotateCrop(int sens);
-    int hitTestCrop(const QPointF& p) const;
-    void dragCropTo(const QPointF& p);
-    void toggleMaskMode();
     void pickTargetedColorAt(const QPointF& p);
-    void enterHealMode();
-    void leaveHealMode();
-    void ouvrirCorrecteur();
 
-    void leaveAnnotMode(bool enregistrer);
     void saveAnnotations();
 
     // ---- Tool pages and the presets column
@@ -687,13 +646,10 @@ private:
 
     // ==== Auto, learned base and calibration of the Auto on the open photo,
     // and the one-gesture accent's analysis: the Auto tool's (made on first
-    // use); the window starts them here.
+    // use); the window starts them through it. Whether each runs, without
+    // making the tool.
 public:
     OutilAuto& automatique() const;
-    void baseAutomatique();
-    void appliquerModeAuto();
-    void appliquerAuto();
-    void calerAutoSurPhoto();
     bool modeAutoEnCours() const;
     bool autoEnCours() const;
     bool calageAutoEnCours() const;

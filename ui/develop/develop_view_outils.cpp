@@ -153,18 +153,6 @@ bool DevelopView::defectsVisible() const {
 // ==== Cursor tools and pickers (outils_curseur.h keeps their rules)
 
 OutilsCurseur& DevelopView::outilsCurseur() const { return rail_->curseurs(); }
-bool DevelopView::pipetteArmee() const { return outilsCurseur().pipetteArmee(); }
-QString DevelopView::cursorTool() const { return outilsCurseur().outil(); }
-void DevelopView::setCursorTool(const QString& id) { outilsCurseur().choisirOutil(id); }
-void DevelopView::armPipette(const QString& kind) { outilsCurseur().armerPipette(kind); }
-void DevelopView::desarmerToutesPipettes() { outilsCurseur().desarmerPipettes(); }
-void DevelopView::toggleWbPicker() { outilsCurseur().basculerBlancs(); }
-void DevelopView::toggleTargetedPicker() { outilsCurseur().basculerCiblee(); }
-void DevelopView::toggleNormalizePicker() { outilsCurseur().basculerHarmonisation(); }
-void DevelopView::toggleNegativePicker() { outilsCurseur().basculerNegatif(); }
-void DevelopView::armTargetTool(TargetTool t) { outilsCurseur().armerOutilCible(t); }
-void DevelopView::leaveMaskMode() { outilsCurseur().quitterMasques(); }
-void DevelopView::enterAnnotMode() { outilsCurseur().entrerAnnotations(); }
 
 void DevelopView::pickTargetedColorAt(const QPointF& p) { pipettes_->choisir(OutilPipettes::Sorte::Ciblee, p); }
 
@@ -241,7 +229,7 @@ void DevelopView::construireOutilsRetouche() {
                               .curseur = [this](Qt::CursorShape forme) { setCursor(forme); },
                               .boutonPsd = [this] { return export_->boutonPsd(); },
                               .statutPsd = [this] { return export_->statutPsd(); },
-                              .cible = [this] { return annotTargetRect(); }});
+                              .cible = [this] { return zoom_.annotTargetRect(); }});
     connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
     connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
     connect(annotations_, &OutilAnnotations::etatChange, annotations_, &OutilAnnotations::synchroniserBoutons);
@@ -260,7 +248,7 @@ void DevelopView::construireOutilsCurseur() {
     rail_ = new RailOutils(outils, this);
     outilsCurseur().poserLiens({.hote = this,
                                 .zoomeAuDelaAjuste = [this] { return zoom_.zoomeAuDelaAjuste(); },
-                                .entrerRecadrage = [this] { enterCropMode(); },
+                                .entrerRecadrage = [this] { outilsCurseur().entrerRecadrage(); },
                                 .quitterRecadrage = [this] { leaveCropMode(true); },
                                 .terminerPages = [this] { terminerPagesOutils(); },
                                 .choisirPage = [this](const QString& id) { selectToolUi(id); }});
@@ -292,24 +280,17 @@ void DevelopView::construireOutilsCurseur() {
 
 // ---- Crop and straightening
 
-int DevelopView::hitTestCrop(const QPointF& p) const { return recadrage_->hitTestCrop(p); }
-void DevelopView::dragCropTo(const QPointF& p) { recadrage_->dragCropTo(p); }
-void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedressementEnAttente(); }
 
 // ---- Masks and gradients
 
 
 // ---- Heal
 
-void DevelopView::enterHealMode() { outilsCurseur().entrerCorrecteur(); }
-void DevelopView::leaveHealMode() { outilsCurseur().quitterCorrecteur(); }
-void DevelopView::ouvrirCorrecteur() { outilsCurseur().ouvrirCorrecteur(); }
 
 // ---- Annotations and presets
 
 void DevelopView::saveAnnotations() { annotations_->saveAnnotations(); }
 
-void DevelopView::leaveAnnotMode(bool enregistrer) { outilsCurseur().quitterAnnotations(enregistrer); }
 
 // ---- What the opening scenarios set of the view
 
@@ -341,21 +322,17 @@ void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignati
 
 // ==== The masks tool's mode switch
 
-void DevelopView::toggleMaskMode() { outilsCurseur().basculerMasques(); }
 
 // ==== The crop tool's links, its mode, turns and mirrors, and the image rectangle
 
 
-void DevelopView::enterCropMode() { outilsCurseur().entrerRecadrage(); }
 
 void DevelopView::leaveCropMode(bool valider) { rail_->quitterRecadrage(valider); }
 
-void DevelopView::rotateCrop(int quarts) { recadrage_->rotateCrop(quarts); }
 
-void DevelopView::flipCropAxis(bool vertical) { recadrage_->flipCropAxis(vertical); }
 
 QRect DevelopView::imageTargetRect(const QSize& taille) const {
-    QRect zone = zoneLibre();
+    QRect zone = zoom_.zoneLibre();
     zone.setWidth(std::max(zone.width(), 1));
     zone.setHeight(std::max(zone.height(), 1));
     const QSize s = taille.scaled(zone.size(), Qt::KeepAspectRatio);
@@ -388,10 +365,6 @@ OutilAuto& DevelopView::automatique() const {
     return *automatique_;
 }
 
-void DevelopView::baseAutomatique() { automatique().baseAutomatique(); }
-void DevelopView::appliquerModeAuto() { automatique().appliquerModeAuto(); }
-void DevelopView::appliquerAuto() { automatique().appliquerAuto(); }
-void DevelopView::calerAutoSurPhoto() { automatique().calerAutoSurPhoto(); }
 bool DevelopView::modeAutoEnCours() const { return automatique_ != nullptr && automatique_->modeAutoEnCours(); }
 bool DevelopView::autoEnCours() const { return automatique_ != nullptr && automatique_->autoEnCours(); }
 bool DevelopView::calageAutoEnCours() const { return automatique_ != nullptr && automatique_->calageEnCours(); }

@@ -232,7 +232,7 @@ void DevelopView::construireSectionsDeBase() {
     // White balance
     pe.titreEnCours = tr("Balance des blancs");
     pe.ouvrirSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours);
-    QWidget* rangee = balanceBlancs_->construireRangee(pe.balance, pe.parentLignes(), [this] { toggleWbPicker(); });
+    QWidget* rangee = balanceBlancs_->construireRangee(pe.balance, pe.parentLignes(), [this] { outilsCurseur().basculerBlancs(); });
     balanceBlancs_->majKelvins();
     SliderRow* temperature = panneau_->creerLigneEdition("temperature");
     temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});

@@ -38,15 +38,15 @@ void DevelopView::relierRendus() {
     LiensRendu liens;
     liens.reglages = [this] { return effectiveRenderParams(); };
     liens.recadrage = [this] { return recadrage_->actif(); };
-    liens.zoom = [this] { return zoomActive(); };
-    liens.facteurAjuste = [this] { return fitFactor(); };
-    liens.zoneAffichee = [this] { return zoomDisplayRect(); };
-    liens.zoneImage = [this] { return QRectF(imageZone()); };
+    liens.zoom = [this] { return zoom_.zoomActive(); };
+    liens.facteurAjuste = [this] { return zoom_.fitFactor(); };
+    liens.zoneAffichee = [this] { return zoom_.zoomDisplayRect(); };
+    liens.zoneImage = [this] { return QRectF(zoom_.imageZone()); };
     liens.diagnostic = [this] { return diag_->actif(); };
     liens.ressources = [this] { return ressourcesLiees(); };
     liens.edrActif = [this] { return aides_->edr().actif(); };
     liens.margeEdr = [this] { return double(aides_->edr().marge()); };
-    liens.zoneLibre = [this] { return zoneLibre(); };
+    liens.zoneLibre = [this] { return zoom_.zoneLibre(); };
     liens.echelleEcran = [this] { return devicePixelRatioF(); };
     liens.substitutApercu = [this]() -> const QImage* {
         if (!apercusIA_->aUnApercuDebruitage()) return nullptr;
@@ -141,7 +141,7 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
     // a step is under way, is painted again.
     if (v.image.isNull() && v.erreur.empty() && !rendus_->image().isNull() && toile_.texteChargement() == texteAvant) {
         if (toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste()) != statutAvant)
-            update(toile::barreStatut(imageZone()));
+            update(toile::barreStatut(zoom_.imageZone()));
         return;
     }
     update();
@@ -165,8 +165,8 @@ void DevelopView::onFullRenderFinished(const SortieRendu& sortie, bool perimeVoi
     const VerdictApercu v = rendus_->prendrePleineRes(sortie, perimeVoie);
     if (v.rendu) {
         toile_.poserPleineRes(v.image, true);
-        if (zoomActive() && !recadrage_->actif()) clampFocus();
-        synchroniserCurseurZoom();
+        if (zoom_.zoomActive() && !recadrage_->actif()) zoom_.clampFocus();
+        zoom_.synchroniserCurseurZoom();
         toile_.effacerTuile();
         if (calques_->defautsActifs() && correcteur_->actif()) correcteur_->defauts().lancer();
     }
@@ -182,7 +182,7 @@ QRect DevelopView::zoneApercuGeste() const {
     // A gesture preview changes the canvas alone (the panels' glass keeps the
     // picture at rest): repainting the whole view would repaint every panel
     // over it. Crop mode paints its frame and handles beyond the canvas.
-    return recadrage_->actif() ? rect() : imageZone();
+    return recadrage_->actif() ? rect() : zoom_.imageZone();
 }
 
 

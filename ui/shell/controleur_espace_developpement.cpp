@@ -21,6 +21,8 @@
 #include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/develop/tools/export/outil_export.h"
@@ -173,22 +175,22 @@ class AutoVueDeveloppement final : public AutoDeveloppement {
 public:
     explicit AutoVueDeveloppement(DevelopView* vue) : vue_(vue) {}
     void appliquerAuto() override {
-        if (vue_) vue_->appliquerAuto();
+        if (vue_) vue_->automatique().appliquerAuto();
     }
     void appliquerModeAuto() override {
-        if (vue_) vue_->appliquerModeAuto();
+        if (vue_) vue_->automatique().appliquerModeAuto();
     }
     void baseAutomatique() override {
-        if (vue_) vue_->baseAutomatique();
+        if (vue_) vue_->automatique().baseAutomatique();
     }
     void armerPipetteBalance() override {
-        if (vue_) vue_->armPipette(QStringLiteral("balance"));
+        if (vue_) vue_->outilsCurseur().armerPipette(QStringLiteral("balance"));
     }
     void balanceAutomatique() override {
         if (vue_) vue_->autoWhiteBalance();
     }
     void calerAutoSurPhoto() override {
-        if (vue_) vue_->calerAutoSurPhoto();
+        if (vue_) vue_->automatique().calerAutoSurPhoto();
     }
     bool calageEnCours() const override { return vue_ && vue_->calageAutoEnCours(); }
     QAction* actionReglagesBase() const override {
@@ -219,7 +221,7 @@ void ControleurEspaceDeveloppement::brancherVueDeveloppement() {
     d->developView->installerBarreFilmstrip(barre);
     QObject::connect(barre, &BarreFilmstrip::basculeBandeDemandee, d->developView, &DevelopView::toggleFilmstrip);
     QObject::connect(d->developView, &DevelopView::filmstripVisibleChanged, barre, &BarreFilmstrip::setBandeVisible);
-    QObject::connect(barre, &BarreFilmstrip::zoomDemande, d->developView, [this](int mode) { d->developView->setZoom(mode); });
+    QObject::connect(barre, &BarreFilmstrip::zoomDemande, d->developView, [this](int mode) { d->developView->zoom().setZoom(mode); });
     QObject::connect(d->developView, &DevelopView::filmstripSelectionChanged, fenetre_, [this] { actualiserBarreFilmstrip(); });
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/presets/outil_presets.h"
@@ -385,8 +386,8 @@ TEST_F(DevTest, ToolPageEntryPointsMakeThePagesFirst) {
         {"rail historique", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("history")); }, 4},
         {"rail export", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("export")); }, 6},
         {"rail annotations", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("annotations")); }, 6},
-        {"mode annotations", [](DevelopView& v) { v.enterAnnotMode(); }, -1},
-        {"mode correcteur", [](DevelopView& v) { v.enterHealMode(); }, -1},
+        {"mode annotations", [](DevelopView& v) { v.outilsCurseur().entrerAnnotations(); }, -1},
+        {"mode correcteur", [](DevelopView& v) { v.outilsCurseur().entrerCorrecteur(); }, -1},
         {"contrôles des pages",
          [](DevelopView& v) {
              (void)v.pagesOutils();
