@@ -209,12 +209,9 @@ public:
     QString badgeText() const;
     QString aideCanevas() const;
     QRectF cropRectOnScreen() const;
-    QStringList sectionIdsInOrder() const;
 
     // ---- Loading stages, status relay and render refusal
     ChargementToile& chargement() { return chargement_; }
-    void publierChargement(int piste, int etape) { chargement_.publier(piste, etape); }
-    void majZoneChargement() { chargement_.majZone(); }
     void relayerStatut();
     void afficherRefusRendu(const std::string& raison);
 
@@ -246,10 +243,6 @@ public:
     QWidget* sectionWidget(const QString& id) const;
     // Speed-edit nudges of "temperature", "exposure", "contrast" and
     // "saturation": delta from the value at the start of the gesture.
-    void nudgeParam(const QString& id, double delta, bool commit);
-    double paramValue(const QString& id) const;
-    SliderRow* sliderForParamId(const QString& id) const;
-    void majEtatNoirEtBlanc();
     // Page of the tool stack for a tool id (unknown ids: the edit page).
     int pageForTool(const QString& id) const;
     QMargins margesBandeau() const;
@@ -261,9 +254,7 @@ public:
     // A tool chosen while a geometry change settles in crop mode ("" for none).
     const QString& outilEnAttente() const;
     // Section order, groups and the customisation dialog.
-    void applyPanelLayout();
     void openPanelCustomize();
-    void appliquerModeInterface();
     static QStringList ordreSectionsParDefaut();
     static QList<std::pair<QString, QStringList>> groupesSectionsParDefaut();
     static QStringList sectionsReserveesOngletIA();
@@ -294,8 +285,6 @@ public:
     bool ongletEffetsChoisi() const;
 
     // ---- Editing tools reached by the core (pages are filled by the tools)
-    void syncSlidersFromParams();
-    void collectParamsFromSliders();
     void selectToolUi(const QString& id);
     void onToolRailSelected(const QString& id);
     void afficherColonnePresets(bool visible);
@@ -404,8 +393,6 @@ public:
     // threshold (0 to 100) and whether it shows.
     void montrerChampMasque();
     void reglerSansEdition(QAbstractSlider* curseur, int valeur);
-    void poserSeuilDefauts(int seuil);
-    void poserDefautsActifs(bool actifs);
     // The render traces, paint rate and proof state.
     DiagnosticsRendu& diagnostics() { return *diag_; }
     const DiagnosticsRendu& diagnostics() const { return *diag_; }

@@ -110,7 +110,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         !avantApres_->image().isNull() && gauche) {
         avantApres_->poserMode(0);
         rendus_->messageRendu().clear();
-        majZoneChargement();
+        chargement_.majZone();
         update();
         return;
     }

@@ -42,7 +42,7 @@ void DevelopView::clearPhoto() {
 void DevelopView::resynchroniserDepuisCatalogue() { session_.resynchroniser(); }
 
 void DevelopView::apresRelecture() {
-    syncSlidersFromParams();
+    panneau_->montrerReglages();
     panneau_->majActiviteSections();
     correcteur_->reloadHealList();
     correcteur_->syncHealControls();

@@ -169,20 +169,20 @@ void DevelopView::construireOutilsRetouche() {
         [this](const QImage& image, const QSize& cible) { return toile_.minifiee(versEcran(image, false), cible); });
     connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
     connect(avantApres_, &OutilAvantApres::affichageChange, this, [this] {
-        majZoneChargement();
+        chargement_.majZone();
         update();
     });
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
         apercusIA_->majEtatDebruitage();
         apercusIA_->majEtatDeflou();
-        majZoneChargement();
+        chargement_.majZone();
     });
     // The loading indicator waits for the before image only while it is asked.
-    connect(avantApres_, &OutilAvantApres::attenteFinie, this, &DevelopView::majZoneChargement);
+    connect(avantApres_, &OutilAvantApres::attenteFinie, this, [this] { chargement_.majZone(); });
     connect(avantApres_, &OutilAvantApres::messageRendu, this, [this](const QString& message) { rendus_->messageRendu() = message; });
     connect(avantApres_, &OutilAvantApres::renduRefuse, this, &DevelopView::afficherRefusRendu);
     connect(avantApres_, &OutilAvantApres::reglagesPermutes, this, [this] {
-        syncSlidersFromParams();
+        panneau_->montrerReglages();
         scheduleRender();
     });
 
@@ -303,9 +303,7 @@ void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
     synchronisationControles_ = false;
 }
 
-void DevelopView::poserSeuilDefauts(int seuil) { calques_->poserSeuilDefauts(seuil); }
 
-void DevelopView::poserDefautsActifs(bool actifs) { calques_->poserDefautsActifs(actifs); }
 
 // ---- The AI selections, cut-out and pointing tools' links
 
@@ -351,8 +349,8 @@ OutilAuto& DevelopView::automatique() const {
     automatique_ = new OutilAuto(ContexteOutil{vue->session_, rendus_.get(), &vue->toile_}, vue);
     OutilAuto::Liens l;
     l.reglagesRemplaces = [vue] {
-        vue->syncSlidersFromParams();
-        vue->collectParamsFromSliders();
+        vue->panneauEdition().montrerReglages();
+        vue->panneauEdition().lireReglages();
     };
     l.synchronisation = [vue] { return vue->synchronisationControles_; };
     l.hote = [vue]() -> QWidget* { return vue; };

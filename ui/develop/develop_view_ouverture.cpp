@@ -79,16 +79,16 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
         h->preparerNouvellePhoto();
     }
 
-    syncSlidersFromParams();
+    panneau_->montrerReglages();
     loadAnnotations();
     annotations_->synchroniserBoutons();
 
-    publierChargement(0, 1);
+    chargement_.publier(0, 1);
     if (chargement_.indicateur() != nullptr) chargement_.indicateur()->armerMinuteur();
     // A neighbour the prefetch rendered, or a photo seen a moment ago, shows
     // its kept render at once; others the preview store's or the file's own.
     if (rendus_->prendreRenduGarde(effectiveRenderParams()))
-        majZoneChargement();
+        chargement_.majZone();
     else
         rendus_->lancerApercuInitial(std::max({width(), height(), 1024}));
     update();
@@ -173,7 +173,7 @@ void DevelopView::onBaseLoaded() {
 
 void DevelopView::onParamsEdited() {
     if (synchronisationControles_ || !session_.photo()) return;
-    collectParamsFromSliders();
+    panneau_->lireReglages();
     if (!session_.noterEdition()) return;
     scheduleRender();
     scheduleDragPreview();
@@ -187,7 +187,7 @@ void DevelopView::relierSession() {
     historique_->relier(hoteOutils(), *presets_, *panneau_, *pages_);
     session_.setGardeEditions([this] { return synchronisationControles_; });
     connect(&session_, &DevelopSession::avantCommit, this, [this] {
-        collectParamsFromSliders();
+        panneau_->lireReglages();
         panneau_->majActiviteSections();
     });
     connect(&session_, &DevelopSession::commitRefuse, this, [this](const QString& message) {
@@ -197,7 +197,7 @@ void DevelopView::relierSession() {
     connect(&session_, &DevelopSession::messageReglages, this, [this](const QString& message) { rendus_->messageRendu() = message; });
     connect(&session_, &DevelopSession::committed, this, &DevelopView::paramsCommitted);
     connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
-        syncSlidersFromParams();
+        panneau_->montrerReglages();
         if (comment == DevelopSession::Remplacement::Preset) panneau_->majActiviteSections();
         scheduleRender();
     });

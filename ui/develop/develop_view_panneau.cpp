@@ -260,7 +260,7 @@ void DevelopView::construireSectionsDeBase() {
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
         engine::DevelopParams& p = session_.params();
         p.exposure = p.contrast = p.highlights = p.shadows = p.whites = p.blacks = 0;
-        syncSlidersFromParams();
+        panneau_->montrerReglages();
         onParamsCommitted(tr("Réinitialiser Tons"));
         scheduleRender();
     });
@@ -335,10 +335,7 @@ const QString& DevelopView::infobulleBase() const { return panneau_->infobulleBa
 
 // ---- Section order: the panel's own
 
-void DevelopView::applyPanelLayout() { panneau_->appliquerDisposition(); }
 void DevelopView::openPanelCustomize() { panneau_->personnaliser(this); }
-void DevelopView::appliquerModeInterface() { panneau_->appliquerModeInterface(); }
-QStringList DevelopView::sectionIdsInOrder() const { return panneau_->idsSectionsDansLOrdre(); }
 QStringList DevelopView::ordreSectionsParDefaut() { return ordre_sections::parDefaut(); }
 QList<std::pair<QString, QStringList>> DevelopView::groupesSectionsParDefaut() {
     return ordre_sections::groupesParDefaut();
@@ -352,11 +349,5 @@ bool DevelopView::modeEssentielSections() { return ordre_sections::modeEssentiel
 
 // ---- Settings copy and nudges: the panel's own
 
-void DevelopView::syncSlidersFromParams() { panneau_->montrerReglages(); }
-void DevelopView::collectParamsFromSliders() { panneau_->lireReglages(); }
-void DevelopView::majEtatNoirEtBlanc() { panneau_->majEtatNoirEtBlanc(); }
-SliderRow* DevelopView::sliderForParamId(const QString& id) const { return panneau_->ligneNudge(id); }
-double DevelopView::paramValue(const QString& id) const { return panneau_->valeurNudge(id); }
-void DevelopView::nudgeParam(const QString& id, double delta, bool commit) { panneau_->pousser(id, delta, commit); }
 
 }  // namespace vantorel

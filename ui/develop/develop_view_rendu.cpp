@@ -66,7 +66,7 @@ void DevelopView::relierRendus() {
     connect(r, &RenderScheduler::apercuFini, this, &DevelopView::onRenderFinished);
     connect(r, &RenderScheduler::pleineResFinie, this, &DevelopView::onFullRenderFinished);
     connect(r, &RenderScheduler::apercuRapidePret, this, [this] {
-        majZoneChargement();
+        chargement_.majZone();
         update();
     });
     connect(r, &RenderScheduler::tuileGestePrete, this,
@@ -93,7 +93,7 @@ void DevelopView::relierRendus() {
     connect(r, &RenderScheduler::pleineResInutile, this, [this] {
         if (!toile_.chargement()) return;
         toile_.chargement()->publier(1, 0);
-        majZoneChargement();
+        chargement_.majZone();
     });
     connect(r, &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
     connect(r, &RenderScheduler::baseChargee, this, [this] {
@@ -122,7 +122,7 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
     if (v.rendu) {
         if (avantApres_->image().isNull() && v.parDefaut) {
             avantApres_->poserImage(v.image);
-            QTimer::singleShot(0, this, &DevelopView::majZoneChargement);
+            QTimer::singleShot(0, this, [this] { chargement_.majZone(); });
         }
         if (v.affiche) montrerApercu(v);
     }
@@ -130,9 +130,9 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
     if (!v.perime && toile_.chargement() && !rendus_->apercuEnCours()) {
         if (!rendus_->image().isNull()) {
             toile_.chargement()->publier(0, 8);
-            majZoneChargement();
+            chargement_.majZone();
         } else if (v.image.isNull()) {
-            publierChargement(0, 12);
+            chargement_.publier(0, 12);
         }
     }
     terminerTransitionGeometrieSiPrete();
@@ -173,7 +173,7 @@ void DevelopView::onFullRenderFinished(const SortieRendu& sortie, bool perimeVoi
     const bool enCours = rendus_->poursuivrePleineRes();
     if (!v.perime && toile_.chargement() && !enCours) {
         toile_.chargement()->publier(1, v.image.isNull() ? 0 : 8);
-        majZoneChargement();
+        chargement_.majZone();
     }
     update();
 }

@@ -21,6 +21,7 @@
 #include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
@@ -147,7 +148,7 @@ public:
     // The edit panel's slider rows carry the four speed-edit settings and
     // the sections the palette opens.
     void nudgeParam(const QString& id, double delta, bool commit) override {
-        if (vue_) vue_->nudgeParam(id, delta, commit);
+        if (vue_) vue_->panneauEdition().pousser(id, delta, commit);
     }
     void ouvrirReglage(const QString& id) override {
         if (vue_) vue_->ouvrirReglage(id);

@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     afficher->setChecked(true);
     const auto regler = [&](int v) {
         seuil->setValue(v);
-        vue.poserSeuilDefauts(v);
+        vue.calques().poserSeuilDefauts(v);
         vue.correcteur().defauts().lancer();
         attendreCarte();
     };

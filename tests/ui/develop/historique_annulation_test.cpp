@@ -38,7 +38,7 @@ protected:
         p.exposure = ev;
         vue->session().params() = p;
         // As an edit made outside the controls does: the rows show it first.
-        vue->syncSlidersFromParams();
+        vue->panneauEdition().montrerReglages();
         vue->onParamsCommitted(libelle);
         // Stored before the test reads on.
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));

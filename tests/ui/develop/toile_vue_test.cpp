@@ -174,16 +174,16 @@ TEST_F(ToileVue, EtapesPublieesUneFoisParChangement) {
     EXPECT_GE(etat->changementApercuMs.load(), t);
     vue_->canvas().poserChargement(nullptr);
     EXPECT_TRUE(vue_->canvas().etapesPubliees().isEmpty());
-    vue_->publierChargement(0, 3);  // no record: nothing happens
+    vue_->chargement().publier(0, 3);  // no record: nothing happens
     EXPECT_FALSE(vue_->chargement().enCours());
 }
 
 TEST_F(ToileVue, DecodageLongEtEchec) {
     auto etat = ouvrir();
     QSignalSpy relais(vue_.get(), &DevelopView::messageModeAuto);
-    vue_->publierChargement(0, 3);
+    vue_->chargement().publier(0, 3);
     etat->changementApercuMs.store(maintenantMsVue() - 3500);
-    vue_->majZoneChargement();
+    vue_->chargement().majZone();
     const QString attendu = QStringLiteral("Décodage… 3") + kNbVue + QStringLiteral("s");
     QWidget* indicateur = vue_->indicateurChargement();
     ASSERT_NE(indicateur, nullptr);
@@ -199,7 +199,7 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
     // While in progress the hint is withheld.
     EXPECT_TRUE(vue_->aideCanevas().isEmpty());
 
-    vue_->publierChargement(0, 9);
+    vue_->chargement().publier(0, 9);
     EXPECT_FALSE(indicateur->isVisible());
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("Impossible de décoder cette photo"));
     EXPECT_FALSE(vue_->indicateurChargement()->minuteurActif());
@@ -212,7 +212,7 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
 TEST_F(ToileVue, TelechargementNuageEtArret) {
     auto etat = ouvrir();
     etat->tailleTelechargement.store(24600000);
-    vue_->publierChargement(0, 2);
+    vue_->chargement().publier(0, 2);
     QPushButton* stop = vue_->indicateurChargement()->boutonStop();
     EXPECT_TRUE(stop->isVisible());
     EXPECT_TRUE(stop->isEnabled());
@@ -224,7 +224,7 @@ TEST_F(ToileVue, TelechargementNuageEtArret) {
     EXPECT_TRUE(etat->arretDemande.load());
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_EQ(stop->toolTip(), QStringLiteral("Annulation en cours…"));
-    vue_->publierChargement(0, 3);
+    vue_->chargement().publier(0, 3);
     EXPECT_FALSE(stop->isVisible());
 }
 
@@ -232,15 +232,15 @@ TEST_F(ToileVue, EtapePleineResolutionSeulementAuZoom) {
     auto etat = ouvrir();
     arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
     etat->publier(0, 8);
-    vue_->publierChargement(1, 6);
+    vue_->chargement().publier(1, 6);
     EXPECT_FALSE(vue_->chargement().enCours());
     EXPECT_TRUE(vue_->canvas().texteChargement().isEmpty());
     vue_->zoom().setZoom(1, nullptr);
-    vue_->majZoneChargement();
+    vue_->chargement().majZone();
     EXPECT_TRUE(vue_->chargement().enCours());
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage 1:1…"));
     vue_->zoom().setZoom(0, nullptr);
-    vue_->majZoneChargement();
+    vue_->chargement().majZone();
     EXPECT_TRUE(vue_->canvas().texteChargement().isEmpty());
 }
 
@@ -290,7 +290,7 @@ TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
     // A photo loading with only its cached preview.
     ouvrir();
     vue_->scheduler().apercuRapide() = uniVue(300, 200, qRgb(200, 10, 10));
-    vue_->publierChargement(0, 3);
+    vue_->chargement().publier(0, 3);
     EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("décodage…  \u00b7  aperçu en cache")));
     EXPECT_TRUE(vue_->indicateurChargement()->toolTip().endsWith(QStringLiteral("aperçu en cache")));
     vu = vue_->grab().toImage();
@@ -429,7 +429,7 @@ TEST_F(ToileVue, BarreDOutilsEtIndicateur) {
 
     // Loading: the indicator sits in the widest gap from the right, centred on the bar.
     auto etat = ouvrir();
-    vue_->publierChargement(0, 3);
+    vue_->chargement().publier(0, 3);
     barre->layout()->activate();
     vue_->chargement().placerIndicateur();
     QWidget* indicateur = vue_->indicateurChargement();
@@ -446,7 +446,7 @@ TEST_F(ToileVue, BarreDeStatutPeinteSurEchec) {
     arl_dev::poserImageAffichee(*vue_, uniVue(300, 200, qRgb(10, 200, 10)));
     const QRect z = vue_->zoom().imageZone();
     const QRgb fond = vue_->grab().toImage().pixel(z.left() + 3, z.top() + 12);
-    vue_->publierChargement(0, 12);
+    vue_->chargement().publier(0, 12);
     const QImage vu = vue_->grab().toImage();
     EXPECT_NE(vu.pixel(z.left() + 3, z.top() + 12), fond);  // the bar across the top of the zone
     EXPECT_EQ(vu.pixel(z.left() + 3, z.top() + 30), fond);  // 26 px high

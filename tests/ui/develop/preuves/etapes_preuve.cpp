@@ -185,7 +185,7 @@ void lancerEtapesPreuve(DevelopView& vue) {
             vue.avantApres().basculerAffichage();
         } else {
             vue.diagnostics().poserEtatChargementPreuve(QString::fromUtf8(lot));
-            vue.majZoneChargement();
+            vue.chargement().majZone();
         }
     }
     if (!options.capturePanneau.isEmpty()) {

@@ -15,6 +15,7 @@
 #include "engine/model/local_mask.h"
 #include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/options_developpement.h"
@@ -154,10 +155,10 @@ void ScenariosOuverture::defauts(const OptionsDeveloppement& options) {
     if (v.isEmpty()) return;
     vue_.outilsCurseur().entrerCorrecteur();
     const int seuil = int(std::lround(std::clamp(v.toDouble(), 0.0, 100.0)));
-    vue_.poserSeuilDefauts(seuil);
+    vue_.calques().poserSeuilDefauts(seuil);
     if (auto* c = vue_.findChild<QAbstractSlider*>(QStringLiteral("defectThresholdSlider")); c != nullptr)
         c->setValue(seuil);
-    vue_.poserDefautsActifs(true);
+    vue_.calques().poserDefautsActifs(true);
     if (auto* b = vue_.findChild<QAbstractButton*>(QStringLiteral("defectToggle")); b != nullptr) {
         const QSignalBlocker bloque(b);
         b->setChecked(true);
