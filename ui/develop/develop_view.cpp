@@ -109,11 +109,7 @@ DevelopView::DevelopView(QWidget* parent)
     diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
     setFocusPolicy(Qt::StrongFocus);
     aides_ = new OutilAidesAffichage({session_, rendus_.get(), &toile_}, *calques_, this);
-    aides_->poserLiens({.synchronisation = [this] { return synchronisationControles_; },
-                        .fenetre = [this] { return window(); },
-                        .rendre = [this] { scheduleRender(); },
-                        .zoomHorsRecadrage = [this] { return zoom_.zoomActive(); },
-                        .demanderPleineResolution = [this] { rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn); }});
+    aides_->relier(hoteOutils());
     relierConstruction();
     relierReglages();
     construireOutils();

@@ -225,18 +225,7 @@ void DevelopView::construireOutilsRetouche() {
     correcteur_->relier(hoteOutils(), *panneau_);
 
     annotations_ = new OutilAnnotations(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    annotations_->poserLiens({.hote = [this]() -> QWidget* { return this; },
-                              .curseur = [this](Qt::CursorShape forme) { setCursor(forme); },
-                              .boutonPsd = [this] { return export_->boutonPsd(); },
-                              .statutPsd = [this] { return export_->statutPsd(); },
-                              .cible = [this] { return zoom_.annotTargetRect(); }});
-    connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
-    connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
-    connect(annotations_, &OutilAnnotations::etatChange, annotations_, &OutilAnnotations::synchroniserBoutons);
-    connect(annotations_, &OutilAnnotations::message, this, [this](const QString& message) {
-        rendus_->messageRendu() = message;
-        update();
-    });
+    annotations_->relier(hoteOutils(), *export_);
     construireOutilsCurseur();
 }
 
