@@ -176,10 +176,6 @@ public:
     void onParamsCommitted(const QString& label);
     void undo();
     void redo();
-    // Gesture numbers of the last undo and redo entries, 0 when none.
-    qint64 numeroAnnulable() const;
-    qint64 numeroRetablissable() const;
-    bool annulationLocaleEnAttente() const;
 
     // ---- Renders (preview, gesture, 1:1, prefetch)
     // The background renders and their rules: what runs, which result shows.
@@ -291,10 +287,7 @@ public:
     void toggleFilmstrip();
     void poserFlecheBandeau(bool visible);
     void rafraichirInfobulleBase();
-    void loadAnnotations();
-    void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
-    void desarmerSegDesignation();
     void terminerTransitionGeometrieSiPrete();
     // Pending delayed commits of the slider rows: stored now, or dropped.
     void flushPendingCommits();
@@ -328,15 +321,6 @@ public:
     void ordonnerSurcouches();
 
     // ---- Accessors for automated checks (never used by the program)
-    // Canvas
-    // The loading indicator (a child of the view).
-    IndicateurChargement* indicateurChargement() const { return chargement_.indicateur(); }
-    // The settings the last commit replaced, and whether a white-balance
-    // pick led to it (what the window's settings synchronisation reads).
-    const engine::DevelopParams& reglagesAvantCommit() const { return session_.reglagesAvantCommit(); }
-    bool balanceMesureeAuCommit() const { return session_.balanceMesureeAuCommit(); }
-    // A recorded batch is the newest gesture: nothing of the view redoes past it.
-    void oublierRetablissements() { session_.oublierRetablissements(); }
     // The view's undo and redo actions give up their keys to the window's
     // entries, the keys' only owners then.
     void confierRaccourcisAnnulerALaFenetre();
@@ -372,7 +356,6 @@ public:
     OutilNegatif& negatif() const;
     void pickTargetedColorAt(const QPointF& p);
 
-    void saveAnnotations();
 
     // ---- Tool pages and the presets column
     // The presets column's controls and the pages' prompts; the tool pages

@@ -133,9 +133,7 @@ bool DevelopView::ouvrirReglage(const QString& id) {
 
 ToolRail* DevelopView::railOutils() const { return rail_->rail(); }
 
-void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
 
-void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 
 
 
@@ -278,7 +276,6 @@ void DevelopView::construireOutilsCurseur() {
 
 // ---- Annotations and presets
 
-void DevelopView::saveAnnotations() { annotations_->saveAnnotations(); }
 
 
 // ---- What the opening scenarios set of the view
@@ -305,7 +302,6 @@ engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopPara
 }
 
 
-void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
 
 // ==== The masks tool's mode switch
 

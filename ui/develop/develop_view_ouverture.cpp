@@ -59,7 +59,7 @@ std::optional<qint64> DevelopView::idPhotoAffichee() const {
 
 void DevelopView::setPhoto(const PhotoRecord& photo) {
     flushPendingCommits();
-    oublierDosagePreset();
+    session_.oublierDosagePreset();
     if (recadrage_->actif()) leaveCropMode(true);
     rendus_->viderStockage();
     rendus_->nouvellePhoto();
@@ -80,7 +80,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     }
 
     panneau_->montrerReglages();
-    loadAnnotations();
+    annotations_->loadAnnotations();
     annotations_->synchroniserBoutons();
 
     chargement_.publier(0, 1);
@@ -128,7 +128,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     oublierGestesEnCours();
     balanceBlancs_->oublierEstimation();
     balanceBlancs_->majKelvins();
-    desarmerSegDesignation();
+    selectionsIA_->desarmerSegDesignation();
     selectionsIA_->oublierDesignation();
     detourage_->sortirDesignationDetourage();
     selectionsIA_->oublierDetourage();
@@ -207,7 +207,7 @@ void DevelopView::relierSession() {
     connect(&session_, &DevelopSession::photoRelue, this, &DevelopView::apresRelecture);
     // The crop and masks tools drop their drafts on this signal themselves.
     connect(&session_, &DevelopSession::avantEtatAnnulation, this, [this] {
-        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+        if (selectionsIA_->designationArmee()) selectionsIA_->desarmerSegDesignation();
         selectionsIA_->oublierClics();
     });
     connect(&session_, &DevelopSession::gesteAnnulableEnregistre, this, &DevelopView::gesteAnnulableEnregistre);
@@ -231,10 +231,7 @@ void DevelopView::redo() {
     if (session_.redo()) update();
 }
 
-qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable(); }
 
-qint64 DevelopView::numeroRetablissable() const { return session_.numeroRetablissable(); }
 
-bool DevelopView::annulationLocaleEnAttente() const { return recadrage_->annulationLocaleEnAttente(); }
 
 }  // namespace vantorel

@@ -21,6 +21,7 @@
 #include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/auto/outil_auto.h"
@@ -114,7 +115,7 @@ QWidget* ControleurEspaceDeveloppement::construireVueDeveloppement() {
     // A stored edit shows in the photo's library row, goes to the rest of the
     // selection when synchronisation is on, and later shows in the counts.
     QObject::connect(d->developView, &DevelopView::paramsCommitted, fenetre_, [this](qint64 id) {
-        apresValidationDeveloppement(id, d->developView->reglagesAvantCommit(), d->developView->balanceMesureeAuCommit());
+        apresValidationDeveloppement(id, d->developView->session().reglagesAvantCommit(), d->developView->session().balanceMesureeAuCommit());
     });
     QObject::connect(d->developView, &DevelopView::bibliothequeDemandee, fenetre_,
             [this](const QString& nom) { demandeBibliotheque(nom); });
@@ -136,9 +137,9 @@ class CibleVueDeveloppement final : public CibleDeveloppement {
 public:
     explicit CibleVueDeveloppement(DevelopView* vue) : vue_(vue) {}
     bool photoOuverte() const override { return vue_ && vue_->idPhotoAffichee().has_value(); }
-    bool annulationLocaleEnAttente() const override { return vue_ && vue_->annulationLocaleEnAttente(); }
-    qint64 numeroAnnulable() const override { return vue_ ? vue_->numeroAnnulable() : 0; }
-    qint64 numeroRetablissable() const override { return vue_ ? vue_->numeroRetablissable() : 0; }
+    bool annulationLocaleEnAttente() const override { return vue_ && vue_->recadrage().annulationLocaleEnAttente(); }
+    qint64 numeroAnnulable() const override { return vue_ ? vue_->session().numeroAnnulable() : 0; }
+    qint64 numeroRetablissable() const override { return vue_ ? vue_->session().numeroRetablissable() : 0; }
     void undo() override {
         if (vue_) vue_->undo();
     }

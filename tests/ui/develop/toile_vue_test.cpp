@@ -185,13 +185,13 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
     etat->changementApercuMs.store(maintenantMsVue() - 3500);
     vue_->chargement().majZone();
     const QString attendu = QStringLiteral("Décodage… 3") + kNbVue + QStringLiteral("s");
-    QWidget* indicateur = vue_->indicateurChargement();
+    QWidget* indicateur = vue_->chargement().indicateur();
     ASSERT_NE(indicateur, nullptr);
     EXPECT_TRUE(indicateur->isVisible());
     EXPECT_EQ(indicateur->toolTip(), attendu);
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage… 3") + kNbVue + QStringLiteral("s"));
     EXPECT_TRUE(vue_->chargement().enCours());
-    EXPECT_FALSE(vue_->indicateurChargement()->boutonStop()->isVisible());
+    EXPECT_FALSE(vue_->chargement().indicateur()->boutonStop()->isVisible());
     // The indicator sits at the top right of the image zone.
     const QRect z = vue_->zoom().imageZone();
     EXPECT_EQ(indicateur->geometry().right(), z.right() - 13 - 1);
@@ -202,7 +202,7 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
     vue_->chargement().publier(0, 9);
     EXPECT_FALSE(indicateur->isVisible());
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("Impossible de décoder cette photo"));
-    EXPECT_FALSE(vue_->indicateurChargement()->minuteurActif());
+    EXPECT_FALSE(vue_->chargement().indicateur()->minuteurActif());
     EXPECT_TRUE(vue_->badgeText().contains(QStringLiteral("Impossible de décoder cette photo")));
     vue_->repaint();
     QCoreApplication::processEvents();
@@ -213,7 +213,7 @@ TEST_F(ToileVue, TelechargementNuageEtArret) {
     auto etat = ouvrir();
     etat->tailleTelechargement.store(24600000);
     vue_->chargement().publier(0, 2);
-    QPushButton* stop = vue_->indicateurChargement()->boutonStop();
+    QPushButton* stop = vue_->chargement().indicateur()->boutonStop();
     EXPECT_TRUE(stop->isVisible());
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_EQ(stop->toolTip(),
@@ -292,7 +292,7 @@ TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
     vue_->scheduler().apercuRapide() = uniVue(300, 200, qRgb(200, 10, 10));
     vue_->chargement().publier(0, 3);
     EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("décodage…  \u00b7  aperçu en cache")));
-    EXPECT_TRUE(vue_->indicateurChargement()->toolTip().endsWith(QStringLiteral("aperçu en cache")));
+    EXPECT_TRUE(vue_->chargement().indicateur()->toolTip().endsWith(QStringLiteral("aperçu en cache")));
     vu = vue_->grab().toImage();
     const QRect r = vue_->zoom().rectAjusteApercu();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 10));
@@ -432,7 +432,7 @@ TEST_F(ToileVue, BarreDOutilsEtIndicateur) {
     vue_->chargement().publier(0, 3);
     barre->layout()->activate();
     vue_->chargement().placerIndicateur();
-    QWidget* indicateur = vue_->indicateurChargement();
+    QWidget* indicateur = vue_->chargement().indicateur();
     ASSERT_TRUE(indicateur->isVisible());
     const QRect g = indicateur->geometry();
     EXPECT_EQ(g.right(), barre->x() + c->geometry().left() - 8 - 1);

@@ -136,7 +136,7 @@ TEST_F(Verre, LesSurcouchesRestentAuDessus) {
     auto* barre = new QFrame;
     barre->setMinimumHeight(30);
     vue_->installerBarreOutils(barre);
-    QWidget* indicateur = vue_->indicateurChargement();
+    QWidget* indicateur = vue_->chargement().indicateur();
     ASSERT_NE(indicateur, nullptr);
     auto dessus = [&] {
         QList<QWidget*> enfants;

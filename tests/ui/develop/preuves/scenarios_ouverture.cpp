@@ -172,7 +172,7 @@ void ScenariosOuverture::annotations(const OptionsDeveloppement& options) {
     vue_.annotations().poserCalque({{{0.30, 0.34}, {0.40, 0.30}, {0.52, 0.36}, {0.60, 0.30}},
                                     {{0.28, 0.60}, {0.44, 0.66}, {0.58, 0.58}},
                                     {{0.66, 0.42}, {0.72, 0.52}, {0.68, 0.62}, {0.60, 0.58}}});
-    vue_.saveAnnotations();
+    vue_.annotations().saveAnnotations();
     vue_.outilsCurseur().entrerAnnotations();
     vue_.update();
     if (!qEnvironmentVariableIsEmpty("ARL_PSD_OUT")) vue_.annotations().exporterPsd();
