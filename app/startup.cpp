@@ -28,7 +28,7 @@
 #include "app/poser_rendu_boitier.h"
 #include "app/render_headless.h"
 #include "app/revue_ecrans.h"
-#include "ui/develop/develop_view.h"
+#include "ui/develop/ordre_sections.h"
 #include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/presets/preset_panel.h"
 #include "app/self_test.h"
@@ -577,7 +577,7 @@ int lancer(int argc, char** argv, const ApresFenetre& apresFenetre) {
     // Interactive start: the session's appearance.
     theme::mac::releverSysteme();
     theme::migrerJourParDefaut();
-    DevelopView::adopterOrdreLightroom();
+    ordre_sections::adopterOrdreLightroom();
     const ChoixTheme choix = choisirTheme(parseur.isSet(QStringLiteral("theme")), parseur.value(QStringLiteral("theme")));
     theme::appliquerStyleApplication(&application, choix.theme, choix.hanken);
     SentinelleFilUi::creerSiDemandee(&application);

@@ -76,7 +76,7 @@ void BM_EpreuvePremierePeinture24MP(benchmark::State& state) {
     const QImage plein = motifAvant(6000, 4000, 1);
     arl_dev::poserImageAffichee(vue, apercu);
     vue.canvas().poserPleineRes(plein, true);
-    vue.setZoom(1, nullptr);
+    vue.zoom().setZoom(1, nullptr);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     peindre(vue, cible);
     attendreAvant([&] { return vue.epreuvage().imagesFinies(); });

@@ -16,6 +16,7 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
@@ -67,7 +68,7 @@ struct Vue {
             trait.stroke.push_back({0.1 + 0.8 * k / 500.0, 0.5 + 0.1 * std::sin(k * 0.05)});
         trait.cx = 0.5, trait.cy = 0.5;
         spots.push_back(trait);
-        vue.ouvrirCorrecteur();
+        vue.outilsCurseur().ouvrirCorrecteur();
         vue.correcteur().selectHeal(int(spots.size()) - 1);
         std::vector<HealSpot> poussieres;
         for (int i = 0; i < 60; ++i) {

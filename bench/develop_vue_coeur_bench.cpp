@@ -154,8 +154,8 @@ void BM_ClicPipetteJusquAuRendu(benchmark::State& state) {
         return;
     }
     // The chart's lower-left grey patch lies near (0.42, 0.84) of the picture.
-    const std::array<double, 4> o = b.vue->imagePointAtDev(QPointF(0, 0));
-    const std::array<double, 4> u = b.vue->imagePointAtDev(QPointF(1, 1));
+    const std::array<double, 4> o = b.vue->zoom().imagePointAtDev(QPointF(0, 0));
+    const std::array<double, 4> u = b.vue->zoom().imagePointAtDev(QPointF(1, 1));
     const QPointF gris((0.42 - o[0]) / (u[0] - o[0]), (0.84 - o[1]) / (u[1] - o[1]));
     for (auto _ : state) {
         state.PauseTiming();

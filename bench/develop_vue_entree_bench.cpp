@@ -20,6 +20,7 @@
 #include "ui/develop/construction_panneau.h"
 #include "tests/ui/develop/image_ecran_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 
 namespace {
 
@@ -59,14 +60,14 @@ void BM_DeplacementPointeur(benchmark::State& state) {
     vantorel::PhotoRecord r;
     r.id = 1;
     b.vue->session().photo() = pipette ? std::optional<vantorel::PhotoRecord>(r) : std::nullopt;
-    if (pipette) b.vue->armPipette(QStringLiteral("wb"));
-    const QPointF c(b.vue->imageZone().center());
+    if (pipette) b.vue->outilsCurseur().armerPipette(QStringLiteral("wb"));
+    const QPointF c(b.vue->zoom().imageZone().center());
     int i = 0;
     for (auto _ : state) {
         deplacer(b.vue.get(), c + QPointF((i & 63) - 32, ((i >> 6) & 31) - 16));
         ++i;
     }
-    b.vue->desarmerToutesPipettes();
+    b.vue->outilsCurseur().desarmerPipettes();
     b.vue->session().photo() = std::nullopt;
 }
 BENCHMARK(BM_DeplacementPointeur)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -74,7 +75,7 @@ BENCHMARK(BM_DeplacementPointeur)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 // One step in, one step out, each repainted before the next.
 void BM_PasZoomClavierEtPeinture(benchmark::State& state) {
     Banc& b = banc();
-    b.vue->setZoom(0);
+    b.vue->zoom().setZoom(0);
     bool dedans = true;
     for (auto _ : state) {
         QKeyEvent e(QEvent::KeyPress, dedans ? Qt::Key_Plus : Qt::Key_Minus, Qt::NoModifier,
@@ -83,14 +84,14 @@ void BM_PasZoomClavierEtPeinture(benchmark::State& state) {
         b.vue->repaint();
         dedans = !dedans;
     }
-    b.vue->setZoom(0);
+    b.vue->zoom().setZoom(0);
 }
 BENCHMARK(BM_PasZoomClavierEtPeinture)->Unit(benchmark::kMillisecond);
 
 void BM_PasZoomMoletteEtPeinture(benchmark::State& state) {
     Banc& b = banc();
-    b.vue->setZoom(0);
-    const QPointF c(b.vue->imageZone().center());
+    b.vue->zoom().setZoom(0);
+    const QPointF c(b.vue->zoom().imageZone().center());
     bool dedans = true;
     for (auto _ : state) {
         QWheelEvent e(c, b.vue->mapToGlobal(c), QPoint(), QPoint(0, dedans ? 120 : -120), Qt::NoButton,
@@ -99,7 +100,7 @@ void BM_PasZoomMoletteEtPeinture(benchmark::State& state) {
         b.vue->repaint();
         dedans = !dedans;
     }
-    b.vue->setZoom(0);
+    b.vue->zoom().setZoom(0);
 }
 BENCHMARK(BM_PasZoomMoletteEtPeinture)->Unit(benchmark::kMillisecond);
 

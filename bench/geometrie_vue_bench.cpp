@@ -21,6 +21,7 @@
 #include "engine/render/render.h"
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/profils_boitier.h"
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -48,7 +49,7 @@ struct Banc {
         vue->resize(1600, 1000);
         vue->setCatalog(catalogue);
         vue->setPhoto(p);
-        vue->enterCropMode();
+        vue->outilsCurseur().entrerRecadrage();
         auto& g = vue->recadrage().brouillon();
         g.angleDeg = 3.5;
         g.perspVert = 20;
@@ -84,13 +85,13 @@ BENCHMARK(BM_SourceVersEcran)->Unit(benchmark::kMicrosecond);
 
 void BM_QuartDeTourCommis(benchmark::State& state) {
     Banc& b = banc();
-    for (auto _ : state) b.vue->rotateCrop(1);
+    for (auto _ : state) b.vue->recadrage().rotateCrop(1);
 }
 BENCHMARK(BM_QuartDeTourCommis)->Unit(benchmark::kMillisecond);
 
 void BM_MiroirCommis(benchmark::State& state) {
     Banc& b = banc();
-    for (auto _ : state) b.vue->flipCropAxis(false);
+    for (auto _ : state) b.vue->recadrage().flipCropAxis(false);
 }
 BENCHMARK(BM_MiroirCommis)->Unit(benchmark::kMillisecond);
 

@@ -49,7 +49,7 @@ double centile(std::vector<double> v, double p);
 void BM_CollecteDesControles(benchmark::State& state) {
     DevelopView vue;
     for (auto _ : state) {
-        vue.collectParamsFromSliders();
+        vue.panneauEdition().lireReglages();
         benchmark::DoNotOptimize(vue.reglagesEnCours().exposure);
     }
 }
@@ -62,7 +62,7 @@ void BM_SynchronisationDesControles(benchmark::State& state) {
         p.exposure = (e += 0.05) > 4 ? (e = 0) : e;
         p.tint = e * 3;
         vue.session().params() = p;
-        vue.syncSlidersFromParams();
+        vue.panneauEdition().montrerReglages();
     }
 }
 

@@ -33,6 +33,7 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/recadrage/etat_geometrie.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
@@ -85,7 +86,7 @@ struct Banc {
             auto* l = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) l[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255);
         }
-        vue->enterCropMode();
+        vue->outilsCurseur().entrerRecadrage();
         arl_dev::poserImageEcran(*vue, image, 1, 1);
         QCoreApplication::processEvents();
         auto& g = vue->recadrage().brouillon();
@@ -105,7 +106,7 @@ void BM_PoigneeSousPointeur(benchmark::State& state) {
     double x = c.left() - 20;
     for (auto _ : state) {
         x = x > c.right() + 20 ? c.left() - 20 : x + 1;
-        benchmark::DoNotOptimize(b.vue->hitTestCrop(QPointF(x, c.top() + 3)));
+        benchmark::DoNotOptimize(b.vue->recadrage().hitTestCrop(QPointF(x, c.top() + 3)));
     }
 }
 BENCHMARK(BM_PoigneeSousPointeur)->Unit(benchmark::kMicrosecond);
@@ -119,7 +120,7 @@ void BM_PasDeGlisseCoin(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         i = (i + 1) % 200;
-        b.vue->dragCropTo(coin - QPointF(i, i * 0.5));
+        b.vue->recadrage().dragCropTo(coin - QPointF(i, i * 0.5));
     }
     souris(b.vue.get(), QEvent::MouseButtonRelease, coin);
     b.vue->recadrage().page().choixRapport = 0;
@@ -220,7 +221,7 @@ struct BancDng {
         if (!qgetenv("ARL_BENCH_AVANT").isEmpty()) vue->setAttribute(Qt::WA_OpaquePaintEvent, false);
         vue->show();
         pret = attendreQue([&] { return vue->scheduler().base() && !vue->scheduler().image().isNull(); });
-        vue->enterCropMode();
+        vue->outilsCurseur().entrerRecadrage();
         attendreQue([&] { return !vue->scheduler().apercuEnCours(); });
         QElapsedTimer repos;
         repos.start();
@@ -266,7 +267,7 @@ void BM_CranMoletteVersApercu(benchmark::State& state) {
     state.counters["p95_ms"] = centile(ms, 0.95);
     state.counters["p50_ms"] = centile(ms, 0.5);
     // The last notches' step, so that the next road starts from a stored angle.
-    b.vue->poserRedressementMoletteEnAttente();
+    b.vue->recadrage().poserRedressementEnAttente();
 }
 BENCHMARK(BM_CranMoletteVersApercu)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 

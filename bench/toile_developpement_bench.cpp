@@ -31,7 +31,7 @@ void repeindre(benchmark::State& state, int niveau, bool premiere, bool pleineRe
     const QImage image = apercu();
     arl_dev::poserImageAffichee(vue, image);
     if (pleineRes) vue.canvas().poserPleineRes(image.scaled(image.size() * 2), true);
-    vue.setZoom(niveau, nullptr);
+    vue.zoom().setZoom(niveau, nullptr);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     vue.render(&cible, QPoint(), QRegion(), QWidget::DrawWindowBackground);  // the view alone, not its panels
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 #include <QPainter>
+#include <QSettings>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 #include "ui/shell/widgets/verre_flottant.h"
 
 namespace vantorel {
+
+bool fondFlouRetoucheRegle() {
+    return QSettings().value(QStringLiteral("apparence/fondFlouRetouche"), false).toBool();
+}
 
 namespace {
 

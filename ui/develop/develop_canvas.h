@@ -46,6 +46,9 @@ struct EtatChargement {
     void publier(int piste, int etape);
 };
 
+// The preference of the blurred window background ("apparence/fondFlouRetouche").
+bool fondFlouRetoucheRegle();
+
 // The blurred window background last made, and what it was made from.
 struct CacheFondFlou {
     QImage image;

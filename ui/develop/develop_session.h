@@ -83,6 +83,8 @@ public:
     void resynchroniser();
     const std::optional<PhotoRecord>& photo() const { return photo_; }
     std::optional<PhotoRecord>& photo() { return photo_; }
+    // The open photo's id, none without a photo.
+    std::optional<qint64> idPhoto() const { return photo_ ? std::optional<qint64>(photo_->id) : std::nullopt; }
     // The demosaic method of the preferences on settings that use the default
     // one, stored with its history step; false when nothing changed.
     bool appliquerDematricageDesPreferences();

@@ -94,10 +94,6 @@ const char* const kCleMigrationRepli = "develop/repliModules-2026-10-28";
 
 }  // namespace
 
-bool fondFlouRetoucheRegle() {
-    return QSettings().value(QStringLiteral("apparence/fondFlouRetouche"), false).toBool();
-}
-
 DevelopView::DevelopView(QWidget* parent)
     : QWidget(parent),
       rendus_(std::make_unique<RenderScheduler>()),
@@ -113,11 +109,7 @@ DevelopView::DevelopView(QWidget* parent)
     diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
     setFocusPolicy(Qt::StrongFocus);
     aides_ = new OutilAidesAffichage({session_, rendus_.get(), &toile_}, *calques_, this);
-    aides_->poserLiens({.synchronisation = [this] { return synchronisationControles_; },
-                        .fenetre = [this] { return window(); },
-                        .rendre = [this] { scheduleRender(); },
-                        .zoomHorsRecadrage = [this] { return zoomActive(); },
-                        .demanderPleineResolution = [this] { rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn); }});
+    aides_->relier(hoteOutils());
     relierConstruction();
     relierReglages();
     construireOutils();
@@ -153,7 +145,7 @@ DevelopView::DevelopView(QWidget* parent)
     construireActions();
     epreuvage_ = new OutilEpreuvage(session_, this);
     disposition_->boutonEpreuvage = epreuvage_->bouton();
-    epreuvage_->poserLiens({[this] { return imageZone(); }, [this] { ordonnerSurcouches(); }});
+    epreuvage_->poserLiens({[this] { return zoom_.imageZone(); }, [this] { ordonnerSurcouches(); }});
     connect(epreuvage_, &OutilEpreuvage::repeindre, this, qOverload<>(&QWidget::update));
     connect(epreuvage_, &OutilEpreuvage::activeChange, this, &DevelopView::epreuvageActiveChanged);
     epreuvage_->relireReglages();
@@ -192,10 +184,10 @@ void DevelopView::construireOutils() {
     connect(masques_, &OutilMasques::pageDemandee, this, &DevelopView::selectToolUi);
     connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
     connect(masques_, &OutilMasques::modeOuvert, this, [this] {
-        if (correcteur_->actif()) leaveHealMode();
+        if (correcteur_->actif()) outilsCurseur().quitterCorrecteur();
     });
     connect(masques_, &OutilMasques::pointageTermine, this, [this] {
-        if (!outilsCurseur().armesSansPipette() && !pipetteArmee()) outilsCurseur().curseurRepos();
+        if (!outilsCurseur().armesSansPipette() && !outilsCurseur().pipetteArmee()) outilsCurseur().curseurRepos();
     });
     remplissage_ = new OutilRemplissageGeneratif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
@@ -203,34 +195,10 @@ void DevelopView::construireOutils() {
     connect(remplissage_, &OutilRemplissageGeneratif::messageBarre, this, &DevelopView::messageRetoucheGenerative);
     connect(remplissage_, &OutilRemplissageGeneratif::appliqueSurPhoto, this,
             &DevelopView::remplissageGeneratifApplique);
-    remplissage_->poserCible([this] { return correcteur_->healTargetRect(); });
-    remplissage_->poserLiens({.quitterPages =
-                                  [this] {
-                                      terminerPagesOutils();
-                                      quitterModeMain();
-                                  },
-                              .quitterAutresOutils =
-                                  [this] {
-                                      leaveCropMode(true);
-                                      if (correcteur_->actif()) leaveHealMode();
-                                      if (masques_->modeActif()) leaveMaskMode();
-                                      if (annotations_->actif()) leaveAnnotMode(true);
-                                      if (pipettes_->blancs()) toggleWbPicker();
-                                      if (selectionsIA_->designationArmee()) desarmerSegDesignation();
-                                      masques_->poserSuperposition(false);
-                                  },
-                              .choisirPage = [this](const QString& id) { selectToolUi(id); },
-                              .annoncerCurseur = [this] { announceCursorTool(); },
-                              .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-                              .installateur = [this]() -> ModelInstaller*& {
-                                  return apercusIA_->installateurModeles();
-                              },
-                              .recadrageActif = [this] { return recadrage_->actif(); },
-                              .avantMontre = [this] { return montreAvant(); },
-                              .zoneImage = [this] { return imageZone(); }});
+    remplissage_->relier(hoteOutils());
     selectionsIA_ = new OutilSelectionsIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
-        if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) outilsCurseur().curseurRepos();
+        if (!recadrage_->actif() && !correcteur_->actif() && !outilsCurseur().pipetteArmee()) outilsCurseur().curseurRepos();
     });
     selectionsIA_->relier(hoteOutils());
     detourage_ = new OutilDetourage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
@@ -239,202 +207,48 @@ void DevelopView::construireOutils() {
     connect(apercusIA_, &OutilApercusIA::imageAffichee, this, &DevelopView::displayImageChanged);
     connect(apercusIA_, &OutilApercusIA::renduDemande, this, &DevelopView::scheduleRender);
     connect(apercusIA_, &OutilApercusIA::repeindre, this, qOverload<>(&QWidget::update));
-    apercusIA_->poserLiens({.reglagesEffectifs = [this] { return effectiveRenderParams(); },
-                            .panneau = [this] { return panneau_.get(); },
-                            .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
-                            .modifier = [this] { onParamsEdited(); },
-                            .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-                            .histogramme =
-                                [this](const QImage& image) {
-                                    if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(image);
-                                },
-                            .bouton = [this](const QString& nom) { return findChild<QPushButton*>(nom); },
-                            .montreAvant = [this] { return montreAvant(); },
-                            .avantPret = [this] { return !avantApres_->image().isNull(); },
-                            .avancementInstallation =
-                                [](QProgressBar* barre, QLabel* info, const QString& libelle, qint64 recus,
-                                   qint64 total) {
-                                    IndicateurChargement::poserAvancement(barre, recus, total);
-                                    if (info != nullptr) info->setText(toile::texteInstallation(libelle, recus, total));
-                                },
-                            .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-                            .synchronisationEnCours = [this] { return synchronisationControles_; },
-                            .basculerAvant = [this] { avantApres_->basculerAffichage(); }});
+    apercusIA_->relier(hoteOutils(), *panneau_);
     presets_ = new OutilPresets(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(presets_, &OutilPresets::renduDemande, this, &DevelopView::scheduleRender);
     connect(presets_, &OutilPresets::repeindre, this, qOverload<>(&QWidget::update));
-    presets_->poserLiens({.synchroniser = [this] { syncSlidersFromParams(); },
-                          .apercuGeste = [this] { scheduleDragPreview(); },
-                          .edition = [this] { return panneau_.get(); },
-                          .enSynchronisation = [this] { return synchronisationControles_; },
-                          .editer = [this] { onParamsEdited(); },
-                          .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
-                          .films = [this] { return panneau_->film.films; },
-                          .invites = [this] { return pages_->invites.get(); },
-                          .hote = [this]() -> QWidget* { return this; },
-                          .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-                          .sectionDifferee =
-                              [this](const QString& id, std::function<QList<QWidget*>()> construire,
-                                     std::function<void()> apres) {
-                                  construction_->sectionAuxLignes(id, std::move(construire), std::move(apres));
-                              },
-                          .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); },
-                          .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-                          .filmsFaits =
-                              [this](FilmSimPanel* films) {
-                                  disposition_->panneauFilmSim = films;
-                                  connect(this, &DevelopView::displayImageChanged, films, &FilmSimPanel::signalerPhoto);
-                                  connect(this, &DevelopView::paramsCommitted, films,
-                                          &FilmSimPanel::signalerValidation);
-                              }});
+    presets_->relier(hoteOutils(), *panneau_, *pages_, [this](FilmSimPanel* films) {
+        disposition_->panneauFilmSim = films;
+        connect(this, &DevelopView::displayImageChanged, films, &FilmSimPanel::signalerPhoto);
+        connect(this, &DevelopView::paramsCommitted, films, &FilmSimPanel::signalerValidation);
+    });
     export_ = new OutilExport(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     connect(export_, &OutilExport::exportNumeriqueDemande, this, &DevelopView::exportNumeriqueDemande);
     connect(export_, &OutilExport::impressionDemandee, this, &DevelopView::impressionDemandee);
     connect(export_, &OutilExport::impressionLibreDemandee, this, &DevelopView::impressionLibreDemandee);
     connect(export_, &OutilExport::livrePhotoDemande, this, &DevelopView::livrePhotoDemande);
-    export_->poserLiens({.panneauAnnotations = [this](QWidget* parent) { return annotations_->construirePanneau(parent); },
-                         .exporterPsd = [this] { annotations_->exporterPsd(); },
-                         .annotationsDepliees =
-                             [this](bool deplie) {
-                                 if (disposition_->moduleActif != QLatin1String("export")) return;
-                                 if (deplie && !annotations_->actif())
-                                     enterAnnotMode();
-                                 else if (!deplie && annotations_->actif())
-                                     leaveAnnotMode(false);
-                             },
-                         .synchroniserAnnotations = [this] { annotations_->synchroniserBoutons(); }});
+    export_->relier(hoteOutils());
     balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     balanceBlancs_->relier(hoteOutils(), *panneau_);
     optique_ = new OutilOptique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    construireOutilsSections();
-}
-
-// The tools of the edit panel's optics, detail, colour, curve and negative
-// sections.
-void DevelopView::construireOutilsSections() {
-    optique_->poserLiens(
-        {.panneau = [this] { return panneau_.get(); },
-         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-         .ajouterSection = [this](const QString& id, const QString& titre,
-                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
-         .synchronisationEnCours = [this] { return synchronisationControles_; },
-         .modifier = [this] { onParamsEdited(); },
-         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .synchroniser = [this] { syncSlidersFromParams(); },
-         .rendre = [this] { scheduleRender(); },
-         .ajouterRetouches =
-             [this](const std::vector<engine::HealSpot>& spots, const QString& libelle) {
-                 correcteur_->defauts().ajouterRetouches(spots, libelle);
-             },
-         .invites = [this] { return pages_->invites.get(); },
-         .hote = [this]() -> QWidget* { return this; },
-         .rafraichir = [this] { update(); }});
-    detail_->poserLiens({.panneau = [this] { return panneau_.get(); },
-                         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-                         .synchronisationEnCours = [this] { return synchronisationControles_; },
-                         .modifier = [this] { onParamsEdited(); },
-                         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-                         .reliefChange =
-                             [this] {
-                                 portrait().assurerVisagesPourRelief();
-                                 portrait().majEtatRelief();
-                             },
-                         .voieDeBase = [this] { return optique_->voieDeBaseCourante(); },
-                         .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
-                         .maitreInvalide =
-                             [this] {
-                                 if (zoomActive() && !recadrage_->actif()) ensureFullMaster();
-                             },
-                         .repeindre = [this] { update(); },
-                         .sectionDifferee =
-                             [this](const QString& id, std::function<QList<QWidget*>()> construire,
-                                    std::function<void()> apres) {
-                                 construction_->sectionAuxLignes(id, std::move(construire), std::move(apres));
-                             },
-                         .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); }});
+    // The tools of the edit panel's optics, detail, colour, curve and negative sections.
+    optique_->relier(hoteOutils(), *panneau_, *pages_);
+    detail_->relier(hoteOutils(), *panneau_, [this] {
+        if (zoom_.zoomActive() && !recadrage_->actif()) ensureFullMaster();
+    });
     auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(couleur);
-    couleur->poserLiens(
-        {.panneau = [this] { return panneau_.get(); },
-         .synchronisation = &synchronisationControles_,
-         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-         .sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
-                                   std::function<void()> apres) { construction_->sectionAuxLignes(id, std::move(construire), std::move(apres)); },
-         .section = [this](const QString& id) { return sectionWidget(id); },
-         .lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); },
-         .terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); },
-         .differee = [] { return ConstructionPanneau::differee(); },
-         .differerContenus =
-             [this](QPointer<QWidget> avant) {
-                 construction_->poser(ConstructionPanneau::Etape::Couleurs, construireContenusCouleur(avant));
-                 connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this,
-                         &DevelopView::terminerContenusCouleur);
-             },
-         .modifier = [this] { onParamsEdited(); },
-         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .rendre = [this] { scheduleRender(); },
-         .pipetteTsl = [this] { armTargetTool(2); },
-         .pipetteCiblee = [this] { toggleTargetedPicker(); },
-         .pipetteNormalisation = [this] { toggleNormalizePicker(); },
-         .harmonisation = [this] { return &pipettes_->harmonisationPhotos(); },
-         .hote = [this]() -> QWidget* { return this; }});
+    couleur->relier(hoteOutils(), *panneau_, [this](QPointer<QWidget> avant) {
+        construction_->poser(ConstructionPanneau::Etape::Couleurs, construireContenusCouleur(avant));
+        connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this, &DevelopView::terminerContenusCouleur);
+    });
     auto* courbes = new OutilCourbes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(courbes);
-    courbes->poserLiens(
-        {.panneau = [this] { return panneau_.get(); },
-         .synchronisation = [this] { return synchronisationControles_; },
-         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-         .ajouterSection = [this](const QString& id, const QString& titre,
-                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
-         .section = [this](const QString& id) { return sectionWidget(id); },
-         .differee = [] { return ConstructionPanneau::differee(); },
-         .differerContenus =
-             [this] {
-                 construction_->poser(ConstructionPanneau::Etape::Courbe, construireContenusCourbe());
-                 connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this,
-                         &DevelopView::terminerContenusCourbe);
-             },
-         .modifier = [this] { onParamsEdited(); },
-         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .rendre = [this] { scheduleRender(); },
-         .majNoirEtBlanc = [this] { majEtatNoirEtBlanc(); },
-         .pipetteCourbe = [this] { armTargetTool(1); },
-         .histogramme = [this] { return disposition_->histogramme; },
-         .choisirProfil = [this] { optique_->chooseDcpProfile(); },
-         .retirerProfil = [this] { optique_->clearDcpProfile(); },
-         .edr = [this] { return &aides_->edr(); },
-         .poserControlesEdr = [this](QCheckBox* caseEdr, QLabel* note) { aides_->poserControles(caseEdr, note); },
-         .pleineResolution =
-             [this] {
-                 if (zoomActive() && !recadrage_->actif())
-                     rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn);
-             }});
+    courbes->relier(hoteOutils(), *panneau_, [this] {
+        construction_->poser(ConstructionPanneau::Etape::Courbe, construireContenusCourbe());
+        connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this, &DevelopView::terminerContenusCourbe);
+    });
     auto* negatif = new OutilNegatif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(negatif);
-    negatif->poserLiens(
-        {.panneau = [this] { return panneau_.get(); },
-         .synchronisation = [this] { return synchronisationControles_; },
-         .creerLigne = [this](const char* id) { return panneau_->creerLigneEdition(id); },
-         .ajouterSection = [this](const QString& id, const QString& titre,
-                                  const QList<QWidget*>& widgets) { panneau_->ajouterSection(id, titre, widgets); },
-         .sectionDifferee =
-             [this](const QString& id, std::function<QList<QWidget*>()> construire, std::function<void()> apres,
-                    QWidget* avant) { construction_->sectionAuxLignes(id, std::move(construire), std::move(apres), avant); },
-         .synchroniserSection = [this](const QString& id) { panneau_->montrerLignesSection(id); },
-         .synchroniser = [this] { syncSlidersFromParams(); },
-         .modifier = [this] { onParamsEdited(); },
-         .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-         .pipette = [this] { toggleNegativePicker(); },
-         .pipetteActive = [this] { return pipettes_->negatif(); },
-         .pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); },
-         .rendre = [this] { scheduleRender(); },
-         .rafraichir = [this] { update(); }});
+    negatif->relier(hoteOutils(), *panneau_);
 }
 
 OutilCouleur& DevelopView::couleur() const { return *outils_.trouver<OutilCouleur>(); }
-
-OutilCourbes& DevelopView::courbes() const { return *outils_.trouver<OutilCourbes>(); }
 
 OutilNegatif& DevelopView::negatif() const { return *outils_.trouver<OutilNegatif>(); }
 
@@ -666,12 +480,12 @@ void DevelopView::construireActions() {
         ajouter(tr("Rétablir le réglage"), {QKeySequence(QKeySequence::Redo)}, [this] { redo(); });
     QList<QKeySequence> avant = QKeySequence::keyBindings(QKeySequence::ZoomIn);
     avant << QKeySequence(Qt::CTRL | Qt::Key_Equal) << QKeySequence(Qt::CTRL | Qt::Key_Plus);
-    ajouter(tr("Zoom avant"), avant, [this] { zoomBy(1.25); });
+    ajouter(tr("Zoom avant"), avant, [this] { zoom_.zoomBy(1.25); });
     QList<QKeySequence> arriere = QKeySequence::keyBindings(QKeySequence::ZoomOut);
     arriere << QKeySequence(Qt::CTRL | Qt::Key_Minus);
-    ajouter(tr("Zoom arrière"), arriere, [this] { zoomBy(0.8); });
-    ajouter(tr("Ajuster à la fenêtre"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoom(0); });
-    ajouter(tr("Zoom 100 %"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)}, [this] { setZoom(1); });
+    ajouter(tr("Zoom arrière"), arriere, [this] { zoom_.zoomBy(0.8); });
+    ajouter(tr("Ajuster à la fenêtre"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { zoom_.setZoom(0); });
+    ajouter(tr("Zoom 100 %"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)}, [this] { zoom_.setZoom(1); });
 }
 
 // ---- catalogue
@@ -715,19 +529,19 @@ void DevelopView::installerBarreFilmstrip(QWidget* barre) {
     lBarre->addWidget(dispo.curseurTaillePhoto);
     connect(dispo.curseurTaillePhoto, &QSlider::valueChanged, this, [this](int v) {
         if (recadrage_->actif()) {
-            synchroniserCurseurZoom();
+            zoom_.synchroniserCurseurZoom();
             return;
         }
-        const double fit = fitFactor();
+        const double fit = zoom_.fitFactor();
         if (v < 1 || fit >= 4.0 || fit <= 0.0)
-            setZoom(0);
+            zoom_.setZoom(0);
         else
-            setZoomContinuous(fit * std::pow(4.0 / fit, v / 1000.0));
+            zoom_.setZoomContinuous(fit * std::pow(4.0 / fit, v / 1000.0));
     });
-    connect(this, &DevelopView::zoomChange, this, &DevelopView::synchroniserCurseurZoom);
-    connect(this, &DevelopView::displayImageChanged, this, &DevelopView::synchroniserCurseurZoom);
+    connect(this, &DevelopView::zoomChange, this, [this] { zoom_.synchroniserCurseurZoom(); });
+    connect(this, &DevelopView::displayImageChanged, this, [this] { zoom_.synchroniserCurseurZoom(); });
     connect(dispo.filmstrip, &FilmstripView::hauteurVignettesChangee, this, &DevelopView::relayerApresVignettes);
-    synchroniserCurseurZoom();
+    zoom_.synchroniserCurseurZoom();
     relayerApresVignettes();
 }
 
@@ -758,10 +572,6 @@ void DevelopView::setFilmstripCurrentRow(int ligne) {
     if (disposition_->filmstrip != nullptr) disposition_->filmstrip->setCurrentRow(ligne);
 }
 
-QList<int> DevelopView::filmstripSelectedRows() const {
-    return disposition_->filmstrip != nullptr ? disposition_->filmstrip->selectedRows() : QList<int>();
-}
-
 QList<qint64> DevelopView::filmstripSelectedIds() const {
     return disposition_->filmstrip != nullptr ? disposition_->filmstrip->selectedIds() : QList<qint64>();
 }
@@ -777,7 +587,7 @@ void DevelopView::setMargeInterieure(int marge) {
     l->setContentsMargins(marge, marge, marge, marge);
     l->activate();
     alignerPanneauImage();
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) zoom_.clampFocus();
 }
 
 void DevelopView::setFondFlouActif(bool actif) {
@@ -841,10 +651,10 @@ void DevelopView::afficherColonnePresets(bool visible) {
 void DevelopView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) zoom_.clampFocus();
     chargement_.placerIndicateur();
     placerBandeauProxy();
-    synchroniserCurseurZoom();
+    zoom_.synchroniserCurseurZoom();
     if (epreuvage_ != nullptr) epreuvage_->placerDansZone();
     update();
 }

@@ -102,9 +102,6 @@ namespace resources {
 class CatalogResources;
 }
 
-// The preference of the blurred window background ("apparence/fondFlouRetouche").
-bool fondFlouRetoucheRegle();
-
 class DevelopView : public QWidget {
     Q_OBJECT
 
@@ -179,10 +176,6 @@ public:
     void onParamsCommitted(const QString& label);
     void undo();
     void redo();
-    // Gesture numbers of the last undo and redo entries, 0 when none.
-    qint64 numeroAnnulable() const;
-    qint64 numeroRetablissable() const;
-    bool annulationLocaleEnAttente() const;
 
     // ---- Renders (preview, gesture, 1:1, prefetch)
     // The background renders and their rules: what runs, which result shows.
@@ -193,7 +186,6 @@ public:
     void scheduleRender();
     void scheduleDragPreview();
     void ensureFullMaster();
-    void scheduleFullRender();
     void setNeighbors(const QList<PhotoRecord>& voisins);
     void lancerPrefetchVoisins();
 
@@ -204,21 +196,8 @@ public:
     // Zoom, pan and the canvas's coordinates.
     ZoomToile& zoom() { return zoom_; }
     const ZoomToile& zoom() const { return zoom_; }
-    QRect imageZone() const { return zoom_.imageZone(); }
     // What a new gesture preview repaints.
     QRect zoneApercuGeste() const;
-    QRect zoneLibre() const { return zoom_.zoneLibre(); }
-    double fitFactor() const { return zoom_.fitFactor(); }
-    double zoomFactor() const { return zoom_.zoomFactor(); }
-    bool zoomActive() const { return zoom_.zoomActive(); }
-    std::array<double, 4> imagePointAtDev(const QPointF& point) const { return zoom_.imagePointAtDev(point); }
-    QRect annotTargetRect() const { return zoom_.annotTargetRect(); }
-    QRectF zoomDisplayRect() const { return zoom_.zoomDisplayRect(); }
-    void setZoom(int niveau, const QPointF* ancre = nullptr) { zoom_.setZoom(niveau, ancre); }
-    void setZoomContinuous(double facteur, const QPointF* ancre = nullptr) { zoom_.setZoomContinuous(facteur, ancre); }
-    void zoomBy(double ratio) { zoom_.zoomBy(ratio); }
-    void clampFocus() { zoom_.clampFocus(); }
-    void synchroniserCurseurZoom() { zoom_.synchroniserCurseurZoom(); }
     void alignerPanneauImage();
     void relayerZoneImage();
 
@@ -226,12 +205,9 @@ public:
     QString badgeText() const;
     QString aideCanevas() const;
     QRectF cropRectOnScreen() const;
-    QStringList sectionIdsInOrder() const;
 
     // ---- Loading stages, status relay and render refusal
     ChargementToile& chargement() { return chargement_; }
-    void publierChargement(int piste, int etape) { chargement_.publier(piste, etape); }
-    void majZoneChargement() { chargement_.majZone(); }
     void relayerStatut();
     void afficherRefusRendu(const std::string& raison);
 
@@ -241,12 +217,10 @@ public:
     bool filmstripVisible() const;
     void setFilmstripModel(QAbstractItemModel* modele);
     void setFilmstripCurrentRow(int ligne);
-    QList<int> filmstripSelectedRows() const;
     QList<qint64> filmstripSelectedIds() const;
     void ajouterBasculeExifFilmstrip(QMenu* menu);
     void setMargeInterieure(int marge);
     void setFondFlouActif(bool actif);
-    bool fondFlouActif() const { return toile_.fondFlouActif(); }
     bool peindreFondFenetre(QPainter& painter, const QWidget* cible);
     // The blurred, veiled background of a window of tw x th device pixels
     // made from `source` (RGB32; null for a null source or an empty size).
@@ -265,14 +239,8 @@ public:
     QWidget* sectionWidget(const QString& id) const;
     // Speed-edit nudges of "temperature", "exposure", "contrast" and
     // "saturation": delta from the value at the start of the gesture.
-    void nudgeParam(const QString& id, double delta, bool commit);
-    double paramValue(const QString& id) const;
-    SliderRow* sliderForParamId(const QString& id) const;
-    void majEtatNoirEtBlanc();
     // Page of the tool stack for a tool id (unknown ids: the edit page).
     int pageForTool(const QString& id) const;
-    void basculerColonnePresets();
-    void quitterModeMain();
     QMargins margesBandeau() const;
     QMargins margesRangeeHaut() const;
     // Opens the tool, section and control of a setting name; false for an unknown id.
@@ -282,9 +250,7 @@ public:
     // A tool chosen while a geometry change settles in crop mode ("" for none).
     const QString& outilEnAttente() const;
     // Section order, groups and the customisation dialog.
-    void applyPanelLayout();
     void openPanelCustomize();
-    void appliquerModeInterface();
     static QStringList ordreSectionsParDefaut();
     static QList<std::pair<QString, QStringList>> groupesSectionsParDefaut();
     static QStringList sectionsReserveesOngletIA();
@@ -315,21 +281,13 @@ public:
     bool ongletEffetsChoisi() const;
 
     // ---- Editing tools reached by the core (pages are filled by the tools)
-    void syncSlidersFromParams();
-    void collectParamsFromSliders();
-    void updateSectionActivity();
     void selectToolUi(const QString& id);
     void onToolRailSelected(const QString& id);
     void afficherColonnePresets(bool visible);
     void toggleFilmstrip();
     void poserFlecheBandeau(bool visible);
     void rafraichirInfobulleBase();
-    void loadAnnotations();
-    void oublierDosagePreset();
     void leaveCropMode(bool appliquer);
-    bool appliquerDematricageDesPreferences();
-    void desarmerSegDesignation();
-    void annulerPointageMasque();
     void terminerTransitionGeometrieSiPrete();
     // Pending delayed commits of the slider rows: stored now, or dropped.
     void flushPendingCommits();
@@ -363,50 +321,22 @@ public:
     void ordonnerSurcouches();
 
     // ---- Accessors for automated checks (never used by the program)
-    // Canvas
-    // The loading indicator (a child of the view).
-    IndicateurChargement* indicateurChargement() const { return chargement_.indicateur(); }
-    // The settings the last commit replaced, and whether a white-balance
-    // pick led to it (what the window's settings synchronisation reads).
-    const engine::DevelopParams& reglagesAvantCommit() const { return session_.reglagesAvantCommit(); }
-    bool balanceMesureeAuCommit() const { return session_.balanceMesureeAuCommit(); }
-    // A recorded batch is the newest gesture: nothing of the view redoes past it.
-    void oublierRetablissements() { session_.oublierRetablissements(); }
     // The view's undo and redo actions give up their keys to the window's
     // entries, the keys' only owners then.
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
     const QString& moduleActif() const;
-    // Renders
 
     // ---- Canvas input, cursor tools and pipettes
     // The pickers, the targeted-adjustment tool and the colour loupe.
     OutilPipettes& pipettes() const { return *pipettes_; }
     // The cursor tools' rules between the pickers, the hand and the modes.
     OutilsCurseur& outilsCurseur() const;
-    // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
-    void setCursorTool(const QString& id);
-    QString cursorTool() const;
-    void announceCursorTool();
-    // Picker kinds: "harmonisation", "negatif", "tsl"; anything else is white balance.
-    void armPipette(const QString& kind);
-    void desarmerToutesPipettes();
-    void toggleWbPicker();
-    void toggleTargetedPicker();
-    void toggleNormalizePicker();
-    void toggleNegativePicker();
-    void armTargetTool(TargetTool t);
-    // A picker is effectively armed: outside crop, mask and heal modes.
-    bool pipetteArmee() const;
     // The defects map replaces the photo on the canvas.
     bool defectsVisible() const;
     // ---- End of the colour and tone tools
-    void leaveMaskMode();
-    void enterAnnotMode();
     bool appuiSurSurcouche(const QPointF& p) const;
     bool pointeurSurPanneau(const QPointF& p) const;
-    // Commits the straightening of wheel notches not yet stored.
-    void poserRedressementMoletteEnAttente();
 
     // ---- Operations of the editing tools that the canvas input hands events
     // to. Crop, masks, heal, generative fill, annotations and the pickers'
@@ -422,23 +352,10 @@ public:
     OutilDetail& detail() const { return *detail_; }
     // The colour, targeted colour and harmonisation sections.
     OutilCouleur& couleur() const;
-    // The curve, black-and-white and camera profile / HDR sections.
-    OutilCourbes& courbes() const;
     // The negative conversion's section.
     OutilNegatif& negatif() const;
-    void enterCropMode();
-    void flipCropAxis(bool vertical);
-    void rotateCrop(int sens);
-    int hitTestCrop(const QPointF& p) const;
-    void dragCropTo(const QPointF& p);
-    void toggleMaskMode();
     void pickTargetedColorAt(const QPointF& p);
-    void enterHealMode();
-    void leaveHealMode();
-    void ouvrirCorrecteur();
 
-    void leaveAnnotMode(bool enregistrer);
-    void saveAnnotations();
 
     // ---- Tool pages and the presets column
     // The presets column's controls and the pages' prompts; the tool pages
@@ -459,8 +376,6 @@ public:
     // threshold (0 to 100) and whether it shows.
     void montrerChampMasque();
     void reglerSansEdition(QAbstractSlider* curseur, int valeur);
-    void poserSeuilDefauts(int seuil);
-    void poserDefautsActifs(bool actifs);
     // The render traces, paint rate and proof state.
     DiagnosticsRendu& diagnostics() { return *diag_; }
     const DiagnosticsRendu& diagnostics() const { return *diag_; }
@@ -529,7 +444,6 @@ private:
     // Makes the tools of the masks, generative fill, AI selections and
     // previews and white balance, and wires their requests to the view.
     void construireOutils();
-    void construireOutilsSections();
     // Makes the before/after, picker, crop, heal and annotation tools and
     // wires their signals.
     void construireOutilsRetouche();
@@ -652,8 +566,6 @@ private:
     // The normalised point of the base image (before geometry) under the
     // widget point `p`; false outside the displayed picture or the base.
     bool pointBaseSousEcran(const QPointF& p, double* x, double* y) const;
-    // Gives the pickers their links to the panel and the view.
-    void relierPipettes();
 
     // ==== Depth maps, lens blur and depth view (the depth tool, its lens-blur section)
 public:
@@ -704,13 +616,10 @@ private:
 
     // ==== Auto, learned base and calibration of the Auto on the open photo,
     // and the one-gesture accent's analysis: the Auto tool's (made on first
-    // use); the window starts them here.
+    // use); the window starts them through it. Whether each runs, without
+    // making the tool.
 public:
     OutilAuto& automatique() const;
-    void baseAutomatique();
-    void appliquerModeAuto();
-    void appliquerAuto();
-    void calerAutoSurPhoto();
     bool modeAutoEnCours() const;
     bool autoEnCours() const;
     bool calageAutoEnCours() const;
@@ -748,8 +657,6 @@ public:
     void terminerConstruction();
     // The tool pages only, for whatever shows or fills one of them.
     void terminerPagesOutils();
-    // The stack's pages that terminerPagesOutils makes: crop, heal, history, export.
-    static bool estPageOutil(int page) { return page == 1 || page == 2 || page == 4 || page == 6; }
     bool constructionTerminee() const;
     // The deferred build's builders and slices.
     ConstructionPanneau& construction() const { return *construction_; }

@@ -6,7 +6,9 @@
 // once by any entry point that needs them first.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/rail_outils.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
+#include "ui/develop/tools/courbes/outil_courbes.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QComboBox>
@@ -177,7 +179,7 @@ EtapesConstruction DevelopView::construireContenusCourbe() {
     co_await etapeSuivante();
     // Their commits are labelled by the section they belong to.
     const QString titre = std::exchange(pe.titreEnCours, tr("Courbe"));
-    pe.courbe.courbes->ajouterReglagesAvances(courbes().construireReglagesRendu());
+    pe.courbe.courbes->ajouterReglagesAvances(outils_.trouver<OutilCourbes>()->construireReglagesRendu());
     pe.titreEnCours = titre;
     compacterCombos(pe.courbe.courbes);
     construction_differee::replacerApres(pe.courbe.courbes, {pe.courbe.courbes}, existants);
@@ -262,7 +264,7 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
 // pages made since, then the pages filled from the session as it stands.
 void DevelopView::apresConstructionPages() {
     for (int indice = 0; indice < disposition_->pilesModules->count(); ++indice)
-        if (estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice));
+        if (RailOutils::estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice));
     recadrage_->syncCropControlsFromDraft();
     recadrage_->majLibellesFormat();
     correcteur_->reloadHealList();
@@ -284,7 +286,7 @@ void DevelopView::apresConstructionMasques() {
     masques_->syncMaskControls();
     pointage().majConsigne();
     profondeurCreative().majEtatProfondeurCreative();
-    updateSectionActivity();
+    panneau_->majActiviteSections();
 }
 
 // The tool pages installed in the view's stack, and the presets column.

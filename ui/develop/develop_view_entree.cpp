@@ -83,7 +83,7 @@ void DevelopView::commencerPan(const QPointF& p) {
     setCursor(Qt::ClosedHandCursor);
 }
 
-double DevelopView::baseZoom() const { return (!zoomActive() || recadrage_->actif()) ? fitFactor() : zoomFactor(); }
+double DevelopView::baseZoom() const { return (!zoom_.zoomActive() || recadrage_->actif()) ? zoom_.fitFactor() : zoom_.zoomFactor(); }
 
 void DevelopView::oublierGestesEnCours() {
     toile_.poserAppuiSurcouche(false);
@@ -106,17 +106,17 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
 
     // A click ends the side-by-side comparison and does nothing else.
-    if (avantApres_->mode() != 0 && !recadrage_->actif() && !zoomActive() && !rendus_->image().isNull() &&
+    if (avantApres_->mode() != 0 && !recadrage_->actif() && !zoom_.zoomActive() && !rendus_->image().isNull() &&
         !avantApres_->image().isNull() && gauche) {
         avantApres_->poserMode(0);
         rendus_->messageRendu().clear();
-        majZoneChargement();
+        chargement_.majZone();
         update();
         return;
     }
     if (toile_.outilMain() && gauche && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
-        !annotations_->actif() && !pipetteArmee()) {
-        if (!zoomActive()) {
+        !annotations_->actif() && !outilsCurseur().pipetteArmee()) {
+        if (!zoom_.zoomActive()) {
             rendus_->messageRendu() = tr("Rien à déplacer\u00a0: l'image tient entière dans la zone. "
                                "Zoomez (molette ou Z) pour la parcourir.");
             update();
@@ -129,7 +129,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     // tool, the click designation, masks, crop, fill, heal, annotations);
     // the pans after them (the middle one never in crop mode).
     if (outils_.appuyer(geste(e)) != nullptr) return;
-    if (zoomActive() && ((e->button() == Qt::MiddleButton && !recadrage_->actif()) || gauche)) {
+    if (zoom_.zoomActive() && ((e->button() == Qt::MiddleButton && !recadrage_->actif()) || gauche)) {
         commencerPan(p);
         return;
     }
@@ -150,7 +150,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     toile_.poserDernierPointeur(p);
-    const bool dedans = imageZone().contains(p.toPoint());
+    const bool dedans = zoom_.imageZone().contains(p.toPoint());
     if (dedans != toile_.pointeurDansZone()) {
         toile_.poserPointeurDansZone(dedans);
         update();
@@ -192,11 +192,11 @@ void DevelopView::mouseDoubleClickEvent(QMouseEvent* e) {
     const bool outil = recadrage_->actif() || correcteur_->actif() || masques_->modeActif() || annotations_->actif() ||
                        pipettes_->blancs() || pipettes_->ciblee() || pipettes_->harmonisation() ||
                        pipettes_->negatif() || pipettes_->outilCible() != 0;
-    if (!outil && e->button() == Qt::LeftButton && imageZone().contains(p.toPoint())) {
-        if (zoomActive())
-            setZoom(0, nullptr);
+    if (!outil && e->button() == Qt::LeftButton && zoom_.imageZone().contains(p.toPoint())) {
+        if (zoom_.zoomActive())
+            zoom_.setZoom(0, nullptr);
         else
-            setZoom(1, &p);
+            zoom_.setZoom(1, &p);
         e->accept();
         return;
     }
@@ -207,7 +207,7 @@ void DevelopView::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void DevelopView::wheelEvent(QWheelEvent* e) {
     const QPointF p = e->position();
-    if (!imageZone().contains(p.toPoint()) || pointeurSurPanneau(p)) {
+    if (!zoom_.imageZone().contains(p.toPoint()) || pointeurSurPanneau(p)) {
         e->ignore();
         return;
     }
@@ -247,7 +247,7 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
         e->ignore();
         return;
     }
-    setZoomContinuous(baseZoom() * std::pow(1.18, pas), &p);
+    zoom_.setZoomContinuous(baseZoom() * std::pow(1.18, pas), &p);
     e->accept();
 }
 
@@ -262,7 +262,7 @@ bool DevelopView::event(QEvent* e) {
         auto* g = static_cast<QNativeGestureEvent*>(e);
         if (g->gestureType() != Qt::ZoomNativeGesture) break;
         const QPointF p = g->position();
-        if (!recadrage_->actif() && !pointeurSurPanneau(p)) setZoomContinuous(baseZoom() * (1.0 + g->value()), &p);
+        if (!recadrage_->actif() && !pointeurSurPanneau(p)) zoom_.setZoomContinuous(baseZoom() * (1.0 + g->value()), &p);
         e->accept();
         return true;
     }
@@ -368,10 +368,10 @@ QList<QAction*> DevelopView::commandesClavier() {
         });
         faites << a;
     };
-    commande("zoom", tr("Zoom ajusté / 100 %"), QKeySequence(Qt::Key_Z), [this] { setZoom(zoomActive() ? 0 : 1, nullptr); });
-    commande("zoom-avant", tr("Zoom avant"), QKeySequence(Qt::Key_Plus), [this] { setZoom(toile_.niveauZoom() + 1, nullptr); });
+    commande("zoom", tr("Zoom ajusté / 100 %"), QKeySequence(Qt::Key_Z), [this] { zoom_.setZoom(zoom_.zoomActive() ? 0 : 1, nullptr); });
+    commande("zoom-avant", tr("Zoom avant"), QKeySequence(Qt::Key_Plus), [this] { zoom_.setZoom(toile_.niveauZoom() + 1, nullptr); });
     commande("zoom-arriere", tr("Zoom arrière"), QKeySequence(Qt::Key_Minus),
-             [this] { setZoom(toile_.niveauZoom() - 1, nullptr); });
+             [this] { zoom_.setZoom(toile_.niveauZoom() - 1, nullptr); });
     commande("avant-apres", tr("Avant / après"), QKeySequence(Qt::Key_B), [this] { avantApres_->basculerAffichage(); });
     commande("avant-apres-cote-a-cote", tr("Avant / après côte à côte"), QKeySequence(Qt::Key_Y),
              [this] { avantApres_->montrerCoteACote(avantApres_->mode() == 1 ? 0 : 1); });
@@ -379,26 +379,26 @@ QList<QAction*> DevelopView::commandesClavier() {
              [this] { avantApres_->montrerCoteACote(avantApres_->mode() == 2 ? 0 : 2); });
     commande("annotations", tr("Annotations"), QKeySequence(Qt::Key_A), [this] {
         if (annotations_->actif()) {
-            leaveAnnotMode(true);
+            outilsCurseur().quitterAnnotations(true);
         } else {
             onToolRailSelected(QStringLiteral("export"));
-            if (!annotations_->actif()) enterAnnotMode();
+            if (!annotations_->actif()) outilsCurseur().entrerAnnotations();
         }
     });
     commande("bandeau", tr("Afficher ou masquer le bandeau"), QKeySequence(Qt::Key_F), [this] { toggleFilmstrip(); });
     commande("retour-grille", tr("Retour à la grille"), QKeySequence(Qt::Key_G), [this] { emit backRequested(); });
     commande("correcteur", tr("Correcteur"), QKeySequence(Qt::Key_H), [this] {
         if (correcteur_->actif())
-            leaveHealMode();
+            outilsCurseur().quitterCorrecteur();
         else if (remplissage_->actif())
             remplissage_->basculer();
         else
-            ouvrirCorrecteur();
+            outilsCurseur().ouvrirCorrecteur();
     });
     commande("remplissage-generatif", tr("Remplissage génératif"), QKeySequence(Qt::Key_N), [this] { remplissage_->basculer(); });
     commande("ecretage", tr("Montrer l'écrêtage"), QKeySequence(Qt::Key_J), [this] { aides_->basculerEcretage(); });
-    commande("masques", tr("Mode masques"), QKeySequence(Qt::Key_K), [this] { toggleMaskMode(); });
-    commande("recadrage", tr("Recadrer"), QKeySequence(Qt::Key_R), [this] { enterCropMode(); });
+    commande("masques", tr("Mode masques"), QKeySequence(Qt::Key_K), [this] { outilsCurseur().basculerMasques(); });
+    commande("recadrage", tr("Recadrer"), QKeySequence(Qt::Key_R), [this] { outilsCurseur().entrerRecadrage(); });
     commande("superposition-masque", tr("Superposition du masque"), QKeySequence(Qt::Key_V), [this] {
         if (masques_->basculerSuperposition()) {
             if (auto* c = findChild<QAbstractButton*>(QStringLiteral("maskOverlayToggle")); c != nullptr) {
@@ -408,7 +408,7 @@ QList<QAction*> DevelopView::commandesClavier() {
             update();
         }
     });
-    commande("pipette-blancs", tr("Pipette de balance des blancs"), QKeySequence(Qt::Key_W), [this] { toggleWbPicker(); });
+    commande("pipette-blancs", tr("Pipette de balance des blancs"), QKeySequence(Qt::Key_W), [this] { outilsCurseur().basculerBlancs(); });
     commande("photo-precedente", tr("Photo précédente"), QKeySequence(Qt::Key_Left), [this] { emit photoChangeRequested(-1); });
     commande("photo-suivante", tr("Photo suivante"), QKeySequence(Qt::Key_Right), [this] { emit photoChangeRequested(1); });
     return faites;
@@ -420,11 +420,11 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     // Ctrl, Alt and Meta combinations belong to the window's shortcuts.
     if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         if (!recadrage_->actif() && e->matches(QKeySequence::ZoomIn)) {
-            setZoom(toile_.niveauZoom() + 1, nullptr);
+            zoom_.setZoom(toile_.niveauZoom() + 1, nullptr);
             return;
         }
         if (!recadrage_->actif() && e->matches(QKeySequence::ZoomOut)) {
-            setZoom(toile_.niveauZoom() - 1, nullptr);
+            zoom_.setZoom(toile_.niveauZoom() - 1, nullptr);
             return;
         }
         QWidget::keyPressEvent(e);
@@ -469,13 +469,13 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     switch (k) {
     // Second keys of the zoom and before/after commands.
     case Qt::Key_Space:
-        setZoom(zoomActive() ? 0 : 1, nullptr);
+        zoom_.setZoom(zoom_.zoomActive() ? 0 : 1, nullptr);
         return;
     case Qt::Key_Equal:
-        setZoom(toile_.niveauZoom() + 1, nullptr);
+        zoom_.setZoom(toile_.niveauZoom() + 1, nullptr);
         return;
     case Qt::Key_Underscore:
-        setZoom(toile_.niveauZoom() - 1, nullptr);
+        zoom_.setZoom(toile_.niveauZoom() - 1, nullptr);
         return;
     case Qt::Key_Backslash:
     case Qt::Key_Colon:
@@ -489,11 +489,11 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Escape:
         if (masques_->tirageDegradeEnCours() || masques_->degradeArmeEffectif()) {
             masques_->annulerTirageDegrade(false);
-            announceCursorTool();
+            outilsCurseur().annoncer();
         } else if (outils_.touche(k, mods) != nullptr) {
             // The target tool, a picker or the click designation disarmed.
         } else if (masques_->pointageActif()) {
-            annulerPointageMasque();
+            masques_->annulerPointage();
         } else if (remplissage_->actif()) {
             if (remplissage_->calculVisible())
                 remplissage_->annuler();
@@ -504,13 +504,13 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
                 selectToolUi(QStringLiteral("edit"));
             }
         } else if (correcteur_->actif()) {
-            leaveHealMode();
+            outilsCurseur().quitterCorrecteur();
         } else if (masques_->modeActif()) {
-            leaveMaskMode();
+            outilsCurseur().quitterMasques();
         } else if (annotations_->actif() && annotations_->gomme()) {
             annotations_->choisirGomme(false);
         } else if (annotations_->actif()) {
-            leaveAnnotMode(true);
+            outilsCurseur().quitterAnnotations(true);
         } else {
             emit backRequested();
         }

@@ -42,8 +42,8 @@ void DevelopView::clearPhoto() {
 void DevelopView::resynchroniserDepuisCatalogue() { session_.resynchroniser(); }
 
 void DevelopView::apresRelecture() {
-    syncSlidersFromParams();
-    updateSectionActivity();
+    panneau_->montrerReglages();
+    panneau_->majActiviteSections();
     correcteur_->reloadHealList();
     correcteur_->syncHealControls();
     masques_->reloadMaskList();

@@ -90,7 +90,6 @@ void DevelopView::terminerTransitionGeometrieSiPrete() { rail_->terminerTransiti
 const QString& DevelopView::outilEnAttente() const { return rail_->enAttente(); }
 void DevelopView::onToolRailSelected(const QString& demande) { rail_->choisir(demande); }
 
-void DevelopView::basculerColonnePresets() { onToolRailSelected(QStringLiteral("presets")); }
 
 QMargins DevelopView::margesBandeau() const {
     if (verreflottant::actif()) return {10, 2, 10, 1};
@@ -134,11 +133,8 @@ bool DevelopView::ouvrirReglage(const QString& id) {
 
 ToolRail* DevelopView::railOutils() const { return rail_->rail(); }
 
-void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
 
-void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 
-bool DevelopView::appliquerDematricageDesPreferences() { return session_.appliquerDematricageDesPreferences(); }
 
 
 
@@ -155,33 +151,8 @@ bool DevelopView::defectsVisible() const {
 // ==== Cursor tools and pickers (outils_curseur.h keeps their rules)
 
 OutilsCurseur& DevelopView::outilsCurseur() const { return rail_->curseurs(); }
-bool DevelopView::pipetteArmee() const { return outilsCurseur().pipetteArmee(); }
-QString DevelopView::cursorTool() const { return outilsCurseur().outil(); }
-void DevelopView::announceCursorTool() { outilsCurseur().annoncer(); }
-void DevelopView::setCursorTool(const QString& id) { outilsCurseur().choisirOutil(id); }
-void DevelopView::armPipette(const QString& kind) { outilsCurseur().armerPipette(kind); }
-void DevelopView::desarmerToutesPipettes() { outilsCurseur().desarmerPipettes(); }
-void DevelopView::toggleWbPicker() { outilsCurseur().basculerBlancs(); }
-void DevelopView::toggleTargetedPicker() { outilsCurseur().basculerCiblee(); }
-void DevelopView::toggleNormalizePicker() { outilsCurseur().basculerHarmonisation(); }
-void DevelopView::toggleNegativePicker() { outilsCurseur().basculerNegatif(); }
-void DevelopView::armTargetTool(TargetTool t) { outilsCurseur().armerOutilCible(t); }
-void DevelopView::annulerPointageMasque() { masques_->annulerPointage(); }
-void DevelopView::leaveMaskMode() { outilsCurseur().quitterMasques(); }
-void DevelopView::enterAnnotMode() { outilsCurseur().entrerAnnotations(); }
-void DevelopView::quitterModeMain() { outilsCurseur().quitterMain(); }
 
-void DevelopView::pickTargetedColorAt(const QPointF& p) {
-    const int index = pipettes_->ajouterCouleurCibleeA(p);
-    if (index < 0) return;
-    panneau_->ciblee.cibleeSelection = index;
-    // One colour per arming.
-    if (pipettes_->ciblee()) toggleTargetedPicker();
-    couleur().rechargerListeCiblee();
-    couleur().synchroniserCiblee();
-    onParamsEdited();
-    onParamsCommitted(tr("Couleur ciblée"));
-}
+void DevelopView::pickTargetedColorAt(const QPointF& p) { pipettes_->choisir(OutilPipettes::Sorte::Ciblee, p); }
 
 // ==== The editing tools the canvas input hands events to, and their links
 
@@ -196,25 +167,25 @@ void DevelopView::construireOutilsRetouche() {
         [this](const QImage& image, const QSize& cible) { return toile_.minifiee(versEcran(image, false), cible); });
     connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
     connect(avantApres_, &OutilAvantApres::affichageChange, this, [this] {
-        majZoneChargement();
+        chargement_.majZone();
         update();
     });
     connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
         apercusIA_->majEtatDebruitage();
         apercusIA_->majEtatDeflou();
-        majZoneChargement();
+        chargement_.majZone();
     });
     // The loading indicator waits for the before image only while it is asked.
-    connect(avantApres_, &OutilAvantApres::attenteFinie, this, &DevelopView::majZoneChargement);
+    connect(avantApres_, &OutilAvantApres::attenteFinie, this, [this] { chargement_.majZone(); });
     connect(avantApres_, &OutilAvantApres::messageRendu, this, [this](const QString& message) { rendus_->messageRendu() = message; });
     connect(avantApres_, &OutilAvantApres::renduRefuse, this, &DevelopView::afficherRefusRendu);
     connect(avantApres_, &OutilAvantApres::reglagesPermutes, this, [this] {
-        syncSlidersFromParams();
+        panneau_->montrerReglages();
         scheduleRender();
     });
 
     pipettes_ = new OutilPipettes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    relierPipettes();
+    pipettes_->relier(hoteOutils(), *panneau_);
     // The masks' pointing, the pickers and the click designation come first
     // in the canvas order.
     auto* pointage = new OutilPointage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
@@ -252,18 +223,7 @@ void DevelopView::construireOutilsRetouche() {
     correcteur_->relier(hoteOutils(), *panneau_);
 
     annotations_ = new OutilAnnotations(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    annotations_->poserLiens({.hote = [this]() -> QWidget* { return this; },
-                              .curseur = [this](Qt::CursorShape forme) { setCursor(forme); },
-                              .boutonPsd = [this] { return export_->boutonPsd(); },
-                              .statutPsd = [this] { return export_->statutPsd(); },
-                              .cible = [this] { return annotTargetRect(); }});
-    connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
-    connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
-    connect(annotations_, &OutilAnnotations::etatChange, annotations_, &OutilAnnotations::synchroniserBoutons);
-    connect(annotations_, &OutilAnnotations::message, this, [this](const QString& message) {
-        rendus_->messageRendu() = message;
-        update();
-    });
+    annotations_->relier(hoteOutils(), *export_);
     construireOutilsCurseur();
 }
 
@@ -275,7 +235,7 @@ void DevelopView::construireOutilsCurseur() {
     rail_ = new RailOutils(outils, this);
     outilsCurseur().poserLiens({.hote = this,
                                 .zoomeAuDelaAjuste = [this] { return zoom_.zoomeAuDelaAjuste(); },
-                                .entrerRecadrage = [this] { enterCropMode(); },
+                                .entrerRecadrage = [this] { outilsCurseur().entrerRecadrage(); },
                                 .quitterRecadrage = [this] { leaveCropMode(true); },
                                 .terminerPages = [this] { terminerPagesOutils(); },
                                 .choisirPage = [this](const QString& id) { selectToolUi(id); }});
@@ -307,24 +267,16 @@ void DevelopView::construireOutilsCurseur() {
 
 // ---- Crop and straightening
 
-int DevelopView::hitTestCrop(const QPointF& p) const { return recadrage_->hitTestCrop(p); }
-void DevelopView::dragCropTo(const QPointF& p) { recadrage_->dragCropTo(p); }
-void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedressementEnAttente(); }
 
 // ---- Masks and gradients
 
 
 // ---- Heal
 
-void DevelopView::enterHealMode() { outilsCurseur().entrerCorrecteur(); }
-void DevelopView::leaveHealMode() { outilsCurseur().quitterCorrecteur(); }
-void DevelopView::ouvrirCorrecteur() { outilsCurseur().ouvrirCorrecteur(); }
 
 // ---- Annotations and presets
 
-void DevelopView::saveAnnotations() { annotations_->saveAnnotations(); }
 
-void DevelopView::leaveAnnotMode(bool enregistrer) { outilsCurseur().quitterAnnotations(enregistrer); }
 
 // ---- What the opening scenarios set of the view
 
@@ -337,75 +289,7 @@ void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
     synchronisationControles_ = false;
 }
 
-void DevelopView::poserSeuilDefauts(int seuil) { calques_->poserSeuilDefauts(seuil); }
 
-void DevelopView::poserDefautsActifs(bool actifs) { calques_->poserDefautsActifs(actifs); }
-
-// ---- The pickers' links
-
-void DevelopView::relierPipettes() {
-    OutilPipettes::Liens liens;
-    liens.pointImage = [this](const QPointF& p) { return imagePointAtDev(p); };
-    liens.cibleModifiee = [this](OutilPipettes::TargetTool outil) {
-        PanneauEdition& pe = *panneau_;
-        if (outil == 1) {
-            if (pe.courbe.courbes != nullptr) pe.courbe.courbes->setParams(session_.params());
-        } else if (pe.couleur.couleurs != nullptr) {
-            pe.couleur.couleurs->setParams(session_.params());
-        }
-        if (synchronisationControles_ || !session_.photo()) return;
-        collectParamsFromSliders();
-        session_.paramsApercu().reset();
-        if (pe.film.films != nullptr) pe.film.films->differerVignettes(1500);
-        scheduleRender();
-        scheduleDragPreview();
-    };
-    liens.autreModeActif = [this] {
-        return recadrage_->actif() || masques_->modeActif() || correcteur_->actif() || montreAvant();
-    };
-    liens.rafraichir = [this] { update(); };
-    liens.toileOccupee = [this] { return recadrage_->actif() || masques_->modeActif() || correcteur_->actif(); };
-    liens.choisir = [this](OutilPipettes::Sorte sorte, const QPointF& p) {
-        switch (sorte) {
-        case OutilPipettes::Sorte::Ciblee: pickTargetedColorAt(p); break;
-        case OutilPipettes::Sorte::Harmonisation: pipettes_->harmonisationPhotos().choisirZoneA(p); break;
-        case OutilPipettes::Sorte::Negatif: negatif().poserBaseFilmA(p); break;
-        case OutilPipettes::Sorte::Blancs: balanceBlancs_->pipetteA(p); break;
-        }
-    };
-    liens.basculer = [this](OutilPipettes::Sorte sorte) {
-        switch (sorte) {
-        case OutilPipettes::Sorte::Ciblee: toggleTargetedPicker(); break;
-        case OutilPipettes::Sorte::Harmonisation: toggleNormalizePicker(); break;
-        case OutilPipettes::Sorte::Negatif: toggleNegativePicker(); break;
-        case OutilPipettes::Sorte::Blancs: toggleWbPicker(); break;
-        }
-    };
-    liens.rearmerCible = [this](OutilPipettes::TargetTool t) { armTargetTool(t); };
-    liens.zoneImage = [this] { return imageZone(); };
-    pipettes_->poserLiens(std::move(liens));
-    HarmonisationPhotos& h = pipettes_->harmonisationPhotos();
-    h.poserLiens({.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); },
-                  .ressources = [this] { return ressourcesLiees(); },
-                  .synchroniser = [this] { syncSlidersFromParams(); },
-                  .rendre = [this] { scheduleRender(); },
-                  .valider = [this](const QString& libelle) { onParamsCommitted(libelle); },
-                  .refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); },
-                  .majInfo = [this] { couleur().majInfoHarmonisation(); },
-                  .terminerLignes = [this] { construction_->terminerLignes(QStringLiteral("edition-harmonisation")); },
-                  .boutonDefinir = [this]() -> QAbstractButton* { return panneau_->harmonisation.definirAccord; },
-                  .boutonAccorder = [this]() -> QAbstractButton* { return panneau_->harmonisation.accorder; },
-                  .intensite =
-                      [this] {
-                          const SliderRow* intensite = panneau_->ligne("matchLook.strength");
-                          return intensite != nullptr ? intensite->value() : 100.0;
-                      },
-                  .desarmerPipette =
-                      [this] {
-                          if (pipettes_->harmonisation()) toggleNormalizePicker();
-                      }});
-    connect(&h, &HarmonisationPhotos::repeindre, this, qOverload<>(&QWidget::update));
-}
 
 // ---- The AI selections, cut-out and pointing tools' links
 
@@ -418,25 +302,20 @@ engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopPara
 }
 
 
-void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerSegDesignation(); }
 
 // ==== The masks tool's mode switch
 
-void DevelopView::toggleMaskMode() { outilsCurseur().basculerMasques(); }
 
 // ==== The crop tool's links, its mode, turns and mirrors, and the image rectangle
 
 
-void DevelopView::enterCropMode() { outilsCurseur().entrerRecadrage(); }
 
 void DevelopView::leaveCropMode(bool valider) { rail_->quitterRecadrage(valider); }
 
-void DevelopView::rotateCrop(int quarts) { recadrage_->rotateCrop(quarts); }
 
-void DevelopView::flipCropAxis(bool vertical) { recadrage_->flipCropAxis(vertical); }
 
 QRect DevelopView::imageTargetRect(const QSize& taille) const {
-    QRect zone = zoneLibre();
+    QRect zone = zoom_.zoneLibre();
     zone.setWidth(std::max(zone.width(), 1));
     zone.setHeight(std::max(zone.height(), 1));
     const QSize s = taille.scaled(zone.size(), Qt::KeepAspectRatio);
@@ -455,8 +334,8 @@ OutilAuto& DevelopView::automatique() const {
     automatique_ = new OutilAuto(ContexteOutil{vue->session_, rendus_.get(), &vue->toile_}, vue);
     OutilAuto::Liens l;
     l.reglagesRemplaces = [vue] {
-        vue->syncSlidersFromParams();
-        vue->collectParamsFromSliders();
+        vue->panneauEdition().montrerReglages();
+        vue->panneauEdition().lireReglages();
     };
     l.synchronisation = [vue] { return vue->synchronisationControles_; };
     l.hote = [vue]() -> QWidget* { return vue; };
@@ -469,10 +348,6 @@ OutilAuto& DevelopView::automatique() const {
     return *automatique_;
 }
 
-void DevelopView::baseAutomatique() { automatique().baseAutomatique(); }
-void DevelopView::appliquerModeAuto() { automatique().appliquerModeAuto(); }
-void DevelopView::appliquerAuto() { automatique().appliquerAuto(); }
-void DevelopView::calerAutoSurPhoto() { automatique().calerAutoSurPhoto(); }
 bool DevelopView::modeAutoEnCours() const { return automatique_ != nullptr && automatique_->modeAutoEnCours(); }
 bool DevelopView::autoEnCours() const { return automatique_ != nullptr && automatique_->autoEnCours(); }
 bool DevelopView::calageAutoEnCours() const { return automatique_ != nullptr && automatique_->calageEnCours(); }
@@ -484,8 +359,10 @@ HoteOutils DevelopView::hoteOutils() {
     h.editer = [this] { onParamsEdited(); };
     h.synchronisation = [this]() -> bool& { return synchronisationControles_; };
     h.terminerConstruction = [this] { terminerConstruction(); };
+    h.terminerPages = [this] { terminerPagesOutils(); };
     h.ressourcesLiees = [this] { return ressourcesLiees(); };
     h.choisirOutil = [this](const QString& id) { onToolRailSelected(id); };
+    h.moduleActif = [this] { return disposition_->moduleActif; };
     h.photosChoisies = [this] { return filmstripSelectedIds(); };
     h.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
     h.reglagesEffectifs = [this] { return effectiveRenderParams(); };
@@ -493,6 +370,14 @@ HoteOutils DevelopView::hoteOutils() {
     h.marquerCalcul = [this](QPushButton* bouton, bool occupe) { marquerBoutonCalcul(bouton, occupe); };
     h.rectImage = [this](QSize taille) { return imageTargetRect(taille); };
     h.montreAvant = [this] { return montreAvant(); };
+    h.refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); };
+    h.terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); };
+    h.lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); };
+    h.histogramme = [this] { return disposition_->histogramme; };
+    h.sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
+                               std::function<void()> apres, QWidget* avant) {
+        construction_->sectionAuxLignes(id, std::move(construire), std::move(apres), avant);
+    };
     h.zoom = &zoom_;
     h.calques = calques_.get();
     h.curseurs = [this]() -> OutilsCurseur& { return outilsCurseur(); };
@@ -502,6 +387,14 @@ HoteOutils DevelopView::hoteOutils() {
     h.correcteur = [this]() -> OutilCorrecteur& { return *correcteur_; };
     h.remplissage = [this]() -> OutilRemplissageGeneratif& { return *remplissage_; };
     h.pipettes = [this]() -> OutilPipettes& { return *pipettes_; };
+    h.couleur = [this]() -> OutilCouleur& { return couleur(); };
+    h.negatif = [this]() -> OutilNegatif& { return negatif(); };
+    h.balanceBlancs = [this]() -> OutilBalanceBlancs& { return *balanceBlancs_; };
+    h.optique = [this]() -> OutilOptique& { return *optique_; };
+    h.aides = [this]() -> OutilAidesAffichage& { return *aides_; };
+    h.annotations = [this]() -> OutilAnnotations& { return *annotations_; };
+    h.apercusIA = [this]() -> OutilApercusIA& { return *apercusIA_; };
+    h.avantApres = [this]() -> OutilAvantApres& { return *avantApres_; };
     h.selections = [this]() -> OutilSelectionsIA& { return *selectionsIA_; };
     h.detourage = [this]() -> OutilDetourage& { return *detourage_; };
     h.pointage = [this]() -> OutilPointage& { return pointage(); };

@@ -59,7 +59,7 @@ std::optional<qint64> DevelopView::idPhotoAffichee() const {
 
 void DevelopView::setPhoto(const PhotoRecord& photo) {
     flushPendingCommits();
-    oublierDosagePreset();
+    session_.oublierDosagePreset();
     if (recadrage_->actif()) leaveCropMode(true);
     rendus_->viderStockage();
     rendus_->nouvellePhoto();
@@ -79,16 +79,16 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
         h->preparerNouvellePhoto();
     }
 
-    syncSlidersFromParams();
-    loadAnnotations();
+    panneau_->montrerReglages();
+    annotations_->loadAnnotations();
     annotations_->synchroniserBoutons();
 
-    publierChargement(0, 1);
+    chargement_.publier(0, 1);
     if (chargement_.indicateur() != nullptr) chargement_.indicateur()->armerMinuteur();
     // A neighbour the prefetch rendered, or a photo seen a moment ago, shows
     // its kept render at once; others the preview store's or the file's own.
     if (rendus_->prendreRenduGarde(effectiveRenderParams()))
-        majZoneChargement();
+        chargement_.majZone();
     else
         rendus_->lancerApercuInitial(std::max({width(), height(), 1024}));
     update();
@@ -128,13 +128,13 @@ void DevelopView::reinitialiserEtatPhoto() {
     oublierGestesEnCours();
     balanceBlancs_->oublierEstimation();
     balanceBlancs_->majKelvins();
-    desarmerSegDesignation();
+    selectionsIA_->desarmerSegDesignation();
     selectionsIA_->oublierDesignation();
     detourage_->sortirDesignationDetourage();
     selectionsIA_->oublierDetourage();
     selectionsIA_->retirerZone(true);
     selectionsIA_->arreterSelections();
-    annulerPointageMasque();
+    masques_->annulerPointage();
     selectionsIA_->masquesIA().attentePointageModele = false;
     selectionsIA_->masquesIA().reperageEnCours = false;
     pointage().majConsigne();
@@ -173,7 +173,7 @@ void DevelopView::onBaseLoaded() {
 
 void DevelopView::onParamsEdited() {
     if (synchronisationControles_ || !session_.photo()) return;
-    collectParamsFromSliders();
+    panneau_->lireReglages();
     if (!session_.noterEdition()) return;
     scheduleRender();
     scheduleDragPreview();
@@ -187,8 +187,8 @@ void DevelopView::relierSession() {
     historique_->relier(hoteOutils(), *presets_, *panneau_, *pages_);
     session_.setGardeEditions([this] { return synchronisationControles_; });
     connect(&session_, &DevelopSession::avantCommit, this, [this] {
-        collectParamsFromSliders();
-        updateSectionActivity();
+        panneau_->lireReglages();
+        panneau_->majActiviteSections();
     });
     connect(&session_, &DevelopSession::commitRefuse, this, [this](const QString& message) {
         rendus_->messageRendu() = message;
@@ -197,8 +197,8 @@ void DevelopView::relierSession() {
     connect(&session_, &DevelopSession::messageReglages, this, [this](const QString& message) { rendus_->messageRendu() = message; });
     connect(&session_, &DevelopSession::committed, this, &DevelopView::paramsCommitted);
     connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
-        syncSlidersFromParams();
-        if (comment == DevelopSession::Remplacement::Preset) updateSectionActivity();
+        panneau_->montrerReglages();
+        if (comment == DevelopSession::Remplacement::Preset) panneau_->majActiviteSections();
         scheduleRender();
     });
     connect(&session_, &DevelopSession::avantRelecture, this, [this] {
@@ -207,7 +207,7 @@ void DevelopView::relierSession() {
     connect(&session_, &DevelopSession::photoRelue, this, &DevelopView::apresRelecture);
     // The crop and masks tools drop their drafts on this signal themselves.
     connect(&session_, &DevelopSession::avantEtatAnnulation, this, [this] {
-        if (selectionsIA_->designationArmee()) desarmerSegDesignation();
+        if (selectionsIA_->designationArmee()) selectionsIA_->desarmerSegDesignation();
         selectionsIA_->oublierClics();
     });
     connect(&session_, &DevelopSession::gesteAnnulableEnregistre, this, &DevelopView::gesteAnnulableEnregistre);
@@ -231,10 +231,7 @@ void DevelopView::redo() {
     if (session_.redo()) update();
 }
 
-qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable(); }
 
-qint64 DevelopView::numeroRetablissable() const { return session_.numeroRetablissable(); }
 
-bool DevelopView::annulationLocaleEnAttente() const { return recadrage_->annulationLocaleEnAttente(); }
 
 }  // namespace vantorel

@@ -177,9 +177,10 @@ QWidget* DevelopView::buildEditPanel() {
     detail_->construireSection();
     apercusIA_->construireSections();
     optique_->construireSection();
-    courbes().construireNoirEtBlanc();
-    courbes().construireSectionCourbe();
-    courbes().construireSectionVersionRendu();
+    OutilCourbes& courbes = *outils_.trouver<OutilCourbes>();
+    courbes.construireNoirEtBlanc();
+    courbes.construireSectionCourbe();
+    courbes.construireSectionVersionRendu();
     couleur().construireSections();
     presets_->construireSectionsFilm();
     preparerSectionsProfondeur(pe, this);
@@ -231,7 +232,7 @@ void DevelopView::construireSectionsDeBase() {
     // White balance
     pe.titreEnCours = tr("Balance des blancs");
     pe.ouvrirSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours);
-    QWidget* rangee = balanceBlancs_->construireRangee(pe.balance, pe.parentLignes(), [this] { toggleWbPicker(); });
+    QWidget* rangee = balanceBlancs_->construireRangee(pe.balance, pe.parentLignes(), [this] { outilsCurseur().basculerBlancs(); });
     balanceBlancs_->majKelvins();
     SliderRow* temperature = panneau_->creerLigneEdition("temperature");
     temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
@@ -259,7 +260,7 @@ void DevelopView::construireSectionsDeBase() {
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
         engine::DevelopParams& p = session_.params();
         p.exposure = p.contrast = p.highlights = p.shadows = p.whites = p.blacks = 0;
-        syncSlidersFromParams();
+        panneau_->montrerReglages();
         onParamsCommitted(tr("Réinitialiser Tons"));
         scheduleRender();
     });
@@ -334,10 +335,7 @@ const QString& DevelopView::infobulleBase() const { return panneau_->infobulleBa
 
 // ---- Section order: the panel's own
 
-void DevelopView::applyPanelLayout() { panneau_->appliquerDisposition(); }
 void DevelopView::openPanelCustomize() { panneau_->personnaliser(this); }
-void DevelopView::appliquerModeInterface() { panneau_->appliquerModeInterface(); }
-QStringList DevelopView::sectionIdsInOrder() const { return panneau_->idsSectionsDansLOrdre(); }
 QStringList DevelopView::ordreSectionsParDefaut() { return ordre_sections::parDefaut(); }
 QList<std::pair<QString, QStringList>> DevelopView::groupesSectionsParDefaut() {
     return ordre_sections::groupesParDefaut();
@@ -351,12 +349,5 @@ bool DevelopView::modeEssentielSections() { return ordre_sections::modeEssentiel
 
 // ---- Settings copy and nudges: the panel's own
 
-void DevelopView::syncSlidersFromParams() { panneau_->montrerReglages(); }
-void DevelopView::collectParamsFromSliders() { panneau_->lireReglages(); }
-void DevelopView::updateSectionActivity() { panneau_->majActiviteSections(); }
-void DevelopView::majEtatNoirEtBlanc() { panneau_->majEtatNoirEtBlanc(); }
-SliderRow* DevelopView::sliderForParamId(const QString& id) const { return panneau_->ligneNudge(id); }
-double DevelopView::paramValue(const QString& id) const { return panneau_->valeurNudge(id); }
-void DevelopView::nudgeParam(const QString& id, double delta, bool commit) { panneau_->pousser(id, delta, commit); }
 
 }  // namespace vantorel

@@ -38,15 +38,15 @@ void DevelopView::relierRendus() {
     LiensRendu liens;
     liens.reglages = [this] { return effectiveRenderParams(); };
     liens.recadrage = [this] { return recadrage_->actif(); };
-    liens.zoom = [this] { return zoomActive(); };
-    liens.facteurAjuste = [this] { return fitFactor(); };
-    liens.zoneAffichee = [this] { return zoomDisplayRect(); };
-    liens.zoneImage = [this] { return QRectF(imageZone()); };
+    liens.zoom = [this] { return zoom_.zoomActive(); };
+    liens.facteurAjuste = [this] { return zoom_.fitFactor(); };
+    liens.zoneAffichee = [this] { return zoom_.zoomDisplayRect(); };
+    liens.zoneImage = [this] { return QRectF(zoom_.imageZone()); };
     liens.diagnostic = [this] { return diag_->actif(); };
     liens.ressources = [this] { return ressourcesLiees(); };
     liens.edrActif = [this] { return aides_->edr().actif(); };
     liens.margeEdr = [this] { return double(aides_->edr().marge()); };
-    liens.zoneLibre = [this] { return zoneLibre(); };
+    liens.zoneLibre = [this] { return zoom_.zoneLibre(); };
     liens.echelleEcran = [this] { return devicePixelRatioF(); };
     liens.substitutApercu = [this]() -> const QImage* {
         if (!apercusIA_->aUnApercuDebruitage()) return nullptr;
@@ -66,7 +66,7 @@ void DevelopView::relierRendus() {
     connect(r, &RenderScheduler::apercuFini, this, &DevelopView::onRenderFinished);
     connect(r, &RenderScheduler::pleineResFinie, this, &DevelopView::onFullRenderFinished);
     connect(r, &RenderScheduler::apercuRapidePret, this, [this] {
-        majZoneChargement();
+        chargement_.majZone();
         update();
     });
     connect(r, &RenderScheduler::tuileGestePrete, this,
@@ -93,7 +93,7 @@ void DevelopView::relierRendus() {
     connect(r, &RenderScheduler::pleineResInutile, this, [this] {
         if (!toile_.chargement()) return;
         toile_.chargement()->publier(1, 0);
-        majZoneChargement();
+        chargement_.majZone();
     });
     connect(r, &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
     connect(r, &RenderScheduler::baseChargee, this, [this] {
@@ -107,8 +107,6 @@ void DevelopView::scheduleRender() { rendus_->demanderRendu(session_.params(), R
 void DevelopView::scheduleDragPreview() { rendus_->demanderRendu(session_.params(), RaisonRendu::Geste); }
 
 void DevelopView::ensureFullMaster() { rendus_->demanderRendu(session_.params(), RaisonRendu::Maitre); }
-
-void DevelopView::scheduleFullRender() { rendus_->demanderRendu(session_.params(), RaisonRendu::PleineRes); }
 
 void DevelopView::setNeighbors(const QList<PhotoRecord>& voisins) {
     rendus_->poserVoisins(voisins);
@@ -124,7 +122,7 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
     if (v.rendu) {
         if (avantApres_->image().isNull() && v.parDefaut) {
             avantApres_->poserImage(v.image);
-            QTimer::singleShot(0, this, &DevelopView::majZoneChargement);
+            QTimer::singleShot(0, this, [this] { chargement_.majZone(); });
         }
         if (v.affiche) montrerApercu(v);
     }
@@ -132,9 +130,9 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
     if (!v.perime && toile_.chargement() && !rendus_->apercuEnCours()) {
         if (!rendus_->image().isNull()) {
             toile_.chargement()->publier(0, 8);
-            majZoneChargement();
+            chargement_.majZone();
         } else if (v.image.isNull()) {
-            publierChargement(0, 12);
+            chargement_.publier(0, 12);
         }
     }
     terminerTransitionGeometrieSiPrete();
@@ -143,7 +141,7 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
     // a step is under way, is painted again.
     if (v.image.isNull() && v.erreur.empty() && !rendus_->image().isNull() && toile_.texteChargement() == texteAvant) {
         if (toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste()) != statutAvant)
-            update(toile::barreStatut(imageZone()));
+            update(toile::barreStatut(zoom_.imageZone()));
         return;
     }
     update();
@@ -167,15 +165,15 @@ void DevelopView::onFullRenderFinished(const SortieRendu& sortie, bool perimeVoi
     const VerdictApercu v = rendus_->prendrePleineRes(sortie, perimeVoie);
     if (v.rendu) {
         toile_.poserPleineRes(v.image, true);
-        if (zoomActive() && !recadrage_->actif()) clampFocus();
-        synchroniserCurseurZoom();
+        if (zoom_.zoomActive() && !recadrage_->actif()) zoom_.clampFocus();
+        zoom_.synchroniserCurseurZoom();
         toile_.effacerTuile();
         if (calques_->defautsActifs() && correcteur_->actif()) correcteur_->defauts().lancer();
     }
     const bool enCours = rendus_->poursuivrePleineRes();
     if (!v.perime && toile_.chargement() && !enCours) {
         toile_.chargement()->publier(1, v.image.isNull() ? 0 : 8);
-        majZoneChargement();
+        chargement_.majZone();
     }
     update();
 }
@@ -184,7 +182,7 @@ QRect DevelopView::zoneApercuGeste() const {
     // A gesture preview changes the canvas alone (the panels' glass keeps the
     // picture at rest): repainting the whole view would repaint every panel
     // over it. Crop mode paints its frame and handles beyond the canvas.
-    return recadrage_->actif() ? rect() : imageZone();
+    return recadrage_->actif() ? rect() : zoom_.imageZone();
 }
 
 

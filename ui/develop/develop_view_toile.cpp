@@ -124,7 +124,7 @@ void DevelopView::alignerPanneauImage() {
     placerBandeauProxy();
     ordonnerSurcouches();
 
-    const QRect zone = imageZone();
+    const QRect zone = zoom_.imageZone();
     if (change || zone != toile_.placementPanneau()) {
         toile_.poserPlacementPanneau(zone);
         emit zoneImageChangee();
@@ -137,17 +137,17 @@ void DevelopView::placerBandeauProxy() {
     if (!dispo.bandeauProxy || dispo.bandeauProxy->isHidden()) return;
     dispo.bandeauProxy->adjustSize();
     const QSize s = dispo.bandeauProxy->sizeHint();
-    const QRect z = imageZone();
+    const QRect z = zoom_.imageZone();
     dispo.bandeauProxy->setGeometry(z.left() + std::max((z.width() - s.width()) / 2, 0), z.top() + 34,
                                std::min(s.width(), z.width()), s.height());
     dispo.bandeauProxy->raise();
 }
 
 void DevelopView::relayerZoneImage() {
-    if (zoomActive()) clampFocus();
+    if (zoom_.zoomActive()) zoom_.clampFocus();
     placerBandeauProxy();
     alignerPanneauImage();
-    synchroniserCurseurZoom();
+    zoom_.synchroniserCurseurZoom();
     if (epreuvage_ != nullptr) epreuvage_->placerDansZone();
     update();
 }
@@ -159,7 +159,7 @@ namespace vantorel {
 bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) const {
     const std::shared_ptr<ImageBuffer>& base = rendus_->base();
     if (!base || base->width < 1 || base->height < 1) return false;
-    const std::array<double, 4> a = imagePointAtDev(p);
+    const std::array<double, 4> a = zoom_.imagePointAtDev(p);
     if (a[0] < 0.0 || a[0] > 1.0 || a[1] < 0.0 || a[1] > 1.0) return false;
     // The displayed picture has the geometry applied, the base has not.
     return engine::ops::pointTrameDepuisRendu(effectiveRenderParams().geometry, base->width, base->height, a[0],

@@ -133,7 +133,7 @@ toile::EtatAide DevelopView::etatAide() const {
     e.masque = masques_->masqueValideSelectionne();
     e.correcteur = correcteur_->actif();
     e.generatif = remplissage_->actif();
-    e.zoome = zoomActive();
+    e.zoome = zoom_.zoomActive();
     return e;
 }
 
@@ -143,7 +143,7 @@ QString DevelopView::badgeText() const {
     e.nomFichier = QString::fromStdString(session_.photo()->file_name.str());
     if (e.nomFichier.isEmpty()) e.nomFichier = QFileInfo(QString::fromStdString(session_.photo()->file_path.str())).fileName();
     e.texteChargement = toile_.texteChargement();
-    e.apercuCacheSeul = rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoomActive();
+    e.apercuCacheSeul = rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoom_.zoomActive();
     e.recadrage = recadrage_->actif();
     e.angle = recadrage_->brouillon().angleDeg;
     e.cadrePortrait = recadrage_->cadrePortrait();
@@ -164,9 +164,9 @@ QString DevelopView::badgeText() const {
     e.libelleAvant = avantApres_->libelle();
     e.avantCopie = avantApres_->reglagesAvant().has_value();
     e.apercuPreset = session_.paramsApercu().has_value();
-    e.zoome = zoomActive();
+    e.zoome = zoom_.zoomActive();
     e.libelleZoom = toile_.libelleZoom();
-    e.pleineResolution = zoomFactor() > fitFactor() && toile_.pleineResValide() && !toile_.pleineRes().isNull();
+    e.pleineResolution = zoom_.zoomFactor() > zoom_.fitFactor() && toile_.pleineResValide() && !toile_.pleineRes().isNull();
     e.ecretage = calques_->ecretageActif();
     e.messageRendu = rendus_->messageRendu();
     return toile::badgeText(e);
@@ -174,7 +174,7 @@ QString DevelopView::badgeText() const {
 
 void DevelopView::repeindreRecadrage() {
     if (recadrage_->partieGlissee() != 0)
-        update(imageZone());
+        update(zoom_.imageZone());
     else
         update();
 }
@@ -183,7 +183,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     if (diag_->actif()) diag_->noterPeinture();
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
     QPainter p(this);
-    const QRect z = imageZone();
+    const QRect z = zoom_.imageZone();
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
     // Opaque, the view fills what Qt left to the background: in the light
@@ -202,7 +202,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
 
     // Source image and overlay flags.
     const bool avant = montreAvant();
-    const bool zoome = zoomActive();
+    const bool zoome = zoom_.zoomActive();
     const bool vueDefauts = correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() &&
                             !avant && !recadrage_->actif();
     const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? avantApres_->image() : rendus_->image(), !zoome);
@@ -219,7 +219,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         // Crop mode paints the opaque render fitted: the background only
         // around it (a full fill under it would cost a frame's worth of
         // writes on every drag step).
-        const QRect sous = toile::rectAjuste(rendus_->image().size(), zoneLibre())
+        const QRect sous = toile::rectAjuste(rendus_->image().size(), zoom_.zoneLibre())
                                .translated(recadrage_->decalageImageGlisser(cadreRecadrage()))
                                .intersected(z);
         if (sous.isEmpty()) {
@@ -233,7 +233,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     } else if (apercuOpaque) {
         // The background only around the preview: a fill under it would
         // write a frame's worth of pixels that the preview overwrites.
-        const QRegion autour = QRegion(z).subtracted(QRegion(toile::rectAjuste(ecran.size(), zoneLibre())));
+        const QRegion autour = QRegion(z).subtracted(QRegion(toile::rectAjuste(ecran.size(), zoom_.zoneLibre())));
         for (const QRect& r : autour) p.fillRect(r, j.fondalt);
     } else {
         p.fillRect(z, j.fondalt);
@@ -245,14 +245,14 @@ void DevelopView::paintEvent(QPaintEvent* e) {
 
     if (coteACote) {
         // Under floating glass the halves keep off the panels, as the fitted photo does.
-        avantApres_->peindreCoteACote(p, verreflottant::actif() ? zoneLibre() : z, devicePixelRatioF());
+        avantApres_->peindreCoteACote(p, verreflottant::actif() ? zoom_.zoneLibre() : z, devicePixelRatioF());
     } else if (!zoome && !ecran.isNull()) {
         peindreImageAjustee(p, ecran, calques.ecretage, calques.geste, calques.focus);
     } else if (!zoome) {
         if (!rendus_->apercuRapide().isNull()) {
-            const QRect d = toile::rectAjuste(rendus_->apercuRapide().size(), zoneLibre());
+            const QRect d = toile::rectAjuste(rendus_->apercuRapide().size(), zoom_.zoneLibre());
             const QSize cible =
-                DevelopCanvas::tailleMiniature(rendus_->apercuRapide().size(), zoneLibre(), devicePixelRatioF());
+                DevelopCanvas::tailleMiniature(rendus_->apercuRapide().size(), zoom_.zoneLibre(), devicePixelRatioF());
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(d, toile_.minifiee(versEcran(rendus_->apercuRapide(), true), cible));
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -262,7 +262,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         if (masqueGesteDessine) {
             // The threshold view over the visible part, unsmoothed.
             const QImage& geste = aides_->masqueGeste();
-            const QRectF e = zoomDisplayRect();
+            const QRectF e = zoom_.zoomDisplayRect();
             const QRectF v = e.intersected(QRectF(z));
             if (!geste.isNull() && v.width() > 0 && v.height() > 0 && e.width() > 0 && e.height() > 0)
                 p.drawImage(v, geste, sourceProportionnelle(geste, e, v));
@@ -273,7 +273,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     if (masques_->modeActif() && !recadrage_->actif() && !avant && session_.photo()) {
         const QRect d = masques_->afficheMasques();
         p.save();
-        p.setClipRect(zoome ? zoomDisplayRect().intersected(QRectF(z)) : QRectF(d), Qt::IntersectClip);
+        p.setClipRect(zoome ? zoom_.zoomDisplayRect().intersected(QRectF(z)) : QRectF(d), Qt::IntersectClip);
         QRect r;
         const QTransform t = masques_->repereMasquesVersEcran(d, &r);
         p.setTransform(t, true);
@@ -285,7 +285,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     if (annotations_ != nullptr && session_.photo() && !recadrage_->actif() && !avant) {
         p.save();
         if (zoome) p.setClipRect(z, Qt::IntersectClip);
-        annotations_->peindreCalque(p, QRectF(annotTargetRect()));
+        annotations_->peindreCalque(p, QRectF(zoom_.annotTargetRect()));
         p.restore();
     }
     // The tools' overlays by layer (the pickers', the heal spots, the fill's
@@ -304,7 +304,7 @@ void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecr
     const theme::Jetons& j = theme::detail::gJetons;
     // An inside crop drag moves the image under the fixed frame.
     const QPoint decalage = recadrage_->actif() ? recadrage_->decalageImageGlisser(cadreRecadrage()) : QPoint();
-    const QRect r = toile::rectAjuste(ecran.size(), zoneLibre()).translated(decalage);
+    const QRect r = toile::rectAjuste(ecran.size(), zoom_.zoneLibre()).translated(decalage);
     const QRect d = r;
     bool voile = false;
     // The background was left out under the render's own size.
@@ -313,7 +313,7 @@ void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecr
         p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
     } else {
         // The size the render's job reduced its picture to.
-        const QSize cible = DevelopCanvas::tailleMiniature(ecran.size(), zoneLibre(), devicePixelRatioF());
+        const QSize cible = DevelopCanvas::tailleMiniature(ecran.size(), zoom_.zoneLibre(), devicePixelRatioF());
         const QImage& reduite = toile_.minifiee(ecran, cible);
         if (recadrage_->actif() && reduite.size() == d.size()) {
             // Crop mode at one pixel per pixel: the frame's part as it is,
@@ -380,7 +380,7 @@ void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
         session_.photo() && !toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste()) ? toile_.texteChargement() : QString();
     relayerStatut();
     if (avant && avantApres_->mode() == 0 && session_.photo())
-        avantApres_->peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));
+        avantApres_->peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoom_.zoneLibre())));
     // Only the gradient hint is painted; every other hint reaches the user as
     // the view's accessible description.
     int rang = -1;
@@ -414,7 +414,7 @@ void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, boo
     const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
     if (verreflottant::actif() && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
     if (source.isNull()) return;
-    const QRectF e = zoomDisplayRect();
+    const QRectF e = zoom_.zoomDisplayRect();
     const QRectF v = e.intersected(a);
     if (!(v.width() > 0 && v.height() > 0 && e.width() > 0 && e.height() > 0)) return;
     p.save();

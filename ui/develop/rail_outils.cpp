@@ -26,8 +26,6 @@ namespace vantorel {
 
 namespace {
 
-bool estPageOutil(int page) { return page == 1 || page == 2 || page == 4 || page == 6; }
-
 void appeler(const std::function<void()>& f) {
     if (f) f();
 }

@@ -49,6 +49,8 @@ public:
 
     // Page of the tool stack for a tool id (unknown ids: the edit page).
     static int page(const QString& id);
+    // The stack's pages the tool-page build makes: crop, heal, history, export.
+    static bool estPageOutil(int page) { return page == 1 || page == 2 || page == 4 || page == 6; }
     // The rail widget, in `parent`, entries in `ordre`; stores a new order.
     ToolRail* installer(QWidget* parent, const QStringList& ordre, const QString& actif);
     ToolRail* rail() const { return rail_; }

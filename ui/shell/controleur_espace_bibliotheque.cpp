@@ -5,7 +5,6 @@
 
 #include "auto/vues/panneau_auto.h"
 
-#include "ui/develop/develop_view.h"
 
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/folders_panel.h"

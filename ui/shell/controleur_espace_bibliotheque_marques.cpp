@@ -6,7 +6,6 @@
 #include "ui/shell/controleur_espace_bibliotheque.h"
 #include "ui/shell/options_fenetre.h"
 
-#include "ui/develop/develop_view.h"
 
 #include "auto/lot.h"
 #include "auto/vues/panneau_auto.h"

@@ -21,6 +21,10 @@
 #include "engine/model/file_access.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 #include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 #include "ui/develop/tools/export/outil_export.h"
@@ -111,7 +115,7 @@ QWidget* ControleurEspaceDeveloppement::construireVueDeveloppement() {
     // A stored edit shows in the photo's library row, goes to the rest of the
     // selection when synchronisation is on, and later shows in the counts.
     QObject::connect(d->developView, &DevelopView::paramsCommitted, fenetre_, [this](qint64 id) {
-        apresValidationDeveloppement(id, d->developView->reglagesAvantCommit(), d->developView->balanceMesureeAuCommit());
+        apresValidationDeveloppement(id, d->developView->session().reglagesAvantCommit(), d->developView->session().balanceMesureeAuCommit());
     });
     QObject::connect(d->developView, &DevelopView::bibliothequeDemandee, fenetre_,
             [this](const QString& nom) { demandeBibliotheque(nom); });
@@ -133,9 +137,9 @@ class CibleVueDeveloppement final : public CibleDeveloppement {
 public:
     explicit CibleVueDeveloppement(DevelopView* vue) : vue_(vue) {}
     bool photoOuverte() const override { return vue_ && vue_->idPhotoAffichee().has_value(); }
-    bool annulationLocaleEnAttente() const override { return vue_ && vue_->annulationLocaleEnAttente(); }
-    qint64 numeroAnnulable() const override { return vue_ ? vue_->numeroAnnulable() : 0; }
-    qint64 numeroRetablissable() const override { return vue_ ? vue_->numeroRetablissable() : 0; }
+    bool annulationLocaleEnAttente() const override { return vue_ && vue_->recadrage().annulationLocaleEnAttente(); }
+    qint64 numeroAnnulable() const override { return vue_ ? vue_->session().numeroAnnulable() : 0; }
+    qint64 numeroRetablissable() const override { return vue_ ? vue_->session().numeroRetablissable() : 0; }
     void undo() override {
         if (vue_) vue_->undo();
     }
@@ -145,7 +149,7 @@ public:
     // The edit panel's slider rows carry the four speed-edit settings and
     // the sections the palette opens.
     void nudgeParam(const QString& id, double delta, bool commit) override {
-        if (vue_) vue_->nudgeParam(id, delta, commit);
+        if (vue_) vue_->panneauEdition().pousser(id, delta, commit);
     }
     void ouvrirReglage(const QString& id) override {
         if (vue_) vue_->ouvrirReglage(id);
@@ -173,22 +177,22 @@ class AutoVueDeveloppement final : public AutoDeveloppement {
 public:
     explicit AutoVueDeveloppement(DevelopView* vue) : vue_(vue) {}
     void appliquerAuto() override {
-        if (vue_) vue_->appliquerAuto();
+        if (vue_) vue_->automatique().appliquerAuto();
     }
     void appliquerModeAuto() override {
-        if (vue_) vue_->appliquerModeAuto();
+        if (vue_) vue_->automatique().appliquerModeAuto();
     }
     void baseAutomatique() override {
-        if (vue_) vue_->baseAutomatique();
+        if (vue_) vue_->automatique().baseAutomatique();
     }
     void armerPipetteBalance() override {
-        if (vue_) vue_->armPipette(QStringLiteral("balance"));
+        if (vue_) vue_->outilsCurseur().armerPipette(QStringLiteral("balance"));
     }
     void balanceAutomatique() override {
         if (vue_) vue_->autoWhiteBalance();
     }
     void calerAutoSurPhoto() override {
-        if (vue_) vue_->calerAutoSurPhoto();
+        if (vue_) vue_->automatique().calerAutoSurPhoto();
     }
     bool calageEnCours() const override { return vue_ && vue_->calageAutoEnCours(); }
     QAction* actionReglagesBase() const override {
@@ -219,7 +223,7 @@ void ControleurEspaceDeveloppement::brancherVueDeveloppement() {
     d->developView->installerBarreFilmstrip(barre);
     QObject::connect(barre, &BarreFilmstrip::basculeBandeDemandee, d->developView, &DevelopView::toggleFilmstrip);
     QObject::connect(d->developView, &DevelopView::filmstripVisibleChanged, barre, &BarreFilmstrip::setBandeVisible);
-    QObject::connect(barre, &BarreFilmstrip::zoomDemande, d->developView, [this](int mode) { d->developView->setZoom(mode); });
+    QObject::connect(barre, &BarreFilmstrip::zoomDemande, d->developView, [this](int mode) { d->developView->zoom().setZoom(mode); });
     QObject::connect(d->developView, &DevelopView::filmstripSelectionChanged, fenetre_, [this] { actualiserBarreFilmstrip(); });
 }
 
@@ -284,6 +288,14 @@ bool ControleurEspaceDeveloppement::openDevelopOnFirstPhoto(const QString& prese
     }
     d->developView->appliquerReglages(params, QStringLiteral("Preuve"));
     return true;
+}
+
+DevelopSession* MainWindow::Private::sessionDeveloppement() const {
+    return developView != nullptr ? &developView->session() : nullptr;
+}
+
+OutilRecadrage* MainWindow::Private::recadrageDeveloppement() const {
+    return developView != nullptr ? &developView->recadrage() : nullptr;
 }
 
 }  // namespace vantorel

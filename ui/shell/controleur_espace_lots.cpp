@@ -5,7 +5,7 @@
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/controleur_espace_lots.h"
 
-#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_session.h"
 #include "ui/shell/progression_annulable.h"
 
 #include "auto/batch_develop_worker.h"
@@ -237,7 +237,7 @@ qint64 ControleurEspaceLots::enregistrerElements(const QString& libelle, std::ve
     if (elements.empty()) return 0;
     const qint64 numero = lot::prochainNumeroGeste();
     memoire.enregistrer(LotEnregistre{libelle, std::move(elements), numero, d->catalog, genre});
-    if (d->developView != nullptr) d->developView->oublierRetablissements();
+    if (DevelopSession* session = d->sessionDeveloppement()) session->oublierRetablissements();
     return numero;
 }
 
@@ -348,9 +348,9 @@ void ControleurEspaceLots::finDeLotDeveloppement(const std::vector<int64_t>& ids
         d->bibliotheque->rechargerGrilleEnGardantEtat();
     }
     if (d->bibliotheque->sourcesPanel != nullptr) d->bibliotheque->sourcesPanel->actualiserCompteursDiffere();
-    if (d->developView != nullptr)
-        if (const std::optional<qint64> affichee = d->developView->idPhotoAffichee())
-            if (std::find(ids.begin(), ids.end(), *affichee) != ids.end()) d->developView->resynchroniserDepuisCatalogue();
+    if (DevelopSession* session = d->sessionDeveloppement())
+        if (const std::optional<qint64> affichee = session->idPhoto())
+            if (std::find(ids.begin(), ids.end(), *affichee) != ids.end()) session->resynchroniser();
 }
 
 } // namespace vantorel

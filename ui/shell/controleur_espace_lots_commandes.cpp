@@ -10,7 +10,6 @@
 #include "engine/model/develop_json.h"
 #include "engine/model/setting_groups.h"
 #include "metadata/formulation_comptes.h"
-#include "ui/develop/develop_view.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
@@ -52,16 +51,18 @@ void ControleurEspaceLots::construireActionsLots() {
             if (d->pageStack == nullptr) return;
             if (d->pageStack->currentIndex() != PageDeveloppement)
                 rotateSelection(sens);
-            else if (d->developView != nullptr && d->developView->recadrage().pivotMiroirDisponible())
-                d->developView->rotateCrop(sens);
+            else if (OutilRecadrage* recadrage = d->recadrageDeveloppement();
+                     recadrage != nullptr && recadrage->pivotMiroirDisponible())
+                recadrage->rotateCrop(sens);
         });
     }
     for (QAction* action : d->coquille.actionsDeveloppement) {
         const bool vertical = d->coquille.actionsDeveloppement.indexOf(action) == 1;
         QObject::connect(action, &QAction::triggered, fenetre_, [this, vertical] {
-            if (d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement && d->developView != nullptr &&
-                d->developView->recadrage().pivotMiroirDisponible())
-                d->developView->flipCropAxis(vertical);
+            OutilRecadrage* recadrage = d->recadrageDeveloppement();
+            if (d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement && recadrage != nullptr &&
+                recadrage->pivotMiroirDisponible())
+                recadrage->flipCropAxis(vertical);
         });
     }
     updateModernizeHealsAction();

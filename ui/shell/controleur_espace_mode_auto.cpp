@@ -9,7 +9,6 @@
 #include "catalog/catalog.h"
 #include "engine/model/file_access.h"
 #include "metadata/formulation_comptes.h"
-#include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/shell/progression_annulable.h"

@@ -8,7 +8,7 @@
 
 #include "auto/vues/panneau_auto.h"
 #include "catalog/catalog.h"
-#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_session.h"
 #include "ui/library/library_model.h"
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/filter_drawer.h"
@@ -107,9 +107,9 @@ void ControleurEspaceModeAuto::photosModifieesParAuto(const QList<qint64>& ids, 
             if (std::optional<PhotoRecord> p = d->catalog->photoById(id)) lues << std::move(*p);
     }
     d->bibliotheque->updateGridToolbarSelection();
-    if (resynchroniser && d->developView != nullptr)
-        if (const std::optional<qint64> affichee = d->developView->idPhotoAffichee())
-            if (ids.contains(*affichee)) d->developView->resynchroniserDepuisCatalogue();
+    if (DevelopSession* session = d->sessionDeveloppement(); resynchroniser && session != nullptr)
+        if (const std::optional<qint64> affichee = session->idPhoto())
+            if (ids.contains(*affichee)) session->resynchroniser();
     if (QSettings().value(QStringLiteral("xmp/ecritureAuto"), false).toBool()) d->synchro->writeXmpSidecarsFor(lues);
 }
 
@@ -156,8 +156,10 @@ void ControleurEspaceModeAuto::surRevueDemandee() {
     if (d->bibliotheque->filterDrawer != nullptr) etat->filtre = d->bibliotheque->filterDrawer->filter();
     if (d->bibliotheque->restrictionVolet) etat->restriction = *d->bibliotheque->restrictionVolet;
     etat->page = d->pageStack != nullptr ? d->pageStack->currentWidget() : nullptr;
-    if (d->developView != nullptr && d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement)
-        etat->photoDeveloppee = d->developView->idPhotoAffichee().value_or(-1);
+    // Only the develop view itself notes a photo (not the page held before it is made).
+    if (const DevelopSession* session = d->sessionDeveloppement();
+        session != nullptr && d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement)
+        etat->photoDeveloppee = session->idPhoto().value_or(-1);
     for (const PhotoRecord& r : d->bibliotheque->selectedRecords()) etat->selection << r.id;
     if (d->bibliotheque->grid != nullptr) etat->defilement = d->bibliotheque->grid->verticalScrollBar()->value();
 
@@ -175,7 +177,7 @@ void ControleurEspaceModeAuto::surRevueDemandee() {
         *d->bibliotheque->restrictionVolet = etat->restriction;
         d->bibliotheque->rappelApresListe = [this, etat, memeCatalogue] {
             if (!memeCatalogue()) return;
-            if (etat->page == d->developView && etat->photoDeveloppee >= 0 && d->developView != nullptr) {
+            if (etat->photoDeveloppee >= 0 && etat->page && d->sessionDeveloppement() != nullptr) {
                 const int ligne = d->libraryModel != nullptr ? d->libraryModel->rowForId(etat->photoDeveloppee) : -1;
                 if (ligne >= 0)
                     d->developpement->showDetailForRow(ligne);

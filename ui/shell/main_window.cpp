@@ -12,7 +12,6 @@
 #include "ui/shell/pilotage_local.h"
 #include "ui/shell/widgets/preuve.h"
 
-#include "ui/develop/develop_view.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"

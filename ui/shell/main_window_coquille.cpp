@@ -12,6 +12,7 @@
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/bouton_auto.h"
@@ -534,19 +535,19 @@ void MainWindow::construireCapsule() {
     DevelopView* vue = d->developView;
     auto* rotation = new QMenu(capsule);
     rotation->setObjectName(QStringLiteral("capsuleRotation"));
-    rotation->addAction(tr("Rotation à gauche"), vue, [vue] { vue->rotateCrop(-1); });
-    rotation->addAction(tr("Rotation à droite"), vue, [vue] { vue->rotateCrop(1); });
-    rotation->addAction(tr("Miroir horizontal"), vue, [vue] { vue->flipCropAxis(false); });
-    rotation->addAction(tr("Miroir vertical"), vue, [vue] { vue->flipCropAxis(true); });
+    rotation->addAction(tr("Rotation à gauche"), vue, [vue] { vue->recadrage().rotateCrop(-1); });
+    rotation->addAction(tr("Rotation à droite"), vue, [vue] { vue->recadrage().rotateCrop(1); });
+    rotation->addAction(tr("Miroir horizontal"), vue, [vue] { vue->recadrage().flipCropAxis(false); });
+    rotation->addAction(tr("Miroir vertical"), vue, [vue] { vue->recadrage().flipCropAxis(true); });
     capsule->setMenu(QStringLiteral("rotate"), rotation);
     auto* pipette = new QMenu(capsule);
     pipette->setObjectName(QStringLiteral("capsulePipette"));
-    pipette->addAction(tr("Balance des blancs"), vue, [vue] { vue->armPipette(QStringLiteral("balance")); });
-    pipette->addAction(tr("Harmonisation"), vue, [vue] { vue->armPipette(QStringLiteral("harmonisation")); });
-    pipette->addAction(tr("Négatif"), vue, [vue] { vue->armPipette(QStringLiteral("negatif")); });
-    pipette->addAction(tr("Teinte, saturation, luminance"), vue, [vue] { vue->armPipette(QStringLiteral("tsl")); });
+    pipette->addAction(tr("Balance des blancs"), vue, [vue] { vue->outilsCurseur().armerPipette(QStringLiteral("balance")); });
+    pipette->addAction(tr("Harmonisation"), vue, [vue] { vue->outilsCurseur().armerPipette(QStringLiteral("harmonisation")); });
+    pipette->addAction(tr("Négatif"), vue, [vue] { vue->outilsCurseur().armerPipette(QStringLiteral("negatif")); });
+    pipette->addAction(tr("Teinte, saturation, luminance"), vue, [vue] { vue->outilsCurseur().armerPipette(QStringLiteral("tsl")); });
     capsule->setMenu(QStringLiteral("pipette"), pipette);
-    connect(capsule, &ToolCapsule::toolSelected, vue, &DevelopView::setCursorTool);
+    connect(capsule, &ToolCapsule::toolSelected, vue, [vue](const QString& id) { vue->outilsCurseur().choisirOutil(id); });
     connect(vue, &DevelopView::cursorToolChanged, capsule, &ToolCapsule::setActive);
     d->coquille.toolCapsule = capsule;
     placerCapsule();
@@ -556,7 +557,7 @@ void MainWindow::construireCapsule() {
 void MainWindow::placerCapsule() {
     ToolCapsule* capsule = d->coquille.toolCapsule;
     if (capsule == nullptr || d->developView == nullptr) return;
-    const QRect zone = d->developView->imageZone();
+    const QRect zone = d->developView->zoom().imageZone();
     if (!zone.isValid()) return;
     const QSize taille = capsule->sizeHint();
     capsule->move(zone.center().x() - taille.width() / 2, zone.top() + 12);

@@ -18,7 +18,6 @@
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "metadata/xmp_sync.h"
-#include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"

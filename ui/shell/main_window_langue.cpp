@@ -7,7 +7,7 @@
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
 #include "export/export_queue.h"
-#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_session.h"
 #include "ui/library/library_model.h"
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/filter_drawer.h"
@@ -93,7 +93,8 @@ MainWindow::EtatBascule MainWindow::etatPourBascule() const {
         switch (d->pageStack->currentIndex()) {
         case PageDeveloppement:
             etat.espace = 1;
-            if (d->developView != nullptr) etat.photoDeveloppement = d->developView->idPhotoAffichee().value_or(-1);
+            if (const DevelopSession* session = d->sessionDeveloppement())
+                etat.photoDeveloppement = session->idPhoto().value_or(-1);
             break;
         case PageDetail: etat.espace = 2; break;
         case PageComparaison: etat.espace = 3; break;

@@ -36,6 +36,9 @@
 
 namespace vantorel {
 
+class DevelopSession;
+class OutilRecadrage;
+
 // The steps of the window's teardown. Each holder acts on a member of
 // MainWindow::Private declared before it, which is still alive when the
 // holder goes; the holders are declared in the reverse of the order they run
@@ -197,6 +200,9 @@ struct MainWindow::Private {
     QStackedWidget* pageStack = nullptr;
     WelcomeView* welcomeView = nullptr;
     DevelopView* developView = nullptr;
+    // The develop view's session and crop tool; null before the view is made.
+    DevelopSession* sessionDeveloppement() const;
+    OutilRecadrage* recadrageDeveloppement() const;
     bool vueEnConstruction = false;  // the develop view's build is under way
     SurveyView* surveyView = nullptr;
     CompareView* compareView = nullptr;

@@ -3,7 +3,6 @@
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/options_fenetre.h"
 
-#include "ui/develop/develop_view.h"
 
 #include "auto/lot.h"
 #include "auto/vues/panneau_auto.h"

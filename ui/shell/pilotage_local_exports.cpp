@@ -10,7 +10,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "metadata/formulation_comptes.h"
-#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_session.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/commands/command_registry.h"
@@ -383,9 +383,10 @@ void PilotageLocal::renderPreview(const Requete& requete, Reponse reponse) {
     if (!idValeur.isUndefined() && !idValeur.isNull()) {
         const qint64 id = entierArg(idValeur, -1);
         if (id >= 0) photo = c->photoById(id);
-    } else if (p.developView != nullptr && p.pageStack != nullptr &&
-               p.pageStack->currentIndex() == MainWindow::PageDeveloppement && p.developView->idPhotoAffichee()) {
-        photo = c->photoById(*p.developView->idPhotoAffichee());
+    } else if (const DevelopSession* session = p.sessionDeveloppement();
+               session != nullptr && p.pageStack != nullptr &&
+               p.pageStack->currentIndex() == MainWindow::PageDeveloppement && session->idPhoto()) {
+        photo = c->photoById(*session->idPhoto());
     } else {
         const QList<PhotoRecord> choisies = fenetre_->espaceBibliotheque().selectedRecords();
         if (!choisies.isEmpty()) photo = c->photoById(choisies.first().id);

@@ -3,6 +3,7 @@
 // the scripted PSD hand-off with its status line.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "ui/develop/outils_curseur.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -65,7 +66,7 @@ TEST_F(AnnotationsVue, ThePanelsButtonsSetTheToolAndFollowIt) {
 }
 
 TEST_F(AnnotationsVue, EscapeDisarmsTheEraserBeforeLeavingTheMode) {
-    vue->enterAnnotMode();
+    vue->outilsCurseur().entrerAnnotations();
     vue->annotations().choisirGomme(true);
     QTest::keyClick(vue.get(), Qt::Key_Escape);
     EXPECT_FALSE(vue->annotations().gomme());
@@ -97,8 +98,8 @@ TEST_F(AnnotationsVue, UnreadableStrokesTurnEditingOffWithTheReason) {
     QLabel* statut = vue->exportation().statutPsd();
     ASSERT_NE(statut, nullptr);
     EXPECT_TRUE(statut->text().contains(QStringLiteral("version d'annotations inconnue (3)"))) << statut->text().toStdString();
-    vue->enterAnnotMode();
-    vue->leaveAnnotMode(true);
+    vue->outilsCurseur().entrerAnnotations();
+    vue->outilsCurseur().quitterAnnotations(true);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->annotations(r.id), R"({"strokes":[],"v":3})");
 }

@@ -170,7 +170,7 @@ protected:
     // Sets the exposure live, as a slider does.
     void exposer(double ev) {
         vue->session().params().exposure = ev;
-        vue->syncSlidersFromParams();
+        vue->panneauEdition().montrerReglages();
         vue->onParamsEdited();
     }
     PanneauEdition& pe() { return vue->panneauEdition(); }
@@ -474,7 +474,7 @@ TEST_F(ApercusIa, DeblurShowsAQuickPassThenCachesTheFullOne) {
     engine::ops::viderCacheDeflou();
     const size_t vues = coureur.taillesVues().size();
     vue->session().params().detail.neuralDeblurStrength = 50;
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     vue->onParamsEdited();
     EXPECT_FALSE(vue->apercusIA().cacheValide());
     const std::uint64_t fin2 = marque(Deflou);

@@ -180,7 +180,7 @@ TEST_F(AutoModes, TheRealComputationsSayWhyAMissingOriginalCannotBeMeasured) {
     installerOuvrierAuto(nullptr);
     QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
     const double exposition = vue->session().params().exposure;
-    vue->appliquerAuto();
+    vue->automatique().appliquerAuto();
     finir();
     EXPECT_EQ(dernier(dits), "Auto" + nbsp + ": original introuvable et aucun aperçu dynamique de cette photo" + nbsp +
                                  ": reconnectez le disque ou le dossier des originaux");
@@ -234,7 +234,7 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
         QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
         const size_t avant = historique();
         const double exposition = vue->session().params().exposure;
-        vue->appliquerAuto();
+        vue->automatique().appliquerAuto();
         EXPECT_EQ(vue->scheduler().messageRendu(), "Auto…") << k.nom;
         finir();
         EXPECT_EQ(dernier(dits), k.attendu) << k.nom;
@@ -264,7 +264,7 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
     ouvrier->mode = OuvrierVue::Different;
     ouvrier->resultat = {};
     QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
-    vue->appliquerAuto();
+    vue->automatique().appliquerAuto();
     finir();
     EXPECT_EQ(dernier(dits), "Auto appliqué à absente.dng (Ctrl+Z pour revenir) La provenance n'a pas pu être "
                              "enregistrée.");
@@ -277,7 +277,7 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*lecture->photoById(r.id));
     const size_t pas = historique();
-    vue->appliquerAuto();
+    vue->automatique().appliquerAuto();
     finir();
     EXPECT_EQ(dernier(dits), "Échec d'enregistrement des réglages (catalogue en lecture seule" + nbsp + "?)");
     EXPECT_EQ(historique(), pas);
@@ -285,10 +285,10 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
 
 TEST_F(AutoModes, ASecondAutoIsRefusedAndTwoReReadsRestartItBeforeAThirdApplies) {
     ouvrier->retenir();
-    vue->appliquerAuto();
+    vue->automatique().appliquerAuto();
     ASSERT_TRUE(arl_dev::attendre([&] { return ouvrier->appels == 1; }));
     QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
-    vue->appliquerAuto();
+    vue->automatique().appliquerAuto();
     EXPECT_EQ(dernier(dits), "Auto déjà en cours…");
     EXPECT_EQ(vue->scheduler().messageRendu(), "Auto déjà en cours…");
 
@@ -313,7 +313,7 @@ TEST_F(AutoModes, ASecondAutoIsRefusedAndTwoReReadsRestartItBeforeAThirdApplies)
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.7);
     // A photo left while the Auto ran takes nothing.
     ouvrier->retenir();
-    vue->appliquerAuto();
+    vue->automatique().appliquerAuto();
     const PhotoRecord b = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(b);
     ouvrier->relacher();
@@ -344,7 +344,7 @@ TEST_F(AutoModes, TheLearnedModeAndTheBaseSayWhatTheyDid) {
         ouvrier->mode = k.mode;
         QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
         const size_t avant = historique();
-        k.base ? vue->baseAutomatique() : vue->appliquerModeAuto();
+        k.base ? vue->automatique().baseAutomatique() : vue->automatique().appliquerModeAuto();
         EXPECT_EQ(vue->scheduler().messageRendu(), k.base ? "Base automatique…" : "Mode auto…") << k.nom;
         finir();
         EXPECT_EQ(dernier(dits), k.attendu) << k.nom;
@@ -362,14 +362,14 @@ TEST_F(AutoModes, TheLearnedModeAndTheBaseSayWhatTheyDid) {
     }
     EXPECT_EQ(vue->automatique().profilStyleCourant().palier, 2);
     ouvrier->mode = OuvrierVue::Different;
-    vue->appliquerModeAuto();
+    vue->automatique().appliquerModeAuto();
     finir();
     EXPECT_EQ(ouvrier->profilVu.palier, 2);
     EXPECT_FALSE(ouvrier->profilVu.baseSeule);
     ouvrier->retenir();
-    vue->baseAutomatique();
+    vue->automatique().baseAutomatique();
     QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
-    vue->appliquerModeAuto();
+    vue->automatique().appliquerModeAuto();
     EXPECT_EQ(dernier(dits), "Mode auto déjà en cours…");
     ouvrier->relacher();
     finir();
@@ -380,22 +380,22 @@ TEST_F(AutoModes, TheLearnedModeAndTheBaseSayWhatTheyDid) {
 TEST_F(AutoModes, TheCalibrationHandsItsReferenceToTheWindowOrSaysWhyNot) {
     QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
     QSignalSpy calees(vue.get(), &DevelopView::referenceAutoCalee);
-    vue->calerAutoSurPhoto();
+    vue->automatique().calerAutoSurPhoto();
     EXPECT_EQ(dernier(dits), "Calage de l'Auto sur absente.dng…");
     finir();
     ASSERT_EQ(calees.count(), 1);
     EXPECT_EQ(calees.last().at(0).toJsonObject().value("nomFichier").toString(), "absente.dng");
 
     ouvrier->mode = OuvrierVue::Echoue;
-    vue->calerAutoSurPhoto();
+    vue->automatique().calerAutoSurPhoto();
     finir();
     EXPECT_EQ(dernier(dits), "Caler l'Auto" + nbsp + ": aperçu illisible, référence inchangée");
 
     // The catalogue replaced while it ran.
     ouvrier->mode = OuvrierVue::Different;
     ouvrier->retenir();
-    vue->calerAutoSurPhoto();
-    vue->calerAutoSurPhoto();
+    vue->automatique().calerAutoSurPhoto();
+    vue->automatique().calerAutoSurPhoto();
     EXPECT_EQ(dernier(dits), "Calage de l'Auto déjà en cours…");
     std::shared_ptr<Catalog> autre = catalogue("autre.vtcat");
     vue->setCatalog(autre);
@@ -411,10 +411,10 @@ TEST_F(AutoModes, TheCalibrationHandsItsReferenceToTheWindowOrSaysWhyNot) {
     vue->setCatalog(lecture);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*lecture->photoById(1));
-    vue->calerAutoSurPhoto();
+    vue->automatique().calerAutoSurPhoto();
     EXPECT_EQ(dernier(dits), "Caler l'Auto" + nbsp + ": le catalogue est en lecture seule");
     vue->clearPhoto();
-    vue->calerAutoSurPhoto();
+    vue->automatique().calerAutoSurPhoto();
     EXPECT_EQ(dernier(dits), "Caler l'Auto" + nbsp + ": aucune photo affichée");
     EXPECT_FALSE(vue->calageAutoEnCours());
 }
@@ -425,8 +425,8 @@ TEST_F(AutoModes, TheAutoTasksOfEveryViewRunTwoAtMost) {
     deuxieme->setPhoto(photo(*c, dossier.file("d.dng")));
     ouvrier->retenir();
     for (DevelopView* v : {vue.get(), deuxieme.get()}) {
-        v->appliquerAuto();
-        v->calerAutoSurPhoto();
+        v->automatique().appliquerAuto();
+        v->automatique().calerAutoSurPhoto();
     }
     ASSERT_TRUE(arl_dev::attendre([&] { return ouvrier->appels == 2; }));
     // The two others wait for a thread of their own kind, however long.

@@ -194,7 +194,7 @@ TEST_F(AvantApres, TheLoadingIndicatorStopsWhenTheBeforeImageArrivesOrIsRefused)
     }
     recus = vue_->avantApres().recus();
     vue_->avantApres().copierCourant();
-    vue_->majZoneChargement();
+    vue_->chargement().majZone();
     EXPECT_FALSE(indicateur->isHidden());
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_TRUE(vue_->avantApres().image().isNull());

@@ -236,8 +236,8 @@ class BalanceCharte : public arl_dev::DevTest {
 protected:
     static constexpr double kGrisEssai[3] = {0.2, 0.18, 0.15};
     static QPointF ecran(const DevelopView& vue, QPointF q) {
-        const std::array<double, 4> o = vue.imagePointAtDev(QPointF(0, 0));
-        const std::array<double, 4> u = vue.imagePointAtDev(QPointF(1, 1));
+        const std::array<double, 4> o = vue.zoom().imagePointAtDev(QPointF(0, 0));
+        const std::array<double, 4> u = vue.zoom().imagePointAtDev(QPointF(1, 1));
         return QPointF((q.x() - o[0]) / (u[0] - o[0]), (q.y() - o[1]) / (u[1] - o[1]));
     }
     static bool rendu(DevelopView& vue) {

@@ -142,7 +142,7 @@ TEST_F(Bandeau, UnePhotoSansOriginalSeRetoucheSurSonProxy) {
 
     // Centred 34 px below the image zone's top; a narrower zone gives it its
     // own width, from its left edge.
-    QRect z = vue.imageZone();
+    QRect z = vue.zoom().imageZone();
     const QSize hint = bandeau->sizeHint();
     ASSERT_LT(hint.width(), z.width());
     EXPECT_EQ(bandeau->geometry(), QRect(z.left() + (z.width() - hint.width()) / 2, z.top() + 34, hint.width(),
@@ -150,7 +150,7 @@ TEST_F(Bandeau, UnePhotoSansOriginalSeRetoucheSurSonProxy) {
     vue.setMinimumSize(0, 0);
     vue.resize(hint.width() / 2 + 40, 600);
     QCoreApplication::processEvents();
-    z = vue.imageZone();
+    z = vue.zoom().imageZone();
     ASSERT_LT(z.width(), hint.width());
     EXPECT_EQ(bandeau->geometry(), QRect(z.left(), z.top() + 34, z.width(), hint.height()));
 

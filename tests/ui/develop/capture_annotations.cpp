@@ -53,7 +53,7 @@ bool enregistrer(const QString& sortie) {
 
 // A stroke drawn with the mouse's path, in normalised image coordinates.
 void tracer(vantorel::DevelopView& vue, const QList<QPointF>& points) {
-    const QRect r = vue.annotTargetRect();
+    const QRect r = vue.zoom().annotTargetRect();
     auto ecran = [&](const QPointF& q) { return QPointF(r.left() + q.x() * r.width(), r.top() + q.y() * r.height()); };
     vue.annotations().appuyer(ecran(points.first()), r);
     for (const QPointF& q : points.mid(1)) vue.annotations().deplacer(ecran(q), r);
@@ -142,9 +142,9 @@ int main(int argc, char** argv) {
         }
     tracer(vue, {{0.5, 0.9}});
     vue.annotations().choisirGomme(true);
-    vue.annotations().appuyer(QPointF(vue.annotTargetRect().left() + 0.12 * vue.annotTargetRect().width(),
-                                      vue.annotTargetRect().top() + 0.2 * vue.annotTargetRect().height()),
-                              vue.annotTargetRect());
+    vue.annotations().appuyer(QPointF(vue.zoom().annotTargetRect().left() + 0.12 * vue.zoom().annotTargetRect().width(),
+                                      vue.zoom().annotTargetRect().top() + 0.2 * vue.zoom().annotTargetRect().height()),
+                              vue.zoom().annotTargetRect());
     vue.annotations().choisirGomme(false);
     laisser(400);
     ok &= enregistrer(prefixe + QStringLiteral("traits.png"));

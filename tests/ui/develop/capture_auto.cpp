@@ -22,6 +22,7 @@
 #include "engine/model/develop_json.h"
 #include "platform/apparence_systeme.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     // The Auto on the photo, with whatever worker this build installs.
     QString dit;
     QObject::connect(&vue, &vantorel::DevelopView::messageModeAuto, [&](const QString& m) { dit = m; });
-    vue.appliquerAuto();
+    vue.automatique().appliquerAuto();
     attendre([&] { return !vue.autoEnCours(); }, 30000);
     laisser(800);
     std::fprintf(stderr, "auto : %s\n", qPrintable(dit));

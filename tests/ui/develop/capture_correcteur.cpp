@@ -25,6 +25,7 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
         return true;
     };
     if (!ouvrir(photo)) return 1;
-    vue.ouvrirCorrecteur();
+    vue.outilsCurseur().ouvrirCorrecteur();
 
     // Three clicks with the heal tool, the picture before and once rendered
     // after; the spots go again.
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
 
     // Dust on the sky photo: the detection, timed, and the longest UI event.
     if (!ouvrir(ciel)) return 1;
-    vue.ouvrirCorrecteur();
+    vue.outilsCurseur().ouvrirCorrecteur();
     QElapsedTimer horloge, evenement;
     qint64 plusLong = 0;
     QTimer battement;

@@ -31,6 +31,7 @@
 #include "catalog/catalog.h"
 #include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
@@ -89,8 +90,8 @@ void cliquer(DevelopView& vue, const QPointF& p) {
 
 // The widget point over the normalised point (x, y) of the displayed picture.
 QPointF ecran(const DevelopView& vue, double x, double y) {
-    const std::array<double, 4> o = vue.imagePointAtDev(QPointF(0, 0));
-    const std::array<double, 4> u = vue.imagePointAtDev(QPointF(1, 1));
+    const std::array<double, 4> o = vue.zoom().imagePointAtDev(QPointF(0, 0));
+    const std::array<double, 4> u = vue.zoom().imagePointAtDev(QPointF(1, 1));
     return QPointF((x - o[0]) / (u[0] - o[0]), (y - o[1]) / (u[1] - o[1]));
 }
 
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
     // the loupe over the same patch of the re-rendered, neutral picture.
     direCouleur("gris avant", vue, gris);
     direCouleur("autre gris avant", vue, QPointF(0.697, 0.314));
-    vue.toggleWbPicker();
+    vue.outilsCurseur().basculerBlancs();
     survoler(vue, ecran(vue, gris.x(), gris.y()));
     enregistrer(vue, dossier + QStringLiteral("/1-pipette-gris-avant.png"), ecran(vue, gris.x(), gris.y()));
     {
@@ -192,12 +193,12 @@ int main(int argc, char** argv) {
                  vue.session().params().tint);
     direCouleur("gris apres", vue, gris);
     direCouleur("autre gris apres", vue, QPointF(0.697, 0.314));
-    if (!vue.pipetteArmee()) vue.toggleWbPicker();
-    std::fprintf(stderr, "pipette armee %d, loupe %d\n", int(vue.pipetteArmee()), int(vue.pipettes().loupeVisible()));
+    if (!vue.outilsCurseur().pipetteArmee()) vue.outilsCurseur().basculerBlancs();
+    std::fprintf(stderr, "pipette armee %d, loupe %d\n", int(vue.outilsCurseur().pipetteArmee()), int(vue.pipettes().loupeVisible()));
     survoler(vue, ecran(vue, gris.x(), gris.y()) + QPointF(1, 0));
     survoler(vue, ecran(vue, gris.x(), gris.y()));
     enregistrer(vue, dossier + QStringLiteral("/1-pipette-gris.png"), ecran(vue, gris.x(), gris.y()));
-    vue.desarmerToutesPipettes();
+    vue.outilsCurseur().desarmerPipettes();
     // Back to the shot's balance for the other tools.
     vue.undo();
     attendreRendu(vue);
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
 
     // The HSL targeted tool: pressed on the red patch and dragged right, the
     // picture taken while the button is held.
-    vue.armTargetTool(2);
+    vue.outilsCurseur().armerOutilCible(2);
     const QPointF appui = ecran(vue, rouge.x(), rouge.y());
     survoler(vue, appui);
     souris(vue, QEvent::MouseButtonPress, appui, Qt::LeftButton);
@@ -234,10 +235,10 @@ int main(int argc, char** argv) {
     }
     souris(vue, QEvent::MouseButtonRelease, appui + glisse, Qt::NoButton);
     attendreRendu(vue);
-    vue.armTargetTool(2);  // the same mode again disarms
+    vue.outilsCurseur().armerOutilCible(2);  // the same mode again disarms
 
     // The defects view in heal mode, from the heal page's box and threshold.
-    vue.ouvrirCorrecteur();
+    vue.outilsCurseur().ouvrirCorrecteur();
     pause(300);
     QCheckBox* afficher = nullptr;
     for (QCheckBox* b : vue.findChildren<QCheckBox*>())
@@ -267,7 +268,7 @@ int main(int argc, char** argv) {
     afficher->setChecked(true);
     const auto regler = [&](int v) {
         seuil->setValue(v);
-        vue.poserSeuilDefauts(v);
+        vue.calques().poserSeuilDefauts(v);
         vue.correcteur().defauts().lancer();
         attendreCarte();
     };

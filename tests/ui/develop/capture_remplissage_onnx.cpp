@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     attendre([] { return false; }, 800);
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("deflou-fait.png")));
     vue.session().params().detail.neuralDeblur = false;
-    vue.syncSlidersFromParams();
+    vue.panneauEdition().montrerReglages();
     vue.onParamsEdited();
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
 

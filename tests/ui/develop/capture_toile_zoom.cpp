@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     if (!capturer(QStringLiteral("avant-apres"))) return 1;
     vue.avantApres().montrerCoteACote(0);
 
-    vue.setZoom(1, nullptr);
+    vue.zoom().setZoom(1, nullptr);
     if (!attendre([&] { return vue.canvas().pleineResValide(); }, 120000)) {
         std::fprintf(stderr, "aucun rendu 1:1\n");
         return 1;

@@ -7,6 +7,7 @@
 
 #include "ui/develop/tools/detail/outil_detail.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/couleur/outil_couleur.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/presets/outil_presets.h"
@@ -385,8 +386,8 @@ TEST_F(DevTest, ToolPageEntryPointsMakeThePagesFirst) {
         {"rail historique", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("history")); }, 4},
         {"rail export", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("export")); }, 6},
         {"rail annotations", [](DevelopView& v) { v.onToolRailSelected(QStringLiteral("annotations")); }, 6},
-        {"mode annotations", [](DevelopView& v) { v.enterAnnotMode(); }, -1},
-        {"mode correcteur", [](DevelopView& v) { v.enterHealMode(); }, -1},
+        {"mode annotations", [](DevelopView& v) { v.outilsCurseur().entrerAnnotations(); }, -1},
+        {"mode correcteur", [](DevelopView& v) { v.outilsCurseur().entrerCorrecteur(); }, -1},
         {"contrôles des pages",
          [](DevelopView& v) {
              (void)v.pagesOutils();
@@ -574,8 +575,8 @@ TEST_F(DevTest, ColourSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     p.shadowTint = -12;
     p.blueSaturation = 18;
     const engine::DevelopParams attendu = p;
-    vue.syncSlidersFromParams();
-    vue.collectParamsFromSliders();
+    vue.panneauEdition().montrerReglages();
+    vue.panneauEdition().lireReglages();
     EXPECT_EQ(p.hsl[2].sat, 40);
     EXPECT_EQ(p.hsl[5].hue, -25);
     EXPECT_EQ(p.colorGrading.shadows.hue, 210);
@@ -590,7 +591,7 @@ TEST_F(DevTest, ColourSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     EXPECT_NEAR(pe.couleur.couleurs->roue(0)->teinte(), 210, 1e-9);
     EXPECT_NEAR(pe.couleur.couleurs->roue(0)->saturation(), 30, 1e-9);
     p = engine::DevelopParams();
-    vue.collectParamsFromSliders();
+    vue.panneauEdition().lireReglages();
     EXPECT_EQ(p.hsl[2].sat, attendu.hsl[2].sat);
     EXPECT_EQ(p.hsl[5].hue, attendu.hsl[5].hue);
     EXPECT_NEAR(p.colorGrading.shadows.hue, 210, 1e-9);
@@ -619,8 +620,8 @@ TEST_F(DevTest, DepthPortraitAndLandscapeSettingsShowInTheirSectionsOnceMade) {
                        {"atmosphereDensite", &p.atmosphere.densite, 25},
                        {"paysageHeureDoree", &p.paysage.heureDoree, 30}};
     for (const Cas& c : cas) *c.champ = c.valeur;
-    vue.syncSlidersFromParams();
-    vue.collectParamsFromSliders();
+    vue.panneauEdition().montrerReglages();
+    vue.panneauEdition().lireReglages();
     for (const Cas& c : cas) EXPECT_EQ(*c.champ, c.valeur) << c.ligne;
     ASSERT_EQ(sectionsProfondeurFaites(vue), 0);
 
@@ -739,12 +740,12 @@ TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
     p.renderCurveMode = 1;
     p.sigmoidContrast = 2.0;
     p.sigmoidSkew = -0.4;
-    vue.syncSlidersFromParams();
+    vue.panneauEdition().montrerReglages();
     EXPECT_TRUE(pe.courbe.sectionCourbe->hasActivity());
     HistogramPanel::Histogram h;
     h.luma.fill(3);
     pe.courbe.courbes->definirHistogramme(h);
-    vue.collectParamsFromSliders();
+    vue.panneauEdition().lireReglages();
     EXPECT_EQ(p.master, maitre);
     EXPECT_EQ(p.red, rouge);
     EXPECT_TRUE(p.green.empty());
@@ -766,7 +767,7 @@ TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
     cliquer(vue.findChild<QToolButton*>(QStringLiteral("courbeCanalR")));
     EXPECT_EQ(pe.courbe.courbes->plot()->points(), rouge);
     p = engine::DevelopParams();
-    vue.collectParamsFromSliders();
+    vue.panneauEdition().lireReglages();
     EXPECT_EQ(p.master, maitre);
     EXPECT_EQ(p.red, rouge);
     EXPECT_EQ(p.renderCurveMode, 1);
@@ -869,7 +870,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              const std::shared_ptr<Catalog> c = catalogue();
              v.setCatalog(c);
              v.setPhoto(photo(*c, dossier.file("a.dng")));
-             v.nudgeParam(QStringLiteral("exposure"), 0.5, false);
+             v.panneauEdition().pousser(QStringLiteral("exposure"), 0.5, false);
          },
          [](DevelopView& v) {
              const SliderRow* exposition = v.panneauEdition().ligne("exposure");
@@ -882,7 +883,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              v.setCatalog(c);
              v.setPhoto(photo(*c, dossier.file("a.dng")));
              v.session().params().demosaic = "menon-ca";
-             v.syncSlidersFromParams();
+             v.panneauEdition().montrerReglages();
              v.detail().appliquerDematricage(QStringLiteral("AC"));
          },
          [](DevelopView& v) {
@@ -938,8 +939,8 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
     p.matchLook.strength = 40;
     pe.ciblee.cibleeSelection = 1;
     const engine::DevelopParams attendu = p;
-    vue.syncSlidersFromParams();
-    vue.collectParamsFromSliders();
+    vue.panneauEdition().montrerReglages();
+    vue.panneauEdition().lireReglages();
     const auto memes = [&attendu](const engine::DevelopParams& q) {
         return q.targetedColors.size() == 2 && q.targetedColors[1].name == "Ciel" &&
                q.targetedColors[1].satShift == attendu.targetedColors[1].satShift &&
@@ -959,7 +960,7 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
     EXPECT_EQ(pe.ciblee.aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
     EXPECT_DOUBLE_EQ(pe.ligne("matchLook.strength")->value(), 40);
     EXPECT_TRUE(pe.ligne("matchLook.strength")->isEnabled());
-    vue.collectParamsFromSliders();
+    vue.panneauEdition().lireReglages();
     EXPECT_TRUE(memes(p));
 }
 
@@ -981,8 +982,8 @@ TEST_F(DevTest, EditRowSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     p.negative.mode = 1;
     p.negative.trimCyan = 15;
     const engine::DevelopParams attendu = p;
-    vue.syncSlidersFromParams();
-    vue.collectParamsFromSliders();
+    vue.panneauEdition().montrerReglages();
+    vue.panneauEdition().lireReglages();
     const auto memes = [&attendu](const engine::DevelopParams& q) {
         return q.exposure == attendu.exposure && q.vibrance == attendu.vibrance &&
                q.detail.sharpenAmount == attendu.detail.sharpenAmount &&
@@ -1005,7 +1006,7 @@ TEST_F(DevTest, EditRowSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     EXPECT_DOUBLE_EQ(pe.ligne("negative.trimCyan")->value(), 15);
     EXPECT_FALSE(pe.ligne("negative.trimCyan")->isHidden());
     EXPECT_FALSE(pe.negatif.rangeeFilmNegatif->isHidden());
-    vue.collectParamsFromSliders();
+    vue.panneauEdition().lireReglages();
     EXPECT_TRUE(memes(p));
 }
 

@@ -126,7 +126,7 @@ TEST_F(DevTest, ResynchronisingReadsOnlyAChangedText) {
     engine::DevelopParams p = vue.session().params();
     p.exposure = 1.5;
     vue.session().params() = p;
-    vue.syncSlidersFromParams();
+    vue.panneauEdition().montrerReglages();
     vue.onParamsCommitted(QStringLiteral("Exposition"));
     ASSERT_EQ(vue.session().annulations().size(), 1);
 

@@ -3,6 +3,7 @@
 // "correcteur/outil" written only while the matching mode is on.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "ui/develop/outils_curseur.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -80,7 +81,7 @@ TEST_F(OutilsCorrecteur, ThumbnailSquaresStayInsideTheImage) {
 }
 
 TEST_F(OutilsCorrecteur, AToolClickChangesTheSelectedSpotsModeInOneStep) {
-    vue->ouvrirCorrecteur();
+    vue->outilsCurseur().ouvrirCorrecteur();
     vue->correcteur().choisirOutilCorrecteur(1);
     ASSERT_TRUE(vue->correcteur().actif());
     EXPECT_FALSE(vue->correcteur().healSelValid());  // a tool click selects nothing
@@ -118,7 +119,7 @@ TEST_F(OutilsCorrecteur, AToolClickChangesTheSelectedSpotsModeInOneStep) {
 }
 
 TEST_F(OutilsCorrecteur, GenererIsStoredOnlyOnceTheFillModeIsOn) {
-    vue->ouvrirCorrecteur();
+    vue->outilsCurseur().ouvrirCorrecteur();
     vue->correcteur().choisirOutilCorrecteur(2);
     ASSERT_EQ(valeurStockee(), QStringLiteral("resynthese"));
     vue->correcteur().choisirOutilCorrecteur(3);

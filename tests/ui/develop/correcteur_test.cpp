@@ -4,6 +4,7 @@
 // in one undoable step, and a detection left stale by a photo switch.
 
 #include <QImage>
+#include "ui/develop/outils_curseur.h"
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -80,7 +81,7 @@ protected:
         vue->show();
         QCoreApplication::processEvents();
         poserBase(ciel());
-        vue->ouvrirCorrecteur();
+        vue->outilsCurseur().ouvrirCorrecteur();
         if (!vue->correcteur().actif()) {
             vue->correcteur().page().boutonsCorrecteur[0]->click();
         }
@@ -256,7 +257,7 @@ TEST_F(CorrecteurTest, ABrushedStrokeTakesTheSourceTheEngineProposesOnTheRealPho
     const PhotoRecord charte = photo(*c, colorchart);
     vue->setPhoto(charte);
     ASSERT_TRUE(arl_dev::attendre([&] { return vue->scheduler().base() && !vue->scheduler().image().isNull(); }, 60000));
-    vue->ouvrirCorrecteur();
+    vue->outilsCurseur().ouvrirCorrecteur();
     choisirOutil(0);
     const QRectF r = cible();
     ASSERT_FALSE(r.isEmpty());
@@ -415,7 +416,7 @@ TEST_F(CorrecteurTest, TheAimFollowsTheSpotSizeAndHidesDuringADrag) {
     vue->correcteur().poserPointeur(ecran(1.3, 0.5));
     EXPECT_EQ(vue->correcteur().healAimRadiusOnScreen(), 0.0) << "off the image";
     vue->correcteur().poserPointeur(ecran(0.5, 0.5));
-    vue->leaveHealMode();
+    vue->outilsCurseur().quitterCorrecteur();
     EXPECT_EQ(vue->correcteur().healAimRadiusOnScreen(), 0.0);
 
     // Painted: the aim's ring lies at the radius, nothing inside it.
@@ -499,7 +500,7 @@ TEST_F(CorrecteurTest, PointerEventsAndTheOverlayGoThroughTheRegistry) {
     EXPECT_GT(avecOutil - sansOutil, 50) << "the selected spot's source is painted in heal mode only";
 
     // Crop mode keeps the canvas even with the heal flag raised.
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     ASSERT_TRUE(vue->recadrage().actif());
     vue->correcteur().poserActif(true);
     cliquer(ecran(0.7, 0.6));

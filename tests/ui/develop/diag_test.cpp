@@ -164,17 +164,17 @@ TEST_F(Diag, TheGestureScenarioRunsOncePerViewAndOnlyWhenAsked) {
 
 TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
     ouvrir();
-    const double ajuste = vue_->fitFactor();
+    const double ajuste = vue_->zoom().fitFactor();
     for (const char* v : {"1", "0.5", "abc"}) {
         Env e("ARL_PREUVE_ZOOM", v);
         vantorel::lancerEtapesPreuve(*vue_);
-        EXPECT_FALSE(vue_->zoomActive()) << v;
+        EXPECT_FALSE(vue_->zoom().zoomActive()) << v;
     }
     {
         Env e("ARL_PREUVE_ZOOM", "2");
         vantorel::lancerEtapesPreuve(*vue_);
-        EXPECT_NEAR(vue_->zoomFactor(), 2.0 * ajuste, 1e-9);
-        vue_->setZoom(0);
+        EXPECT_NEAR(vue_->zoom().zoomFactor(), 2.0 * ajuste, 1e-9);
+        vue_->zoom().setZoom(0);
     }
     {
         Env e("ARL_PREUVE_LOT2", "avant");
@@ -220,10 +220,10 @@ TEST_F(Diag, TheProofProgramRunsItsStepsOnTheViewsSignalsOnly) {
         // The view itself runs no proof step.
         Env e("ARL_PREUVE_ZOOM", "2");
         emit vue_->basePrete();
-        EXPECT_FALSE(vue_->zoomActive());
+        EXPECT_FALSE(vue_->zoom().zoomActive());
         vantorel::brancherEtapesPreuve(*vue_);
         emit vue_->basePrete();
-        EXPECT_TRUE(vue_->zoomActive());
+        EXPECT_TRUE(vue_->zoom().zoomActive());
     }
     {
         Env s("ARL_DIAG_RENDU_SCENARIO", "");

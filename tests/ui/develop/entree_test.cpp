@@ -6,6 +6,7 @@
 #include "tests/ui/develop/image_ecran_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
@@ -70,7 +71,7 @@ protected:
     }
     void TearDown() override { vue_.reset(); }
 
-    QPointF centre() const { return QPointF(vue_->imageZone().center()); }
+    QPointF centre() const { return QPointF(vue_->zoom().imageZone().center()); }
 
     void souris(QEvent::Type t, Qt::MouseButton b, Qt::MouseButtons tenus, const QPointF& p,
                 Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -89,7 +90,7 @@ protected:
         QApplication::sendEvent(vue_.get(), &e);
         return e.isAccepted();
     }
-    double facteur() const { return vue_->zoomFactor(); }
+    double facteur() const { return vue_->zoom().zoomFactor(); }
     // The mask, heal and annotation modes set on the tools, none of the
     // switches' effects.
     void poserModes(bool masque, bool correcteur, bool annotation) {
@@ -104,14 +105,14 @@ protected:
 }  // namespace
 
 TEST_F(Entree, HandToolAtFitExplainsAndPansOnlyWhenZoomedIn) {
-    vue_->setCursorTool(QStringLiteral("hand"));
-    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("hand"));
+    vue_->outilsCurseur().choisirOutil(QStringLiteral("hand"));
+    EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("hand"));
     QTest::mouseClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_EQ(vue_->scheduler().messageRendu(), kRienADeplacer);
     EXPECT_FALSE(vue_->canvas().panEnCours());
     EXPECT_DOUBLE_EQ(vue_->canvas().focus().x(), 0.5);
 
-    vue_->setZoom(1);
+    vue_->zoom().setZoom(1);
     const QPointF avant = vue_->canvas().focus();
     glisser(Qt::LeftButton, centre(), centre() + QPointF(120, 80));
     const QPointF apres = vue_->canvas().focus();
@@ -122,7 +123,7 @@ TEST_F(Entree, HandToolAtFitExplainsAndPansOnlyWhenZoomedIn) {
 
 TEST_F(Entree, ClickDuringSideBySideEndsItAndDoesNothingElse) {
     vue_->avantApres().poserEtat(uniEntree(3000, 2000, qRgb(10, 10, 10)), false, 1);
-    vue_->setCursorTool(QStringLiteral("hand"));
+    vue_->outilsCurseur().choisirOutil(QStringLiteral("hand"));
     QTest::mouseClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_EQ(vue_->avantApres().mode(), 0);
     EXPECT_TRUE(vue_->scheduler().messageRendu().isEmpty());  // the hand tool's message did not come
@@ -130,8 +131,8 @@ TEST_F(Entree, ClickDuringSideBySideEndsItAndDoesNothingElse) {
 
 TEST_F(Entree, MiddleDragPansWhenZoomedInWhateverPickerIsArmed) {
     vue_->session().photo() = photoEntree();
-    vue_->setZoom(2);
-    vue_->armPipette(QStringLiteral("wb"));
+    vue_->zoom().setZoom(2);
+    vue_->outilsCurseur().armerPipette(QStringLiteral("wb"));
     ASSERT_TRUE(vue_->pipettes().blancs());
     const QPointF avant = vue_->canvas().focus();
     glisser(Qt::MiddleButton, centre(), centre() - QPointF(100, 0));
@@ -144,17 +145,17 @@ TEST_F(Entree, MiddleDragPansWhenZoomedInWhateverPickerIsArmed) {
 }
 
 TEST_F(Entree, WheelZoomsOverTheImageOnlyAndNeverOverPanelControls) {
-    const double ajuste = vue_->fitFactor();
+    const double ajuste = vue_->zoom().fitFactor();
     EXPECT_TRUE(molette(centre(), 120));
     EXPECT_NEAR(facteur(), ajuste * 1.18, 1e-9);
     EXPECT_TRUE(molette(centre(), 0, Qt::NoModifier, -50));  // a trackpad's pixel delta: one step
     EXPECT_NEAR(facteur(), ajuste, 0.011 * ajuste);
 
-    const QRect z = vue_->imageZone();
+    const QRect z = vue_->zoom().imageZone();
     ASSERT_LT(z.right() + 3, vue_->width());
-    vue_->setZoom(0);
+    vue_->zoom().setZoom(0);
     EXPECT_FALSE(molette(QPointF(z.right() + 3, z.center().y()), 120));
-    EXPECT_FALSE(vue_->zoomActive());
+    EXPECT_FALSE(vue_->zoom().zoomActive());
 
     const std::vector<std::function<QWidget*(QWidget*)>> controles = {
         [](QWidget* v) { return new QPushButton(QStringLiteral("x"), v); },
@@ -167,13 +168,13 @@ TEST_F(Entree, WheelZoomsOverTheImageOnlyAndNeverOverPanelControls) {
         w->setGeometry(QRect(z.center() - QPoint(60, 20), QSize(120, 40)));
         w->show();
         EXPECT_FALSE(molette(centre(), 120)) << w->metaObject()->className();
-        EXPECT_FALSE(vue_->zoomActive()) << w->metaObject()->className();
+        EXPECT_FALSE(vue_->zoom().zoomActive()) << w->metaObject()->className();
         delete w;
     }
 }
 
 TEST_F(Entree, PinchZoomsFromTheCurrentFactor) {
-    const double ajuste = vue_->fitFactor();
+    const double ajuste = vue_->zoom().fitFactor();
     QNativeGestureEvent e(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, centre(),
                           centre(), vue_->mapToGlobal(centre()), 0.5, QPointF());
     QApplication::sendEvent(vue_.get(), &e);
@@ -183,15 +184,15 @@ TEST_F(Entree, PinchZoomsFromTheCurrentFactor) {
 
 TEST_F(Entree, DoubleClickTogglesZoomUnlessAToolIsArmed) {
     vue_->session().photo() = photoEntree();
-    vue_->toggleTargetedPicker();
+    vue_->outilsCurseur().basculerCiblee();
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
-    EXPECT_FALSE(vue_->zoomActive());
+    EXPECT_FALSE(vue_->zoom().zoomActive());
     // The pick took its colour and disarmed the picker.
     EXPECT_FALSE(vue_->pipettes().ciblee());
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_EQ(vue_->canvas().niveauZoom(), 1);
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
-    EXPECT_FALSE(vue_->zoomActive());
+    EXPECT_FALSE(vue_->zoom().zoomActive());
 }
 
 TEST_F(Entree, HealWheelResizesTheSelectedSpotWithinItsBounds) {
@@ -218,7 +219,7 @@ TEST_F(Entree, HealWheelResizesTheSelectedSpotWithinItsBounds) {
         vue_->correcteur().selectionner(0);
         EXPECT_TRUE(molette(centre(), c.angle, c.mods));
         EXPECT_NEAR(vue_->session().params().heals.front().radius, c.attendu, 1e-12) << c.rayon << " " << c.angle;
-        EXPECT_FALSE(vue_->zoomActive());
+        EXPECT_FALSE(vue_->zoom().zoomActive());
     }
 }
 
@@ -237,7 +238,7 @@ TEST_F(Entree, AWheelEventWithoutDeltaChangesNoBrushAndNoZoom) {
     EXPECT_DOUBLE_EQ(vue_->correcteur().taille(), taille);
     poserModes(false, false, false);
     EXPECT_FALSE(molette(centre(), 0, Qt::NoModifier, 0));
-    EXPECT_FALSE(vue_->zoomActive());
+    EXPECT_FALSE(vue_->zoom().zoomActive());
 }
 
 TEST_F(Entree, DeleteRemovesTheSelectedHealSpotOnlyInHealMode) {
@@ -269,7 +270,7 @@ TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     QSignalSpy retour(vue_.get(), &DevelopView::backRequested);
     vue_->session().photo() = photoEntree();
     poserModes(true, false, false);
-    vue_->toggleTargetedPicker();
+    vue_->outilsCurseur().basculerCiblee();
     ASSERT_TRUE(vue_->pipettes().ciblee());
     ASSERT_TRUE(vue_->masques().modeActif());  // this picker leaves mask mode alone
 
@@ -285,7 +286,7 @@ TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
 
     // Then the target tool, heal, mask and annotation modes, one per press.
     poserModes(true, true, true);
-    vue_->armTargetTool(1);
+    vue_->outilsCurseur().armerOutilCible(1);
     const std::vector<std::function<bool()>> ordre = {
         [&] { return vue_->pipettes().outilCible() != 0; },
         [&] { return vue_->correcteur().actif(); },
@@ -315,7 +316,7 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     QTest::keyClick(vue_.get(), Qt::Key_Minus);
     EXPECT_EQ(vue_->canvas().niveauZoom(), 1);
     QTest::keyClick(vue_.get(), Qt::Key_Space);
-    EXPECT_FALSE(vue_->zoomActive());
+    EXPECT_FALSE(vue_->zoom().zoomActive());
 
     QTest::keyClick(vue_.get(), Qt::Key_B);
     EXPECT_TRUE(vue_->avantApres().actif());
@@ -332,7 +333,7 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
 
     QTest::keyClick(vue_.get(), Qt::Key_W);
     EXPECT_TRUE(vue_->pipettes().blancs());
-    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
+    EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("pipette"));
     // Without a mask K opens the masks page and leaves the picker; there is
     // nothing for the mask mode to hold yet.
     QTest::keyClick(vue_.get(), Qt::Key_K);
@@ -375,7 +376,7 @@ TEST_F(Entree, CropModeKeepsZoomArrowAndBeforeKeysFromTheCanvas) {
     QSignalSpy photo(vue_.get(), &DevelopView::photoChangeRequested);
     for (const Qt::Key k : {Qt::Key_Z, Qt::Key_Plus, Qt::Key_B, Qt::Key_Y, Qt::Key_Left, Qt::Key_J})
         QTest::keyClick(vue_.get(), k);
-    EXPECT_FALSE(vue_->zoomActive());
+    EXPECT_FALSE(vue_->zoom().zoomActive());
     EXPECT_FALSE(vue_->avantApres().actif());
     EXPECT_EQ(vue_->avantApres().mode(), 0);
     EXPECT_FALSE(vue_->aidesAffichage().ecretageActif());
@@ -421,44 +422,44 @@ TEST_F(Entree, PickersArmOneAtATimeAndTheCursorToolFollows) {
         {"autre", [&] { return vue_->pipettes().blancs(); }},
     };
     for (const Cas& c : cas) {
-        vue_->armPipette(QString::fromLatin1(c.sorte));
+        vue_->outilsCurseur().armerPipette(QString::fromLatin1(c.sorte));
         EXPECT_TRUE(c.arme()) << c.sorte;
         const int armes = int(vue_->pipettes().blancs()) + int(vue_->pipettes().ciblee()) +
                           int(vue_->pipettes().harmonisation()) + int(vue_->pipettes().negatif()) +
                           int(vue_->pipettes().outilCible() == 2);
         EXPECT_EQ(armes, 1) << c.sorte;
-        EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
+        EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("pipette"));
         ASSERT_FALSE(outils.isEmpty());
         EXPECT_EQ(outils.last().at(0).toString(), QStringLiteral("pipette"));
     }
 
     // "pipette" again disarms; once more re-arms the last kind.
-    vue_->armPipette(QStringLiteral("negatif"));
-    vue_->setCursorTool(QStringLiteral("pipette"));
+    vue_->outilsCurseur().armerPipette(QStringLiteral("negatif"));
+    vue_->outilsCurseur().choisirOutil(QStringLiteral("pipette"));
     EXPECT_FALSE(vue_->pipettes().negatif());
-    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("select"));
-    vue_->setCursorTool(QStringLiteral("pipette"));
+    EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("select"));
+    vue_->outilsCurseur().choisirOutil(QStringLiteral("pipette"));
     EXPECT_TRUE(vue_->pipettes().negatif());
 
     // White balance leaves mask and heal modes; the three others do not.
-    vue_->desarmerToutesPipettes();
+    vue_->outilsCurseur().desarmerPipettes();
     poserModes(true, false, false);
-    vue_->toggleNormalizePicker();
+    vue_->outilsCurseur().basculerHarmonisation();
     EXPECT_TRUE(vue_->masques().modeActif());
-    vue_->toggleNormalizePicker();
-    vue_->toggleWbPicker();
+    vue_->outilsCurseur().basculerHarmonisation();
+    vue_->outilsCurseur().basculerBlancs();
     EXPECT_FALSE(vue_->masques().modeActif());
     poserModes(false, true, false);
-    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
-    vue_->toggleWbPicker();
-    vue_->toggleWbPicker();
+    EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("pipette"));
+    vue_->outilsCurseur().basculerBlancs();
+    vue_->outilsCurseur().basculerBlancs();
     EXPECT_FALSE(vue_->correcteur().actif());
 
-    vue_->setCursorTool(QStringLiteral("hand"));
+    vue_->outilsCurseur().choisirOutil(QStringLiteral("hand"));
     EXPECT_FALSE(vue_->pipettes().blancs());
-    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("hand"));
-    vue_->setCursorTool(QStringLiteral("n'importe"));
-    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("select"));
+    EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("hand"));
+    vue_->outilsCurseur().choisirOutil(QStringLiteral("n'importe"));
+    EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("select"));
 }
 
 TEST_F(Entree, LoupeSamplesTheMeanUnderAnArmedPickerOnly) {
@@ -474,11 +475,11 @@ TEST_F(Entree, LoupeSamplesTheMeanUnderAnArmedPickerOnly) {
     EXPECT_EQ(vue_->pipettes().pixelLoupe(), QPoint(-1, -1));  // nothing armed
     EXPECT_TRUE(vue_->canvas().pointeurDansZone());
 
-    vue_->armPipette(QStringLiteral("wb"));
+    vue_->outilsCurseur().armerPipette(QStringLiteral("wb"));
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
     const QPoint px = vue_->pipettes().pixelLoupe();
     ASSERT_GE(px.x(), 0);
-    const std::array<double, 4> a = vue_->imagePointAtDev(c);
+    const std::array<double, 4> a = vue_->zoom().imagePointAtDev(c);
     EXPECT_EQ(px, QPoint(int(std::floor(a[0] * 300)), int(std::floor(a[1] * 200))));
     // A 5 x 5 window across the border mixes black and white columns.
     const int blancs = std::clamp(px.x() + 2, 149, 299) - 149;
@@ -496,8 +497,8 @@ TEST_F(Entree, ALeftPressGoesToTheArmedPickerThenToTheTargetTool) {
     vue_->session().photo() = photoEntree();
     const QPointF c = centre();
     const auto& couleurs = vue_->session().params().targetedColors;
-    vue_->toggleTargetedPicker();
-    vue_->armTargetTool(2);
+    vue_->outilsCurseur().basculerCiblee();
+    vue_->outilsCurseur().armerOutilCible(2);
     ASSERT_TRUE(vue_->pipettes().ciblee());
     ASSERT_EQ(vue_->pipettes().outilCible(), 2);
 
@@ -542,7 +543,7 @@ protected:
         arl_dev::poserImageAffichee(*vue, uniEntree(3000, 2000, qRgb(90, 90, 90)));
     }
     bool molette(int angle, Qt::KeyboardModifiers m = Qt::NoModifier) {
-        const QPointF p(vue->imageZone().center());
+        const QPointF p(vue->zoom().imageZone().center());
         QWheelEvent e(p, vue->mapToGlobal(p), QPoint(), QPoint(0, angle), Qt::NoButton, m, Qt::NoScrollPhase, false);
         QApplication::sendEvent(vue.get(), &e);
         return e.isAccepted();
@@ -553,7 +554,7 @@ protected:
 };
 
 TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) {
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     ASSERT_TRUE(vue->recadrage().actif());
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const size_t avant = c->developHistory(r.id, 100).size();
@@ -575,9 +576,9 @@ TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) 
 }
 
 TEST_F(EntreeCatalogue, OpeningAPhotoDropsTheStrokeInProgress) {
-    vue->enterAnnotMode();
+    vue->outilsCurseur().entrerAnnotations();
     ASSERT_TRUE(vue->annotations().actif());
-    const QPoint c = vue->imageZone().center();
+    const QPoint c = vue->zoom().imageZone().center();
     QTest::mousePress(vue.get(), Qt::LeftButton, Qt::NoModifier, c);
     vue->setPhoto(r);  // an arrow key while the button is held
     QTest::mouseRelease(vue.get(), Qt::LeftButton, Qt::NoModifier, c + QPoint(40, 0));
@@ -588,7 +589,7 @@ TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {
     vue_->session().photo() = photoEntree();
     vue_->session().params().masks.resize(1);
     poserModes(false, true, false);
-    vue_->toggleMaskMode();
+    vue_->outilsCurseur().basculerMasques();
     EXPECT_TRUE(vue_->masques().modeActif());
     EXPECT_FALSE(vue_->correcteur().actif());
     EXPECT_EQ(vue_->moduleActif(), QStringLiteral("masks"));  // after heal's "edit"
@@ -597,13 +598,13 @@ TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {
     EXPECT_TRUE(vue_->remplissageGeneratif().actif());
     EXPECT_FALSE(vue_->masques().modeActif());
     EXPECT_EQ(vue_->moduleActif(), QStringLiteral("genfill"));  // the fill's own page
-    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("genfill"));
+    EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("genfill"));
 
     // Mask mode leaves heal only: the fill stays on.
-    vue_->toggleMaskMode();
+    vue_->outilsCurseur().basculerMasques();
     EXPECT_TRUE(vue_->masques().modeActif());
     EXPECT_TRUE(vue_->remplissageGeneratif().actif());
-    vue_->setCursorTool(QStringLiteral("hand"));
+    vue_->outilsCurseur().choisirOutil(QStringLiteral("hand"));
     EXPECT_FALSE(vue_->remplissageGeneratif().actif());
     EXPECT_FALSE(vue_->masques().modeActif());
 }

@@ -220,7 +220,7 @@ TEST_F(Epreuvage, TheButtonShowsTheTargetNameCutAfterTwentyFourCharacters) {
         EXPECT_EQ(b->text(), QStringLiteral("Épreuve  ·  ") + c.montre);
     }
     // Placed 4 px from the image zone's right edge and 2 px below its top, 22 high.
-    const QRect z = v.imageZone();
+    const QRect z = v.zoom().imageZone();
     EXPECT_EQ(b->geometry().right(), z.right() - 4);
     EXPECT_EQ(b->geometry().top(), z.top() + 2);
     EXPECT_EQ(b->geometry().height(), 22);

@@ -2,6 +2,7 @@
 // matching a model photo's look, driven through the view.
 
 #include <QPushButton>
+#include "ui/develop/outils_curseur.h"
 #include <QTest>
 
 #include <cmath>
@@ -41,7 +42,7 @@ TEST_F(HarmonisationTest, APickAddsOneTargetedColourPerArming) {
     vue->pickTargetedColorAt(ecran(1.4, 0.5));  // off the picture
     EXPECT_TRUE(vue->session().params().targetedColors.empty());
 
-    vue->toggleTargetedPicker();
+    vue->outilsCurseur().basculerCiblee();
     ASSERT_TRUE(vue->pipettes().ciblee());
     vue->pickTargetedColorAt(ecran(0.75, 0.5));
     const auto& liste = vue->session().params().targetedColors;
@@ -74,7 +75,7 @@ TEST_F(HarmonisationTest, NormalisingBringsTheSameBasePlaceOfAnotherPhotoToTheTa
     vue->session().params().exposure = 0.5;
     vue->pipettes().harmonisationPhotos().appliquerNormalisation();  // nothing memorised yet
     EXPECT_TRUE(etat().isEmpty());
-    vue->toggleNormalizePicker();
+    vue->outilsCurseur().basculerHarmonisation();
     vue->pipettes().harmonisationPhotos().choisirZoneA(ecran(0.3, 0.5));  // base column 39, on the grey
     EXPECT_FALSE(vue->pipettes().harmonisation());
     ASSERT_TRUE(e().zoneMemorisee);

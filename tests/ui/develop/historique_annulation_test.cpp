@@ -38,7 +38,7 @@ protected:
         p.exposure = ev;
         vue->session().params() = p;
         // As an edit made outside the controls does: the rows show it first.
-        vue->syncSlidersFromParams();
+        vue->panneauEdition().montrerReglages();
         vue->onParamsCommitted(libelle);
         // Stored before the test reads on.
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
@@ -105,14 +105,14 @@ TEST_F(HistoriqueTest, UndoListKeepsTheNewest200AndANewCommitEmptiesRedo) {
 
 TEST_F(HistoriqueTest, GestureNumbersGrowWithEveryMove) {
     commit(1.0);
-    const qint64 premier = vue->numeroAnnulable();
+    const qint64 premier = vue->session().numeroAnnulable();
     EXPECT_GT(premier, 0);
     const qint64 lot = lot::prochainNumeroGeste();  // a batch drawn meanwhile
     commit(2.0);
-    EXPECT_GT(vue->numeroAnnulable(), lot);
+    EXPECT_GT(vue->session().numeroAnnulable(), lot);
     vue->undo();
-    EXPECT_GT(vue->numeroRetablissable(), lot);
-    EXPECT_EQ(vue->numeroAnnulable(), premier);
+    EXPECT_GT(vue->session().numeroRetablissable(), lot);
+    EXPECT_EQ(vue->session().numeroAnnulable(), premier);
 }
 
 TEST_F(HistoriqueTest, UndoInCropModeFirstResetsTheDraft) {
@@ -120,9 +120,9 @@ TEST_F(HistoriqueTest, UndoInCropModeFirstResetsTheDraft) {
     engine::DevelopParams::Geometry brouillon = vue->session().params().geometry;
     brouillon.cropLeft = 0.2;
     vue->recadrage().poserEtat(true, brouillon);
-    EXPECT_TRUE(vue->annulationLocaleEnAttente());
+    EXPECT_TRUE(vue->recadrage().annulationLocaleEnAttente());
     vue->undo();
-    EXPECT_FALSE(vue->annulationLocaleEnAttente());
+    EXPECT_FALSE(vue->recadrage().annulationLocaleEnAttente());
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     EXPECT_EQ(vue->session().annulations().size(), 1);
     vue->undo();

@@ -2,6 +2,7 @@
 // and the film base of a negative, driven through the view.
 
 #include <QLabel>
+#include "ui/develop/outils_curseur.h"
 #include <QPushButton>
 
 #include <cmath>
@@ -311,7 +312,7 @@ TEST_F(LccTest, TheFilmBaseIsReadUnderTheClickAndKeepsABlackAndWhiteMode) {
         SCOPED_TRACE(k.nom);
         poser(base(60, 40, {5000, 5000, 5000}, {52000, 30000, 18000}, 30), rognee);
         vue->session().params().negative.mode = k.mode;
-        vue->toggleNegativePicker();
+        vue->outilsCurseur().basculerNegatif();
         ASSERT_TRUE(vue->pipettes().negatif());
         const size_t avant = historique();
         vue->negatif().poserBaseFilmA(ecran(0.2, 0.5));

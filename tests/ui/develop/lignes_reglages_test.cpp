@@ -102,7 +102,7 @@ TEST_F(LignesReglagesTest, TheCopyBothWaysWalksTheTablesRows) {
     }
     p.matchLook.enabled = true;
     vue->session().params() = p;
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     for (const char* id : kLignesPanneau) {
         const engine::SettingField& f = engine::champLignePanneau(id);
         if (f.member == nullptr || std::string(id) == "profilLook.intensite") continue;
@@ -111,7 +111,7 @@ TEST_F(LignesReglagesTest, TheCopyBothWaysWalksTheTablesRows) {
     }
     vue->session().params() = engine::DevelopParams();
     vue->session().params().matchLook.enabled = true;
-    vue->collectParamsFromSliders();
+    vue->panneauEdition().lireReglages();
     const engine::DevelopParams& lu = vue->session().params();
     for (const char* id : kLignesPanneau) {
         const engine::SettingField& f = engine::champLignePanneau(id);

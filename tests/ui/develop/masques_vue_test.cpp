@@ -23,6 +23,7 @@
 #include "engine/ops/geometry/geometry.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
@@ -154,7 +155,7 @@ TEST_F(MasquesVue, FrameFollowsCropTurnsFlipsAndStraightening) {
     EXPECT_EQ(rr.right(), d.right());
     // Crop mode: identity and the fitted display, even zoomed.
     vue->session().params().geometry.quarterTurns = 1;
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     ASSERT_TRUE(vue->recadrage().actif());
     EXPECT_TRUE(vue->masques().maskTransform().isIdentity());
     EXPECT_EQ(vue->masques().maskTargetRect(), vue->masques().afficheMasques());
@@ -304,10 +305,10 @@ TEST_F(MasquesVue, SelectionAndOverlaySwitch) {
     EXPECT_EQ(vue->masques().selectionne(), -1);
     EXPECT_FALSE(vue->masques().superposition());
     // K on a list without selection selects the first mask.
-    vue->toggleMaskMode();
+    vue->outilsCurseur().basculerMasques();
     EXPECT_TRUE(vue->masques().modeActif());
     EXPECT_EQ(vue->masques().selectionne(), 0);
-    vue->toggleMaskMode();
+    vue->outilsCurseur().basculerMasques();
     EXPECT_FALSE(vue->masques().modeActif());
 }
 

@@ -147,7 +147,7 @@ class OrdrePanneauTest : public PanneauTest {
 protected:
     QStringList visibles() {
         QStringList ids;
-        for (const QString& id : vue->sectionIdsInOrder())
+        for (const QString& id : vue->panneauEdition().idsSectionsDansLOrdre())
             if (!vue->sectionWidget(id)->isHidden()) ids << id;
         return ids;
     }
@@ -177,20 +177,20 @@ protected:
 TEST_F(OrdrePanneauTest, StoredOrderProfileFirstAndHiddenGroups) {
     QSettings s;
     s.setValue("panneau/ordre", QStringList({"edition-presence", "edition-tons", "edition-profil"}));
-    vue->applyPanelLayout();
+    vue->panneauEdition().appliquerDisposition();
     // The missing white balance comes after; the profile is always first.
-    EXPECT_EQ(vue->sectionIdsInOrder().mid(0, 4),
+    EXPECT_EQ(vue->panneauEdition().idsSectionsDansLOrdre().mid(0, 4),
               QStringList({"edition-profil", "edition-presence", "edition-tons", "edition-balance-des-blancs"}));
 
     s.setValue("panneau/masques", QStringList({"edition-tons"}));
-    vue->applyPanelLayout();
+    vue->panneauEdition().appliquerDisposition();
     EXPECT_EQ(visibles().mid(0, 3), QStringList({"edition-profil", "edition-presence", "edition-balance-des-blancs"}));
     EXPECT_FALSE(visibles().contains("edition-tons"));
     EXPECT_FALSE(groupe("edition-base")->isHidden());
 
     const QStringList base = {"edition-profil", "edition-balance-des-blancs", "edition-tons", "edition-presence"};
     s.setValue("panneau/masques", base);
-    vue->applyPanelLayout();
+    vue->panneauEdition().appliquerDisposition();
     for (const QString& id : base) EXPECT_FALSE(visibles().contains(id)) << id.toStdString();
     EXPECT_FALSE(visibles().isEmpty());
     EXPECT_TRUE(groupe("edition-base")->isHidden());
@@ -213,7 +213,7 @@ TEST_F(OrdrePanneauTest, TheDialogAppliesResetsOrLeavesTheLayout) {
     const QStringList ordre = {"edition-profil", "edition-presence", "edition-balance-des-blancs", "edition-tons"};
     EXPECT_EQ(s.value("panneau/ordre").toStringList().mid(0, 4), ordre);
     EXPECT_EQ(s.value("panneau/masques").toStringList(), QStringList({"edition-balance-des-blancs"}));
-    EXPECT_EQ(vue->sectionIdsInOrder().mid(0, 4), ordre);
+    EXPECT_EQ(vue->panneauEdition().idsSectionsDansLOrdre().mid(0, 4), ordre);
     const QStringList apres = {"edition-profil", "edition-presence", "edition-tons"};
     EXPECT_EQ(visibles().mid(0, 3), apres);
 
@@ -253,7 +253,7 @@ TEST_F(OrdrePanneauTest, TheOneTimeResetAndTheInterfaceMode) {
     auto* presence = qobject_cast<CollapsibleSection*>(vue->sectionWidget("edition-presence"));
     tons->setExpanded(true);
     presence->setExpandedSansPersister(true);
-    vue->appliquerModeInterface();
+    vue->panneauEdition().appliquerModeInterface();
     EXPECT_TRUE(tons->isExpanded());
     EXPECT_FALSE(presence->isExpanded());
     EXPECT_FALSE(s.contains("sections/edition-presence"));

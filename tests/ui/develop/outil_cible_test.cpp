@@ -3,6 +3,7 @@
 // the HSL tool's hint.
 
 #include <QImage>
+#include "ui/develop/outils_curseur.h"
 #include <QPainter>
 
 #include <cmath>
@@ -81,7 +82,7 @@ TEST_F(OutilCibleTest, TheCurvePointMovedIsTheOneUnderTheShownTone) {
         SCOPED_TRACE(k.nom);
         maitre() = k.courbe;
         afficher(qRgb(k.gris, k.gris, k.gris));
-        vue->armTargetTool(1);
+        vue->outilsCurseur().armerOutilCible(1);
         ASSERT_EQ(vue->pipettes().outilCible(), 1);
         const size_t avant = historique();
         const QPointF appui = ecran(0.5, 0.5);
@@ -101,12 +102,12 @@ TEST_F(OutilCibleTest, TheCurvePointMovedIsTheOneUnderTheShownTone) {
         EXPECT_EQ(dernierLibelle(), "Courbe (ajustement ciblé)");
         vue->pipettes().relacherCible();  // no drag left
         EXPECT_EQ(historique(), avant + 1);
-        vue->armTargetTool(1);  // the same mode again disarms
+        vue->outilsCurseur().armerOutilCible(1);  // the same mode again disarms
     }
     // Outside the picture the press is refused; a press without a move still commits.
     maitre().clear();
     afficher(qRgb(60, 60, 60));
-    vue->armTargetTool(1);
+    vue->outilsCurseur().armerOutilCible(1);
     EXPECT_FALSE(vue->pipettes().appuyerCibleA(ecran(1.2, 0.5)));
     const size_t avant = historique();
     ASSERT_TRUE(vue->pipettes().appuyerCibleA(ecran(0.5, 0.5)));
@@ -117,7 +118,7 @@ TEST_F(OutilCibleTest, TheCurvePointMovedIsTheOneUnderTheShownTone) {
 
 TEST_F(OutilCibleTest, TheHslDragMovesTheBandAndTheHintFollowsIt) {
     afficher(qRgb(220, 40, 30));  // red
-    vue->armTargetTool(2);
+    vue->outilsCurseur().armerOutilCible(2);
     EXPECT_EQ(vue->pipettes().texteEtatTsl(), QStringLiteral("Cliquez une couleur, puis glissez vers la gauche ou la droite"));
     vue->session().params().hsl[0].sat = 12.4;
     const QPointF appui = ecran(0.5, 0.5);
@@ -150,7 +151,7 @@ TEST_F(OutilCibleTest, TheHslDragMovesTheBandAndTheHintFollowsIt) {
 
 TEST_F(OutilCibleTest, TheHintStaysInsideTheImageArea) {
     afficher(qRgb(220, 40, 30));
-    vue->armTargetTool(2);
+    vue->outilsCurseur().armerOutilCible(2);
     const QRect zone(0, 0, 600, 400);
     struct Cas {
         const char* nom;

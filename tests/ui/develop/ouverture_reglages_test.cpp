@@ -212,7 +212,7 @@ TEST_F(DevTest, EachOpeningResetsThePhotoStateAndPublishesItsFirstStage) {
     ASSERT_FALSE(etapes.isEmpty());
     EXPECT_EQ(etapes.front(), std::make_pair(0, 1));
     EXPECT_LE(etapes.size(), 2);
-    EXPECT_TRUE(vue.indicateurChargement()->minuteurActif());
+    EXPECT_TRUE(vue.chargement().indicateur()->minuteurActif());
     EXPECT_EQ(vue.idPhotoAffichee(), a.id);
 }
 

@@ -59,7 +59,7 @@ TEST_F(PageCorrecteur, TheRememberedToolDecidesWhatOpens) {
         EXPECT_TRUE(p.boutonsCorrecteur[size_t(cas.outil)]->isChecked());
         EXPECT_EQ(p.contenuRetouche->isHidden(), cas.generatif);
         EXPECT_EQ(p.contenuGeneratif->isHidden(), !cas.generatif);
-        v.ouvrirCorrecteur();
+        v.outilsCurseur().ouvrirCorrecteur();
         EXPECT_EQ(v.remplissageGeneratif().actif(), cas.generatif);
         EXPECT_EQ(v.correcteur().actif(), !cas.generatif);
         if (!cas.generatif) EXPECT_TRUE(p.boutonsCorrecteur[size_t(cas.outil)]->isChecked());

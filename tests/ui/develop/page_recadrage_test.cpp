@@ -85,7 +85,7 @@ TEST_F(PageRecadrage, LockingTakesThePixelRatioOfTheFrame) {
     };
     for (const Cas& c : {Cas{0, 1, 0, 1.5}, Cas{0, 1, 1, 2000.0 / 3000.0}, Cas{0.5, 0.5, 0, 0.0}, Cas{0.6, 0.4, 0, 0.0}}) {
         SCOPED_TRACE(c.rapport);
-        vue->enterCropMode();
+        vue->outilsCurseur().entrerRecadrage();
         outil().brouillon().cropTop = c.haut;
         outil().brouillon().cropBottom = c.bas;
         outil().brouillon().quarterTurns = c.quarts;
@@ -165,7 +165,7 @@ TEST_F(PageRecadrage, ReturnInACropFieldAppliesItAndStays) {
     vue->resize(1400, 900);
     vue->show();
     vue->onToolRailSelected(QStringLiteral("crop"));
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     ASSERT_TRUE(outil().actif());
     auto* boite = pg().redressement->findChild<QAbstractSpinBox*>();
     ASSERT_NE(boite, nullptr);

@@ -59,7 +59,7 @@ TEST_F(PanneauTest, ThePageHoldsItsSectionsInOrderInTheBaseGroup) {
     QStringList enregistrees;
     for (const SectionEnregistree& s : pe().sections) enregistrees << s.id;
     EXPECT_EQ(enregistrees.mid(0, 4), ids);
-    EXPECT_EQ(vue->sectionIdsInOrder().mid(0, 4), ids);
+    EXPECT_EQ(vue->panneauEdition().idsSectionsDansLOrdre().mid(0, 4), ids);
     EXPECT_EQ(vue->sectionWidget(QStringLiteral("edition-inconnue")), nullptr);
     for (const QString& id : ids) {
         SCOPED_TRACE(id.toStdString());
@@ -111,7 +111,7 @@ TEST_F(PanneauTest, ThePageHoldsItsSectionsInOrderInTheBaseGroup) {
         engine::DevelopParams p = vue->session().params();
         p.profilLookId = look;
         vue->session().params() = p;
-        vue->syncSlidersFromParams();
+        vue->panneauEdition().montrerReglages();
         EXPECT_EQ(pe().ligne("profilLook.intensite")->isEnabled(), dosable) << look;
     }
 }
@@ -128,13 +128,13 @@ TEST_F(PanneauTest, SyncThenCollectGivesBackEverySettingExactly) {
     vue->session().params() = p;
     QSignalSpy commits(vue.get(), &DevelopView::paramsCommitted);
     const quint64 demandes = vue->scheduler().revisions().demandee;
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     EXPECT_EQ(commits.count(), 0);
     EXPECT_EQ(vue->scheduler().revisions().demandee, demandes);
     for (const CasLigne& l : kLignes) EXPECT_EQ(ligne(*vue, l.section, l.libelle)->value(), p.*l.champ) << l.libelle;
 
     vue->session().params() = engine::DevelopParams();
-    vue->collectParamsFromSliders();
+    vue->panneauEdition().lireReglages();
     const engine::DevelopParams& lu = vue->session().params();
     for (const CasLigne& l : kLignes) EXPECT_EQ(lu.*l.champ, p.*l.champ) << l.libelle;
     EXPECT_EQ(lu.accent.intensite, 12.5);
@@ -277,16 +277,16 @@ TEST_F(PanneauTest, NudgesAreMeasuredFromTheGesturesBase) {
     engine::DevelopParams p = vue->session().params();
     p.exposure = 0.5;
     vue->session().params() = p;
-    vue->syncSlidersFromParams();
-    for (int i = 0; i < 3; ++i) vue->nudgeParam(QStringLiteral("exposure"), 0.1, false);
-    EXPECT_NEAR(vue->paramValue(QStringLiteral("exposure")), 0.6, 1e-12);
+    vue->panneauEdition().montrerReglages();
+    for (int i = 0; i < 3; ++i) vue->panneauEdition().pousser(QStringLiteral("exposure"), 0.1, false);
+    EXPECT_NEAR(vue->panneauEdition().valeurNudge(QStringLiteral("exposure")), 0.6, 1e-12);
     EXPECT_TRUE(etapes().empty());
-    vue->nudgeParam(QStringLiteral("exposure"), 0.2, true);
+    vue->panneauEdition().pousser(QStringLiteral("exposure"), 0.2, true);
     EXPECT_NEAR(stockes().exposure, 0.7, 1e-12);
     EXPECT_EQ(etapes(), std::vector<std::string>({"Exposition"}));
     // A new gesture starts from the stored value.
-    vue->nudgeParam(QStringLiteral("contrast"), 10, false);
-    vue->nudgeParam(QStringLiteral("contrast"), 15, true);
+    vue->panneauEdition().pousser(QStringLiteral("contrast"), 10, false);
+    vue->panneauEdition().pousser(QStringLiteral("contrast"), 15, true);
     EXPECT_EQ(stockes().contrast, 15);
     EXPECT_EQ(etapes(), std::vector<std::string>({"Exposition", "Contraste"}));
 
@@ -297,9 +297,9 @@ TEST_F(PanneauTest, NudgesAreMeasuredFromTheGesturesBase) {
     for (const Cas& c : {Cas{"temperature", pe().ligne("temperature")}, Cas{"exposure", pe().ligne("exposure")},
                          Cas{"contrast", pe().ligne("contrast")}, Cas{"saturation", pe().ligne("saturation")},
                          Cas{"clarity", nullptr}})
-        EXPECT_EQ(vue->sliderForParamId(QString::fromLatin1(c.id)), c.ligne) << c.id;
-    EXPECT_EQ(vue->paramValue(QStringLiteral("clarity")), 0.0);
-    vue->nudgeParam(QStringLiteral("clarity"), 10, true);
+        EXPECT_EQ(vue->panneauEdition().ligneNudge(QString::fromLatin1(c.id)), c.ligne) << c.id;
+    EXPECT_EQ(vue->panneauEdition().valeurNudge(QStringLiteral("clarity")), 0.0);
+    vue->panneauEdition().pousser(QStringLiteral("clarity"), 10, true);
     EXPECT_EQ(etapes().size(), 2u);
 }
 
@@ -311,7 +311,7 @@ TEST_F(PanneauTest, TheToneSectionShowsActivityAndItsResetIsAStep) {
     p.exposure = -0.05;
     p.clarity = 20;
     vue->session().params() = p;
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     EXPECT_TRUE(tons->hasActivity());
 
     emit tons->resetRequested();
@@ -323,7 +323,7 @@ TEST_F(PanneauTest, TheToneSectionShowsActivityAndItsResetIsAStep) {
 }
 
 TEST_F(PanneauTest, BlackAndWhiteStatesAndBusyButtons) {
-    vue->majEtatNoirEtBlanc();
+    vue->panneauEdition().majEtatNoirEtBlanc();
     EXPECT_TRUE(pe().ligne("saturation")->isEnabled());
     EXPECT_TRUE(pe().balance.autoBlancs->isEnabled());
     EXPECT_EQ(pe().balance.autoBlancs->toolTip(),
@@ -337,7 +337,7 @@ TEST_F(PanneauTest, BlackAndWhiteStatesAndBusyButtons) {
     EXPECT_FALSE(b->icon().isNull());
     EXPECT_TRUE(pe().occupes.contient(b));
     EXPECT_FALSE(pe().occupes.contient(nullptr));
-    vue->majEtatNoirEtBlanc();
+    vue->panneauEdition().majEtatNoirEtBlanc();
     EXPECT_FALSE(b->isEnabled());  // a busy button keeps its state
     vue->marquerBoutonCalcul(b, false);
     vue->marquerBoutonCalcul(b, false);

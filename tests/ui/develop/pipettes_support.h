@@ -51,8 +51,8 @@ protected:
     }
     // The widget point over the normalised point (x, y) of the displayed picture.
     QPointF ecran(double x, double y) const {
-        const std::array<double, 4> o = vue->imagePointAtDev(QPointF(0, 0));
-        const std::array<double, 4> u = vue->imagePointAtDev(QPointF(1, 1));
+        const std::array<double, 4> o = vue->zoom().imagePointAtDev(QPointF(0, 0));
+        const std::array<double, 4> u = vue->zoom().imagePointAtDev(QPointF(1, 1));
         EXPECT_GT(u[0], o[0]);
         EXPECT_GT(u[1], o[1]);
         return QPointF((x - o[0]) / (u[0] - o[0]), (y - o[1]) / (u[1] - o[1]));

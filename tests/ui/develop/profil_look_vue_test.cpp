@@ -179,7 +179,7 @@ TEST_F(ProfilLookVue, AComboThatIsGoneIsNoLongerReached) {
     delete combo();
     EXPECT_EQ(pe().profil.comboProfil, nullptr);
     vue->setPhoto(r);
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     EXPECT_EQ(vue->session().params().profilLookId, "ardelune-rgb");
 }
 

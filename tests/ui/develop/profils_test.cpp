@@ -56,7 +56,7 @@ protected:
         r.camera_model = modele;  // the record as the library gives it, model read
         vue->setPhoto(r);
         vue->session().params().renderVersion = version;
-        vue->syncSlidersFromParams();
+        vue->panneauEdition().montrerReglages();
     }
     QString info() { return pe().profilHdr.infoDcp->text(); }
 

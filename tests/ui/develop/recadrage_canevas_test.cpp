@@ -6,6 +6,7 @@
 // pending step, and the reset.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "ui/develop/outils_curseur.h"
 #include "tests/ui/develop/image_ecran_support.h"
 
 #include <QCheckBox>
@@ -43,7 +44,7 @@ protected:
         vue->show();
         vue->setPhoto(p);
         QCoreApplication::processEvents();
-        vue->enterCropMode();
+        vue->outilsCurseur().entrerRecadrage();
         ASSERT_TRUE(outil().actif());
         cadre = vue->cropRectOnScreen();
         ASSERT_GT(cadre.width(), 100);
@@ -101,13 +102,13 @@ TEST_F(RecadrageCanevas, HandlesAreTestedCornersFirstThenEdgesThenInside) {
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(testing::Message() << k.p.x() << "," << k.p.y());
-        EXPECT_EQ(vue->hitTestCrop(k.p), k.partie);
+        EXPECT_EQ(vue->recadrage().hitTestCrop(k.p), k.partie);
     }
     // A 10-pixel frame: every handle is within reach of its centre; the
     // top-left corner wins.
     const double w = 10.0 / cadre.width(), h = 10.0 / cadre.height();
     poserCrop(0.5, 0.5, 0.5 + w, 0.5 + h);
-    EXPECT_EQ(vue->hitTestCrop(vue->cropRectOnScreen().center()), 6);
+    EXPECT_EQ(vue->recadrage().hitTestCrop(vue->cropRectOnScreen().center()), 6);
 }
 
 TEST_F(RecadrageCanevas, AnEdgeDraggedPastItsOppositeStopsAtTheSmallestSide) {
@@ -494,7 +495,7 @@ protected:
 TEST_F(RecadragePhotos, ACornerDragAtSixteenNinthsOnTheColourChart) {
     if (sansFichiersDeTest()) GTEST_SKIP() << "colorchart.dng absent";
     ASSERT_TRUE(ouvrir(photo(*c, colorchart)));
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     auto* combo = vue->recadrage().page().comboRapport;
     emit combo->activated(3);
     const QRectF avant = vue->cropRectOnScreen();

@@ -5,6 +5,7 @@
 // and the pending tool switch.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "ui/develop/outils_curseur.h"
 #include "tests/ui/develop/image_ecran_support.h"
 
 #include <QComboBox>
@@ -53,7 +54,7 @@ TEST_F(RecadrageVue, QuarterTurnsCommitTheirOwnStepAndAFullTurnNone) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(std::to_string(c.depart) + " " + std::to_string(c.quarts));
-        vue->enterCropMode();
+        vue->outilsCurseur().entrerRecadrage();
         brouillon() = Geometrie();
         brouillon().quarterTurns = c.depart;
         brouillon().flipH = c.flipH;
@@ -63,7 +64,7 @@ TEST_F(RecadrageVue, QuarterTurnsCommitTheirOwnStepAndAFullTurnNone) {
         brouillon().cropBottom = 0.9;
         vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
         const size_t avant = etapes().size();
-        vue->rotateCrop(c.quarts);
+        vue->recadrage().rotateCrop(c.quarts);
         const Geometrie& g = stockes().geometry;
         EXPECT_EQ(g.quarterTurns, c.attendu);
         if (c.libelle == nullptr) {
@@ -84,13 +85,13 @@ TEST_F(RecadrageVue, QuarterTurnsCommitTheirOwnStepAndAFullTurnNone) {
 }
 
 TEST_F(RecadrageVue, MirrorsKeepTheFrameAndCommitUnderTheirLabel) {
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     brouillon().cropLeft = 0.25;
     brouillon().angleDeg = 7;
     brouillon().rotation = 3;
     brouillon().decalageX = 12;
     brouillon().guides = {{0.2, 0.3, 0.4, 0.9}};
-    vue->flipCropAxis(false);
+    vue->recadrage().flipCropAxis(false);
     Geometrie g = stockes().geometry;
     EXPECT_TRUE(g.flipH);
     EXPECT_DOUBLE_EQ(g.cropLeft, 0.25);
@@ -100,7 +101,7 @@ TEST_F(RecadrageVue, MirrorsKeepTheFrameAndCommitUnderTheirLabel) {
     ASSERT_EQ(g.guides.size(), 1u);
     EXPECT_NEAR(g.guides[0].x1, 0.8, 1e-12);
     EXPECT_NEAR(g.guides[0].x2, 0.6, 1e-12);
-    vue->flipCropAxis(true);
+    vue->recadrage().flipCropAxis(true);
     g = stockes().geometry;
     EXPECT_TRUE(g.flipV);
     EXPECT_NEAR(g.guides[0].y2, 0.1, 1e-12);
@@ -116,20 +117,20 @@ TEST_F(RecadrageVue, LockedRatioFollowsAQuarterTurnInTheUsersLocale) {
         SCOPED_TRACE(premier);
         pg().boutonVerrou->setLocale(locale);
         pg().infoRapport->setLocale(locale);
-        vue->enterCropMode();
+        vue->outilsCurseur().entrerRecadrage();
         pg().boutonVerrou->click();
         ASSERT_TRUE(pg().rapportVerrouille);
         EXPECT_NEAR(pg().rapportFige, 1.5, 1e-12);
         EXPECT_EQ(pg().boutonVerrou->toolTip(),
                   QStringLiteral("Rapport figé\u00a0: %1. Cliquez pour le libérer.").arg(QLatin1String(premier)));
-        vue->rotateCrop(1);
+        vue->recadrage().rotateCrop(1);
         EXPECT_NEAR(pg().rapportFige, 2.0 / 3.0, 1e-12);
         EXPECT_NEAR(vue->recadrage().lockedCropRatio(), 2.0 / 3.0, 1e-12);
         EXPECT_EQ(pg().boutonVerrou->toolTip(),
                   QStringLiteral("Rapport figé\u00a0: %1. Cliquez pour le libérer.").arg(QLatin1String(second)));
         EXPECT_EQ(pg().infoRapport->text(), QStringLiteral("Rapport actuel\u00a0: %1\u00a0: 1 · rapport figé\u00a0: %1")
                                                 .arg(QLatin1String(second)));
-        vue->rotateCrop(-1);
+        vue->recadrage().rotateCrop(-1);
         pg().boutonVerrou->click();
         EXPECT_FALSE(pg().rapportVerrouille);
         EXPECT_EQ(pg().boutonVerrou->toolTip(),
@@ -139,7 +140,7 @@ TEST_F(RecadrageVue, LockedRatioFollowsAQuarterTurnInTheUsersLocale) {
 }
 
 TEST_F(RecadrageVue, AFormatFollowsThePortraitFrameWithTheLockOff) {
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     emit pg().comboRapport->activated(1);
     EXPECT_NEAR(vue->recadrage().lockedCropRatio(), 1.5, 1e-12);
     EXPECT_EQ(pg().comboRapport->itemText(1), QStringLiteral("3:2"));
@@ -163,14 +164,14 @@ TEST_F(RecadrageVue, AFormatFollowsThePortraitFrameWithTheLockOff) {
 }
 
 TEST_F(RecadrageVue, LeavingCommitsTheWheelThenTheFrameOrDropsTheDraft) {
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     brouillon().cropRight = 0.8;
     vue->leaveCropMode(false);
     EXPECT_FALSE(outil().actif());
     EXPECT_DOUBLE_EQ(brouillon().cropRight, 1.0) << "the draft comes back from the settings";
     EXPECT_TRUE(etapes().empty());
 
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     outil().tournerMolette(1, false);
     brouillon().cropRight = 0.8;
     vue->leaveCropMode(true);
@@ -180,7 +181,7 @@ TEST_F(RecadrageVue, LeavingCommitsTheWheelThenTheFrameOrDropsTheDraft) {
     EXPECT_EQ(vue->moduleActif(), QStringLiteral("edit"));
 
     // Only the wheel: one step.
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     outil().tournerMolette(1, false);
     vue->leaveCropMode(true);
     EXPECT_EQ(etapes().size(), 3u);
@@ -193,7 +194,7 @@ TEST_F(RecadrageVue, LeavingShowsTheCroppedPixelsAtOnce) {
     QImage image(200, 100, QImage::Format_RGB32);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) image.setPixel(x, y, qRgb(x, y, 0));
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     arl_dev::poserImageEcran(*vue, image, 0, 0);
     QImage vue_emise;
     QObject::connect(vue.get(), &DevelopView::displayImageChanged, [&](const QImage& i) { vue_emise = i; });
@@ -201,7 +202,7 @@ TEST_F(RecadrageVue, LeavingShowsTheCroppedPixelsAtOnce) {
     EXPECT_EQ(vue->imageAffichee().size(), image.size()) << "the whole frame: unchanged";
     EXPECT_TRUE(vue_emise.isNull());
 
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     arl_dev::poserImageEcran(*vue, image, 0, 0);
     brouillon().cropLeft = 0.25;
     brouillon().cropTop = 0.1;
@@ -219,7 +220,7 @@ TEST_F(RecadrageVue, CanvasAndSourcePointsMapBothWays) {
     vue->resize(1400, 900);
     vue->show();
     QCoreApplication::processEvents();
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     const QRect cible = vue->imageTargetRect(vue->recadrage().tailleRepereRecadrage());
     ASSERT_FALSE(cible.isEmpty());
     EXPECT_EQ(vue->recadrage().tailleRepereRecadrage(), QSize(3000, 2000));
@@ -231,7 +232,7 @@ TEST_F(RecadrageVue, CanvasAndSourcePointsMapBothWays) {
     brouillon().angleDeg = 8;
     brouillon().flipH = true;
     brouillon().perspVert = 20;
-    vue->rotateCrop(1);
+    vue->recadrage().rotateCrop(1);
     EXPECT_EQ(vue->recadrage().tailleRepereRecadrage(), QSize(2000, 3000));
     for (const QPointF s : {QPointF(0.5, 0.5), QPointF(0.1, 0.8), QPointF(0.7, 0.3)}) {
         QPointF ecran;
@@ -245,7 +246,7 @@ TEST_F(RecadrageVue, CanvasAndSourcePointsMapBothWays) {
 // A tool asked for while the geometry settles waits; leaving crop mode, the
 // crop tool again or another photo gives it up.
 TEST_F(RecadrageVue, APendingToolSwitchIsGivenUp) {
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     pg().uprightEnCours = true;
     vue->onToolRailSelected(QStringLiteral("heal"));
     EXPECT_EQ(vue->outilEnAttente(), QStringLiteral("heal"));
@@ -263,7 +264,7 @@ TEST_F(RecadrageVue, APendingToolSwitchIsGivenUp) {
     EXPECT_NE(vue->moduleActif(), QStringLiteral("masks")) << "the posted switch was dropped with the mode";
 
     // Another photo gives the pending switch up, posted or not.
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     pg().uprightEnCours = true;
     vue->onToolRailSelected(QStringLiteral("masks"));
     pg().uprightEnCours = false;
@@ -273,7 +274,7 @@ TEST_F(RecadrageVue, APendingToolSwitchIsGivenUp) {
     EXPECT_NE(vue->moduleActif(), QStringLiteral("masks"));
 
     // Another tool asked for meanwhile: only the last one opens.
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     pg().uprightEnCours = true;
     vue->onToolRailSelected(QStringLiteral("masks"));
     pg().uprightEnCours = false;

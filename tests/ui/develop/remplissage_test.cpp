@@ -20,6 +20,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/remplissage_generatif/remplissage_generatif.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
@@ -142,7 +143,7 @@ TEST_F(Remplissage, RefusalsStartNothing) {
     EXPECT_TRUE(vue->remplissageGeneratif().message().isEmpty());
     vue->remplissageGeneratif().entrer();
     ASSERT_TRUE(vue->remplissageGeneratif().actif());
-    EXPECT_EQ(vue->cursorTool(), QStringLiteral("genfill"));
+    EXPECT_EQ(vue->outilsCurseur().outil(), QStringLiteral("genfill"));
     QSignalSpy barre(vue.get(), &DevelopView::messageRetoucheGenerative);
     struct Cas {
         std::function<void()> preparer;

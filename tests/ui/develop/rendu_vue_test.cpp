@@ -273,8 +273,8 @@ TEST_F(RenduVue, AGesturePreviewPaintsAsOverAFilledCanvas) {
         vue_->scheduler().changerDelais(60000, 60000);
         ASSERT_TRUE(montrerApercuGeste(0.5));
         const QImage vue = vue_->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect z = vue_->imageZone();
-        const QRect d = toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre());
+        const QRect z = vue_->zoom().imageZone();
+        const QRect d = toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoom().zoneLibre());
         ASSERT_TRUE(z.contains(d)) << "the preview inside the canvas";
         QImage attendue(vue.size(), QImage::Format_RGB32);
         attendue.fill(Qt::black);
@@ -330,7 +330,7 @@ TEST_F(RenduVue, AStoppedHalfSizeRenderDoesNotRepaintThePicture) {
     vue_->scheduler().apercu().interrompre();
     ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().apercuEnCours(); }));
     peindreLesDemandes();
-    EXPECT_TRUE(peintures.peinte.subtracted(toile::barreStatut(vue_->imageZone())).isEmpty())
+    EXPECT_TRUE(peintures.peinte.subtracted(toile::barreStatut(vue_->zoom().imageZone())).isEmpty())
         << "only the status bar, at most";
     EXPECT_EQ(vue_->scheduler().image().cacheKey(), cle);
     EXPECT_EQ(vue_->scheduler().revisions().affichee, affichee);
@@ -339,7 +339,7 @@ TEST_F(RenduVue, AStoppedHalfSizeRenderDoesNotRepaintThePicture) {
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return calme() && vue_->scheduler().revisions().affichee > affichee; }));
     EXPECT_TRUE(attendreRendu([&] {
-        return peintures.peinte.contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre()));
+        return peintures.peinte.contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoom().zoneLibre()));
     })) << "a render that lands is painted";
     vue_->removeEventFilter(&peintures);
 }
@@ -362,7 +362,7 @@ TEST_F(RenduVue, AGesturePreviewRepaintsTheCanvasAlone) {
     ASSERT_TRUE(attendreRendu([&] { return vue_->constructionTerminee(); }));
     QTest::qWait(50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    const QRect z = vue_->imageZone();
+    const QRect z = vue_->zoom().imageZone();
     std::vector<QWidget*> dehors;
     for (QWidget* w : vue_->findChildren<QWidget*>())
         if (w->isVisible() && !qobject_cast<HistogramPanel*>(w) &&
@@ -374,7 +374,7 @@ TEST_F(RenduVue, AGesturePreviewRepaintsTheCanvasAlone) {
     vue_->installEventFilter(&peintures);
     ASSERT_TRUE(montrerApercuGeste(0.5));
     EXPECT_TRUE(attendreRendu([&] {
-        return peintures.peinte[vue_.get()].contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoneLibre()));
+        return peintures.peinte[vue_.get()].contains(toile::rectAjuste(vue_->scheduler().image().size(), vue_->zoom().zoneLibre()));
     })) << "the preview is painted";
     peindreLesDemandes();
     EXPECT_TRUE(peintures.peinte[vue_.get()].subtracted(z).isEmpty()) << "nothing of the view beside the canvas";
@@ -398,7 +398,7 @@ TEST_F(RenduVue, AHalfSizeRenderLandsWithTheCopyTheCanvasPaints) {
     ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->scheduler().image().isNull(); }));
     peindreLesDemandes();
     const QImage image = vue_->scheduler().image();
-    const QSize cible = DevelopCanvas::tailleMiniature(image.size(), vue_->zoneLibre(), vue_->devicePixelRatioF());
+    const QSize cible = DevelopCanvas::tailleMiniature(image.size(), vue_->zoom().zoneLibre(), vue_->devicePixelRatioF());
     ASSERT_LT(cible.width(), image.width()) << "painted smaller than rendered";
     EXPECT_EQ(vue_->canvas().miniaturesCalculees(), avant) << "no reduction on the interface thread";
     EXPECT_EQ(vue_->canvas().minifiee(image, cible), DevelopCanvas::reduire(image, cible));
@@ -664,13 +664,13 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
 
     vue_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(vue_.get()));
-    if (vue_->zoomDisplayRect().intersected(QRectF(vue_->imageZone())).isEmpty()) GTEST_SKIP() << "the canvas gives no zoomed rectangle yet";
+    if (vue_->zoom().zoomDisplayRect().intersected(QRectF(vue_->zoom().imageZone())).isEmpty()) GTEST_SKIP() << "the canvas gives no zoomed rectangle yet";
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return !vue_->canvas().tuile().isNull() && calme(); }));
     QTest::qWait(50);
     ASSERT_TRUE(attendreRendu([&] { return calme(); }));
     EXPECT_EQ(vue_->canvas().revisionTuile(), vue_->scheduler().revisions().demandee);
-    const QRectF visible = vue_->zoomDisplayRect().intersected(QRectF(vue_->imageZone()));
+    const QRectF visible = vue_->zoom().zoomDisplayRect().intersected(QRectF(vue_->zoom().imageZone()));
     EXPECT_LE(vue_->canvas().tuile().width(), int(std::ceil(visible.width())) + 1);
     EXPECT_LE(vue_->canvas().tuile().height(), int(std::ceil(visible.height())) + 1);
     // A simplified tile is refined once for its request; an exact one is not.
@@ -914,17 +914,17 @@ TEST_F(RenduVue, ThePhotoSizeReadOutShowsTheRealScale) {
     const auto texte = [](double facteur) {
         return QStringLiteral("Taille de la photo\u00a0: %1 %").arg(std::lround(100 * facteur));
     };
-    const double ajuste = vue_->fitFactor();
+    const double ajuste = vue_->zoom().fitFactor();
     ASSERT_LT(ajuste, 0.9) << "a photo larger than the view";
-    ASSERT_TRUE(attendreRendu([&] { return curseur->toolTip() == texte(vue_->fitFactor()); }))
+    ASSERT_TRUE(attendreRendu([&] { return curseur->toolTip() == texte(vue_->zoom().fitFactor()); }))
         << curseur->toolTip().toStdString();
-    vue_->setZoom(1, nullptr);
+    vue_->zoom().setZoom(1, nullptr);
     EXPECT_EQ(curseur->toolTip(), texte(1.0));
-    vue_->setZoom(0, nullptr);
+    vue_->zoom().setZoom(0, nullptr);
     EXPECT_EQ(curseur->toolTip(), texte(ajuste));
     vue_->resize(1400, 1000);
-    ASSERT_TRUE(attendreRendu([&] { return vue_->fitFactor() > ajuste; }));
-    EXPECT_TRUE(attendreRendu([&] { return curseur->toolTip() == texte(vue_->fitFactor()); }))
+    ASSERT_TRUE(attendreRendu([&] { return vue_->zoom().fitFactor() > ajuste; }));
+    EXPECT_TRUE(attendreRendu([&] { return curseur->toolTip() == texte(vue_->zoom().fitFactor()); }))
         << curseur->toolTip().toStdString();
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/ui/develop/preuves/scenarios_ouverture.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/tools/masques/outil_masques.h"
@@ -62,7 +63,7 @@ TEST_F(Scenarios, ZoomValuesPickALevelOrAContinuousFactorOrNothing) {
     const Cas cas[] = {{"150", 0, 1.5}, {"200", 2, 0.0}, {"100", 1, 0.0}, {"400", 3, 0.0},
                        {"5", 0, 0.05},  {"4", 0, 0.0},   {"401", 0, 0.0}, {"abc", 0, 0.0}};
     for (const Cas& k : cas) {
-        vue->setZoom(0);
+        vue->zoom().setZoom(0);
         Env e("ARL_DEVELOP_ZOOM", k.valeur);
         ouvrir();
         EXPECT_EQ(vue->canvas().niveauZoom(), k.niveau) << k.valeur;
@@ -101,7 +102,7 @@ TEST_F(Scenarios, ZoomSequenceStepsEveryPointTwoSeconds) {
     vantorel::ScenariosOuverture(*vue).lancer(vantorel::optionsDeveloppement());
     ASSERT_TRUE(attendre([&] { return vue->canvas().zoomContinu() == 1.0; }, 2000));
     EXPECT_GE(t.elapsed(), 1140);  // coarse timers: 5 % early at most
-    ASSERT_TRUE(attendre([&] { return !vue->zoomActive(); }, 2000));
+    ASSERT_TRUE(attendre([&] { return !vue->zoom().zoomActive(); }, 2000));
     EXPECT_GE(t.elapsed(), 2280);
     ASSERT_TRUE(attendre([&] { return vue->canvas().zoomContinu() == 2.5; }, 2000));
     EXPECT_GE(t.elapsed(), 3420);
@@ -142,7 +143,7 @@ TEST_F(Scenarios, TargetToolKindsAreComparedByteForByte) {
         Env e("ARL_DEVELOP_TARGET", valeur);
         ouvrir();
         EXPECT_EQ(vue->pipettes().outilCible(), outil) << valeur;
-        if (outil != 0) vue->armTargetTool(outil);
+        if (outil != 0) vue->outilsCurseur().armerOutilCible(outil);
     }
 }
 
@@ -192,7 +193,7 @@ TEST_F(Scenarios, BrushStrokeFollowsItsArcAndPutsThePointerBesideTheCentre) {
     EXPECT_NEAR(dabs.back().y, 0.62, 1e-9);
     EXPECT_FALSE(vue->correcteur().pointeurPresent());
     ASSERT_TRUE(attendre([&] { return vue->correcteur().pointeurPresent(); }, 2000));
-    const QRect z = vue->imageZone();
+    const QRect z = vue->zoom().imageZone();
     EXPECT_EQ(vue->correcteur().pointeur(),
               QPointF((z.left() + z.right()) / 2 + 120, (z.top() + z.bottom()) / 2 - 40));
 }

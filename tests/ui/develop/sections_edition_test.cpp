@@ -62,7 +62,7 @@ TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
     // face and landscape ones moved on to the masks page, once it is made),
     // the two groups and the AI sections last.
     vue->terminerConstruction();
-    const QStringList colonne = vue->sectionIdsInOrder();
+    const QStringList colonne = vue->panneauEdition().idsSectionsDansLOrdre();
     const QStringList versMasques = {"edition-flou-objectif", "edition-portrait", "edition-paysage"};
     QWidget* pageMasques = vue->findChild<QWidget*>(QStringLiteral("pageMasques"));
     for (const QString& id : DevelopView::sectionsReserveesOngletIA()) {
@@ -106,11 +106,11 @@ TEST_F(PanneauTest, SyncThenCollectGivesBackTheLaterSectionsSettings) {
     p.halation.amount = 35;
     p.diffusion.amount = 22;
     vue->session().params() = p;
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     EXPECT_TRUE(pe().ligne("renderCurve.sigmoidContrast")->isEnabled());
     EXPECT_EQ(pe().reglagesDetail.modeBruit->currentIndex(), 1);
     vue->session().params() = engine::DevelopParams();
-    vue->collectParamsFromSliders();
+    vue->panneauEdition().lireReglages();
     engine::DevelopParams lu = vue->session().params();
     lu.filmSim.strength = p.filmSim.strength;
     EXPECT_EQ(lu.relief, p.relief);
@@ -135,9 +135,9 @@ TEST_F(PanneauTest, SyncThenCollectGivesBackTheLaterSectionsSettings) {
     // then keeps that one only.
     p.detail.profiledNoise = true;
     vue->session().params() = p;
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     EXPECT_EQ(pe().reglagesDetail.modeBruit->currentIndex(), 2);
-    vue->collectParamsFromSliders();
+    vue->panneauEdition().lireReglages();
     EXPECT_TRUE(vue->session().params().detail.profiledNoise);
     EXPECT_FALSE(vue->session().params().detail.autoNoise);
 }
@@ -178,7 +178,7 @@ TEST_F(PanneauTest, TheNegativeModeSwitch) {
         p.negative.filmType = c.film;
         p.negative.baseR = p.negative.baseG = p.negative.baseB = c.baseR;
         vue->session().params() = p;
-        vue->syncSlidersFromParams();
+        vue->panneauEdition().montrerReglages();
         const size_t avant = etapes().size();
         emit pe().negatif.modeNegatif->activated(c.index);
         const engine::NegativeConversion& n = stockes().negative;
@@ -204,7 +204,7 @@ TEST_F(PanneauTest, TheNegativeModeSwitch) {
     petite->width = 7;
     vue->scheduler().base() = petite;
     vue->session().params() = engine::DevelopParams();
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     emit pe().negatif.modeNegatif->activated(1);
     EXPECT_EQ(stockes().negative.mode, 1);
     EXPECT_EQ(stockes().negative.baseR, 0);
@@ -263,12 +263,12 @@ TEST_F(PanneauTest, TheSensorAberrationBoxFollowsTheDemosaic) {
         engine::DevelopParams p;
         p.demosaic = cas.texte;
         vue->session().params() = p;
-        vue->syncSlidersFromParams();
+        vue->panneauEdition().montrerReglages();
         EXPECT_EQ(pe().reglagesDetail.caCapteur->isEnabled(), cas.actif);
         EXPECT_EQ(pe().reglagesDetail.caCapteur->isChecked(), cas.coche);
     }
     vue->session().params() = engine::DevelopParams();
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     pe().reglagesDetail.caCapteur->setChecked(true);
     EXPECT_EQ(stockes().demosaic, "menon-ca");
     pe().reglagesDetail.caCapteur->setChecked(false);
@@ -286,7 +286,7 @@ TEST_F(PanneauTest, BlackAndWhiteCommitsOnlyOnUserClicks) {
     engine::DevelopParams p;
     p.bwEnabled = true;
     vue->session().params() = p;
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     EXPECT_TRUE(nb->isChecked());
     EXPECT_FALSE(pe().ligne("saturation")->isEnabled());
     EXPECT_FALSE(pe().ligne("vibrance")->isEnabled());
@@ -384,7 +384,7 @@ TEST_F(PanneauTest, AChosenFilmIsStoredAtFullStrength) {
     engine::DevelopParams p;
     p.filmSim.strength = 40;
     vue->session().params() = p;
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     EXPECT_TRUE(pe().ligne("filmSim.strength")->isHidden());
     emit pe().film.films->lookChosen(QStringLiteral("couleur/portra-400"), QStringLiteral("Portra 400"));
     EXPECT_EQ(stockes().filmSim.clut, "couleur/portra-400");
@@ -402,7 +402,7 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     vue->construction().terminerLignes(QStringLiteral("edition-couleur-ciblee"));  // made after the first frame
     EXPECT_EQ(pe().ciblee.aideCiblee->text(), QStringLiteral("Aucune correction ciblée."));
     pe().ligne("targetedColor.hueShift")->setValue(40);
-    vue->collectParamsFromSliders();
+    vue->panneauEdition().lireReglages();
     EXPECT_TRUE(vue->session().params().targetedColors.empty());
     EXPECT_EQ(pe().ligne("targetedColor.hueRange")->value(), 30);
     pe().ligne("targetedColor.hueRange")->setValue(-5);
@@ -413,7 +413,7 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     p.targetedColors[1].name = "Ciel";
     p.targetedColors[0].skin = true;
     vue->session().params() = p;
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     ASSERT_EQ(pe().ciblee.listeCiblees->count(), 2);
     EXPECT_EQ(pe().ciblee.listeCiblees->item(0)->text(), QStringLiteral("Correction 1  ·  tons chair"));
     EXPECT_EQ(pe().ciblee.listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
@@ -427,13 +427,13 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     EXPECT_FALSE(pe().ligne("targetedColor.hueShift")->isHidden());
     EXPECT_TRUE(pe().ligne("targetedColor.uniHue")->isHidden());
     pe().ligne("targetedColor.satShift")->setValue(-25);
-    vue->collectParamsFromSliders();
+    vue->panneauEdition().lireReglages();
     EXPECT_EQ(vue->session().params().targetedColors[1].satShift, -25);
     EXPECT_EQ(vue->session().params().targetedColors[0].satShift, 0);
     pe().ciblee.isolerPlage->setChecked(true);
     EXPECT_EQ(vue->session().params().targetedIsolation, 1);
     pe().ciblee.isolerPlage->setChecked(false);
-    vue->collectParamsFromSliders();
+    vue->panneauEdition().lireReglages();
     EXPECT_EQ(vue->session().params().targetedIsolation, -1);
     pe().ciblee.isolerPlage->setChecked(true);
     pe().ciblee.supprimerCiblee->click();

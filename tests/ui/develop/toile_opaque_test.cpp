@@ -3,6 +3,7 @@
 // repaints the canvas without the panels around it.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "ui/develop/outils_curseur.h"
 #include "tests/ui/develop/image_ecran_support.h"
 
 #include <QPainter>
@@ -83,10 +84,10 @@ TEST_F(ToileOpaque, EachModeAndThemePaintsAsOverQtsBackground) {
         std::function<void()> entrer, sortir;
     } modes[] = {
         {"fitted", [] {}, [] {}},
-        {"crop", [&] { vue->enterCropMode(); }, [&] { vue->leaveCropMode(false); }},
+        {"crop", [&] { vue->outilsCurseur().entrerRecadrage(); }, [&] { vue->leaveCropMode(false); }},
         {"crop, inside drag",
          [&] {
-             vue->enterCropMode();
+             vue->outilsCurseur().entrerRecadrage();
              auto& g = vue->recadrage().brouillon();
              g.cropLeft = g.cropTop = 0.2;
              g.cropRight = g.cropBottom = 0.8;
@@ -99,8 +100,8 @@ TEST_F(ToileOpaque, EachModeAndThemePaintsAsOverQtsBackground) {
              arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vue->cropRectOnScreen().center());
              vue->leaveCropMode(false);
          }},
-        {"masks", [&] { vue->toggleMaskMode(); }, [&] { vue->leaveMaskMode(); }},
-        {"heal", [&] { vue->enterHealMode(); }, [&] { vue->leaveHealMode(); }},
+        {"masks", [&] { vue->outilsCurseur().basculerMasques(); }, [&] { vue->outilsCurseur().quitterMasques(); }},
+        {"heal", [&] { vue->outilsCurseur().entrerCorrecteur(); }, [&] { vue->outilsCurseur().quitterCorrecteur(); }},
         {"before, full canvas", [&] { vue->avantApres().poserEtat(autre, true, 0); },
          [&] { vue->avantApres().poserEtat(QImage(), false, 0); }},
         {"before/after side by side", [&] { vue->avantApres().poserEtat(autre, true, 1); },
@@ -108,7 +109,7 @@ TEST_F(ToileOpaque, EachModeAndThemePaintsAsOverQtsBackground) {
         {"zoomed and panned",
          [&] {
              vue->canvas().poserZoom(2, 0.0);
-             const QPointF c = QRectF(vue->imageZone()).center();
+             const QPointF c = QRectF(vue->zoom().imageZone()).center();
              arl_dev::souris(vue.get(), QEvent::MouseButtonPress, c);
              arl_dev::souris(vue.get(), QEvent::MouseMove, c + QPointF(60, 40));
              arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, c + QPointF(60, 40));
@@ -116,12 +117,12 @@ TEST_F(ToileOpaque, EachModeAndThemePaintsAsOverQtsBackground) {
          [&] { vue->canvas().poserZoom(0, 0.0); }},
         {"colour loupe",
          [&] {
-             vue->toggleWbPicker();
-             vue->pipettes().survolerToile(QRectF(vue->imageZone()).center());
+             vue->outilsCurseur().basculerBlancs();
+             vue->pipettes().survolerToile(QRectF(vue->zoom().imageZone()).center());
          },
          [&] {
              vue->pipettes().masquerLoupe();
-             vue->desarmerToutesPipettes();
+             vue->outilsCurseur().desarmerPipettes();
          }},
     };
     for (const int th : {0, 1, 2}) {
@@ -183,11 +184,11 @@ TEST_F(ToileOpaque, AViewInAWindowPaintsAsOverItsParentsFills) {
 // inside crop drag takes the image past the canvas's edge.
 TEST_F(ToileOpaque, AnInsideCropDragKeepsTheImageInTheCanvas) {
     poserImage();
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     auto& g = vue->recadrage().brouillon();
     g.cropLeft = g.cropTop = 0.2;
     g.cropRight = g.cropBottom = 0.8;
-    const QRect z = vue->imageZone();
+    const QRect z = vue->zoom().imageZone();
     const QPointF a = vue->cropRectOnScreen().center();
     arl_dev::souris(vue.get(), QEvent::MouseButtonPress, a);
     arl_dev::souris(vue.get(), QEvent::MouseMove, a + QPointF(400, 0));
@@ -216,12 +217,12 @@ struct CompteurPeinturesToile : QObject {
 
 TEST_F(ToileOpaque, AnInsideCropDragRepaintsTheCanvasAndNoPanel) {
     poserImage();
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     auto& g = vue->recadrage().brouillon();
     g.cropLeft = g.cropTop = 0.2;
     g.cropRight = g.cropBottom = 0.8;
     arl_dev::attendre([] { return false; }, 300);  // the first paints and layouts settle
-    const QRect z = vue->imageZone();
+    const QRect z = vue->zoom().imageZone();
     CompteurPeinturesToile toile, panneaux;
     vue->installEventFilter(&toile);
     std::vector<QString> noms;

@@ -79,16 +79,16 @@ protected:
 
 TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
     arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
-    const double ajuste = vue_->fitFactor();
+    const double ajuste = vue_->zoom().fitFactor();
     ASSERT_GT(ajuste, 0.06);
     ASSERT_LT(ajuste, 1.0);
     QSignalSpy zoom(vue_.get(), &DevelopView::zoomChange);
 
-    vue_->setZoom(7, nullptr);
+    vue_->zoom().setZoom(7, nullptr);
     EXPECT_EQ(vue_->canvas().niveauZoom(), 3);
-    EXPECT_DOUBLE_EQ(vue_->zoomFactor(), 4.0);
+    EXPECT_DOUBLE_EQ(vue_->zoom().zoomFactor(), 4.0);
     EXPECT_EQ(vue_->canvas().libelleZoom(), QStringLiteral("400 %"));
-    vue_->setZoom(-2, nullptr);
+    vue_->zoom().setZoom(-2, nullptr);
     EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
     EXPECT_EQ(vue_->canvas().focus().x(), 0.5);
     EXPECT_EQ(vue_->canvas().focus().y(), 0.5);
@@ -100,12 +100,12 @@ TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
     } cas[] = {{0.03, 0.05}, {5.0, 4.0}, {0.37, 0.37}, {ajuste * 1.009, 0.0}, {ajuste * 0.995, 0.0}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.demande);
-        vue_->setZoom(2, nullptr);  // a level first: a request near fit must go back to fit
-        vue_->setZoomContinuous(c.demande, nullptr);
+        vue_->zoom().setZoom(2, nullptr);  // a level first: a request near fit must go back to fit
+        vue_->zoom().setZoomContinuous(c.demande, nullptr);
         EXPECT_DOUBLE_EQ(vue_->canvas().zoomContinu(), c.attendu);
         if (c.attendu == 0.0) EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
     }
-    vue_->setZoomContinuous(0.37, nullptr);
+    vue_->zoom().setZoomContinuous(0.37, nullptr);
     EXPECT_EQ(vue_->canvas().libelleZoom(), QStringLiteral("37 %"));
     vue_->session().photo() = photoVue();
     EXPECT_EQ(vue_->badgeText(), QStringLiteral("a.dng  \u00b7  37 %"));
@@ -116,37 +116,37 @@ TEST_F(ToileVue, ZoomAncreSousLePointeur) {
     const QRect r = vue_->zoom().rectAjusteApercu();
     // A point a third into the photo, far from its edges.
     const QPointF pointeur(r.left() + r.width() / 3.0, r.top() + r.height() / 2.5);
-    const auto avant = vue_->imagePointAtDev(pointeur);
-    vue_->setZoom(1, &pointeur);
-    const auto apres = vue_->imagePointAtDev(pointeur);
+    const auto avant = vue_->zoom().imagePointAtDev(pointeur);
+    vue_->zoom().setZoom(1, &pointeur);
+    const auto apres = vue_->zoom().imagePointAtDev(pointeur);
     EXPECT_NEAR(apres[0], avant[0], 1e-9);
     EXPECT_NEAR(apres[1], avant[1], 1e-9);
     EXPECT_DOUBLE_EQ(apres[2], 6000.0);  // the displayed size at 100 %
     // At the photo's corner the focus is held so that the photo covers the zone.
     const QPointF coin(r.left(), r.top());
-    vue_->setZoom(0, nullptr);
-    vue_->setZoom(2, &coin);
-    const QRectF e = vue_->zoomDisplayRect();
-    EXPECT_LE(e.left(), vue_->imageZone().left());
-    EXPECT_LE(e.top(), vue_->imageZone().top());
+    vue_->zoom().setZoom(0, nullptr);
+    vue_->zoom().setZoom(2, &coin);
+    const QRectF e = vue_->zoom().zoomDisplayRect();
+    EXPECT_LE(e.left(), vue_->zoom().imageZone().left());
+    EXPECT_LE(e.top(), vue_->zoom().imageZone().top());
     // Without a render nothing moves the focus.
     arl_dev::poserImageAffichee(*vue_, QImage());
-    vue_->setZoom(0, nullptr);
-    vue_->setZoom(1, &coin);
+    vue_->zoom().setZoom(0, nullptr);
+    vue_->zoom().setZoom(1, &coin);
     EXPECT_EQ(vue_->canvas().focus().x(), 0.5);
-    EXPECT_EQ(vue_->imagePointAtDev(coin)[0], 0.5);
+    EXPECT_EQ(vue_->zoom().imagePointAtDev(coin)[0], 0.5);
 }
 
 TEST_F(ToileVue, RecadrageResteAjuste) {
     arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
     vantorel::engine::DevelopParams::Geometry g;
     vue_->recadrage().poserEtat(true, g);
-    vue_->setZoom(2, nullptr);
-    vue_->setZoomContinuous(1.5, nullptr);
-    vue_->zoomBy(2.0);
+    vue_->zoom().setZoom(2, nullptr);
+    vue_->zoom().setZoomContinuous(1.5, nullptr);
+    vue_->zoom().zoomBy(2.0);
     EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
     EXPECT_EQ(vue_->canvas().zoomContinu(), 0.0);
-    EXPECT_FALSE(vue_->zoomActive());
+    EXPECT_FALSE(vue_->zoom().zoomActive());
     EXPECT_TRUE(vue_->aideCanevas().startsWith(QStringLiteral("Entrée")));
     vue_->session().photo() = photoVue();
     EXPECT_EQ(vue_->badgeText(), QStringLiteral("a.dng  \u00b7  recadrage (0,00°, libre)"));
@@ -174,35 +174,35 @@ TEST_F(ToileVue, EtapesPublieesUneFoisParChangement) {
     EXPECT_GE(etat->changementApercuMs.load(), t);
     vue_->canvas().poserChargement(nullptr);
     EXPECT_TRUE(vue_->canvas().etapesPubliees().isEmpty());
-    vue_->publierChargement(0, 3);  // no record: nothing happens
+    vue_->chargement().publier(0, 3);  // no record: nothing happens
     EXPECT_FALSE(vue_->chargement().enCours());
 }
 
 TEST_F(ToileVue, DecodageLongEtEchec) {
     auto etat = ouvrir();
     QSignalSpy relais(vue_.get(), &DevelopView::messageModeAuto);
-    vue_->publierChargement(0, 3);
+    vue_->chargement().publier(0, 3);
     etat->changementApercuMs.store(maintenantMsVue() - 3500);
-    vue_->majZoneChargement();
+    vue_->chargement().majZone();
     const QString attendu = QStringLiteral("Décodage… 3") + kNbVue + QStringLiteral("s");
-    QWidget* indicateur = vue_->indicateurChargement();
+    QWidget* indicateur = vue_->chargement().indicateur();
     ASSERT_NE(indicateur, nullptr);
     EXPECT_TRUE(indicateur->isVisible());
     EXPECT_EQ(indicateur->toolTip(), attendu);
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage… 3") + kNbVue + QStringLiteral("s"));
     EXPECT_TRUE(vue_->chargement().enCours());
-    EXPECT_FALSE(vue_->indicateurChargement()->boutonStop()->isVisible());
+    EXPECT_FALSE(vue_->chargement().indicateur()->boutonStop()->isVisible());
     // The indicator sits at the top right of the image zone.
-    const QRect z = vue_->imageZone();
+    const QRect z = vue_->zoom().imageZone();
     EXPECT_EQ(indicateur->geometry().right(), z.right() - 13 - 1);
     EXPECT_EQ(indicateur->geometry().top(), z.top() + 8);
     // While in progress the hint is withheld.
     EXPECT_TRUE(vue_->aideCanevas().isEmpty());
 
-    vue_->publierChargement(0, 9);
+    vue_->chargement().publier(0, 9);
     EXPECT_FALSE(indicateur->isVisible());
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("Impossible de décoder cette photo"));
-    EXPECT_FALSE(vue_->indicateurChargement()->minuteurActif());
+    EXPECT_FALSE(vue_->chargement().indicateur()->minuteurActif());
     EXPECT_TRUE(vue_->badgeText().contains(QStringLiteral("Impossible de décoder cette photo")));
     vue_->repaint();
     QCoreApplication::processEvents();
@@ -212,8 +212,8 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
 TEST_F(ToileVue, TelechargementNuageEtArret) {
     auto etat = ouvrir();
     etat->tailleTelechargement.store(24600000);
-    vue_->publierChargement(0, 2);
-    QPushButton* stop = vue_->indicateurChargement()->boutonStop();
+    vue_->chargement().publier(0, 2);
+    QPushButton* stop = vue_->chargement().indicateur()->boutonStop();
     EXPECT_TRUE(stop->isVisible());
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_EQ(stop->toolTip(),
@@ -224,7 +224,7 @@ TEST_F(ToileVue, TelechargementNuageEtArret) {
     EXPECT_TRUE(etat->arretDemande.load());
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_EQ(stop->toolTip(), QStringLiteral("Annulation en cours…"));
-    vue_->publierChargement(0, 3);
+    vue_->chargement().publier(0, 3);
     EXPECT_FALSE(stop->isVisible());
 }
 
@@ -232,15 +232,15 @@ TEST_F(ToileVue, EtapePleineResolutionSeulementAuZoom) {
     auto etat = ouvrir();
     arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
     etat->publier(0, 8);
-    vue_->publierChargement(1, 6);
+    vue_->chargement().publier(1, 6);
     EXPECT_FALSE(vue_->chargement().enCours());
     EXPECT_TRUE(vue_->canvas().texteChargement().isEmpty());
-    vue_->setZoom(1, nullptr);
-    vue_->majZoneChargement();
+    vue_->zoom().setZoom(1, nullptr);
+    vue_->chargement().majZone();
     EXPECT_TRUE(vue_->chargement().enCours());
     EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage 1:1…"));
-    vue_->setZoom(0, nullptr);
-    vue_->majZoneChargement();
+    vue_->zoom().setZoom(0, nullptr);
+    vue_->chargement().majZone();
     EXPECT_TRUE(vue_->canvas().texteChargement().isEmpty());
 }
 
@@ -283,16 +283,16 @@ TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
     // No photo and no preview: background only, no status bar, the default hint as description.
     QImage vu = vue_->grab().toImage();
     const QRect r0 = vue_->zoom().rectAjusteApercu();
-    EXPECT_EQ(vu.pixel(r0.center()), vu.pixel(vue_->imageZone().topLeft() + QPoint(2, 30)));
+    EXPECT_EQ(vu.pixel(r0.center()), vu.pixel(vue_->zoom().imageZone().topLeft() + QPoint(2, 30)));
     EXPECT_EQ(vue_->accessibleDescription(), vue_->aideCanevas());
     EXPECT_FALSE(vue_->aideCanevas().isEmpty());
 
     // A photo loading with only its cached preview.
     ouvrir();
     vue_->scheduler().apercuRapide() = uniVue(300, 200, qRgb(200, 10, 10));
-    vue_->publierChargement(0, 3);
+    vue_->chargement().publier(0, 3);
     EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("décodage…  \u00b7  aperçu en cache")));
-    EXPECT_TRUE(vue_->indicateurChargement()->toolTip().endsWith(QStringLiteral("aperçu en cache")));
+    EXPECT_TRUE(vue_->chargement().indicateur()->toolTip().endsWith(QStringLiteral("aperçu en cache")));
     vu = vue_->grab().toImage();
     const QRect r = vue_->zoom().rectAjusteApercu();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 10));
@@ -312,12 +312,12 @@ TEST_F(ToileVue, PeintureZoomeeEtTuile) {
         for (int x = 0; x < 1500; ++x) image.setPixel(x, y, qRgb(200, 10, 10));  // top-left quarter red
     arl_dev::poserImageAffichee(*vue_, image);
     // 100 % centred on the photo's top-left quarter.
-    vue_->setZoom(1, nullptr);
+    vue_->zoom().setZoom(1, nullptr);
     vue_->canvas().poserZoom(1, 0.0);
     vue_->canvas().poserFocus(QPointF(0.25, 0.25));
-    vue_->clampFocus();
+    vue_->zoom().clampFocus();
     const QImage vu = vue_->grab().toImage();
-    const QPoint c = vue_->zoneLibre().center();
+    const QPoint c = vue_->zoom().zoneLibre().center();
     EXPECT_EQ(vu.pixel(c), qRgb(200, 10, 10));
     EXPECT_TRUE(vue_->aideCanevas().contains(QStringLiteral("Ctrl+0")));
     // The 1:1 render, when valid and in frame, is drawn instead.
@@ -370,23 +370,23 @@ TEST_F(ToileVue, CurseurDeTailleEtGlissement) {
     auto* curseur = vue_->findChild<QSlider*>(QStringLiteral("zoomPhoto"));
     ASSERT_NE(curseur, nullptr);
     arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
-    vue_->synchroniserCurseurZoom();
-    const double ajuste = vue_->fitFactor();
+    vue_->zoom().synchroniserCurseurZoom();
+    const double ajuste = vue_->zoom().fitFactor();
     EXPECT_EQ(curseur->value(), 0);
     EXPECT_EQ(curseur->toolTip(),
               QStringLiteral("Taille de la photo") + kNbVue + QStringLiteral(": %1 %").arg(std::lround(100 * ajuste)));
-    vue_->setZoom(1, nullptr);
+    vue_->zoom().setZoom(1, nullptr);
     EXPECT_EQ(curseur->value(), int(std::lround(1000 * std::log(1.0 / ajuste) / std::log(4.0 / ajuste))));
     EXPECT_EQ(curseur->toolTip(), QStringLiteral("Taille de la photo") + kNbVue + QStringLiteral(": 100 %"));
     // Back to 0: fit.
     curseur->setValue(0);
     EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
-    EXPECT_FALSE(vue_->zoomActive());
+    EXPECT_FALSE(vue_->zoom().zoomActive());
     curseur->setValue(1000);
     EXPECT_DOUBLE_EQ(vue_->canvas().zoomContinu(), 4.0);
 
     // A pan drag moves the focus by the pointer's travel at the current factor.
-    vue_->setZoom(1, nullptr);
+    vue_->zoom().setZoom(1, nullptr);
     const QPointF avant = vue_->canvas().focus();
     vue_->zoom().deplacerPan(QPoint(0, 0));
     vue_->zoom().deplacerPan(QPoint(-60, -30));
@@ -394,13 +394,13 @@ TEST_F(ToileVue, CurseurDeTailleEtGlissement) {
     EXPECT_NEAR(apres.x() - avant.x(), 60.0 / 6000.0, 1e-12);
     EXPECT_NEAR(apres.y() - avant.y(), 30.0 / 4000.0, 1e-12);
     vue_->zoom().deplacerPan(QPoint(100000, 100000));  // held inside the photo
-    EXPECT_GT(vue_->zoomDisplayRect().right(), vue_->imageZone().right());
+    EXPECT_GT(vue_->zoom().zoomDisplayRect().right(), vue_->zoom().imageZone().right());
 
     // A photo so small that fit is 400 % or more: the slider always means fit.
-    vue_->setZoom(0, nullptr);
+    vue_->zoom().setZoom(0, nullptr);
     arl_dev::poserImageAffichee(*vue_, uniVue(40, 30, qRgb(90, 90, 90)));
-    vue_->synchroniserCurseurZoom();
-    ASSERT_GE(vue_->fitFactor(), 4.0);
+    vue_->zoom().synchroniserCurseurZoom();
+    ASSERT_GE(vue_->zoom().fitFactor(), 4.0);
     curseur->setValue(700);
     EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
     EXPECT_EQ(vue_->canvas().zoomContinu(), 0.0);
@@ -423,16 +423,16 @@ TEST_F(ToileVue, BarreDOutilsEtIndicateur) {
     QCoreApplication::processEvents();
     vue_->alignerPanneauImage();
     // The image zone starts under the tool bar.
-    EXPECT_EQ(vue_->imageZone().top(), barre->geometry().bottom() + 1);
+    EXPECT_EQ(vue_->zoom().imageZone().top(), barre->geometry().bottom() + 1);
     EXPECT_EQ(barre->height(), 40);
     EXPECT_GE(barre->property("reserveGauche").toInt(), 0);
 
     // Loading: the indicator sits in the widest gap from the right, centred on the bar.
     auto etat = ouvrir();
-    vue_->publierChargement(0, 3);
+    vue_->chargement().publier(0, 3);
     barre->layout()->activate();
     vue_->chargement().placerIndicateur();
-    QWidget* indicateur = vue_->indicateurChargement();
+    QWidget* indicateur = vue_->chargement().indicateur();
     ASSERT_TRUE(indicateur->isVisible());
     const QRect g = indicateur->geometry();
     EXPECT_EQ(g.right(), barre->x() + c->geometry().left() - 8 - 1);
@@ -444,9 +444,9 @@ TEST_F(ToileVue, BarreDOutilsEtIndicateur) {
 TEST_F(ToileVue, BarreDeStatutPeinteSurEchec) {
     ouvrir();
     arl_dev::poserImageAffichee(*vue_, uniVue(300, 200, qRgb(10, 200, 10)));
-    const QRect z = vue_->imageZone();
+    const QRect z = vue_->zoom().imageZone();
     const QRgb fond = vue_->grab().toImage().pixel(z.left() + 3, z.top() + 12);
-    vue_->publierChargement(0, 12);
+    vue_->chargement().publier(0, 12);
     const QImage vu = vue_->grab().toImage();
     EXPECT_NE(vu.pixel(z.left() + 3, z.top() + 12), fond);  // the bar across the top of the zone
     EXPECT_EQ(vu.pixel(z.left() + 3, z.top() + 30), fond);  // 26 px high
@@ -455,10 +455,10 @@ TEST_F(ToileVue, BarreDeStatutPeinteSurEchec) {
 
 TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
     arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(10, 200, 10)));
-    vue_->setZoom(1, nullptr);
+    vue_->zoom().setZoom(1, nullptr);
     // A sharper tile of the middle of the photo is drawn over the preview.
     vue_->canvas().poserTuile(uniVue(750, 500, qRgb(10, 10, 200)), {0.45, 0.45, 0.1, 0.1});
-    const QPoint c = vue_->zoneLibre().center();
+    const QPoint c = vue_->zoom().zoneLibre().center();
     QImage vu = vue_->grab().toImage();
     EXPECT_EQ(vu.pixel(c), qRgb(10, 10, 200));
     EXPECT_EQ(vu.pixel(c + QPoint(0, 300)), qRgb(10, 200, 10));  // the tile is 400 px high at 100 %
@@ -467,7 +467,7 @@ TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
     EXPECT_EQ(vue_->grab().toImage().pixel(c), qRgb(200, 200, 10));
 
     // Before/after as a whole-image toggle at fit: the before image with its caption.
-    vue_->setZoom(0, nullptr);
+    vue_->zoom().setZoom(0, nullptr);
     vue_->session().photo() = photoVue();
     vue_->avantApres().poserEtat(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
     vu = vue_->grab().toImage();

@@ -6,6 +6,7 @@
 // magnifier's place near the edges.
 
 #include "tests/ui/develop/panneau_edition_support.h"
+#include "ui/develop/outils_curseur.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -104,7 +105,7 @@ TEST_F(UprightVue, OneAnalysisPerPhotoAndOrientation) {
     vue->recadrage().lancerUpright(1);
     EXPECT_EQ(etat().analysesUpright, 1) << "the held analysis serves every automatic mode";
 
-    vue->rotateCrop(1);
+    vue->recadrage().rotateCrop(1);
     vue->recadrage().lancerUpright(3);
     EXPECT_EQ(etat().analysesUpright, 2) << "a turned photo has other lines";
     ASSERT_TRUE(attendreAnalyse());
@@ -115,7 +116,7 @@ TEST_F(UprightVue, OneAnalysisPerPhotoAndOrientation) {
 // new orientation instead of applying lines of the old one.
 TEST_F(UprightVue, AMirrorDuringTheAnalysisStartsItAgain) {
     vue->recadrage().lancerUpright(3);
-    vue->flipCropAxis(false);
+    vue->recadrage().flipCropAxis(false);
     ASSERT_TRUE(arl_dev::attendre([&] { return etat().analysesUpright == 2; }, 60000))
         << "the relaunch found the first analysis still marked running";
     ASSERT_TRUE(attendreAnalyse());
@@ -140,7 +141,7 @@ TEST_F(UprightVue, AnAnalysisFinishingOnAnotherPhotoChangesNothing) {
 }
 
 TEST_F(UprightVue, ANewerDeskewSupersedesTheRunningOne) {
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     vue->recadrage().runAutoDeskew();
     const std::uint64_t premier = etat().tacheRedressement->generation();
     vue->recadrage().runAutoDeskew();
@@ -168,7 +169,7 @@ TEST_F(UprightVue, TheViewGoneDuringTheAnalysesDropsTheirResults) {
 }
 
 TEST_F(UprightVue, ADeskewIsClampedAndANotFoundOneSaysSo) {
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     auto& e = const_cast<EtatGeometrie&>(etat());
     const struct {
         engine::ops::RedressementAuto resultat;
@@ -192,7 +193,7 @@ TEST_F(UprightVue, ADeskewIsClampedAndANotFoundOneSaysSo) {
 // With "3:2" on the 1200 x 800 frame, a correction keeps the frame on the
 // same scene point and at 1.5 before fitting it inside the image.
 TEST_F(UprightVue, ACorrectionKeepsTheFrameOnItsScenePointAtTheLockedRatio) {
-    vue->enterCropMode();
+    vue->outilsCurseur().entrerRecadrage();
     emit pg().comboRapport->activated(1);
     Geometrie& b = outil().brouillon();
     b.cropLeft = 0.3;

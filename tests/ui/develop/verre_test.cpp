@@ -136,7 +136,7 @@ TEST_F(Verre, LesSurcouchesRestentAuDessus) {
     auto* barre = new QFrame;
     barre->setMinimumHeight(30);
     vue_->installerBarreOutils(barre);
-    QWidget* indicateur = vue_->indicateurChargement();
+    QWidget* indicateur = vue_->chargement().indicateur();
     ASSERT_NE(indicateur, nullptr);
     auto dessus = [&] {
         QList<QWidget*> enfants;
@@ -203,8 +203,8 @@ TEST_F(Verre, AvantApresCoteACoteDansLaZoneLibre) {
     arl_dev::poserImageAffichee(*vue_, apres);
     vue_->avantApres().poserEtat(avant, false, 1);
     ASSERT_TRUE(vue_->avantApres().coteACoteActif());
-    const QRect libre = vue_->zoneLibre();
-    ASSERT_LT(libre.width(), vue_->imageZone().width()) << "the panels float over the image zone";
+    const QRect libre = vue_->zoom().zoneLibre();
+    ASSERT_LT(libre.width(), vue_->zoom().imageZone().width()) << "the panels float over the image zone";
     QImage vu(vue_->size(), QImage::Format_RGB32);
     vu.fill(Qt::black);
     vue_->render(&vu, QPoint(), QRegion(), QWidget::RenderFlags());  // the canvas alone, without the panels

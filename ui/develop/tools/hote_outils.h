@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/model/develop_params.h"
 
@@ -26,9 +27,18 @@ class CatalogResources;
 }
 class CalquesDeveloppement;
 class ElementsPaysage;
+class HistogramPanel;
+class OutilAidesAffichage;
+class OutilAnnotations;
+class OutilApercusIA;
+class OutilAvantApres;
+class OutilBalanceBlancs;
 class OutilCorrecteur;
+class OutilCouleur;
 class OutilDetourage;
 class OutilMasques;
+class OutilNegatif;
+class OutilOptique;
 class OutilPaysage;
 class OutilPipettes;
 class OutilPointage;
@@ -50,12 +60,14 @@ struct HoteOutils {
     std::function<void()> editer;
     // The controls are being filled from the settings (no edit nor commit).
     std::function<bool&()> synchronisation;
-    // Makes what the deferred build left unbuilt.
+    // Makes what the deferred build left unbuilt; the tool pages only.
     std::function<void()> terminerConstruction;
+    std::function<void()> terminerPages;
     // The resources of the catalogue the open photo belongs to.
     std::function<std::shared_ptr<const resources::CatalogResources>()> ressourcesLiees;
-    // Shows the tool page of that id ("masks", "crop"...).
+    // Shows the tool page of that id ("masks", "crop"...); the page shown.
     std::function<void(const QString&)> choisirOutil;
+    std::function<QString()> moduleActif;
     // The photos chosen in the filmstrip.
     std::function<QList<qint64>()> photosChoisies;
     // The canvas's cursor put back to rest (no tool armed).
@@ -72,6 +84,18 @@ struct HoteOutils {
     std::function<QRect(QSize)> rectImage;
     // The before image is shown instead of the render.
     std::function<bool()> montreAvant;
+    // A render refused for that reason: the canvas shows why, the previews stop.
+    std::function<void(const std::string&)> refuserRendu;
+    // Makes the rows of that section the deferred build left unbuilt.
+    std::function<void(const QString&)> terminerLignes;
+    // Edit section `id` whose rows `construire` makes now or after the first
+    // frame (`apres` once made), following `avant` in the tab order.
+    std::function<void(const QString&, std::function<QList<QWidget*>()>, std::function<void()>, QWidget* avant)>
+        sectionDifferee;
+    // A sync that found the rows of section `id` not made yet.
+    std::function<void(const QString&)> lignesASynchroniser;
+    // The histogram panel, null until made.
+    std::function<HistogramPanel*()> histogramme;
     // The canvas's zoom and pan, and the overlays laid over the photo.
     ZoomToile* zoom = nullptr;
     CalquesDeveloppement* calques = nullptr;
@@ -85,6 +109,14 @@ struct HoteOutils {
     std::function<OutilCorrecteur&()> correcteur;
     std::function<OutilRemplissageGeneratif&()> remplissage;
     std::function<OutilPipettes&()> pipettes;
+    std::function<OutilCouleur&()> couleur;
+    std::function<OutilNegatif&()> negatif;
+    std::function<OutilBalanceBlancs&()> balanceBlancs;
+    std::function<OutilOptique&()> optique;
+    std::function<OutilAidesAffichage&()> aides;
+    std::function<OutilAnnotations&()> annotations;
+    std::function<OutilApercusIA&()> apercusIA;
+    std::function<OutilAvantApres&()> avantApres;
     std::function<OutilSelectionsIA&()> selections;
     std::function<OutilDetourage&()> detourage;
     std::function<OutilPointage&()> pointage;

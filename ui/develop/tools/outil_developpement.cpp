@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "ui/develop/develop_session.h"
+#include "ui/develop/render_scheduler.h"
+
 namespace vantorel {
 
 OutilDeveloppement::OutilDeveloppement(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {}
@@ -10,6 +13,10 @@ OutilDeveloppement::OutilDeveloppement(const ContexteOutil& contexte, QObject* p
     : QObject(parent), session_(contexte.session), rendus_(contexte.rendus), toile_(contexte.toile) {}
 
 OutilDeveloppement::~OutilDeveloppement() = default;
+
+void OutilDeveloppement::demanderRenduReglages() const {
+    if (rendus_ != nullptr) rendus_->demanderRendu(session_.params(), RaisonRendu::Reglage);
+}
 
 bool OutilDeveloppement::appuyerToile(const GesteToile&) { return false; }
 bool OutilDeveloppement::deplacerToile(const GesteToile&) { return false; }

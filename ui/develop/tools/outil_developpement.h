@@ -69,6 +69,10 @@ public:
     // changes).
     virtual void oublierGestes();
 
+protected:
+    // Asks a render of the live settings for an edit (nothing without a scheduler).
+    void demanderRenduReglages() const;
+
 private:
     DevelopSession& session_;
     RenderScheduler* rendus_ = nullptr;

@@ -4,7 +4,6 @@
 #include "ai/detoureur.h"
 #include "engine/compute/compute_backend.h"
 #include "maj/update_manager.h"
-#include "ui/develop/develop_view.h"
 #include "ui/library/reglages_culling.h"
 #include "ui/library/reglages_mode_auto.h"
 #include "ui/library/renfort.h"
@@ -17,6 +16,8 @@
 #include "ui/shell/widgets/langue.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/develop_canvas.h"
+#include "ui/tasks/taches.h"
 #include "upkeep/sauvegarde_catalogue.h"
 
 #include <QAction>

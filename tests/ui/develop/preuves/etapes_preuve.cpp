@@ -5,6 +5,7 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
@@ -98,8 +99,8 @@ void lancerScenarioGestes(DevelopView& vue) {
         return &masques[size_t(i)];
     };
     const QList<Pas> pas = {
-        {3000, "rotation à gauche (bouton Rotate)", [v] { v->rotateCrop(-1); }},
-        {11000, "miroir horizontal (bouton Flip)", [v] { v->flipCropAxis(false); }},
+        {3000, "rotation à gauche (bouton Rotate)", [v] { v->recadrage().rotateCrop(-1); }},
+        {11000, "miroir horizontal (bouton Flip)", [v] { v->recadrage().flipCropAxis(false); }},
         {19000, "réinitialisation du recadrage (bouton Reset)",
          [v] {
              if (auto* b = v->findChild<QAbstractButton*>(QStringLiteral("cropResetBtn")); b != nullptr) b->click();
@@ -130,8 +131,8 @@ void lancerScenarioGestes(DevelopView& vue) {
                  v->scheduleRender();
              }
          }},
-        {51000, "deuxième rotation à gauche (bouton Rotate)", [v] { v->rotateCrop(-1); }},
-        {59000, "rotation à droite (bouton Rotate)", [v] { v->rotateCrop(1); }},
+        {51000, "deuxième rotation à gauche (bouton Rotate)", [v] { v->recadrage().rotateCrop(-1); }},
+        {59000, "rotation à droite (bouton Rotate)", [v] { v->recadrage().rotateCrop(1); }},
     };
     for (const Pas& p : pas) {
         QTimer::singleShot(p.ms, v, [v, p] {
@@ -149,11 +150,11 @@ void lancerEtapesPreuve(DevelopView& vue) {
     DevelopView* v = &vue;
     const OptionsDeveloppement& options = optionsDeveloppement();
     if (options.regle) {
-        vue.enterCropMode();
+        vue.outilsCurseur().entrerRecadrage();
         vue.recadrage().applyRulerSegment(QPointF(100, 300), QPointF(300, 335));
     }
     if (options.recadrageQuartTour) {
-        vue.enterCropMode();
+        vue.outilsCurseur().entrerRecadrage();
         vue.recadrage().brouillon().quarterTurns = 1;
         vue.scheduleRender();
         vue.update();
@@ -170,10 +171,10 @@ void lancerEtapesPreuve(DevelopView& vue) {
         bool ok = false;
         const double x = options.preuveZoom.toDouble(&ok);
         if (ok && x > 1.0) {
-            vue.setZoomContinuous(x * vue.fitFactor());
+            vue.zoom().setZoomContinuous(x * vue.zoom().fitFactor());
             if (options.preuveZoomCoin) {
                 vue.canvas().poserFocus(QPointF(1.0, 1.0));
-                vue.clampFocus();
+                vue.zoom().clampFocus();
                 vue.update();
             }
         }
@@ -184,7 +185,7 @@ void lancerEtapesPreuve(DevelopView& vue) {
             vue.avantApres().basculerAffichage();
         } else {
             vue.diagnostics().poserEtatChargementPreuve(QString::fromUtf8(lot));
-            vue.majZoneChargement();
+            vue.chargement().majZone();
         }
     }
     if (!options.capturePanneau.isEmpty()) {
@@ -211,7 +212,7 @@ void lancerEtapesPreuve(DevelopView& vue) {
     if (!options.recadrageAnnuler.isEmpty()) {
         const bool apres = options.recadrageAnnuler == "apres";
         QTimer::singleShot(400, v, [v, apres] {
-            v->setCursorTool(QStringLiteral("crop"));
+            v->outilsCurseur().choisirOutil(QStringLiteral("crop"));
             // setValue emits valueChanged, which the sliders' own handlers take.
             if (auto* c = v->findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")); c != nullptr) c->setValue(35);
             if (auto* c = v->findChild<QAbstractSlider*>(QStringLiteral("perspHorzSlider")); c != nullptr)
@@ -231,7 +232,7 @@ void lancerEtapesPreuve(DevelopView& vue) {
     if (!options.perspective.isEmpty()) {
         const QByteArray valeur = options.perspective;
         QTimer::singleShot(300, v, [v, valeur] {
-            if (!v->recadrage().actif()) v->enterCropMode();
+            if (!v->recadrage().actif()) v->outilsCurseur().entrerRecadrage();
             if (valeur == "auto") return;  // the automatic Upright comes with the crop tool
             v->recadrage().brouillon().perspVert = std::clamp(valeur.toDouble(), -100.0, 100.0);
             v->reglerSansEdition(v->findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")),

@@ -15,6 +15,8 @@
 #include "engine/model/local_mask.h"
 #include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
@@ -77,7 +79,7 @@ void ScenariosOuverture::lancer(const OptionsDeveloppement& options) {
 
 void ScenariosOuverture::masquesPrets(bool sansCorrecteur) {
     vue_.masques().poserModeActif(true);
-    if (sansCorrecteur && vue_.correcteur().actif()) vue_.leaveHealMode();
+    if (sansCorrecteur && vue_.correcteur().actif()) vue_.outilsCurseur().quitterCorrecteur();
     vue_.masques().reloadMaskList();
     vue_.masques().syncMaskControls();
     vue_.selectToolUi(QStringLiteral("masks"));
@@ -93,13 +95,13 @@ void ScenariosOuverture::zoom(const OptionsDeveloppement& options) {
     if (const QByteArray v = options.zoom; !v.isEmpty()) {
         const int n = v.toInt();
         if (n == 100)
-            vue_.setZoom(1);
+            vue_.zoom().setZoom(1);
         else if (n == 200)
-            vue_.setZoom(2);
+            vue_.zoom().setZoom(2);
         else if (n == 400)
-            vue_.setZoom(3);
+            vue_.zoom().setZoom(3);
         else if (n >= 5 && n <= 400)
-            vue_.setZoomContinuous(n / 100.0);
+            vue_.zoom().setZoomContinuous(n / 100.0);
     }
     if (const QByteArray v = options.zoomSuite; !v.isEmpty()) {
         const QList<QByteArray> items = v.split(',');
@@ -108,9 +110,9 @@ void ScenariosOuverture::zoom(const OptionsDeveloppement& options) {
             const int z = items[i].trimmed().toInt();
             QTimer::singleShot(int(std::lround(1200.0 * (i + 1))), vue, [vue, z] {
                 if (z < 1)
-                    vue->setZoom(0);
+                    vue->zoom().setZoom(0);
                 else
-                    vue->setZoomContinuous(z / 100.0);
+                    vue->zoom().setZoomContinuous(z / 100.0);
             });
         }
     }
@@ -132,14 +134,14 @@ void ScenariosOuverture::outilCible(const OptionsDeveloppement& options) {
     const QByteArray v = options.cible;
     if (v != "hsl" && v != "curve") return;
     const DevelopView::TargetTool kind = v == "hsl" ? 2 : 1;
-    vue_.armTargetTool(kind);
+    vue_.outilsCurseur().armerOutilCible(kind);
     DevelopView* vue = &vue_;
     QTimer::singleShot(0, vue, [vue, kind] {
         QObject::connect(&vue->scheduler(), &RenderScheduler::apercuLivre, vue, [vue, kind] {
             static bool fait = false;  // once per process
             if (fait || vue->imageAffichee().isNull()) return;
             fait = true;
-            const QRect z = vue->imageZone();
+            const QRect z = vue->zoom().imageZone();
             const QPointF centre(z.left() + z.width() / 2.0, z.top() + z.height() / 2.0);
             if (!vue->pipettes().appuyerCibleA(centre)) return;
             vue->pipettes().glisserCibleVers(kind == 2 ? centre + QPointF(60, 0) : centre - QPointF(0, 60));
@@ -151,12 +153,12 @@ void ScenariosOuverture::outilCible(const OptionsDeveloppement& options) {
 void ScenariosOuverture::defauts(const OptionsDeveloppement& options) {
     const QByteArray v = options.defauts;
     if (v.isEmpty()) return;
-    vue_.enterHealMode();
+    vue_.outilsCurseur().entrerCorrecteur();
     const int seuil = int(std::lround(std::clamp(v.toDouble(), 0.0, 100.0)));
-    vue_.poserSeuilDefauts(seuil);
+    vue_.calques().poserSeuilDefauts(seuil);
     if (auto* c = vue_.findChild<QAbstractSlider*>(QStringLiteral("defectThresholdSlider")); c != nullptr)
         c->setValue(seuil);
-    vue_.poserDefautsActifs(true);
+    vue_.calques().poserDefautsActifs(true);
     if (auto* b = vue_.findChild<QAbstractButton*>(QStringLiteral("defectToggle")); b != nullptr) {
         const QSignalBlocker bloque(b);
         b->setChecked(true);
@@ -170,8 +172,8 @@ void ScenariosOuverture::annotations(const OptionsDeveloppement& options) {
     vue_.annotations().poserCalque({{{0.30, 0.34}, {0.40, 0.30}, {0.52, 0.36}, {0.60, 0.30}},
                                     {{0.28, 0.60}, {0.44, 0.66}, {0.58, 0.58}},
                                     {{0.66, 0.42}, {0.72, 0.52}, {0.68, 0.62}, {0.60, 0.58}}});
-    vue_.saveAnnotations();
-    vue_.enterAnnotMode();
+    vue_.annotations().saveAnnotations();
+    vue_.outilsCurseur().entrerAnnotations();
     vue_.update();
     if (!qEnvironmentVariableIsEmpty("ARL_PSD_OUT")) vue_.annotations().exporterPsd();
 }
@@ -223,7 +225,7 @@ void ScenariosOuverture::synthese(const OptionsDeveloppement& options) {
     p.heals.push_back(spot(2, 0.55, 0.35, 0.05, 0.08, 0.0, 0.4));
     vue_.correcteur().selectionner(int(p.heals.size()) - 1);
     vue_.correcteur().poserActif(true);
-    if (vue_.masques().modeActif()) vue_.leaveMaskMode();
+    if (vue_.masques().modeActif()) vue_.outilsCurseur().quitterMasques();
     vue_.correcteur().reloadHealList();
     vue_.correcteur().syncHealControls();
     vue_.selectToolUi(QStringLiteral("heal"));
@@ -250,7 +252,7 @@ void ScenariosOuverture::pinceau(const OptionsDeveloppement& options) {
     masquesPrets(true);
     DevelopView* vue = &vue_;
     QTimer::singleShot(200, vue, [vue] {
-        vue->correcteur().poserPointeur(QPointF(centreEntier(vue->imageZone()) + QPoint(120, -40)));
+        vue->correcteur().poserPointeur(QPointF(centreEntier(vue->zoom().imageZone()) + QPoint(120, -40)));
         vue->montrerChampMasque();
         vue->update();
     });
@@ -277,7 +279,7 @@ void ScenariosOuverture::degrade(const OptionsDeveloppement& options) {
         minuteur->setInterval(250);
         auto tics = std::make_shared<int>(0);
         QObject::connect(minuteur, &QTimer::timeout, vue, [vue, minuteur, tics] {
-            const QRectF r = vue->annotTargetRect();
+            const QRectF r = vue->zoom().annotTargetRect();
             if (vue->imageAffichee().isNull() || r.isEmpty()) {
                 if (++*tics >= 41) minuteur->stop();
                 return;
@@ -340,7 +342,7 @@ void ScenariosOuverture::masqueRadial(const OptionsDeveloppement& options) {
             const int i = vue->masques().selectionne();
             if (i < 0 || i >= int(p.masks.size())) return;
             const Masque& m = p.masks[size_t(i)];
-            const QRectF r = vue->annotTargetRect();
+            const QRectF r = vue->zoom().annotTargetRect();
             const QPointF centre(r.left() + m.cx * r.width(), r.top() + m.cy * r.height());
             const QPointF cible = m.rx * r.width() >= m.ry * r.height()
                                       ? centre + QPointF(m.rx * r.width() / 3.0, 0.0)
@@ -355,13 +357,13 @@ void ScenariosOuverture::survolCorrecteur(const OptionsDeveloppement& options) {
     const QByteArray v = options.survolCorrecteur;
     if (v.isEmpty()) return;
     vue_.correcteur().poserActif(true);
-    if (vue_.masques().modeActif()) vue_.leaveMaskMode();
+    if (vue_.masques().modeActif()) vue_.outilsCurseur().quitterMasques();
     vue_.selectToolUi(QStringLiteral("heal"));
     vue_.reglerSansEdition(vue_.findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider")),
                            int(std::lround(std::clamp(v.toDouble(), 0.1, 25.0))));
     DevelopView* vue = &vue_;
     QTimer::singleShot(200, vue, [vue] {
-        vue->correcteur().poserPointeur(QPointF(centreEntier(vue->imageZone()) + QPoint(-60, 30)));
+        vue->correcteur().poserPointeur(QPointF(centreEntier(vue->zoom().imageZone()) + QPoint(-60, 30)));
         vue->update();
     });
 }

@@ -8,6 +8,7 @@
 
 #include "auto/edition_auto.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/outils_curseur.h"
 
 #include <QAction>
 #include <QMenu>
@@ -99,9 +100,9 @@ TEST(AutoVue, TheWindowsAutoCommandsReachTheOpenPhoto) {
         EXPECT_EQ(calees.last().at(0).toJsonObject().value("nomFichier").toString(),
                   QString::fromStdString(w.cat().photoById(id)->file_name.str()));
 
-        EXPECT_FALSE(vue->pipetteArmee());
+        EXPECT_FALSE(vue->outilsCurseur().pipetteArmee());
         entree(menu, "autoPipetteBalance")->trigger();
-        EXPECT_TRUE(vue->pipetteArmee());
+        EXPECT_TRUE(vue->outilsCurseur().pipetteArmee());
 
         // The base settings open the view's dialog on the open photo.
         int ouvert = 0;

@@ -23,6 +23,7 @@
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/tasks/porte_ecrivain.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
@@ -155,7 +156,7 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     engine::DevelopParams p = vue->session().params();
     p.exposure = 1.25;
     vue->session().params() = p;
-    vue->syncSlidersFromParams();  // as an edit made outside the rows does
+    vue->panneauEdition().montrerReglages();  // as an edit made outside the rows does
     vue->onParamsCommitted(QStringLiteral("Exposition"));
     // The row follows once the catalogue's writer stored the commit.
     ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
@@ -243,7 +244,7 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     engine::DevelopParams p = vue->session().params();
     p.exposure = 0.7;
     vue->session().params() = p;
-    vue->syncSlidersFromParams();
+    vue->panneauEdition().montrerReglages();
     vue->onParamsCommitted(QStringLiteral("Exposition"));
     f.menus().annuler();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.0);

@@ -132,7 +132,7 @@ TEST_P(DispositionDeveloppement, TheProofButtonShowsItsWholeTextInsideTheWindow)
     QCoreApplication::processEvents();
     const QRect r = dansFenetre(bouton);
     EXPECT_TRUE(f->rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-    EXPECT_TRUE(vue->imageZone().contains(bouton->geometry()));
+    EXPECT_TRUE(vue->zoom().imageZone().contains(bouton->geometry()));
     EXPECT_LE(bouton->fontMetrics().horizontalAdvance(bouton->text()), bouton->contentsRect().width())
         << bouton->text().toStdString();
 }

@@ -1922,9 +1922,9 @@ TEST_F(PilotageTest, AReadOnlyCatalogueWritesNothingAndPushesNoPass) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->catalogue() == lecture && f->modele()->rowCount() == int(ids.size()); }, 10000));
     f->espaceDeveloppement().showDetailForRow(f->modele()->rowForId(ids[2]));
     ASSERT_EQ(f->vueDeveloppement()->idPhotoAffichee(), std::optional<qint64>(ids[2]));
-    const qint64 annulable = f->vueDeveloppement()->numeroAnnulable();
+    const qint64 annulable = f->vueDeveloppement()->session().numeroAnnulable();
     EXPECT_FALSE(f->vueDeveloppement()->appliquerReglages(demi, "Direct"));
-    EXPECT_EQ(f->vueDeveloppement()->numeroAnnulable(), annulable);
+    EXPECT_EQ(f->vueDeveloppement()->session().numeroAnnulable(), annulable);
     Client c;
     ASSERT_TRUE(c.connecte());
     for (qint64 id : {ids[2], ids[0]}) {

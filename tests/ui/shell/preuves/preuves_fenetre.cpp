@@ -333,7 +333,7 @@ void PreuvesFenetre::lancerPreuveLot(const QString& prefixe) {
                 std::shared_ptr<std::function<void(int)>> soi = faible.lock();
                 if (!soi || f->vueDeveloppement() == nullptr) return;
                 if (n == 0) {
-                    if (f->vueDeveloppement()->fitFactor() >= 1.0) {
+                    if (f->vueDeveloppement()->zoom().fitFactor() >= 1.0) {
                         QTimer::singleShot(200, f, [soi] { (*soi)(0); });
                         return;
                     }

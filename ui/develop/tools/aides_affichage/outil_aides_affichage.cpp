@@ -1,6 +1,10 @@
 #include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
 
+#include <QWidget>
+
 #include "ui/develop/calques_developpement.h"
+#include "ui/develop/tools/hote_outils.h"
+#include "ui/develop/zoom_toile.h"
 #include "ui/develop/controles_edr.h"
 #include "ui/develop/develop_session.h"
 #include "ui/develop/render_scheduler.h"
@@ -57,6 +61,20 @@ void OutilAidesAffichage::basculerEdr(bool actif) {
     if (liens_.rendre) liens_.rendre();
     if (liens_.zoomHorsRecadrage && liens_.zoomHorsRecadrage() && liens_.demanderPleineResolution)
         liens_.demanderPleineResolution();
+}
+
+// ---- Links to the page
+
+void OutilAidesAffichage::relier(const HoteOutils& hote) {
+    QWidget* vue = hote.vue;
+    poserLiens({.synchronisation = [synchronisation = hote.synchronisation] { return synchronisation(); },
+                .fenetre = [vue] { return vue != nullptr ? vue->window() : nullptr; },
+                .rendre = [this] { demanderRenduReglages(); },
+                .zoomHorsRecadrage = [zoom = hote.zoom] { return zoom != nullptr && zoom->zoomActive(); },
+                .demanderPleineResolution =
+                    [this] {
+                        if (rendus() != nullptr) rendus()->demanderRendu(session().params(), RaisonRendu::UnPourUn);
+                    }});
 }
 
 }  // namespace vantorel

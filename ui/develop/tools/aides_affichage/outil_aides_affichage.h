@@ -21,6 +21,7 @@ class QWidget;
 namespace vantorel {
 
 class ControlesEdr;
+struct HoteOutils;
 
 class OutilAidesAffichage : public OutilDeveloppement {
     Q_OBJECT
@@ -47,6 +48,8 @@ public:
 
     QString identifiant() const override { return QStringLiteral("display"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the aids to the page's window, zoom and crop tool.
+    void relier(const HoteOutils& hote);
 
     // ---- Clipping overlay, remembered in "affichage/ecretage"
     // Flips it (computed on the displayed render when it comes on); emits

@@ -1,11 +1,17 @@
 // Annotation mode, its layer of strokes and the stroke being drawn.
 
 #include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/rail_outils.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/zoom_toile.h"
+#include "ui/develop/tools/export/outil_export.h"
+#include "ui/develop/tools/hote_outils.h"
 
 #include <QHashFunctions>
 #include <QLocale>
 #include <QPainter>
 #include <QPaintDevice>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -254,6 +260,30 @@ void OutilAnnotations::oublierPhoto() {
     traitEnCours_.clear();
     calque_.strokes.clear();
     refus_.clear();
+}
+
+// ---- Links to the page
+
+void OutilAnnotations::relier(const HoteOutils& hote, OutilExport& exportation) {
+    QWidget* vue = hote.vue;
+    poserLiens({.hote = [vue] { return vue; },
+                .curseur =
+                    [vue](Qt::CursorShape forme) {
+                        if (vue != nullptr) vue->setCursor(forme);
+                    },
+                .boutonPsd = [&exportation] { return exportation.boutonPsd(); },
+                .statutPsd = [&exportation] { return exportation.statutPsd(); },
+                .cible = [zoom = hote.zoom] { return zoom != nullptr ? zoom->annotTargetRect() : QRect(); }});
+    const auto rafraichir = [vue] {
+        if (vue != nullptr) vue->update();
+    };
+    connect(this, &OutilAnnotations::pageDemandee, this, [rail = hote.rail](const QString& id) { rail().montrer(id); });
+    connect(this, &OutilAnnotations::repeindre, this, rafraichir);
+    connect(this, &OutilAnnotations::etatChange, this, &OutilAnnotations::synchroniserBoutons);
+    connect(this, &OutilAnnotations::message, this, [this, rafraichir](const QString& texte) {
+        if (rendus() != nullptr) rendus()->messageRendu() = texte;
+        rafraichir();
+    });
 }
 
 }  // namespace vantorel

@@ -37,6 +37,8 @@ class QWidget;
 
 namespace vantorel {
 
+struct HoteOutils;
+class OutilExport;
 namespace taches {
 class DerniereTache;
 }
@@ -65,6 +67,9 @@ public:
 
     QString identifiant() const override { return QStringLiteral("annotations"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the tool to the page (its cursor, zoom, rail and repaints, the
+    // render status line) and to the export page's PSD controls.
+    void relier(const HoteOutils& hote, OutilExport& exportation);
 
     bool actif() const { return actif_; }
     // Annotation mode on or off, with none of the switches' effects.

@@ -1,7 +1,15 @@
 // The AI previews' stand-in image and the stops of their jobs.
 
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/histogram_panel.h"
+#include "ui/develop/indicateur_chargement.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/toile_textes.h"
+#include "ui/develop/tools/avant_apres/outil_avant_apres.h"
+#include "ui/develop/tools/hote_outils.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include "ui/develop/develop_session.h"
@@ -56,6 +64,32 @@ void OutilApercusIA::arreter() {
         if (a) a->cancel();
     for (const Annulation& a : {annulationPortrait_, annulationPrechargement_})
         if (a) a->store(true);
+}
+
+// ---- Links to the page
+
+void OutilApercusIA::relier(const HoteOutils& hote, PanneauEdition& panneau) {
+    QWidget* vue = hote.vue;
+    poserLiens({.reglagesEffectifs = hote.reglagesEffectifs,
+                .panneau = [&panneau] { return &panneau; },
+                .refuserRendu = hote.refuserRendu,
+                .modifier = hote.editer,
+                .valider = [this](const QString& libelle) { session().commit(libelle); },
+                .histogramme =
+                    [histogramme = hote.histogramme](const QImage& image) {
+                        if (HistogramPanel* h = histogramme ? histogramme() : nullptr) h->setImage(image);
+                    },
+                .bouton = [vue](const QString& nom) { return vue != nullptr ? vue->findChild<QPushButton*>(nom) : nullptr; },
+                .montreAvant = hote.montreAvant,
+                .avantPret = [avantApres = hote.avantApres] { return !avantApres().image().isNull(); },
+                .avancementInstallation =
+                    [](QProgressBar* barre, QLabel* info, const QString& libelle, qint64 recus, qint64 total) {
+                        IndicateurChargement::poserAvancement(barre, recus, total);
+                        if (info != nullptr) info->setText(toile::texteInstallation(libelle, recus, total));
+                    },
+                .creerLigne = [&panneau](const char* id) { return panneau.creerLigneEdition(id); },
+                .synchronisationEnCours = [synchronisation = hote.synchronisation] { return synchronisation(); },
+                .basculerAvant = [avantApres = hote.avantApres] { avantApres().basculerAffichage(); }});
 }
 
 }  // namespace vantorel

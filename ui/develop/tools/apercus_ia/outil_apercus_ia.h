@@ -31,6 +31,7 @@ class QWidget;
 
 namespace vantorel {
 
+struct HoteOutils;
 class ModelInstaller;
 class SliderRow;
 struct PanneauEdition;
@@ -108,6 +109,9 @@ public:
 
     QString identifiant() const override { return QStringLiteral("ai-previews"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the tool to the page's edit panel, histogram, buttons and the
+    // before/after tool.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau);
     const Etat& etat() const { return e_; }
     // The installer shared with the generative fill (null until made).
     ModelInstaller*& installateurModeles() { return e_.installateurModeles; }

@@ -3,6 +3,10 @@
 // with the harmonisation's rows and lines.
 
 #include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/construction_panneau.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/tools/hote_outils.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -238,6 +242,34 @@ void OutilCouleur::majInfoHarmonisation() {
     if (pe.harmonisation.accorder != nullptr) pe.harmonisation.accorder->setEnabled(h.modeleMemorise && photo);
     if (pe.ligne("matchLook.strength") != nullptr) pe.ligne("matchLook.strength")->setEnabled(accord.enabled);
     if (pe.harmonisation.retirerAccord != nullptr) pe.harmonisation.retirerAccord->setEnabled(accord.enabled);
+}
+
+// ---- Links to the page
+
+void OutilCouleur::relier(const HoteOutils& hote, PanneauEdition& panneau,
+                          std::function<void(QPointer<QWidget>)> differerContenus) {
+    QWidget* vue = hote.vue;
+    poserLiens({.panneau = [&panneau] { return &panneau; },
+                .synchronisation = &hote.synchronisation(),
+                .creerLigne = [&panneau](const char* id) { return panneau.creerLigneEdition(id); },
+                .sectionDifferee =
+                    [differee = hote.sectionDifferee](const QString& id, std::function<QList<QWidget*>()> construire,
+                                                      std::function<void()> apres) {
+                        differee(id, std::move(construire), std::move(apres), nullptr);
+                    },
+                .section = [&panneau](const QString& id) { return panneau.section(id); },
+                .lignesASynchroniser = hote.lignesASynchroniser,
+                .terminerLignes = hote.terminerLignes,
+                .differee = [] { return ConstructionPanneau::differee(); },
+                .differerContenus = std::move(differerContenus),
+                .modifier = hote.editer,
+                .valider = [this](const QString& libelle) { session().commit(libelle); },
+                .rendre = [this] { demanderRenduReglages(); },
+                .pipetteTsl = [curseurs = hote.curseurs] { curseurs().armerOutilCible(2); },
+                .pipetteCiblee = [curseurs = hote.curseurs] { curseurs().basculerCiblee(); },
+                .pipetteNormalisation = [curseurs = hote.curseurs] { curseurs().basculerHarmonisation(); },
+                .harmonisation = [pipettes = hote.pipettes] { return &pipettes().harmonisationPhotos(); },
+                .hote = [vue] { return vue; }});
 }
 
 }  // namespace vantorel

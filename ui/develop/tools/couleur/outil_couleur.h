@@ -19,6 +19,7 @@ namespace vantorel {
 
 class HarmonisationPhotos;
 class SliderRow;
+struct HoteOutils;
 struct PanneauEdition;
 
 class OutilCouleur : public OutilDeveloppement {
@@ -66,6 +67,9 @@ public:
 
     QString identifiant() const override { return QStringLiteral("couleur"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the tool to the page's edit panel, deferred build and pickers;
+    // `differerContenus` as in Liens.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau, std::function<void(QPointer<QWidget>)> differerContenus);
 
     // ---- The sections: colour, calibration, targeted colour, harmonisation.
     void construireSections();

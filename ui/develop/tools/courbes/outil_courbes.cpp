@@ -2,6 +2,14 @@
 // curve, and the camera profile and HDR preview section.
 
 #include "ui/develop/tools/courbes/outil_courbes.h"
+#include "ui/develop/construction_panneau.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/zoom_toile.h"
+#include "ui/develop/tools/aides_affichage/outil_aides_affichage.h"
+#include "ui/develop/tools/hote_outils.h"
+#include "ui/develop/tools/optique/outil_optique.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -213,6 +221,35 @@ void OutilCourbes::construireSectionVersionRendu() {
         s->titleLabel()->setSizePolicy(QSizePolicy::Ignored, s->titleLabel()->sizePolicy().verticalPolicy());
         s->titleLabel()->setToolTip(pe.titreEnCours);
     }
+}
+
+// ---- Links to the page
+
+void OutilCourbes::relier(const HoteOutils& hote, PanneauEdition& panneau, std::function<void()> differerContenus) {
+    poserLiens({.panneau = [&panneau] { return &panneau; },
+                .synchronisation = [synchronisation = hote.synchronisation] { return synchronisation(); },
+                .creerLigne = [&panneau](const char* id) { return panneau.creerLigneEdition(id); },
+                .ajouterSection = [&panneau](const QString& id, const QString& titre,
+                                             const QList<QWidget*>& widgets) { panneau.ajouterSection(id, titre, widgets); },
+                .section = [&panneau](const QString& id) { return panneau.section(id); },
+                .differee = [] { return ConstructionPanneau::differee(); },
+                .differerContenus = std::move(differerContenus),
+                .modifier = hote.editer,
+                .valider = [this](const QString& libelle) { session().commit(libelle); },
+                .rendre = [this] { demanderRenduReglages(); },
+                .majNoirEtBlanc = [&panneau] { panneau.majEtatNoirEtBlanc(); },
+                .pipetteCourbe = [curseurs = hote.curseurs] { curseurs().armerOutilCible(1); },
+                .histogramme = hote.histogramme,
+                .choisirProfil = [optique = hote.optique] { optique().chooseDcpProfile(); },
+                .retirerProfil = [optique = hote.optique] { optique().clearDcpProfile(); },
+                .edr = [aides = hote.aides] { return &aides().edr(); },
+                .poserControlesEdr = [aides = hote.aides](QCheckBox* caseEdr,
+                                                          QLabel* note) { aides().poserControles(caseEdr, note); },
+                .pleineResolution =
+                    [this, zoom = hote.zoom, recadrage = hote.recadrage] {
+                        if (zoom != nullptr && zoom->zoomActive() && !recadrage().actif() && rendus() != nullptr)
+                            rendus()->demanderRendu(session().params(), RaisonRendu::UnPourUn);
+                    }});
 }
 
 }  // namespace vantorel

@@ -21,6 +21,7 @@ namespace vantorel {
 class ControlesEdr;
 class HistogramPanel;
 class SliderRow;
+struct HoteOutils;
 struct PanneauEdition;
 
 class OutilCourbes : public OutilDeveloppement {
@@ -68,6 +69,9 @@ public:
 
     QString identifiant() const override { return QStringLiteral("courbes"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the tool to the page's edit panel, pickers, zoom, histogram and
+    // the optics and display-aid tools; `differerContenus` as in Liens.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau, std::function<void()> differerContenus);
 
     // ---- The sections, in the page's order.
     void construireNoirEtBlanc();

@@ -2,6 +2,9 @@
 // table by id.
 
 #include "ui/develop/tools/detail/outil_detail.h"
+#include "ui/develop/tools/hote_outils.h"
+#include "ui/develop/tools/optique/outil_optique.h"
+#include "ui/develop/tools/portrait/outil_portrait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,6 +173,34 @@ void OutilDetail::appliquerDematricage(const QString& libelle) {
     if (liens_.maitreInvalide) liens_.maitreInvalide();
     if (liens_.valider) liens_.valider(libelle);
     if (liens_.repeindre) liens_.repeindre();
+}
+
+// ---- Links to the page
+
+void OutilDetail::relier(const HoteOutils& hote, PanneauEdition& panneau, std::function<void()> maitreInvalide) {
+    QWidget* vue = hote.vue;
+    poserLiens({.panneau = [&panneau] { return &panneau; },
+                .creerLigne = [&panneau](const char* id) { return panneau.creerLigneEdition(id); },
+                .synchronisationEnCours = [synchronisation = hote.synchronisation] { return synchronisation(); },
+                .modifier = hote.editer,
+                .valider = [this](const QString& libelle) { session().commit(libelle); },
+                .reliefChange =
+                    [portrait = hote.portrait] {
+                        portrait().assurerVisagesPourRelief();
+                        portrait().majEtatRelief();
+                    },
+                .voieDeBase = [optique = hote.optique] { return optique().voieDeBaseCourante(); },
+                .terminerLignes = hote.terminerLignes,
+                .maitreInvalide = std::move(maitreInvalide),
+                .repeindre = [vue] {
+                    if (vue != nullptr) vue->update();
+                },
+                .sectionDifferee =
+                    [differee = hote.sectionDifferee](const QString& id, std::function<QList<QWidget*>()> construire,
+                                                      std::function<void()> apres) {
+                        differee(id, std::move(construire), std::move(apres), nullptr);
+                    },
+                .synchroniserSection = [&panneau](const QString& id) { panneau.montrerLignesSection(id); }});
 }
 
 }  // namespace vantorel

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace vantorel {
 
+struct HoteOutils;
 class PanneauEdition;
 class SliderRow;
 
@@ -57,6 +58,9 @@ public:
 
     QString identifiant() const override { return QStringLiteral("detail"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the tool to the page's edit panel, deferred build and the optics
+    // and portrait tools; `maitreInvalide` as in Liens.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau, std::function<void()> maitreInvalide);
 
     // The section, its rows made now or after the first frame.
     void construireSection();

@@ -3,6 +3,9 @@
 // annotation tools (the layered PSD and the annotations panel).
 
 #include "ui/develop/tools/export/outil_export.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/hote_outils.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -156,6 +159,23 @@ void OutilExport::appliquerSortiesIndisponibles() {
         bouton->setEnabled(false);
         poserAideWidget(bouton, raison);
     }
+}
+
+// ---- Links to the page
+
+void OutilExport::relier(const HoteOutils& hote) {
+    poserLiens({.panneauAnnotations = [annotations = hote.annotations](
+                                          QWidget* parent) { return annotations().construirePanneau(parent); },
+                .exporterPsd = [annotations = hote.annotations] { annotations().exporterPsd(); },
+                .annotationsDepliees =
+                    [annotations = hote.annotations, curseurs = hote.curseurs, module = hote.moduleActif](bool deplie) {
+                        if (module() != QLatin1String("export")) return;
+                        if (deplie && !annotations().actif())
+                            curseurs().entrerAnnotations();
+                        else if (!deplie && annotations().actif())
+                            curseurs().quitterAnnotations(false);
+                    },
+                .synchroniserAnnotations = [annotations = hote.annotations] { annotations().synchroniserBoutons(); }});
 }
 
 }  // namespace vantorel

@@ -21,6 +21,7 @@ class QWidget;
 namespace vantorel {
 
 class CollapsibleSection;
+struct HoteOutils;
 
 class OutilExport : public OutilDeveloppement {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
 
     QString identifiant() const override { return QStringLiteral("export"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the page's annotations block to the annotations tool.
+    void relier(const HoteOutils& hote);
 
     // The page, in its scroll area.
     QWidget* construirePanneau();

@@ -2,6 +2,9 @@
 // and the film base sampled on the image.
 
 #include "ui/develop/tools/negatif/outil_negatif.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/tools/hote_outils.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -185,6 +188,29 @@ void OutilNegatif::poserBaseFilmA(const QPointF& p) {
     if (liens_.rendre) liens_.rendre();
     if (liens_.valider) liens_.valider(QCoreApplication::translate("vantorel::DevelopView", "Négatif"));
     if (liens_.rafraichir) liens_.rafraichir();
+}
+
+// ---- Links to the page
+
+void OutilNegatif::relier(const HoteOutils& hote, PanneauEdition& panneau) {
+    QWidget* vue = hote.vue;
+    poserLiens({.panneau = [&panneau] { return &panneau; },
+                .synchronisation = [synchronisation = hote.synchronisation] { return synchronisation(); },
+                .creerLigne = [&panneau](const char* id) { return panneau.creerLigneEdition(id); },
+                .ajouterSection = [&panneau](const QString& id, const QString& titre,
+                                             const QList<QWidget*>& widgets) { panneau.ajouterSection(id, titre, widgets); },
+                .sectionDifferee = hote.sectionDifferee,
+                .synchroniserSection = [&panneau](const QString& id) { panneau.montrerLignesSection(id); },
+                .synchroniser = [&panneau] { panneau.montrerReglages(); },
+                .modifier = hote.editer,
+                .valider = [this](const QString& libelle) { session().commit(libelle); },
+                .pipette = [curseurs = hote.curseurs] { curseurs().basculerNegatif(); },
+                .pipetteActive = [pipettes = hote.pipettes] { return pipettes().negatif(); },
+                .pointBase = hote.pointBase,
+                .rendre = [this] { demanderRenduReglages(); },
+                .rafraichir = [vue] {
+                    if (vue != nullptr) vue->update();
+                }});
 }
 
 }  // namespace vantorel

@@ -18,6 +18,7 @@ class QWidget;
 namespace vantorel {
 
 class SliderRow;
+struct HoteOutils;
 struct PanneauEdition;
 
 class OutilNegatif : public OutilDeveloppement {
@@ -59,6 +60,8 @@ public:
 
     QString identifiant() const override { return QStringLiteral("negatif"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the tool to the page's edit panel, deferred build and pickers.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau);
 
     // The section's rows, in its order (made at once after the white
     // balance's, or later in its section).

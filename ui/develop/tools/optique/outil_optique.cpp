@@ -3,6 +3,10 @@
 // once per lens request.
 
 #include "ui/develop/tools/optique/outil_optique.h"
+#include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/correcteur/defauts_correcteur.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/hote_outils.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -137,6 +141,30 @@ void OutilOptique::recevoirInfoOptique(const InfoOptique& info) {
     infoValide_ = true;
     rechercheEnCours_ = false;
     majInfoOptique();
+}
+
+// ---- Links to the page
+
+void OutilOptique::relier(const HoteOutils& hote, PanneauEdition& panneau, PagesOutils& pages) {
+    QWidget* vue = hote.vue;
+    poserLiens({.panneau = [&panneau] { return &panneau; },
+                .creerLigne = [&panneau](const char* id) { return panneau.creerLigneEdition(id); },
+                .ajouterSection = [&panneau](const QString& id, const QString& titre,
+                                             const QList<QWidget*>& widgets) { panneau.ajouterSection(id, titre, widgets); },
+                .synchronisationEnCours = [synchronisation = hote.synchronisation] { return synchronisation(); },
+                .modifier = hote.editer,
+                .valider = [this](const QString& libelle) { session().commit(libelle); },
+                .synchroniser = [&panneau] { panneau.montrerReglages(); },
+                .rendre = [this] { demanderRenduReglages(); },
+                .ajouterRetouches =
+                    [correcteur = hote.correcteur](const std::vector<engine::HealSpot>& spots, const QString& libelle) {
+                        correcteur().defauts().ajouterRetouches(spots, libelle);
+                    },
+                .invites = [&pages] { return pages.invites.get(); },
+                .hote = [vue] { return vue; },
+                .rafraichir = [vue] {
+                    if (vue != nullptr) vue->update();
+                }});
 }
 
 }  // namespace vantorel

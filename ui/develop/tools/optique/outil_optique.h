@@ -22,7 +22,9 @@ class QWidget;
 
 namespace vantorel {
 
+struct HoteOutils;
 class InvitesPages;
+struct PagesOutils;
 class PanneauEdition;
 class SliderRow;
 namespace taches {
@@ -74,6 +76,8 @@ public:
 
     QString identifiant() const override { return QStringLiteral("optique"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the tool to the page's edit panel, its prompts and the heal tool.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau, PagesOutils& pages);
 
     // ---- The optics section of the edit page, and the flat-field dialog.
     void construireSection();

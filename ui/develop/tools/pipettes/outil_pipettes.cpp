@@ -15,7 +15,22 @@
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/pipettes/echantillonnage.h"
 #include "ui/develop/tools/pipettes/harmonisation_photos.h"
+#include "ui/develop/color_panel.h"
+#include "ui/develop/curve_editor.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/zoom_toile.h"
+#include "ui/develop/tools/balance_blancs/outil_balance_blancs.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/couleur/outil_couleur.h"
+#include "ui/develop/tools/hote_outils.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/negatif/outil_negatif.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/presets/film_sim_panel.h"
 #include "ui/shell/widgets/color_loupe.h"
+#include "ui/shell/widgets/slider_row.h"
 
 namespace vantorel {
 
@@ -210,6 +225,97 @@ void OutilPipettes::oublierPhoto() {
     outilCible_ = 0;
     outilCibleGlisse_ = false;
     bandeCible_ = -1;
+}
+
+// ---- Links to the page
+
+void OutilPipettes::relier(const HoteOutils& hote, PanneauEdition& panneau) {
+    QWidget* vue = hote.vue;
+    const auto rafraichir = [vue] {
+        if (vue != nullptr) vue->update();
+    };
+    const auto rendre = [this] {
+        if (rendus() != nullptr) rendus()->demanderRendu(session().params(), RaisonRendu::Reglage);
+    };
+    Liens liens;
+    liens.pointImage = [zoom = hote.zoom](const QPointF& p) {
+        return zoom != nullptr ? zoom->imagePointAtDev(p) : std::array<double, 4>{-1, -1, -1, -1};
+    };
+    liens.cibleModifiee = [this, &panneau, synchronisation = hote.synchronisation](TargetTool outil) {
+        if (outil == 1) {
+            if (panneau.courbe.courbes != nullptr) panneau.courbe.courbes->setParams(session().params());
+        } else if (panneau.couleur.couleurs != nullptr) {
+            panneau.couleur.couleurs->setParams(session().params());
+        }
+        if ((synchronisation && synchronisation()) || !session().photo()) return;
+        panneau.lireReglages();
+        session().paramsApercu().reset();
+        if (panneau.film.films != nullptr) panneau.film.films->differerVignettes(1500);
+        if (rendus() == nullptr) return;
+        rendus()->demanderRendu(session().params(), RaisonRendu::Reglage);
+        rendus()->demanderRendu(session().params(), RaisonRendu::Geste);
+    };
+    liens.toileOccupee = [recadrage = hote.recadrage, masques = hote.masques, correcteur = hote.correcteur] {
+        return recadrage().actif() || masques().modeActif() || correcteur().actif();
+    };
+    liens.autreModeActif = [occupee = liens.toileOccupee, montreAvant = hote.montreAvant] {
+        return occupee() || montreAvant();
+    };
+    liens.rafraichir = rafraichir;
+    liens.choisir = [this, &panneau, h = hote](Sorte sorte, const QPointF& p) {
+        switch (sorte) {
+        case Sorte::Ciblee: {
+            const int index = ajouterCouleurCibleeA(p);
+            if (index < 0) return;
+            panneau.ciblee.cibleeSelection = index;
+            // One colour per arming.
+            if (ciblee()) h.curseurs().basculerCiblee();
+            h.couleur().rechargerListeCiblee();
+            h.couleur().synchroniserCiblee();
+            h.editer();
+            session().commit(tr("Couleur ciblée"));
+            break;
+        }
+        case Sorte::Harmonisation: harmonisationPhotos().choisirZoneA(p); break;
+        case Sorte::Negatif: h.negatif().poserBaseFilmA(p); break;
+        case Sorte::Blancs: h.balanceBlancs().pipetteA(p); break;
+        }
+    };
+    liens.basculer = [curseurs = hote.curseurs](Sorte sorte) {
+        switch (sorte) {
+        case Sorte::Ciblee: curseurs().basculerCiblee(); break;
+        case Sorte::Harmonisation: curseurs().basculerHarmonisation(); break;
+        case Sorte::Negatif: curseurs().basculerNegatif(); break;
+        case Sorte::Blancs: curseurs().basculerBlancs(); break;
+        }
+    };
+    liens.rearmerCible = [curseurs = hote.curseurs](TargetTool t) { curseurs().armerOutilCible(t); };
+    liens.zoneImage = [zoom = hote.zoom] { return zoom != nullptr ? zoom->imageZone() : QRect(); };
+    poserLiens(std::move(liens));
+    HarmonisationPhotos& h = harmonisationPhotos();
+    h.poserLiens({.pointBase = hote.pointBase,
+                  .ressources = hote.ressourcesLiees,
+                  .synchroniser = [&panneau] { panneau.montrerReglages(); },
+                  .rendre = rendre,
+                  .valider = [this](const QString& libelle) { session().commit(libelle); },
+                  .refuserRendu = hote.refuserRendu,
+                  .majInfo = [couleur = hote.couleur] { couleur().majInfoHarmonisation(); },
+                  .terminerLignes =
+                      [terminer = hote.terminerLignes] {
+                          if (terminer) terminer(QStringLiteral("edition-harmonisation"));
+                      },
+                  .boutonDefinir = [&panneau]() -> QAbstractButton* { return panneau.harmonisation.definirAccord; },
+                  .boutonAccorder = [&panneau]() -> QAbstractButton* { return panneau.harmonisation.accorder; },
+                  .intensite =
+                      [&panneau] {
+                          const SliderRow* intensite = panneau.ligne("matchLook.strength");
+                          return intensite != nullptr ? intensite->value() : 100.0;
+                      },
+                  .desarmerPipette =
+                      [this, curseurs = hote.curseurs] {
+                          if (harmonisation()) curseurs().basculerHarmonisation();
+                      }});
+    connect(&h, &HarmonisationPhotos::repeindre, this, rafraichir);
 }
 
 }  // namespace vantorel

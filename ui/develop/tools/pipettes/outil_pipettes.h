@@ -30,6 +30,8 @@ namespace vantorel {
 class ColorLoupe;
 class DevelopSession;
 class HarmonisationPhotos;
+struct HoteOutils;
+struct PanneauEdition;
 
 class OutilPipettes : public OutilDeveloppement {
     Q_OBJECT
@@ -88,6 +90,12 @@ public:
     // hides. A move is offered here first and is never taken.
     void survolerToile(const QPointF& p);
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the pickers to the page's panel, cursor rules and other tools.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau);
+    // The pick of the picker `sorte` at a widget point, as an armed one takes it.
+    void choisir(Sorte sorte, const QPointF& p) {
+        if (liens_.choisir) liens_.choisir(sorte, p);
+    }
 
     // ---- Armed pickers and the target tool
     bool blancs() const { return blancs_; }

@@ -3,6 +3,9 @@
 // and LUT imports, and the preset and film panels refreshed.
 
 #include "ui/develop/tools/presets/outil_presets.h"
+#include "ui/develop/pages_outils.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/hote_outils.h"
 
 #include <cmath>
 
@@ -134,6 +137,34 @@ void OutilPresets::rechargerFilmSims() {
         films()->setCurrentId(QString::fromStdString(session().params().filmSim.clut));
     }
     majSuggestionGrain();
+}
+
+// ---- Links to the page
+
+void OutilPresets::relier(const HoteOutils& hote, PanneauEdition& panneau, PagesOutils& pages,
+                          std::function<void(FilmSimPanel*)> filmsFaits) {
+    QWidget* vue = hote.vue;
+    poserLiens({.synchroniser = [&panneau] { panneau.montrerReglages(); },
+                .apercuGeste =
+                    [this] {
+                        if (rendus() != nullptr) rendus()->demanderRendu(session().params(), RaisonRendu::Geste);
+                    },
+                .edition = [&panneau] { return &panneau; },
+                .enSynchronisation = [synchronisation = hote.synchronisation] { return synchronisation(); },
+                .editer = hote.editer,
+                .terminerLignes = hote.terminerLignes,
+                .films = [&panneau] { return panneau.film.films; },
+                .invites = [&pages] { return pages.invites.get(); },
+                .hote = [vue] { return vue; },
+                .creerLigne = [&panneau](const char* id) { return panneau.creerLigneEdition(id); },
+                .sectionDifferee =
+                    [differee = hote.sectionDifferee](const QString& id, std::function<QList<QWidget*>()> construire,
+                                                      std::function<void()> apres) {
+                        differee(id, std::move(construire), std::move(apres), nullptr);
+                    },
+                .synchroniserSection = [&panneau](const QString& id) { panneau.montrerLignesSection(id); },
+                .valider = [this](const QString& libelle) { session().commit(libelle); },
+                .filmsFaits = std::move(filmsFaits)});
 }
 
 }  // namespace vantorel

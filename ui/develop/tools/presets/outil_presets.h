@@ -29,6 +29,8 @@ class FilmSimPanel;
 class InvitesPages;
 class PresetPanel;
 class SliderRow;
+struct HoteOutils;
+struct PagesOutils;
 struct PanneauEdition;
 
 class OutilPresets : public OutilDeveloppement {
@@ -71,6 +73,10 @@ public:
 
     QString identifiant() const override { return QStringLiteral("presets"); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the tool to the page's edit panel, deferred build and prompts;
+    // `filmsFaits` as in Liens.
+    void relier(const HoteOutils& hote, PanneauEdition& panneau, PagesOutils& pages,
+                std::function<void(FilmSimPanel*)> filmsFaits);
     // Settings rendered instead of the live ones until called with nothing:
     // the film thumbnails wait, a render and a gesture preview are asked.
     void montrerApercu(const std::optional<engine::DevelopParams>& reglages);

@@ -1,6 +1,17 @@
 // The generative fill's mode, zone strokes, brush and overlay.
 
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/outils_curseur.h"
+#include "ui/develop/rail_outils.h"
+#include "ui/develop/zoom_toile.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/hote_outils.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include "ui/develop/tools/pipettes/outil_pipettes.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/selections_ia/outil_selections_ia.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -162,6 +173,34 @@ void OutilRemplissageGeneratif::oublierPhoto() {
 
 void OutilRemplissageGeneratif::arreter() {
     if (annulationPreparation_) annulationPreparation_->cancel();
+}
+
+// ---- Links to the page
+
+void OutilRemplissageGeneratif::relier(const HoteOutils& hote) {
+    poserCible([correcteur = hote.correcteur] { return correcteur().healTargetRect(); });
+    poserLiens({.quitterPages =
+                    [terminer = hote.terminerPages, curseurs = hote.curseurs] {
+                        terminer();
+                        curseurs().quitterMain();
+                    },
+                .quitterAutresOutils =
+                    [h = hote] {
+                        h.rail().quitterRecadrage(true);
+                        if (h.correcteur().actif()) h.curseurs().quitterCorrecteur();
+                        if (h.masques().modeActif()) h.curseurs().quitterMasques();
+                        if (h.annotations().actif()) h.curseurs().quitterAnnotations(true);
+                        if (h.pipettes().blancs()) h.curseurs().basculerBlancs();
+                        if (h.selections().designationArmee()) h.selections().desarmerSegDesignation();
+                        h.masques().poserSuperposition(false);
+                    },
+                .choisirPage = [rail = hote.rail](const QString& id) { rail().montrer(id); },
+                .annoncerCurseur = [curseurs = hote.curseurs] { curseurs().annoncer(); },
+                .valider = [this](const QString& libelle) { session().commit(libelle); },
+                .installateur = [apercus = hote.apercusIA]() -> ModelInstaller*& { return apercus().installateurModeles(); },
+                .recadrageActif = [recadrage = hote.recadrage] { return recadrage().actif(); },
+                .avantMontre = hote.montreAvant,
+                .zoneImage = [zoom = hote.zoom] { return zoom != nullptr ? zoom->imageZone() : QRect(); }});
 }
 
 }  // namespace vantorel

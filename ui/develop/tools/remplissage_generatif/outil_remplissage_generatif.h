@@ -37,6 +37,7 @@ class QWidget;
 
 namespace vantorel {
 
+struct HoteOutils;
 class ModelInstaller;
 class SliderRow;
 
@@ -82,6 +83,9 @@ public:
     QString identifiant() const override { return QStringLiteral("genfill"); }
     void poserCible(std::function<QRectF()> cible) { cible_ = std::move(cible); }
     void poserLiens(Liens liens) { liens_ = std::move(liens); }
+    // Links the tool to the heal tool's target, the cursor rules, the other
+    // tools and the AI previews' model installer.
+    void relier(const HoteOutils& hote);
     // Says when a fill computes in place of the tool's own run (tests).
     void poserCalcul(std::function<bool()> calcul) { calcul_ = std::move(calcul); }
     // Seams: a fill engine and a preparation used in place of the installed ones.
