@@ -53,7 +53,7 @@ function(arl_discover_suites cible)
     "  foreach(arl_nom IN LISTS arl_suites_noms)\n"
     "    get_property(arl_deja GLOBAL PROPERTY \"arl_suite:\${arl_nom}\" SET)\n"
     "    if(arl_deja)\n"
-    "      add_test([==[suite name in two programs: \${arl_nom}]==] \"${CMAKE_COMMAND}\" -E false)\n"
+    "      add_test(\"suite name in two programs: \${arl_nom}\" \"${CMAKE_COMMAND}\" -E false)\n"
     "    endif()\n"
     "    set_property(GLOBAL PROPERTY \"arl_suite:\${arl_nom}\" ${cible})\n"
     "  endforeach()\n"
