@@ -50,6 +50,7 @@
 #include "ui/shell/widgets/feuilles_style.h"
 #include "ui/shell/widgets/style_demarrage.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel::demarrage {
 
@@ -311,7 +312,11 @@ int executerInstantaneWidget(const QString& nom, const QString& png, std::ostrea
         instantaneEcrire(err, QStringLiteral("capture impossible a enregistrer : %1\n").arg(png));
         QCoreApplication::exit(1);
     });
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    widget.reset();
+    // The background work the widget started ends while statics still live.
+    taches::attendreTout();
+    return code;
 }
 
 }  // namespace vantorel::demarrage

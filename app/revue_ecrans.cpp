@@ -730,24 +730,38 @@ void RevueEcrans::executer(MainWindow* fenetre, const QString& dossier) {
                 << QStringLiteral("Application compilée, langue %1, catalogue de vérification.")
                        .arg(qApp->property("arlLangueInterface").toString());
     attendreBibliotheque(fenetre);
+    // A refused picture ends the tour there, with exit code 2.
+    const auto refusee = [&etat] {
+        if (!etat.arrete) return false;
+        QCoreApplication::exit(2);
+        return true;
+    };
 
     fenetre->afficherGrille(false);
     patienter(2500);
     etat.capturer(fenetre, QStringLiteral("bibliotheque-mosaique"), QStringLiteral("Bibliothèque, mosaïque"));
+    if (refusee()) return;
     fenetre->afficherGrille(true);
     patienter(2500);
     etat.capturer(fenetre, QStringLiteral("bibliotheque-grille"), QStringLiteral("Bibliothèque, grille carrée"));
+    if (refusee()) return;
     fenetre->afficherGrille(false);
     menusDeLaBarre(t);
+    if (refusee()) return;
     if (t.l7) {
         bibliothequeEtendue(t);
         clicDroit(t, 1);
         clicDroit(t, 3);
+        if (refusee()) return;
     }
     panneauAuto(t);
+    if (refusee()) return;
     importEtExport(t);
+    if (refusee()) return;
     if (t.l7) dialoguesEtendus(t);
+    if (refusee()) return;
     preferences(t);
+    if (refusee()) return;
     {
         QPointer<CommandPalette> palette =
             new CommandPalette(fenetre->menus().collectCommands(), fenetre->registreCommandesPourRevue(), fenetre);
@@ -762,6 +776,7 @@ void RevueEcrans::executer(MainWindow* fenetre, const QString& dossier) {
         if (accueil) accueil->close();
         delete accueil.data();
     }
+    if (refusee()) return;
     if (!parcoursDeveloppement(t)) return;
     if (t.l7) menusSecondaires(t);
 

@@ -208,9 +208,9 @@ function(arl_test name)
   endif()
   string(REGEX REPLACE "^vt_(.*)_tests$" "\\1" etiquette ${name})
   if(A_ENVIRONMENT)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    arl_discover_suites(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS ${etiquette} ENVIRONMENT "${A_ENVIRONMENT}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${etiquette})
+    arl_discover_suites(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${etiquette})
   endif()
 endfunction()

@@ -32,39 +32,46 @@ DOC = "docs/ARCHITECTURE.md"
 # ---- Reading sources
 
 
+_SPECIAL = re.compile(r"""[/"']""")
+_RAW = re.compile(r'R"([^(\s]*)\(')
+_LITERAL = {c: re.compile(r"(?:\\[\s\S]|[^\\\n" + c + r"])*") for c in "\"'"}
+
+
 def strip_comments(text: str, strings: bool = False) -> str:
     """The text with comments (and, with `strings`, the insides of string and
     character literals) blanked, line breaks kept."""
     out, i, n = [], 0, len(text)
     while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
+        m = _SPECIAL.search(text, i)
+        if m is None:
+            out.append(text[i:])
+            break
+        k = m.start()
+        out.append(text[i:k])
+        c = text[k]
+        if text.startswith("//", k):
+            j = text.find("\n", k)
+            i = n if j < 0 else j
+        elif text.startswith("/*", k):
+            j = text.find("*/", k + 2)
             j = n if j < 0 else j + 2
-            out.append("\n" * text.count("\n", i, j))
+            out.append("\n" * text.count("\n", k, j))
             i = j
-        elif c == '"' and text[max(0, i - 1)] == "R" and re.match(r'R"([^(\s]*)\(', text[i - 1:]):
-            delim = re.match(r'R"([^(\s]*)\(', text[i - 1:]).group(1)
-            end = text.find(")" + delim + '"', i)
+        elif c == '"' and k > 0 and text[k - 1] == "R" and _RAW.match(text, k - 1):
+            delim = _RAW.match(text, k - 1).group(1)
+            end = text.find(")" + delim + '"', k)
             end = n if end < 0 else end + len(delim) + 2
-            body = text[i:end]
+            body = text[k:end]
             out.append(re.sub(r"[^\n]", " ", body) if strings else body)
             i = end
         elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            j = min(j + 1, n)
-            body = text[i:j]
+            j = min(_LITERAL[c].match(text, k + 1).end() + 1, n)
+            body = text[k:j]
             out.append(c + " " * (len(body) - 2) + c if strings and len(body) >= 2 else body)
             i = j
         else:
             out.append(c)
-            i += 1
+            i = k + 1
     return "".join(out)
 
 

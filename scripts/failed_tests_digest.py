@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Prints, for each failed CTest test, its failure lines and the few after each.
+"""Prints, for each failed CTest test, its failure lines and the few after each
+(for a gtest suite, each failed test of it by name).
 
 Usage: failed_tests_digest.py LastTest.log LastTestsFailed.log
 """
@@ -29,7 +30,41 @@ def sorties(journal):
     return resultat
 
 
+def blocs_echoues(lignes):
+    """gtest test name -> its lines, for each failed test of a suite's output."""
+    blocs, nom, courant = [], None, []
+    for ligne in lignes:
+        m = re.match(r"^\[ RUN      \] (\S+)", ligne)
+        if m:
+            nom, courant = m.group(1), []
+            continue
+        if nom is not None:
+            if re.match(r"^\[  FAILED  \] " + re.escape(nom) + r"\b", ligne):
+                blocs.append((nom, courant))
+                nom = None
+            elif re.match(r"^\[       OK \] |^\[  SKIPPED \] ", ligne):
+                nom = None
+            else:
+                courant.append(ligne)
+    if nom is not None:
+        # The process ended inside this test (a crash, a timeout).
+        blocs.append((nom + " (unfinished)", courant))
+    return blocs
+
+
 def extrait(lignes):
+    blocs = blocs_echoues(lignes)
+    if blocs:
+        # A suite: each failed test named, then its own failure lines.
+        choisies = []
+        for nom, corps in blocs:
+            choisies.append(f"-- {nom}")
+            choisies.extend(extrait_simple(corps)[:LIGNES_APRES * 2])
+        return choisies[:PAR_TEST * 2]
+    return extrait_simple(lignes)
+
+
+def extrait_simple(lignes):
     choisies, reste = [], 0
     for ligne in lignes:
         if "Failure" in ligne or "FAILED" in ligne or "terminate" in ligne or "Sanitizer" in ligne:

@@ -18,7 +18,7 @@ public:
     bool present(const ModelStore&, ModelId id) const override { return presents.count(id) > 0; }
 };
 
-TEST(Detourage, ModelChoiceFollowsPreferenceAndPresence) {
+TEST(DetoureurIA, ModelChoiceFollowsPreferenceAndPresence) {
     FabriquePresence f;
     installerFabriqueOutilsIA(&f);
     const ModelStore store("/inexistant/modeles");
@@ -99,7 +99,7 @@ std::vector<float> reference(const PlanF32& g, const PlanF32& m, int r, float ep
     return out;
 }
 
-TEST(Detourage, GuidedRefinementMatchesDirectFilterOnlyNearTheEdge) {
+TEST(DetoureurIA, GuidedRefinementMatchesDirectFilterOnlyNearTheEdge) {
     const int w = 70, h = 90, r = 3;  // more than 64 rows: the stop check runs twice per pass
     const PlanF32 guide = imageBruitee(w, h);
     const PlanF32 m0 = disque(w, h, 25);
@@ -124,7 +124,7 @@ TEST(Detourage, GuidedRefinementMatchesDirectFilterOnlyNearTheEdge) {
     EXPECT_GT(changes, 100);
 }
 
-TEST(Detourage, RefinementRefusalsAndStop) {
+TEST(DetoureurIA, RefinementRefusalsAndStop) {
     const PlanF32 guide = imageBruitee(8, 8);
     PlanF32 m = disque(8, 8, 3);
     const PlanF32 m0 = m;
@@ -139,7 +139,7 @@ TEST(Detourage, RefinementRefusalsAndStop) {
     EXPECT_EQ(m.data, m0.data);
 }
 
-TEST(Detourage, SubjectShareAndBuiltInTool) {
+TEST(DetoureurIA, SubjectShareAndBuiltInTool) {
     EXPECT_DOUBLE_EQ(partAuDessusDeMoitie(PlanF32{2, 2, 1, {0.5f, 0.51f, 1.f, 0.f}}), 0.5);
     EXPECT_DOUBLE_EQ(partAuDessusDeMoitie(PlanF32{2, 1, 2, {0.9f, 0.f, 0.f, 0.f}}), 0.25);
     EXPECT_DOUBLE_EQ(partAuDessusDeMoitie(PlanF32{2, 2, 1, {1.f}}), 0.0);

@@ -31,7 +31,7 @@ QString grilleTexte(const QString& pdf) {
     return QString::fromUtf8(lancer(pdftotext, {pdf, "-"}).sortie);
 }
 
-class GrilleTest : public ::testing::Test {
+class GrilleImpression : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!grilleMateriel()) GTEST_SKIP() << "test photos absent";
@@ -50,7 +50,7 @@ protected:
     PrintSettings settings;
 };
 
-TEST_F(GrilleTest, FivePhotosTwoByTwoWithTitleAndCaptions) {
+TEST_F(GrilleImpression, FivePhotosTwoByTwoWithTitleAndCaptions) {
     settings.title = "Tirage";
     settings.captions = true;
     settings.sharpen = 40;
@@ -72,7 +72,7 @@ TEST_F(GrilleTest, FivePhotosTwoByTwoWithTitleAndCaptions) {
     for (const char* nom : kGrillePhotos) EXPECT_EQ(texte.count(nom), 1) << nom << "\n" << texte.toStdString();
 }
 
-TEST_F(GrilleTest, AQPrinterInPdfOutputFormat) {
+TEST_F(GrilleImpression, AQPrinterInPdfOutputFormat) {
     const QString pdf = dossier.filePath("imprimante.pdf");
     QPrinter imprimante(QPrinter::HighResolution);
     imprimante.setOutputFormat(QPrinter::PdfFormat);
@@ -94,7 +94,7 @@ TEST_F(GrilleTest, AQPrinterInPdfOutputFormat) {
     EXPECT_TRUE(champPdf(pdf, "Page size").contains("842")) << champPdf(pdf, "Page size").toStdString();
 }
 
-TEST_F(GrilleTest, MissingPhotosRefusalsAndCancel) {
+TEST_F(GrilleImpression, MissingPhotosRefusalsAndCancel) {
     const QString pdf = dossier.filePath("refus.pdf");
     QList<PhotoRecord> avecAbsente = grillePhotos(1);
     avecAbsente << photoDe(dossier.filePath("absente.jpg"), 9);
@@ -148,7 +148,7 @@ TEST_F(GrilleTest, MissingPhotosRefusalsAndCancel) {
 
 // A printer profile that Qt cannot read (LUT-based) is applied to the
 // printed page: a red photo prints as the profile's green.
-TEST_F(GrilleTest, ALutPrinterProfileReachesThePage) {
+TEST_F(GrilleImpression, ALutPrinterProfileReachesThePage) {
     if (outil("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
     const QString profil = dossier.filePath("imprimante.icc");
     ASSERT_TRUE(ecrireProfilEchange(profil));
@@ -171,7 +171,7 @@ TEST_F(GrilleTest, ALutPrinterProfileReachesThePage) {
     EXPECT_LE(qBlue(centre), 16);
 }
 
-TEST_F(GrilleTest, AnUnusableProfileIsAWarningAndTheContactSheetLayout) {
+TEST_F(GrilleImpression, AnUnusableProfileIsAWarningAndTheContactSheetLayout) {
     settings.icc = dossier.filePath("absent.icc");
     settings.layout = ContactSheet;
     settings.cols = 0;

@@ -53,7 +53,7 @@ QByteArray pdfRembourre(qint64 taille) {
     return octets;
 }
 
-class PublicationTest : public ::testing::Test {
+class PublicationImpression : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dossier.isValid());
@@ -69,7 +69,7 @@ protected:
     RessourcesImpression vide;
 };
 
-TEST_F(PublicationTest, ARealThreePagePdfIsPublished) {
+TEST_F(PublicationImpression, ARealThreePagePdfIsPublished) {
     QString erreur;
     ASSERT_TRUE(vide.preparer({}, &erreur)) << erreur.toStdString();
     QString vu;
@@ -93,7 +93,7 @@ TEST_F(PublicationTest, ARealThreePagePdfIsPublished) {
     EXPECT_TRUE(check.sortie.contains("No syntax or stream encoding errors")) << check.sortie.toStdString();
 }
 
-TEST_F(PublicationTest, IncompleteOrForeignFilesAreRefused) {
+TEST_F(PublicationImpression, IncompleteOrForeignFilesAreRefused) {
     struct Case {
         const char* nom;
         QByteArray octets;
@@ -145,7 +145,7 @@ TEST_F(PublicationTest, IncompleteOrForeignFilesAreRefused) {
     EXPECT_EQ(lireOctets(destination), proche);
 }
 
-TEST_F(PublicationTest, WriterFailureCancelAndMissingFolder) {
+TEST_F(PublicationImpression, WriterFailureCancelAndMissingFolder) {
     QString erreur;
     EXPECT_FALSE(publierPdfProtege(destination, vide,
                                    [](const QString&, QString* e) {
@@ -183,7 +183,7 @@ TEST_F(PublicationTest, WriterFailureCancelAndMissingFolder) {
     EXPECT_NE(erreur, kIllisible);
 }
 
-TEST_F(PublicationTest, ResourcesThatChangeInTheWriterStopThePublication) {
+TEST_F(PublicationImpression, ResourcesThatChangeInTheWriterStopThePublication) {
     Ressources r(std::filesystem::path(dossier.path().toStdString()));
     ASSERT_TRUE(r.liaison);
     const QList<PhotoRecord> photos = {photoDe("/photos/a.jpg", 1, r.liaison), photoDe("/photos/b.jpg", 2)};
@@ -275,7 +275,7 @@ qint64 positionCopie(pid_t pid) {
     return -1;
 }
 
-TEST_F(PublicationTest, ACancelBetweenChunksLeavesTheDestination) {
+TEST_F(PublicationImpression, ACancelBetweenChunksLeavesTheDestination) {
     const QByteArray grand = pdfRembourre(qint64(48) << 20);
     bool vuPendantLaCopie = false;
     for (int essai = 0; essai < 6 && !vuPendantLaCopie; ++essai) {
@@ -319,7 +319,7 @@ TEST(PublicationEnfant, PublishesALargePdf) {
                                   &erreur, nullptr));
 }
 
-TEST_F(PublicationTest, KilledDuringTheCopy) {
+TEST_F(PublicationImpression, KilledDuringTheCopy) {
     bool tue = false;
     for (int essai = 0; essai < 4 && !tue; ++essai) {
         ASSERT_TRUE(ecrireOctets(destination, kAncien.toUtf8()));

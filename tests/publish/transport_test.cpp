@@ -40,7 +40,7 @@ Target target(int kind, const QString& host, const QString& dir) {
     return t;
 }
 
-TEST(Transport, UrlsEscapeEachPieceAndPlaceTheBase) {
+TEST(TransportPublication, UrlsEscapeEachPieceAndPlaceTheBase) {
     struct Case {
         int kind;
         const char* dir;
@@ -62,7 +62,7 @@ TEST(Transport, UrlsEscapeEachPieceAndPlaceTheBase) {
     }
 }
 
-TEST(Transport, DeleteOperationsNameTheFolderAndOneCommand) {
+TEST(TransportPublication, DeleteOperationsNameTheFolderAndOneCommand) {
     struct Case {
         int kind;
         const char* dir;
@@ -85,12 +85,12 @@ TEST(Transport, DeleteOperationsNameTheFolderAndOneCommand) {
     }
 }
 
-TEST(Transport, ExactlyTheFifteenTransientCodesRetry) {
+TEST(TransportPublication, ExactlyTheFifteenTransientCodesRetry) {
     const std::set<int> transient = {7, 10, 12, 13, 14, 15, 18, 25, 28, 30, 35, 52, 55, 56, 79};
     for (int code = -1; code < 200; ++code) EXPECT_EQ(isTransientError(code), transient.count(code) == 1) << code;
 }
 
-TEST(Transport, AListingGivesItsNamesWithoutTheirPaths) {
+TEST(TransportPublication, AListingGivesItsNamesWithoutTheirPaths) {
     struct Case {
         const char* listing;
         QStringList names;
@@ -106,9 +106,9 @@ TEST(Transport, AListingGivesItsNamesWithoutTheirPaths) {
     }
 }
 
-TEST(Transport, ThisLibcurlHasSftp) { EXPECT_TRUE(sftpSupported()); }
+TEST(TransportPublication, ThisLibcurlHasSftp) { EXPECT_TRUE(sftpSupported()); }
 
-TEST(Transport, AnEmptyListReportsOnceAndSucceeds) {
+TEST(TransportPublication, AnEmptyListReportsOnceAndSucceeds) {
     QList<std::tuple<int, int, QString>> calls;
     QString error = QStringLiteral("inchangé");
     EXPECT_TRUE(uploadFiles(target(Target::Ftps, QStringLiteral("127.0.0.1"), QString()), {},
@@ -118,7 +118,7 @@ TEST(Transport, AnEmptyListReportsOnceAndSucceeds) {
     EXPECT_EQ(error, QStringLiteral("inchangé"));
 }
 
-TEST(Transport, AMissingLocalFileIsNamed) {
+TEST(TransportPublication, AMissingLocalFileIsNamed) {
     QString error;
     EXPECT_FALSE(uploadFiles(target(Target::Ftps, QStringLiteral("127.0.0.1"), QString()),
                              {{QStringLiteral("/nonexistent/x.jpg"), QStringLiteral("x.jpg")}}, {}, nullptr, &error, {}));
@@ -126,7 +126,7 @@ TEST(Transport, AMissingLocalFileIsNamed) {
 }
 
 // A port where nothing listens: every attempt fails at once with 7.
-TEST(Transport, CancelDuringARetryWaitEndsWithinASlice) {
+TEST(TransportPublication, CancelDuringARetryWaitEndsWithinASlice) {
     QTemporaryDir dir;
     const QString local = dir.filePath(QStringLiteral("a.txt"));
     writeFile(local, "abc");
@@ -151,7 +151,7 @@ TEST(Transport, CancelDuringARetryWaitEndsWithinASlice) {
     std::printf("cancel during a retry wait honoured in %lld ms\n", static_cast<long long>(end - cancelledAt));
 }
 
-TEST(Transport, RefusedConnectionsAfterRetriesCountTheAttempts) {
+TEST(TransportPublication, RefusedConnectionsAfterRetriesCountTheAttempts) {
     QTemporaryDir dir;
     const QString local = dir.filePath(QStringLiteral("a.txt"));
     writeFile(local, "abc");

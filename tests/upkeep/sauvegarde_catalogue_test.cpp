@@ -56,7 +56,7 @@ QCoreApplication& application() {
 
 const QString kNbsp = QString(QChar(0x00A0));
 
-class Sauvegardes : public ::testing::Test {
+class SauvegardesCatalogue : public ::testing::Test {
 protected:
     TempDir dir;
     void SetUp() override {
@@ -97,7 +97,7 @@ std::string digest(const fs::path& p) {
     return std::string(reinterpret_cast<const char*>(d), sizeof d);
 }
 
-TEST_F(Sauvegardes, CopiesTakeDatedNamesAndAreWholeCatalogues) {
+TEST_F(SauvegardesCatalogue, CopiesTakeDatedNamesAndAreWholeCatalogues) {
     auto cat = catalogue("Studio.2024.vtcat");
     const QDateTime maintenant(QDate(2025, 3, 14), QTime(9, 26, 53));
     const S::Resultat r = S::executer(*cat, S::Fermeture, maintenant);
@@ -127,7 +127,7 @@ TEST_F(Sauvegardes, CopiesTakeDatedNamesAndAreWholeCatalogues) {
     EXPECT_EQ(names().size(), 4u);
 }
 
-TEST_F(Sauvegardes, PruningKeepsTheNewestOfEachKindAndNeverTouchesOthers) {
+TEST_F(SauvegardesCatalogue, PruningKeepsTheNewestOfEachKindAndNeverTouchesOthers) {
     auto cat = catalogue("Photos.vtcat");
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < 7; ++i) oldFile("Photos-2024010" + std::to_string(i + 1) + "-000000.vtcat", now, 1000 * (i + 1));
@@ -162,7 +162,7 @@ TEST_F(Sauvegardes, PruningKeepsTheNewestOfEachKindAndNeverTouchesOthers) {
     for (const std::string& n : others) EXPECT_TRUE(left.count(n)) << n;
 }
 
-TEST_F(Sauvegardes, DecisionRule) {
+TEST_F(SauvegardesCatalogue, DecisionRule) {
     const QDateTime now(QDate(2025, 6, 1), QTime(12, 0));
     const QDateTime none;
     struct Case {
@@ -197,7 +197,7 @@ TEST_F(Sauvegardes, DecisionRule) {
     }
 }
 
-TEST_F(Sauvegardes, SettingsReadAsTheirKnownValues) {
+TEST_F(SauvegardesCatalogue, SettingsReadAsTheirKnownValues) {
     EXPECT_EQ(S::cleCadenceFermeture(), "catalogue/sauvegarde");
     EXPECT_EQ(S::cleSessionHeures(), "catalogue/sauvegardeSessionHeures");
     EXPECT_EQ(S::cadenceFermeture(), "quotidien");
@@ -216,7 +216,7 @@ TEST_F(Sauvegardes, SettingsReadAsTheirKnownValues) {
     }
 }
 
-TEST_F(Sauvegardes, ClosingCheckUsesTheNewestRegularCopy) {
+TEST_F(SauvegardesCatalogue, ClosingCheckUsesTheNewestRegularCopy) {
     auto cat = catalogue("Photos.vtcat");
     const QString chemin = QString::fromStdString(dir.file("Photos.vtcat"));
     S service;
@@ -233,7 +233,7 @@ TEST_F(Sauvegardes, ClosingCheckUsesTheNewestRegularCopy) {
     EXPECT_FALSE(service.faut(S::Fermeture, QString::fromStdString(dir.file("absent.vtcat")), now));
 }
 
-TEST_F(Sauvegardes, SessionCheckFollowsTheFingerprint) {
+TEST_F(SauvegardesCatalogue, SessionCheckFollowsTheFingerprint) {
     auto cat = catalogue("Photos.vtcat");
     const QString chemin = QString::fromStdString(dir.file("Photos.vtcat"));
     S service;
@@ -264,7 +264,7 @@ TEST_F(Sauvegardes, SessionCheckFollowsTheFingerprint) {
     EXPECT_FALSE(service.faut(S::Session, chemin, QDateTime::currentDateTime().addSecs(60)));
 }
 
-TEST_F(Sauvegardes, Fingerprints) {
+TEST_F(SauvegardesCatalogue, Fingerprints) {
     const S::Empreinte e{1, -2, 3, 4};
     EXPECT_EQ(e.enTexte(), "1/-2/3/4");
     EXPECT_EQ(S::Empreinte::depuisTexte(e.enTexte()), e);
@@ -278,7 +278,7 @@ TEST_F(Sauvegardes, Fingerprints) {
     EXPECT_EQ(S::Empreinte::lire(QString::fromStdString(dir.file("d.vtcat"))), S::Empreinte());
 }
 
-TEST_F(Sauvegardes, Texts) {
+TEST_F(SauvegardesCatalogue, Texts) {
     struct Case {
         qint64 octets;
         const char* fr;
@@ -320,7 +320,7 @@ TEST_F(Sauvegardes, Texts) {
     EXPECT_TRUE(S::texteDernierEchec(e).contains("4 March 2025"));
 }
 
-TEST_F(Sauvegardes, FailuresAreRecordedBesideTheLastSuccess) {
+TEST_F(SauvegardesCatalogue, FailuresAreRecordedBesideTheLastSuccess) {
     auto cat = catalogue("Photos.vtcat");
     S service;
     QSignalSpy etats(&service, &S::etatChange);
@@ -350,7 +350,7 @@ TEST_F(Sauvegardes, FailuresAreRecordedBesideTheLastSuccess) {
     EXPECT_EQ(QSettings().value("catalogue/sauvegardeEtat/reussiteDate").toString(), ok.date.toString(Qt::ISODateWithMs));
 }
 
-TEST_F(Sauvegardes, TheWorkerCopiesOnceAndRecordsOnce) {
+TEST_F(SauvegardesCatalogue, TheWorkerCopiesOnceAndRecordsOnce) {
     const std::string path = dir.file("Photos.vtcat");
     {
         testsupport::SyntheticLibrary shape;
@@ -392,7 +392,7 @@ TEST_F(Sauvegardes, TheWorkerCopiesOnceAndRecordsOnce) {
 
 // The worker's source connection reads what the interface's connection has
 // not yet folded into the file, writes nothing and holds the writer's lock.
-TEST_F(Sauvegardes, TheCopyOpeningReadsTheWalAndWritesNothing) {
+TEST_F(SauvegardesCatalogue, TheCopyOpeningReadsTheWalAndWritesNothing) {
     const std::string path = dir.file("Photos.vtcat");
     {
         testsupport::SyntheticLibrary shape;
@@ -424,7 +424,7 @@ TEST_F(Sauvegardes, TheCopyOpeningReadsTheWalAndWritesNothing) {
 }
 
 // What the copy opening refuses, each with its reason, touching nothing.
-TEST_F(Sauvegardes, TheCopyOpeningRefusesWhatIsNotACatalogueToCopy) {
+TEST_F(SauvegardesCatalogue, TheCopyOpeningRefusesWhatIsNotACatalogueToCopy) {
     const auto refus = [](const std::string& chemin) {
         QString erreur;
         EXPECT_FALSE(S::ouvrirPourCopie(QString::fromStdString(chemin), &erreur)) << chemin;
@@ -489,7 +489,7 @@ TEST_F(Sauvegardes, TheCopyOpeningRefusesWhatIsNotACatalogueToCopy) {
 
 // A copy cut short by the end of the program leaves the older copies whole
 // and at most its temporary file, which the next copy removes.
-TEST_F(Sauvegardes, AKilledCopyLeavesTheOlderCopiesAndItsTemporaryFileGoesNext) {
+TEST_F(SauvegardesCatalogue, AKilledCopyLeavesTheOlderCopiesAndItsTemporaryFileGoesNext) {
     const std::string path = dir.file("Photos.vtcat");
     {
         testsupport::SyntheticLibrary shape;
@@ -547,7 +547,7 @@ TEST_F(Sauvegardes, AKilledCopyLeavesTheOlderCopiesAndItsTemporaryFileGoesNext) 
 
 // A temporary copy left by an earlier run is removed by the next copy;
 // another catalogue's is not.
-TEST_F(Sauvegardes, LeftoverTemporaryCopiesOfThisCatalogueGo) {
+TEST_F(SauvegardesCatalogue, LeftoverTemporaryCopiesOfThisCatalogueGo) {
     auto cat = catalogue("Photos.vtcat");
     const QDateTime now = QDateTime::currentDateTime();
     for (const char* n : {"Photos-20240101-000000.vtcat.partiel", "Photos-20240101-000000.vtcat.partiel-journal",

@@ -37,7 +37,7 @@ PlanF32 rampeRouge(int w, int h) {
     return p;
 }
 
-TEST(Profondeur, TailleDEntree) {
+TEST(ProfondeurIA, TailleDEntree) {
     struct Cas {
         int l, h, le, he;
     } cas[] = {{1024, 683, 770, 518}, {1024, 768, 686, 518}, {683, 1024, 518, 770}, {300, 300, 518, 518},
@@ -53,7 +53,7 @@ TEST(Profondeur, TailleDEntree) {
     EXPECT_EQ(seule, 518);
 }
 
-TEST(Profondeur, PercentilesEtNormalisation) {
+TEST(ProfondeurIA, PercentilesEtNormalisation) {
     // 0..99 on a 10 x 10 grid: ranks round((m - 1) q) of 99 values.
     std::vector<float> d(100);
     for (int i = 0; i < 100; ++i) d[std::size_t(i)] = float((i * 37) % 100);  // shuffled
@@ -93,7 +93,7 @@ TEST(Profondeur, PercentilesEtNormalisation) {
     EXPECT_TRUE(normaliserDisparite(u.data(), 0, 3, nullptr).valeurs.empty());
 }
 
-TEST(Profondeur, RedimensionnementBilineaire) {
+TEST(ProfondeurIA, RedimensionnementBilineaire) {
     // A 2 x 1 map doubled: pixel centres at -0.25, 0.25, 0.75, 1.25 of the
     // source, clamped.
     const CarteProfondeur deux{2, 1, {0.0f, 1.0f}};
@@ -107,7 +107,7 @@ TEST(Profondeur, RedimensionnementBilineaire) {
     EXPECT_TRUE(redimensionnerCarte(CarteProfondeur{2, 2, {0.0f}}, 4, 4).valeurs.empty());
 }
 
-TEST(Profondeur, RampeDeBoutEnBout) {
+TEST(ProfondeurIA, RampeDeBoutEnBout) {
     attendreProfondeur(graphe("profondeur_rampe.onnx"));
     std::string erreur;
     auto estimateur = EstimateurProfondeur::creerDepuisFichier(graphe("profondeur_rampe.onnx"), &erreur);
@@ -151,7 +151,7 @@ TEST(Profondeur, RampeDeBoutEnBout) {
     EXPECT_EQ(carte.valeurs[299 * 300], 0.0f);
 }
 
-TEST(Profondeur, RefusEtErreurs) {
+TEST(ProfondeurIA, RefusEtErreurs) {
     essai::DossierTemporaire d("profondeur");
     std::string erreur;
     const std::string refus = "Le modèle d'estimation de la profondeur est refusé (empreinte inattendue pour " +
@@ -205,7 +205,7 @@ TEST(Profondeur, RefusEtErreurs) {
     }
 }
 
-TEST(Profondeur, ArretPendantLExecution) {
+TEST(ProfondeurIA, ArretPendantLExecution) {
     attendreProfondeur(graphe("profondeur_lente.onnx"));
     std::string erreur;
     auto estimateur = EstimateurProfondeur::creerDepuisFichier(graphe("profondeur_lente.onnx"), &erreur);

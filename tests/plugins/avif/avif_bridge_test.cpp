@@ -24,9 +24,11 @@
 #include <cmath>
 #include <memory>
 
+#include "tests/support/chemin_construction.h"
+
 namespace {
 
-const QString kGreffon = QStringLiteral(ARL_PLUGINS_DIR "/imageformats/libavifbridge.so");
+const QString kGreffon = vantorel::testsupport::cheminConstruitQt(ARL_PLUGINS_DIR "/imageformats/libavifbridge.so");
 
 void avifApplication() {
     static int argc = 1;
@@ -34,7 +36,7 @@ void avifApplication() {
     static char* argv[] = {nom, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
-    QCoreApplication::addLibraryPath(QStringLiteral(ARL_PLUGINS_DIR));
+    QCoreApplication::addLibraryPath(vantorel::testsupport::cheminConstruitQt(ARL_PLUGINS_DIR));
 }
 
 QImageIOPlugin* avifGreffon() {

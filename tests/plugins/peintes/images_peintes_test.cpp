@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "tests/support/chemin_construction.h"
+
 namespace {
 
 void application() {
@@ -20,7 +22,7 @@ void application() {
     static char* argv[] = {nom, nullptr};
     static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
     (void)app;
-    QCoreApplication::addLibraryPath(QStringLiteral(ARL_PLUGINS_DIR));
+    QCoreApplication::addLibraryPath(vantorel::testsupport::cheminConstruitQt(ARL_PLUGINS_DIR));
 }
 
 // The image plug-ins mapped into this process, by file name.

@@ -24,7 +24,7 @@ using arl_import::grille;
 using arl_import::ImportTest;
 using arl_import::kNb;
 
-class CarteTest : public ImportTest {
+class CarteImport : public ImportTest {
 protected:
     void SetUp() override {
         ImportTest::SetUp();
@@ -43,7 +43,7 @@ protected:
     QList<VolumeAmovible> volumes;
 };
 
-TEST_F(CarteTest, TheRowListsTheCardsAndOpeningOneForcesCopy) {
+TEST_F(CarteImport, TheRowListsTheCardsAndOpeningOneForcesCopy) {
     ImportDialog d;
     auto* rangee = enfant<QWidget>(d, "importCarteRangee");
     auto* combo = enfant<QComboBox>(d, "importCarteCombo");
@@ -86,7 +86,7 @@ TEST_F(CarteTest, TheRowListsTheCardsAndOpeningOneForcesCopy) {
     EXPECT_EQ(combo->currentIndex(), 0);
 }
 
-TEST_F(CarteTest, RemovingTheOpenCardDisablesTheImport) {
+TEST_F(CarteImport, RemovingTheOpenCardDisablesTheImport) {
     ImportDialog d;
     d.setCopyDestination(sous("dest"));
     ASSERT_TRUE(d.ouvrirSurCarte(sous("carte2")));
@@ -108,7 +108,7 @@ TEST_F(CarteTest, RemovingTheOpenCardDisablesTheImport) {
     EXPECT_EQ(enfant<QComboBox>(d, "importCarteCombo")->count(), 1);
 }
 
-TEST_F(CarteTest, AFolderChosenAfterACardLeavesCardModeInCopy) {
+TEST_F(CarteImport, AFolderChosenAfterACardLeavesCardModeInCopy) {
     ImportDialog d;
     ASSERT_TRUE(d.ouvrirSurCarte(sous("carte1")));
     auto* reference = d.findChild<QRadioButton*>();

@@ -17,7 +17,7 @@ ImageF32 reliefMotif(int w, int h) {
     return img;
 }
 
-TEST(Relief, AddsTheScaledDetailClampedAtZero) {
+TEST(ReliefOp, AddsTheScaledDetailClampedAtZero) {
     const int W = 60, H = 40;
     const ImageF32 ref = reliefMotif(W, H);
     const std::vector<float> detail =
@@ -46,7 +46,7 @@ TEST(Relief, AddsTheScaledDetailClampedAtZero) {
     for (std::size_t i = 2; i < sombre.data.size(); i += 3) ASSERT_GE(sombre.data[i], 0.f);
 }
 
-TEST(Relief, NeutralCasesAndSparedFaces) {
+TEST(ReliefOp, NeutralCasesAndSparedFaces) {
     ReliefSettings r;
     r.force = 100;
     struct Case {

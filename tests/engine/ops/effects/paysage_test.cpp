@@ -16,7 +16,7 @@ RasterMaskData paysagePlein() {
     return m;
 }
 
-TEST(Paysage, VegetationHueWeights) {
+TEST(PaysageEffet, VegetationHueWeights) {
     struct Case {
         float rgb[3];
         float poids;
@@ -29,7 +29,7 @@ TEST(Paysage, VegetationHueWeights) {
     }
 }
 
-TEST(Paysage, GoldenHourSkyAndVegetation) {
+TEST(PaysageEffet, GoldenHourSkyAndVegetation) {
     // Golden hour 100 at Y = 0.85: R x 1.14, G x 1.03, B x 0.8; black stays black.
     PaysageSettings d;
     d.heureDoree = 100;

@@ -1,0 +1,65 @@
+# One CTest test per gtest suite, found when the tests run (as
+# gtest_discover_tests does in PRE_TEST mode, whose arguments it takes): a
+# suite's tests share one process, which spares a program start per test.
+#
+#   arl_discover_suites(<target> [TEST_PREFIX p] [TEST_FILTER f]
+#                       [DISCOVERY_TIMEOUT s] [PROPERTIES ...])
+#
+# Each suite runs as <prefix><Suite> with --gtest_filter=<Suite>.* (or the
+# list of its tests the filter keeps). A suite whose tests all skip shows as
+# skipped; one with some skipped and some passed passes. Each DISABLED_ test
+# keeps its own entry, disabled, as gtest_discover_tests gives it.
+
+set(ARL_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ArlSuitesGtestAjout.cmake)
+option(ARL_TEST_PAR_PROCESSUS "One CTest test, in a process of its own, per gtest test" OFF)
+
+function(arl_discover_suites cible)
+  # The gallery job's ThreadSanitizer build runs each test alone.
+  if(ARL_TEST_PAR_PROCESSUS OR ARL_TSAN_GALERIE)
+    gtest_discover_tests(${cible} ${ARGN})
+    return()
+  endif()
+  cmake_parse_arguments(_ "" "TEST_PREFIX;DISCOVERY_TIMEOUT;DISCOVERY_MODE" "TEST_FILTER;PROPERTIES" ${ARGN})
+  if(NOT __DISCOVERY_TIMEOUT)
+    set(__DISCOVERY_TIMEOUT 5)
+  endif()
+  get_property(compteur TARGET ${cible} PROPERTY ARL_SUITES_COMPTEUR)
+  if(NOT compteur)
+    set(compteur 0)
+  endif()
+  math(EXPR compteur "${compteur} + 1")
+  set_property(TARGET ${cible} PROPERTY ARL_SUITES_COMPTEUR ${compteur})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${cible}[suites${compteur}]")
+  set(tests "${base}_tests.cmake")
+  set(exe "$<TARGET_FILE:${cible}>")
+  string(CONCAT contenu
+    "if(EXISTS \"${exe}\")\n"
+    "  if(NOT EXISTS \"${tests}\" OR\n"
+    "     NOT \"${tests}\" IS_NEWER_THAN \"${exe}\" OR\n"
+    "     NOT \"${tests}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR\n"
+    "     NOT \"${tests}\" IS_NEWER_THAN \"${ARL_SUITES_SCRIPT}\")\n"
+    "    include(\"${ARL_SUITES_SCRIPT}\")\n"
+    "    arl_suites_ajout(\n"
+    "      EXECUTABLE [==[${exe}]==]\n"
+    "      WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
+    "      PREFIX [==[${__TEST_PREFIX}]==]\n"
+    "      FILTER [==[${__TEST_FILTER}]==]\n"
+    "      PROPERTIES [==[${__PROPERTIES}]==]\n"
+    "      TIMEOUT [==[${__DISCOVERY_TIMEOUT}]==]\n"
+    "      FICHIER [==[${tests}]==])\n"
+    "  endif()\n"
+    "  include(\"${tests}\")\n"
+    "  # Two programs with one suite name would share one test name.\n"
+    "  foreach(arl_nom IN LISTS arl_suites_noms)\n"
+    "    get_property(arl_deja GLOBAL PROPERTY \"arl_suite:\${arl_nom}\" SET)\n"
+    "    if(arl_deja)\n"
+    "      add_test(\"suite name in two programs: \${arl_nom}\" \"${CMAKE_COMMAND}\" -E false)\n"
+    "    endif()\n"
+    "    set_property(GLOBAL PROPERTY \"arl_suite:\${arl_nom}\" ${cible})\n"
+    "  endforeach()\n"
+    "else()\n"
+    "  add_test(${cible}_NOT_BUILT ${cible}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${contenu}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+endfunction()
