@@ -11,15 +11,6 @@ namespace vantorel::engine {
 
 namespace {
 
-template <class M>
-ARL_SIMD_INLINE bool calibrationUneVoie(M m) {
-    std::uint64_t mots[sizeof(M) / 8];
-    std::memcpy(mots, &m, sizeof mots);
-    std::uint64_t une = 0;
-    for (const std::uint64_t w : mots) une |= w;
-    return une != 0;
-}
-
 // One group of pixels: the primaries' hue and saturation on the lanes whose
 // channel sum is above 1e-6, the shadow tint, then every channel clipped to
 // [0, 1], as the one-pixel step does them.
@@ -33,7 +24,7 @@ ARL_SIMD_INLINE void calibrationGroupe(float* px, const CalibrationVoies& c) {
     if (c.primaires) {
         const V somme = r + g + b;
         const q::Masque<V> colore = somme > 1e-6f;
-        if (calibrationUneVoie(colore)) {
+        if (simd::auMoinsUneVoie(colore)) {
             const V wR = r / somme, wG = g / somme, wB = b / somme;
             V h, s, l;
             q::rgbToHsl(r, g, b, h, s, l);
@@ -50,7 +41,7 @@ ARL_SIMD_INLINE void calibrationGroupe(float* px, const CalibrationVoies& c) {
         const V y = couleur::luma(r, g, b);
         const V u = q::clamp01((0.25f - y) * 4.0f);
         const V k = c.t * (u * u) * (3.0f - 2.0f * u);
-        if (calibrationUneVoie(k != 0.0f))
+        if (simd::auMoinsUneVoie(k != 0.0f))
             for (int i = 0; i < n; ++i) {
                 if (k[i] == 0.0f) continue;
                 const float magenta = std::exp2(0.1f * k[i]);

@@ -176,6 +176,17 @@ ARL_SIMD_INLINE V racine(V v) {
     return r;
 }
 
+// Whether any lane of mask m is set, on any lane count: an OR of its 64-bit
+// words.
+template <class M>
+ARL_SIMD_INLINE bool auMoinsUneVoie(M m) {
+    std::uint64_t mots[sizeof(M) / 8];
+    std::memcpy(mots, &m, sizeof mots);
+    std::uint64_t une = 0;
+    for (const std::uint64_t w : mots) une |= w;
+    return une != 0;
+}
+
 // The sign bits of the lanes (lane k gives bit k): the true lanes of a
 // comparison.
 ARL_SIMD_INLINE unsigned bitsVoies(I4 m) {

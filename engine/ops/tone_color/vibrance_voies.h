@@ -13,16 +13,6 @@ namespace vantorel::engine::ops::vibrance_voies {
 
 constexpr float kProtectionPeau = 0.7f;
 
-// Whether any lane of mask m is set: an OR of its 64-bit words.
-template <class M>
-ARL_SIMD_INLINE bool uneVoie(M m) {
-    std::uint64_t mots[sizeof(M) / 8];
-    std::memcpy(mots, &m, sizeof mots);
-    std::uint64_t une = 0;
-    for (const std::uint64_t w : mots) une |= w;
-    return une != 0;
-}
-
 // The new saturation of hue h (degrees) and saturation s: vibrance v scaled
 // down on skin hues, then the factor f, clamped to [0, 1].
 template <class V>
@@ -32,7 +22,7 @@ ARL_SIMD_INLINE V saturer(V h, V s, float v, float f) {
     if (v != 0.0f) {
         V k = q::bcv<V>(0.0f);
         // The ramps only where a lane has a skin hue: elsewhere k stays 0.
-        if (uneVoie((h > 15.0f) & (h < 50.0f))) {
+        if (simd::auMoinsUneVoie((h > 15.0f) & (h < 50.0f))) {
             const V up = (h - 15.0f) / 10.0f;
             const V down = (50.0f - h) / 10.0f;
             k = select<V>((h > 15.0f) & (h < 25.0f), up * up * (3.0f - 2.0f * up), k);
