@@ -59,6 +59,7 @@
 
 namespace vantorel {
 
+using controle::Requete;
 using namespace pilotage_arguments;
 
 // ---- export tasks
