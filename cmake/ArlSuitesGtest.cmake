@@ -6,11 +6,15 @@
 #                       [DISCOVERY_TIMEOUT s] [PROPERTIES ...])
 #
 # Each suite runs as <prefix><Suite> with --gtest_filter=<Suite>.* (or the
-# list of its tests the filter keeps). A suite whose tests all skip shows as
+# list of its tests the filter keeps); a suite of tests/suites_par_test.txt
+# runs as <prefix><Suite>.<Test>, one process per test. A suite whose tests all skip shows as
 # skipped; one with some skipped and some passed passes. Each DISABLED_ test
 # keeps its own entry, disabled, as gtest_discover_tests gives it.
 
 set(ARL_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ArlSuitesGtestAjout.cmake)
+# Suites whose tests keep a process each (the file says why).
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/suites_par_test.txt ARL_SUITES_PAR_TEST REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/suites_par_test.txt)
 option(ARL_TEST_PAR_PROCESSUS "One CTest test, in a process of its own, per gtest test" OFF)
 
 function(arl_discover_suites cible)
@@ -45,6 +49,7 @@ function(arl_discover_suites cible)
     "      PREFIX [==[${__TEST_PREFIX}]==]\n"
     "      FILTER [==[${__TEST_FILTER}]==]\n"
     "      PROPERTIES [==[${__PROPERTIES}]==]\n"
+    "      PAR_TEST [==[${ARL_SUITES_PAR_TEST}]==]\n"
     "      TIMEOUT [==[${__DISCOVERY_TIMEOUT}]==]\n"
     "      FICHIER [==[${tests}]==])\n"
     "  endif()\n"

@@ -126,23 +126,6 @@ void ServiceInstallation::remplacerInstallateur(Installation installation) {
     if (installation) installateur = std::move(installation);
 }
 
-void ServiceInstallation::remettreAZero() {
-    if (annulation) annulation->store(true, std::memory_order_release);
-    if (auto* travail = qobject_cast<QThread*>(dernierFil.data())) travail->wait();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    disconnect(this, nullptr, nullptr, nullptr);
-    suivis.clear();
-    modelesParPaquet.clear();
-    file.clear();
-    installateur = installerParReseau;
-    annulation.reset();
-    fil = nullptr;
-    dernierFil = nullptr;
-    minuterie->stop();
-    enMarche = false;
-    arrete = false;
-}
-
 void ServiceInstallation::demarrer(const QString& racine, const QStringList& paquets) {
     if (autorisee()) demarrerSansGarde(racine, paquets);
 }

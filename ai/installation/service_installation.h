@@ -69,10 +69,6 @@ public:
     // Stops for good: cancels, waits for the worker at most 3 s.
     void arreter();
     void remplacerInstallateur(Installation installation);
-    // Back to the state of a fresh start: the last run cancelled and waited
-    // for, its queued steps delivered, records, installer, listeners and the
-    // stop undone (test hook).
-    void remettreAZero();
 
     bool enCours() const { return enMarche; }
     Suivi suiviDuPaquet(const QString& paquet) const;

@@ -331,20 +331,6 @@ void ServicePreparation::arreter() {
         std::fputs("[preparation] superviseur encore en arrêt\u00a0; aucun nouveau modèle\n", stderr);
 }
 
-void ServicePreparation::remettreAZero() {
-    relanceDemandee = false;
-    if (annulation) annulation->store(true);
-    if (fil) fil->attendre();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    relanceDemandee = false;
-    fil.reset();
-    preparation.reset();
-    annulation.reset();
-    minuterie->stop();
-    enMarche = false;
-    arrete = false;
-}
-
 void ServicePreparation::prioriser(ai::OutilIA outil) {
     if (preparation) preparation->prioriser(outil);
 }

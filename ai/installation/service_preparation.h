@@ -92,9 +92,6 @@ public:
     void relancer();
     // Stops for good: cancels the run and waits for it at most 2 s.
     void arreter();
-    // Back to the state of a fresh start: the run cancelled and waited for,
-    // its queued end delivered, the stop undone (test hook).
-    void remettreAZero();
     void prioriser(ai::OutilIA outil);
 
     bool enCours() const;

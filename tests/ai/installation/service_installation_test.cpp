@@ -41,7 +41,6 @@ class FileInstallation : public ::testing::Test {
 protected:
     void SetUp() override {
         arl_test::applicationEssai();
-        file()->remettreAZero();
         QCoreApplication::setOrganizationName(QStringLiteral("arl-essai-file-") + QString::number(::getpid()));
         QSettings().clear();
         ASSERT_TRUE(dossier_.isValid());

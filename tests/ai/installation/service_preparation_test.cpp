@@ -126,17 +126,13 @@ class SuperviseurRetenu : public ::testing::Test {
 protected:
     void SetUp() override {
         applicationPreparation();
-        s->remettreAZero();
         qputenv("ARL_PREPARATION", "1");
         installerRetenue(&b);
         fins = std::make_unique<QSignalSpy>(s, &ServicePreparation::terminee);
         s->demarrer(QString());
         QTRY_VERIFY([&] { std::lock_guard v(b.m); return b.runs == 1; }());
     }
-    void TearDown() override {
-        s->remettreAZero();
-        qunsetenv("ARL_PREPARATION");
-    }
+    void TearDown() override { qunsetenv("ARL_PREPARATION"); }
     Barriere b;
     ServicePreparation* s = ServicePreparation::instance();
     std::unique_ptr<QSignalSpy> fins;

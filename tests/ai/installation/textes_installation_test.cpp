@@ -29,7 +29,6 @@ class TextesInstallation : public ::testing::Test {
 protected:
     void SetUp() override {
         arl_test::applicationEssai();
-        fileTextes()->remettreAZero();
         QCoreApplication::setOrganizationName(QStringLiteral("arl-essai-textes-") + QString::number(::getpid()));
         QSettings().clear();
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
