@@ -173,7 +173,7 @@ BENCHMARK(BM_ClicPipetteJusquAuRendu)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_FondFlou2560(benchmark::State& state) {
     QImage source(1280, 853, QImage::Format_RGB32);
     source.fill(QColor(90, 120, 160));
-    for (auto _ : state) benchmark::DoNotOptimize(DevelopView::flouFondFenetre(source, 2560, 1440, 1.0));
+    for (auto _ : state) benchmark::DoNotOptimize(vantorel::DevelopCanvas::flouFond(source, 2560, 1440, 1.0));
 }
 BENCHMARK(BM_FondFlou2560)->Unit(benchmark::kMillisecond);
 

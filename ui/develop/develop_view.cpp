@@ -92,6 +92,21 @@ namespace {
 
 const char* const kCleMigrationRepli = "develop/repliModules-2026-10-28";
 
+// The sections and AI cards start folded once, whatever state they kept.
+void migrerEtatsRepli() {
+    QSettings s;
+    if (s.value(QLatin1String(kCleMigrationRepli), false).toBool()) return;
+    s.beginGroup(QStringLiteral("sections"));
+    for (const QString& cle : s.childKeys())
+        if (cle.startsWith(QLatin1String("edition-"))) s.setValue(cle, false);
+    s.endGroup();
+    s.beginGroup(QStringLiteral("develop/carteIA"));
+    for (const QString& cle : s.childKeys()) s.setValue(cle, false);
+    s.endGroup();
+    s.setValue(QStringLiteral("develop/carteIA"), QString());
+    s.setValue(QLatin1String(kCleMigrationRepli), true);
+}
+
 }  // namespace
 
 DevelopView::DevelopView(QWidget* parent)
@@ -151,7 +166,7 @@ DevelopView::DevelopView(QWidget* parent)
     epreuvage_->relireReglages();
     declarerZonesIA();
 
-    combosRendentLeFocus(this);
+    construction_differee::combosRendentLeFocus(this, this);
     apercusIA_->majEtatDebruitage();
     vueConstruite_ = true;
 }
@@ -234,14 +249,18 @@ void DevelopView::construireOutils() {
     auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(couleur);
     couleur->relier(hoteOutils(), *panneau_, [this](QPointer<QWidget> avant) {
-        construction_->poser(ConstructionPanneau::Etape::Couleurs, construireContenusCouleur(avant));
-        connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this, &DevelopView::terminerContenusCouleur);
+        construction_->poser(ConstructionPanneau::Etape::Couleurs,
+                             construction_differee::contenusCouleur(*panneau_, this, avant));
+        connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this,
+                [this] { construction_->avancer(ConstructionPanneau::Etape::Couleurs, true); });
     });
     auto* courbes = new OutilCourbes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(courbes);
     courbes->relier(hoteOutils(), *panneau_, [this] {
-        construction_->poser(ConstructionPanneau::Etape::Courbe, construireContenusCourbe());
-        connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this, &DevelopView::terminerContenusCourbe);
+        construction_->poser(ConstructionPanneau::Etape::Courbe,
+                             construction_differee::contenusCourbe(*panneau_, this, *outils_.trouver<OutilCourbes>()));
+        connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this,
+                [this] { construction_->avancer(ConstructionPanneau::Etape::Courbe, true); });
     });
     auto* negatif = new OutilNegatif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(negatif);
@@ -251,41 +270,6 @@ void DevelopView::construireOutils() {
 OutilCouleur& DevelopView::couleur() const { return *outils_.trouver<OutilCouleur>(); }
 
 OutilNegatif& DevelopView::negatif() const { return *outils_.trouver<OutilNegatif>(); }
-
-void DevelopView::migrerEtatsRepli() {
-    QSettings s;
-    if (s.value(QLatin1String(kCleMigrationRepli), false).toBool()) return;
-    s.beginGroup(QStringLiteral("sections"));
-    for (const QString& cle : s.childKeys())
-        if (cle.startsWith(QLatin1String("edition-"))) s.setValue(cle, false);
-    s.endGroup();
-    s.beginGroup(QStringLiteral("develop/carteIA"));
-    for (const QString& cle : s.childKeys()) s.setValue(cle, false);
-    s.endGroup();
-    s.setValue(QStringLiteral("develop/carteIA"), QString());
-    s.setValue(QLatin1String(kCleMigrationRepli), true);
-}
-
-QStringList DevelopView::ordreRail() {
-    static const QStringList integres = {"presets", "edit", "crop", "heal", "masks", "history", "export"};
-    QSettings s;
-    QStringList stocke = s.value(QStringLiteral("railOutils/ordre")).toStringList();
-    for (QString& id : stocke)
-        if (id == QLatin1String("annotations")) id = QStringLiteral("export");
-    if (stocke.isEmpty()) return integres;
-    if (!s.value(QStringLiteral("railOutils/presetsEnTeteR16"), false).toBool()) {
-        stocke.removeAll(QStringLiteral("presets"));
-        stocke.prepend(QStringLiteral("presets"));
-        s.setValue(QStringLiteral("railOutils/ordre"), stocke);
-        s.setValue(QStringLiteral("railOutils/presetsEnTeteR16"), true);
-    }
-    QStringList ordre;
-    for (const QString& id : stocke)
-        if (integres.contains(id) && !ordre.contains(id)) ordre << id;
-    for (const QString& id : integres)
-        if (!ordre.contains(id)) ordre << id;
-    return ordre;
-}
 
 void DevelopView::buildUi() {
     DispositionDeveloppement& dispo = *disposition_;
@@ -330,7 +314,7 @@ void DevelopView::buildUi() {
     connect(dispo.histogramme, &HistogramPanel::clippingToggleRequested, aides_, &OutilAidesAffichage::basculerEcretage);
     connect(aides_, &OutilAidesAffichage::ecretageChange, dispo.histogramme, &HistogramPanel::setClippingActive);
     lPanneau->addWidget(dispo.histogramme);
-    dispo.railOutils = rail_->installer(dispo.panneauDev, ordreRail(), dispo.moduleActif);
+    dispo.railOutils = rail_->installer(dispo.panneauDev, RailOutils::ordre(), dispo.moduleActif);
     lPanneau->addWidget(rail_->rail());
     dispo.pilesModules = new QStackedWidget(dispo.panneauDev);
     dispo.pilesModules->setObjectName(QStringLiteral("retoucheModules"));
@@ -415,7 +399,7 @@ void DevelopView::buildUi() {
     masques_->syncMaskControls();
     correcteur_->reloadHealList();
     correcteur_->syncHealControls();
-    replierSectionsSansEtat(this);
+    construction_differee::replierSectionsSansEtat(this);
 }
 
 // The filmstrip row under the page, with its fold button.
@@ -653,17 +637,13 @@ void DevelopView::resizeEvent(QResizeEvent* e) {
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
     if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) zoom_.clampFocus();
     chargement_.placerIndicateur();
-    placerBandeauProxy();
+    placerBandeauApercuDynamique(disposition_->bandeauProxy, zoom_.imageZone());
     zoom_.synchroniserCurseurZoom();
     if (epreuvage_ != nullptr) epreuvage_->placerDansZone();
     update();
 }
 
 // ---- blurred window background
-
-QImage DevelopView::flouFondFenetre(const QImage& source, int tw, int th, double dpr) {
-    return DevelopCanvas::flouFond(source, tw, th, dpr);
-}
 
 bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     if (cible == nullptr || theme::detail::gTheme != 2 || !toile_.fondFlouActif()) return false;

@@ -145,19 +145,13 @@ public:
     OutilHistorique& historique() { return *historique_; }
     // The tools of the masks, generative fill, AI selections, AI previews
     // and white-balance estimate.
-    OutilMasques& masques() { return *masques_; }
-    const OutilMasques& masques() const { return *masques_; }
-    OutilRemplissageGeneratif& remplissageGeneratif() { return *remplissage_; }
-    const OutilRemplissageGeneratif& remplissageGeneratif() const { return *remplissage_; }
-    OutilSelectionsIA& selectionsIA() { return *selectionsIA_; }
-    const OutilSelectionsIA& selectionsIA() const { return *selectionsIA_; }
-    OutilApercusIA& apercusIA() { return *apercusIA_; }
-    const OutilApercusIA& apercusIA() const { return *apercusIA_; }
-    OutilPresets& presets() { return *presets_; }
-    OutilExport& exportation() { return *export_; }
-    const OutilPresets& presets() const { return *presets_; }
-    OutilBalanceBlancs& balanceBlancs() { return *balanceBlancs_; }
-    const OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
+    OutilMasques& masques() const { return *masques_; }
+    OutilRemplissageGeneratif& remplissageGeneratif() const { return *remplissage_; }
+    OutilSelectionsIA& selectionsIA() const { return *selectionsIA_; }
+    OutilApercusIA& apercusIA() const { return *apercusIA_; }
+    OutilPresets& presets() const { return *presets_; }
+    OutilExport& exportation() const { return *export_; }
+    OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
     void setPhoto(const PhotoRecord& photo);
     void clearPhoto();
     // Re-reads the open photo's settings behind the catalogue's writes
@@ -179,8 +173,7 @@ public:
 
     // ---- Renders (preview, gesture, 1:1, prefetch)
     // The background renders and their rules: what runs, which result shows.
-    RenderScheduler& scheduler() { return *rendus_; }
-    const RenderScheduler& scheduler() const { return *rendus_; }
+    RenderScheduler& scheduler() const { return *rendus_; }
     // Requests of the live settings, forwarded to the scheduler with their
     // reason (an edit, a gesture, the master, the 1:1 render, the prefetch).
     void scheduleRender();
@@ -196,8 +189,6 @@ public:
     // Zoom, pan and the canvas's coordinates.
     ZoomToile& zoom() { return zoom_; }
     const ZoomToile& zoom() const { return zoom_; }
-    // What a new gesture preview repaints.
-    QRect zoneApercuGeste() const;
     void alignerPanneauImage();
     void relayerZoneImage();
 
@@ -222,13 +213,7 @@ public:
     void setMargeInterieure(int marge);
     void setFondFlouActif(bool actif);
     bool peindreFondFenetre(QPainter& painter, const QWidget* cible);
-    // The blurred, veiled background of a window of tw x th device pixels
-    // made from `source` (RGB32; null for a null source or an empty size).
-    static QImage flouFondFenetre(const QImage& source, int tw, int th, double dpr);
     FilmstripView* filmstrip() const;
-    // Ids of the tool rail's entries in display order, from the stored order
-    // ("railOutils/ordre"), which it may rewrite once.
-    static QStringList ordreRail();
 
     // ---- Edit panel: pages, sections and their controls
     // Builds the edit page (once) and returns its scroll area.
@@ -289,16 +274,12 @@ public:
     void rafraichirInfobulleBase();
     void leaveCropMode(bool appliquer);
     void terminerTransitionGeometrieSiPrete();
-    // Pending delayed commits of the slider rows: stored now, or dropped.
-    void flushPendingCommits();
-    void cancelPendingCommits();
 
     // ---- Before/after comparison and reference photo (the tool)
     OutilAvantApres& avantApres() const { return *avantApres_; }
 
     // ---- Soft proofing (the tool; versEcran forwards to it)
-    OutilEpreuvage& epreuvage() { return *epreuvage_; }
-    const OutilEpreuvage& epreuvage() const { return *epreuvage_; }
+    OutilEpreuvage& epreuvage() const { return *epreuvage_; }
     // The image to paint for `image`: its proofed copy once made (off the
     // paint), else the image itself. `mesurer`: a whole-image source whose
     // out-of-gamut share the button shows.
@@ -377,8 +358,7 @@ public:
     void montrerChampMasque();
     void reglerSansEdition(QAbstractSlider* curseur, int valeur);
     // The render traces, paint rate and proof state.
-    DiagnosticsRendu& diagnostics() { return *diag_; }
-    const DiagnosticsRendu& diagnostics() const { return *diag_; }
+    DiagnosticsRendu& diagnostics() const { return *diag_; }
 
 signals:
     // A photo was opened: its settings, tools and first preview are in place.
@@ -440,7 +420,6 @@ protected:
 
 private:
     // ---- Construction and layout
-    void migrerEtatsRepli();
     // Makes the tools of the masks, generative fill, AI selections and
     // previews and white balance, and wires their requests to the view.
     void construireOutils();
@@ -541,21 +520,8 @@ private:
     OutilExport* export_ = nullptr;
 
     // Canvas
-    void placerBandeauProxy();
-    // The before image is shown instead of the render.
-    bool montreAvant() const;
-    // The crop frame on screen: the displayed image fitted into the free zone.
-    QRect cadreRecadrage() const;
-    toile::EtatAide etatAide() const;
-    void peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine);
-    void peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecretage, bool masqueGeste, bool focus);
-    void peindreStatut(QPainter& p, const QRect& z);
 
     // ==== Canvas input, cursor tools and pipettes
-    void commencerPan(const QPointF& p);
-    double baseZoom() const;
-    // Drops the press, stroke or drag in progress (a new photo is opening).
-    void oublierGestesEnCours();
 
     // ==== Local masks: the masks tool (masques()) keeps them and their frame
 public:
@@ -563,9 +529,6 @@ public:
 
 private:
     // ---- Colour and tone tools, undo state and history restore
-    // The normalised point of the base image (before geometry) under the
-    // widget point `p`; false outside the displayed picture or the base.
-    bool pointBaseSousEcran(const QPointF& p, double* x, double* y) const;
 
     // ==== Depth maps, lens blur and depth view (the depth tool, its lens-blur section)
 public:
@@ -580,8 +543,7 @@ public:
 
     // ==== Subject cut-out (its tool) and the settings its analyses render with
 public:
-    OutilDetourage& detourage() { return *detourage_; }
-    const OutilDetourage& detourage() const { return *detourage_; }
+    OutilDetourage& detourage() const { return *detourage_; }
     static engine::DevelopParams reglagesPourAnalyse(const engine::DevelopParams& reglages);
 
 private:
@@ -643,11 +605,6 @@ public:
 private:
     mutable OutilProfondeurCreative* profondeurCreative_ = nullptr;
 
-    // ---- A crop drag's repaint of the canvas alone, not the panels around
-    // it (develop_view_toile_peinture.cpp)
-private:
-    void repeindreRecadrage();
-
     // ---- Deferred build: the colour panel's and the curve editor's contents,
     // the crop, heal, history and export pages and the masks page are made
     // after the first frame, one step per event-loop slice
@@ -665,26 +622,6 @@ private:
     // What the view gives each builder's widgets once it finished.
     void relierConstruction();
     void relierReglages();
-    EtapesConstruction construireContenusCouleur(QPointer<QWidget> avant);
-    // The colour panel's contents only, for a press on one of its headers.
-    void terminerContenusCouleur();
-    void apresConstructionCouleurs();
-    // The curve editor's contents, then the render curve's rows in its
-    // folding section.
-    EtapesConstruction construireContenusCourbe();
-    // The curve section's contents only, for whatever opens it.
-    void terminerContenusCourbe();
-    void apresConstructionCourbe();
-    // The crop, heal, history and export pages, one per step.
-    EtapesConstruction construirePagesOutils(QPointer<QWidget> avant);
-    void apresConstructionPages();
-    // Under `hote`: the combos hand the focus back to the view once used; the
-    // sections without a stored state start folded.
-    void combosRendentLeFocus(QWidget* hote);
-    void replierSectionsSansEtat(QWidget* hote);
-    // Both, for a page made after the constructor.
-    void commeAuConstructeur(QWidget* page);
-    void apresConstructionMasques();
     bool vueConstruite_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/develop/tools/masques/outil_masques.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QStackedWidget>
@@ -125,34 +126,27 @@ void DevelopView::relierReglages() {
     l.masques = [this]() -> OutilMasques& { return *masques_; };
 }
 
-void DevelopView::relierConstruction() {
-    ConstructionPanneau::Liens liens;
-    liens.apres = [this](ConstructionPanneau::Etape etape) {
-        if (!vueConstruite_) return;
-        switch (etape) {
-        case ConstructionPanneau::Etape::Couleurs: apresConstructionCouleurs(); break;
-        case ConstructionPanneau::Etape::Courbe: apresConstructionCourbe(); break;
-        case ConstructionPanneau::Etape::Pages: apresConstructionPages(); break;
-        case ConstructionPanneau::Etape::Masques: apresConstructionMasques(); break;
-        // Each section's rows are followed up as they are made.
-        case ConstructionPanneau::Etape::Lignes: break;
-        }
-    };
-    liens.panneau = panneau_.get();
-    liens.fenetre = [this] { return window(); };
-    liens.vueConstruite = [this] { return vueConstruite_; };
-    liens.combosRendentLeFocus = [this](QWidget* hote) { combosRendentLeFocus(hote); };
-    construction_->poserLiens(std::move(liens));
+void construction_differee::combosRendentLeFocus(QWidget* hote, QWidget* vue) {
+    for (QComboBox* liste : hote->findChildren<QComboBox*>())
+        QObject::connect(liste, &QComboBox::activated, vue, [vue] { vue->setFocus(Qt::OtherFocusReason); });
 }
 
-void DevelopView::terminerContenusCouleur() { construction_->avancer(ConstructionPanneau::Etape::Couleurs, true); }
+void construction_differee::replierSectionsSansEtat(QWidget* hote) {
+    for (CollapsibleSection* section : hote->findChildren<CollapsibleSection*>())
+        if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
+}
+
+// What the constructor does to every widget, for a page made after it.
+void construction_differee::commeAuConstructeur(QWidget* page, QWidget* vue) {
+    combosRendentLeFocus(page, vue);
+    replierSectionsSansEtat(page);
+}
 
 // The colour panel's contents, a few rows per step, then what a build at
 // once gives them: their place in the tab order and their combo widths.
-EtapesConstruction DevelopView::construireContenusCouleur(QPointer<QWidget> avant) {
-    PanneauEdition& pe = *panneau_;
+EtapesConstruction construction_differee::contenusCouleur(PanneauEdition& pe, QWidget* vue, QPointer<QWidget> avant) {
     QWidget* etalonnage = pe.couleur.couleurs->detacherEtalonnage();
-    const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
+    const QSet<QWidget*> existants = construction_differee::ordreTabulation(vue->window());
     for (EtapesConstruction contenus = pe.couleur.couleurs->construireContenus();;) {
         contenus.avancer();
         if (contenus.finie()) break;
@@ -163,14 +157,11 @@ EtapesConstruction DevelopView::construireContenusCouleur(QPointer<QWidget> avan
     construction_differee::replacerApres(avant.data(), {pe.couleur.couleurs, etalonnage}, existants);
 }
 
-void DevelopView::terminerContenusCourbe() { construction_->avancer(ConstructionPanneau::Etape::Courbe, true); }
-
 // The curve editor's contents in its steps, then the render curve's rows in
 // a step of their own, in the editor's folding section; then what a build at
 // once gives them: their place in the tab order and their combo widths.
-EtapesConstruction DevelopView::construireContenusCourbe() {
-    PanneauEdition& pe = *panneau_;
-    const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
+EtapesConstruction construction_differee::contenusCourbe(PanneauEdition& pe, QWidget* vue, OutilCourbes& outil) {
+    const QSet<QWidget*> existants = construction_differee::ordreTabulation(vue->window());
     for (;;) {
         pe.courbe.courbes->avancerContenus();
         if (pe.courbe.courbes->contenusConstruits()) break;
@@ -178,58 +169,29 @@ EtapesConstruction DevelopView::construireContenusCourbe() {
     }
     co_await etapeSuivante();
     // Their commits are labelled by the section they belong to.
-    const QString titre = std::exchange(pe.titreEnCours, tr("Courbe"));
-    pe.courbe.courbes->ajouterReglagesAvances(outils_.trouver<OutilCourbes>()->construireReglagesRendu());
+    const QString titre = std::exchange(pe.titreEnCours, QCoreApplication::translate("vantorel::DevelopView", "Courbe"));
+    pe.courbe.courbes->ajouterReglagesAvances(outil.construireReglagesRendu());
     pe.titreEnCours = titre;
     compacterCombos(pe.courbe.courbes);
     construction_differee::replacerApres(pe.courbe.courbes, {pe.courbe.courbes}, existants);
 }
 
-// The render curve's rows made since the constructor: their combo hands the
-// focus back as the others do, and they take the session's values.
-void DevelopView::apresConstructionCourbe() {
-    PanneauEdition& pe = *panneau_;
-    combosRendentLeFocus(pe.courbe.courbes);
-    const engine::DevelopParams& p = session_.params();
-    const bool avant = std::exchange(synchronisationControles_, true);
-    pe.courbe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
-    pe.ligne("renderCurve.sigmoidContrast")->setValue(p.sigmoidContrast);
-    pe.ligne("renderCurve.sigmoidSkew")->setValue(p.sigmoidSkew);
-    for (const char* id : {"renderCurve.sigmoidContrast", "renderCurve.sigmoidSkew"})
-        pe.ligne(id)->setEnabled(p.renderCurveMode == 1);
-    synchronisationControles_ = avant;
-}
+namespace {
 
-void DevelopView::combosRendentLeFocus(QWidget* hote) {
-    for (QComboBox* liste : hote->findChildren<QComboBox*>())
-        connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
-}
-
-void DevelopView::replierSectionsSansEtat(QWidget* hote) {
-    for (CollapsibleSection* section : hote->findChildren<CollapsibleSection*>())
-        if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
-}
-
-// What the constructor does to every widget, for a page made after it.
-void DevelopView::commeAuConstructeur(QWidget* page) {
-    combosRendentLeFocus(page);
-    replierSectionsSansEtat(page);
-}
-
-// The colour controls made since the constructor: their combos hand the
-// focus back as the others do, and all take the session's values.
-void DevelopView::apresConstructionCouleurs() {
-    PanneauEdition& pe = *panneau_;
-    combosRendentLeFocus(pe.couleur.couleurs);
-    combosRendentLeFocus(pe.couleur.couleurs->detacherEtalonnage());
-    pe.couleur.couleurs->setParams(session_.params());
-}
+// The tools whose pages the deferred build makes.
+struct OutilsPages {
+    OutilRecadrage& recadrage;
+    OutilCorrecteur& correcteur;
+    OutilRemplissageGeneratif& remplissage;
+    OutilHistorique& historique;
+    OutilExport& exportation;
+};
 
 // One page per step, each in its scroll area made in its place of the stack;
 // then their widgets go where a build at once puts them in the tab order.
-EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
-    DispositionDeveloppement& dispo = *disposition_;
-    const QSet<QWidget*> existants = construction_differee::ordreTabulation(window());
+EtapesConstruction construirePagesOutils(DispositionDeveloppement& dispo, QWidget* vue, OutilsPages outils,
+                                         QPointer<QWidget> avant) {
+    const QSet<QWidget*> existants = construction_differee::ordreTabulation(vue->window());
     const auto nouvellePage = [&dispo](int indice) {
         auto* l = new QVBoxLayout(dispo.pilesModules->widget(indice));
         l->setContentsMargins(0, 0, 0, 0);
@@ -237,7 +199,7 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
     };
     QList<QWidget*> hotes = {dispo.pilesModules->widget(1)};
     {
-        EtapesConstruction recadrage = recadrage_->construirePage(nouvellePage(1));
+        EtapesConstruction recadrage = outils.recadrage.construirePage(nouvellePage(1));
         {
             // Its scroll area is made in the first step.
             const HotePageOutil hotePage(hotes.back());
@@ -246,10 +208,13 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
         co_await etapeSuivante();
         recadrage.terminer();
     }
-    const auto pageCorrecteur = [this] { return correcteur_->construirePage(remplissage_->construirePanneau()); };
-    const std::pair<int, std::function<QWidget*()>> pages[] = {{2, pageCorrecteur},
-                                                              {4, [this] { return historique_->construirePage(); }},
-                                                              {6, [this] { return export_->construirePanneau(); }}};
+    const auto pageCorrecteur = [&outils] {
+        return outils.correcteur.construirePage(outils.remplissage.construirePanneau());
+    };
+    const std::pair<int, std::function<QWidget*()>> pages[] = {
+        {2, pageCorrecteur},
+        {4, [&outils] { return outils.historique.construirePage(); }},
+        {6, [&outils] { return outils.exportation.construirePanneau(); }}};
     for (const auto& [indice, construire] : pages) {
         co_await etapeSuivante();
         QVBoxLayout* l = nouvellePage(indice);
@@ -260,33 +225,75 @@ EtapesConstruction DevelopView::construirePagesOutils(QPointer<QWidget> avant) {
     construction_differee::replacerApres(avant.data(), hotes, existants);
 }
 
-// What the constructor did to every widget after the build, done to the
-// pages made since, then the pages filled from the session as it stands.
-void DevelopView::apresConstructionPages() {
-    for (int indice = 0; indice < disposition_->pilesModules->count(); ++indice)
-        if (RailOutils::estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice));
-    recadrage_->syncCropControlsFromDraft();
-    recadrage_->majLibellesFormat();
-    correcteur_->reloadHealList();
-    correcteur_->syncHealControls();
-    correcteur_->majOutilsCorrecteur();
-    remplissage_->majEtat();
-    historique_->remplirListeHistorique();
-    historique_->remplirListeInstantanes();
-    annotations_->synchroniserBoutons();
-}
+}  // namespace
 
-// What the constructor did to every widget after the build, done to the page
-// made since (the depth, portrait and landscape sections are in it), then the
-// page filled from the session as it stands, the Effects tab's atmosphere
-// card marked as the others.
-void DevelopView::apresConstructionMasques() {
-    commeAuConstructeur(disposition_->pilesModules->widget(3));
-    masques_->reloadMaskList();
-    masques_->syncMaskControls();
-    pointage().majConsigne();
-    profondeurCreative().majEtatProfondeurCreative();
-    panneau_->majActiviteSections();
+void DevelopView::relierConstruction() {
+    using construction_differee::combosRendentLeFocus;
+    using construction_differee::commeAuConstructeur;
+    ConstructionPanneau::Liens liens;
+    liens.apres = [this](ConstructionPanneau::Etape etape) {
+        if (!vueConstruite_) return;
+        PanneauEdition& pe = *panneau_;
+        switch (etape) {
+        case ConstructionPanneau::Etape::Couleurs:
+            // The colour controls made since the constructor: their combos
+            // hand the focus back as the others do, and all take the
+            // session's values.
+            combosRendentLeFocus(pe.couleur.couleurs, this);
+            combosRendentLeFocus(pe.couleur.couleurs->detacherEtalonnage(), this);
+            pe.couleur.couleurs->setParams(session_.params());
+            break;
+        case ConstructionPanneau::Etape::Courbe: {
+            // The render curve's rows made since the constructor: their combo
+            // hands the focus back as the others do, and they take the
+            // session's values.
+            combosRendentLeFocus(pe.courbe.courbes, this);
+            const engine::DevelopParams& p = session_.params();
+            const bool avant = std::exchange(synchronisationControles_, true);
+            pe.courbe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
+            pe.ligne("renderCurve.sigmoidContrast")->setValue(p.sigmoidContrast);
+            pe.ligne("renderCurve.sigmoidSkew")->setValue(p.sigmoidSkew);
+            for (const char* id : {"renderCurve.sigmoidContrast", "renderCurve.sigmoidSkew"})
+                pe.ligne(id)->setEnabled(p.renderCurveMode == 1);
+            synchronisationControles_ = avant;
+            break;
+        }
+        case ConstructionPanneau::Etape::Pages:
+            // What the constructor did to every widget after the build, done
+            // to the pages made since, then the pages filled from the session
+            // as it stands.
+            for (int indice = 0; indice < disposition_->pilesModules->count(); ++indice)
+                if (RailOutils::estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice), this);
+            recadrage_->syncCropControlsFromDraft();
+            recadrage_->majLibellesFormat();
+            correcteur_->reloadHealList();
+            correcteur_->syncHealControls();
+            correcteur_->majOutilsCorrecteur();
+            remplissage_->majEtat();
+            historique_->remplirListeHistorique();
+            historique_->remplirListeInstantanes();
+            annotations_->synchroniserBoutons();
+            break;
+        case ConstructionPanneau::Etape::Masques:
+            // The same for the masks page (the depth, portrait and landscape
+            // sections are in it), the Effects tab's atmosphere card marked
+            // as the others.
+            commeAuConstructeur(disposition_->pilesModules->widget(3), this);
+            masques_->reloadMaskList();
+            masques_->syncMaskControls();
+            pointage().majConsigne();
+            profondeurCreative().majEtatProfondeurCreative();
+            pe.majActiviteSections();
+            break;
+        // Each section's rows are followed up as they are made.
+        case ConstructionPanneau::Etape::Lignes: break;
+        }
+    };
+    liens.panneau = panneau_.get();
+    liens.fenetre = [this] { return window(); };
+    liens.vueConstruite = [this] { return vueConstruite_; };
+    liens.combosRendentLeFocus = [this](QWidget* hote) { combosRendentLeFocus(hote, this); };
+    construction_->poserLiens(std::move(liens));
 }
 
 // The tool pages installed in the view's stack, and the presets column.
@@ -296,7 +303,8 @@ void DevelopView::installerPagesOutils() {
     // The pages stay hidden until their tool is picked: made after the first
     // frame, their widgets then take this place in the tab order.
     const QPointer<QWidget> avant(window()->previousInFocusChain());
-    construction_->poser(ConstructionPanneau::Etape::Pages, construirePagesOutils(avant));
+    construction_->poser(ConstructionPanneau::Etape::Pages,
+                         construirePagesOutils(dispo, this, {*recadrage_, *correcteur_, *remplissage_, *historique_, *export_}, avant));
     if (!ConstructionPanneau::differee()) terminerPagesOutils();
     // The crop page follows the draft when crop mode opens or closes, and
     // the settings when a photo opens or its settings are replaced.

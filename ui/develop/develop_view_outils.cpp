@@ -74,14 +74,6 @@
 
 namespace vantorel {
 
-void DevelopView::flushPendingCommits() {
-    for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->flushPendingCommit();
-}
-
-void DevelopView::cancelPendingCommits() {
-    for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->cancelPendingCommit();
-}
-
 // ---- Tool pages and tool selection
 
 int DevelopView::pageForTool(const QString& id) const { return RailOutils::page(id); }
@@ -113,7 +105,7 @@ bool DevelopView::ouvrirReglage(const QString& id) {
     if (ligne->section.empty()) return true;
     const QString idSection = QString::fromUtf8(ligne->section.data(), qsizetype(ligne->section.size()));
     // The curve section opens over its contents.
-    if (idSection == QLatin1String("edition-courbe")) terminerContenusCourbe();
+    if (idSection == QLatin1String("edition-courbe")) construction_->avancer(ConstructionPanneau::Etape::Courbe, true);
     construction_->terminerLignes(idSection);
     for (QWidget* w = sectionWidget(idSection); w != nullptr && w != this; w = w->parentWidget())
         if (auto* section = qobject_cast<CollapsibleSection*>(w)) section->setExpanded(true);
@@ -141,7 +133,7 @@ ToolRail* DevelopView::railOutils() const { return rail_->rail(); }
 
 
 bool DevelopView::defectsVisible() const {
-    return correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() && !montreAvant() &&
+    return correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() && !avantApres_->montre() &&
            !recadrage_->actif();
 }
 
@@ -202,7 +194,13 @@ void DevelopView::construireOutilsRetouche() {
     connect(recadrage_, &OutilRecadrage::pageDemandee, this, &DevelopView::selectToolUi);
     connect(recadrage_, &OutilRecadrage::renduDemande, this, &DevelopView::scheduleRender);
     connect(recadrage_, &OutilRecadrage::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
-    connect(recadrage_, &OutilRecadrage::repeindre, this, &DevelopView::repeindreRecadrage);
+    // A crop drag repaints the canvas alone, not the panels around it.
+    connect(recadrage_, &OutilRecadrage::repeindre, this, [this] {
+        if (recadrage_->partieGlissee() != 0)
+            update(zoom_.imageZone());
+        else
+            update();
+    });
     connect(recadrage_, &OutilRecadrage::modeChange, this, [this](bool actif) {
         // A render made for crop mode is never shown after it.
         if (!actif) rendus_->revisions().minimale = rendus_->revisions().demandee;
@@ -366,10 +364,12 @@ HoteOutils DevelopView::hoteOutils() {
     h.photosChoisies = [this] { return filmstripSelectedIds(); };
     h.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
     h.reglagesEffectifs = [this] { return effectiveRenderParams(); };
-    h.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); };
+    h.pointBase = [this](const QPointF& p, double* x, double* y) {
+        return zoom_.pointBase(p, effectiveRenderParams().geometry, x, y);
+    };
     h.marquerCalcul = [this](QPushButton* bouton, bool occupe) { marquerBoutonCalcul(bouton, occupe); };
     h.rectImage = [this](QSize taille) { return imageTargetRect(taille); };
-    h.montreAvant = [this] { return montreAvant(); };
+    h.montreAvant = [this] { return avantApres_->montre(); };
     h.refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); };
     h.terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); };
     h.lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); };

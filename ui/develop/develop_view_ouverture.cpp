@@ -46,6 +46,7 @@
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/shell/widgets/slider_row.h"
 #include "ui/develop/tools/hote_outils.h"
 
 #include <QAction>
@@ -58,7 +59,7 @@ std::optional<qint64> DevelopView::idPhotoAffichee() const {
 }
 
 void DevelopView::setPhoto(const PhotoRecord& photo) {
-    flushPendingCommits();
+    for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->flushPendingCommit();
     session_.oublierDosagePreset();
     if (recadrage_->actif()) leaveCropMode(true);
     rendus_->viderStockage();
@@ -125,7 +126,10 @@ void DevelopView::reinitialiserEtatPhoto() {
     toile_.poserFocus(QPointF(0.5, 0.5));
     toile_.arreterPan();
     pipettes_->oublierPhoto();
-    oublierGestesEnCours();
+    // The press, stroke or drag in progress ends with the photo.
+    toile_.poserAppuiSurcouche(false);
+    toile_.arreterPan();
+    outils_.oublierGestes();
     balanceBlancs_->oublierEstimation();
     balanceBlancs_->majKelvins();
     selectionsIA_->desarmerSegDesignation();
@@ -154,7 +158,7 @@ void DevelopView::reinitialiserEtatPhoto() {
 
 void DevelopView::onBaseLoaded() {
     if (!session_.photo()) return;
-    if (majBandeauApercuDynamique(this, session_, bool(rendus_->base()))) placerBandeauProxy();
+    if (majBandeauApercuDynamique(this, session_, bool(rendus_->base()))) placerBandeauApercuDynamique(disposition_->bandeauProxy, zoom_.imageZone());
     if (!rendus_->base()) {
         rendus_->messageRendu() = tr("Impossible de décoder cette photo");
         update();
@@ -202,7 +206,7 @@ void DevelopView::relierSession() {
         scheduleRender();
     });
     connect(&session_, &DevelopSession::avantRelecture, this, [this] {
-        cancelPendingCommits();
+        for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->cancelPendingCommit();
     });
     connect(&session_, &DevelopSession::photoRelue, this, &DevelopView::apresRelecture);
     // The crop and masks tools drop their drafts on this signal themselves.

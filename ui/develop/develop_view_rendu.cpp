@@ -54,6 +54,10 @@ void DevelopView::relierRendus() {
     };
     rendus_->relier(&session_, &toile_, std::move(liens));
 
+    // A gesture preview changes the canvas alone (the panels' glass keeps the
+    // picture at rest): repainting the whole view would repaint every panel
+    // over it. Crop mode paints its frame and handles beyond the canvas.
+    const auto zoneApercuGeste = [this] { return recadrage_->actif() ? rect() : zoom_.imageZone(); };
     RenderScheduler* r = rendus_.get();
     connect(r, &RenderScheduler::renduDemande, this, [this] {
         if (diag_->actif()) diag_->noterDemande(rendus_->revisions().demandee);
@@ -70,11 +74,11 @@ void DevelopView::relierRendus() {
         update();
     });
     connect(r, &RenderScheduler::tuileGestePrete, this,
-            [this](const QImage& image, const std::array<double, 4>& rect, quint64 revision, bool fidele) {
+            [this, zoneApercuGeste](const QImage& image, const std::array<double, 4>& rect, quint64 revision, bool fidele) {
                 toile_.poserTuile(image, rect, revision, fidele);
                 update(zoneApercuGeste());
             });
-    connect(r, &RenderScheduler::apercuGesteAffiche, this, [this] {
+    connect(r, &RenderScheduler::apercuGesteAffiche, this, [this, zoneApercuGeste] {
         diag_->noterAffichee(rendus_->revisions().affichee, "aperçu rapide");
         emit displayImageChanged(rendus_->image());
         if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
@@ -177,14 +181,6 @@ void DevelopView::onFullRenderFinished(const SortieRendu& sortie, bool perimeVoi
     }
     update();
 }
-
-QRect DevelopView::zoneApercuGeste() const {
-    // A gesture preview changes the canvas alone (the panels' glass keeps the
-    // picture at rest): repainting the whole view would repaint every panel
-    // over it. Crop mode paints its frame and handles beyond the canvas.
-    return recadrage_->actif() ? rect() : zoom_.imageZone();
-}
-
 
 engine::DevelopParams DevelopView::effectiveRenderParams() const {
     engine::DevelopParams p = session_.paramsApercu() ? *session_.paramsApercu() : session_.params();

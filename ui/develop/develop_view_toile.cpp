@@ -4,6 +4,7 @@
 // the stacking of the overlays that float over the canvas.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/bandeau_apercu_dynamique.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/toile_geometrie.h"
@@ -121,7 +122,7 @@ void DevelopView::alignerPanneauImage() {
     }
 
     chargement_.placerIndicateur();
-    placerBandeauProxy();
+    placerBandeauApercuDynamique(disposition_->bandeauProxy, zoom_.imageZone());
     ordonnerSurcouches();
 
     const QRect zone = zoom_.imageZone();
@@ -132,20 +133,9 @@ void DevelopView::alignerPanneauImage() {
     }
 }
 
-void DevelopView::placerBandeauProxy() {
-    const DispositionDeveloppement& dispo = *disposition_;
-    if (!dispo.bandeauProxy || dispo.bandeauProxy->isHidden()) return;
-    dispo.bandeauProxy->adjustSize();
-    const QSize s = dispo.bandeauProxy->sizeHint();
-    const QRect z = zoom_.imageZone();
-    dispo.bandeauProxy->setGeometry(z.left() + std::max((z.width() - s.width()) / 2, 0), z.top() + 34,
-                               std::min(s.width(), z.width()), s.height());
-    dispo.bandeauProxy->raise();
-}
-
 void DevelopView::relayerZoneImage() {
     if (zoom_.zoomActive()) zoom_.clampFocus();
-    placerBandeauProxy();
+    placerBandeauApercuDynamique(disposition_->bandeauProxy, zoom_.imageZone());
     alignerPanneauImage();
     zoom_.synchroniserCurseurZoom();
     if (epreuvage_ != nullptr) epreuvage_->placerDansZone();
@@ -156,15 +146,6 @@ void DevelopView::relayerZoneImage() {
 
 namespace vantorel {
 
-bool DevelopView::pointBaseSousEcran(const QPointF& p, double* x, double* y) const {
-    const std::shared_ptr<ImageBuffer>& base = rendus_->base();
-    if (!base || base->width < 1 || base->height < 1) return false;
-    const std::array<double, 4> a = zoom_.imagePointAtDev(p);
-    if (a[0] < 0.0 || a[0] > 1.0 || a[1] < 0.0 || a[1] > 1.0) return false;
-    // The displayed picture has the geometry applied, the base has not.
-    return engine::ops::pointTrameDepuisRendu(effectiveRenderParams().geometry, base->width, base->height, a[0],
-                                              a[1], x, y);
-}
 
 // ==== The relay of final status texts and render refusals.
 

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "ui/develop/rail_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/tool_rail.h"
@@ -28,7 +29,7 @@ TEST_F(OutilsTest, TheRailShowsTheSevenToolsAndSwitchesPages) {
     ASSERT_NE(rail, nullptr);
     EXPECT_EQ(rail, vue->railOutils());
     EXPECT_TRUE(rail->isHorizontal());
-    EXPECT_EQ(rail->orderedIds(), DevelopView::ordreRail());
+    EXPECT_EQ(rail->orderedIds(), RailOutils::ordre());
     EXPECT_EQ(rail->activeId(), QStringLiteral("edit"));
 
     struct Cas {
