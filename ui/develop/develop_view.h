@@ -106,26 +106,11 @@ class DevelopView : public QWidget {
     Q_OBJECT
 
 public:
-    // ---- Nested types
-
     // Loading stages of one opened photo, shared with its background jobs.
     using EtatChargement = vantorel::EtatChargement;
 
-    // Result of the quick preview and of the before and reference renders.
-    using ResultatImageLook = vantorel::ResultatImageLook;
-
-    // One state of the undo lists (the session's).
-    using EntreeAnnulation = DevelopSession::EntreeAnnulation;
-
-    // Split of the before/after display: 0 none, 1 left/right, 2 top/bottom.
-    using Split = int;
     // Targeted-adjustment tool: 0 none, 1 tone curve, 2 HSL.
     using TargetTool = int;
-
-    // Cache of the blurred window background, and a reduced copy of a
-    // displayed image for painting at a smaller size (the canvas's).
-    using CacheFondFlou = vantorel::CacheFondFlou;
-    using CacheMiniature = vantorel::CacheMiniature;
 
     explicit DevelopView(QWidget* parent = nullptr);
     ~DevelopView() override;
@@ -224,8 +209,6 @@ public:
     QWidget* sectionWidget(const QString& id) const;
     // Speed-edit nudges of "temperature", "exposure", "contrast" and
     // "saturation": delta from the value at the start of the gesture.
-    // Page of the tool stack for a tool id (unknown ids: the edit page).
-    int pageForTool(const QString& id) const;
     QMargins margesBandeau() const;
     QMargins margesRangeeHaut() const;
     // Opens the tool, section and control of a setting name; false for an unknown id.
@@ -435,18 +418,12 @@ private:
     // ---- Opening and closing
     // Wires the session's signals to the view.
     void relierSession();
-    // The controls, sections and lists after the session re-read the photo.
-    void apresRelecture();
     void surveillerRessources();
-    void onRessourceModifiee();
-    std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;
-    void onBaseLoaded();
     void reinitialiserEtatPhoto();
 
     // ---- Renders: the scheduler's answers shown on the canvas
     void relierRendus();
     void onRenderFinished(const SortieRendu& sortie, bool perime);
-    void montrerApercu(const VerdictApercu& verdict);
     void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
     // ==== Photo, catalogue and settings: the session's.
@@ -523,12 +500,6 @@ private:
 
     // ==== Canvas input, cursor tools and pipettes
 
-    // ==== Local masks: the masks tool (masques()) keeps them and their frame
-public:
-    using LocalMask = engine::LocalMask;
-
-private:
-    // ---- Colour and tone tools, undo state and history restore
 
     // ==== Depth maps, lens blur and depth view (the depth tool, its lens-blur section)
 public:

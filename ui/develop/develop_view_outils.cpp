@@ -76,7 +76,6 @@ namespace vantorel {
 
 // ---- Tool pages and tool selection
 
-int DevelopView::pageForTool(const QString& id) const { return RailOutils::page(id); }
 void DevelopView::selectToolUi(const QString& id) { rail_->montrer(id); }
 void DevelopView::terminerTransitionGeometrieSiPrete() { rail_->terminerTransitionSiPrete(); }
 const QString& DevelopView::outilEnAttente() const { return rail_->enAttente(); }
@@ -153,7 +152,7 @@ void DevelopView::construireOutilsRetouche() {
 
     avantApres_ = new OutilAvantApres(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     avantApres_->poserSource({[this] { return rendus_->base(); }, [this] { return rendus_->epoqueRefus(); },
-                              [this] { return ressourcesLiees(); }});
+                              [this] { return session_.ressourcesLiees(); }});
     avantApres_->poserRecadrage([this] { return recadrage_->actif(); });
     avantApres_->poserEcran(
         [this](const QImage& image, const QSize& cible) { return toile_.minifiee(versEcran(image, false), cible); });
@@ -358,7 +357,7 @@ HoteOutils DevelopView::hoteOutils() {
     h.synchronisation = [this]() -> bool& { return synchronisationControles_; };
     h.terminerConstruction = [this] { terminerConstruction(); };
     h.terminerPages = [this] { terminerPagesOutils(); };
-    h.ressourcesLiees = [this] { return ressourcesLiees(); };
+    h.ressourcesLiees = [this] { return session_.ressourcesLiees(); };
     h.choisirOutil = [this](const QString& id) { onToolRailSelected(id); };
     h.moduleActif = [this] { return disposition_->moduleActif; };
     h.photosChoisies = [this] { return filmstripSelectedIds(); };

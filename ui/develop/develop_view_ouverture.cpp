@@ -2,6 +2,9 @@
 // per-photo reset and the half-size base load (the session opens the photo
 // and its settings); the view's side of commits, undo and redo (the session
 // does the work) and what an undo or redo state clears of the tools.
+//
+// Closing the photo, re-reading it from the catalogue after an outside
+// change, and watching the resource files its rendering depends on.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
@@ -50,6 +53,7 @@
 #include "ui/develop/tools/hote_outils.h"
 
 #include <QAction>
+#include "catalog/resources/catalog_resources.h"
 
 namespace vantorel {
 
@@ -156,25 +160,6 @@ void DevelopView::reinitialiserEtatPhoto() {
     calques_->oublierResultats();
 }
 
-void DevelopView::onBaseLoaded() {
-    if (!session_.photo()) return;
-    if (majBandeauApercuDynamique(this, session_, bool(rendus_->base()))) placerBandeauApercuDynamique(disposition_->bandeauProxy, zoom_.imageZone());
-    if (!rendus_->base()) {
-        rendus_->messageRendu() = tr("Impossible de décoder cette photo");
-        update();
-        return;
-    }
-    rendus_->messageRendu().clear();
-    balanceBlancs_->lancerPourPhotoOuverte();
-    optique_->updateLccInfo();
-    apercusIA_->majEtatDebruitage();
-    apercusIA_->majEtatDeflou();
-    correcteur_->poussieres().majEtatPoussieres();
-    avantApres_->poserImage(QImage());
-    rendus_->demanderRendu(session_.params(), RaisonRendu::Ouverture);
-    Q_EMIT basePrete();
-}
-
 void DevelopView::onParamsEdited() {
     if (synchronisationControles_ || !session_.photo()) return;
     panneau_->lireReglages();
@@ -208,7 +193,16 @@ void DevelopView::relierSession() {
     connect(&session_, &DevelopSession::avantRelecture, this, [this] {
         for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->cancelPendingCommit();
     });
-    connect(&session_, &DevelopSession::photoRelue, this, &DevelopView::apresRelecture);
+    // The controls, sections and lists after the session re-read the photo.
+    connect(&session_, &DevelopSession::photoRelue, this, [this] {
+        panneau_->montrerReglages();
+        panneau_->majActiviteSections();
+        correcteur_->reloadHealList();
+        correcteur_->syncHealControls();
+        masques_->reloadMaskList();
+        scheduleRender();
+        update();
+    });
     // The crop and masks tools drop their drafts on this signal themselves.
     connect(&session_, &DevelopSession::avantEtatAnnulation, this, [this] {
         if (selectionsIA_->designationArmee()) selectionsIA_->desarmerSegDesignation();
@@ -237,5 +231,37 @@ void DevelopView::redo() {
 
 
 
+
+
+void DevelopView::clearPhoto() {
+    if (recadrage_->actif()) leaveCropMode(true);
+    rendus_->viderStockage();
+    rendus_->nouvellePhoto();
+    session_.clearPhoto();
+    reinitialiserEtatPhoto();
+    optique_->updateLccInfo();
+
+    rendus_->messageRendu().clear();
+    annotations_->poserCalque({});
+    if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(QImage());
+
+    masques_->reloadMaskList();
+    masques_->syncMaskControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
+    selectToolUi(QStringLiteral("edit"));
+    update();
+}
+
+void DevelopView::resynchroniserDepuisCatalogue() { session_.resynchroniser(); }
+
+void DevelopView::surveillerRessources() {
+    QStringList chemins;
+    if (const std::shared_ptr<const resources::CatalogResources> liees = session_.ressourcesLiees()) {
+        for (const std::string& f : liees->watchedFiles()) chemins << QString::fromStdString(f);
+        if (session_.photo()) chemins << QString::fromStdString(session_.photo()->file_path.str());
+    }
+    rendus_->surveiller(chemins);
+}
 
 }  // namespace vantorel

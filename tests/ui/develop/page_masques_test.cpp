@@ -16,6 +16,7 @@
 
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
+#include "ui/develop/rail_outils.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view.h"
@@ -99,10 +100,10 @@ TEST_F(PageMasques, PageFrameInItsOrder) {
     ouvrir({});
     auto* pile = w<QStackedWidget>("retoucheModules");
     ASSERT_NE(pile, nullptr);
-    auto* zone = pile->widget(vue->pageForTool(QStringLiteral("masks")))->findChild<QScrollArea*>();
+    auto* zone = pile->widget(RailOutils::page(QStringLiteral("masks")))->findChild<QScrollArea*>();
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(zone->widget(), page());
-    EXPECT_EQ(pile->currentIndex(), vue->pageForTool(QStringLiteral("masks")));
+    EXPECT_EQ(pile->currentIndex(), RailOutils::page(QStringLiteral("masks")));
 
     // The page, top to bottom, then the selected mask's block from the overlay switch down.
     auto* lPage = qobject_cast<QVBoxLayout*>(page()->layout());

@@ -55,7 +55,7 @@ TEST_F(OutilsTest, TheRailShowsTheSevenToolsAndSwitchesPages) {
                                                        {"genfill", 2}, {"masks", 3},  {"history", 4},
                                                        {"presets", 5}, {"export", 6}, {"annotations", 6},
                                                        {"autre", 0}};
-    for (const auto& [outil, page] : pagesOutils) EXPECT_EQ(vue->pageForTool(QString::fromLatin1(outil)), page) << outil;
+    for (const auto& [outil, page] : pagesOutils) EXPECT_EQ(RailOutils::page(QString::fromLatin1(outil)), page) << outil;
 
     const QStringList nouvelOrdre = {"edit", "presets", "crop", "heal", "masks", "history", "export"};
     emit rail->orderChanged(nouvelOrdre);
