@@ -50,7 +50,7 @@ void BM_CollecteDesControles(benchmark::State& state) {
     DevelopView vue;
     for (auto _ : state) {
         vue.panneauEdition().lireReglages();
-        benchmark::DoNotOptimize(vue.reglagesEnCours().exposure);
+        benchmark::DoNotOptimize(vue.session().params().exposure);
     }
 }
 
@@ -440,7 +440,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
             pasFil.push_back(cpuFilMs() - cpuFil);
             if (detail) {
                 std::fprintf(stderr, "pas %d %.1f ms (mouvement %.1f ms, fil de l'interface %.1f ms) valeur %.2f\n",
-                             i, pas.back(), mouvement, pasFil.back(), vue.reglagesEnCours().exposure);
+                             i, pas.back(), mouvement, pasFil.back(), vue.session().params().exposure);
                 for (const auto& [fil, ms] : cpuParFil()) {
                     const auto it = fils.find(fil);
                     const double d = ms - (it != fils.end() ? it->second : 0.0);

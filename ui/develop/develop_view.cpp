@@ -267,10 +267,6 @@ void DevelopView::construireOutils() {
     negatif->relier(hoteOutils(), *panneau_);
 }
 
-OutilCouleur& DevelopView::couleur() const { return *outils_.trouver<OutilCouleur>(); }
-
-OutilNegatif& DevelopView::negatif() const { return *outils_.trouver<OutilNegatif>(); }
-
 void DevelopView::buildUi() {
     DispositionDeveloppement& dispo = *disposition_;
     setAttribute(Qt::WA_MouseTracking);

@@ -101,7 +101,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     Q_EMIT photoOuverte();
     if (const QString demo = QString::fromLocal8Bit(optionsOutilsDeveloppement().attenteDemo); !demo.isEmpty()) {
         QTimer::singleShot(1500, this, [this, demo, gen = session_.photoGen()] {
-            if (session_.photoGen() == gen) pointage().preuveAttente(demo);
+            if (session_.photoGen() == gen) outil<OutilPointage>().preuveAttente(demo);
         });
     }
 }
@@ -145,7 +145,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     masques_->annulerPointage();
     selectionsIA_->masquesIA().attentePointageModele = false;
     selectionsIA_->masquesIA().reperageEnCours = false;
-    pointage().majConsigne();
+    outil<OutilPointage>().majConsigne();
 
     avantApres_->oublierPhoto();
     session_.paramsApercu().reset();

@@ -166,7 +166,7 @@ QWidget* DevelopView::buildEditPanel() {
 
     auto* base = new QAction(tr("Réglages de la base…"), this);
     base->setObjectName(QStringLiteral("baseSettingsAction"));
-    connect(base, &QAction::triggered, this, [this] { automatique().reglagesDeLaBase(); });
+    connect(base, &QAction::triggered, this, [this] { outil<OutilAuto>().reglagesDeLaBase(); });
     disposition_->actionBaseReglages = base;
     rafraichirInfobulleBase();
 
@@ -216,10 +216,10 @@ QWidget* DevelopView::buildEditPanel() {
     courbes.construireNoirEtBlanc();
     courbes.construireSectionCourbe();
     courbes.construireSectionVersionRendu();
-    couleur().construireSections();
+    outil<OutilCouleur>().construireSections();
     presets_->construireSectionsFilm();
     preparerSectionsProfondeur(pe, this);
-    negatif().enregistrerSection();
+    outil<OutilNegatif>().enregistrerSection();
 
     // Groups: their members are placed in them when the layout is applied.
     for (int g = 0; g < pe.groupes.size(); ++g) {
@@ -281,11 +281,11 @@ void DevelopView::construireSectionsDeBase() {
     if (ConstructionPanneau::differee())
         pe.negatif.avantLignesNegatif = window()->previousInFocusChain();
     else
-        negatif().construireLignes();
+        outil<OutilNegatif>().construireLignes();
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
-    automatique().configurerCurseurAccent(panneau_->creerLigneEdition("accent.intensite"));
+    outil<OutilAuto>().configurerCurseurAccent(panneau_->creerLigneEdition("accent.intensite"));
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
@@ -410,12 +410,12 @@ void DevelopView::relierReglages() {
     l.apercusIA = [this]() -> OutilApercusIA& { return *apercusIA_; };
     l.aides = [this]() -> OutilAidesAffichage& { return *aides_; };
     l.optique = [this]() -> OutilOptique& { return *optique_; };
-    l.couleur = [this]() -> OutilCouleur& { return couleur(); };
-    l.negatif = [this]() -> OutilNegatif& { return negatif(); };
-    l.profondeur = [this]() -> OutilProfondeur& { return profondeur(); };
-    l.profondeurCreative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); };
-    l.portrait = [this]() -> OutilPortrait& { return portrait(); };
-    l.paysage = [this]() -> OutilPaysage& { return paysage(); };
+    l.couleur = [this]() -> OutilCouleur& { return outil<OutilCouleur>(); };
+    l.negatif = [this]() -> OutilNegatif& { return outil<OutilNegatif>(); };
+    l.profondeur = [this]() -> OutilProfondeur& { return outil<OutilProfondeur>(); };
+    l.profondeurCreative = [this]() -> OutilProfondeurCreative& { return outil<OutilProfondeurCreative>(); };
+    l.portrait = [this]() -> OutilPortrait& { return outil<OutilPortrait>(); };
+    l.paysage = [this]() -> OutilPaysage& { return outil<OutilPaysage>(); };
     l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
     l.balanceBlancs = [this]() -> OutilBalanceBlancs& { return *balanceBlancs_; };
     l.masques = [this]() -> OutilMasques& { return *masques_; };
@@ -527,8 +527,8 @@ void DevelopView::relierConstruction() {
             commeAuConstructeur(disposition_->pilesModules->widget(3), this);
             masques_->reloadMaskList();
             masques_->syncMaskControls();
-            pointage().majConsigne();
-            profondeurCreative().majEtatProfondeurCreative();
+            outil<OutilPointage>().majConsigne();
+            outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
             pe.majActiviteSections();
             break;
         // Each section's rows are followed up as they are made.
@@ -646,13 +646,13 @@ void DevelopView::choisirOngletEdition(bool effets) {
             if (change && barre != nullptr) pe.zone->setProperty("defilementStandard", barre->value());
             pe.ongletStandard->hide();
             pe.onglets.ongletIA->setActif(pile == nullptr || pile->currentIndex() == 0);
-            profondeurCreative().majEtatProfondeurCreative();
+            outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
             montrerOnglet(pe.onglets.ongletIA);
             if (change && barre != nullptr) barre->setValue(0);
         } else {
             pe.onglets.ongletIA->hide();
             pe.onglets.ongletIA->setActif(false);
-            profondeurCreative().majEtatProfondeurCreative();
+            outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
             montrerOnglet(pe.ongletStandard);
             if (change && barre != nullptr) {
                 // The page's height changed (the sections' states above too):
@@ -686,7 +686,7 @@ void DevelopView::majEnteteOnglets() {
     if (pe.onglets.barreOnglets != nullptr && pile != nullptr) pe.onglets.barreOnglets->setVisible(pageEdition);
     if (pe.onglets.ongletIA != nullptr && pe.onglets.ongletEffets && pe.onglets.ongletIA->actif() != pageEdition) {
         pe.onglets.ongletIA->setActif(pageEdition);
-        profondeurCreative().majEtatProfondeurCreative();
+        outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     }
 }
 

@@ -248,7 +248,6 @@ void DevelopView::ordonnerSurcouches() {
 }
 
 
-const QImage& DevelopView::imageAffichee() const { return rendus_->image(); }
 
 void DevelopView::relierRendus() {
     LiensRendu liens;
@@ -320,7 +319,7 @@ void DevelopView::relierRendus() {
         if (!liees) return;
         (void)liees->generation();
         afficherRefusRendu("Ressource restaurée modifiée, nouvelle préparation requise");
-        profondeur().majEtatFlouObjectif();
+        outil<OutilProfondeur>().majEtatFlouObjectif();
     });
     // The base decoded: the first render of the open photo, or its refusal.
     const auto baseChargee = [this] {
@@ -371,7 +370,7 @@ void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
         }
         if (v.affiche) {
             if (v.renduMontre) toile_.deposerMiniature(rendus_->image(), v.reduite);
-            if (session_.ressourcesLiees()) profondeur().majEtatFlouObjectif();
+            if (session_.ressourcesLiees()) outil<OutilProfondeur>().majEtatFlouObjectif();
             emit displayImageChanged(rendus_->image());
             if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
             if (calques_->ecretageActif()) aides_->lancerEcretage();

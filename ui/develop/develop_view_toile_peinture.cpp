@@ -106,7 +106,7 @@ int largeurEpreuvage(const QToolButton* bouton, bool actif) {
 
 
 // The crop frame on screen: the displayed image fitted into the free zone.
-QRect cadreRecadrage(const DevelopView& vue) { return vue.imageTargetRect(vue.recadrage().tailleRepereRecadrage()); }
+QRect cadreRecadrage(const DevelopView& vue) { return vue.imageTargetRect(vue.outil<OutilRecadrage>().tailleRepereRecadrage()); }
 
 // The canvas hints' state.
 toile::EtatAide etatAide(const DevelopView& vue) {
@@ -114,11 +114,11 @@ toile::EtatAide etatAide(const DevelopView& vue) {
     e.photo = vue.session().photo().has_value();
     e.chargement = vue.canvas().etapeStatutEnCours(vue.zoom().zoomeAuDelaAjuste());
     e.texteChargement = !vue.canvas().texteChargement().isEmpty();
-    e.recadrage = vue.recadrage().actif();
-    e.pipette = vue.pipettes().blancs() ? 1 : vue.pipettes().ciblee() ? 2 : vue.pipettes().harmonisation() ? 3 : vue.pipettes().negatif() ? 4 : 0;
-    e.masque = vue.masques().masqueValideSelectionne();
-    e.correcteur = vue.correcteur().actif();
-    e.generatif = vue.remplissageGeneratif().actif();
+    e.recadrage = vue.outil<OutilRecadrage>().actif();
+    e.pipette = vue.outil<OutilPipettes>().blancs() ? 1 : vue.outil<OutilPipettes>().ciblee() ? 2 : vue.outil<OutilPipettes>().harmonisation() ? 3 : vue.outil<OutilPipettes>().negatif() ? 4 : 0;
+    e.masque = vue.outil<OutilMasques>().masqueValideSelectionne();
+    e.correcteur = vue.outil<OutilCorrecteur>().actif();
+    e.generatif = vue.outil<OutilRemplissageGeneratif>().actif();
     e.zoome = vue.zoom().zoomActive();
     return e;
 }
@@ -130,22 +130,22 @@ void peindreImageAjustee(DevelopView& vue, const DispositionDeveloppement& dispo
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
     // An inside crop drag moves the image under the fixed frame.
-    const QPoint decalage = vue.recadrage().actif() ? vue.recadrage().decalageImageGlisser(cadreRecadrage(vue)) : QPoint();
+    const QPoint decalage = vue.outil<OutilRecadrage>().actif() ? vue.outil<OutilRecadrage>().decalageImageGlisser(cadreRecadrage(vue)) : QPoint();
     const QRect r = toile::rectAjuste(ecran.size(), vue.zoom().zoneLibre()).translated(decalage);
     const QRect d = r;
     bool voile = false;
     // The background was left out under the render's own size.
-    if (vue.recadrage().actif() && th != 2 && ecran.size() != vue.scheduler().image().size()) p.fillRect(d, j.fondalt);
+    if (vue.outil<OutilRecadrage>().actif() && th != 2 && ecran.size() != vue.scheduler().image().size()) p.fillRect(d, j.fondalt);
     if (vue.scheduler().affichageProvisoire()) {
         p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
     } else {
         // The size the render's job reduced its picture to.
         const QSize cible = DevelopCanvas::tailleMiniature(ecran.size(), vue.zoom().zoneLibre(), vue.devicePixelRatioF());
         const QImage& reduite = vue.canvas().minifiee(ecran, cible);
-        if (vue.recadrage().actif() && reduite.size() == d.size()) {
+        if (vue.outil<OutilRecadrage>().actif() && reduite.size() == d.size()) {
             // Crop mode at one pixel per pixel: the frame's part as it is,
             // the veiled copy around it; copies only, no blending.
-            const QImage& voilee = vue.recadrage().imageVoilee(reduite);
+            const QImage& voilee = vue.outil<OutilRecadrage>().imageVoilee(reduite);
             const QRect trou = vue.cropRectOnScreen().translated(decalage).toAlignedRect().intersected(d);
             // In bands of a few rows, which Qt copies on the painting thread.
             const auto copier = [&](const QImage& source, const QRect& ou) {
@@ -179,7 +179,7 @@ void peindreImageAjustee(DevelopView& vue, const DispositionDeveloppement& dispo
         p.setOpacity(1.0);
     }
     if (masqueGeste) {
-        if (const QImage& geste = vue.aidesAffichage().masqueGeste(); !geste.isNull()) {
+        if (const QImage& geste = vue.outil<OutilAidesAffichage>().masqueGeste(); !geste.isNull()) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(r, geste);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -193,21 +193,21 @@ void peindreImageAjustee(DevelopView& vue, const DispositionDeveloppement& dispo
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
     // The frame is the crop tool's overlay, over this picture.
-    if (vue.recadrage().actif()) vue.recadrage().poserImagePeinte(r, voile);
-    if (!vue.recadrage().actif()) vue.recadrage().oublierImageVoilee();
+    if (vue.outil<OutilRecadrage>().actif()) vue.outil<OutilRecadrage>().poserImagePeinte(r, voile);
+    if (!vue.outil<OutilRecadrage>().actif()) vue.outil<OutilRecadrage>().oublierImageVoilee();
 }
 
 // The status bar over the canvas (loading steps, the gradient hint), the
 // before view's caption, and the canvas hints as the accessible description.
 void peindreStatut(DevelopView& vue, const DispositionDeveloppement& dispo, QPainter& p, const QRect& z) {
-    const bool avant = vue.avantApres().montre();
+    const bool avant = vue.outil<OutilAvantApres>().montre();
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
     const QString statut =
         vue.session().photo() && !vue.canvas().etapeStatutEnCours(vue.zoom().zoomeAuDelaAjuste()) ? vue.canvas().texteChargement() : QString();
     vue.relayerStatut();
-    if (avant && vue.avantApres().mode() == 0 && vue.session().photo())
-        vue.avantApres().peindreLegendeAvant(p, QRectF(toile::rectAjuste(vue.avantApres().image().size(), vue.zoom().zoneLibre())));
+    if (avant && vue.outil<OutilAvantApres>().mode() == 0 && vue.session().photo())
+        vue.outil<OutilAvantApres>().peindreLegendeAvant(p, QRectF(toile::rectAjuste(vue.outil<OutilAvantApres>().image().size(), vue.zoom().zoneLibre())));
     // Only the gradient hint is painted; every other hint reaches the user as
     // the view's accessible description.
     int rang = -1;
@@ -225,7 +225,7 @@ void peindreStatut(DevelopView& vue, const DispositionDeveloppement& dispo, QPai
         p.fillRect(barre, fond);
         p.setPen(th == 0 ? QColor(210, 210, 216) : j.txt);
         const toile::BarreStatut b =
-            toile::disposerBarreStatut(p.fontMetrics(), z.width(), barre.height(), -largeurEpreuvage(dispo.boutonEpreuvage, vue.epreuvageActif()), statut, indice);
+            toile::disposerBarreStatut(p.fontMetrics(), z.width(), barre.height(), -largeurEpreuvage(dispo.boutonEpreuvage, vue.outil<vantorel::OutilEpreuvage>().actif()), statut, indice);
         if (!b.aide.isEmpty())
             p.drawText(b.rectAide.translated(barre.topLeft()), Qt::AlignRight | Qt::AlignVCenter, b.aide);
         if (!b.statut.isEmpty())
@@ -237,7 +237,7 @@ void peindreStatut(DevelopView& vue, const DispositionDeveloppement& dispo, QPai
 void peindreZoome(DevelopView& vue, const DispositionDeveloppement& dispo, QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
     const bool pleine = vue.canvas().pleineResValide() && vue.canvas().pleineResAuCadre(vue.scheduler().image().size()) && !avant;
     const QImage source = vueDefauts ? vue.canvas().masqueDefauts()
-                                     : vue.versEcran(pleine ? vue.canvas().pleineRes() : avant ? vue.avantApres().image() : vue.scheduler().image(), true);
+                                     : vue.versEcran(pleine ? vue.canvas().pleineRes() : avant ? vue.outil<OutilAvantApres>().image() : vue.scheduler().image(), true);
     const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
     if (verreflottant::actif() && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
     if (source.isNull()) return;

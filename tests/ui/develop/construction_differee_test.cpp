@@ -317,7 +317,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
                     atmosphere->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("atmosphereDensite")));
          }},
         {"bouton Profondeur des masques",
-         [](DevelopView& v) { v.masques().composition().ouvrirAnalyse(QStringLiteral("edition-flou-objectif"), true); },
+         [](DevelopView& v) { v.outil<OutilMasques>().composition().ouvrirAnalyse(QStringLiteral("edition-flou-objectif"), true); },
          [](DevelopView& v) {
              auto* s = v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-flou-objectif"));
              auto* flou = v.findChild<CollapsibleSection*>(QStringLiteral("profondeur-flou"));
@@ -325,36 +325,36 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
                     !flou->isExpanded() && flou->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("flouObjectifEstimer")));
          }},
         {"bouton Visage des masques",
-         [](DevelopView& v) { v.masques().composition().ouvrirAnalyse(QStringLiteral("edition-portrait"), false); },
+         [](DevelopView& v) { v.outil<OutilMasques>().composition().ouvrirAnalyse(QStringLiteral("edition-portrait"), false); },
          [](DevelopView& v) {
              auto* s = v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-portrait"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s) && !s->isHidden() && s->isExpanded() &&
                     s->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("portraitSection")));
          }},
         {"estimation de la profondeur",
-         [](DevelopView& v) { v.profondeur().lancerEstimationProfondeur(); },
+         [](DevelopView& v) { v.outil<OutilProfondeur>().lancerEstimationProfondeur(); },
          [](DevelopView& v) {
              auto* s = v.findChild<QWidget*>(QStringLiteral("flouObjectifSection"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s);
          }},
         {"analyse ouverte",
-         [](DevelopView& v) { v.masques().composition().ouvrirAnalyse(QStringLiteral("edition-paysage"), false); },
+         [](DevelopView& v) { v.outil<OutilMasques>().composition().ouvrirAnalyse(QStringLiteral("edition-paysage"), false); },
          [](DevelopView& v) {
              auto* s = v.findChild<QWidget*>(QStringLiteral("section-edition-paysage"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s) && !s->isHidden();
          }},
         {"pointage du sujet",
-         [](DevelopView& v) { v.pointage().armer(OutilPointage::Sujet); },
+         [](DevelopView& v) { v.outil<OutilPointage>().armer(OutilPointage::Sujet); },
          [](DevelopView& v) {
              // Without a photo it is refused, in the page's hint.
              auto* info = v.findChild<QLabel*>(QStringLiteral("maskPointageInfo"));
              return info != nullptr && !info->isHidden() && info->text() == QStringLiteral("Ouvrez d'abord une photo.");
          }},
         {"sélection d'objets",
-         [](DevelopView& v) { v.selectionsIA().toggleSegDesignation(); },
+         [](DevelopView& v) { v.outil<OutilSelectionsIA>().toggleSegDesignation(); },
          [](DevelopView& v) { return v.findChild<QAbstractButton*>(QStringLiteral("maskSegBtn")) != nullptr; }},
         {"masque en cours",
-         [](DevelopView& v) { v.selectionsIA().montrerMasqueEnCours(true); },
+         [](DevelopView& v) { v.outil<OutilSelectionsIA>().montrerMasqueEnCours(true); },
          [](DevelopView& v) {
              auto* l = v.findChild<QWidget*>(QStringLiteral("maskEnCours"));
              return l != nullptr && !l->isHidden();
@@ -391,7 +391,7 @@ TEST_F(DevTest, ToolPageEntryPointsMakeThePagesFirst) {
         {"contrôles des pages",
          [](DevelopView& v) {
              (void)v.pagesOutils();
-             EXPECT_NE(v.recadrage().page().redressement, nullptr);
+             EXPECT_NE(v.outil<OutilRecadrage>().page().redressement, nullptr);
          },
          -1},
     };
@@ -429,7 +429,7 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
         ASSERT_EQ(pagesOutilsFaites(vue), 0);
         // Read with the view: what opens the heal page decides by it.
         vue.terminerPagesOutils();
-        EXPECT_EQ(vue.correcteur().page().outilCorrecteur, c.outilAttendu);
+        EXPECT_EQ(vue.outil<OutilCorrecteur>().page().outilCorrecteur, c.outilAttendu);
     }
 
     QSettings().clear();
@@ -437,15 +437,15 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
     engine::DevelopParams& p = vue.session().params();
     p.geometry.angleDeg = 7.5;
     p.heals = {engine::HealSpot{}, engine::HealSpot{}, engine::HealSpot{}};
-    vue.recadrage().syncCropControlsFromDraft();
-    vue.correcteur().reloadHealList();
+    vue.outil<OutilRecadrage>().syncCropControlsFromDraft();
+    vue.outil<OutilCorrecteur>().reloadHealList();
     ASSERT_EQ(pagesOutilsFaites(vue), 0);
     vue.resize(1600, 1000);
     vue.show();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    const ControlesCorrecteur& pg = vue.correcteur().page();
-    ASSERT_NE(vue.recadrage().page().redressement, nullptr);
-    EXPECT_DOUBLE_EQ(vue.recadrage().page().redressement->value(), 7.5);
+    const ControlesCorrecteur& pg = vue.outil<OutilCorrecteur>().page();
+    ASSERT_NE(vue.outil<OutilRecadrage>().page().redressement, nullptr);
+    EXPECT_DOUBLE_EQ(vue.outil<OutilRecadrage>().page().redressement->value(), 7.5);
     ASSERT_NE(pg.listeRetouches, nullptr);
     EXPECT_EQ(pg.listeRetouches->count(), 3);
 }
@@ -471,9 +471,9 @@ TEST_F(DevTest, SettingsReachTheCropPageBetweenItsTwoSteps) {
     engine::DevelopParams& p = vue.session().params();
     p.geometry.angleDeg = 4.5;
     p.geometry.perspVert = 30;
-    vue.recadrage().syncCropControlsFromDraft();
+    vue.outil<OutilRecadrage>().syncCropControlsFromDraft();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    const ControlesRecadrage& pg = vue.recadrage().page();
+    const ControlesRecadrage& pg = vue.outil<OutilRecadrage>().page();
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 4.5);
     EXPECT_DOUBLE_EQ(pg.transformations[0]->value(), 30);
 }
@@ -488,10 +488,10 @@ TEST_F(DevTest, MasksSetBeforeThePageExistsShowInItOnceMade) {
     m.adjust.clarity = -30;
     vue.session().params().masks = {m, m};
     vue.session().params().masks[1].name = "Sol";
-    vue.masques().selectMask(1);
-    vue.masques().reloadMaskList();
-    vue.masques().syncMaskControls();
-    ASSERT_EQ(vue.masques().selectionne(), 1);
+    vue.outil<OutilMasques>().selectMask(1);
+    vue.outil<OutilMasques>().reloadMaskList();
+    vue.outil<OutilMasques>().syncMaskControls();
+    ASSERT_EQ(vue.outil<OutilMasques>().selectionne(), 1);
     ASSERT_FALSE(vue.constructionTerminee());
 
     vue.resize(1600, 1000);
@@ -851,7 +851,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
          [](DevelopView& v) { v.ouvrirReglage(QStringLiteral("couleur-ciblee")); },
          [&](DevelopView& v) { return ouverte(v, "edition-couleur-ciblee"); }},
         {"suppression de la correction", "edition-couleur-ciblee",
-         [](DevelopView& v) { v.couleur().supprimerCibleeSelectionnee(); },
+         [](DevelopView& v) { v.outil<OutilCouleur>().supprimerCibleeSelectionnee(); },
          [](DevelopView& v) { return v.panneauEdition().ciblee.listeCiblees != nullptr; }},
         {"en-tête Tons", "edition-tons", [&](DevelopView& v) { cliquer(tete(v, "edition-tons")); },
          [&](DevelopView& v) { return ouverte(v, "edition-tons"); }},
@@ -884,12 +884,12 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              v.setPhoto(photo(*c, dossier.file("a.dng")));
              v.session().params().demosaic = "menon-ca";
              v.panneauEdition().montrerReglages();
-             v.detail().appliquerDematricage(QStringLiteral("AC"));
+             v.outil<OutilDetail>().appliquerDematricage(QStringLiteral("AC"));
          },
          [](DevelopView& v) {
              return v.panneauEdition().reglagesDetail.caCapteur != nullptr && v.session().params().demosaic == "menon-ca";
          }},
-        {"preset de grain", "edition-grain", [](DevelopView& v) { v.presets().appliquerPresetGrain(1); },
+        {"preset de grain", "edition-grain", [](DevelopView& v) { v.outil<OutilPresets>().appliquerPresetGrain(1); },
          [](DevelopView& v) {
              return v.panneauEdition().ligne("grain.size") != nullptr &&
                     v.panneauEdition().ligne("grain.size")->value() == presetsGrain()[1].valeurs[1] &&

@@ -77,7 +77,7 @@ TEST_F(DevTest, ClosingInCropModeCommitsTheCropToThePhotosOwnCatalogue) {
         vue.setPhoto(*premier->photoById(r.id));
         engine::DevelopParams::Geometry brouillon = vue.session().params().geometry;
         brouillon.cropLeft = 0.1 + 0.1 * maniere;
-        vue.recadrage().poserEtat(true, brouillon);
+        vue.outil<OutilRecadrage>().poserEtat(true, brouillon);
         if (maniere == 0) vue.clearPhoto();
         if (maniere == 1) vue.setCatalog(second);
         if (maniere == 2) vue.setCatalog(nullptr);

@@ -330,7 +330,7 @@ TEST_F(PanneauTest, TheHdrHeadroomIsNeverAHistoryStep) {
     montrerTons();
     pe().profilHdr.reserveHdr->show();
     glisser(pe().profilHdr.reserveHdr, 30);
-    EXPECT_NE(vue->aidesAffichage().edr().reserveIL(), 1.0);
+    EXPECT_NE(vue->outil<OutilAidesAffichage>().edr().reserveIL(), 1.0);
     EXPECT_TRUE(etapes().empty());
 }
 
@@ -375,7 +375,7 @@ TEST_F(PanneauTest, GrainPresetsComboAndFilmSuggestion) {
         EXPECT_EQ(presetGrainPourFilm(QString::fromUtf8(cas.film)), cas.rang) << cas.film;
     }
     // No film chosen: nothing offered.
-    vue->presets().majSuggestionGrain();
+    vue->outil<OutilPresets>().majSuggestionGrain();
     EXPECT_TRUE(pe().film.suggestionGrain->isHidden());
     EXPECT_EQ(pe().film.suggestionGrainIndex, -1);
 }
@@ -422,7 +422,7 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     EXPECT_TRUE(pe().ligne("targetedColor.hueShift")->isHidden()) << "skin tones are evened out, not shifted";
     EXPECT_FALSE(pe().ligne("targetedColor.uniHue")->isHidden());
     pe().ciblee.listeCiblees->setCurrentRow(1);
-    EXPECT_EQ(vue->couleur().cibleeSelectionnee(), 1);
+    EXPECT_EQ(vue->outil<OutilCouleur>().cibleeSelectionnee(), 1);
     EXPECT_EQ(pe().ciblee.aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
     EXPECT_FALSE(pe().ligne("targetedColor.hueShift")->isHidden());
     EXPECT_TRUE(pe().ligne("targetedColor.uniHue")->isHidden());
@@ -438,7 +438,7 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     pe().ciblee.isolerPlage->setChecked(true);
     pe().ciblee.supprimerCiblee->click();
     EXPECT_EQ(stockes().targetedColors.size(), 1u);
-    EXPECT_EQ(vue->couleur().cibleeSelectionnee(), 0);
+    EXPECT_EQ(vue->outil<OutilCouleur>().cibleeSelectionnee(), 0);
     EXPECT_EQ(etapes().back(), "Couleur ciblée");
 }
 

@@ -105,7 +105,7 @@ TEST_F(OutilsTest, OpeningASettingShowsItsPageSectionAndControl) {
 // A tool chosen while a crop's render is still on its way waits for it; a
 // second "crop" drops it; the replay runs once the render is shown.
 TEST_F(OutilsTest, AToolWaitsForTheGeometryChangeToSettle) {
-    vue->recadrage().poserEtat(true, vue->session().params().geometry);
+    vue->outil<OutilRecadrage>().poserEtat(true, vue->session().params().geometry);
     RevisionsRendu& rev = vue->scheduler().revisions();
     rev.demandee = rev.affichee + 1;
     vue->onToolRailSelected(QStringLiteral("masks"));
@@ -113,7 +113,7 @@ TEST_F(OutilsTest, AToolWaitsForTheGeometryChangeToSettle) {
     EXPECT_NE(vue->moduleActif(), QStringLiteral("masks"));
     vue->onToolRailSelected(QStringLiteral("crop"));
     EXPECT_TRUE(vue->outilEnAttente().isEmpty());
-    EXPECT_TRUE(vue->recadrage().actif());
+    EXPECT_TRUE(vue->outil<OutilRecadrage>().actif());
 
     vue->onToolRailSelected(QStringLiteral("history"));
     ASSERT_EQ(vue->outilEnAttente(), QStringLiteral("history"));
@@ -127,7 +127,7 @@ TEST_F(OutilsTest, AToolWaitsForTheGeometryChangeToSettle) {
     EXPECT_TRUE(vue->outilEnAttente().isEmpty());
     EXPECT_EQ(vue->moduleActif(), QStringLiteral("history"));
     EXPECT_EQ(pages()->currentIndex(), 4);
-    EXPECT_FALSE(vue->recadrage().actif());
+    EXPECT_FALSE(vue->outil<OutilRecadrage>().actif());
 }
 
 TEST_F(OutilsTest, TheFilmstripBandTogglesItsArrowAndSetting) {

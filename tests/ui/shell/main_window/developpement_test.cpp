@@ -277,7 +277,7 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPa
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     ASSERT_TRUE(f.openCatalogPath(chemin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 2; }, 5000));
-    ASSERT_TRUE(f.vueDeveloppement()->recadrage().pivotMiroirDisponible());
+    ASSERT_TRUE(f.vueDeveloppement()->outil<OutilRecadrage>().pivotMiroirDisponible());
 
     const struct {
         const char* texte;
