@@ -185,7 +185,7 @@ void BM_ApparencePageEdition(benchmark::State& state) {
         racines.append(vue.panneauEdition().zone);
     } else {
         for (const char* id : {"edition-profil", "edition-balance-des-blancs", "edition-tons", "edition-presence"})
-            if (QWidget* section = vue.sectionWidget(QString::fromLatin1(id))) racines.append(section);
+            if (QWidget* section = vue.panneauEdition().section(QString::fromLatin1(id))) racines.append(section);
         if (racines.size() != 4) {
             state.SkipWithError("a base section is missing");
             return;

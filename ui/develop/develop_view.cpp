@@ -153,7 +153,7 @@ DevelopView::DevelopView(QWidget* parent)
     connect(this, &DevelopView::messageModeAuto, this, garderStatut);
     connect(this, &DevelopView::messageRetoucheGenerative, this, garderStatut);
 
-    construireIndicateurChargement();
+    chargement_.installerIndicateur(avantApres_, [this] { ordonnerSurcouches(); });
     disposition_->bandeauProxy = creerBandeauApercuDynamique(this);
 
 
@@ -434,15 +434,6 @@ void DevelopView::construireBandeau(QVBoxLayout* racine) {
     dispo.panneauFilmstrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(dispo.basculeFilmstrip->minimumHeight() + dispo.filmstrip->minimumHeight() + 220);
     racine->addWidget(dispo.panneauFilmstrip);
-}
-
-void DevelopView::construireIndicateurChargement() {
-    auto* indicateur = new IndicateurChargement(this);
-    chargement_.poserOutils(indicateur, avantApres_, [this] { ordonnerSurcouches(); });
-    connect(indicateur, &IndicateurChargement::tic, this, [this] { chargement_.majZone(); });
-    connect(indicateur, &IndicateurChargement::arretDemande, this, [this, indicateur] {
-        if (toile_.demanderArretChargement()) indicateur->marquerArretDemande();
-    });
 }
 
 void DevelopView::construireActions() {

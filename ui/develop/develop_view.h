@@ -102,7 +102,6 @@ public:
     // that catalogue; null: the session makes its own) and makes its proxy
     // store the active one.
     void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
-    const std::shared_ptr<Catalog>& catalog() const { return session_.catalog(); }
     // The open photo, its settings, commits and undo lists.
     DevelopSession& session() { return session_; }
     const DevelopSession& session() const { return session_; }
@@ -211,8 +210,6 @@ public:
     // ---- Edit panel: pages, sections and their controls
     // Builds the edit page (once) and returns its scroll area.
     QWidget* buildEditPanel();
-    // The widget of the first registered section with that id, or null.
-    QWidget* sectionWidget(const QString& id) const;
     // Opens the tool, section and control of a setting name; false for an unknown id.
     bool ouvrirReglage(const QString& id);
     // The tool rail above the pages ("barreModules").
@@ -233,8 +230,6 @@ public:
     static bool modeEssentielSections();
     // A compute button shown busy (disabled, turning ring) or idle again.
     void marquerBoutonCalcul(QPushButton* bouton, bool occupe);
-    // The base-settings tooltip as last built.
-    const QString& infobulleBase() const;
     void rafraichirInfobulleBase();
     // The white-balance tool's automatic balance (the window's menu).
     void autoWhiteBalance();
@@ -277,9 +272,7 @@ public:
     // The view's undo and redo actions give up their keys to the window's
     // entries, the keys' only owners then.
     void confierRaccourcisAnnulerALaFenetre();
-    // What the scenarios run when a photo is opened set of the view itself:
-    // the mask field shown at once, a control set without the edit it would make.
-    void montrerChampMasque();
+    // A control set without the edit it would make.
     void reglerSansEdition(QAbstractSlider* curseur, int valeur);
 
 signals:
@@ -348,7 +341,6 @@ private:
     void construireOutilsCurseur();
     void buildUi();
     void construireBandeau(QVBoxLayout* racine);
-    void construireIndicateurChargement();
     void construireActions();
     // The profile, white balance, accent, tones and presence sections.
     void construireSectionsDeBase();
@@ -368,7 +360,6 @@ private:
     void surveillerRessources();
     void reinitialiserEtatPhoto();
     void relierRendus();
-    void onRenderFinished(const SortieRendu& sortie, bool perime);
     void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
     // The photo, catalogue and settings; the history page's data (a child

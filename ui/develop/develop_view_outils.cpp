@@ -106,7 +106,7 @@ bool DevelopView::ouvrirReglage(const QString& id) {
     // The curve section opens over its contents.
     if (idSection == QLatin1String("edition-courbe")) construction_->avancer(ConstructionPanneau::Etape::Courbe, true);
     construction_->terminerLignes(idSection);
-    for (QWidget* w = sectionWidget(idSection); w != nullptr && w != this; w = w->parentWidget())
+    for (QWidget* w = panneau_->section(idSection); w != nullptr && w != this; w = w->parentWidget())
         if (auto* section = qobject_cast<CollapsibleSection*>(w)) section->setExpanded(true);
     if (ligne->libelleControle.empty()) return true;
     const QString libelle =
@@ -277,7 +277,6 @@ void DevelopView::construireOutilsCurseur() {
 
 // ---- What the opening scenarios set of the view
 
-void DevelopView::montrerChampMasque() { calques_->fonduMaskField().poser(1.0); }
 
 void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
     if (curseur == nullptr) return;

@@ -140,7 +140,6 @@ QWidget* PanneauEdition::section(const QString& id) const {
     return nullptr;
 }
 
-QWidget* DevelopView::sectionWidget(const QString& id) const { return panneau_->section(id); }
 
 // ---- The edit page
 
@@ -291,7 +290,7 @@ void DevelopView::construireSectionsDeBase() {
     // sections are closed.
     construction_->sectionAuxLignes(QStringLiteral("edition-tons"), [this] { return panneau_->construireLignesTons(); },
                               [this] { panneau_->montrerLignesSection(QStringLiteral("edition-tons")); });
-    pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
+    pe.sectionTons = qobject_cast<CollapsibleSection*>(panneau_->section(QStringLiteral("edition-tons")));
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
         engine::DevelopParams& p = session_.params();
         p.exposure = p.contrast = p.highlights = p.shadows = p.whites = p.blacks = 0;
@@ -366,7 +365,6 @@ void DevelopView::rafraichirInfobulleBase() {
     if (action != nullptr) action->setToolTip(texte);
 }
 
-const QString& DevelopView::infobulleBase() const { return panneau_->infobulleBase; }
 
 // ---- Section order: the panel's own
 
@@ -628,6 +626,7 @@ QWidget* DevelopView::construireEnteteOnglets(QWidget* parent) {
     }
     return pe.onglets.barreOnglets;
 }
+
 
 bool DevelopView::ongletEffetsChoisi() const { return panneau_->onglets.ongletEffets; }
 

@@ -282,7 +282,50 @@ void DevelopView::relierRendus() {
         if (chargement_.indicateur() != nullptr) chargement_.indicateur()->armerMinuteur();
     });
     connect(r, &RenderScheduler::pleineResInvalidee, this, [this] { toile_.invaliderPleineRes(); });
-    connect(r, &RenderScheduler::apercuFini, this, &DevelopView::onRenderFinished);
+    // A preview render came back: shown when it answers the latest request.
+    connect(r, &RenderScheduler::apercuFini, this, [this](const SortieRendu& sortie, bool perimeVoie) {
+        const bool statutAvant = toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste());
+        const QString texteAvant = toile_.texteChargement();
+        const VerdictApercu v = rendus_->prendreApercu(sortie, perimeVoie);
+        if (v.rendu) {
+            if (avantApres_->image().isNull() && v.parDefaut) {
+                avantApres_->poserImage(v.image);
+                QTimer::singleShot(0, this, [this] { chargement_.majZone(); });
+            }
+            if (v.affiche) {
+                if (v.renduMontre) toile_.deposerMiniature(rendus_->image(), v.reduite);
+                if (session_.ressourcesLiees()) outil<OutilProfondeur>().majEtatFlouObjectif();
+                emit displayImageChanged(rendus_->image());
+                if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
+                if (calques_->ecretageActif()) aides_->lancerEcretage();
+                if (calques_->focusActif()) aides_->lancerFocus();
+                if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
+                aides_->mettreAJourEdr();
+                if (calques_->defautsActifs() && correcteur_->actif()) correcteur_->defauts().lancer();
+                diag_->noterAffichee(rendus_->revisions().affichee, "affinage demi-taille");
+                Q_EMIT affinageAffiche();
+            }
+        }
+        rendus_->poursuivreApercu(v);
+        if (!v.perime && toile_.chargement() && !rendus_->apercuEnCours()) {
+            if (!rendus_->image().isNull()) {
+                toile_.chargement()->publier(0, 8);
+                chargement_.majZone();
+            } else if (v.image.isNull()) {
+                chargement_.publier(0, 12);
+            }
+        }
+        terminerTransitionGeometrieSiPrete();
+        // A render stopped on its way (no picture, no refusal) leaves the picture
+        // as it was: at most the status bar over the canvas, which shows whether
+        // a step is under way, is painted again.
+        if (v.image.isNull() && v.erreur.empty() && !rendus_->image().isNull() && toile_.texteChargement() == texteAvant) {
+            if (toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste()) != statutAvant)
+                update(toile::barreStatut(zoom_.imageZone()));
+            return;
+        }
+        update();
+    });
     connect(r, &RenderScheduler::pleineResFinie, this, &DevelopView::onFullRenderFinished);
     connect(r, &RenderScheduler::apercuRapidePret, this, [this] {
         chargement_.majZone();
@@ -358,50 +401,6 @@ void DevelopView::setNeighbors(const QList<PhotoRecord>& voisins) {
 }
 
 void DevelopView::lancerPrefetchVoisins() { rendus_->demanderRendu(session_.params(), RaisonRendu::Prefetch); }
-
-void DevelopView::onRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
-    const bool statutAvant = toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste());
-    const QString texteAvant = toile_.texteChargement();
-    const VerdictApercu v = rendus_->prendreApercu(sortie, perimeVoie);
-    if (v.rendu) {
-        if (avantApres_->image().isNull() && v.parDefaut) {
-            avantApres_->poserImage(v.image);
-            QTimer::singleShot(0, this, [this] { chargement_.majZone(); });
-        }
-        if (v.affiche) {
-            if (v.renduMontre) toile_.deposerMiniature(rendus_->image(), v.reduite);
-            if (session_.ressourcesLiees()) outil<OutilProfondeur>().majEtatFlouObjectif();
-            emit displayImageChanged(rendus_->image());
-            if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
-            if (calques_->ecretageActif()) aides_->lancerEcretage();
-            if (calques_->focusActif()) aides_->lancerFocus();
-            if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
-            aides_->mettreAJourEdr();
-            if (calques_->defautsActifs() && correcteur_->actif()) correcteur_->defauts().lancer();
-            diag_->noterAffichee(rendus_->revisions().affichee, "affinage demi-taille");
-            Q_EMIT affinageAffiche();
-        }
-    }
-    rendus_->poursuivreApercu(v);
-    if (!v.perime && toile_.chargement() && !rendus_->apercuEnCours()) {
-        if (!rendus_->image().isNull()) {
-            toile_.chargement()->publier(0, 8);
-            chargement_.majZone();
-        } else if (v.image.isNull()) {
-            chargement_.publier(0, 12);
-        }
-    }
-    terminerTransitionGeometrieSiPrete();
-    // A render stopped on its way (no picture, no refusal) leaves the picture
-    // as it was: at most the status bar over the canvas, which shows whether
-    // a step is under way, is painted again.
-    if (v.image.isNull() && v.erreur.empty() && !rendus_->image().isNull() && toile_.texteChargement() == texteAvant) {
-        if (toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste()) != statutAvant)
-            update(toile::barreStatut(zoom_.imageZone()));
-        return;
-    }
-    update();
-}
 
 void DevelopView::onFullRenderFinished(const SortieRendu& sortie, bool perimeVoie) {
     const VerdictApercu v = rendus_->prendrePleineRes(sortie, perimeVoie);

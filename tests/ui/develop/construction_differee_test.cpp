@@ -106,7 +106,7 @@ const LignesAttendues kLignesDifferees[] = {
 // Whether the rows of edit section `id` stand in its content (or in the
 // Effects tab's card that borrows them); its header is there either way.
 bool lignesFaites(DevelopView& vue, const char* id) {
-    auto* section = qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)));
+    auto* section = qobject_cast<CollapsibleSection*>(vue.panneauEdition().section(QLatin1String(id)));
     if (section == nullptr || section->content() == nullptr) return false;
     const PanneauEdition& pe = vue.panneauEdition();
     for (const auto& [idSection, ligne] : kLignesDifferees)
@@ -140,7 +140,7 @@ public:
             // Their headers stand in the column, their contents empty.
             lignesEnAttenteALaPeinture = true;
             for (const auto& [id, ligne] : kLignesDifferees) {
-                auto* section = qobject_cast<CollapsibleSection*>(vue_->sectionWidget(QLatin1String(id)));
+                auto* section = qobject_cast<CollapsibleSection*>(vue_->panneauEdition().section(QLatin1String(id)));
                 if (section == nullptr || !section->content()->findChildren<QWidget*>().isEmpty() ||
                     ligne(vue_->panneauEdition()) != nullptr)
                     lignesEnAttenteALaPeinture = false;
@@ -826,11 +826,11 @@ TEST_F(DevTest, AViewOpenedOnTheEffectsTabFinishesItsBuildInSlices) {
 // opens; rows made in a content on screen show at once.
 TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
     const auto ouverte = [](DevelopView& v, const char* id) {
-        auto* section = qobject_cast<CollapsibleSection*>(v.sectionWidget(QLatin1String(id)));
+        auto* section = qobject_cast<CollapsibleSection*>(v.panneauEdition().section(QLatin1String(id)));
         return section->isExpanded() && lignesFaites(v, id);
     };
     const auto tete = [](DevelopView& v, const char* id) {
-        return qobject_cast<CollapsibleSection*>(v.sectionWidget(QLatin1String(id)))->header();
+        return qobject_cast<CollapsibleSection*>(v.panneauEdition().section(QLatin1String(id)))->header();
     };
     const struct {
         const char* nom;
@@ -843,7 +843,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
          [&](DevelopView& v) { return ouverte(v, "edition-harmonisation"); }},
         {"chevron Couleur ciblée", "edition-couleur-ciblee",
          [](DevelopView& v) {
-             cliquer(qobject_cast<CollapsibleSection*>(v.sectionWidget(QStringLiteral("edition-couleur-ciblee")))
+             cliquer(qobject_cast<CollapsibleSection*>(v.panneauEdition().section(QStringLiteral("edition-couleur-ciblee")))
                          ->chevron());
          },
          [&](DevelopView& v) { return ouverte(v, "edition-couleur-ciblee"); }},
@@ -857,7 +857,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
          [&](DevelopView& v) { return ouverte(v, "edition-tons"); }},
         {"chevron Négatif", "edition-negatif",
          [](DevelopView& v) {
-             cliquer(qobject_cast<CollapsibleSection*>(v.sectionWidget(QStringLiteral("edition-negatif")))->chevron());
+             cliquer(qobject_cast<CollapsibleSection*>(v.panneauEdition().section(QStringLiteral("edition-negatif")))->chevron());
          },
          [&](DevelopView& v) { return ouverte(v, "edition-negatif"); }},
         {"palette : Netteté", "edition-detail", [](DevelopView& v) { v.ouvrirReglage(QStringLiteral("detail-nettete")); },
@@ -900,7 +900,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              v.resize(1600, 1000);
              v.show();
              v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-avance"))->setExpandedSansPersister(true);
-             qobject_cast<CollapsibleSection*>(v.sectionWidget(QStringLiteral("edition-harmonisation")))
+             qobject_cast<CollapsibleSection*>(v.panneauEdition().section(QStringLiteral("edition-harmonisation")))
                  ->setExpandedSansPersister(true);
          },
          [&](DevelopView& v) {
@@ -1019,13 +1019,13 @@ TEST_F(DevTest, ASectionLeftOpenMakesItsRowsAtOnce) {
         CollapsibleSection::oublierBasculesDeLaSession();
         {
             DevelopView vue;
-            qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)))->setExpanded(true);
+            qobject_cast<CollapsibleSection*>(vue.panneauEdition().section(QLatin1String(id)))->setExpanded(true);
         }
         ConstructionPanneau::poserDiffereePourTest(false);
         auto direct = std::make_unique<DevelopView>();
         ConstructionPanneau::poserDiffereePourTest(true);
         DevelopView vue;
-        EXPECT_TRUE(qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)))->isExpanded()) << id;
+        EXPECT_TRUE(qobject_cast<CollapsibleSection*>(vue.panneauEdition().section(QLatin1String(id)))->isExpanded()) << id;
         for (const auto& [autre, n] : kLignesDifferees)
             EXPECT_EQ(lignesFaites(vue, autre), QLatin1String(autre) == QLatin1String(id)) << id << " " << autre;
         vue.terminerConstruction();

@@ -25,7 +25,7 @@ TEST_F(DevTest, ConstructedViewHasNoPhotoAndItsShell) {
     DevelopView vue;
     EXPECT_FALSE(vue.idPhotoAffichee().has_value());
     EXPECT_EQ(vue.session().photoGen(), 0u);
-    EXPECT_EQ(vue.catalog(), nullptr);
+    EXPECT_EQ(vue.session().catalog(), nullptr);
     EXPECT_EQ(vue.focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(vantorel::taches::fils(vue.scheduler().poolDecodage()), 3);
     EXPECT_EQ(vue.session().params(), engine::DevelopParams());

@@ -102,7 +102,7 @@ TEST_F(DevTest, SetCatalogTakesTheHandleAndNeverWritesIntoTheNewOne) {
     vue.setPhoto(r);
     std::weak_ptr<Catalog> temoin = premier;
     vue.setCatalog(second);
-    EXPECT_EQ(vue.catalog(), second);
+    EXPECT_EQ(vue.session().catalog(), second);
     // A commit after the switch has no photo to go to.
     vue.onParamsCommitted(QStringLiteral("x"));
     EXPECT_EQ(stocke(*second, autre.id), exposition(2));

@@ -516,7 +516,7 @@ TEST_F(PaysageSection, TheMasksPageHoldsTheAnalysisSectionsAndTheirButtons) {
     };
     for (const Cas& k : {Cas{"edition-portrait", "Visage"}, Cas{"edition-paysage", "Paysage"},
                          Cas{"edition-flou-objectif", "Profondeur"}}) {
-        auto* s = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QLatin1String(k.id)));
+        auto* s = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section(QLatin1String(k.id)));
         ASSERT_NE(s, nullptr) << k.id;
         EXPECT_TRUE(pageMasques->isAncestorOf(s)) << k.id;
         EXPECT_EQ(s->titre(), QString::fromUtf8(k.titre));
@@ -539,7 +539,7 @@ TEST_F(PaysageSection, TheMasksPageHoldsTheAnalysisSectionsAndTheirButtons) {
     w("maskCreation")->setProperty("creationDemandee", true);
     w("maskCreation")->show();
     w<QAbstractButton>("maskVisageBtn")->click();
-    auto* visage = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-portrait")));
+    auto* visage = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section(QStringLiteral("edition-portrait")));
     EXPECT_FALSE(visage->isHidden());
     EXPECT_TRUE(visage->isExpanded());
     EXPECT_TRUE(w("maskCreation")->isHidden());
@@ -548,7 +548,7 @@ TEST_F(PaysageSection, TheMasksPageHoldsTheAnalysisSectionsAndTheirButtons) {
     w<QAbstractButton>("maskProfondeurBtn")->click();
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_EQ(params().masks[0].type, engine::LocalMask::Type::Depth);
-    EXPECT_FALSE(qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-flou-objectif")))
+    EXPECT_FALSE(qobject_cast<CollapsibleSection*>(vue->panneauEdition().section(QStringLiteral("edition-flou-objectif")))
                      ->isExpanded());
 }
 

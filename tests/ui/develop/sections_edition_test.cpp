@@ -54,8 +54,8 @@ TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
                                 "Harmonisation", "Grain", "Vignettage", "Diffusion", "Halation", "Profondeur",
                                 "Portrait", "Paysage", "Négatif"};
     for (int i = 0; i < titres.size(); ++i) EXPECT_EQ(pe().sections[i + 4].titre, titres[i]);
-    EXPECT_NE(qobject_cast<ModuleFilmLook*>(vue->sectionWidget(QStringLiteral("edition-halation"))), nullptr);
-    EXPECT_EQ(vue->sectionWidget(QStringLiteral("edition-etalonnage"))->objectName(),
+    EXPECT_NE(qobject_cast<ModuleFilmLook*>(vue->panneauEdition().section(QStringLiteral("edition-halation"))), nullptr);
+    EXPECT_EQ(vue->panneauEdition().section(QStringLiteral("edition-etalonnage"))->objectName(),
               QStringLiteral("section-edition-etalonnage"));
 
     // The column: the effects tab's sections in its reserve (the depth,
@@ -68,12 +68,12 @@ TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
     for (const QString& id : DevelopView::sectionsReserveesOngletIA()) {
         EXPECT_FALSE(colonne.contains(id)) << id.toStdString();
         QWidget* attendu = versMasques.contains(id) ? pageMasques : pe().reserveIA;
-        EXPECT_TRUE(attendu->isAncestorOf(vue->sectionWidget(id))) << id.toStdString();
+        EXPECT_TRUE(attendu->isAncestorOf(vue->panneauEdition().section(id))) << id.toStdString();
     }
     EXPECT_EQ(colonne.mid(colonne.size() - 2), QStringList({"edition-debruitage-ia", "edition-deflou"}));
     auto* avance = vue->findChild<CollapsibleSection*>(QStringLiteral("section-edition-avance"));
     for (const char* id : {"edition-harmonisation", "edition-negatif", "edition-version-rendu"})
-        EXPECT_TRUE(avance->isAncestorOf(vue->sectionWidget(QLatin1String(id)))) << id;
+        EXPECT_TRUE(avance->isAncestorOf(vue->panneauEdition().section(QLatin1String(id)))) << id;
     EXPECT_FALSE(avance->isHidden());
 }
 
@@ -448,7 +448,7 @@ TEST_F(PanneauTest, HarmonisationPagesFollowTheComboWithoutAStep) {
     pe().harmonisation.modeHarmonisation->setCurrentIndex(1);
     EXPECT_EQ(pe().harmonisation.pagesHarmonisation->currentIndex(), 1);
     EXPECT_TRUE(etapes().empty());
-    auto* s = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-harmonisation")));
+    auto* s = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section(QStringLiteral("edition-harmonisation")));
     const QString aide = s->header()->toolTip();
     EXPECT_TRUE(aide.contains(QStringLiteral("«\u00a0Normaliser\u00a0» égalise")));
     EXPECT_TRUE(aide.contains(QStringLiteral("choisissez\u00a0; ")));

@@ -83,7 +83,7 @@ TEST_F(OutilsTest, OpeningASettingShowsItsPageSectionAndControl) {
     vue->onToolRailSelected(QStringLiteral("history"));
     ASSERT_TRUE(vue->ouvrirReglage(QStringLiteral("tons-ombres")));
     EXPECT_EQ(pages()->currentIndex(), 0);
-    auto* tons = qobject_cast<CollapsibleSection*>(vue->sectionWidget("edition-tons"));
+    auto* tons = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section("edition-tons"));
     auto* base = vue->findChild<CollapsibleSection*>(QStringLiteral("section-edition-base"));
     EXPECT_TRUE(tons->isExpanded());
     EXPECT_TRUE(base->isExpanded());

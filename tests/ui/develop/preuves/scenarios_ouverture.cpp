@@ -253,7 +253,7 @@ void ScenariosOuverture::pinceau(const OptionsDeveloppement& options) {
     DevelopView* vue = &vue_;
     QTimer::singleShot(200, vue, [vue] {
         vue->outil<OutilCorrecteur>().poserPointeur(QPointF(centreEntier(vue->zoom().imageZone()) + QPoint(120, -40)));
-        vue->montrerChampMasque();
+        vue->calques().fonduMaskField().poser(1.0);
         vue->update();
     });
 }
