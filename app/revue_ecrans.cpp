@@ -33,6 +33,7 @@
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/paysage/elements_paysage.h"
@@ -548,7 +549,7 @@ bool parcoursDeveloppement(Tour& t) {
     const QPointer<DevelopView> vue = t.fenetre->vueDeveloppement();
     patienter(6000);
     // The pages built one slice at a time and the photo shown.
-    attendreQue([&vue] { return !vue || (vue->constructionTerminee() && !vue->scheduler().image().isNull()); }, 6000);
+    attendreQue([&vue] { return !vue || (vue->construction().terminee() && !vue->scheduler().image().isNull()); }, 6000);
     outil(vue, "edit");
     patienter(1500);
     cliquer(vue, "ongletEditionStandard");

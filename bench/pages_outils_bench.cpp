@@ -22,6 +22,7 @@
 #include "engine/proxy/proxy_store.h"
 #include "ui/develop/apercus_dynamiques.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
@@ -67,7 +68,7 @@ void BM_PasTransformation(benchmark::State& state) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(*c->photoById(*id));
-    vue.terminerPagesOutils();
+    vue.construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
     vantorel::SliderRow* echelle = vue.outil<vantorel::OutilRecadrage>().page().transformations[4];
     double v = 100;
     for (auto _ : state) {

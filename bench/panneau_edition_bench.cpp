@@ -32,6 +32,7 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -148,7 +149,7 @@ struct VueOuverte {
         vue.setPhoto(*catalogue->photoById(*id));
         QElapsedTimer attente;
         attente.start();
-        while ((!vue.constructionTerminee() || vue.scheduler().image().isNull() || vue.scheduler().apercuEnCours()) &&
+        while ((!vue.construction().terminee() || vue.scheduler().image().isNull() || vue.scheduler().apercuEnCours()) &&
                attente.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (vue.scheduler().image().isNull()) {

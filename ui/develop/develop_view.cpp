@@ -381,7 +381,7 @@ void DevelopView::buildUi() {
     if (!deplier.isEmpty()) {
         const QStringList titres = QString::fromUtf8(deplier).split(QLatin1Char(','), Qt::SkipEmptyParts);
         QTimer::singleShot(400, this, [this, titres] {
-            terminerConstruction();
+            construction_->avancerTout(true);
             for (CollapsibleSection* section : findChildren<CollapsibleSection*>())
                 for (const QString& t : titres)
                     if (section->titre().compare(t.trimmed(), Qt::CaseInsensitive) == 0)

@@ -1,12 +1,7 @@
 #pragma once
-// The develop view: one widget that owns the open photo, its live develop
-// settings, every background job that renders or analyses it, the canvas the
-// result is painted on and the side pages of editing tools.
-//
-// Threads: every member function runs on the UI thread, except the static
-// prefetch store functions and EtatChargement::publier. Jobs never touch the
-// view: they receive shared copies of their inputs and output slots and the
-// counters they started under; a result whose counters changed is dropped.
+// The develop view: the widget that composes the develop session, the render
+// scheduler, the canvas, the edit panel and the tools of the develop page,
+// and lays the page out. UI thread only.
 
 #include <QImage>
 #include <QJsonObject>
@@ -97,10 +92,9 @@ public:
     ~DevelopView() override;
 
     // ---- Catalogue, photo and the parts the view composes
-    // Closes the open photo into the catalogue it was opened from, then takes
-    // `catalog` (may be null) with the writer of its writes (the window's for
-    // that catalogue; null: the session makes its own) and makes its proxy
-    // store the active one.
+    // Closes the open photo into its catalogue, then takes `catalog` (may be
+    // null) with the writer of its writes (null: the session makes its own)
+    // and makes its proxy store the active one.
     void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
     // The open photo, its settings, commits and undo lists.
     DevelopSession& session() { return session_; }
@@ -126,7 +120,8 @@ public:
     CalquesDeveloppement& calques() { return *calques_; }
     // The edit panel's state: its sections, groups and controls.
     PanneauEdition& panneauEdition() const { return *panneau_; }
-    // The deferred build's builders and slices.
+    // The deferred build of the colour and curve contents and the tool pages,
+    // one step per event-loop slice after the first frame.
     ConstructionPanneau& construction() const { return *construction_; }
     // The render traces, paint rate and proof state.
     DiagnosticsRendu& diagnostics() const { return *diag_; }
@@ -144,9 +139,8 @@ public:
     std::optional<qint64> idPhotoAffichee() const;
     // The settings every render of the view draws now.
     engine::DevelopParams effectiveRenderParams() const;
-    // Whole settings applied as one committed step under `libelle` (the
-    // presets tool does the work); false, nothing stored, without a photo or
-    // when the catalogue refuses writes.
+    // Whole settings as one committed step under `libelle` (the presets tool's
+    // work); false, nothing stored, without a photo or writes.
     bool appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
 
     // ---- Commit, undo and redo
@@ -173,9 +167,8 @@ public:
     QRect imageTargetRect(const QSize& taille) const;
     void relayerStatut();
     void afficherRefusRendu(const std::string& raison);
-    // The image to paint for `image`: its proofed copy once made (off the
-    // paint), else the image itself. `mesurer`: a whole-image source whose
-    // out-of-gamut share the button shows.
+    // The image to paint for `image`: its proofed copy once made, else itself;
+    // `mesurer`: a whole image whose out-of-gamut share the button shows.
     QImage versEcran(const QImage& image, bool mesurer) const {
         return epreuvage_ != nullptr ? epreuvage_->versEcran(image, mesurer) : image;
     }
@@ -259,21 +252,10 @@ public:
     bool autoEnCours() const;
     bool calageAutoEnCours() const;
 
-    // ---- Deferred build: the colour panel's and the curve editor's
-    // contents, the crop, heal, history and export pages and the masks page
-    // are made after the first frame, one step per event-loop slice.
-    // Makes what is still unbuilt now; every entry point that needs it calls this.
-    void terminerConstruction();
-    // The tool pages only, for whatever shows or fills one of them.
-    void terminerPagesOutils();
-    bool constructionTerminee() const;
-
     // ---- For automated checks (never used by the program)
     // The view's undo and redo actions give up their keys to the window's
     // entries, the keys' only owners then.
     void confierRaccourcisAnnulerALaFenetre();
-    // A control set without the edit it would make.
-    void reglerSansEdition(QAbstractSlider* curseur, int valeur);
 
 signals:
     // A photo was opened: its settings, tools and first preview are in place.
@@ -311,11 +293,9 @@ signals:
 public slots:
     void relayerApresVignettes();
 
-    // The view's single-key commands as actions (made on first call), named
-    // "developpement.<id>" and holding their default keys: a registry may
-    // change their shortcuts. They run when the view gets their key, so a
-    // focused text field keeps its letters, and a key held by crop mode, a
-    // pipette or a tool keeps that meaning.
+    // The view's single-key commands as actions "developpement.<id>" (made on
+    // first call) with their default keys, which a registry may change; they
+    // run when the view gets their key (a focused field keeps its letters).
     QList<QAction*> commandesClavier();
 
 protected:
@@ -346,9 +326,8 @@ private:
     void construireSectionsDeBase();
     // The tool pages installed in the view's stack, and the presets column.
     void installerPagesOutils();
-    // What the view lends its tools: itself as the parent of their dialogs,
-    // its edit path, deferred build, zoom, overlays, cursor rules and rail,
-    // the filmstrip's choice and its other tools.
+    // What the view lends its tools: the parent of their dialogs, its edit
+    // path, deferred build, zoom, overlays, cursor rules, rail and filmstrip.
     HoteOutils hoteOutils();
     // What the view gives each builder's widgets once it finished, and the
     // edit panel's links.
@@ -362,8 +341,7 @@ private:
     void relierRendus();
     void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
-    // The photo, catalogue and settings; the history page's data (a child
-    // of the view, as every tool below).
+    // The session; the history page's data (a child, as every tool below).
     DevelopSession session_;
     OutilHistorique* historique_ = nullptr;
     // The controls are being filled from the settings: no edit nor commit.
@@ -377,9 +355,8 @@ private:
     // The display aids with their EDR controls; the render traces.
     OutilAidesAffichage* aides_ = nullptr;
     std::unique_ptr<DiagnosticsRendu> diag_;
-    // Before/after and reference, pickers and loupe, crop and straighten,
-    // heal, annotations; the rail; the tools the view hands its canvas
-    // events to, in the canvas's order; soft proofing.
+    // Before/after, pickers, crop, heal, annotations; the rail; the tools
+    // that take canvas events, in the canvas's order; soft proofing.
     OutilAvantApres* avantApres_ = nullptr;
     OutilPipettes* pipettes_ = nullptr;
     OutilRecadrage* recadrage_ = nullptr;

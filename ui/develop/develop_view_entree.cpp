@@ -247,7 +247,7 @@ bool DevelopView::event(QEvent* e) {
     case QEvent::Paint:
         // The deferred build's slices follow the first frame (the masks page
         // is made at once when the Effects tab opens the view).
-        if (!constructionTerminee()) construction_->programmerTranche();
+        if (!construction_->terminee()) construction_->programmerTranche();
         break;
     case QEvent::NativeGesture: {
         auto* g = static_cast<QNativeGestureEvent*>(e);

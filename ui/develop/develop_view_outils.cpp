@@ -234,14 +234,14 @@ void DevelopView::construireOutilsCurseur() {
                                 .zoomeAuDelaAjuste = [this] { return zoom_.zoomeAuDelaAjuste(); },
                                 .entrerRecadrage = [this] { outilsCurseur().entrerRecadrage(); },
                                 .quitterRecadrage = [this] { leaveCropMode(true); },
-                                .terminerPages = [this] { terminerPagesOutils(); },
+                                .terminerPages = [this] { construction_->avancer(ConstructionPanneau::Etape::Pages, true); },
                                 .choisirPage = [this](const QString& id) { selectToolUi(id); }});
     connect(&outilsCurseur(), &OutilsCurseur::outilChange, this, &DevelopView::cursorToolChanged);
 
     rail_->poserLiens(
         {.hote = this,
-         .terminerConstruction = [this] { terminerConstruction(); },
-         .terminerPages = [this] { terminerPagesOutils(); },
+         .terminerConstruction = [this] { construction_->avancerTout(true); },
+         .terminerPages = [this] { construction_->avancer(ConstructionPanneau::Etape::Pages, true); },
          .presetsCaches =
              [this] { return disposition_->hotePresets != nullptr && disposition_->hotePresets->isHidden(); },
          .afficherPresets = [this](bool visible) { afficherColonnePresets(visible); },
@@ -278,12 +278,6 @@ void DevelopView::construireOutilsCurseur() {
 // ---- What the opening scenarios set of the view
 
 
-void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
-    if (curseur == nullptr) return;
-    synchronisationControles_ = true;
-    curseur->setValue(valeur);
-    synchronisationControles_ = false;
-}
 
 
 
@@ -413,8 +407,8 @@ HoteOutils DevelopView::hoteOutils() {
     h.vue = this;
     h.editer = [this] { onParamsEdited(); };
     h.synchronisation = [this]() -> bool& { return synchronisationControles_; };
-    h.terminerConstruction = [this] { terminerConstruction(); };
-    h.terminerPages = [this] { terminerPagesOutils(); };
+    h.terminerConstruction = [this] { construction_->avancerTout(true); };
+    h.terminerPages = [this] { construction_->avancer(ConstructionPanneau::Etape::Pages, true); };
     h.ressourcesLiees = [this] { return session_.ressourcesLiees(); };
     h.choisirOutil = [this](const QString& id) { onToolRailSelected(id); };
     h.moduleActif = [this] { return disposition_->moduleActif; };

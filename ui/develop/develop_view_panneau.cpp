@@ -384,14 +384,9 @@ bool DevelopView::modeEssentielSections() { return ordre_sections::modeEssentiel
 
 
 
-void DevelopView::terminerConstruction() { construction_->avancerTout(true); }
-
-void DevelopView::terminerPagesOutils() { construction_->avancer(ConstructionPanneau::Etape::Pages, true); }
-
-bool DevelopView::constructionTerminee() const { return construction_->terminee(); }
 
 PagesOutils& DevelopView::pagesOutils() const {
-    const_cast<DevelopView*>(this)->terminerPagesOutils();
+    construction_->avancer(ConstructionPanneau::Etape::Pages, true);
     return *pages_;
 }
 
@@ -549,7 +544,7 @@ void DevelopView::installerPagesOutils() {
     const QPointer<QWidget> avant(window()->previousInFocusChain());
     construction_->poser(ConstructionPanneau::Etape::Pages,
                          construirePagesOutils(dispo, this, {*recadrage_, *correcteur_, *remplissage_, *historique_, *export_}, avant));
-    if (!ConstructionPanneau::differee()) terminerPagesOutils();
+    if (!ConstructionPanneau::differee()) construction_->avancer(ConstructionPanneau::Etape::Pages, true);
     // The crop page follows the draft when crop mode opens or closes, and
     // the settings when a photo opens or its settings are replaced.
     connect(recadrage_, &OutilRecadrage::modeChange, this, [this] { recadrage_->syncCropControlsFromDraft(); });
@@ -633,7 +628,7 @@ bool DevelopView::ongletEffetsChoisi() const { return panneau_->onglets.ongletEf
 void DevelopView::choisirOngletEdition(bool effets) {
     PanneauEdition& pe = *panneau_;
     // The AI tab's sections move to the masks page when it is made.
-    if (effets) terminerConstruction();
+    if (effets) construction_->avancerTout(true);
     const bool change = pe.onglets.ongletEffets != effets;
     pe.onglets.ongletEffets = effets;
     if (pe.onglets.segmentStandard != nullptr && pe.onglets.segmentIA != nullptr)

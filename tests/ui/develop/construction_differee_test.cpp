@@ -145,7 +145,7 @@ public:
                     ligne(vue_->panneauEdition()) != nullptr)
                     lignesEnAttenteALaPeinture = false;
             }
-            termineeALaPeinture = vue_->constructionTerminee();
+            termineeALaPeinture = vue_->construction().terminee();
             pageVideALaPeinture = pageMasques(*vue_)->findChild<QScrollArea*>() == nullptr;
             pagesOutilsALaPeinture = pagesOutilsFaites(*vue_);
             sectionsProfondeurALaPeinture = sectionsProfondeurFaites(*vue_);
@@ -181,16 +181,16 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
         else
             tranches.push_back(int(n - avantTranche));
     });
-    EXPECT_FALSE(vue.constructionTerminee());
+    EXPECT_FALSE(vue.construction().terminee());
     EXPECT_EQ(vue.findChild<QWidget*>(QStringLiteral("maskCreateNewBtn")), nullptr);
     // Nothing is queued before the view is shown.
     QCoreApplication::processEvents();
-    EXPECT_FALSE(vue.constructionTerminee());
+    EXPECT_FALSE(vue.construction().terminee());
 
     PremierePeinture peinture(&vue);
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     vue.construction().observerTranches({});
     ASSERT_TRUE(peinture.peinte);
     EXPECT_FALSE(peinture.termineeALaPeinture);
@@ -269,11 +269,11 @@ TEST_F(DevTest, FinishedDeferredBuildIsTheTreeBuiltAtOnce) {
     ConstructionPanneau::poserDiffereePourTest(false);
     auto direct = std::make_unique<DevelopView>();
     ConstructionPanneau::poserDiffereePourTest(true);
-    EXPECT_TRUE(direct->constructionTerminee());
+    EXPECT_TRUE(direct->construction().terminee());
     DevelopView differee;
-    ASSERT_FALSE(differee.constructionTerminee());
-    differee.terminerConstruction();
-    ASSERT_TRUE(differee.constructionTerminee());
+    ASSERT_FALSE(differee.construction().terminee());
+    differee.construction().avancerTout(true);
+    ASSERT_TRUE(differee.construction().terminee());
     const QStringList a = arbre(*direct);
     const QStringList b = arbre(differee);
     EXPECT_GT(a.size(), 2000);
@@ -363,9 +363,9 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
     for (const Entree& e : entrees) {
         QSettings().clear();  // the Effects tab, once chosen, is built at once next time
         DevelopView vue;
-        ASSERT_FALSE(vue.constructionTerminee()) << e.nom;
+        ASSERT_FALSE(vue.construction().terminee()) << e.nom;
         e.appel(vue);
-        EXPECT_TRUE(vue.constructionTerminee()) << e.nom;
+        EXPECT_TRUE(vue.construction().terminee()) << e.nom;
         EXPECT_TRUE(e.attendu(vue)) << e.nom;
     }
 }
@@ -428,7 +428,7 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
         DevelopView vue;
         ASSERT_EQ(pagesOutilsFaites(vue), 0);
         // Read with the view: what opens the heal page decides by it.
-        vue.terminerPagesOutils();
+        vue.construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         EXPECT_EQ(vue.outil<OutilCorrecteur>().page().outilCorrecteur, c.outilAttendu);
     }
 
@@ -442,7 +442,7 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
     ASSERT_EQ(pagesOutilsFaites(vue), 0);
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     const ControlesCorrecteur& pg = vue.outil<OutilCorrecteur>().page();
     ASSERT_NE(vue.outil<OutilRecadrage>().page().redressement, nullptr);
     EXPECT_DOUBLE_EQ(vue.outil<OutilRecadrage>().page().redressement->value(), 7.5);
@@ -465,14 +465,14 @@ TEST_F(DevTest, SettingsReachTheCropPageBetweenItsTwoSteps) {
     // One pass of the event loop at a time: each runs at most one slice.
     QElapsedTimer t;
     t.start();
-    while (!entreDeuxEtapes() && !vue.constructionTerminee() && t.elapsed() < 10000)
+    while (!entreDeuxEtapes() && !vue.construction().terminee() && t.elapsed() < 10000)
         QCoreApplication::processEvents();
     ASSERT_TRUE(entreDeuxEtapes());
     engine::DevelopParams& p = vue.session().params();
     p.geometry.angleDeg = 4.5;
     p.geometry.perspVert = 30;
     vue.outil<OutilRecadrage>().syncCropControlsFromDraft();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     const ControlesRecadrage& pg = vue.outil<OutilRecadrage>().page();
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 4.5);
     EXPECT_DOUBLE_EQ(pg.transformations[0]->value(), 30);
@@ -492,11 +492,11 @@ TEST_F(DevTest, MasksSetBeforeThePageExistsShowInItOnceMade) {
     vue.outil<OutilMasques>().reloadMaskList();
     vue.outil<OutilMasques>().syncMaskControls();
     ASSERT_EQ(vue.outil<OutilMasques>().selectionne(), 1);
-    ASSERT_FALSE(vue.constructionTerminee());
+    ASSERT_FALSE(vue.construction().terminee());
 
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     auto* liste = vue.findChild<MaskLayersPanel*>();
     ASSERT_NE(liste, nullptr);
     ASSERT_EQ(liste->layers().size(), 2);
@@ -536,7 +536,7 @@ TEST_F(DevTest, PressOnAColourHeaderMakesItsRowsBeforeItOpens) {
                           Qt::NoModifier);
         QApplication::sendEvent(tete, &appui);
         EXPECT_TRUE(couleurs->contenusConstruits()) << nom;
-        EXPECT_FALSE(vue.constructionTerminee()) << nom;  // the masks page still waits
+        EXPECT_FALSE(vue.construction().terminee()) << nom;  // the masks page still waits
         QMouseEvent relache(QEvent::MouseButtonRelease, p, tete->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(tete, &relache);
@@ -584,7 +584,7 @@ TEST_F(DevTest, ColourSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     EXPECT_EQ(p.shadowTint, -12);
     EXPECT_EQ(p.blueSaturation, 18);
 
-    vue.terminerConstruction();
+    vue.construction().avancerTout(true);
     ASSERT_TRUE(pe.couleur.couleurs->contenusConstruits());
     EXPECT_DOUBLE_EQ(pe.couleur.couleurs->curseurSaturation(2)->value(), 40);
     EXPECT_DOUBLE_EQ(pe.couleur.couleurs->curseurTeinte(5)->value(), -25);
@@ -627,7 +627,7 @@ TEST_F(DevTest, DepthPortraitAndLandscapeSettingsShowInTheirSectionsOnceMade) {
 
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     for (const Cas& c : cas) {
         auto* ligne = vue.findChild<SliderRow*>(QLatin1String(c.ligne));
         ASSERT_NE(ligne, nullptr) << c.ligne;
@@ -676,7 +676,7 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
         {"canal rouge",
          [](DevelopView& v) {
              v.panneauEdition().courbe.courbes->setChannel(CurveEditor::Red);
-             v.terminerConstruction();
+             v.construction().avancerTout(true);
          },
          [](DevelopView& v) {
              const CurveEditor* e = v.panneauEdition().courbe.courbes;
@@ -697,7 +697,7 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
          [](DevelopView& v) {
              theme::poserTheme(0);
              theme::rafraichirApparence(false);
-             v.terminerConstruction();
+             v.construction().avancerTout(true);
          },
          [](DevelopView& v) {
              // Made after the change, the buttons wear the classic look.
@@ -717,7 +717,7 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
         e.appel(vue);
         EXPECT_TRUE(pe.courbe.courbes->contenusConstruits()) << e.nom;
         EXPECT_TRUE(e.attendu(vue)) << e.nom;
-        if (e.seule) EXPECT_FALSE(vue.constructionTerminee()) << e.nom;
+        if (e.seule) EXPECT_FALSE(vue.construction().terminee()) << e.nom;
         if (theme::detail::gTheme != themeAvant) {
             theme::poserTheme(themeAvant);
             theme::rafraichirApparence(false);
@@ -756,7 +756,7 @@ TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
 
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     ASSERT_NE(pe.courbe.courbes->plot(), nullptr);
     EXPECT_EQ(pe.courbe.courbes->plot()->points(), maitre);
     EXPECT_FALSE(pe.courbe.courbes->plot()->histogramme().empty());
@@ -790,8 +790,8 @@ TEST_F(DevTest, ACurveSectionLeftOpenMakesItsContentsAtOnce) {
     EXPECT_TRUE(pe.courbe.sectionCourbe->isExpanded());
     EXPECT_TRUE(pe.courbe.courbes->contenusConstruits());
     EXPECT_TRUE(pe.courbe.courbes->isAncestorOf(pe.courbe.rendu));
-    EXPECT_FALSE(vue.constructionTerminee());
-    vue.terminerConstruction();
+    EXPECT_FALSE(vue.construction().terminee());
+    vue.construction().avancerTout(true);
     const QStringList a = arbre(*direct);
     const QStringList b = arbre(vue);
     ASSERT_EQ(a.size(), b.size());
@@ -806,10 +806,10 @@ TEST_F(DevTest, AViewOpenedOnTheEffectsTabFinishesItsBuildInSlices) {
     { DevelopView(nullptr).choisirOngletEdition(true); }
     DevelopView vue;
     ASSERT_NE(pageMasques(vue)->findChild<QScrollArea*>(), nullptr);
-    ASSERT_FALSE(vue.constructionTerminee());
+    ASSERT_FALSE(vue.construction().terminee());
     vue.resize(1600, 1000);
     vue.show();
-    EXPECT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    EXPECT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     for (const auto& [id, nom] : kLignesDifferees) EXPECT_TRUE(lignesFaites(vue, id)) << id;
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
     // The grain and vignetting cards hold their rows from the first frame.
@@ -917,7 +917,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
         EXPECT_TRUE(e.attendu(vue)) << e.nom;
         for (const auto& [id, nom] : kLignesDifferees)
             EXPECT_EQ(lignesFaites(vue, id), QLatin1String(id) == QLatin1String(e.id)) << e.nom << " " << id;
-        EXPECT_FALSE(vue.constructionTerminee()) << e.nom;
+        EXPECT_FALSE(vue.construction().terminee()) << e.nom;
     }
     CollapsibleSection::oublierBasculesDeLaSession();
 }
@@ -949,7 +949,7 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
     };
     EXPECT_TRUE(memes(p));
 
-    vue.terminerConstruction();
+    vue.construction().avancerTout(true);
     ASSERT_NE(pe.ciblee.listeCiblees, nullptr);
     ASSERT_EQ(pe.ciblee.listeCiblees->count(), 2);
     EXPECT_EQ(pe.ciblee.listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
@@ -995,7 +995,7 @@ TEST_F(DevTest, EditRowSettingsWaitForTheirRowsAndShowInThemOnceMade) {
 
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     EXPECT_DOUBLE_EQ(pe.ligne("exposure")->value(), 1.25);
     EXPECT_DOUBLE_EQ(pe.ligne("vibrance")->value(), -30);
     EXPECT_DOUBLE_EQ(pe.ligne("detail.sharpenAmount")->value(), 80);
@@ -1028,7 +1028,7 @@ TEST_F(DevTest, ASectionLeftOpenMakesItsRowsAtOnce) {
         EXPECT_TRUE(qobject_cast<CollapsibleSection*>(vue.panneauEdition().section(QLatin1String(id)))->isExpanded()) << id;
         for (const auto& [autre, n] : kLignesDifferees)
             EXPECT_EQ(lignesFaites(vue, autre), QLatin1String(autre) == QLatin1String(id)) << id << " " << autre;
-        vue.terminerConstruction();
+        vue.construction().avancerTout(true);
         const QStringList a = arbre(*direct);
         const QStringList b = arbre(vue);
         ASSERT_EQ(a.size(), b.size()) << id;

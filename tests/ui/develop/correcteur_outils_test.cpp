@@ -41,7 +41,7 @@ protected:
     }
     // The heal page's controls, the tool pages made first.
     ControlesCorrecteur& pg() {
-        vue->terminerPagesOutils();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         return vue->outil<OutilCorrecteur>().page();
     }
     // The page's checked tool button, the tool pages made first.

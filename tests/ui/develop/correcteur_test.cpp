@@ -114,7 +114,7 @@ protected:
         souris(vue.get(), QEvent::MouseButtonRelease, b);
     }
     void choisirOutil(int id) {
-        vue->terminerPagesOutils();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         vue->outil<OutilCorrecteur>().page().boutonsCorrecteur[size_t(id)]->click();
     }
 };

@@ -34,7 +34,7 @@ protected:
     }
     // The heal page's controls, the tool pages made first.
     ControlesCorrecteur& pg() {
-        vue->terminerPagesOutils();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         return vue->outil<OutilCorrecteur>().page();
     }
 };
@@ -53,7 +53,7 @@ TEST_F(PageCorrecteur, TheRememberedToolDecidesWhatOpens) {
         DevelopView v;
         v.setCatalog(c);
         v.setPhoto(r);
-        v.terminerPagesOutils();
+        v.construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         ControlesCorrecteur& p = v.outil<OutilCorrecteur>().page();
         EXPECT_EQ(p.outilCorrecteur, cas.outil);
         EXPECT_TRUE(p.boutonsCorrecteur[size_t(cas.outil)]->isChecked());

@@ -26,7 +26,7 @@ class PageRecadrage : public PanneauTest {
 protected:
     // The crop page's controls, the tool pages made first.
     ControlesRecadrage& pg() {
-        vue->terminerPagesOutils();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         return vue->outil<OutilRecadrage>().page();
     }
     OutilRecadrage& outil() { return vue->outil<OutilRecadrage>(); }
@@ -42,14 +42,14 @@ TEST_F(PageRecadrage, StoredOverlayIsClampedIntoTheFiveChoices) {
         QSettings().setValue("recadrage/superposition", c.stocke);
         if (!c.stocke.isValid()) QSettings().remove("recadrage/superposition");
         DevelopView v;
-        v.terminerPagesOutils();
+        v.construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         auto* combo = v.findChild<QComboBox*>(QStringLiteral("cropOverlayCombo"));
         ASSERT_NE(combo, nullptr);
         EXPECT_EQ(combo->currentIndex(), c.attendu);
         EXPECT_EQ(v.outil<OutilRecadrage>().page().choixSuperposition, c.attendu);
     }
     DevelopView v;
-    v.terminerPagesOutils();
+    v.construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
     auto* combo = v.findChild<QComboBox*>(QStringLiteral("cropOverlayCombo"));
     EXPECT_EQ(combo->itemText(4), QStringLiteral("Aucune"));
     emit combo->activated(3);
@@ -203,7 +203,7 @@ protected:
 };
 
 TEST_F(PageRecadrageRedressee, ThePageShowsTheOpenedPhotosGeometry) {
-    vue->terminerPagesOutils();
+    vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
     ControlesRecadrage& pg = vue->outil<OutilRecadrage>().page();
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 10);
     EXPECT_DOUBLE_EQ(pg.transformations[4]->value(), 120);

@@ -153,7 +153,7 @@ protected:
         vue->show();
         QCoreApplication::processEvents();
         // The section, made after the first frame, is there.
-        vue->terminerConstruction();
+        vue->construction().avancerTout(true);
         base();
     }
     // The photo opened again, as stored.

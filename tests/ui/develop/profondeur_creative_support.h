@@ -68,7 +68,7 @@ protected:
         vue->show();
         QCoreApplication::processEvents();
         // The depth blocks, made after the first frame, are there.
-        vue->terminerConstruction();
+        vue->construction().avancerTout(true);
         arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override {

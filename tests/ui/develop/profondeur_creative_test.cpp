@@ -105,7 +105,7 @@ TEST_F(Creatif, AtmosphereStaysCanonicalAndIsRendered) {
 
     // Edits with no photo are ignored.
     DevelopView sansPhoto;
-    sansPhoto.terminerConstruction();
+    sansPhoto.construction().avancerTout(true);
     sansPhoto.outil<OutilProfondeurCreative>().brume->setChecked(true);
     EXPECT_FALSE(sansPhoto.session().params().atmosphere.brume);
 }
@@ -197,7 +197,7 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     EXPECT_TRUE(tousActifs(false));
 
     DevelopView sansPhoto;
-    sansPhoto.terminerConstruction();
+    sansPhoto.construction().avancerTout(true);
     sansPhoto.outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     EXPECT_EQ(sansPhoto.outil<OutilProfondeurCreative>().etatAtmosphere->text(),
               QStringLiteral("Ouvrez une photo pour estimer sa profondeur."));

@@ -99,7 +99,7 @@ protected:
         vue->show();
         QCoreApplication::processEvents();
         // The lens-blur section, made after the first frame, is there.
-        vue->terminerConstruction();
+        vue->construction().avancerTout(true);
         arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override {

@@ -52,7 +52,7 @@ protected:
     }
     // The crop page's controls, the tool pages made first.
     ControlesRecadrage& pg() {
-        vue->terminerPagesOutils();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         return vue->outil<OutilRecadrage>().page();
     }
     OutilRecadrage& outil() { return vue->outil<OutilRecadrage>(); }
@@ -513,7 +513,7 @@ TEST_F(RecadragePhotos, ACornerDragAtSixteenNinthsOnTheColourChart) {
 TEST_F(RecadragePhotos, DeskewAndAnUprightModeFromTheCropPage) {
     const PhotoRecord etages = photo(*c, ecrireEtages(dossier.file("etages.jpg")));
     ASSERT_TRUE(ouvrir(etages));
-    vue->terminerPagesOutils();
+    vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
     ControlesRecadrage& pg = vue->outil<OutilRecadrage>().page();
     auto* bouton = vue->findChild<QPushButton*>(QStringLiteral("cropDesinclinerAuto"));
     ASSERT_NE(bouton, nullptr);

@@ -31,7 +31,7 @@ protected:
     }
     // The crop page's controls, the tool pages made first.
     ControlesRecadrage& pg() {
-        vue->terminerPagesOutils();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         return vue->outil<OutilRecadrage>().page();
     }
     OutilRecadrage& outil() { return vue->outil<OutilRecadrage>(); }

@@ -40,7 +40,7 @@ QStringList ids(const QList<SectionEnregistree>& sections) {
 }
 
 TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
-    vue->terminerConstruction();  // the depth, portrait and landscape sections come after the first frame
+    vue->construction().avancerTout(true);  // the depth, portrait and landscape sections come after the first frame
     const QStringList attendues = {
         "edition-profil",        "edition-balance-des-blancs", "edition-tons",           "edition-presence",
         "edition-detail",        "edition-debruitage-ia",      "edition-deflou",         "edition-optique",
@@ -61,7 +61,7 @@ TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
     // The column: the effects tab's sections in its reserve (the depth,
     // face and landscape ones moved on to the masks page, once it is made),
     // the two groups and the AI sections last.
-    vue->terminerConstruction();
+    vue->construction().avancerTout(true);
     const QStringList colonne = vue->panneauEdition().idsSectionsDansLOrdre();
     const QStringList versMasques = {"edition-flou-objectif", "edition-portrait", "edition-paysage"};
     QWidget* pageMasques = vue->findChild<QWidget*>(QStringLiteral("pageMasques"));
@@ -455,7 +455,7 @@ TEST_F(PanneauTest, HarmonisationPagesFollowTheComboWithoutAStep) {
 }
 
 TEST_F(PanneauTest, TheDepthSubSectionsOpenOneAtATime) {
-    vue->terminerConstruction();
+    vue->construction().avancerTout(true);
     const QStringList noms = {"profondeur-flou", "profondeur-lumiere", "profondeur-atmosphere"};
     QList<CollapsibleSection*> sous;
     for (const QString& n : noms) {

@@ -19,6 +19,7 @@
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -105,7 +106,7 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_TRUE(attendre([&] { return !vue->chargement().enCours(); }));
         // The depth, portrait and landscape rows, made after the first frame, are there.
-        vue->terminerConstruction();
+        vue->construction().avancerTout(true);
         arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override { vue.reset(); }

@@ -5,6 +5,8 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/options_developpement.h"
@@ -161,7 +163,7 @@ void lancerEtapesPreuve(DevelopView& vue) {
     }
     if (!options.outilDetail.isEmpty()) vue.onToolRailSelected(QString::fromLatin1(options.outilDetail));
     if (options.preuveDeplier) {
-        vue.terminerConstruction();
+        vue.construction().avancerTout(true);
         for (const char* nom : {"section-edition-debruitage-ia", "section-edition-deflou", "section-masque-sujet-fond",
                                 "section-edition-portrait", "section-edition-paysage", "section-edition-flou-objectif",
                                 "section-edition-detail"})
@@ -235,7 +237,7 @@ void lancerEtapesPreuve(DevelopView& vue) {
             if (!v->outil<OutilRecadrage>().actif()) v->outilsCurseur().entrerRecadrage();
             if (valeur == "auto") return;  // the automatic Upright comes with the crop tool
             v->outil<OutilRecadrage>().brouillon().perspVert = std::clamp(valeur.toDouble(), -100.0, 100.0);
-            v->reglerSansEdition(v->findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")),
+            v->panneauEdition().reglerSansEdition(v->findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")),
                                  int(std::lround(v->outil<OutilRecadrage>().brouillon().perspVert)));
             v->scheduleRender();
             v->update();

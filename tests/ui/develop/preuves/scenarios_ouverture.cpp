@@ -15,6 +15,7 @@
 #include "engine/model/local_mask.h"
 #include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -359,7 +360,7 @@ void ScenariosOuverture::survolCorrecteur(const OptionsDeveloppement& options) {
     vue_.outil<OutilCorrecteur>().poserActif(true);
     if (vue_.outil<OutilMasques>().modeActif()) vue_.outilsCurseur().quitterMasques();
     vue_.selectToolUi(QStringLiteral("heal"));
-    vue_.reglerSansEdition(vue_.findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider")),
+    vue_.panneauEdition().reglerSansEdition(vue_.findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider")),
                            int(std::lround(std::clamp(v.toDouble(), 0.1, 25.0))));
     DevelopView* vue = &vue_;
     QTimer::singleShot(200, vue, [vue] {
