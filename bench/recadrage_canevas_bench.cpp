@@ -102,7 +102,7 @@ Banc& banc() {
 
 void BM_PoigneeSousPointeur(benchmark::State& state) {
     Banc& b = banc();
-    const QRectF c = b.vue->cropRectOnScreen();
+    const QRectF c = b.vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     double x = c.left() - 20;
     for (auto _ : state) {
         x = x > c.right() + 20 ? c.left() - 20 : x + 1;
@@ -115,7 +115,7 @@ BENCHMARK(BM_PoigneeSousPointeur)->Unit(benchmark::kMicrosecond);
 void BM_PasDeGlisseCoin(benchmark::State& state) {
     Banc& b = banc();
     b.vue->outil<OutilRecadrage>().page().choixRapport = 3;
-    const QPointF coin = b.vue->cropRectOnScreen().bottomRight();
+    const QPointF coin = b.vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().bottomRight();
     souris(b.vue.get(), QEvent::MouseButtonPress, coin);
     int i = 0;
     for (auto _ : state) {
@@ -144,7 +144,7 @@ void BM_GlisseInterieurRepeinte(benchmark::State& state) {
     Banc& b = banc();
     const bool avant = !qgetenv("ARL_BENCH_AVANT").isEmpty();
     b.vue->setAttribute(Qt::WA_OpaquePaintEvent, !avant);
-    const QPointF a = b.vue->cropRectOnScreen().center();
+    const QPointF a = b.vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     souris(b.vue.get(), QEvent::MouseButtonPress, a);
     const quint64 demandes = b.vue->scheduler().revisions().demandee;
     CompteurPeintures peintures;
@@ -245,7 +245,7 @@ void BM_CranMoletteVersApercu(benchmark::State& state) {
         state.SkipWithError("ARL_DNG_24MP is not set or did not open");
         return;
     }
-    const QPointF p = b.vue->cropRectOnScreen().center();
+    const QPointF p = b.vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     std::vector<double> ms;
     int sens = 1, n = 0;
     for (auto _ : state) {

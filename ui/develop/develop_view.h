@@ -162,7 +162,6 @@ public:
     void relayerZoneImage();
     QString badgeText() const;
     QString aideCanevas() const;
-    QRectF cropRectOnScreen() const;
     // Where an image of `taille` is drawn, fitted in the free canvas area.
     QRect imageTargetRect(const QSize& taille) const;
     void relayerStatut();

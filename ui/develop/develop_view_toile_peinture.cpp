@@ -146,7 +146,7 @@ void peindreImageAjustee(DevelopView& vue, const DispositionDeveloppement& dispo
             // Crop mode at one pixel per pixel: the frame's part as it is,
             // the veiled copy around it; copies only, no blending.
             const QImage& voilee = vue.outil<OutilRecadrage>().imageVoilee(reduite);
-            const QRect trou = vue.cropRectOnScreen().translated(decalage).toAlignedRect().intersected(d);
+            const QRect trou = vue.outil<OutilRecadrage>().cropRectOnScreen().translated(decalage).toAlignedRect().intersected(d);
             // In bands of a few rows, which Qt copies on the painting thread.
             const auto copier = [&](const QImage& source, const QRect& ou) {
                 if (ou.width() > 0 && ou.height() > 0)
@@ -266,13 +266,6 @@ void peindreZoome(DevelopView& vue, const DispositionDeveloppement& dispo, QPain
 }
 
 } // namespace
-
-QRectF DevelopView::cropRectOnScreen() const {
-    const QRect f = cadreRecadrage(*this);
-    const auto& g = recadrage_->brouillon();
-    return QRectF(f.left() + g.cropLeft * f.width(), f.top() + g.cropTop * f.height(),
-                  (g.cropRight - g.cropLeft) * f.width(), (g.cropBottom - g.cropTop) * f.height());
-}
 
 QString DevelopView::aideCanevas() const {
     return toile::aideCanevas(etatAide(*this));

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     vue.outil<vantorel::OutilRecadrage>().validerGesteGeometrie(QStringLiteral("Recadrage"));
     vue.update();
     laisser(300);
-    const QPointF centre = vue.cropRectOnScreen().center();
+    const QPointF centre = vue.outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     tirer(&vue, centre, centre + QPointF(120, -40));
     laisser(400);
     ok &= enregistrer(prefixe + QStringLiteral("glisser-interieur.png"));
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     vue.outil<vantorel::OutilRecadrage>().page().comboRapport->setCurrentIndex(3);
     emit vue.outil<vantorel::OutilRecadrage>().page().comboRapport->activated(3);
     laisser(300);
-    const QPointF coin = vue.cropRectOnScreen().bottomRight();
+    const QPointF coin = vue.outil<vantorel::OutilRecadrage>().cropRectOnScreen().bottomRight();
     tirer(&vue, coin, coin - QPointF(260, 60));
     laisser(400);
     ok &= enregistrer(prefixe + QStringLiteral("coin-16-9.png"));
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
 
     // The ruler along a line, held before its release.
     vue.outil<vantorel::OutilRecadrage>().page().boutonRedresser->click();
-    const QRectF f = vue.cropRectOnScreen();
+    const QRectF f = vue.outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     const QPointF a(f.left() + 40, f.center().y() + 30), b(f.right() - 40, f.center().y() - 20);
     tirer(&vue, a, b);
     laisser(400);

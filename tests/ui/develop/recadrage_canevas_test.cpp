@@ -46,7 +46,7 @@ protected:
         QCoreApplication::processEvents();
         vue->outilsCurseur().entrerRecadrage();
         ASSERT_TRUE(outil().actif());
-        cadre = vue->cropRectOnScreen();
+        cadre = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
         ASSERT_GT(cadre.width(), 100);
         ASSERT_GT(cadre.height(), 100);
     }
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(RecadrageCanevas, HandlesAreTestedCornersFirstThenEdgesThenInside) {
     poserCrop(0.2, 0.2, 0.8, 0.8);
-    const QRectF c = vue->cropRectOnScreen();
+    const QRectF c = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     const double L = c.left(), T = c.top(), R = c.right(), B = c.bottom(), X = c.center().x(), Y = c.center().y();
     const struct {
         QPointF p;
@@ -108,7 +108,7 @@ TEST_F(RecadrageCanevas, HandlesAreTestedCornersFirstThenEdgesThenInside) {
     // top-left corner wins.
     const double w = 10.0 / cadre.width(), h = 10.0 / cadre.height();
     poserCrop(0.5, 0.5, 0.5 + w, 0.5 + h);
-    EXPECT_EQ(vue->outil<OutilRecadrage>().hitTestCrop(vue->cropRectOnScreen().center()), 6);
+    EXPECT_EQ(vue->outil<OutilRecadrage>().hitTestCrop(vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center()), 6);
 }
 
 TEST_F(RecadrageCanevas, AnEdgeDraggedPastItsOppositeStopsAtTheSmallestSide) {
@@ -245,13 +245,13 @@ TEST_F(RecadrageCanevas, AnInsideDragMovesTheImageUnderTheFixedFrame) {
     }
     arl_dev::poserImageEcran(*vue, image, 0, 0);
     poserCrop(0.3, 0.3, 0.7, 0.7);
-    const QRectF fixe = vue->cropRectOnScreen();
+    const QRectF fixe = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     const QPointF a = fixe.center();
     glisser(a, a + QPointF(40, 0), true);
     EXPECT_EQ(decalageImage(), QPoint(40, 0));
     EXPECT_NEAR(brouillon().cropLeft, 0.3 - 40.0 / cadre.width(), 1e-9) << "the crop moves against the pointer";
     EXPECT_NEAR(brouillon().cropRight - brouillon().cropLeft, 0.4, 1e-9);
-    EXPECT_NEAR(vue->cropRectOnScreen().translated(decalageImage()).left(), fixe.left(), 0.5)
+    EXPECT_NEAR(vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().translated(decalageImage()).left(), fixe.left(), 0.5)
         << "the frame is drawn where it was";
 
     // On screen, the column under the fixed frame's left edge is the crop's.
@@ -306,7 +306,7 @@ TEST_F(RecadrageCanevas, TheKeptFrameLayerPaintsTheScreenDrawnStraight) {
     poserCrop(0.3, 0.3, 0.7, 0.7);
     vue->grab();
     vue->grab();
-    const QPointF a = vue->cropRectOnScreen().center();
+    const QPointF a = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     glisser(a, a + QPointF(30, 10), true);
     const QImage pendant = vue->grab().toImage();
     EXPECT_GT(outil().pixelsCadreGardes(), 0) << "kept through the drag";
@@ -413,10 +413,10 @@ TEST_F(RecadrageCanevas, WheelNotchesMakeOneStraighteningStepAfterThePause) {
     EXPECT_NEAR(stockes().geometry.angleDeg, 1.2, 1e-12);
 
     for (int i = 0; i < 3; ++i) molette(p, -120);
-    arl_dev::souris(vue.get(), QEvent::MouseButtonPress, vue->cropRectOnScreen().bottomRight());
+    arl_dev::souris(vue.get(), QEvent::MouseButtonPress, vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().bottomRight());
     EXPECT_EQ(etapes().size(), 2u) << "the press stored the notches";
     EXPECT_NEAR(stockes().geometry.angleDeg, 0.45, 1e-12);
-    arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vue->cropRectOnScreen().bottomRight());
+    arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().bottomRight());
     EXPECT_EQ(etapes().size(), 2u) << "a release that moved nothing stores nothing";
 }
 
@@ -498,15 +498,15 @@ TEST_F(RecadragePhotos, ACornerDragAtSixteenNinthsOnTheColourChart) {
     vue->outilsCurseur().entrerRecadrage();
     auto* combo = vue->outil<OutilRecadrage>().page().comboRapport;
     emit combo->activated(3);
-    const QRectF avant = vue->cropRectOnScreen();
+    const QRectF avant = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     ASSERT_GT(avant.width(), 100);
     const QPointF coin = avant.bottomRight(), vers = avant.bottomRight() - QPointF(avant.width() * 0.3, 10);
     arl_dev::souris(vue.get(), QEvent::MouseButtonPress, coin);
     for (int i = 1; i <= 4; ++i) arl_dev::souris(vue.get(), QEvent::MouseMove, coin + (vers - coin) * (i / 4.0));
     arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vers);
     EXPECT_NEAR(vue->outil<OutilRecadrage>().rapportDuCadre(), 16.0 / 9.0, 1e-9);
-    EXPECT_NEAR(vue->cropRectOnScreen().right(), vers.x(), 1.0);
-    EXPECT_NEAR(vue->cropRectOnScreen().top(), avant.top(), 1e-6) << "the opposite corner stays";
+    EXPECT_NEAR(vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().right(), vers.x(), 1.0);
+    EXPECT_NEAR(vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().top(), avant.top(), 1e-6) << "the opposite corner stays";
     EXPECT_EQ(libelles(), (std::vector<std::string>{"Format", "Recadrage"}));
 }
 

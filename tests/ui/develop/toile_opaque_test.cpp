@@ -91,13 +91,13 @@ TEST_F(ToileOpaque, EachModeAndThemePaintsAsOverQtsBackground) {
              auto& g = vue->outil<OutilRecadrage>().brouillon();
              g.cropLeft = g.cropTop = 0.2;
              g.cropRight = g.cropBottom = 0.8;
-             const QPointF a = vue->cropRectOnScreen().center();
+             const QPointF a = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
              arl_dev::souris(vue.get(), QEvent::MouseButtonPress, a);
              arl_dev::souris(vue.get(), QEvent::MouseMove, a + QPointF(-300, 120));
              ASSERT_EQ(vue->outil<OutilRecadrage>().partieGlissee(), 1);
          },
          [&] {
-             arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vue->cropRectOnScreen().center());
+             arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center());
              vue->leaveCropMode(false);
          }},
         {"masks", [&] { vue->outilsCurseur().basculerMasques(); }, [&] { vue->outilsCurseur().quitterMasques(); }},
@@ -189,7 +189,7 @@ TEST_F(ToileOpaque, AnInsideCropDragKeepsTheImageInTheCanvas) {
     g.cropLeft = g.cropTop = 0.2;
     g.cropRight = g.cropBottom = 0.8;
     const QRect z = vue->zoom().imageZone();
-    const QPointF a = vue->cropRectOnScreen().center();
+    const QPointF a = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     arl_dev::souris(vue.get(), QEvent::MouseButtonPress, a);
     arl_dev::souris(vue.get(), QEvent::MouseMove, a + QPointF(400, 0));
     QImage image(vue->size(), QImage::Format_ARGB32_Premultiplied);
@@ -241,7 +241,7 @@ TEST_F(ToileOpaque, AnInsideCropDragRepaintsTheCanvasAndNoPanel) {
     ASSERT_GT(panneaux.n, 0);
 
     // The pointer comes over the frame, then drags the image.
-    const QPointF a = vue->cropRectOnScreen().center();
+    const QPointF a = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     QMouseEvent survol(QEvent::MouseMove, a, vue->mapToGlobal(a), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(vue.get(), &survol);
     arl_dev::souris(vue.get(), QEvent::MouseButtonPress, a);

@@ -156,7 +156,7 @@ TEST_F(ToileVue, RecadrageResteAjuste) {
     g.cropRight = 0.6;
     vue_->outil<vantorel::OutilRecadrage>().poserEtat(true, g);
     EXPECT_TRUE(vue_->outil<vantorel::OutilRecadrage>().cadrePortrait());
-    const QRectF c = vue_->cropRectOnScreen();
+    const QRectF c = vue_->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     const QRect r = vue_->zoom().rectAjusteApercu();
     EXPECT_NEAR(c.left(), r.left() + 0.4 * r.width(), 1e-9);
     EXPECT_NEAR(c.width(), 0.2 * r.width(), 1e-9);
