@@ -203,15 +203,18 @@ void commencerGrille(PlacementGrille& pl, Grille& g) {
     g.runs = pl.runs;
     g.nRuns = pl.nRuns;
     g.debutCellule.resize(kComptesGrille);
-    const std::size_t parties = std::size_t(pl.parties);
+    // The cells' counts, the parts' added, then their runs.
+    thread_local std::vector<uint32_t> totalDuFil;
+    totalDuFil.assign(kComptesGrille, 0);
+    uint32_t* const total = totalDuFil.data();
+    for (int p = 0; p < pl.parties; ++p) {
+        const uint32_t* const comptes = pl.comptes + std::size_t(p) * kComptesGrille;
+        for (std::size_t c = 0; c < kComptesGrille; ++c) total[c] += comptes[c];
+    }
     uint32_t cumul = 0;
     for (uint32_t c = 0; c <= kHors; ++c) {
         g.debutCellule[c] = cumul;
-        uint32_t fin = cumul;
-        for (std::size_t p = 0; p < parties; ++p) {
-            pl.debuts[p * kComptesGrille + c] = fin;
-            fin += pl.comptes[p * kComptesGrille + c];
-        }
+        const uint32_t fin = cumul + total[c];
         if (fin > cumul && c < kHors)
             g.cellules.push_back({std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -221,9 +224,16 @@ void commencerGrille(PlacementGrille& pl, Grille& g) {
     g.debutHors = g.debutCellule[kHors];
 }
 
+// Places one part's points; its first slot in each cell comes after the
+// earlier parts' points of that cell.
 void placerGrille(int partie, const PlacementGrille& pl, Grille& g) {
     Point* const pts = g.pts.data();
     uint32_t* const debut = pl.debuts + std::size_t(partie) * kComptesGrille;
+    std::copy(g.debutCellule.begin(), g.debutCellule.end(), debut);
+    for (int p = 0; p < partie; ++p) {
+        const uint32_t* const comptes = pl.comptes + std::size_t(p) * kComptesGrille;
+        for (std::size_t c = 0; c < kComptesGrille; ++c) debut[c] += comptes[c];
+    }
     for (uint32_t r = pl.runsDePartie[partie]; r < pl.runsDePartie[partie + 1]; ++r) {
         const std::size_t i0 = pl.runs[r].debut, i1 = i0 + pl.runs[r].longueur;
         for (std::size_t i = i0; i < i1; ++i) {
