@@ -234,13 +234,22 @@ void placerGrille(int partie, const PlacementGrille& pl, Grille& g) {
         const uint32_t* const comptes = pl.comptes + std::size_t(p) * kComptesGrille;
         for (std::size_t c = 0; c < kComptesGrille; ++c) debut[c] += comptes[c];
     }
+    // Neighbours often share a cell: its next slot stays in a register
+    // while they do, instead of waiting on its own store.
+    uint32_t courante = 0, j = debut[0];
     for (uint32_t r = pl.runsDePartie[partie]; r < pl.runsDePartie[partie + 1]; ++r) {
         const std::size_t i0 = pl.runs[r].debut, i1 = i0 + pl.runs[r].longueur;
         for (std::size_t i = i0; i < i1; ++i) {
-            const uint32_t j = debut[pl.cellule[i]]++;
-            pts[j] = pl.q[i];
+            const uint32_t c = pl.cellule[i];
+            if (c != courante) {
+                debut[courante] = j;
+                courante = c;
+                j = debut[c];
+            }
+            pts[j++] = pl.q[i];
         }
     }
+    debut[courante] = j;
 }
 
 void couperGrille(PlacementGrille& pl, const Grille& g) {
