@@ -234,22 +234,30 @@ void placerGrille(int partie, const PlacementGrille& pl, Grille& g) {
         const uint32_t* const comptes = pl.comptes + std::size_t(p) * kComptesGrille;
         for (std::size_t c = 0; c < kComptesGrille; ++c) debut[c] += comptes[c];
     }
-    // Neighbours often share a cell: its next slot stays in a register
-    // while they do, instead of waiting on its own store.
-    uint32_t courante = 0, j = debut[0];
+    // Four points a step: their slots are read before any is written back
+    // and moved on by the earlier ones of the same cell, so neighbours that
+    // share a cell wait on one store a step instead of one each.
     for (uint32_t r = pl.runsDePartie[partie]; r < pl.runsDePartie[partie + 1]; ++r) {
         const std::size_t i0 = pl.runs[r].debut, i1 = i0 + pl.runs[r].longueur;
-        for (std::size_t i = i0; i < i1; ++i) {
-            const uint32_t c = pl.cellule[i];
-            if (c != courante) {
-                debut[courante] = j;
-                courante = c;
-                j = debut[c];
-            }
-            pts[j++] = pl.q[i];
+        std::size_t i = i0;
+        for (; i + 4 <= i1; i += 4) {
+            const uint16_t* const c = pl.cellule + i;
+            const uint32_t j0 = debut[c[0]];
+            const uint32_t j1 = debut[c[1]] + uint32_t(c[1] == c[0]);
+            const uint32_t j2 = debut[c[2]] + uint32_t(c[2] == c[0]) + uint32_t(c[2] == c[1]);
+            const uint32_t j3 = debut[c[3]] + uint32_t(c[3] == c[0]) + uint32_t(c[3] == c[1]) + uint32_t(c[3] == c[2]);
+            pts[j0] = pl.q[i];
+            pts[j1] = pl.q[i + 1];
+            pts[j2] = pl.q[i + 2];
+            pts[j3] = pl.q[i + 3];
+            // In order: the last of a cell writes its greatest slot.
+            debut[c[0]] = j0 + 1;
+            debut[c[1]] = j1 + 1;
+            debut[c[2]] = j2 + 1;
+            debut[c[3]] = j3 + 1;
         }
+        for (; i < i1; ++i) pts[debut[pl.cellule[i]]++] = pl.q[i];
     }
-    debut[courante] = j;
 }
 
 void couperGrille(PlacementGrille& pl, const Grille& g) {
