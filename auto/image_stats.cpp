@@ -468,32 +468,18 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         const double seuil = distances[rang];
         // No branch on the distances: a point left out adds +0.0 (the sums
         // start at +0.0, so never turn -0.0), a slot left out is
-        // overwritten. Four running sums, by the candidate's rank mod 4,
-        // added at the end: the points of a preview come from the byte
-        // table, and their double sums are exact in any order.
+        // overwritten.
+        double sx = part.sx, sy = part.sy;
         std::size_t sousSeuil = 0, nEgaux = 0;
-        const std::size_t nc = candidats.size();
-        egaux.resize(nc);
-        double sx4[4] = {0, 0, 0, 0}, sy4[4] = {0, 0, 0, 0};
-        const auto prendre = [&](std::size_t j, double& sxj, double& syj) {
-            const auto& [d, i] = candidats[j];
+        egaux.resize(candidats.size());
+        for (const auto& [d, i] : candidats) {
             const bool dessous = d < seuil;
-            sxj += dessous ? double(w[i][0]) : 0.0;
-            syj += dessous ? double(w[i][1]) : 0.0;
+            sx += dessous ? double(w[i][0]) : 0.0;
+            sy += dessous ? double(w[i][1]) : 0.0;
             sousSeuil += dessous ? 1 : 0;
             egaux[nEgaux] = i;
             nEgaux += d == seuil ? 1 : 0;
-        };
-        std::size_t j = 0;
-        for (; j + 4 <= nc; j += 4) {
-            prendre(j, sx4[0], sy4[0]);
-            prendre(j + 1, sx4[1], sy4[1]);
-            prendre(j + 2, sx4[2], sy4[2]);
-            prendre(j + 3, sx4[3], sy4[3]);
         }
-        for (; j < nc; ++j) prendre(j, sx4[j & 3], sy4[j & 3]);
-        double sx = part.sx + ((sx4[0] + sx4[1]) + (sx4[2] + sx4[3]));
-        double sy = part.sy + ((sy4[0] + sy4[1]) + (sy4[2] + sy4[3]));
         egaux.resize(nEgaux);
         const std::size_t auSeuil = reste - sousSeuil;
         if (auSeuil < egaux.size()) {
