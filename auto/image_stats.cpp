@@ -224,6 +224,24 @@ void commencerGrille(PlacementGrille& pl, Grille& g) {
     g.debutHors = g.debutCellule[kHors];
 }
 
+// Adds each of n cells to its count, four a step as placerGrille places
+// them.
+void compterCellules(const uint16_t* cellules, std::size_t n, uint32_t* comptes) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint16_t* const c = cellules + i;
+        const uint32_t n0 = comptes[c[0]];
+        const uint32_t n1 = comptes[c[1]] + uint32_t(c[1] == c[0]);
+        const uint32_t n2 = comptes[c[2]] + uint32_t(c[2] == c[0]) + uint32_t(c[2] == c[1]);
+        const uint32_t n3 = comptes[c[3]] + uint32_t(c[3] == c[0]) + uint32_t(c[3] == c[1]) + uint32_t(c[3] == c[2]);
+        comptes[c[0]] = n0 + 1;
+        comptes[c[1]] = n1 + 1;
+        comptes[c[2]] = n2 + 1;
+        comptes[c[3]] = n3 + 1;
+    }
+    for (; i < n; ++i) ++comptes[cellules[i]];
+}
+
 // Places one part's points; its first slot in each cell comes after the
 // earlier parts' points of that cell.
 void placerGrille(int partie, const PlacementGrille& pl, Grille& g) {
@@ -686,7 +704,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                                                               colonnes8[std::size_t(o[1]) * 256 + o[0]]);
                     gardes += garde[base + i];
                 }
-                for (std::size_t i = 0; i < gardes; ++i) ++comptes[celluleGrilleDe[base + i]];
+                compterCellules(celluleGrilleDe + base, gardes, comptes);
                 runs[j] = {uint32_t(base), uint32_t(gardes)};
             }
             const std::lock_guard<std::mutex> tenu(verrouComptes);
