@@ -379,6 +379,7 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     thread_local std::vector<double> echantillon;
     thread_local std::vector<std::pair<double, uint32_t>> candidats;
     thread_local std::vector<double> distances;
+    thread_local std::vector<std::pair<double, uint32_t>> dansBin;
     thread_local std::vector<uint32_t> egaux;
     // Each slot's input position, found for a cell when first needed (etat 2).
     thread_local std::vector<uint32_t> positions;
@@ -464,33 +465,58 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         // never decreases with the distance), then chosen in its bin.
         std::size_t rang = reste - 1;
         distances.clear();
+        // The candidates that may lie at the rest's last distance, with the
+        // count and sums of those known below it. No branch on the
+        // distances: a point left out adds +0.0 (the sums start at +0.0, so
+        // never turn -0.0), a slot left out is overwritten. The points of a
+        // preview come from the byte table, and their double sums are exact
+        // in any order.
+        const std::pair<double, uint32_t>* restants = candidats.data();
+        std::size_t nRestants = candidats.size();
+        double sx = part.sx, sy = part.sy;
+        std::size_t sousSeuil = 0;
         if (candidats.size() > 4 * kBinsSeuil && std::isfinite(haut) && bas < haut) {
             // Four counts a bin, by the candidate's parity: neighbours fall in
-            // the same bin, and fewer increments wait on the one before.
+            // the same bin, and fewer increments wait on the one before. The
+            // bins' sums too: the bins below the rest's last one are taken
+            // whole.
             std::array<std::array<uint32_t, kBinsSeuil + 1>, 4> bins4{};
+            std::array<std::array<double, 2>, kBinsSeuil + 1> sommesBins{};
             const double echelle = double(kBinsSeuil) / (haut - bas);
             // Candidates lie within [bas, haut]: the product is in [0, kBinsSeuil].
             const auto bin = [&](double d) { return std::min(int(kBinsSeuil), int((d - bas) * echelle)); };
             const std::size_t nc = candidats.size();
-            for (std::size_t j = 0; j < nc; ++j) ++bins4[j & 3][std::size_t(bin(candidats[j].first))];
+            for (std::size_t j = 0; j < nc; ++j) {
+                const auto& [d, i] = candidats[j];
+                const std::size_t b = std::size_t(bin(d));
+                ++bins4[j & 3][b];
+                sommesBins[b][0] += w[i][0];
+                sommesBins[b][1] += w[i][1];
+            }
             std::array<uint32_t, kBinsSeuil + 1> bins;
             for (std::size_t b = 0; b <= kBinsSeuil; ++b) bins[b] = bins4[0][b] + bins4[1][b] + bins4[2][b] + bins4[3][b];
             int b = 0;
-            for (; rang >= bins[std::size_t(b)]; ++b) rang -= bins[std::size_t(b)];
+            for (; rang >= bins[std::size_t(b)]; ++b) {
+                rang -= bins[std::size_t(b)];
+                sousSeuil += bins[std::size_t(b)];
+                sx += sommesBins[std::size_t(b)][0];
+                sy += sommesBins[std::size_t(b)][1];
+            }
+            dansBin.clear();
             for (const auto& c : candidats)
-                if (bin(c.first) == b) distances.push_back(c.first);
+                if (bin(c.first) == b) dansBin.push_back(c);
+            for (const auto& c : dansBin) distances.push_back(c.first);
+            restants = dansBin.data();
+            nRestants = dansBin.size();
         } else {
             for (const auto& c : candidats) distances.push_back(c.first);
         }
         std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(rang), distances.end());
         const double seuil = distances[rang];
-        // No branch on the distances: a point left out adds +0.0 (the sums
-        // start at +0.0, so never turn -0.0), a slot left out is
-        // overwritten.
-        double sx = part.sx, sy = part.sy;
-        std::size_t sousSeuil = 0, nEgaux = 0;
-        egaux.resize(candidats.size());
-        for (const auto& [d, i] : candidats) {
+        std::size_t nEgaux = 0;
+        egaux.resize(nRestants);
+        for (std::size_t j = 0; j < nRestants; ++j) {
+            const auto& [d, i] = restants[j];
             const bool dessous = d < seuil;
             sx += dessous ? double(w[i][0]) : 0.0;
             sy += dessous ? double(w[i][1]) : 0.0;
