@@ -116,6 +116,11 @@ std::array<double, 12> enTableau(const GlobalAdjustments& g) {
 
 namespace {
 
+// A run of input points: positions debut .. debut + longueur - 1.
+struct RunPoints {
+    uint32_t debut, longueur;
+};
+
 // The points sorted by the cells of a grid, with each cell's exact bounds,
 // count and sums: a pass walks only the cells its bracket cuts through. Made
 // once, read by both searches. Points with a non-finite coordinate sit
@@ -129,10 +134,14 @@ struct Grille {
     std::vector<Point> pts;            // by cell, then by position
     std::vector<Cellule> cellules;     // the non-empty ones, in cell order
     std::size_t debutHors = 0;         // pts[debutHors..] are the non-finite points
-    // Each input point's cell, and each cell's first slot in `pts`: the
-    // rare cut among tied points finds their positions from them.
+    // Each input point's cell, the input's runs and each cell's first slot
+    // in `pts`: the rare cut among tied points finds their positions from
+    // them.
     const uint16_t* celluleDe = nullptr;
+    const RunPoints* runs = nullptr;
+    std::size_t nRuns = 0;
     std::vector<uint16_t> cellulesPropres;  // celluleDe's storage, when the grid counted them
+    std::vector<RunPoints> runsPropres;
     std::vector<uint32_t> debutCellule;
 };
 
@@ -148,6 +157,7 @@ inline int colonneGrille(float v) {
 }
 
 constexpr uint32_t kHors = uint32_t(kCotesGrille) * kCotesGrille;  // the cell of non-finite points
+constexpr std::size_t kComptesGrille = kHors + 1;                  // one count a cell
 
 inline uint16_t celluleGrille(const Point& p) {
     if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return uint16_t(kHors);
@@ -166,46 +176,105 @@ const std::vector<uint8_t>& tableColonnes() {
 }
 
 // Sorts n points into the grid by their cells (any cell gives the same
-// searches: the bounds are those of the points). The points before
-// `moitie` and those from it, counted apart in comptes0 and comptes1 (one
-// count a cell, kHors + 1 of them), are placed side by side: first the
-// cells' runs, then each half's placing (placerGrille, parts 0 and 1), then
-// the cut of the cells in two runs of about as many points (couperGrille),
-// then each run's bounds and sums (bornesGrille, parts 0 and 1).
+// searches: the bounds are those of the points). The input is a list of
+// runs of q (and of their cells in `cellule`), taken in order; the runs are
+// shared out in `parties` consecutive groups, each counted apart in its own
+// kComptesGrille counts. The groups are placed side by side: first the
+// cells' runs (commencerGrille), then each group's placing (placerGrille),
+// then the cut of the cells in two runs of about as many points
+// (couperGrille), then each run's bounds and sums (bornesGrille, parts 0
+// and 1).
 struct PlacementGrille {
     const Point* q = nullptr;
     const uint16_t* cellule = nullptr;
-    std::size_t n = 0, moitie = 0, coupe = 0;
-    uint32_t* debuts[2] = {nullptr, nullptr};  // kHors + 1 slots each
+    std::size_t n = 0, coupe = 0;
+    int parties = 0;
+    const RunPoints* runs = nullptr;
+    std::size_t nRuns = 0;
+    const uint32_t* runsDePartie = nullptr;  // parties + 1 bounds in `runs`
+    const uint32_t* comptes = nullptr;       // parties x kComptesGrille
+    uint32_t* debuts = nullptr;              // parties x kComptesGrille
 };
 
-void commencerGrille(const uint32_t* comptes0, const uint32_t* comptes1, PlacementGrille& pl, Grille& g) {
+void commencerGrille(PlacementGrille& pl, Grille& g) {
     g.pts.resize(pl.n);
     g.cellules.clear();
     g.celluleDe = pl.cellule;
-    g.debutCellule.resize(kHors + 1);
+    g.runs = pl.runs;
+    g.nRuns = pl.nRuns;
+    g.debutCellule.resize(kComptesGrille);
+    // The cells' counts, the parts' added, then their runs.
+    thread_local std::vector<uint32_t> totalDuFil;
+    totalDuFil.assign(kComptesGrille, 0);
+    uint32_t* const total = totalDuFil.data();
+    for (int p = 0; p < pl.parties; ++p) {
+        const uint32_t* const comptes = pl.comptes + std::size_t(p) * kComptesGrille;
+        for (std::size_t c = 0; c < kComptesGrille; ++c) total[c] += comptes[c];
+    }
     uint32_t cumul = 0;
     for (uint32_t c = 0; c <= kHors; ++c) {
-        pl.debuts[0][c] = cumul;
         g.debutCellule[c] = cumul;
-        pl.debuts[1][c] = cumul + comptes0[c];
-        const uint32_t fin = cumul + comptes0[c] + comptes1[c];
+        const uint32_t fin = cumul + total[c];
         if (fin > cumul && c < kHors)
             g.cellules.push_back({std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                   cumul, fin, 0.0, 0.0});
         cumul = fin;
     }
-    g.debutHors = pl.debuts[0][kHors];
+    g.debutHors = g.debutCellule[kHors];
 }
 
-void placerGrille(int moitieCourante, const PlacementGrille& pl, Grille& g) {
+// Adds each of n cells to its count, four a step as placerGrille places
+// them.
+void compterCellules(const uint16_t* cellules, std::size_t n, uint32_t* comptes) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint16_t* const c = cellules + i;
+        const uint32_t n0 = comptes[c[0]];
+        const uint32_t n1 = comptes[c[1]] + uint32_t(c[1] == c[0]);
+        const uint32_t n2 = comptes[c[2]] + uint32_t(c[2] == c[0]) + uint32_t(c[2] == c[1]);
+        const uint32_t n3 = comptes[c[3]] + uint32_t(c[3] == c[0]) + uint32_t(c[3] == c[1]) + uint32_t(c[3] == c[2]);
+        comptes[c[0]] = n0 + 1;
+        comptes[c[1]] = n1 + 1;
+        comptes[c[2]] = n2 + 1;
+        comptes[c[3]] = n3 + 1;
+    }
+    for (; i < n; ++i) ++comptes[cellules[i]];
+}
+
+// Places one part's points; its first slot in each cell comes after the
+// earlier parts' points of that cell.
+void placerGrille(int partie, const PlacementGrille& pl, Grille& g) {
     Point* const pts = g.pts.data();
-    uint32_t* const debut = pl.debuts[moitieCourante];
-    const std::size_t i0 = moitieCourante == 0 ? 0 : pl.moitie, i1 = moitieCourante == 0 ? pl.moitie : pl.n;
-    for (std::size_t i = i0; i < i1; ++i) {
-        const uint32_t j = debut[pl.cellule[i]]++;
-        pts[j] = pl.q[i];
+    uint32_t* const debut = pl.debuts + std::size_t(partie) * kComptesGrille;
+    std::copy(g.debutCellule.begin(), g.debutCellule.end(), debut);
+    for (int p = 0; p < partie; ++p) {
+        const uint32_t* const comptes = pl.comptes + std::size_t(p) * kComptesGrille;
+        for (std::size_t c = 0; c < kComptesGrille; ++c) debut[c] += comptes[c];
+    }
+    // Four points a step: their slots are read before any is written back
+    // and moved on by the earlier ones of the same cell, so neighbours that
+    // share a cell wait on one store a step instead of one each.
+    for (uint32_t r = pl.runsDePartie[partie]; r < pl.runsDePartie[partie + 1]; ++r) {
+        const std::size_t i0 = pl.runs[r].debut, i1 = i0 + pl.runs[r].longueur;
+        std::size_t i = i0;
+        for (; i + 4 <= i1; i += 4) {
+            const uint16_t* const c = pl.cellule + i;
+            const uint32_t j0 = debut[c[0]];
+            const uint32_t j1 = debut[c[1]] + uint32_t(c[1] == c[0]);
+            const uint32_t j2 = debut[c[2]] + uint32_t(c[2] == c[0]) + uint32_t(c[2] == c[1]);
+            const uint32_t j3 = debut[c[3]] + uint32_t(c[3] == c[0]) + uint32_t(c[3] == c[1]) + uint32_t(c[3] == c[2]);
+            pts[j0] = pl.q[i];
+            pts[j1] = pl.q[i + 1];
+            pts[j2] = pl.q[i + 2];
+            pts[j3] = pl.q[i + 3];
+            // In order: the last of a cell writes its greatest slot.
+            debut[c[0]] = j0 + 1;
+            debut[c[1]] = j1 + 1;
+            debut[c[2]] = j2 + 1;
+            debut[c[3]] = j3 + 1;
+        }
+        for (; i < i1; ++i) pts[debut[pl.cellule[i]]++] = pl.q[i];
     }
 }
 
@@ -236,20 +305,29 @@ void bornesGrille(int part, const PlacementGrille& pl, Grille& g) {
     }
 }
 
-// The same on the pool.
-void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std::size_t moitie,
-                    const uint32_t* comptes0, const uint32_t* comptes1, Grille& g) {
-    thread_local std::vector<uint32_t> debut0, debut1;
-    debut0.resize(kHors + 1);
-    debut1.resize(kHors + 1);
+// The grid of any n points, counted here in two halves placed on the pool.
+void preparerGrille(const Point* q, std::size_t n, Grille& g) {
+    std::vector<uint16_t>& cellules = g.cellulesPropres;
+    cellules.resize(n);
+    const std::size_t moitie = n / 2;
+    std::vector<uint32_t> comptes(2 * kComptesGrille, 0), debuts(2 * kComptesGrille, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        cellules[i] = celluleGrille(q[i]);
+        ++comptes[(i < moitie ? 0 : kComptesGrille) + cellules[i]];
+    }
+    g.runsPropres = {{0, uint32_t(moitie)}, {uint32_t(moitie), uint32_t(n - moitie)}};
+    const uint32_t runsDePartie[3] = {0, 1, 2};
     PlacementGrille pl;
     pl.q = q;
-    pl.cellule = cellule;
+    pl.cellule = cellules.data();
     pl.n = n;
-    pl.moitie = moitie;
-    pl.debuts[0] = debut0.data();  // this thread's, for the pool's
-    pl.debuts[1] = debut1.data();
-    commencerGrille(comptes0, comptes1, pl, g);
+    pl.parties = 2;
+    pl.runs = g.runsPropres.data();
+    pl.nRuns = g.runsPropres.size();
+    pl.runsDePartie = runsDePartie;
+    pl.comptes = comptes.data();
+    pl.debuts = debuts.data();
+    commencerGrille(pl, g);
     engine::parallelForRows(2, [&](int premier, int dernier) {
         for (int m = premier; m < dernier; ++m) placerGrille(m, pl, g);
     });
@@ -257,18 +335,6 @@ void preparerGrille(const Point* q, const uint16_t* cellule, std::size_t n, std:
     engine::parallelForRows(2, [&](int premier, int dernier) {
         for (int part = premier; part < dernier; ++part) bornesGrille(part, pl, g);
     });
-}
-
-// The grid of any points, counted here.
-void preparerGrille(const Point* q, std::size_t n, Grille& g) {
-    std::vector<uint16_t>& cellules = g.cellulesPropres;
-    cellules.resize(n);
-    std::vector<uint32_t> comptes(kHors + 1, 0), aucun(kHors + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        cellules[i] = celluleGrille(q[i]);
-        ++comptes[cellules[i]];
-    }
-    preparerGrille(q, cellules.data(), n, n, comptes.data(), aucun.data(), g);
 }
 
 // The cell holding slot s of the grid's n points.
@@ -284,9 +350,12 @@ void positionsDansGrille(const Grille& g, std::size_t n, std::vector<uint8_t>& e
     positions.resize(n);
     thread_local std::vector<uint32_t> suivant;
     suivant = g.debutCellule;
-    for (std::size_t i = 0; i < n; ++i) {
-        const uint16_t c = g.celluleDe[i];
-        if (etat[c] == 1) positions[suivant[c]++] = uint32_t(i);
+    for (std::size_t r = 0; r < g.nRuns; ++r) {
+        const std::size_t i0 = g.runs[r].debut, i1 = i0 + g.runs[r].longueur;
+        for (std::size_t i = i0; i < i1; ++i) {
+            const uint16_t c = g.celluleDe[i];
+            if (etat[c] == 1) positions[suivant[c]++] = uint32_t(i);
+        }
     }
     for (uint8_t& e : etat)
         if (e == 1) e = 2;
@@ -310,6 +379,7 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     thread_local std::vector<double> echantillon;
     thread_local std::vector<std::pair<double, uint32_t>> candidats;
     thread_local std::vector<double> distances;
+    thread_local std::vector<std::pair<double, uint32_t>> dansBin;
     thread_local std::vector<uint32_t> egaux;
     // Each slot's input position, found for a cell when first needed (etat 2).
     thread_local std::vector<uint32_t> positions;
@@ -395,33 +465,58 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         // never decreases with the distance), then chosen in its bin.
         std::size_t rang = reste - 1;
         distances.clear();
+        // The candidates that may lie at the rest's last distance, with the
+        // count and sums of those known below it. No branch on the
+        // distances: a point left out adds +0.0 (the sums start at +0.0, so
+        // never turn -0.0), a slot left out is overwritten. The points of a
+        // preview come from the byte table, and their double sums are exact
+        // in any order.
+        const std::pair<double, uint32_t>* restants = candidats.data();
+        std::size_t nRestants = candidats.size();
+        double sx = part.sx, sy = part.sy;
+        std::size_t sousSeuil = 0;
         if (candidats.size() > 4 * kBinsSeuil && std::isfinite(haut) && bas < haut) {
             // Four counts a bin, by the candidate's parity: neighbours fall in
-            // the same bin, and fewer increments wait on the one before.
+            // the same bin, and fewer increments wait on the one before. The
+            // bins' sums too: the bins below the rest's last one are taken
+            // whole.
             std::array<std::array<uint32_t, kBinsSeuil + 1>, 4> bins4{};
+            std::array<std::array<double, 2>, kBinsSeuil + 1> sommesBins{};
             const double echelle = double(kBinsSeuil) / (haut - bas);
             // Candidates lie within [bas, haut]: the product is in [0, kBinsSeuil].
             const auto bin = [&](double d) { return std::min(int(kBinsSeuil), int((d - bas) * echelle)); };
             const std::size_t nc = candidats.size();
-            for (std::size_t j = 0; j < nc; ++j) ++bins4[j & 3][std::size_t(bin(candidats[j].first))];
+            for (std::size_t j = 0; j < nc; ++j) {
+                const auto& [d, i] = candidats[j];
+                const std::size_t b = std::size_t(bin(d));
+                ++bins4[j & 3][b];
+                sommesBins[b][0] += w[i][0];
+                sommesBins[b][1] += w[i][1];
+            }
             std::array<uint32_t, kBinsSeuil + 1> bins;
             for (std::size_t b = 0; b <= kBinsSeuil; ++b) bins[b] = bins4[0][b] + bins4[1][b] + bins4[2][b] + bins4[3][b];
             int b = 0;
-            for (; rang >= bins[std::size_t(b)]; ++b) rang -= bins[std::size_t(b)];
+            for (; rang >= bins[std::size_t(b)]; ++b) {
+                rang -= bins[std::size_t(b)];
+                sousSeuil += bins[std::size_t(b)];
+                sx += sommesBins[std::size_t(b)][0];
+                sy += sommesBins[std::size_t(b)][1];
+            }
+            dansBin.clear();
             for (const auto& c : candidats)
-                if (bin(c.first) == b) distances.push_back(c.first);
+                if (bin(c.first) == b) dansBin.push_back(c);
+            for (const auto& c : dansBin) distances.push_back(c.first);
+            restants = dansBin.data();
+            nRestants = dansBin.size();
         } else {
             for (const auto& c : candidats) distances.push_back(c.first);
         }
         std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(rang), distances.end());
         const double seuil = distances[rang];
-        // No branch on the distances: a point left out adds +0.0 (the sums
-        // start at +0.0, so never turn -0.0), a slot left out is
-        // overwritten.
-        double sx = part.sx, sy = part.sy;
-        std::size_t sousSeuil = 0, nEgaux = 0;
-        egaux.resize(candidats.size());
-        for (const auto& [d, i] : candidats) {
+        std::size_t nEgaux = 0;
+        egaux.resize(nRestants);
+        for (std::size_t j = 0; j < nRestants; ++j) {
+            const auto& [d, i] = restants[j];
             const bool dessous = d < seuil;
             sx += dessous ? double(w[i][0]) : 0.0;
             sy += dessous ? double(w[i][1]) : 0.0;
@@ -569,13 +664,37 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     uint16_t* const celluleDe = celluleDuFil.data();
     uint8_t* const garde = gardeDuFil.data();
 
-    // First, by rows on the pool, each sample's chroma point, whether it is
-    // kept and its cell, and the counts: integers, in any order.
+    // The rows are shared out in parts; each part compacts its rows' kept
+    // points to the front of each row, in order, with their cell of the
+    // search grid, and counts those cells in its own counts.
+    const int partiesLignes = std::min(8, int(rangees));
+    const auto premiereRangee = [&](int p) { return rangees * std::size_t(p) / std::size_t(partiesLignes); };
+    thread_local std::vector<uint16_t> celluleGrilleDuFil;
+    thread_local std::vector<uint32_t> comptesGrilleDuFil, debutsGrilleDuFil, runsDePartieDuFil;
+    thread_local std::vector<RunPoints> runsDuFil;
+    if (celluleGrilleDuFil.size() < colonnes * rangees) celluleGrilleDuFil.resize(colonnes * rangees);
+    comptesGrilleDuFil.resize(std::size_t(partiesLignes) * kComptesGrille);
+    debutsGrilleDuFil.resize(std::size_t(partiesLignes) * kComptesGrille);
+    runsDuFil.resize(rangees);
+    runsDePartieDuFil.resize(std::size_t(partiesLignes) + 1);
+    // This thread's, for the pool's.
+    uint16_t* const celluleGrilleDe = celluleGrilleDuFil.data();
+    uint32_t* const comptesGrille = comptesGrilleDuFil.data();
+    RunPoints* const runs = runsDuFil.data();
+    uint32_t* const runsDePartie = runsDePartieDuFil.data();
+    for (int p = 0; p <= partiesLignes; ++p) runsDePartie[p] = uint32_t(premiereRangee(p));
+    const uint8_t* const colonnes8 = tableColonnes().data();
+
+    // First, by those parts on the pool, each sample's chroma point, whether
+    // it is kept and its cell, and the counts: integers, in any order.
     std::mutex verrouComptes;
     std::array<float, 2>* const ptsEchantillons = points.data();
     const int colonneDroite = (demiL + pas - 1) / pas;  // the first sample column of the right half
-    const auto echantillonner = [&](int debut, int fin) {
+    const auto echantillonner = [&](int partie) {
         std::array<float, 2>* const pts = ptsEchantillons;
+        const int debut = int(premiereRangee(partie)), fin = int(premiereRangee(partie + 1));
+        uint32_t* const comptes = comptesGrille + std::size_t(partie) * kComptesGrille;
+        std::fill(comptes, comptes + kComptesGrille, 0u);
         {
             std::array<uint32_t, kBinsHistogramme> histogramme{};
             std::size_t noirs = 0, blancs = 0, satures = 0, moyens = 0;
@@ -602,6 +721,17 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 moyens += c.moyens[0] + c.moyens[1];
                 quartN[quartY] += c.moyens[0];
                 quartN[quartY + 1] += c.moyens[1];
+                // The row's kept points to its front.
+                std::size_t gardes = 0;
+                for (std::size_t i = 0; i < colonnes; ++i) {
+                    const uint8_t* o = ligne + i * std::size_t(pas) * 3;
+                    pts[base + gardes] = pts[base + i];
+                    celluleGrilleDe[base + gardes] = uint16_t(colonnes8[std::size_t(o[1]) * 256 + o[2]] * kCotesGrille +
+                                                              colonnes8[std::size_t(o[1]) * 256 + o[0]]);
+                    gardes += garde[base + i];
+                }
+                compterCellules(celluleGrilleDe + base, gardes, comptes);
+                runs[j] = {uint32_t(base), uint32_t(gardes)};
             }
             const std::lock_guard<std::mutex> tenu(verrouComptes);
             for (std::size_t b = 0; b < histogramme.size(); ++b) tons.histogramme[b] += histogramme[b];
@@ -614,21 +744,10 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     };
     tons.echantillons = colonnes * rangees;
 
-    // Then three walks side by side, the tones' sums, the kept points and
-    // the cells' sums, each summing in sample order; no branch on the
-    // pixel: a sum left out adds +0.0, which changes no sum of these
-    // non-negative terms. Each walk keeps its sums in its own locals,
+    // The tones' sums and the cells' sums, each summing in sample order; no
+    // branch on the pixel: a sum left out adds +0.0, which changes no sum of
+    // these non-negative terms. Each walk keeps its sums in its own locals,
     // written back at its end: no cache line is shared while they run.
-    thread_local std::vector<uint16_t> celluleGrilleDuFil;
-    thread_local std::vector<uint32_t> comptesGrille0, comptesGrille1;
-    if (celluleGrilleDuFil.size() < colonnes * rangees) celluleGrilleDuFil.resize(colonnes * rangees);
-    comptesGrille0.assign(kHors + 1, 0);
-    comptesGrille1.assign(kHors + 1, 0);
-    uint16_t* const celluleGrilleDe = celluleGrilleDuFil.data();
-    uint32_t* const comptesGrilleHaut = comptesGrille0.data();  // this thread's, for the walk on another
-    uint32_t* const comptesGrilleBas = comptesGrille1.data();
-    std::size_t moitieGrille = 0;
-    const uint8_t* const colonnes8 = tableColonnes().data();
     const double* const saturations = tableSaturation().data();
     const auto marcheTons = [&] {
         double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
@@ -666,28 +785,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         tons.quartR = quartR;
         tons.quartB = quartB;
     };
-    // The kept points move to the front, in order, with their cell of the
-    // search grid; then the grid's counts of the upper and the lower half
-    // of the rows.
-    const auto marchePoints = [&] {
-        std::array<float, 2>* const pts = points.data();
-        std::size_t nPoints = 0;
-        for (std::size_t j = 0; j < rangees; ++j) {
-            if (j == rangees / 2) moitieGrille = nPoints;
-            const uint8_t* ligne = rgb + j * std::size_t(pas) * stride;
-            const std::size_t base = j * colonnes;
-            for (std::size_t i = 0; i < colonnes; ++i) {
-                const uint8_t* p = ligne + i * std::size_t(pas) * 3;
-                pts[nPoints] = pts[base + i];
-                celluleGrilleDe[nPoints] = uint16_t(colonnes8[std::size_t(p[1]) * 256 + p[2]] * kCotesGrille +
-                                                    colonnes8[std::size_t(p[1]) * 256 + p[0]]);
-                nPoints += garde[base + i];
-            }
-        }
-        for (std::size_t i = 0; i < moitieGrille; ++i) ++comptesGrilleHaut[celluleGrilleDe[i]];
-        for (std::size_t i = moitieGrille; i < nPoints; ++i) ++comptesGrilleBas[celluleGrilleDe[i]];
-        couleurs.nPoints = nPoints;
-    };
     const auto marcheCellules = [&] {
         std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
         for (std::size_t j = 0; j < rangees; ++j) {
@@ -706,48 +803,50 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         }
         couleurs.cellules = cellules;
     };
-    // Then the cast's grid and its two searches from the origin and from
-    // the points' mean. Every stage on the pool in one call: its threads
-    // are woken once.
+    // Then the cast's grid, placed by the same parts, and its two searches
+    // from the origin and from the points' mean. Every stage on the pool in
+    // one call: its threads are woken once. The tones' walk needs only the
+    // bytes and goes with the sampling, the cells' walk with the placing.
     thread_local Grille grilleDuFil;
     Grille& grille = grilleDuFil;  // this thread's, for the pool's
-    thread_local std::vector<uint32_t> debutGrille0, debutGrille1;
-    debutGrille0.resize(kHors + 1);
-    debutGrille1.resize(kHors + 1);
     PlacementGrille placement;
-    placement.debuts[0] = debutGrille0.data();  // this thread's, for the pool's
-    placement.debuts[1] = debutGrille1.data();
+    placement.q = points.data();
+    placement.cellule = celluleGrilleDe;
+    placement.parties = partiesLignes;
+    placement.runs = runs;
+    placement.nRuns = rangees;
+    placement.runsDePartie = runsDePartie;
+    placement.comptes = comptesGrille;
+    placement.debuts = debutsGrilleDuFil.data();
     CentreDominante depuisOrigine, depuisMoyenne;
     double mx = 0, my = 0;
     const auto dominante = [&] { return couleurs.nPoints >= kPointsMinimum; };
-    const int partiesLignes = std::min(8, int(rangees));
     engine::executerEtapes({
-        {partiesLignes,
+        {partiesLignes + 1,
          [&](int p) {
-             echantillonner(int(rangees * std::size_t(p) / std::size_t(partiesLignes)),
-                            int(rangees * std::size_t(p + 1) / std::size_t(partiesLignes)));
-         }},
-        {3,
-         [&](int i) {
-             if (i == 0)
+             if (p == 0)
                  marcheTons();
-             else if (i == 1)
-                 marchePoints();
              else
-                 marcheCellules();
+                 echantillonner(p - 1);
          }},
         {1,
          [&](int) {
+             std::size_t nPoints = 0;
+             for (std::size_t j = 0; j < rangees; ++j) nPoints += runs[j].longueur;
+             couleurs.nPoints = nPoints;
              if (!dominante()) return;
-             placement.q = points.data();
-             placement.cellule = celluleGrilleDe;
-             placement.n = couleurs.nPoints;
-             placement.moitie = std::min(moitieGrille, couleurs.nPoints);
-             commencerGrille(comptesGrilleHaut, comptesGrilleBas, placement, grille);
+             placement.n = nPoints;
+             commencerGrille(placement, grille);
              // The cut needs only the cells' runs.
              couperGrille(placement, grille);
          }},
-        {2, [&](int m) { if (dominante()) placerGrille(m, placement, grille); }},
+        {partiesLignes + 1,
+         [&](int p) {
+             if (p == 0)
+                 marcheCellules();
+             else if (dominante())
+                 placerGrille(p - 1, placement, grille);
+         }},
         {2, [&](int part) { if (dominante()) bornesGrille(part, placement, grille); }},
         {2,
          [&](int i) {
