@@ -98,10 +98,14 @@ void presenceAppliquer(float* rgb, std::size_t n, const float* Y, const float* b
 
 }  // namespace
 
-void applyTextureClarity(ImageF32& image, double texture, double clarity) {
+void applyTextureClarity(ImageF32& image, double texture, double clarity, const SuiteLignes* suite) {
     if (!std::isfinite(texture)) texture = 0.0;  // counts as 0
     if (!std::isfinite(clarity)) clarity = 0.0;
-    if ((texture == 0.0 && clarity == 0.0) || image.width <= 0 || image.height <= 0) return;
+    if (image.width <= 0 || image.height <= 0) return;
+    if (texture == 0.0 && clarity == 0.0) {
+        if (suite != nullptr) suivreLignes(image, *suite);
+        return;
+    }
     const int w = image.width, h = image.height;
     const bool hasTexture = texture != 0.0, hasClarity = clarity != 0.0;
     const float tx = std::max(static_cast<float>(std::clamp(texture, -100.0, 100.0)) / 100.0f * 1.1f, -1.0f);
@@ -112,7 +116,7 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
     const int rc = std::max(1, static_cast<int>(std::lround(diag * 0.02f)));
     const int largest = std::max(hasTexture ? rt : 0, hasClarity ? rc : 0);
 
-    if (computeShouldOffload(w, h, largest)) {
+    if (suite == nullptr && computeShouldOffload(w, h, largest)) {
         const compute::PresenceStageParams gp{tx, rt, cl, rc};
         ComputeResidency* res = currentResidency();
         if (res != nullptr && res->holds(image)) {
@@ -134,6 +138,19 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
     });
     if (hasTexture) presenceBlur2(*Yp, *tmp, *btp, w, h, rt);
     if (hasClarity) presenceBlur2(*Yp, *tmp, *bcp, w, h, rc);
+    if (suite != nullptr) {
+        // Row by row, each row handed on while it is in cache.
+        const std::size_t wl = static_cast<std::size_t>(w);
+        parallelForRows(h, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const std::size_t i = static_cast<std::size_t>(y) * wl;
+                presenceAppliquer(image.data.data() + 3 * i, wl, Y + i, hasTexture ? bt + i : nullptr,
+                                  hasClarity ? bc + i : nullptr, tx, cl);
+                (*suite)(image.row(y), y, wl);
+            }
+        });
+        return;
+    }
     parallelForRows(h, [&](int y0, int y1) {
         const std::size_t i = static_cast<std::size_t>(y0) * w;
         presenceAppliquer(image.data.data() + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i,
