@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <type_traits>
+#include <vector>
 
+#include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 
@@ -236,6 +238,13 @@ void flou(const float* in, float* tmp, float* out, int width, int height, const 
     passeColonnesVers<R>(tmp, out, width, height, f, options);
 }
 
+// flou's values without the width x height temporary: the row pass goes in
+// bands of rows into a ring of the rows the column windows reach, and the
+// column sums go on from band to band (each lane's sum in row order), so
+// the rows pass once through memory. out may be in.
+template <class R>
+void flouEnBandes(const float* in, float* out, int width, int height, const Fenetre& f);
+
 // The window cut at the plane's edges: out (width x height) gets the mean
 // over the values of [x - r, x + r] x [y - r, y + r] inside the plane, from
 // a double summed-area table (pooled, built on the row pool), float(sum /
@@ -379,6 +388,60 @@ void passeLignes(const float* in, float* out, int width, int height, const Fenet
             }
         },
         options);
+}
+
+template <class R>
+void flouEnBandes(const float* in, float* out, int width, int height, const Fenetre& f) {
+    using S = typename R::Somme;
+    if (width <= 0 || height <= 0) return;
+    constexpr int B = 64;  // rows a band gives out
+    constexpr int G = 8;   // rows of the row pass at once
+    const int r = f.r;
+    const int anneau = std::min(height, B + 2 * r + 2);
+    const std::size_t w = static_cast<std::size_t>(width);
+    ops::PlanEmprunte lignesFloues(static_cast<std::size_t>(anneau) * w);
+    std::vector<S> sommes(w, S(0));
+    float* const ring = lignesFloues.data();
+    const auto ligne = [&](int k) -> const float* {
+        return k >= 0 ? ring + static_cast<std::size_t>(k % anneau) * w : nullptr;
+    };
+    int faites = 0;
+    for (int y0 = 0; y0 < height; y0 += B) {
+        const int y1 = std::min(height, y0 + B);
+        // The rows that enter the windows of rows [y0, y1): up to y1 + r.
+        const int besoin = std::min(height, y1 + r + 1);
+        ParallelOptions options;
+        options.grain = G;
+        parallelForRows(
+            besoin - faites,
+            [&](int j0, int j1) {
+                const float* src[G];
+                float* dst[G];
+                for (int y = faites + j0; y < faites + j1; y += G) {
+                    const int g = std::min(G, faites + j1 - y);
+                    for (int j = 0; j < g; ++j) {
+                        src[j] = in + static_cast<std::size_t>(y + j) * w;
+                        dst[j] = ring + static_cast<std::size_t>((y + j) % anneau) * w;
+                    }
+                    lignes<R>(src, dst, g, width, f);
+                }
+            },
+            options);
+        faites = besoin;
+        parallelForRows(width, [&](int x0, int x1) {
+            for (int l0 = x0; l0 < x1; l0 += kLargeurColonnes) {
+                const int m = std::min(kLargeurColonnes, x1 - l0);
+                S* s = sommes.data() + l0;
+                if (y0 == 0) debut<R>(height, r, [&](int k) { debutColonnes<R>(s, ligne(k) + l0, m); });
+                for (int y = y0; y < y1; ++y) {
+                    const float* a = ligne(entrant<R>(y, height, r));
+                    const float* b = ligne(sortant<R>(y, r));
+                    pasColonnes<R>(s, a != nullptr ? a + l0 : nullptr, b != nullptr ? b + l0 : nullptr,
+                                   out + static_cast<std::size_t>(y) * w + l0, m, f);
+                }
+            }
+        });
+    }
 }
 
 }  // namespace vantorel::engine::boite
