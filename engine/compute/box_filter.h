@@ -244,6 +244,11 @@ void flou(const float* in, float* tmp, float* out, int width, int height, const 
 // the rows pass once through memory. out may be in.
 template <class R>
 void flouEnBandes(const float* in, float* out, int width, int height, const Fenetre& f);
+// The same, the means of row y, lanes [x0, x0 + m), handed to sortie(y, x0,
+// m, means) instead (rows in order in each lane range; m at most
+// kLargeurColonnes). The sink may change rows of in up to y.
+template <class R, class Sortie>
+void flouEnBandesPar(const float* in, int width, int height, const Fenetre& f, Sortie&& sortie);
 
 // The window cut at the plane's edges: out (width x height) gets the mean
 // over the values of [x - r, x + r] x [y - r, y + r] inside the plane, from
@@ -390,8 +395,10 @@ void passeLignes(const float* in, float* out, int width, int height, const Fenet
         options);
 }
 
-template <class R>
-void flouEnBandes(const float* in, float* out, int width, int height, const Fenetre& f) {
+namespace detail {
+// flouEnBandes into out, or to sortie where out is null.
+template <class R, class Sortie>
+void flouEnBandes(const float* in, float* out, int width, int height, const Fenetre& f, Sortie&& sortie) {
     using S = typename R::Somme;
     if (width <= 0 || height <= 0) return;
     constexpr int B = 64;  // rows a band gives out
@@ -429,6 +436,7 @@ void flouEnBandes(const float* in, float* out, int width, int height, const Fene
             options);
         faites = besoin;
         parallelForRows(width, [&](int x0, int x1) {
+            float moyennes[kLargeurColonnes];
             for (int l0 = x0; l0 < x1; l0 += kLargeurColonnes) {
                 const int m = std::min(kLargeurColonnes, x1 - l0);
                 S* s = sommes.data() + l0;
@@ -436,12 +444,24 @@ void flouEnBandes(const float* in, float* out, int width, int height, const Fene
                 for (int y = y0; y < y1; ++y) {
                     const float* a = ligne(entrant<R>(y, height, r));
                     const float* b = ligne(sortant<R>(y, r));
-                    pasColonnes<R>(s, a != nullptr ? a + l0 : nullptr, b != nullptr ? b + l0 : nullptr,
-                                   out + static_cast<std::size_t>(y) * w + l0, m, f);
+                    float* cible = out != nullptr ? out + static_cast<std::size_t>(y) * w + l0 : moyennes;
+                    pasColonnes<R>(s, a != nullptr ? a + l0 : nullptr, b != nullptr ? b + l0 : nullptr, cible, m, f);
+                    if (out == nullptr) sortie(y, l0, m, static_cast<const float*>(moyennes));
                 }
             }
         });
     }
+}
+}  // namespace detail
+
+template <class R>
+void flouEnBandes(const float* in, float* out, int width, int height, const Fenetre& f) {
+    detail::flouEnBandes<R>(in, out, width, height, f, [](int, int, int, const float*) {});
+}
+
+template <class R, class Sortie>
+void flouEnBandesPar(const float* in, int width, int height, const Fenetre& f, Sortie&& sortie) {
+    detail::flouEnBandes<R>(in, nullptr, width, height, f, sortie);
 }
 
 }  // namespace vantorel::engine::boite
