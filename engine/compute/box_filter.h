@@ -404,7 +404,9 @@ void flouEnBandes(const float* in, float* out, int width, int height, const Fene
     constexpr int B = 64;  // rows a band gives out
     constexpr int G = 8;   // rows of the row pass at once
     const int r = f.r;
-    const int anneau = std::min(height, B + 2 * r + 2);
+    // The rows a band's windows reach and the next band's rows, which the
+    // row pass fills while the column pass reads the band's.
+    const int anneau = std::min(height, 2 * B + 2 * r + 2);
     const std::size_t w = static_cast<std::size_t>(width);
     ops::PlanEmprunte lignesFloues(static_cast<std::size_t>(anneau) * w);
     std::vector<S> sommes(w, S(0));
@@ -412,44 +414,58 @@ void flouEnBandes(const float* in, float* out, int width, int height, const Fene
     const auto ligne = [&](int k) -> const float* {
         return k >= 0 ? ring + static_cast<std::size_t>(k % anneau) * w : nullptr;
     };
-    int faites = 0;
-    for (int y0 = 0; y0 < height; y0 += B) {
-        const int y1 = std::min(height, y0 + B);
-        // The rows that enter the windows of rows [y0, y1): up to y1 + r.
-        const int besoin = std::min(height, y1 + r + 1);
+    // Rows [k0, k1) through the row pass into the ring.
+    const auto passeLignes = [&](int k0, int k1) {
+        const float* src[G];
+        float* dst[G];
+        for (int y = k0; y < k1; y += G) {
+            const int g = std::min(G, k1 - y);
+            for (int j = 0; j < g; ++j) {
+                src[j] = in + static_cast<std::size_t>(y + j) * w;
+                dst[j] = ring + static_cast<std::size_t>((y + j) % anneau) * w;
+            }
+            lignes<R>(src, dst, g, width, f);
+        }
+    };
+    // Rows [y0, y1) of lanes [l0, l0 + m) through the column pass.
+    const auto passeColonnes = [&](int y0, int y1, int l0, int m) {
+        float moyennes[kLargeurColonnes];
+        S* s = sommes.data() + l0;
+        if (y0 == 0) debut<R>(height, r, [&](int k) { debutColonnes<R>(s, ligne(k) + l0, m); });
+        for (int y = y0; y < y1; ++y) {
+            const float* a = ligne(entrant<R>(y, height, r));
+            const float* b = ligne(sortant<R>(y, r));
+            float* cible = out != nullptr ? out + static_cast<std::size_t>(y) * w + l0 : moyennes;
+            pasColonnes<R>(s, a != nullptr ? a + l0 : nullptr, b != nullptr ? b + l0 : nullptr, cible, m, f);
+            if (out == nullptr) sortie(y, l0, m, static_cast<const float*>(moyennes));
+        }
+    };
+    // The rows that enter the windows of the band ending at y1: up to y1 + r.
+    const auto besoin = [&](int y1) { return std::min(height, y1 + r + 1); };
+    int faites = besoin(std::min(height, B));
+    {
         ParallelOptions options;
         options.grain = G;
-        parallelForRows(
-            besoin - faites,
-            [&](int j0, int j1) {
-                const float* src[G];
-                float* dst[G];
-                for (int y = faites + j0; y < faites + j1; y += G) {
-                    const int g = std::min(G, faites + j1 - y);
-                    for (int j = 0; j < g; ++j) {
-                        src[j] = in + static_cast<std::size_t>(y + j) * w;
-                        dst[j] = ring + static_cast<std::size_t>((y + j) % anneau) * w;
-                    }
-                    lignes<R>(src, dst, g, width, f);
-                }
-            },
-            options);
-        faites = besoin;
-        parallelForRows(width, [&](int x0, int x1) {
-            float moyennes[kLargeurColonnes];
-            for (int l0 = x0; l0 < x1; l0 += kLargeurColonnes) {
-                const int m = std::min(kLargeurColonnes, x1 - l0);
-                S* s = sommes.data() + l0;
-                if (y0 == 0) debut<R>(height, r, [&](int k) { debutColonnes<R>(s, ligne(k) + l0, m); });
-                for (int y = y0; y < y1; ++y) {
-                    const float* a = ligne(entrant<R>(y, height, r));
-                    const float* b = ligne(sortant<R>(y, r));
-                    float* cible = out != nullptr ? out + static_cast<std::size_t>(y) * w + l0 : moyennes;
-                    pasColonnes<R>(s, a != nullptr ? a + l0 : nullptr, b != nullptr ? b + l0 : nullptr, cible, m, f);
-                    if (out == nullptr) sortie(y, l0, m, static_cast<const float*>(moyennes));
+        parallelForRows(faites, [&](int k0, int k1) { passeLignes(k0, k1); }, options);
+    }
+    const int tranches = (width + kLargeurColonnes - 1) / kLargeurColonnes;
+    for (int y0 = 0; y0 < height; y0 += B) {
+        const int y1 = std::min(height, y0 + B);
+        const int suivantes = y1 < height ? besoin(std::min(height, y1 + B)) : faites;
+        const int groupes = (suivantes - faites + G - 1) / G;
+        // One call: the band's lane ranges, then the next band's row groups.
+        parallelForRows(tranches + groupes, [&](int i0, int i1) {
+            for (int i = i0; i < i1; ++i) {
+                if (i < tranches) {
+                    const int l0 = i * kLargeurColonnes;
+                    passeColonnes(y0, y1, l0, std::min(kLargeurColonnes, width - l0));
+                } else {
+                    const int k0 = faites + (i - tranches) * G;
+                    passeLignes(k0, std::min(suivantes, k0 + G));
                 }
             }
         });
+        faites = suivantes;
     }
 }
 }  // namespace detail
