@@ -168,4 +168,24 @@ void rec2020VersCibleEcretageDoux(ImageF32& image, PrimairesSortie primaries) {
     }
 }
 
+void rec2020VersCibleEcretageDouxLigne(float* p, std::size_t n, PrimairesSortie primaries) {
+    switch (primaries) {
+        case PrimairesSortie::Srgb:
+            primairesSortieLigne(p, n, kMatRec2020ToSrgb.data(), kLumaRec709.r, kLumaRec709.g, kLumaRec709.b);
+            return;
+        case PrimairesSortie::DisplayP3:
+            primairesSortieLigne(p, n, kMatRec2020ToDisplayP3.data(), kLumaDisplayP3.r, kLumaDisplayP3.g,
+                                 kLumaDisplayP3.b);
+            return;
+        case PrimairesSortie::AdobeRgb:
+            primairesSortieLigne(p, n, kMatRec2020ToAdobeRgb.data(), kLumaAdobeRgb.r, kLumaAdobeRgb.g,
+                                 kLumaAdobeRgb.b);
+            return;
+        default:
+            primairesSortieLigne(p, n, kMatRec2020ToProPhoto.data(), kLumaProPhoto.r, kLumaProPhoto.g,
+                                 kLumaProPhoto.b);
+            return;
+    }
+}
+
 }  // namespace vantorel::engine

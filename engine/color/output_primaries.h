@@ -78,5 +78,7 @@ void rec2020VersSrgbEcretageDoux(ImageF32& image);
 // To the given output primaries with the soft clip: Srgb, DisplayP3,
 // AdobeRgb, and ProPhoto for any other value.
 void rec2020VersCibleEcretageDoux(ImageF32& image, PrimairesSortie primaries);
+// The same on n interleaved pixels, with the image form's bits. Any thread.
+void rec2020VersCibleEcretageDouxLigne(float* p, std::size_t n, PrimairesSortie primaries);
 
 }  // namespace vantorel::engine

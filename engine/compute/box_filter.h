@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <type_traits>
+#include <vector>
 
+#include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 
@@ -236,6 +238,18 @@ void flou(const float* in, float* tmp, float* out, int width, int height, const 
     passeColonnesVers<R>(tmp, out, width, height, f, options);
 }
 
+// flou's values without the width x height temporary: the row pass goes in
+// bands of rows into a ring of the rows the column windows reach, and the
+// column sums go on from band to band (each lane's sum in row order), so
+// the rows pass once through memory. out may be in.
+template <class R>
+void flouEnBandes(const float* in, float* out, int width, int height, const Fenetre& f);
+// The same, the means of row y, lanes [x0, x0 + m), handed to sortie(y, x0,
+// m, means) instead (rows in order in each lane range; m at most
+// kLargeurColonnes). The sink may change rows of in up to y.
+template <class R, class Sortie>
+void flouEnBandesPar(const float* in, int width, int height, const Fenetre& f, Sortie&& sortie);
+
 // The window cut at the plane's edges: out (width x height) gets the mean
 // over the values of [x - r, x + r] x [y - r, y + r] inside the plane, from
 // a double summed-area table (pooled, built on the row pool), float(sum /
@@ -379,6 +393,91 @@ void passeLignes(const float* in, float* out, int width, int height, const Fenet
             }
         },
         options);
+}
+
+namespace detail {
+// flouEnBandes into out, or to sortie where out is null.
+template <class R, class Sortie>
+void flouEnBandes(const float* in, float* out, int width, int height, const Fenetre& f, Sortie&& sortie) {
+    using S = typename R::Somme;
+    if (width <= 0 || height <= 0) return;
+    constexpr int B = 64;  // rows a band gives out
+    constexpr int G = 8;   // rows of the row pass at once
+    const int r = f.r;
+    // The rows a band's windows reach and the next band's rows, which the
+    // row pass fills while the column pass reads the band's.
+    const int anneau = std::min(height, 2 * B + 2 * r + 2);
+    const std::size_t w = static_cast<std::size_t>(width);
+    ops::PlanEmprunte lignesFloues(static_cast<std::size_t>(anneau) * w);
+    std::vector<S> sommes(w, S(0));
+    float* const ring = lignesFloues.data();
+    const auto ligne = [&](int k) -> const float* {
+        return k >= 0 ? ring + static_cast<std::size_t>(k % anneau) * w : nullptr;
+    };
+    // Rows [k0, k1) through the row pass into the ring.
+    const auto passeLignes = [&](int k0, int k1) {
+        const float* src[G];
+        float* dst[G];
+        for (int y = k0; y < k1; y += G) {
+            const int g = std::min(G, k1 - y);
+            for (int j = 0; j < g; ++j) {
+                src[j] = in + static_cast<std::size_t>(y + j) * w;
+                dst[j] = ring + static_cast<std::size_t>((y + j) % anneau) * w;
+            }
+            lignes<R>(src, dst, g, width, f);
+        }
+    };
+    // Rows [y0, y1) of lanes [l0, l0 + m) through the column pass.
+    const auto passeColonnes = [&](int y0, int y1, int l0, int m) {
+        float moyennes[kLargeurColonnes];
+        S* s = sommes.data() + l0;
+        if (y0 == 0) debut<R>(height, r, [&](int k) { debutColonnes<R>(s, ligne(k) + l0, m); });
+        for (int y = y0; y < y1; ++y) {
+            const float* a = ligne(entrant<R>(y, height, r));
+            const float* b = ligne(sortant<R>(y, r));
+            float* cible = out != nullptr ? out + static_cast<std::size_t>(y) * w + l0 : moyennes;
+            pasColonnes<R>(s, a != nullptr ? a + l0 : nullptr, b != nullptr ? b + l0 : nullptr, cible, m, f);
+            if (out == nullptr) sortie(y, l0, m, static_cast<const float*>(moyennes));
+        }
+    };
+    // The rows that enter the windows of the band ending at y1: up to y1 + r.
+    const auto besoin = [&](int y1) { return std::min(height, y1 + r + 1); };
+    int faites = besoin(std::min(height, B));
+    {
+        ParallelOptions options;
+        options.grain = G;
+        parallelForRows(faites, [&](int k0, int k1) { passeLignes(k0, k1); }, options);
+    }
+    const int tranches = (width + kLargeurColonnes - 1) / kLargeurColonnes;
+    for (int y0 = 0; y0 < height; y0 += B) {
+        const int y1 = std::min(height, y0 + B);
+        const int suivantes = y1 < height ? besoin(std::min(height, y1 + B)) : faites;
+        const int groupes = (suivantes - faites + G - 1) / G;
+        // One call: the band's lane ranges, then the next band's row groups.
+        parallelForRows(tranches + groupes, [&](int i0, int i1) {
+            for (int i = i0; i < i1; ++i) {
+                if (i < tranches) {
+                    const int l0 = i * kLargeurColonnes;
+                    passeColonnes(y0, y1, l0, std::min(kLargeurColonnes, width - l0));
+                } else {
+                    const int k0 = faites + (i - tranches) * G;
+                    passeLignes(k0, std::min(suivantes, k0 + G));
+                }
+            }
+        });
+        faites = suivantes;
+    }
+}
+}  // namespace detail
+
+template <class R>
+void flouEnBandes(const float* in, float* out, int width, int height, const Fenetre& f) {
+    detail::flouEnBandes<R>(in, out, width, height, f, [](int, int, int, const float*) {});
+}
+
+template <class R, class Sortie>
+void flouEnBandesPar(const float* in, int width, int height, const Fenetre& f, Sortie&& sortie) {
+    detail::flouEnBandes<R>(in, nullptr, width, height, f, sortie);
 }
 
 }  // namespace vantorel::engine::boite

@@ -6,6 +6,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/compute/render_types.h"
+#include "engine/compute/suite_lignes.h"
 #include "engine/model/cancel_token.h"
 #include "engine/model/develop_params.h"
 
@@ -100,6 +101,9 @@ struct EntreeEtage {
     bool neural;                            // the AI detail tools are allowed
     const RessourcesEtages& ressources;
     const ToneV7Genoux* genouxImposes;      // a tile's tone knees at version 7, null for a whole picture
+    // The row work of the stages after this one, for a stage whose prendSuite
+    // holds: each row handed to it once, after its last write. Null: none.
+    const SuiteLignes* suite = nullptr;
 
     bool annule() const { return cancelRequested(cancel); }
 };
@@ -127,6 +131,10 @@ struct DescripteurEtage {
     // image; null: the stage runs on the CPU.
     bool (*gpuPrend)(const ContexteResidence& contexte) = nullptr;
     bool litIso = false;  // reads the photo's ISO
+    // True when the CPU run of executer hands every row of the image to
+    // EntreeEtage::suite after its last write of the row (the later stages'
+    // row forms then ride on its last pass); null: never.
+    bool (*prendSuite)(const DevelopParams& effective, const TraitsVersion& traits) = nullptr;
 };
 
 // A visible mask of opacity above 0 whose effects satisfy `effet`.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/color/output_primaries.h"
 #include "engine/looks/look_prepare.h"
 #include "engine/ops/camera/camera_rendering_stages.h"
 #include "engine/ops/detail/detail.h"
@@ -81,7 +82,15 @@ FormeEtage formeEtage(int s, const ContexteRendu& contexte, PrimairesSortie prim
         if (record != nullptr && record->profil != nullptr && record->profil->typeTable == 1) return FormeEtage::Image;
         return FormeEtage::Neutre;
     case Etage::VersAffichage: {
-        if (!t.boitier) return FormeEtage::Image;
+        if (!t.boitier) {
+            // The soft clip to the output primaries, then the display encoding.
+            const bool rec2020 = t.rec2020;
+            ajouter([rec2020, primaries](float* ligne, int, std::size_t w) {
+                if (rec2020) rec2020VersCibleEcretageDouxLigne(ligne, w, primaries);
+                encoderAffichageLigne(ligne, 3 * w);
+            });
+            return forme();
+        }
         auto finition = std::make_shared<const ops::FinitionBoitier>(p.cameraProfile, p.exposure, primaries);
         ajouter([finition](float* ligne, int, std::size_t w) {
             finition->avantEncodage(ligne, w);

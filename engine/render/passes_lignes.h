@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "engine/compute/render_types.h"
+#include "engine/compute/suite_lignes.h"
 
 namespace vantorel::engine {
 
 struct ContexteRendu;
 
 // One stage's work on the w pixels of image row y (3 w floats), in place.
-using PasseLigne = std::function<void(float* ligne, int y, std::size_t w)>;
+using PasseLigne = SuiteLignes;
 
 enum class FormeEtage {
     Neutre,  // leaves the image as it is for these settings

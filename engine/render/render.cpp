@@ -407,7 +407,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
     const ops::TraitsVersion traits = ops::traitsVersion(effective.renderVersion);
     const ops::RessourcesEtages ressources = ressourcesEtages(prepared);
     return descripteurEtage(stage).executer(
-        {image, effective, traits, cancel, iso, primaries, neural, ressources, nullptr});
+        {image, effective, traits, cancel, iso, primaries, neural, ressources, nullptr, nullptr});
 }
 
 namespace {
@@ -418,15 +418,16 @@ namespace {
 // front of. Returns the stage after the run (s when none ran), -1 on a
 // cancellation. Tries the residency first when the run covers its stages,
 // as the stage loop would have in front of the first of them.
-template <class Essai>
-int runEnLignes(ImageF32& image, PlanEtages& plan, int s, const ContexteRendu& contexte, const PlanRendu& run,
-                const Essai& essayerResidence, bool residenceEssayee) {
-    if (image.empty()) return s;
-    std::vector<PasseLigne> passes;
-    std::string nom;  // the names of the stages that change the image, joined by "+"
-    int fin = s, changent = 0;
-    for (int t = s; t < plan.fin; ++t) {
-        if (t > s && plan.cache != nullptr && plan.instantanes.test(static_cast<std::size_t>(t))) break;
+// The row passes of the stages from `debut` on, appended to `passes`, as
+// far as they go: in front of a stage that needs the whole image, or past
+// debut in front of a stage that the cache records the image in front of.
+// Gives the stage after the run; `changent` counts the stages that change
+// the image, their names joined by "+" onto `nom`.
+int collecterLignes(const ImageF32& image, const PlanEtages& plan, int debut, const ContexteRendu& contexte,
+                    const PlanRendu& run, std::vector<PasseLigne>& passes, std::string& nom, int& changent) {
+    int fin = debut;
+    for (int t = debut; t < plan.fin; ++t) {
+        if (t > debut && plan.cache != nullptr && plan.instantanes.test(static_cast<std::size_t>(t))) break;
         const FormeEtage forme =
             formeEtage(t, contexte, run.primaries, run.iso, run.neural, image.width, image.height, passes);
         if (forme == FormeEtage::Image) break;
@@ -436,6 +437,17 @@ int runEnLignes(ImageF32& image, PlanEtages& plan, int s, const ContexteRendu& c
         if (!nom.empty()) nom += '+';
         nom += nomEtage(t);
     }
+    return fin;
+}
+
+template <class Essai>
+int runEnLignes(ImageF32& image, PlanEtages& plan, int s, const ContexteRendu& contexte, const PlanRendu& run,
+                const Essai& essayerResidence, bool residenceEssayee) {
+    if (image.empty()) return s;
+    std::vector<PasseLigne> passes;
+    std::string nom;  // the names of the stages that change the image, joined by "+"
+    int changent = 0;
+    const int fin = collecterLignes(image, plan, s, contexte, run, passes, nom, changent);
     if (changent < 2) return s;
     if (!residenceEssayee && fin > plan.residenceDebut && s <= plan.residenceFin)
         essayerResidence(std::max(s, plan.residenceDebut));
@@ -474,7 +486,6 @@ bool runStages(ImageF32& image, const PlanRendu& run, std::string* error) {
     const ops::RessourcesEtages ressources = ressourcesEtages(record);
     const ContexteTuile* imposedTone = run.imposedTone;
     const ops::ToneV7Genoux* genoux = imposedTone != nullptr && imposedTone->valide ? &imposedTone->genoux : nullptr;
-    const ops::EntreeEtage entree{image, effective, traits, cancel, iso, run.primaries, neural, ressources, genoux};
     // The GPU residency: opened once, closed after its last stage or on any
     // return.
     std::optional<ComputeResidency> residence;
@@ -517,16 +528,43 @@ bool runStages(ImageF32& image, const PlanRendu& run, std::string* error) {
                 continue;
             }
         }
+        // The row passes of the stages after s on the last pass of s, when
+        // it takes them: each row goes through memory once less.
+        SuiteLignes suite;
+        int finSuite = s + 1;
+        std::string nom = nomEtage(s);
+        const ops::DescripteurEtage& descripteur = descripteurEtage(s);
+        if (fusion && !(residence && residence->active()) && !image.empty() && descripteur.prendSuite != nullptr &&
+            s + 1 < plan.fin && !(plan.cache != nullptr && plan.instantanes.test(static_cast<std::size_t>(s + 1))) &&
+            descripteur.prendSuite(effective, traits) && descripteur.actif(effective, traits)) {
+            std::vector<PasseLigne> passes;
+            std::string noms;
+            int changent = 0;
+            const int fin = collecterLignes(image, plan, s + 1, contexte, run, passes, noms, changent);
+            if (changent > 0) {
+                if (!residenceEssayee && fin > plan.residenceDebut && s + 1 <= plan.residenceFin)
+                    essayerResidence(std::max(s + 1, plan.residenceDebut));
+                suite = [passes = std::move(passes)](float* ligne, int y, std::size_t w) {
+                    for (const PasseLigne& passe : passes) passe(ligne, y, w);
+                };
+                finSuite = fin;
+                nom += '+';
+                nom += noms;
+            }
+        }
+        const ops::EntreeEtage entreeEtage{image,         effective, traits,     cancel, iso,
+                                           run.primaries, neural,    ressources, genoux, suite ? &suite : nullptr};
         plan.observateur.avant();
         bool ok = false;
         try {
             // A raised token stops the stage within a piece of its passes.
             const ScopedRowCancel sondage(cancel);
-            ok = descripteurEtage(s).executer(entree);
+            ok = descripteur.executer(entreeEtage);
         } catch (const RowsCancelled&) {
             return false;
         }
-        plan.observateur.apres(s, image);
+        plan.observateur.apres(nom.c_str(), image);
+        s = finSuite - 1;
         if (!ok) {
             if (error != nullptr) *error = "RGBTable refuse un pixel non fini";
             return false;

@@ -109,10 +109,11 @@ constinit const DescripteurEtage kEtageTextureClarte{
         return champsDifferent(kChampsEtageTextureClarte, a, b);
     },
     .executer = [](const EntreeEtage& e) {
-        applyTextureClarity(e.image, e.reglages.texture, e.reglages.clarity);
+        applyTextureClarity(e.image, e.reglages.texture, e.reglages.clarity, e.suite);
         return true;
     },
     .gpuPrend = gpuPrendTout,
+    .prendSuite = [](const DevelopParams&, const TraitsVersion&) { return true; },
 };
 
 }  // namespace vantorel::engine::ops

@@ -48,6 +48,14 @@ void etagesTonsProfondeur(const EntreeEtage& e) {
         e.cancel, r.carteMasques());
 }
 
+// Dehaze alone in its stage: depth light, atmosphere, the masks'
+// atmospheres and the scene accent leave the image as it is.
+bool etagesTonsDehazeSeul(const DevelopParams& p, const TraitsVersion&) {
+    const LumiereProfondeurSettings& lp = p.lumiereProfondeur;
+    return !(lp.intensite > 0 || lp.avant != 0 || lp.arriere != 0 || lp.chaleurAvant != 0 ||
+             p.atmosphere.densite > 0 || p.accent.intensite > 0 || unMasqueAvec(p, etagesTonsAtmosphereMasque));
+}
+
 bool etagesTonsGradingNeutre(const DevelopParams& p) {
     const ColorGrading& g = p.colorGrading;
     for (const ColorGradeWheel* w : {&g.shadows, &g.midtones, &g.highlights, &g.global})
@@ -124,13 +132,14 @@ constinit const DescripteurEtage kEtageDehaze{
         const DevelopParams& p = e.reglages;
         const TraitsVersion& t = e.traits;
         if (t.dehazeLocal)
-            applyDehazeLocal(e.image, p.dehaze, true, 0.0f, 0);
+            applyDehazeLocal(e.image, p.dehaze, true, 0.0f, 0, e.suite);
         else
-            applyDehaze(e.image, p.dehaze, t.luma, t.margeHautes, t.voileSurReduction, t.voileDense);
+            applyDehaze(e.image, p.dehaze, t.luma, t.margeHautes, t.voileSurReduction, t.voileDense, e.suite);
         etagesTonsProfondeur(e);
         appliquerAccentScene(e.image, p.accent, p.temperature, p.tint, t.rec2020, e.cancel);
         return true;
     },
+    .prendSuite = etagesTonsDehazeSeul,
 };
 
 constinit const DescripteurEtage kEtageCourbeRendu{

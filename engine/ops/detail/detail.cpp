@@ -276,21 +276,21 @@ struct DetailSharpen {
 // The box of the detail passes: single-precision sums, ends repeated.
 using DetailBoite = boite::Regle<boite::Cumul::Float>;
 
-// The vertical box pass of src into the sink (sink.put for four columns,
-// sink.putOne for one), columns in parallel.
+// The box of src (row pass, then column pass) into the sink, which may
+// change src's rows as it goes: in bands of rows through a ring, column
+// ranges in parallel.
 template <class Sink>
-void detailPasseV(const float* src, int width, int height, int radius, Sink sink) {
-    boite::passeColonnes<DetailBoite>(src, width, height, boite::Fenetre(std::max(radius, 0)),
-                                      [&](int y, int x0, int m, const float* moyennes) {
-                                          const std::size_t base = static_cast<std::size_t>(y) * width + x0;
-                                          int j = 0;
-                                          const bool quatre = simd::niveau() >= simd::Niveau::sse;
-                                          for (; quatre && j + simd::kLanes <= m; j += simd::kLanes)
-                                              sink.put(base + j, simd::load(moyennes + j));
-                                          for (; j < m; ++j) sink.putOne(base + j, moyennes[j]);
-                                      });
+void detailFlouPuis(const float* src, int width, int height, int radius, Sink sink) {
+    boite::flouEnBandesPar<DetailBoite>(src, width, height, boite::Fenetre(std::max(radius, 0)),
+                                        [&](int y, int x0, int m, const float* moyennes) {
+                                            const std::size_t base = static_cast<std::size_t>(y) * width + x0;
+                                            int j = 0;
+                                            const bool quatre = simd::niveau() >= simd::Niveau::sse;
+                                            for (; quatre && j + simd::kLanes <= m; j += simd::kLanes)
+                                                sink.put(base + j, simd::load(moyennes + j));
+                                            for (; j < m; ++j) sink.putOne(base + j, moyennes[j]);
+                                        });
 }
-
 
 }  // namespace
 
@@ -560,16 +560,10 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
             lumasFma(rgb + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i);
         });
     }
-    // Each step follows its vertical pass in the same sweep over the plane.
-    PlanEmprunte tmp(n);
-    if (luma) {
-        boxBlurH(*Yp, *tmp, w, h, rl);
-        detailPasseV(tmp.data(), w, h, rl, DetailLumaCoring{Y, U, T2});
-    }
-    if (sharpen) {
-        boxBlurH(*Yp, *tmp, w, h, rs);
-        detailPasseV(tmp.data(), w, h, rs, DetailSharpen{Y, A, Ts2});
-    }
+    // Each step follows its box in the same sweep over the plane, in bands
+    // of rows.
+    if (luma) detailFlouPuis(Y, w, h, rl, DetailLumaCoring{Y, U, T2});
+    if (sharpen) detailFlouPuis(Y, w, h, rs, DetailSharpen{Y, A, Ts2});
     parallelForRows(h, [&](int y0, int y1) {
         const std::size_t i = static_cast<std::size_t>(y0) * w;
         const std::size_t m = static_cast<std::size_t>(y1 - y0) * w;

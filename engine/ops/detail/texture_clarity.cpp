@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/compute/box_filter.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/kernel_clones.h"
@@ -19,13 +20,13 @@ namespace vantorel::engine::ops {
 
 namespace {
 
-// A box applied twice (a tent), through the shared temporary.
-void presenceBlur2(const PlanF32& y, PlanF32& tmp, PlanF32& out, int w, int h,
-                   int r) {
-    boxBlurH(y, tmp, w, h, r);
-    boxBlurV(tmp, out, w, h, r);
-    boxBlurH(out, tmp, w, h, r);
-    boxBlurV(tmp, out, w, h, r);
+// A box applied twice (a tent): each box the detail passes' row pass then
+// column pass, in bands of rows.
+void presenceBlur2(const float* y, float* out, int w, int h, int r) {
+    using Boite = boite::Regle<boite::Cumul::Float>;
+    const boite::Fenetre f(r);
+    boite::flouEnBandes<Boite>(y, out, w, h, f);
+    boite::flouEnBandes<Boite>(out, out, w, h, f);
 }
 
 float presenceRamp(float a) { return a * a * (3.0f - 2.0f * a); }
@@ -98,10 +99,14 @@ void presenceAppliquer(float* rgb, std::size_t n, const float* Y, const float* b
 
 }  // namespace
 
-void applyTextureClarity(ImageF32& image, double texture, double clarity) {
+void applyTextureClarity(ImageF32& image, double texture, double clarity, const SuiteLignes* suite) {
     if (!std::isfinite(texture)) texture = 0.0;  // counts as 0
     if (!std::isfinite(clarity)) clarity = 0.0;
-    if ((texture == 0.0 && clarity == 0.0) || image.width <= 0 || image.height <= 0) return;
+    if (image.width <= 0 || image.height <= 0) return;
+    if (texture == 0.0 && clarity == 0.0) {
+        if (suite != nullptr) suivreLignes(image, *suite);
+        return;
+    }
     const int w = image.width, h = image.height;
     const bool hasTexture = texture != 0.0, hasClarity = clarity != 0.0;
     const float tx = std::max(static_cast<float>(std::clamp(texture, -100.0, 100.0)) / 100.0f * 1.1f, -1.0f);
@@ -112,7 +117,7 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
     const int rc = std::max(1, static_cast<int>(std::lround(diag * 0.02f)));
     const int largest = std::max(hasTexture ? rt : 0, hasClarity ? rc : 0);
 
-    if (computeShouldOffload(w, h, largest)) {
+    if (suite == nullptr && computeShouldOffload(w, h, largest)) {
         const compute::PresenceStageParams gp{tx, rt, cl, rc};
         ComputeResidency* res = currentResidency();
         if (res != nullptr && res->holds(image)) {
@@ -124,7 +129,7 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
     }
 
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    PlanEmprunte Yp(n), tmp(n), btp(hasTexture ? n : 0), bcp(hasClarity ? n : 0);
+    PlanEmprunte Yp(n), btp(hasTexture ? n : 0), bcp(hasClarity ? n : 0);
     float* const Y = Yp.data();
     const float* const bt = btp.data();
     const float* const bc = bcp.data();
@@ -132,8 +137,21 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
         const std::size_t i = static_cast<std::size_t>(y0) * w;
         lumasFma(image.data.data() + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i);
     });
-    if (hasTexture) presenceBlur2(*Yp, *tmp, *btp, w, h, rt);
-    if (hasClarity) presenceBlur2(*Yp, *tmp, *bcp, w, h, rc);
+    if (hasTexture) presenceBlur2(Y, btp.data(), w, h, rt);
+    if (hasClarity) presenceBlur2(Y, bcp.data(), w, h, rc);
+    if (suite != nullptr) {
+        // Row by row, each row handed on while it is in cache.
+        const std::size_t wl = static_cast<std::size_t>(w);
+        parallelForRows(h, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const std::size_t i = static_cast<std::size_t>(y) * wl;
+                presenceAppliquer(image.data.data() + 3 * i, wl, Y + i, hasTexture ? bt + i : nullptr,
+                                  hasClarity ? bc + i : nullptr, tx, cl);
+                (*suite)(image.row(y), y, wl);
+            }
+        });
+        return;
+    }
     parallelForRows(h, [&](int y0, int y1) {
         const std::size_t i = static_cast<std::size_t>(y0) * w;
         presenceAppliquer(image.data.data() + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i,

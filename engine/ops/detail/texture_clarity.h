@@ -3,6 +3,7 @@
 // scale, added equally to R, G and B.
 
 #include "engine/compute/image_f32.h"
+#include "engine/compute/suite_lignes.h"
 
 namespace vantorel::engine::ops {
 
@@ -11,7 +12,9 @@ namespace vantorel::engine::ops {
 // 0.35 in size, fades out near black and white, and every sample ends in
 // [0, 1]. Radii: 0.4 % (texture) and 2 % (clarity) of the diagonal, each a box
 // applied twice. Offered to the thread's GPU residency or a GPU backend when
-// the offload rule allows; otherwise on the CPU. Any thread.
-void applyTextureClarity(ImageF32& image, double texture, double clarity);
+// the offload rule allows; otherwise on the CPU. A non-null suite takes
+// every row once after its last change (on the CPU then, whatever the
+// offload rule), the neutral settings included. Any thread.
+void applyTextureClarity(ImageF32& image, double texture, double clarity, const SuiteLignes* suite = nullptr);
 
 }  // namespace vantorel::engine::ops

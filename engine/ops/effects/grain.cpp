@@ -313,11 +313,101 @@ ARL_SIMD_INLINE void grainGroupe(float* row, int x0, int count, V w, float fy, f
 }
 
 #ifdef ARL_GRAIN_HUIT
+// Pixels a row's lattice tables cover at most, and the cells they hold.
+constexpr int kGrainTroncon = 256;
+constexpr int kGrainCellules = kGrainTroncon + 16;
+
+// One absolute layer's lattice values along a stretch of a row: the cells
+// of columns i0.. on the row's two lattice rows j and j + 1, each value the
+// one lattice8 gives the cell, so the noise read from them has its bits.
+struct GrainTable {
+    float haut[kGrainCellules];
+    float bas[kGrainCellules];
+    int i0;
+    float scale, fy8, wy;
+};
+
+// The table of the cells that columns [x0, x1) reach (x1 - x0 at most
+// kGrainTroncon) at scale on row y.
+ARL_SIMD_AVX2 void grainRemplirTable(GrainTable& t, Keys k, float scale, int x0, int x1, float y) {
+    const float fy = scale * y;
+    t.scale = scale;
+    t.fy8 = fy;
+    t.wy = fy - std::trunc(fy);
+    const F fy8 = F{} + fy;
+    const I j = __builtin_convertvector(fy8, I);
+    const U pj = reinterpret_cast<const U&>(j) * kPrimeY, pj1 = pj + kPrimeY;
+    t.i0 = static_cast<int>(scale * static_cast<float>(x0));
+    const int i1 = static_cast<int>(scale * static_cast<float>(x1 - 1)) + 2;  // past the last cell's right one
+    for (int m = 0; t.i0 + m < i1; m += 8) {
+        const I i = I{0, 1, 2, 3, 4, 5, 6, 7} + (t.i0 + m);
+        const U pi = reinterpret_cast<const U&>(i) * kPrimeX;
+        const F a = lattice8<F>(pi, pj, k), b = lattice8<F>(pi, pj1, k);
+        std::memcpy(t.haut + m, &a, sizeof a);
+        std::memcpy(t.bas + m, &b, sizeof b);
+    }
+}
+
+// noiseAbsolute8 of the eight columns x (a group inside the table's
+// stretch) read from the table: the same operations on the same values.
+ARL_SIMD_AVX2_INLINE F grainBruitTable(const GrainTable& t, F x) {
+    const F fx = t.scale * x;
+    const I i = __builtin_convertvector(fx, I);
+    const F wx = fx - __builtin_convertvector(i, F);
+    F h0, h1, b0, b1;
+    if (t.scale == 1.0f) {
+        // Columns and cells coincide: the values side by side.
+        const int o = i[0] - t.i0;
+        std::memcpy(&h0, t.haut + o, sizeof h0);
+        std::memcpy(&h1, t.haut + o + 1, sizeof h1);
+        std::memcpy(&b0, t.bas + o, sizeof b0);
+        std::memcpy(&b1, t.bas + o + 1, sizeof b1);
+    } else {
+        const I o = i - t.i0;
+        simd::rassemblerPaires(t.haut, o, h0, h1);
+        simd::rassemblerPaires(t.bas, o, b0, b1);
+    }
+    return lerp8(lerp8(h0, h1, wx), lerp8(b0, b1, wx), F{} + t.wy);
+}
+
+// The absolute mode without colour on the whole groups of eight of a row
+// from x0, the two layers' noise read from lattice tables of each stretch:
+// grainGroupe's bits. Gives the pixels done.
+ARL_SIMD_AVX2_FMA int grainGroupesTables(float* row, int x0, int width, int y, const Prepared& p) {
+    const float fy = static_cast<float>(y);
+    GrainTable base, fine;
+    while (x0 + 8 <= width) {
+        const int x1 = x0 + std::min(kGrainTroncon, (width - x0) / 8 * 8);
+        bool tables = false;
+        for (; x0 < x1; x0 += 8) {
+            F r, g, b;
+            simd::chargerRvb(row + 3 * x0, r, g, b);
+            const F lum =
+                simd::fmaAvx2(b, F{} + couleur::kLumaB, simd::fmaAvx2(r, F{} + couleur::kLumaR, g * couleur::kLumaG));
+            const F w = weight8(lum, p.v);
+            const I prend = w > 0.0f;
+            if (simd::bitsVoies(prend) == 0) continue;
+            if (!tables) {
+                grainRemplirTable(base, p.base, 1.0f / p.h, x0, x1, fy);
+                grainRemplirTable(fine, p.fine, 1.0f / p.o, x0, x1, fy);
+                tables = true;
+            }
+            // Exact: columns stay far below 2^24.
+            const F fx = F{0, 1, 2, 3, 4, 5, 6, 7} + static_cast<float>(x0);
+            F n = (p.m * grainBruitTable(base, fx) + p.l * grainBruitTable(fine, fx)) / p.norm;
+            n = clamp8(n, -1.0f, 1.0f);
+            appliquer8(row + 3 * x0, prend, w * p.g * n, nullptr);
+        }
+    }
+    return x0;
+}
+
 // The whole groups of eight of a row from x0, their lumas from the channels
 // split in registers (lumaFma lane for lane: the same bits); gives the
 // pixels done. The lanes built from scalar stores stalled the load that read
 // them back, a third of the row's time.
 ARL_SIMD_AVX2_FMA int grainGroupesHuit(float* row, int x0, int width, int y, const Prepared& p, bool relative) {
+    if (!relative && !(p.c > 0.0f)) return grainGroupesTables(row, x0, width, y, p);
     const float fy = static_cast<float>(y);
     const float u = fy / p.unit;
     for (; x0 + 8 <= width; x0 += 8) {

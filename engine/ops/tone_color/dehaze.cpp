@@ -553,8 +553,12 @@ float estimateDehazeAirLight(const ImageF32& image) {
 }
 
 void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool keepHeadroom, bool veilFromProxy,
-                 bool densityHaze) {
-    if (amount == 0.0 || !std::isfinite(amount) || image.width <= 0 || image.height <= 0) return;
+                 bool densityHaze, const SuiteLignes* suite) {
+    if (image.width <= 0 || image.height <= 0) return;
+    if (amount == 0.0 || !std::isfinite(amount)) {
+        if (suite != nullptr) suivreLignes(image, *suite);
+        return;
+    }
     const float s = static_cast<float>(std::clamp(amount, -100.0, 100.0)) / 100.0f;
     const float ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
@@ -578,19 +582,29 @@ void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool ke
                             px[c] = std::clamp(px[c] * (1.0f - d) + 0.65f * d, 0.0f, ceiling);
                     }
                 }
+                if (suite != nullptr) (*suite)(row, y, static_cast<std::size_t>(image.width));
             }
         });
         return;
     }
 
     const DehazeEtirement e = detail::dehazeEtirement(s, estimateDehazeVeil(image, veilFromProxy), luma, keepHeadroom);
+    const std::size_t w = static_cast<std::size_t>(image.width);
     parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) detail::dehazeEtirerPixels(image.row(y), static_cast<std::size_t>(image.width), e, true);
+        for (int y = y0; y < y1; ++y) {
+            detail::dehazeEtirerPixels(image.row(y), w, e, true);
+            if (suite != nullptr) (*suite)(image.row(y), y, w);
+        }
     });
 }
 
-void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float airLight, int size) {
-    if (amount == 0.0 || !std::isfinite(amount) || image.width <= 0 || image.height <= 0) return;
+void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float airLight, int size,
+                      const SuiteLignes* suite) {
+    if (image.width <= 0 || image.height <= 0) return;
+    if (amount == 0.0 || !std::isfinite(amount)) {
+        if (suite != nullptr) suivreLignes(image, *suite);
+        return;
+    }
     const float s = static_cast<float>(std::clamp(amount, -100.0, 100.0)) / 100.0f;
     const float ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
@@ -602,9 +616,11 @@ void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float a
     canalSombreFloute(image, size < 1 ? std::max(image.width, image.height) : size, *Dp);
     const float* const D = Dp.data();
     parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
+        for (int y = y0; y < y1; ++y) {
             detail::dehazeLocalPixels(image.row(y), D + static_cast<std::size_t>(y) * image.width,
                                       static_cast<std::size_t>(image.width), s, A, ceiling, true);
+            if (suite != nullptr) (*suite)(image.row(y), y, static_cast<std::size_t>(image.width));
+        }
     });
 }
 

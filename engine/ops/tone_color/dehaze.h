@@ -14,6 +14,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/compute/render_types.h"
+#include "engine/compute/suite_lignes.h"
 
 namespace vantorel::engine::ops {
 
@@ -21,15 +22,17 @@ namespace vantorel::engine::ops {
 // bit); luma: the working space's weights; keepHeadroom keeps values above 1
 // (exact power there) instead of capping at 1; veilFromProxy estimates the
 // veil on a reduced copy; densityHaze gives dense (bright dark-channel)
-// pixels more of the added haze. Row-parallel; any thread.
+// pixels more of the added haze. A non-null suite takes every row once after
+// its last change, a neutral amount included. Row-parallel; any thread.
 void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool keepHeadroom, bool veilFromProxy,
-                 bool densityHaze);
+                 bool densityHaze, const SuiteLignes* suite = nullptr);
 
 // Local form. Non-finite samples become 1 (+inf) or 0 (-inf, NaN) first.
 // airLight: a positive finite value, else estimated; size < 1: the longer
-// image side (the dark channel is blurred at 2 % of it). Row-parallel; any
-// thread.
-void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float airLight, int size);
+// image side (the dark channel is blurred at 2 % of it). suite: as for the
+// global form. Row-parallel; any thread.
+void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float airLight, int size,
+                      const SuiteLignes* suite = nullptr);
 
 // The veil level, 0..0.6: the 20th percentile of the row minima of
 // min(R, G, B), on a reduced copy of at most 256 pixels a side when

@@ -147,12 +147,26 @@ void formesIdentiques(int W, int H, int r) {
             ASSERT_TRUE(sameBits(colonnes[i], attendu[i])) << "columns at " << i;
         }
     }
+    // In bands of rows through the ring: to a plane, in place, to a sink.
+    {
+        std::vector<float> out(n), enPlace = plan, puits(n, -1.0f);
+        boite::flouEnBandes<R>(plan.data(), out.data(), W, H, f);
+        boite::flouEnBandes<R>(enPlace.data(), enPlace.data(), W, H, f);
+        boite::flouEnBandesPar<R>(plan.data(), W, H, f, [&](int y, int x0, int m, const float* moy) {
+            std::copy(moy, moy + m, puits.begin() + std::ptrdiff_t(y) * W + x0);
+        });
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(sameBits(out[i], attendu[i])) << "bands at " << i;
+            ASSERT_TRUE(sameBits(enPlace[i], attendu[i])) << "bands in place at " << i;
+            ASSERT_TRUE(sameBits(puits[i], attendu[i])) << "bands to a sink at " << i;
+        }
+    }
 }
 
 TEST(BoxFilter, EveryFormGivesTheBitsOfOneLine) {
     struct Taille {
         int w, h, r;
-    } const tailles[] = {{37, 29, 3}, {600, 21, 5}, {9, 5, 7}, {1, 3, 1}, {70, 40, 0}};
+    } const tailles[] = {{37, 29, 3}, {600, 21, 5}, {9, 5, 7}, {1, 3, 1}, {70, 40, 0}, {70, 300, 4}, {1030, 170, 2}};
     for (const Taille& t : tailles) {
         formesIdentiques<Regle<Cumul::Float>>(t.w, t.h, t.r);
         formesIdentiques<Regle<Cumul::Double, Arrondi::Produit>>(t.w, t.h, t.r);
