@@ -184,7 +184,11 @@ TEST(CaptureNaming, TakenNamesGetANumberAndHostileBasesAreRefused) {
 }
 
 TEST(CaptureNaming, AllNumberedNamesTakenFailsInsteadOfOverwriting) {
-    QTemporaryDir dir;
+    // In memory when it can be: the limit takes 100,000 names.
+    QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                          ? QStringLiteral("/dev/shm/arl-capture-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/arl-capture-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
     const QByteArray racine = QFile::encodeName(dir.path());
     // The names are links to a few empty files: one inode for tens of
     // thousands of names, made and removed in less time.
