@@ -2,8 +2,8 @@
 // Waits of the tests that wake on the events they wait for. QTest::qWait and
 // QTest::qWaitFor sleep up to 10 ms between two passes over the events, so a
 // chain of hand-offs between a worker and the interface thread moves one link
-// per sleep; these block in the event loop instead, and a posted event, a
-// timer or the end of `ms` wakes them at once.
+// per sleep; these block in the event loop instead, and a posted event or a
+// timer wakes them at once.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,7 +11,6 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
-#include "tests/support/attente_evenements.h"
 
 namespace arl_attente {
 
@@ -31,7 +30,7 @@ inline void passeEvenements() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// QTest::qWaitFor, `predicate` asked after each pass over the events: true
+// QTest::qWaitFor, `predicat` asked after each pass over the events: true
 // as soon as it holds, false when it still does not after `timeout` ms.
 template <typename Predicat>
 [[nodiscard]] bool attendreQue(Predicat predicat, int timeout = 5000) {
