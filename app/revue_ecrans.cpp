@@ -33,6 +33,8 @@
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/paysage/elements_paysage.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -455,7 +457,7 @@ void preferences(Tour& t) {
 }
 
 // The develop view's mask count, read afresh.
-int nombreMasques(DevelopView* vue) { return vue != nullptr ? int(vue->reglagesEnCours().masks.size()) : -1; }
+int nombreMasques(DevelopView* vue) { return vue != nullptr ? int(vue->session().params().masks.size()) : -1; }
 
 void outil(DevelopView* vue, const char* cle) {
     if (ToolRail* rail = vue != nullptr ? vue->findChild<ToolRail*>() : nullptr)
@@ -469,15 +471,15 @@ void cliquer(DevelopView* vue, const char* nom) {
 // A drag on the view between two points of the mask frame, by mouse events;
 // nothing more when the press started no gradient.
 void glisserSurMasques(DevelopView& vue, const QPointF& a, const QPointF& b) {
-    const QPointF pa = vue.masques().pointEcranMasques(a);
-    const QPointF pb = vue.masques().pointEcranMasques(b);
+    const QPointF pa = vue.outil<OutilMasques>().pointEcranMasques(a);
+    const QPointF pb = vue.outil<OutilMasques>().pointEcranMasques(b);
     const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
     const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton bouton, Qt::MouseButtons boutons) {
         QMouseEvent ev(type, p, vue.mapToGlobal(p), bouton, boutons, Qt::NoModifier, souris);
         QApplication::sendEvent(&vue, &ev);
     };
     envoyer(QEvent::MouseButtonPress, pa, Qt::LeftButton, Qt::LeftButton);
-    if (!vue.masques().tirageDegradeEnCours()) return;
+    if (!vue.outil<OutilMasques>().tirageDegradeEnCours()) return;
     envoyer(QEvent::MouseMove, (pa + pb) / 2, Qt::NoButton, Qt::LeftButton);
     envoyer(QEvent::MouseMove, pb, Qt::NoButton, Qt::LeftButton);
     envoyer(QEvent::MouseButtonRelease, pb, Qt::LeftButton, Qt::NoButton);
@@ -547,7 +549,7 @@ bool parcoursDeveloppement(Tour& t) {
     const QPointer<DevelopView> vue = t.fenetre->vueDeveloppement();
     patienter(6000);
     // The pages built one slice at a time and the photo shown.
-    attendreQue([&vue] { return !vue || (vue->constructionTerminee() && !vue->imageAffichee().isNull()); }, 6000);
+    attendreQue([&vue] { return !vue || (vue->construction().terminee() && !vue->scheduler().image().isNull()); }, 6000);
     outil(vue, "edit");
     patienter(1500);
     cliquer(vue, "ongletEditionStandard");
@@ -611,9 +613,9 @@ bool parcoursDeveloppement(Tour& t) {
                                                              {"l7-masque-paysage", "Masque, paysage"},
                                                              {"l7-masque-personne", "Masque, personne"}};
         for (int i = 0; i < 3 && vue; ++i) {
-            QMenu* menu = i == 0   ? vue->selectionsIA().construireMenuVisage()
-                          : i == 1 ? vue->elementsPaysage().construireMenuPaysage()
-                                   : vue->selectionsIA().construireMenuPersonne(QPointF(0.5, 0.5));
+            QMenu* menu = i == 0   ? vue->outil<OutilSelectionsIA>().construireMenuVisage()
+                          : i == 1 ? vue->outil<ElementsPaysage>().construireMenuPaysage()
+                                   : vue->outil<OutilSelectionsIA>().construireMenuPersonne(QPointF(0.5, 0.5));
             QPointer<QMenu> tenu(menu);
             t.etat.menuTexte(menu, QString::fromLatin1(menus[i].first), QString::fromUtf8(menus[i].second));
             delete tenu.data();

@@ -9,6 +9,8 @@
 
 #include "app/revue_ecrans_etat.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/export/export_dialog.h"
 #include "ui/import/import_dialog.h"
 #include "ui/library/library_model.h"
@@ -72,7 +74,7 @@ void RevueEcrans::executerPlanche(MainWindow* fenetre, const QString& dossier) {
         patienter(6000);
         QPointer<DevelopView> vue = fenetre->vueDeveloppement();
         // The pages built one slice at a time and the photo shown.
-        attendreQue([&vue] { return !vue || (vue->constructionTerminee() && !vue->imageAffichee().isNull()); }, 6000);
+        attendreQue([&vue] { return !vue || (vue->construction().terminee() && !vue->scheduler().image().isNull()); }, 6000);
         if (ToolRail* rail = vue ? vue->findChild<ToolRail*>() : nullptr) emit rail->toolSelected(QStringLiteral("edit"));
         patienter(1500);
         if (auto* onglet = vue ? vue->findChild<QAbstractButton*>(QStringLiteral("ongletEditionStandard")) : nullptr)

@@ -68,11 +68,11 @@ void BM_CacheDebruitageIaValide(benchmark::State& state) {
     Vue v;
     v.vue.session().params() = reglagesLourds();
     const vantorel::engine::DevelopParams effectifs = v.vue.effectiveRenderParams();
-    v.vue.apercusIA().poserApercuDebruitage(QImage(64, 64, QImage::Format_RGB888), effectifs,
+    v.vue.outil<vantorel::OutilApercusIA>().poserApercuDebruitage(QImage(64, 64, QImage::Format_RGB888), effectifs,
                                             v.vue.session().photoGen(), v.vue.scheduler().epoqueRefus());
     bool ok = false;
     for (auto _ : state) {
-        ok = v.vue.apercusIA().cacheValide();
+        ok = v.vue.outil<vantorel::OutilApercusIA>().cacheValide();
         benchmark::DoNotOptimize(ok);
     }
     if (!ok) state.SkipWithError("the cache should be current");
@@ -122,18 +122,18 @@ void BM_EntreeModeRemplissage(benchmark::State& state) {
     Vue v;
     v.vue.show();
     std::atomic<bool> libere{false};
-    v.vue.remplissageGeneratif().poserPreparateur([&libere](const vantorel::CancelToken* a) {
+    v.vue.outil<vantorel::OutilRemplissageGeneratif>().poserPreparateur([&libere](const vantorel::CancelToken* a) {
         while (!libere.load() && !a->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     });
     QImage toile(v.vue.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        v.vue.remplissageGeneratif().entrer();
+        v.vue.outil<vantorel::OutilRemplissageGeneratif>().entrer();
         v.vue.render(&toile);
         state.PauseTiming();
-        v.vue.remplissageGeneratif().sortir();
+        v.vue.outil<vantorel::OutilRemplissageGeneratif>().sortir();
         libere = true;
-        v.vue.remplissageGeneratif().etat().tachePreparation->attendre();
+        v.vue.outil<vantorel::OutilRemplissageGeneratif>().etat().tachePreparation->attendre();
         QCoreApplication::processEvents();
         libere = false;
         state.ResumeTiming();

@@ -46,10 +46,10 @@ void attendreAvant(const std::function<bool()>& fini) {
 // A view with proofing on towards Adobe RGB, gamut warning on, its transform built.
 void epreuvageEnService(vantorel::DevelopView& vue) {
     vue.resize(2560, 1440);
-    vue.epreuvage().choisirCible(2);
-    vue.epreuvage().reglerAlerteGamut(true);
-    vue.epreuvage().activer(true);
-    attendreAvant([&] { return vue.epreuvage().prete(); });
+    vue.outil<vantorel::OutilEpreuvage>().choisirCible(2);
+    vue.outil<vantorel::OutilEpreuvage>().reglerAlerteGamut(true);
+    vue.outil<vantorel::OutilEpreuvage>().activer(true);
+    attendreAvant([&] { return vue.outil<vantorel::OutilEpreuvage>().prete(); });
 }
 
 void peindre(vantorel::DevelopView& vue, QImage& cible) {
@@ -63,10 +63,10 @@ void BM_EpreuveRepeintImageInchangee(benchmark::State& state) {
     arl_dev::poserImageAffichee(vue, motifAvant(3000, 2000, 0));
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     peindre(vue, cible);
-    attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
+    attendreAvant([&] { return vue.outil<vantorel::OutilEpreuvage>().imagesFinies(); });
     peindre(vue, cible);
     for (auto _ : state) peindre(vue, cible);
-    state.counters["epreuves"] = vue.epreuvage().nombreImagesEpreuvees();
+    state.counters["epreuves"] = vue.outil<vantorel::OutilEpreuvage>().nombreImagesEpreuvees();
 }
 
 void BM_EpreuvePremierePeinture24MP(benchmark::State& state) {
@@ -79,16 +79,16 @@ void BM_EpreuvePremierePeinture24MP(benchmark::State& state) {
     vue.zoom().setZoom(1, nullptr);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     peindre(vue, cible);
-    attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
+    attendreAvant([&] { return vue.outil<vantorel::OutilEpreuvage>().imagesFinies(); });
     for (auto _ : state) {
         state.PauseTiming();
-        attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
+        attendreAvant([&] { return vue.outil<vantorel::OutilEpreuvage>().imagesFinies(); });
         QImage copie = plein.copy();  // a new render: a new cache key
         vue.canvas().poserPleineRes(copie, true);
         state.ResumeTiming();
         peindre(vue, cible);
     }
-    attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
+    attendreAvant([&] { return vue.outil<vantorel::OutilEpreuvage>().imagesFinies(); });
 }
 
 void BM_EpreuveRendu24MPHorsPeinture(benchmark::State& state) {
@@ -100,7 +100,7 @@ void BM_EpreuveRendu24MPHorsPeinture(benchmark::State& state) {
         QImage copie = plein.copy();
         state.ResumeTiming();
         vue.versEcran(copie, true);
-        attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
+        attendreAvant([&] { return vue.outil<vantorel::OutilEpreuvage>().imagesFinies(); });
     }
 }
 
@@ -108,7 +108,7 @@ void BM_AvantApresCoteACote(benchmark::State& state) {
     vantorel::DevelopView vue;
     vue.resize(2560, 1440);
     arl_dev::poserImageAffichee(vue, motifAvant(3000, 2000, 0));
-    vue.avantApres().poserEtat(motifAvant(3000, 2000, 90), false, 1);
+    vue.outil<vantorel::OutilAvantApres>().poserEtat(motifAvant(3000, 2000, 90), false, 1);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     peindre(vue, cible);
     for (auto _ : state) peindre(vue, cible);

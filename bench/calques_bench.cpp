@@ -43,14 +43,14 @@ void BM_VueSeuilGeste2560(benchmark::State& state) {
     vantorel::DevelopView vue;
     const QImage a = rendu(2560, 1707);
     const QImage b = a.copy();  // same pixels, another render: the cache misses
-    vue.aidesAffichage().poserCoteGeste(vantorel::ecretage::HautesLumieres);
+    vue.outil<vantorel::OutilAidesAffichage>().poserCoteGeste(vantorel::ecretage::HautesLumieres);
     bool pair = false;
     for (auto _ : state) {
         state.PauseTiming();
         arl_dev::poserImageEcran(vue, pair ? a : b, 1, 1);
         pair = !pair;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(vue.aidesAffichage().masqueGeste().constBits());
+        benchmark::DoNotOptimize(vue.outil<vantorel::OutilAidesAffichage>().masqueGeste().constBits());
     }
 }
 

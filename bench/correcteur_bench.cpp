@@ -69,7 +69,7 @@ struct Vue {
         trait.cx = 0.5, trait.cy = 0.5;
         spots.push_back(trait);
         vue.outilsCurseur().ouvrirCorrecteur();
-        vue.correcteur().selectHeal(int(spots.size()) - 1);
+        vue.outil<vantorel::OutilCorrecteur>().selectHeal(int(spots.size()) - 1);
         std::vector<HealSpot> poussieres;
         for (int i = 0; i < 60; ++i) {
             HealSpot s;
@@ -78,11 +78,11 @@ struct Vue {
             s.radius = 0.004;
             poussieres.push_back(s);
         }
-        vue.correcteur().poussieres().recevoirPoussieres(poussieres);
+        vue.outil<vantorel::OutilCorrecteur>().poussieres().recevoirPoussieres(poussieres);
     }
     QPointF ecran(double u, double v) const {
         QPointF e;
-        vue.correcteur().pointEcranDepuisCorrecteur(QPointF(u, v), &e);
+        vue.outil<vantorel::OutilCorrecteur>().pointEcranDepuisCorrecteur(QPointF(u, v), &e);
         return e;
     }
     QTemporaryDir dossier;
@@ -95,7 +95,7 @@ void BM_SuperpositionCorrecteur2560x1440(benchmark::State& state) {
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&toile);
-        v.vue.correcteur().paintHealOverlay(p, v.vue.rect());
+        v.vue.outil<vantorel::OutilCorrecteur>().paintHealOverlay(p, v.vue.rect());
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
@@ -104,11 +104,11 @@ void BM_SuperpositionCorrecteur2560x1440(benchmark::State& state) {
 // The same without a selection: the 300 spots as dots and the dust circles.
 void BM_SuperpositionSansSelection2560x1440(benchmark::State& state) {
     Vue v;
-    v.vue.correcteur().selectHeal(-1);
+    v.vue.outil<vantorel::OutilCorrecteur>().selectHeal(-1);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&toile);
-        v.vue.correcteur().paintHealOverlay(p, v.vue.rect());
+        v.vue.outil<vantorel::OutilCorrecteur>().paintHealOverlay(p, v.vue.rect());
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
@@ -120,16 +120,16 @@ void BM_HitTestCorrecteur300(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         int index = -1;
-        benchmark::DoNotOptimize(v.vue.correcteur().hitTestHeal(points[i++ % 3], &index));
+        benchmark::DoNotOptimize(v.vue.outil<vantorel::OutilCorrecteur>().hitTestHeal(points[i++ % 3], &index));
     }
 }
 
 void BM_TraitCorrecteurDeplacement(benchmark::State& state) {
     Vue v;
     v.vue.session().params().heals.clear();
-    v.vue.correcteur().selectHeal(-1);
+    v.vue.outil<vantorel::OutilCorrecteur>().selectHeal(-1);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
-    vantorel::OutilCorrecteur& outil = v.vue.correcteur();
+    vantorel::OutilCorrecteur& outil = v.vue.outil<vantorel::OutilCorrecteur>();
     int k = 0;
     outil.appuyer(v.ecran(0.1, 0.5));
     for (auto _ : state) {
@@ -142,7 +142,7 @@ void BM_TraitCorrecteurDeplacement(benchmark::State& state) {
         }
         outil.prolongerTrait(v.ecran(0.1 + 0.002 * k, 0.5 + 0.05 * std::sin(k * 0.1)));
         QPainter p(&toile);
-        v.vue.correcteur().paintHealOverlay(p, v.vue.rect());
+        v.vue.outil<vantorel::OutilCorrecteur>().paintHealOverlay(p, v.vue.rect());
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
@@ -154,14 +154,14 @@ void glisse(benchmark::State& state, bool source) {
     HealSpot s;
     s.cx = 0.4, s.cy = 0.4, s.radius = 0.05, s.dx = 0.2;
     spots.push_back(s);
-    v.vue.correcteur().selectHeal(int(spots.size()) - 1);
+    v.vue.outil<vantorel::OutilCorrecteur>().selectHeal(int(spots.size()) - 1);
     const QPointF prise = source ? v.ecran(0.6, 0.4) : v.ecran(0.45, 0.4);
-    v.vue.correcteur().appuyer(prise);
-    if (v.vue.correcteur().partie() != (source ? 3 : 2)) state.SkipWithError("not grabbed");
+    v.vue.outil<vantorel::OutilCorrecteur>().appuyer(prise);
+    if (v.vue.outil<vantorel::OutilCorrecteur>().partie() != (source ? 3 : 2)) state.SkipWithError("not grabbed");
     double t = 0;
     for (auto _ : state) {
         t = t > 100 ? 0 : t + 1;
-        v.vue.correcteur().dragHealTo(prise + QPointF(t, t / 3));
+        v.vue.outil<vantorel::OutilCorrecteur>().dragHealTo(prise + QPointF(t, t / 3));
         QCoreApplication::processEvents();  // the gesture preview requested
     }
 }

@@ -92,9 +92,9 @@ void BM_ListeHistorique200(benchmark::State& state) {
         p.exposure = 0.01 * i;
         b.catalogue->appendDevelopHistory(b.photo.id, vantorel::engine::toJson(p), "Exposition");
     }
-    b.vue->historique().construirePage();
+    b.vue->outil<vantorel::OutilHistorique>().construirePage();
     for (auto _ : state) {
-        b.vue->historique().rechargerHistorique();
+        b.vue->outil<vantorel::OutilHistorique>().rechargerHistorique();
         benchmark::ClobberMemory();
     }
 }
@@ -110,10 +110,10 @@ void BM_SurvolPreset(benchmark::State& state) {
     a.exposure = 0.8;
     p.contrast = 30;
     p.saturation = 10;
-    b.vue->presets().appliquerSuperpose(a, QStringLiteral("A"));
+    b.vue->outil<vantorel::OutilPresets>().appliquerSuperpose(a, QStringLiteral("A"));
     for (auto _ : state) {
-        b.vue->presets().survoler(p);
-        b.vue->presets().montrerApercu(std::nullopt);
+        b.vue->outil<vantorel::OutilPresets>().survoler(p);
+        b.vue->outil<vantorel::OutilPresets>().montrerApercu(std::nullopt);
     }
 }
 BENCHMARK(BM_SurvolPreset)->Unit(benchmark::kMillisecond);
@@ -124,11 +124,11 @@ void BM_DoseValidee(benchmark::State& state) {
     vantorel::engine::DevelopParams a;
     a.exposure = 0.8;
     a.contrast = 30;
-    b.vue->presets().appliquerSuperpose(a, QStringLiteral("A"));
+    b.vue->outil<vantorel::OutilPresets>().appliquerSuperpose(a, QStringLiteral("A"));
     double x = 0;
     for (auto _ : state) {
         x = x >= 100 ? 0 : x + 1;
-        b.vue->presets().doser(x, true);
+        b.vue->outil<vantorel::OutilPresets>().doser(x, true);
     }
 }
 BENCHMARK(BM_DoseValidee)->Unit(benchmark::kMillisecond);
@@ -164,7 +164,7 @@ void BM_ClicPipetteJusquAuRendu(benchmark::State& state) {
         while (occupe(*b.vue)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const qint64 avant = b.vue->scheduler().image().cacheKey();
         state.ResumeTiming();
-        b.vue->balanceBlancs().pipetteA(gris);
+        b.vue->outil<vantorel::OutilBalanceBlancs>().pipetteA(gris);
         while (b.vue->scheduler().image().cacheKey() == avant) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
 }
@@ -173,7 +173,7 @@ BENCHMARK(BM_ClicPipetteJusquAuRendu)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_FondFlou2560(benchmark::State& state) {
     QImage source(1280, 853, QImage::Format_RGB32);
     source.fill(QColor(90, 120, 160));
-    for (auto _ : state) benchmark::DoNotOptimize(DevelopView::flouFondFenetre(source, 2560, 1440, 1.0));
+    for (auto _ : state) benchmark::DoNotOptimize(vantorel::DevelopCanvas::flouFond(source, 2560, 1440, 1.0));
 }
 BENCHMARK(BM_FondFlou2560)->Unit(benchmark::kMillisecond);
 

@@ -127,7 +127,7 @@ void BM_ConstructionVue(benchmark::State& state) {
         const double premier = montre.nsecsElapsed() / 1e6;
         premiere += premier;
         double plusLongue = 0;
-        while (!vue->constructionTerminee()) {
+        while (!vue->construction().terminee()) {
             montre.start();
             QCoreApplication::processEvents();
             plusLongue = std::max(plusLongue, montre.nsecsElapsed() / 1e6);

@@ -50,7 +50,7 @@ struct Banc {
         vue->setCatalog(catalogue);
         vue->setPhoto(p);
         vue->outilsCurseur().entrerRecadrage();
-        auto& g = vue->recadrage().brouillon();
+        auto& g = vue->outil<vantorel::OutilRecadrage>().brouillon();
         g.angleDeg = 3.5;
         g.perspVert = 20;
         g.uprightH = {1.01, 0.02, 0.0, -0.01, 0.99, 0.01, 0.02, -0.01, 1.0};
@@ -67,7 +67,7 @@ void BM_EcranVersSource(benchmark::State& state) {
     double sx = 0, sy = 0, x = 400;
     for (auto _ : state) {
         x = x > 1200 ? 400 : x + 1;
-        benchmark::DoNotOptimize(b.vue->recadrage().pointEcranVersSource(QPointF(x, 500), &sx, &sy));
+        benchmark::DoNotOptimize(b.vue->outil<vantorel::OutilRecadrage>().pointEcranVersSource(QPointF(x, 500), &sx, &sy));
     }
 }
 BENCHMARK(BM_EcranVersSource)->Unit(benchmark::kMicrosecond);
@@ -78,20 +78,20 @@ void BM_SourceVersEcran(benchmark::State& state) {
     double u = 0.2;
     for (auto _ : state) {
         u = u > 0.8 ? 0.2 : u + 0.001;
-        benchmark::DoNotOptimize(b.vue->recadrage().pointSourceVersEcran(u, 0.4, &p));
+        benchmark::DoNotOptimize(b.vue->outil<vantorel::OutilRecadrage>().pointSourceVersEcran(u, 0.4, &p));
     }
 }
 BENCHMARK(BM_SourceVersEcran)->Unit(benchmark::kMicrosecond);
 
 void BM_QuartDeTourCommis(benchmark::State& state) {
     Banc& b = banc();
-    for (auto _ : state) b.vue->recadrage().rotateCrop(1);
+    for (auto _ : state) b.vue->outil<vantorel::OutilRecadrage>().rotateCrop(1);
 }
 BENCHMARK(BM_QuartDeTourCommis)->Unit(benchmark::kMillisecond);
 
 void BM_MiroirCommis(benchmark::State& state) {
     Banc& b = banc();
-    for (auto _ : state) b.vue->recadrage().flipCropAxis(false);
+    for (auto _ : state) b.vue->outil<vantorel::OutilRecadrage>().flipCropAxis(false);
 }
 BENCHMARK(BM_MiroirCommis)->Unit(benchmark::kMillisecond);
 
@@ -118,8 +118,8 @@ BENCHMARK(BM_ImageAnalyse)->Unit(benchmark::kMillisecond);
 void BM_LigneProfilChaude(benchmark::State& state) {
     Banc& b = banc();
     b.vue->session().params().renderVersion = 2;
-    b.vue->optique().updateDcpInfo();
-    for (auto _ : state) b.vue->optique().updateDcpInfo();
+    b.vue->outil<vantorel::OutilOptique>().updateDcpInfo();
+    for (auto _ : state) b.vue->outil<vantorel::OutilOptique>().updateDcpInfo();
 }
 BENCHMARK(BM_LigneProfilChaude)->Unit(benchmark::kMicrosecond);
 

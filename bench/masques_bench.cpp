@@ -65,11 +65,11 @@ struct Vue {
         vue.show();
         arl_dev::poserImageAffichee(vue, rendu(1536, 1024));
         vue.session().params().masks = {std::move(m)};
-        vue.masques().selectionner(0);
-        vue.masques().poserModeActif(true);
+        vue.outil<vantorel::OutilMasques>().selectionner(0);
+        vue.outil<vantorel::OutilMasques>().poserModeActif(true);
         // ARL_BENCH_AVANT=1: the kept field blended through Qt, not one byte a
         // pixel by our own code (its runs of one tint filled either way).
-        if (qEnvironmentVariableIntValue("ARL_BENCH_AVANT") == 1) vue.masques().etat().couverture = false;
+        if (qEnvironmentVariableIntValue("ARL_BENCH_AVANT") == 1) vue.outil<vantorel::OutilMasques>().etat().couverture = false;
     }
     DevelopView vue;
 };
@@ -77,7 +77,7 @@ struct Vue {
 void champ(benchmark::State& state, LocalMask::Type type) {
     Vue v(masque(type));
     for (auto _ : state) {
-        QImage f = v.vue.masques().rasterizeMaskField(QSize(1536, 1024));
+        QImage f = v.vue.outil<vantorel::OutilMasques>().rasterizeMaskField(QSize(1536, 1024));
         benchmark::DoNotOptimize(f.constBits());
     }
 }
@@ -89,21 +89,21 @@ void BM_ChampPinceau500(benchmark::State& s) { champ(s, LocalMask::Type::Brush);
 
 void superpositionEnCache(benchmark::State& state, LocalMask m) {
     Vue v(std::move(m), {2560, 1440});
-    v.vue.masques().basculerAffichageMasque(0);
+    v.vue.outil<vantorel::OutilMasques>().basculerAffichageMasque(0);
     v.vue.calques().fonduMaskField().poser(1.0);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     const QRect r(0, 0, 2560, 1440);
     {
         QPainter p(&toile);
-        v.vue.masques().paintMaskOverlay(p, r);  // the field is made once
+        v.vue.outil<vantorel::OutilMasques>().paintMaskOverlay(p, r);  // the field is made once
     }
     for (auto _ : state) {
         QPainter p(&toile);
-        v.vue.masques().paintMaskOverlay(p, r);
+        v.vue.outil<vantorel::OutilMasques>().paintMaskOverlay(p, r);
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
-    state.counters["part_aplats"] = double(v.vue.masques().etat().pixelsAplats) / (2560.0 * 1440.0);
+    state.counters["part_aplats"] = double(v.vue.outil<vantorel::OutilMasques>().etat().pixelsAplats) / (2560.0 * 1440.0);
 }
 
 // The outline and handles alone, the field faded out (the lines of a linear
@@ -116,11 +116,11 @@ void BM_LignesLineairesEnCache2560x1440(benchmark::State& state) {
     const QRect r(0, 0, 2560, 1440);
     for (int i = 0; i < 2; ++i) {
         QPainter p(&toile);
-        v.vue.masques().paintMaskOverlay(p, r);  // the lines are kept from the second paint
+        v.vue.outil<vantorel::OutilMasques>().paintMaskOverlay(p, r);  // the lines are kept from the second paint
     }
     for (auto _ : state) {
         QPainter p(&toile);
-        v.vue.masques().paintMaskOverlay(p, r);
+        v.vue.outil<vantorel::OutilMasques>().paintMaskOverlay(p, r);
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
@@ -142,7 +142,7 @@ void BM_SuperpositionLineaireCielEnCache2560x1440(benchmark::State& s) {
 // the canvas on one thread (a blend reads the canvas too, so it costs more).
 void BM_PlancherSuperpositionLineaire(benchmark::State& state) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
-    const QImage champ = v.vue.masques().rasterizeMaskField(QSize(2560, 1440));
+    const QImage champ = v.vue.outil<vantorel::OutilMasques>().rasterizeMaskField(QSize(2560, 1440));
     const QList<QRect> zones = vantorel::bandes::cellulesNonVides(champ);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     toile.fill(Qt::black);
@@ -162,7 +162,7 @@ void BM_PlancherSuperpositionLineaire(benchmark::State& state) {
 // blended by QPainter in bands of at most 64 rows (the field alone, no line).
 void BM_PlancherMelangeSuperpositionLineaire(benchmark::State& state) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
-    const QImage champ = v.vue.masques().rasterizeMaskField(QSize(2560, 1440));
+    const QImage champ = v.vue.outil<vantorel::OutilMasques>().rasterizeMaskField(QSize(2560, 1440));
     const QList<QRect> zones = vantorel::bandes::cellulesNonVides(champ);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
     toile.fill(Qt::black);
@@ -181,7 +181,7 @@ void BM_PlancherMelangeSuperpositionLineaire(benchmark::State& state) {
 // its tinted parts (not the fills) through the coverage kernel alone.
 void BM_PlancherCouvertureSuperpositionLineaire(benchmark::State& state) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
-    QImage champ = v.vue.masques().rasterizeMaskField(QSize(2560, 1440))
+    QImage champ = v.vue.outil<vantorel::OutilMasques>().rasterizeMaskField(QSize(2560, 1440))
                        .scaled(2560, 1440, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     std::array<QRgb, 256> teinte{};
     for (std::uint32_t a = 0; a < 256; ++a) teinte[a] = vantorel::champ::pixelTeinte(a);
@@ -210,7 +210,7 @@ void BM_PlancherCouvertureSuperpositionLineaire(benchmark::State& state) {
 // parts read and written back once (no field read at all).
 void BM_PlancherToileSuperpositionLineaire(benchmark::State& state) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
-    const QImage champ = v.vue.masques().rasterizeMaskField(QSize(2560, 1440))
+    const QImage champ = v.vue.outil<vantorel::OutilMasques>().rasterizeMaskField(QSize(2560, 1440))
                              .scaled(2560, 1440, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const vantorel::bandes::Decoupe d = vantorel::bandes::decouperAplats(champ);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
@@ -231,17 +231,17 @@ void BM_PlancherToileSuperpositionLineaire(benchmark::State& state) {
 void glisse(benchmark::State& state, double fondu) {
     Vue v(masque(LocalMask::Type::Linear), {2560, 1440});
     v.vue.calques().fonduMaskField().poser(fondu);
-    v.vue.masques().poserPartie(1);
+    v.vue.outil<vantorel::OutilMasques>().poserPartie(1);
     QImage toile(2560, 1440, QImage::Format_ARGB32_Premultiplied);
-    const QRect r = v.vue.masques().maskTargetRect();
-    const QPointF a = v.vue.masques().depuisRepereMasques(QPointF(r.left() + 0.3 * r.width(), r.top() + 0.3 * r.height()));
+    const QRect r = v.vue.outil<vantorel::OutilMasques>().maskTargetRect();
+    const QPointF a = v.vue.outil<vantorel::OutilMasques>().depuisRepereMasques(QPointF(r.left() + 0.3 * r.width(), r.top() + 0.3 * r.height()));
     double t = 0;
     for (auto _ : state) {
         t = t > 200 ? 0 : t + 1;
-        v.vue.masques().dragMaskTo(a + QPointF(t, t / 2));
+        v.vue.outil<vantorel::OutilMasques>().dragMaskTo(a + QPointF(t, t / 2));
         QPainter p(&toile);
-        p.setTransform(v.vue.masques().maskTransform());
-        v.vue.masques().paintMaskOverlay(p, r);
+        p.setTransform(v.vue.outil<vantorel::OutilMasques>().maskTransform());
+        v.vue.outil<vantorel::OutilMasques>().paintMaskOverlay(p, r);
         p.end();
         benchmark::DoNotOptimize(toile.constBits());
     }
@@ -260,7 +260,7 @@ void BM_ConversionRepere(benchmark::State& state) {
     const QPointF b(700.25, 500.5);
     bool pair = false;
     for (auto _ : state) {
-        QPointF q = v.vue.masques().versRepereMasques(pair ? a : b);
+        QPointF q = v.vue.outil<vantorel::OutilMasques>().versRepereMasques(pair ? a : b);
         pair = !pair;
         benchmark::DoNotOptimize(q);
     }
@@ -295,14 +295,14 @@ void vignettes(benchmark::State& state, bool froides) {
         liste.push_back(m);
     }
     v.vue.session().params().masks = liste;
-    benchmark::DoNotOptimize(v.vue.masques().vignettesMasques().size());
+    benchmark::DoNotOptimize(v.vue.outil<vantorel::OutilMasques>().vignettesMasques().size());
     double o = 100;
     for (auto _ : state) {
         if (froides) {
             o = o == 100 ? 99 : 100;  // every field changes
             for (auto& m : v.vue.session().params().masks) m.opacity = o;
         }
-        benchmark::DoNotOptimize(v.vue.masques().vignettesMasques().size());
+        benchmark::DoNotOptimize(v.vue.outil<vantorel::OutilMasques>().vignettesMasques().size());
     }
 }
 void BM_Vignettes20Froides(benchmark::State& s) { vignettes(s, true); }

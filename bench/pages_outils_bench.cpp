@@ -22,6 +22,7 @@
 #include "engine/proxy/proxy_store.h"
 #include "ui/develop/apercus_dynamiques.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/tools/historique/outil_historique.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
@@ -44,15 +45,15 @@ void BM_ConstructionPage(benchmark::State& state) {
         // The crop page is made in steps into the layout it is given.
         for (auto _ : state) {
             auto hote = std::make_unique<QWidget>();
-            vue.recadrage().construirePage(new QVBoxLayout(hote.get())).terminer();
+            vue.outil<vantorel::OutilRecadrage>().construirePage(new QVBoxLayout(hote.get())).terminer();
             faites.push_back(std::move(hote));
         }
         return;
     }
-    const std::function<QWidget*()> pages[] = {[&] { return vue.correcteur().construirePage(vue.remplissageGeneratif().construirePanneau()); },
-                                               [&] { return vue.historique().construirePage(); },
-                                               [&] { return vue.exportation().construirePanneau(); },
-                                               [&] { return vue.presets().construirePanneau(vue.panneauEdition().film.films); }};
+    const std::function<QWidget*()> pages[] = {[&] { return vue.outil<vantorel::OutilCorrecteur>().construirePage(vue.outil<vantorel::OutilRemplissageGeneratif>().construirePanneau()); },
+                                               [&] { return vue.outil<vantorel::OutilHistorique>().construirePage(); },
+                                               [&] { return vue.outil<vantorel::OutilExport>().construirePanneau(); },
+                                               [&] { return vue.outil<vantorel::OutilPresets>().construirePanneau(vue.panneauEdition().film.films); }};
     const std::function<QWidget*()>& construire = pages[state.range(0) - 1];
     for (auto _ : state) faites.emplace_back(construire());
 }
@@ -67,8 +68,8 @@ void BM_PasTransformation(benchmark::State& state) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(*c->photoById(*id));
-    vue.terminerPagesOutils();
-    vantorel::SliderRow* echelle = vue.recadrage().page().transformations[4];
+    vue.construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+    vantorel::SliderRow* echelle = vue.outil<vantorel::OutilRecadrage>().page().transformations[4];
     double v = 100;
     for (auto _ : state) {
         v = v >= 149 ? 51 : v + 1;
@@ -79,14 +80,14 @@ void BM_PasTransformation(benchmark::State& state) {
 
 void BM_SondageApercus(benchmark::State& state) {
     DevelopView vue;
-    vantorel::ControlesHistorique& pg = vue.historique().page();
+    vantorel::ControlesHistorique& pg = vue.outil<vantorel::OutilHistorique>().page();
     pg.progressionApercus = std::make_shared<vantorel::apercus::Progression>();
     pg.annulationApercus = std::make_shared<std::atomic<bool>>(false);
     pg.articlesApercus = 10;
     int n = 0;
     for (auto _ : state) {
         pg.progressionApercus->traites.store(++n % 10);
-        vue.historique().sonderApercusDynamiques();
+        vue.outil<vantorel::OutilHistorique>().sonderApercusDynamiques();
     }
     pg.annulationApercus.reset();
     pg.progressionApercus.reset();

@@ -32,6 +32,7 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/panneau_edition.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/slider_row.h"
@@ -50,7 +51,7 @@ void BM_CollecteDesControles(benchmark::State& state) {
     DevelopView vue;
     for (auto _ : state) {
         vue.panneauEdition().lireReglages();
-        benchmark::DoNotOptimize(vue.reglagesEnCours().exposure);
+        benchmark::DoNotOptimize(vue.session().params().exposure);
     }
 }
 
@@ -148,7 +149,7 @@ struct VueOuverte {
         vue.setPhoto(*catalogue->photoById(*id));
         QElapsedTimer attente;
         attente.start();
-        while ((!vue.constructionTerminee() || vue.scheduler().image().isNull() || vue.scheduler().apercuEnCours()) &&
+        while ((!vue.construction().terminee() || vue.scheduler().image().isNull() || vue.scheduler().apercuEnCours()) &&
                attente.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (vue.scheduler().image().isNull()) {
@@ -185,7 +186,7 @@ void BM_ApparencePageEdition(benchmark::State& state) {
         racines.append(vue.panneauEdition().zone);
     } else {
         for (const char* id : {"edition-profil", "edition-balance-des-blancs", "edition-tons", "edition-presence"})
-            if (QWidget* section = vue.sectionWidget(QString::fromLatin1(id))) racines.append(section);
+            if (QWidget* section = vue.panneauEdition().section(QString::fromLatin1(id))) racines.append(section);
         if (racines.size() != 4) {
             state.SkipWithError("a base section is missing");
             return;
@@ -440,7 +441,7 @@ void BM_GlisserExposition24MP(benchmark::State& state) {
             pasFil.push_back(cpuFilMs() - cpuFil);
             if (detail) {
                 std::fprintf(stderr, "pas %d %.1f ms (mouvement %.1f ms, fil de l'interface %.1f ms) valeur %.2f\n",
-                             i, pas.back(), mouvement, pasFil.back(), vue.reglagesEnCours().exposure);
+                             i, pas.back(), mouvement, pasFil.back(), vue.session().params().exposure);
                 for (const auto& [fil, ms] : cpuParFil()) {
                     const auto it = fils.find(fil);
                     const double d = ms - (it != fils.end() ? it->second : 0.0);

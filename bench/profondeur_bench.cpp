@@ -50,13 +50,13 @@ struct VueAvecCarte {
         vue.resize(1600, 1000);
         vue.show();
         arl_dev::poserImageAffichee(vue, QImage(1500, 1000, QImage::Format_RGB32));
-        chemin = vue.profondeur().cheminCarteFlouAttendu().toStdString();
+        chemin = vue.outil<vantorel::OutilProfondeur>().cheminCarteFlouAttendu().toStdString();
         vantorel::ai::ecrireCarteProfondeurPng(chemin, carte(1024, 683), nullptr, false);
         auto& f = vue.session().params().flouObjectif;
         f.carte = chemin;
         f.empreinteCarte = vantorel::ai::empreinteCarteProfondeur(chemin);
         f.actif = true;
-        vue.profondeur().majEtatFlouObjectif();
+        vue.outil<vantorel::OutilProfondeur>().majEtatFlouObjectif();
     }
 };
 
@@ -76,18 +76,18 @@ void BM_ImageProfondeur1024x683(benchmark::State& state) {
 
 void BM_MajEtatFlouObjectifCarte1024(benchmark::State& state) {
     VueAvecCarte v;
-    for (auto _ : state) v.vue.profondeur().majEtatFlouObjectif();
+    for (auto _ : state) v.vue.outil<vantorel::OutilProfondeur>().majEtatFlouObjectif();
 }
 
 void BM_DabPinceau512x341(benchmark::State& state) {
     VueAvecCarte v;
     v.vue.session().params().flouObjectif.carte.clear();  // the grid follows the displayed image
-    v.vue.profondeur().outil = 1;
-    v.vue.profondeur().peindreCorrectionFlou(QPointF(0.5, 0.5), true);
+    v.vue.outil<vantorel::OutilProfondeur>().outil = 1;
+    v.vue.outil<vantorel::OutilProfondeur>().peindreCorrectionFlou(QPointF(0.5, 0.5), true);
     double x = 0.3;
     for (auto _ : state) {
         x = x > 0.7 ? 0.3 : x + 0.01;
-        v.vue.profondeur().peindreCorrectionFlou(QPointF(x, 0.5), false);
+        v.vue.outil<vantorel::OutilProfondeur>().peindreCorrectionFlou(QPointF(x, 0.5), false);
     }
 }
 
@@ -96,8 +96,8 @@ void BM_ToucheDVueRepeinte(benchmark::State& state) {
     bool on = false;
     for (auto _ : state) {
         on = !on;
-        v.vue.profondeur().image = QImage();  // rebuilt from the map each press
-        v.vue.profondeur().basculerVueProfondeur(on);
+        v.vue.outil<vantorel::OutilProfondeur>().image = QImage();  // rebuilt from the map each press
+        v.vue.outil<vantorel::OutilProfondeur>().basculerVueProfondeur(on);
         v.vue.repaint();
     }
 }

@@ -50,24 +50,24 @@ struct Vue {
             vantorel::ai::CarteProfondeur m{1024, 683, {}};
             for (int y = 0; y < 683; ++y)
                 for (int x = 0; x < 1024; ++x) m.valeurs.push_back(float((x * 37 + y * 11) % 1000) / 999.f);
-            vantorel::ai::ecrireCarteProfondeurPng(vue.profondeur().cheminCarteFlouAttendu().toStdString(), m, nullptr,
+            vantorel::ai::ecrireCarteProfondeurPng(vue.outil<vantorel::OutilProfondeur>().cheminCarteFlouAttendu().toStdString(), m, nullptr,
                                                    false);
         }
-        vue.profondeurCreative().majEtatProfondeurCreative();
+        vue.outil<vantorel::OutilProfondeurCreative>().majEtatProfondeurCreative();
     }
 };
 
 void BM_DabMasqueLumiere512x341(benchmark::State& state) {
     Vue v(false);  // no map: the grid takes 512 cells on the displayed image's long side
-    v.vue.profondeurCreative().outil = 1;
-    v.vue.profondeurCreative().peindreMasqueLumiere(QPointF(0.5, 0.5), true);
+    v.vue.outil<vantorel::OutilProfondeurCreative>().outil = 1;
+    v.vue.outil<vantorel::OutilProfondeurCreative>().peindreMasqueLumiere(QPointF(0.5, 0.5), true);
     double x = 0.3;
     for (auto _ : state) {
         x = x > 0.7 ? 0.3 : x + 0.01;
-        v.vue.profondeurCreative().peindreMasqueLumiere(QPointF(x, 0.5), false);
+        v.vue.outil<vantorel::OutilProfondeurCreative>().peindreMasqueLumiere(QPointF(x, 0.5), false);
     }
     state.counters["cellules"] =
-        double(v.vue.profondeurCreative().largeurTrait) * v.vue.profondeurCreative().hauteurTrait;
+        double(v.vue.outil<vantorel::OutilProfondeurCreative>().largeurTrait) * v.vue.outil<vantorel::OutilProfondeurCreative>().hauteurTrait;
 }
 
 #ifdef ARL_BENCH_OPENCV
@@ -115,7 +115,7 @@ BENCHMARK(BM_PairOpenCvDab512x341)->Unit(benchmark::kMillisecond);
 
 void BM_MajEtatProfondeurCreativeCarte1024(benchmark::State& state) {
     Vue v(true);
-    for (auto _ : state) v.vue.profondeurCreative().majEtatProfondeurCreative();
+    for (auto _ : state) v.vue.outil<vantorel::OutilProfondeurCreative>().majEtatProfondeurCreative();
 }
 
 BENCHMARK(BM_DabMasqueLumiere512x341)->Unit(benchmark::kMillisecond);

@@ -89,7 +89,7 @@ struct Banc {
         vue->outilsCurseur().entrerRecadrage();
         arl_dev::poserImageEcran(*vue, image, 1, 1);
         QCoreApplication::processEvents();
-        auto& g = vue->recadrage().brouillon();
+        auto& g = vue->outil<OutilRecadrage>().brouillon();
         g.cropLeft = g.cropTop = 0.2;
         g.cropRight = g.cropBottom = 0.8;
     }
@@ -102,11 +102,11 @@ Banc& banc() {
 
 void BM_PoigneeSousPointeur(benchmark::State& state) {
     Banc& b = banc();
-    const QRectF c = b.vue->cropRectOnScreen();
+    const QRectF c = b.vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     double x = c.left() - 20;
     for (auto _ : state) {
         x = x > c.right() + 20 ? c.left() - 20 : x + 1;
-        benchmark::DoNotOptimize(b.vue->recadrage().hitTestCrop(QPointF(x, c.top() + 3)));
+        benchmark::DoNotOptimize(b.vue->outil<OutilRecadrage>().hitTestCrop(QPointF(x, c.top() + 3)));
     }
 }
 BENCHMARK(BM_PoigneeSousPointeur)->Unit(benchmark::kMicrosecond);
@@ -114,16 +114,16 @@ BENCHMARK(BM_PoigneeSousPointeur)->Unit(benchmark::kMicrosecond);
 // A corner under "16:9", the draft only.
 void BM_PasDeGlisseCoin(benchmark::State& state) {
     Banc& b = banc();
-    b.vue->recadrage().page().choixRapport = 3;
-    const QPointF coin = b.vue->cropRectOnScreen().bottomRight();
+    b.vue->outil<OutilRecadrage>().page().choixRapport = 3;
+    const QPointF coin = b.vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().bottomRight();
     souris(b.vue.get(), QEvent::MouseButtonPress, coin);
     int i = 0;
     for (auto _ : state) {
         i = (i + 1) % 200;
-        b.vue->recadrage().dragCropTo(coin - QPointF(i, i * 0.5));
+        b.vue->outil<OutilRecadrage>().dragCropTo(coin - QPointF(i, i * 0.5));
     }
     souris(b.vue.get(), QEvent::MouseButtonRelease, coin);
-    b.vue->recadrage().page().choixRapport = 0;
+    b.vue->outil<OutilRecadrage>().page().choixRapport = 0;
 }
 BENCHMARK(BM_PasDeGlisseCoin)->Unit(benchmark::kMicrosecond);
 
@@ -144,7 +144,7 @@ void BM_GlisseInterieurRepeinte(benchmark::State& state) {
     Banc& b = banc();
     const bool avant = !qgetenv("ARL_BENCH_AVANT").isEmpty();
     b.vue->setAttribute(Qt::WA_OpaquePaintEvent, !avant);
-    const QPointF a = b.vue->cropRectOnScreen().center();
+    const QPointF a = b.vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     souris(b.vue.get(), QEvent::MouseButtonPress, a);
     const quint64 demandes = b.vue->scheduler().revisions().demandee;
     CompteurPeintures peintures;
@@ -245,7 +245,7 @@ void BM_CranMoletteVersApercu(benchmark::State& state) {
         state.SkipWithError("ARL_DNG_24MP is not set or did not open");
         return;
     }
-    const QPointF p = b.vue->cropRectOnScreen().center();
+    const QPointF p = b.vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     std::vector<double> ms;
     int sens = 1, n = 0;
     for (auto _ : state) {
@@ -267,7 +267,7 @@ void BM_CranMoletteVersApercu(benchmark::State& state) {
     state.counters["p95_ms"] = centile(ms, 0.95);
     state.counters["p50_ms"] = centile(ms, 0.5);
     // The last notches' step, so that the next road starts from a stored angle.
-    b.vue->recadrage().poserRedressementEnAttente();
+    b.vue->outil<OutilRecadrage>().poserRedressementEnAttente();
 }
 BENCHMARK(BM_CranMoletteVersApercu)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -303,16 +303,16 @@ void BM_SecondUprightSansTache(benchmark::State& state) {
     }
     QElapsedTimer t;
     t.start();
-    b.vue->recadrage().lancerUpright(3);
-    attendreQue([&] { return !b.vue->recadrage().page().uprightEnCours; });
+    b.vue->outil<OutilRecadrage>().lancerUpright(3);
+    attendreQue([&] { return !b.vue->outil<OutilRecadrage>().page().uprightEnCours; });
     const double premiere = double(t.nsecsElapsed()) / 1e6;
-    const int analyses = b.vue->recadrage().etatGeometrie().analysesUpright;
+    const int analyses = b.vue->outil<OutilRecadrage>().etatGeometrie().analysesUpright;
     int mode = 4;
     for (auto _ : state) {
         mode = mode == 4 ? 5 : 4;
-        b.vue->recadrage().lancerUpright(mode);
+        b.vue->outil<OutilRecadrage>().lancerUpright(mode);
     }
-    if (b.vue->recadrage().etatGeometrie().analysesUpright != analyses) state.SkipWithError("a second analysis ran");
+    if (b.vue->outil<OutilRecadrage>().etatGeometrie().analysesUpright != analyses) state.SkipWithError("a second analysis ran");
     state.counters["premiere_analyse_ms"] = premiere;
 }
 BENCHMARK(BM_SecondUprightSansTache)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -331,9 +331,9 @@ void BM_LigneOptique(benchmark::State& state) {
         l.focalLen = 24 + (++n % 40);  // a new request each time
         QElapsedTimer t;
         t.start();
-        b.vue->optique().majInfoOptique();
+        b.vue->outil<OutilOptique>().majInfoOptique();
         ui.push_back(double(t.nsecsElapsed()) / 1e6);
-        attendreQue([&] { return !b.vue->optique().rechercheOptiqueEnCours(); });
+        attendreQue([&] { return !b.vue->outil<OutilOptique>().rechercheOptiqueEnCours(); });
         total.push_back(double(t.nsecsElapsed()) / 1e6);
         state.SetIterationTime(total.back() / 1e3);
     }

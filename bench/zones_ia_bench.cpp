@@ -76,7 +76,7 @@ struct Banc {
         ai::CarteProfondeur m{kCarteL, kCarteH, {}};
         for (int y = 0; y < kCarteH; ++y)
             for (int x = 0; x < kCarteL; ++x) m.valeurs.push_back(profondeurBanc(x, y));
-        carte = vue->profondeur().cheminCarteFlouAttendu().toStdString();
+        carte = vue->outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString();
         ai::ecrireCarteProfondeurPng(carte, m, &erreur, false);
         engine::DevelopParams& p = vue->session().params();
         p.flouObjectif.carte = carte;
@@ -104,16 +104,16 @@ void pas(benchmark::State& state, Zone zone) {
     const QSize t = tailleZonePour(1500, 1000);
     for (auto _ : state) {
         const QImage z = zone(*b.vue, t.width(), t.height());
-        b.vue->selectionsIA().afficherZone(z, QStringLiteral("Zone"), false);
+        b.vue->outil<OutilSelectionsIA>().afficherZone(z, QStringLiteral("Zone"), false);
         benchmark::DoNotOptimize(z.constBits());
     }
-    b.vue->selectionsIA().retirerZone(true);
+    b.vue->outil<OutilSelectionsIA>().retirerZone(true);
 }
 
 void BM_ZoneArrierePlan(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
         const engine::DevelopParams::LumiereProfondeur g = v.session().params().lumiereProfondeur;
-        return v.selectionsIA().masqueCarteProfondeur(
+        return v.outil<OutilSelectionsIA>().masqueCarteProfondeur(
             l, h, [&g](float d, float, float) { return engine::ops::poidsArrierePlan(d, g); });
     });
 }
@@ -122,7 +122,7 @@ BENCHMARK(BM_ZoneArrierePlan)->Unit(benchmark::kMillisecond);
 void BM_ZoneEclairee(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
         const auto carte =
-            v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
+            v.outil<OutilProfondeur>().chargerCarteProfondeurUi(v.outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString());
         const engine::ops::PoidsSourcePrepare source(v.session().params().lumiereProfondeur,
                                                      float(carte->largeur) / float(carte->hauteur));
         return imageZoneProfondeur(*carte, l, h, [&source](float d, float u, float vv) { return source(u, vv, d); });
@@ -135,7 +135,7 @@ void BM_ZoneBrouillard(benchmark::State& state) {
         engine::DevelopParams::Atmosphere g = v.session().params().atmosphere;
         g.densite = std::max(g.densite, 60.0);
         const engine::ops::VoileAtmospherePrepare voile(g);
-        return v.selectionsIA().masqueCarteProfondeur(l, h, [&voile](float d, float, float y) { return voile(d, y); });
+        return v.outil<OutilSelectionsIA>().masqueCarteProfondeur(l, h, [&voile](float d, float, float y) { return voile(d, y); });
     });
 }
 BENCHMARK(BM_ZoneBrouillard)->Unit(benchmark::kMillisecond);
@@ -143,7 +143,7 @@ BENCHMARK(BM_ZoneBrouillard)->Unit(benchmark::kMillisecond);
 void BM_ZoneFlou(benchmark::State& state) {
     pas(state, [](DevelopView& v, int l, int h) {
         const auto carte =
-            v.profondeur().chargerCarteProfondeurUi(v.profondeur().cheminCarteFlouAttendu().toStdString());
+            v.outil<OutilProfondeur>().chargerCarteProfondeurUi(v.outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString());
         return imageZoneFlou(*carte, v.session().params().flouObjectif, l, h, true);
     });
 }
@@ -153,17 +153,17 @@ BENCHMARK(BM_ZoneFlou)->Unit(benchmark::kMillisecond);
 void BM_MajZonesCurseurs(benchmark::State& state) {
     Banc& b = banc();
     for (auto _ : state) {
-        b.vue->selectionsIA().majZonesCurseurs();
+        b.vue->outil<OutilSelectionsIA>().majZonesCurseurs();
         benchmark::ClobberMemory();
     }
-    state.counters["zones"] = double(b.vue->selectionsIA().zonesCurseurs().size());
+    state.counters["zones"] = double(b.vue->outil<OutilSelectionsIA>().zonesCurseurs().size());
 }
 BENCHMARK(BM_MajZonesCurseurs)->Unit(benchmark::kMicrosecond);
 
 #ifdef ARL_BENCH_OPENCV
 void BM_OpenCvRedimensionCarte(benchmark::State& state) {
     Banc& b = banc();
-    const auto carte = b.vue->profondeur().chargerCarteProfondeurUi(b.carte);
+    const auto carte = b.vue->outil<OutilProfondeur>().chargerCarteProfondeurUi(b.carte);
     const cv::Mat m(carte->hauteur, carte->largeur, CV_32F, const_cast<float*>(carte->profondeurs.data()));
     cv::setNumThreads(1);
     for (auto _ : state) {

@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "engine/compute/row_pool.h"
 #include "engine/compute/voie_serie.h"
 #include "export/assemblage_octets.h"
@@ -258,7 +261,14 @@ bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QSt
         const std::string_view morceau(reinterpret_cast<const char*>(dst), ligne * 2 * std::size_t(n));
         ecritures.confier([fd, morceau, &erreurEcriture] {
             errno = 0;
-            if (!ecrireMorceaux(fd, {morceau})) erreurEcriture = errno != 0 ? errno : EIO;
+            if (!ecrireMorceaux(fd, {morceau})) {
+                erreurEcriture = errno != 0 ? errno : EIO;
+                return;
+            }
+            // The band's writeback starts now, so the closing fsync has less
+            // left to wait for; a hint only, its failure changes nothing.
+            if (const off_t fin = ::lseek(fd, 0, SEEK_CUR); fin >= off_t(morceau.size()))
+                ::sync_file_range(fd, fin - off_t(morceau.size()), off_t(morceau.size()), SYNC_FILE_RANGE_WRITE);
         });
     }
     ecritures.attendre();

@@ -358,7 +358,7 @@ def find_view_includes(src: Source) -> List[Finding]:
 
 # The view's own files: composing the session, the scheduler, the canvas,
 # the panel and the tools, the layout shell and the public forwarders.
-VIEW_FILES = {"ui/develop/develop_view.cpp", "ui/develop/develop_view_construction.cpp", "ui/develop/develop_view_panneau.cpp", "ui/develop/develop_view_entree.cpp", "ui/develop/develop_view_toile.cpp", "ui/develop/develop_view_toile_peinture.cpp", "ui/develop/develop_view_rendu.cpp", "ui/develop/develop_view_ouverture.cpp", "ui/develop/develop_view_fermeture.cpp", "ui/develop/develop_view_onglets.cpp", "ui/develop/develop_view_outils.cpp"}
+VIEW_FILES = {"ui/develop/develop_view.cpp", "ui/develop/develop_view_panneau.cpp", "ui/develop/develop_view_entree.cpp", "ui/develop/develop_view_toile.cpp", "ui/develop/develop_view_toile_peinture.cpp", "ui/develop/develop_view_ouverture.cpp", "ui/develop/develop_view_outils.cpp"}
 VIEW_DEFINITION = re.compile(r"^(?:[A-Za-z_][^;(]*?[\s*&])?DevelopView::~?\w+\s*\(")
 
 

@@ -293,7 +293,7 @@ class DevelopView(RuleCase):
     def test_the_view_files_calls_and_comments_pass(self):
         self.clean("Develop view", {
             "ui/develop/develop_view.cpp": "DevelopView::DevelopView(QWidget* p) : QWidget(p) {}\n",
-            "ui/develop/develop_view_rendu.cpp": "void DevelopView::scheduleRender() {}\n",
+            "ui/develop/develop_view_toile.cpp": "void DevelopView::scheduleRender() {}\n",
             "ui/develop/develop_view_z.cpp": "void f() {\n    connect(a, &A::b, this, &DevelopView::scheduleRender);\n"
                                              "    DevelopView::aideExportNumerique();\n}\n"
                                              "// DevelopView::ancien() moved to its tool\n",

@@ -81,6 +81,15 @@ QString styleBandeauApercuDynamique() {
         .arg(12);
 }
 
+void placerBandeauApercuDynamique(QWidget* bandeau, const QRect& zone) {
+    if (bandeau == nullptr || bandeau->isHidden()) return;
+    bandeau->adjustSize();
+    const QSize s = bandeau->sizeHint();
+    bandeau->setGeometry(zone.left() + std::max((zone.width() - s.width()) / 2, 0), zone.top() + 34,
+                         std::min(s.width(), zone.width()), s.height());
+    bandeau->raise();
+}
+
 QLabel* creerBandeauApercuDynamique(QWidget* parent) {
     auto* bandeau = new QLabel(
         QCoreApplication::translate("vantorel::DevelopView", "Original introuvable%1: retouche sur l'aperçu dynamique")

@@ -36,4 +36,8 @@ QLabel* creerBandeauApercuDynamique(QWidget* parent);
 // description into "apercuDynamiqueEtat". True when the banner is shown.
 bool majBandeauApercuDynamique(QWidget* vue, const DevelopSession& session, bool baseDecodee);
 
+// The shown banner (null: nothing) at its size, centred near the top of the
+// image zone `zone`, over its siblings.
+void placerBandeauApercuDynamique(QWidget* bandeau, const QRect& zone);
+
 }  // namespace vantorel

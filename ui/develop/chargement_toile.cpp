@@ -135,4 +135,13 @@ void ChargementToile::publierEtapeMaster() {
     majZone();
 }
 
+void ChargementToile::installerIndicateur(const OutilAvantApres* avantApres, std::function<void()> ordonnerSurcouches) {
+    auto* indicateur = new IndicateurChargement(vue_);
+    poserOutils(indicateur, avantApres, std::move(ordonnerSurcouches));
+    QObject::connect(indicateur, &IndicateurChargement::tic, vue_, [this] { majZone(); });
+    QObject::connect(indicateur, &IndicateurChargement::arretDemande, vue_, [this, indicateur] {
+        if (toile_.demanderArretChargement()) indicateur->marquerArretDemande();
+    });
+}
+
 }  // namespace vantorel

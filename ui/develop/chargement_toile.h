@@ -33,6 +33,9 @@ public:
         avantApres_ = avantApres;
         ordonnerSurcouches_ = std::move(ordonnerSurcouches);
     }
+    // Makes the indicator in the view and sets the tools as poserOutils does:
+    // each tick redraws the zone, a stop asked stops the loading.
+    void installerIndicateur(const OutilAvantApres* avantApres, std::function<void()> ordonnerSurcouches);
     IndicateurChargement* indicateur() const { return indicateur_; }
 
     // Records a stage of a track (0: preview, 1: full resolution) and shows it.

@@ -2,9 +2,17 @@
 // The develop view's deferred build: what its steps share, and what tests observe.
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
+#include "ui/develop/etapes_construction.h"
+
 class QWidget;
+
+namespace vantorel {
+class OutilCourbes;
+struct PanneauEdition;
+}  // namespace vantorel
 
 namespace vantorel::construction_differee {
 
@@ -24,5 +32,18 @@ QSet<QWidget*> ordreTabulation(QWidget* fenetre);
 // the widget before it that Tab reaches), in their order; nothing when
 // `avant` left their window.
 void replacerApres(QWidget* avant, const QList<QWidget*>& hotes, const QSet<QWidget*>& existants);
+
+// Under `hote`: the combos hand the focus back to `vue` once used; the
+// sections without a stored state start folded; both, for a page made after
+// the view's constructor.
+void combosRendentLeFocus(QWidget* hote, QWidget* vue);
+void replierSectionsSansEtat(QWidget* hote);
+void commeAuConstructeur(QWidget* page, QWidget* vue);
+
+// The builders of the colour panel's contents (their widgets then follow
+// `avant` in the tab order) and of the curve editor's with the render
+// curve's rows, for the deferred build of `vue`'s edit page.
+EtapesConstruction contenusCouleur(PanneauEdition& pe, QWidget* vue, QPointer<QWidget> avant);
+EtapesConstruction contenusCourbe(PanneauEdition& pe, QWidget* vue, OutilCourbes& outil);
 
 }  // namespace vantorel::construction_differee

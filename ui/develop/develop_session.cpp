@@ -393,4 +393,10 @@ void DevelopSession::oublierDosagePreset() {
     emit dosagePresetOublie();
 }
 
+std::shared_ptr<const resources::CatalogResources> DevelopSession::ressourcesLiees() const {
+    if (catalog_) return catalog_->catalogResources();
+    if (photo_) return photo_->resources;
+    return nullptr;
+}
+
 }  // namespace vantorel

@@ -30,6 +30,9 @@
 namespace vantorel {
 
 class Catalog;
+namespace resources {
+class CatalogResources;
+}
 namespace taches {
 class EcrivainCatalogue;
 }
@@ -83,6 +86,9 @@ public:
     void resynchroniser();
     const std::optional<PhotoRecord>& photo() const { return photo_; }
     std::optional<PhotoRecord>& photo() { return photo_; }
+    // The resources the open photo's rendering reads: the catalogue's, else
+    // the photo's own; null with neither.
+    std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;
     // The open photo's id, none without a photo.
     std::optional<qint64> idPhoto() const { return photo_ ? std::optional<qint64>(photo_->id) : std::nullopt; }
     // The demosaic method of the preferences on settings that use the default

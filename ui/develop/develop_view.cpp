@@ -92,6 +92,21 @@ namespace {
 
 const char* const kCleMigrationRepli = "develop/repliModules-2026-10-28";
 
+// The sections and AI cards start folded once, whatever state they kept.
+void migrerEtatsRepli() {
+    QSettings s;
+    if (s.value(QLatin1String(kCleMigrationRepli), false).toBool()) return;
+    s.beginGroup(QStringLiteral("sections"));
+    for (const QString& cle : s.childKeys())
+        if (cle.startsWith(QLatin1String("edition-"))) s.setValue(cle, false);
+    s.endGroup();
+    s.beginGroup(QStringLiteral("develop/carteIA"));
+    for (const QString& cle : s.childKeys()) s.setValue(cle, false);
+    s.endGroup();
+    s.setValue(QStringLiteral("develop/carteIA"), QString());
+    s.setValue(QLatin1String(kCleMigrationRepli), true);
+}
+
 }  // namespace
 
 DevelopView::DevelopView(QWidget* parent)
@@ -138,7 +153,7 @@ DevelopView::DevelopView(QWidget* parent)
     connect(this, &DevelopView::messageModeAuto, this, garderStatut);
     connect(this, &DevelopView::messageRetoucheGenerative, this, garderStatut);
 
-    construireIndicateurChargement();
+    chargement_.installerIndicateur(avantApres_, [this] { ordonnerSurcouches(); });
     disposition_->bandeauProxy = creerBandeauApercuDynamique(this);
 
 
@@ -151,7 +166,7 @@ DevelopView::DevelopView(QWidget* parent)
     epreuvage_->relireReglages();
     declarerZonesIA();
 
-    combosRendentLeFocus(this);
+    construction_differee::combosRendentLeFocus(this, this);
     apercusIA_->majEtatDebruitage();
     vueConstruite_ = true;
 }
@@ -234,57 +249,22 @@ void DevelopView::construireOutils() {
     auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(couleur);
     couleur->relier(hoteOutils(), *panneau_, [this](QPointer<QWidget> avant) {
-        construction_->poser(ConstructionPanneau::Etape::Couleurs, construireContenusCouleur(avant));
-        connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this, &DevelopView::terminerContenusCouleur);
+        construction_->poser(ConstructionPanneau::Etape::Couleurs,
+                             construction_differee::contenusCouleur(*panneau_, this, avant));
+        connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this,
+                [this] { construction_->avancer(ConstructionPanneau::Etape::Couleurs, true); });
     });
     auto* courbes = new OutilCourbes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(courbes);
     courbes->relier(hoteOutils(), *panneau_, [this] {
-        construction_->poser(ConstructionPanneau::Etape::Courbe, construireContenusCourbe());
-        connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this, &DevelopView::terminerContenusCourbe);
+        construction_->poser(ConstructionPanneau::Etape::Courbe,
+                             construction_differee::contenusCourbe(*panneau_, this, *outils_.trouver<OutilCourbes>()));
+        connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this,
+                [this] { construction_->avancer(ConstructionPanneau::Etape::Courbe, true); });
     });
     auto* negatif = new OutilNegatif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     outils_.ajouter(negatif);
     negatif->relier(hoteOutils(), *panneau_);
-}
-
-OutilCouleur& DevelopView::couleur() const { return *outils_.trouver<OutilCouleur>(); }
-
-OutilNegatif& DevelopView::negatif() const { return *outils_.trouver<OutilNegatif>(); }
-
-void DevelopView::migrerEtatsRepli() {
-    QSettings s;
-    if (s.value(QLatin1String(kCleMigrationRepli), false).toBool()) return;
-    s.beginGroup(QStringLiteral("sections"));
-    for (const QString& cle : s.childKeys())
-        if (cle.startsWith(QLatin1String("edition-"))) s.setValue(cle, false);
-    s.endGroup();
-    s.beginGroup(QStringLiteral("develop/carteIA"));
-    for (const QString& cle : s.childKeys()) s.setValue(cle, false);
-    s.endGroup();
-    s.setValue(QStringLiteral("develop/carteIA"), QString());
-    s.setValue(QLatin1String(kCleMigrationRepli), true);
-}
-
-QStringList DevelopView::ordreRail() {
-    static const QStringList integres = {"presets", "edit", "crop", "heal", "masks", "history", "export"};
-    QSettings s;
-    QStringList stocke = s.value(QStringLiteral("railOutils/ordre")).toStringList();
-    for (QString& id : stocke)
-        if (id == QLatin1String("annotations")) id = QStringLiteral("export");
-    if (stocke.isEmpty()) return integres;
-    if (!s.value(QStringLiteral("railOutils/presetsEnTeteR16"), false).toBool()) {
-        stocke.removeAll(QStringLiteral("presets"));
-        stocke.prepend(QStringLiteral("presets"));
-        s.setValue(QStringLiteral("railOutils/ordre"), stocke);
-        s.setValue(QStringLiteral("railOutils/presetsEnTeteR16"), true);
-    }
-    QStringList ordre;
-    for (const QString& id : stocke)
-        if (integres.contains(id) && !ordre.contains(id)) ordre << id;
-    for (const QString& id : integres)
-        if (!ordre.contains(id)) ordre << id;
-    return ordre;
 }
 
 void DevelopView::buildUi() {
@@ -330,7 +310,7 @@ void DevelopView::buildUi() {
     connect(dispo.histogramme, &HistogramPanel::clippingToggleRequested, aides_, &OutilAidesAffichage::basculerEcretage);
     connect(aides_, &OutilAidesAffichage::ecretageChange, dispo.histogramme, &HistogramPanel::setClippingActive);
     lPanneau->addWidget(dispo.histogramme);
-    dispo.railOutils = rail_->installer(dispo.panneauDev, ordreRail(), dispo.moduleActif);
+    dispo.railOutils = rail_->installer(dispo.panneauDev, RailOutils::ordre(), dispo.moduleActif);
     lPanneau->addWidget(rail_->rail());
     dispo.pilesModules = new QStackedWidget(dispo.panneauDev);
     dispo.pilesModules->setObjectName(QStringLiteral("retoucheModules"));
@@ -401,7 +381,7 @@ void DevelopView::buildUi() {
     if (!deplier.isEmpty()) {
         const QStringList titres = QString::fromUtf8(deplier).split(QLatin1Char(','), Qt::SkipEmptyParts);
         QTimer::singleShot(400, this, [this, titres] {
-            terminerConstruction();
+            construction_->avancerTout(true);
             for (CollapsibleSection* section : findChildren<CollapsibleSection*>())
                 for (const QString& t : titres)
                     if (section->titre().compare(t.trimmed(), Qt::CaseInsensitive) == 0)
@@ -415,7 +395,7 @@ void DevelopView::buildUi() {
     masques_->syncMaskControls();
     correcteur_->reloadHealList();
     correcteur_->syncHealControls();
-    replierSectionsSansEtat(this);
+    construction_differee::replierSectionsSansEtat(this);
 }
 
 // The filmstrip row under the page, with its fold button.
@@ -454,15 +434,6 @@ void DevelopView::construireBandeau(QVBoxLayout* racine) {
     dispo.panneauFilmstrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(dispo.basculeFilmstrip->minimumHeight() + dispo.filmstrip->minimumHeight() + 220);
     racine->addWidget(dispo.panneauFilmstrip);
-}
-
-void DevelopView::construireIndicateurChargement() {
-    auto* indicateur = new IndicateurChargement(this);
-    chargement_.poserOutils(indicateur, avantApres_, [this] { ordonnerSurcouches(); });
-    connect(indicateur, &IndicateurChargement::tic, this, [this] { chargement_.majZone(); });
-    connect(indicateur, &IndicateurChargement::arretDemande, this, [this, indicateur] {
-        if (toile_.demanderArretChargement()) indicateur->marquerArretDemande();
-    });
 }
 
 void DevelopView::construireActions() {
@@ -653,17 +624,13 @@ void DevelopView::resizeEvent(QResizeEvent* e) {
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
     if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) zoom_.clampFocus();
     chargement_.placerIndicateur();
-    placerBandeauProxy();
+    placerBandeauApercuDynamique(disposition_->bandeauProxy, zoom_.imageZone());
     zoom_.synchroniserCurseurZoom();
     if (epreuvage_ != nullptr) epreuvage_->placerDansZone();
     update();
 }
 
 // ---- blurred window background
-
-QImage DevelopView::flouFondFenetre(const QImage& source, int tw, int th, double dpr) {
-    return DevelopCanvas::flouFond(source, tw, th, dpr);
-}
 
 bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     if (cible == nullptr || theme::detail::gTheme != 2 || !toile_.fondFlouActif()) return false;

@@ -1,12 +1,7 @@
 #pragma once
-// The develop view: one widget that owns the open photo, its live develop
-// settings, every background job that renders or analyses it, the canvas the
-// result is painted on and the side pages of editing tools.
-//
-// Threads: every member function runs on the UI thread, except the static
-// prefetch store functions and EtatChargement::publier. Jobs never touch the
-// view: they receive shared copies of their inputs and output slots and the
-// counters they started under; a result whose counters changed is dropped.
+// The develop view: the widget that composes the develop session, the render
+// scheduler, the canvas, the edit panel and the tools of the develop page,
+// and lays the page out. UI thread only.
 
 #include <QImage>
 #include <QJsonObject>
@@ -22,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -47,129 +43,105 @@ class QVBoxLayout;
 
 namespace vantorel {
 
-class OutilAuto;
-class ElementsPaysage;
 namespace taches {
 class EcrivainCatalogue;
 }
-class CalquesDeveloppement;
 class Catalog;
-class OutilProfondeur;
-class OutilProfondeurCreative;
-class OutilPortrait;
-class OutilDetourage;
-class OutilPaysage;
-class OutilAidesAffichage;
+class CalquesDeveloppement;
 class ConstructionPanneau;
 class DiagnosticsRendu;
-struct DispositionDeveloppement;
+class ElementsPaysage;
 class FilmstripView;
+class OutilAidesAffichage;
 class OutilAnnotations;
-class OutilsCurseur;
-class RailOutils;
-class OutilApercusIA;
-class OutilExport;
-class OutilPresets;
+class OutilAuto;
 class OutilAvantApres;
 class OutilBalanceBlancs;
 class OutilCorrecteur;
 class OutilDetail;
+class OutilDetourage;
+class OutilExport;
 class OutilHistorique;
 class OutilMasques;
 class OutilOptique;
-class OutilCouleur;
-class OutilCourbes;
-class OutilNegatif;
+class OutilPaysage;
 class OutilPipettes;
-class OutilPointage;
-class OutilRecadrage;
+class OutilPortrait;
+class OutilPresets;
+class OutilProfondeur;
+class OutilProfondeurCreative;
 class OutilRemplissageGeneratif;
+class OutilRecadrage;
 class OutilSelectionsIA;
-class IndicateurChargement;
+class OutilApercusIA;
+class OutilsCurseur;
+class RailOutils;
 class RenderScheduler;
-struct VerdictApercu;
-struct SortieRendu;
-class SliderRow;
 class ToolRail;
-struct PanneauEdition;
-struct PagesOutils;
+struct DispositionDeveloppement;
 struct HoteOutils;
-namespace toile {
-struct EtatAide;
-}
-
-namespace resources {
-class CatalogResources;
-}
+struct PagesOutils;
+struct PanneauEdition;
+struct SortieRendu;
 
 class DevelopView : public QWidget {
     Q_OBJECT
 
 public:
-    // ---- Nested types
-
-    // Loading stages of one opened photo, shared with its background jobs.
-    using EtatChargement = vantorel::EtatChargement;
-
-    // Result of the quick preview and of the before and reference renders.
-    using ResultatImageLook = vantorel::ResultatImageLook;
-
-    // One state of the undo lists (the session's).
-    using EntreeAnnulation = DevelopSession::EntreeAnnulation;
-
-    // Split of the before/after display: 0 none, 1 left/right, 2 top/bottom.
-    using Split = int;
-    // Targeted-adjustment tool: 0 none, 1 tone curve, 2 HSL.
-    using TargetTool = int;
-
-    // Cache of the blurred window background, and a reduced copy of a
-    // displayed image for painting at a smaller size (the canvas's).
-    using CacheFondFlou = vantorel::CacheFondFlou;
-    using CacheMiniature = vantorel::CacheMiniature;
-
     explicit DevelopView(QWidget* parent = nullptr);
     ~DevelopView() override;
 
-    // ---- Catalogue and photo
-
-    // Closes the open photo into the catalogue it was opened from, then takes
-    // `catalog` (may be null) with the writer of its writes (the window's for
-    // that catalogue; null: the session makes its own) and makes its proxy
-    // store the active one.
+    // ---- Catalogue, photo and the parts the view composes
+    // Closes the open photo into its catalogue, then takes `catalog` (may be
+    // null) with the writer of its writes (null: the session makes its own)
+    // and makes its proxy store the active one.
     void setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<taches::EcrivainCatalogue> ecrivain = nullptr);
-    const std::shared_ptr<Catalog>& catalog() const { return session_.catalog(); }
     // The open photo, its settings, commits and undo lists.
     DevelopSession& session() { return session_; }
     const DevelopSession& session() const { return session_; }
-    // The history steps and snapshots of the open photo.
-    OutilHistorique& historique() { return *historique_; }
-    // The tools of the masks, generative fill, AI selections, AI previews
-    // and white-balance estimate.
-    OutilMasques& masques() { return *masques_; }
-    const OutilMasques& masques() const { return *masques_; }
-    OutilRemplissageGeneratif& remplissageGeneratif() { return *remplissage_; }
-    const OutilRemplissageGeneratif& remplissageGeneratif() const { return *remplissage_; }
-    OutilSelectionsIA& selectionsIA() { return *selectionsIA_; }
-    const OutilSelectionsIA& selectionsIA() const { return *selectionsIA_; }
-    OutilApercusIA& apercusIA() { return *apercusIA_; }
-    const OutilApercusIA& apercusIA() const { return *apercusIA_; }
-    OutilPresets& presets() { return *presets_; }
-    OutilExport& exportation() { return *export_; }
-    const OutilPresets& presets() const { return *presets_; }
-    OutilBalanceBlancs& balanceBlancs() { return *balanceBlancs_; }
-    const OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
+    // The page's tool of type T, one of those under ui/develop/tools/ (the
+    // depth, creative depth, portrait, landscape, landscape elements and Auto
+    // tools are made on first use, bound to the view).
+    template <typename T>
+    T& outil() const {
+        return static_cast<T&>(outilDeType(typeid(T)));
+    }
+    // The background renders and their rules: what runs, which result shows.
+    RenderScheduler& scheduler() const { return *rendus_; }
+    // The canvas state: zoom, focus, the zoom tile and 1:1 render on display.
+    DevelopCanvas& canvas() { return toile_; }
+    const DevelopCanvas& canvas() const { return toile_; }
+    // Zoom, pan and the canvas's coordinates.
+    ZoomToile& zoom() { return zoom_; }
+    const ZoomToile& zoom() const { return zoom_; }
+    // The loading stages shown on the canvas and its loading indicator.
+    ChargementToile& chargement() { return chargement_; }
+    // The overlays laid over the photo: their state, tasks and fades.
+    CalquesDeveloppement& calques() { return *calques_; }
+    // The edit panel's state: its sections, groups and controls.
+    PanneauEdition& panneauEdition() const { return *panneau_; }
+    // The deferred build of the colour and curve contents and the tool pages,
+    // one step per event-loop slice after the first frame.
+    ConstructionPanneau& construction() const { return *construction_; }
+    // The render traces, paint rate and proof state.
+    DiagnosticsRendu& diagnostics() const { return *diag_; }
+    // The cursor tools' rules between the pickers, the hand and the modes.
+    OutilsCurseur& outilsCurseur() const;
+    // The presets column's controls and the pages' prompts; the tool pages
+    // are made first when they wait for the deferred build.
+    PagesOutils& pagesOutils() const;
+
     void setPhoto(const PhotoRecord& photo);
     void clearPhoto();
     // Re-reads the open photo's settings behind the catalogue's writes
     // (after a batch); the controls follow once they are read.
     void resynchroniserDepuisCatalogue();
     std::optional<qint64> idPhotoAffichee() const;
-    // The image on display (what displayImageChanged last carried).
-    const QImage& imageAffichee() const;
-    // The live develop settings of the open photo.
-    const engine::DevelopParams& reglagesEnCours() const { return session_.params(); }
     // The settings every render of the view draws now.
     engine::DevelopParams effectiveRenderParams() const;
+    // Whole settings as one committed step under `libelle` (the presets tool's
+    // work); false, nothing stored, without a photo or writes.
+    bool appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
 
     // ---- Commit, undo and redo
     void onParamsEdited();
@@ -177,39 +149,40 @@ public:
     void undo();
     void redo();
 
-    // ---- Renders (preview, gesture, 1:1, prefetch)
-    // The background renders and their rules: what runs, which result shows.
-    RenderScheduler& scheduler() { return *rendus_; }
-    const RenderScheduler& scheduler() const { return *rendus_; }
-    // Requests of the live settings, forwarded to the scheduler with their
-    // reason (an edit, a gesture, the master, the 1:1 render, the prefetch).
+    // ---- Requests of the live settings, forwarded to the scheduler with
+    // their reason (an edit, a gesture, the master, the 1:1 render, the prefetch)
     void scheduleRender();
     void scheduleDragPreview();
     void ensureFullMaster();
     void setNeighbors(const QList<PhotoRecord>& voisins);
     void lancerPrefetchVoisins();
 
-    // ---- Zoom, pan and canvas coordinates
-    // The canvas state: zoom, focus, the zoom tile and 1:1 render on display.
-    DevelopCanvas& canvas() { return toile_; }
-    const DevelopCanvas& canvas() const { return toile_; }
-    // Zoom, pan and the canvas's coordinates.
-    ZoomToile& zoom() { return zoom_; }
-    const ZoomToile& zoom() const { return zoom_; }
-    // What a new gesture preview repaints.
-    QRect zoneApercuGeste() const;
+    // ---- Canvas: layout, texts, status relay and render refusal
     void alignerPanneauImage();
     void relayerZoneImage();
-
-    // ---- Canvas
     QString badgeText() const;
     QString aideCanevas() const;
-    QRectF cropRectOnScreen() const;
-
-    // ---- Loading stages, status relay and render refusal
-    ChargementToile& chargement() { return chargement_; }
+    // Where an image of `taille` is drawn, fitted in the free canvas area.
+    QRect imageTargetRect(const QSize& taille) const;
     void relayerStatut();
     void afficherRefusRendu(const std::string& raison);
+    // The image to paint for `image`: its proofed copy once made, else itself;
+    // `mesurer`: a whole image whose out-of-gamut share the button shows.
+    QImage versEcran(const QImage& image, bool mesurer) const {
+        return epreuvage_ != nullptr ? epreuvage_->versEcran(image, mesurer) : image;
+    }
+    // The depth view and the AI zone overlay into the photo's rectangle.
+    void peindreZonesIA(QPainter& p, const QRect& cible);
+    // The defects map replaces the photo on the canvas.
+    bool defectsVisible() const;
+    bool appuiSurSurcouche(const QPointF& p) const;
+    bool pointeurSurPanneau(const QPointF& p) const;
+    void pickTargetedColorAt(const QPointF& p);
+    // The appearance changed: glass spacing, filmstrip margins, scene.
+    void actualiserVerre();
+    // Keeps the tool bar, the proofing button and the loading indicator on
+    // top of the other children, in that order.
+    void ordonnerSurcouches();
 
     // ---- Layout shell
     void installerBarreOutils(QWidget* barre);
@@ -222,33 +195,21 @@ public:
     void setMargeInterieure(int marge);
     void setFondFlouActif(bool actif);
     bool peindreFondFenetre(QPainter& painter, const QWidget* cible);
-    // The blurred, veiled background of a window of tw x th device pixels
-    // made from `source` (RGB32; null for a null source or an empty size).
-    static QImage flouFondFenetre(const QImage& source, int tw, int th, double dpr);
     FilmstripView* filmstrip() const;
-    // Ids of the tool rail's entries in display order, from the stored order
-    // ("railOutils/ordre"), which it may rewrite once.
-    static QStringList ordreRail();
+    QMargins margesBandeau() const;
+    QMargins margesRangeeHaut() const;
 
     // ---- Edit panel: pages, sections and their controls
     // Builds the edit page (once) and returns its scroll area.
     QWidget* buildEditPanel();
-    // The edit panel's state: its sections, groups and controls.
-    PanneauEdition& panneauEdition() const { return *panneau_; }
-    // The widget of the first registered section with that id, or null.
-    QWidget* sectionWidget(const QString& id) const;
-    // Speed-edit nudges of "temperature", "exposure", "contrast" and
-    // "saturation": delta from the value at the start of the gesture.
-    // Page of the tool stack for a tool id (unknown ids: the edit page).
-    int pageForTool(const QString& id) const;
-    QMargins margesBandeau() const;
-    QMargins margesRangeeHaut() const;
     // Opens the tool, section and control of a setting name; false for an unknown id.
     bool ouvrirReglage(const QString& id);
     // The tool rail above the pages ("barreModules").
     ToolRail* railOutils() const;
     // A tool chosen while a geometry change settles in crop mode ("" for none).
     const QString& outilEnAttente() const;
+    // The tool page shown ("edit", "crop", "masks"...).
+    const QString& moduleActif() const;
     // Section order, groups and the customisation dialog.
     void openPanelCustomize();
     static QStringList ordreSectionsParDefaut();
@@ -261,16 +222,9 @@ public:
     static bool modeEssentielSections();
     // A compute button shown busy (disabled, turning ring) or idle again.
     void marquerBoutonCalcul(QPushButton* bouton, bool occupe);
-    // The base-settings tooltip as last built.
-    const QString& infobulleBase() const;
+    void rafraichirInfobulleBase();
     // The white-balance tool's automatic balance (the window's menu).
     void autoWhiteBalance();
-    // ---- The sections after presence, and the edit page's two tabs
-    // Builders of the edit page, called once by buildEditPanel in its order.
-    // The profile, white balance, accent, tones and presence sections.
-    void construireSectionsDeBase();
-    // Operations of later tools the sections are wired to (faces for the
-    // micro-contrast, AI denoise and deblur, depth, portrait, landscape).
     // The tab header above the tool pages ("Standard" and "Effets"), the
     // choice of tab (kept under "develop/ongletEdition") and the effects tab.
     QWidget* construireEnteteOnglets(QWidget* parent);
@@ -279,106 +233,28 @@ public:
     void construireOngletIA(QWidget* racine);
     void ordonnerCartesIA();
     bool ongletEffetsChoisi() const;
+    // The AI zones under the sliders, the depth view's shortcut action and
+    // the held-D and haze-pipette filters.
+    void declarerZonesIA();
+    static engine::DevelopParams reglagesPourAnalyse(const engine::DevelopParams& reglages);
 
-    // ---- Editing tools reached by the core (pages are filled by the tools)
+    // ---- Tools and pages the core switches
     void selectToolUi(const QString& id);
     void onToolRailSelected(const QString& id);
     void afficherColonnePresets(bool visible);
     void toggleFilmstrip();
     void poserFlecheBandeau(bool visible);
-    void rafraichirInfobulleBase();
     void leaveCropMode(bool appliquer);
     void terminerTransitionGeometrieSiPrete();
-    // Pending delayed commits of the slider rows: stored now, or dropped.
-    void flushPendingCommits();
-    void cancelPendingCommits();
+    // Whether the Auto tool's edits run, without making the tool.
+    bool modeAutoEnCours() const;
+    bool autoEnCours() const;
+    bool calageAutoEnCours() const;
 
-    // ---- Before/after comparison and reference photo (the tool)
-    OutilAvantApres& avantApres() const { return *avantApres_; }
-
-    // ---- Soft proofing (the tool; versEcran forwards to it)
-    OutilEpreuvage& epreuvage() { return *epreuvage_; }
-    const OutilEpreuvage& epreuvage() const { return *epreuvage_; }
-    // The image to paint for `image`: its proofed copy once made (off the
-    // paint), else the image itself. `mesurer`: a whole-image source whose
-    // out-of-gamut share the button shows.
-    QImage versEcran(const QImage& image, bool mesurer) const {
-        return epreuvage_ != nullptr ? epreuvage_->versEcran(image, mesurer) : image;
-    }
-    bool epreuvageActif() const { return epreuvage_ != nullptr && epreuvage_->actif(); }
-    // ---- Clipping, focus and defect overlays, EDR display
-    // The overlays: their state, tasks and fades.
-    CalquesDeveloppement& calques() { return *calques_; }
-    // The display aids: clipping and focus overlays, the threshold view of
-    // a tone-slider drag, the EDR switch and its controls.
-    OutilAidesAffichage& aidesAffichage() const { return *aides_; }
-
-    // ---- Floating glass scene and overlay stacking
-    // The appearance changed: glass spacing, filmstrip margins, scene.
-    void actualiserVerre();
-    // Keeps the tool bar, the proofing button and the loading indicator on
-    // top of the other children, in that order.
-    void ordonnerSurcouches();
-
-    // ---- Accessors for automated checks (never used by the program)
+    // ---- For automated checks (never used by the program)
     // The view's undo and redo actions give up their keys to the window's
     // entries, the keys' only owners then.
     void confierRaccourcisAnnulerALaFenetre();
-    // The tool page shown ("edit", "crop", "masks"...).
-    const QString& moduleActif() const;
-
-    // ---- Canvas input, cursor tools and pipettes
-    // The pickers, the targeted-adjustment tool and the colour loupe.
-    OutilPipettes& pipettes() const { return *pipettes_; }
-    // The cursor tools' rules between the pickers, the hand and the modes.
-    OutilsCurseur& outilsCurseur() const;
-    // The defects map replaces the photo on the canvas.
-    bool defectsVisible() const;
-    // ---- End of the colour and tone tools
-    bool appuiSurSurcouche(const QPointF& p) const;
-    bool pointeurSurPanneau(const QPointF& p) const;
-
-    // ---- Operations of the editing tools that the canvas input hands events
-    // to. Crop, masks, heal, generative fill, annotations and the pickers'
-    // sampling live with those tools; until a tool is there its operation
-    // refuses (returns false, an empty rectangle, part 0) and changes nothing.
-    // Crop and straighten; heal; annotations.
-    OutilRecadrage& recadrage() const { return *recadrage_; }
-    OutilCorrecteur& correcteur() const { return *correcteur_; }
-    OutilAnnotations& annotations() const { return *annotations_; }
-    // Lens corrections, camera profiles and the flat field.
-    OutilOptique& optique() const { return *optique_; }
-    // Sharpening, noise and the demosaic method.
-    OutilDetail& detail() const { return *detail_; }
-    // The colour, targeted colour and harmonisation sections.
-    OutilCouleur& couleur() const;
-    // The negative conversion's section.
-    OutilNegatif& negatif() const;
-    void pickTargetedColorAt(const QPointF& p);
-
-
-    // ---- Tool pages and the presets column
-    // The presets column's controls and the pages' prompts; the tool pages
-    // are made first when they wait for the deferred build.
-    PagesOutils& pagesOutils() const;
-    // ---- Crop frame: the canvas mappings
-    // Where an image of `taille` is drawn, fitted in the free canvas area.
-    QRect imageTargetRect(const QSize& taille) const;
-
-    // ---- Presets (the tool does the work). Whole settings applied as one
-    // committed step under `libelle`; false, nothing stored, without a photo
-    // or when the catalogue refuses writes.
-    bool appliquerReglages(const engine::DevelopParams& params, const QString& libelle);
-
-    // ---- Scenarios run when a photo is opened and diagnostics
-    // What those scenarios set of the view itself: the mask field shown at
-    // once, a control set without the edit it would make, the defect view's
-    // threshold (0 to 100) and whether it shows.
-    void montrerChampMasque();
-    void reglerSansEdition(QAbstractSlider* curseur, int valeur);
-    // The render traces, paint rate and proof state.
-    DiagnosticsRendu& diagnostics() { return *diag_; }
-    const DiagnosticsRendu& diagnostics() const { return *diag_; }
 
 signals:
     // A photo was opened: its settings, tools and first preview are in place.
@@ -416,12 +292,9 @@ signals:
 public slots:
     void relayerApresVignettes();
 
-    // ---- keyboard commands
-    // The view's single-key commands as actions (made on first call), named
-    // "developpement.<id>" and holding their default keys: a registry may
-    // change their shortcuts. They run when the view gets their key, so a
-    // focused text field keeps its letters, and a key held by crop mode, a
-    // pipette or a tool keeps that meaning.
+    // The view's single-key commands as actions "developpement.<id>" (made on
+    // first call) with their default keys, which a registry may change; they
+    // run when the view gets their key (a focused field keeps its letters).
     QList<QAction*> commandesClavier();
 
 protected:
@@ -439,99 +312,70 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    // ---- Construction and layout
-    void migrerEtatsRepli();
-    // Makes the tools of the masks, generative fill, AI selections and
-    // previews and white balance, and wires their requests to the view.
+    OutilDeveloppement& outilDeType(const std::type_info& type) const;
+
+    // ---- Construction: the tools made and wired, the page laid out
     void construireOutils();
-    // Makes the before/after, picker, crop, heal and annotation tools and
-    // wires their signals.
     void construireOutilsRetouche();
     void construireOutilsCurseur();
     void buildUi();
     void construireBandeau(QVBoxLayout* racine);
-    void construireIndicateurChargement();
     void construireActions();
+    // The profile, white balance, accent, tones and presence sections.
+    void construireSectionsDeBase();
+    // The tool pages installed in the view's stack, and the presets column.
+    void installerPagesOutils();
+    // What the view lends its tools: the parent of their dialogs, its edit
+    // path, deferred build, zoom, overlays, cursor rules, rail and filmstrip.
+    HoteOutils hoteOutils();
+    // What the view gives each builder's widgets once it finished, and the
+    // edit panel's links.
+    void relierConstruction();
+    void relierReglages();
 
-    // ---- Opening and closing
-    // Wires the session's signals to the view.
+    // ---- Opening, closing and renders
     void relierSession();
-    // The controls, sections and lists after the session re-read the photo.
-    void apresRelecture();
     void surveillerRessources();
-    void onRessourceModifiee();
-    std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;
-    void onBaseLoaded();
     void reinitialiserEtatPhoto();
-
-    // ---- Renders: the scheduler's answers shown on the canvas
     void relierRendus();
-    void onRenderFinished(const SortieRendu& sortie, bool perime);
-    void montrerApercu(const VerdictApercu& verdict);
     void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
-    // ==== Photo, catalogue and settings: the session's.
+    // The session; the history page's data (a child, as every tool below).
     DevelopSession session_;
-    OutilHistorique* historique_ = nullptr;  // the history page's data, a child of the view
+    OutilHistorique* historique_ = nullptr;
     // The controls are being filled from the settings: no edit nor commit.
     bool synchronisationControles_ = false;
-
-    // ==== Render state
     // The background render jobs, their stamps and debounce delays, the
     // base, master and render on display and what the jobs keep.
     std::unique_ptr<RenderScheduler> rendus_;
-
-    // ==== View, overlays and status
-    // Zoom, focus, zoom tile and 1:1 render on display.
+    // Zoom, focus, zoom tile and 1:1 render on display; the overlays.
     DevelopCanvas toile_;
-    // The overlays laid over the photo, their tasks and fades.
     std::unique_ptr<CalquesDeveloppement> calques_;
-    // The display aids with their EDR controls, the render traces (children
-    // of the view, deleted with their members), the loading indicator (a
-    // child widget).
+    // The display aids with their EDR controls; the render traces.
     OutilAidesAffichage* aides_ = nullptr;
     std::unique_ptr<DiagnosticsRendu> diag_;
-
-    // Tools of the page (children of the view): before/after and reference,
-    // pickers and loupe, crop and straighten, heal, annotations.
+    // Before/after, pickers, crop, heal, annotations; the rail; the tools
+    // that take canvas events, in the canvas's order; soft proofing.
     OutilAvantApres* avantApres_ = nullptr;
     OutilPipettes* pipettes_ = nullptr;
     OutilRecadrage* recadrage_ = nullptr;
     OutilCorrecteur* correcteur_ = nullptr;
     OutilAnnotations* annotations_ = nullptr;
     RailOutils* rail_ = nullptr;
-    // The tools the view hands its cross-tool events to, in the canvas's order.
     RegistreOutils outils_;
-
-    // Soft proofing: the tool (a child of the view) and its button.
     OutilEpreuvage* epreuvage_ = nullptr;
-
-    // ==== Layout shell: its widgets and the view's actions.
+    // The layout shell's widgets, zoom and pan over the canvas laid out by
+    // it, the loading stages.
     std::unique_ptr<DispositionDeveloppement> disposition_;
-    // Zoom and pan over the canvas, laid out by disposition_.
     ZoomToile zoom_;
-    // The loading stages shown on the canvas and its loading indicator.
     ChargementToile chargement_;
-    // ==== The edit panel: sections, groups, controls and the tool rail.
+    // The edit panel, the tool pages and presets column, the deferred build.
     std::unique_ptr<PanneauEdition> panneau_;
-
-    // ==== Crop, heal, history and export pages, presets column
     std::unique_ptr<PagesOutils> pages_;
     std::unique_ptr<ConstructionPanneau> construction_;
-    // The tool pages installed in the view's stack, and the presets column.
-    void installerPagesOutils();
-    // What the view lends its tools: itself as the parent of their dialogs,
-    // its edit path, deferred build, zoom, overlays, cursor rules and rail,
-    // the filmstrip's choice and its other tools.
-    HoteOutils hoteOutils();
-
-    // ==== Editing tools (their pages and jobs)
-    // Masks, gradients (the tool, a child of the view)
+    // The tools of the pages and sections.
     OutilMasques* masques_ = nullptr;
-    // Generative fill (the tool, a child of the view)
     OutilRemplissageGeneratif* remplissage_ = nullptr;
-    // White-balance estimate, AI selections and previews (the tools,
-    // children of the view)
     OutilBalanceBlancs* balanceBlancs_ = nullptr;
     OutilOptique* optique_ = nullptr;
     OutilDetail* detail_ = nullptr;
@@ -539,152 +383,14 @@ private:
     OutilApercusIA* apercusIA_ = nullptr;
     OutilPresets* presets_ = nullptr;
     OutilExport* export_ = nullptr;
-
-    // Canvas
-    void placerBandeauProxy();
-    // The before image is shown instead of the render.
-    bool montreAvant() const;
-    // The crop frame on screen: the displayed image fitted into the free zone.
-    QRect cadreRecadrage() const;
-    toile::EtatAide etatAide() const;
-    void peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine);
-    void peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecretage, bool masqueGeste, bool focus);
-    void peindreStatut(QPainter& p, const QRect& z);
-
-    // ==== Canvas input, cursor tools and pipettes
-    void commencerPan(const QPointF& p);
-    double baseZoom() const;
-    // Drops the press, stroke or drag in progress (a new photo is opening).
-    void oublierGestesEnCours();
-
-    // ==== Local masks: the masks tool (masques()) keeps them and their frame
-public:
-    using LocalMask = engine::LocalMask;
-
-private:
-    // ---- Colour and tone tools, undo state and history restore
-    // The normalised point of the base image (before geometry) under the
-    // widget point `p`; false outside the displayed picture or the base.
-    bool pointBaseSousEcran(const QPointF& p, double* x, double* y) const;
-
-    // ==== Depth maps, lens blur and depth view (the depth tool, its lens-blur section)
-public:
-    // The depth tool (created on first use, bound to the view).
-    OutilProfondeur& profondeur() const;
-
-    // The AI zones under the sliders, the depth view's shortcut action and
-    // the held-D and haze-pipette filters.
-    void declarerZonesIA();
-
+    // Made on first use (outil<T>()).
     mutable OutilProfondeur* profondeur_ = nullptr;
-
-    // ==== Subject cut-out (its tool) and the settings its analyses render with
-public:
-    OutilDetourage& detourage() { return *detourage_; }
-    const OutilDetourage& detourage() const { return *detourage_; }
-    static engine::DevelopParams reglagesPourAnalyse(const engine::DevelopParams& reglages);
-
-private:
     OutilDetourage* detourage_ = nullptr;
-    // ==== AI masks: pointing mode and the links of the AI selections and
-    // cut-out tools, depth masks (develop_view_ia_*.cpp, tools/pointage/)
-public:
-    // The masks page's pointing mode and its waiting row.
-    OutilPointage& pointage() const;
-
-    // A raster mask of one added component, appended, selected and shown in
-    // mask mode, then committed under its name; its index.
-
-    // Landscape elements: the "Paysage" button of the masks page, its status
-    // row, menu and analysis (the landscape elements tool, made on first use).
-    ElementsPaysage& elementsPaysage() const;
-
-    // The depth view and the AI zone overlay into the photo's rectangle.
-    void peindreZonesIA(QPainter& p, const QRect& cible);
-
-private:
     mutable ElementsPaysage* elementsPaysage_ = nullptr;
-
-    // ==== Landscape section of the edit page, described masks and people
-    // masks (the landscape tool)
-public:
-    // The landscape tool (created on first use, bound to the view).
-    OutilPaysage& paysage() const;
-
-private:
     mutable OutilPaysage* paysage_ = nullptr;
-
-    // ==== Auto, learned base and calibration of the Auto on the open photo,
-    // and the one-gesture accent's analysis: the Auto tool's (made on first
-    // use); the window starts them through it. Whether each runs, without
-    // making the tool.
-public:
-    OutilAuto& automatique() const;
-    bool modeAutoEnCours() const;
-    bool autoEnCours() const;
-    bool calageAutoEnCours() const;
-
-private:
     mutable OutilAuto* automatique_ = nullptr;
-
-    // ==== Portrait analysis and the relief's face protection (the portrait tool)
-public:
-    // The portrait tool (created on first use, bound to the view).
-    OutilPortrait& portrait() const;
-
-private:
     mutable OutilPortrait* portrait_ = nullptr;
-
-    // ==== Creative depth: the atmosphere and depth-light blocks and the
-    // light's canvas tools (the creative depth tool)
-public:
-    OutilProfondeurCreative& profondeurCreative() const;
-
-private:
     mutable OutilProfondeurCreative* profondeurCreative_ = nullptr;
-
-    // ---- A crop drag's repaint of the canvas alone, not the panels around
-    // it (develop_view_toile_peinture.cpp)
-private:
-    void repeindreRecadrage();
-
-    // ---- Deferred build: the colour panel's and the curve editor's contents,
-    // the crop, heal, history and export pages and the masks page are made
-    // after the first frame, one step per event-loop slice
-    // (develop_view_construction.cpp)
-public:
-    // Makes what is still unbuilt now; every entry point that needs it calls this.
-    void terminerConstruction();
-    // The tool pages only, for whatever shows or fills one of them.
-    void terminerPagesOutils();
-    bool constructionTerminee() const;
-    // The deferred build's builders and slices.
-    ConstructionPanneau& construction() const { return *construction_; }
-
-private:
-    // What the view gives each builder's widgets once it finished.
-    void relierConstruction();
-    void relierReglages();
-    EtapesConstruction construireContenusCouleur(QPointer<QWidget> avant);
-    // The colour panel's contents only, for a press on one of its headers.
-    void terminerContenusCouleur();
-    void apresConstructionCouleurs();
-    // The curve editor's contents, then the render curve's rows in its
-    // folding section.
-    EtapesConstruction construireContenusCourbe();
-    // The curve section's contents only, for whatever opens it.
-    void terminerContenusCourbe();
-    void apresConstructionCourbe();
-    // The crop, heal, history and export pages, one per step.
-    EtapesConstruction construirePagesOutils(QPointer<QWidget> avant);
-    void apresConstructionPages();
-    // Under `hote`: the combos hand the focus back to the view once used; the
-    // sections without a stored state start folded.
-    void combosRendentLeFocus(QWidget* hote);
-    void replierSectionsSansEtat(QWidget* hote);
-    // Both, for a page made after the constructor.
-    void commeAuConstructeur(QWidget* page);
-    void apresConstructionMasques();
     bool vueConstruite_ = false;
 };
 

@@ -78,23 +78,14 @@ bool DevelopView::pointeurSurPanneau(const QPointF& p) const {
 
 // ---- Helpers
 
-void DevelopView::commencerPan(const QPointF& p) {
-    toile_.commencerPan(p.toPoint());
-    setCursor(Qt::ClosedHandCursor);
-}
-
-double DevelopView::baseZoom() const { return (!zoom_.zoomActive() || recadrage_->actif()) ? zoom_.fitFactor() : zoom_.zoomFactor(); }
-
-void DevelopView::oublierGestesEnCours() {
-    toile_.poserAppuiSurcouche(false);
-    toile_.arreterPan();
-    outils_.oublierGestes();
-}
-
 // ---- Mouse
 
 void DevelopView::mousePressEvent(QMouseEvent* e) {
     const QPointF p = e->position();
+    const auto commencerPan = [this](const QPointF& point) {
+        toile_.commencerPan(point.toPoint());
+        setCursor(Qt::ClosedHandCursor);
+    };
     masques_->etat().modificateurs = e->modifiers();
     const bool gauche = e->button() == Qt::LeftButton;
     if (appuiSurSurcouche(p)) {
@@ -247,7 +238,7 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
         e->ignore();
         return;
     }
-    zoom_.setZoomContinuous(baseZoom() * std::pow(1.18, pas), &p);
+    zoom_.setZoomContinuous(zoom_.facteurDeBase() * std::pow(1.18, pas), &p);
     e->accept();
 }
 
@@ -256,13 +247,13 @@ bool DevelopView::event(QEvent* e) {
     case QEvent::Paint:
         // The deferred build's slices follow the first frame (the masks page
         // is made at once when the Effects tab opens the view).
-        if (!constructionTerminee()) construction_->programmerTranche();
+        if (!construction_->terminee()) construction_->programmerTranche();
         break;
     case QEvent::NativeGesture: {
         auto* g = static_cast<QNativeGestureEvent*>(e);
         if (g->gestureType() != Qt::ZoomNativeGesture) break;
         const QPointF p = g->position();
-        if (!recadrage_->actif() && !pointeurSurPanneau(p)) zoom_.setZoomContinuous(baseZoom() * (1.0 + g->value()), &p);
+        if (!recadrage_->actif() && !pointeurSurPanneau(p)) zoom_.setZoomContinuous(zoom_.facteurDeBase() * (1.0 + g->value()), &p);
         e->accept();
         return true;
     }

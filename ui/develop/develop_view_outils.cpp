@@ -74,17 +74,8 @@
 
 namespace vantorel {
 
-void DevelopView::flushPendingCommits() {
-    for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->flushPendingCommit();
-}
-
-void DevelopView::cancelPendingCommits() {
-    for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->cancelPendingCommit();
-}
-
 // ---- Tool pages and tool selection
 
-int DevelopView::pageForTool(const QString& id) const { return RailOutils::page(id); }
 void DevelopView::selectToolUi(const QString& id) { rail_->montrer(id); }
 void DevelopView::terminerTransitionGeometrieSiPrete() { rail_->terminerTransitionSiPrete(); }
 const QString& DevelopView::outilEnAttente() const { return rail_->enAttente(); }
@@ -113,9 +104,9 @@ bool DevelopView::ouvrirReglage(const QString& id) {
     if (ligne->section.empty()) return true;
     const QString idSection = QString::fromUtf8(ligne->section.data(), qsizetype(ligne->section.size()));
     // The curve section opens over its contents.
-    if (idSection == QLatin1String("edition-courbe")) terminerContenusCourbe();
+    if (idSection == QLatin1String("edition-courbe")) construction_->avancer(ConstructionPanneau::Etape::Courbe, true);
     construction_->terminerLignes(idSection);
-    for (QWidget* w = sectionWidget(idSection); w != nullptr && w != this; w = w->parentWidget())
+    for (QWidget* w = panneau_->section(idSection); w != nullptr && w != this; w = w->parentWidget())
         if (auto* section = qobject_cast<CollapsibleSection*>(w)) section->setExpanded(true);
     if (ligne->libelleControle.empty()) return true;
     const QString libelle =
@@ -141,7 +132,7 @@ ToolRail* DevelopView::railOutils() const { return rail_->rail(); }
 
 
 bool DevelopView::defectsVisible() const {
-    return correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() && !montreAvant() &&
+    return correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() && !avantApres_->montre() &&
            !recadrage_->actif();
 }
 
@@ -161,7 +152,7 @@ void DevelopView::construireOutilsRetouche() {
 
     avantApres_ = new OutilAvantApres(ContexteOutil{session_, rendus_.get(), &toile_}, this);
     avantApres_->poserSource({[this] { return rendus_->base(); }, [this] { return rendus_->epoqueRefus(); },
-                              [this] { return ressourcesLiees(); }});
+                              [this] { return session_.ressourcesLiees(); }});
     avantApres_->poserRecadrage([this] { return recadrage_->actif(); });
     avantApres_->poserEcran(
         [this](const QImage& image, const QSize& cible) { return toile_.minifiee(versEcran(image, false), cible); });
@@ -202,7 +193,13 @@ void DevelopView::construireOutilsRetouche() {
     connect(recadrage_, &OutilRecadrage::pageDemandee, this, &DevelopView::selectToolUi);
     connect(recadrage_, &OutilRecadrage::renduDemande, this, &DevelopView::scheduleRender);
     connect(recadrage_, &OutilRecadrage::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
-    connect(recadrage_, &OutilRecadrage::repeindre, this, &DevelopView::repeindreRecadrage);
+    // A crop drag repaints the canvas alone, not the panels around it.
+    connect(recadrage_, &OutilRecadrage::repeindre, this, [this] {
+        if (recadrage_->partieGlissee() != 0)
+            update(zoom_.imageZone());
+        else
+            update();
+    });
     connect(recadrage_, &OutilRecadrage::modeChange, this, [this](bool actif) {
         // A render made for crop mode is never shown after it.
         if (!actif) rendus_->revisions().minimale = rendus_->revisions().demandee;
@@ -237,14 +234,14 @@ void DevelopView::construireOutilsCurseur() {
                                 .zoomeAuDelaAjuste = [this] { return zoom_.zoomeAuDelaAjuste(); },
                                 .entrerRecadrage = [this] { outilsCurseur().entrerRecadrage(); },
                                 .quitterRecadrage = [this] { leaveCropMode(true); },
-                                .terminerPages = [this] { terminerPagesOutils(); },
+                                .terminerPages = [this] { construction_->avancer(ConstructionPanneau::Etape::Pages, true); },
                                 .choisirPage = [this](const QString& id) { selectToolUi(id); }});
     connect(&outilsCurseur(), &OutilsCurseur::outilChange, this, &DevelopView::cursorToolChanged);
 
     rail_->poserLiens(
         {.hote = this,
-         .terminerConstruction = [this] { terminerConstruction(); },
-         .terminerPages = [this] { terminerPagesOutils(); },
+         .terminerConstruction = [this] { construction_->avancerTout(true); },
+         .terminerPages = [this] { construction_->avancer(ConstructionPanneau::Etape::Pages, true); },
          .presetsCaches =
              [this] { return disposition_->hotePresets != nullptr && disposition_->hotePresets->isHidden(); },
          .afficherPresets = [this](bool visible) { afficherColonnePresets(visible); },
@@ -280,22 +277,11 @@ void DevelopView::construireOutilsCurseur() {
 
 // ---- What the opening scenarios set of the view
 
-void DevelopView::montrerChampMasque() { calques_->fonduMaskField().poser(1.0); }
 
-void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
-    if (curseur == nullptr) return;
-    synchronisationControles_ = true;
-    curseur->setValue(valeur);
-    synchronisationControles_ = false;
-}
 
 
 
 // ---- The AI selections, cut-out and pointing tools' links
-
-OutilPointage& DevelopView::pointage() const { return *outils_.trouver<OutilPointage>(); }
-
-
 
 engine::DevelopParams DevelopView::reglagesPourAnalyse(const engine::DevelopParams& reglages) {
     return ai::vue::reglagesPourAnalyse(reglages);
@@ -326,27 +312,90 @@ QRect DevelopView::imageTargetRect(const QSize& taille) const {
 // ==== The heal tool's links
 
 
-// ==== The Auto tool, made on first use, and the automatic edits the window starts
-
-OutilAuto& DevelopView::automatique() const {
-    if (automatique_ != nullptr) return *automatique_;
-    auto* vue = const_cast<DevelopView*>(this);
-    automatique_ = new OutilAuto(ContexteOutil{vue->session_, rendus_.get(), &vue->toile_}, vue);
-    OutilAuto::Liens l;
-    l.reglagesRemplaces = [vue] {
-        vue->panneauEdition().montrerReglages();
-        vue->panneauEdition().lireReglages();
-    };
-    l.synchronisation = [vue] { return vue->synchronisationControles_; };
-    l.hote = [vue]() -> QWidget* { return vue; };
-    l.infobulleBase = [vue] { vue->rafraichirInfobulleBase(); };
-    automatique_->poserLiens(std::move(l));
-    connect(automatique_, &OutilAuto::messageModeAuto, vue, &DevelopView::messageModeAuto);
-    connect(automatique_, &OutilAuto::referenceAutoCalee, vue, &DevelopView::referenceAutoCalee);
-    connect(automatique_, &OutilAuto::renduDemande, vue, &DevelopView::scheduleRender);
-    connect(automatique_, &OutilAuto::repeindre, vue, qOverload<>(&QWidget::update));
-    return *automatique_;
+// The tools made with the view, then those made on first use, bound to it.
+OutilDeveloppement& DevelopView::outilDeType(const std::type_info& type) const {
+    if (type == typeid(OutilHistorique)) return *historique_;
+    if (type == typeid(OutilMasques)) return *masques_;
+    if (type == typeid(OutilRemplissageGeneratif)) return *remplissage_;
+    if (type == typeid(OutilSelectionsIA)) return *selectionsIA_;
+    if (type == typeid(OutilApercusIA)) return *apercusIA_;
+    if (type == typeid(OutilPresets)) return *presets_;
+    if (type == typeid(OutilExport)) return *export_;
+    if (type == typeid(OutilBalanceBlancs)) return *balanceBlancs_;
+    if (type == typeid(OutilAvantApres)) return *avantApres_;
+    if (type == typeid(OutilEpreuvage)) return *epreuvage_;
+    if (type == typeid(OutilAidesAffichage)) return *aides_;
+    if (type == typeid(OutilPipettes)) return *pipettes_;
+    if (type == typeid(OutilRecadrage)) return *recadrage_;
+    if (type == typeid(OutilCorrecteur)) return *correcteur_;
+    if (type == typeid(OutilAnnotations)) return *annotations_;
+    if (type == typeid(OutilOptique)) return *optique_;
+    if (type == typeid(OutilDetail)) return *detail_;
+    if (type == typeid(OutilCouleur)) return *outils_.trouver<OutilCouleur>();
+    if (type == typeid(OutilNegatif)) return *outils_.trouver<OutilNegatif>();
+    if (type == typeid(OutilDetourage)) return *detourage_;
+    if (type == typeid(OutilPointage)) return *outils_.trouver<OutilPointage>();
+    if (type == typeid(OutilProfondeur)) {
+        if (profondeur_ != nullptr) return *profondeur_;
+        auto* vue = const_cast<DevelopView*>(this);
+        profondeur_ = new OutilProfondeur(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+        profondeur_->relier(vue->hoteOutils(), *masques_, *panneau_,
+                            [vue] { vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative(); });
+        return *profondeur_;
+    }
+    if (type == typeid(OutilProfondeurCreative)) {
+        if (profondeurCreative_ != nullptr) return *profondeurCreative_;
+        auto* vue = const_cast<DevelopView*>(this);
+        profondeurCreative_ = new OutilProfondeurCreative(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_},
+                                                          outil<OutilProfondeur>(), vue);
+        profondeurCreative_->relier(vue->hoteOutils(), *masques_, *selectionsIA_, *recadrage_, *panneau_);
+        return *profondeurCreative_;
+    }
+    if (type == typeid(OutilPortrait)) {
+        if (portrait_ != nullptr) return *portrait_;
+        auto* vue = const_cast<DevelopView*>(this);
+        portrait_ = new OutilPortrait(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+        portrait_->relier(vue->hoteOutils(), *panneau_);
+        return *portrait_;
+    }
+    if (type == typeid(ElementsPaysage)) {
+        if (elementsPaysage_ != nullptr) return *elementsPaysage_;
+        auto* vue = const_cast<DevelopView*>(this);
+        elementsPaysage_ = new ElementsPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+        elementsPaysage_->relier(vue->hoteOutils(), *selectionsIA_, *masques_,
+                                 [vue] { vue->outil<OutilPointage>().armer(OutilPointage::ElementPaysage); });
+        return *elementsPaysage_;
+    }
+    if (type == typeid(OutilPaysage)) {
+        if (paysage_ != nullptr) return *paysage_;
+        auto* vue = const_cast<DevelopView*>(this);
+        paysage_ = new OutilPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+        paysage_->relier(vue->hoteOutils(), *selectionsIA_, *masques_, [vue] { vue->outil<ElementsPaysage>().installerModelePaysage(); });
+        return *paysage_;
+    }
+    if (type == typeid(OutilAuto)) {
+        if (automatique_ != nullptr) return *automatique_;
+        auto* vue = const_cast<DevelopView*>(this);
+        automatique_ = new OutilAuto(ContexteOutil{vue->session_, rendus_.get(), &vue->toile_}, vue);
+        OutilAuto::Liens l;
+        l.reglagesRemplaces = [vue] {
+            vue->panneauEdition().montrerReglages();
+            vue->panneauEdition().lireReglages();
+        };
+        l.synchronisation = [vue] { return vue->synchronisationControles_; };
+        l.hote = [vue]() -> QWidget* { return vue; };
+        l.infobulleBase = [vue] { vue->rafraichirInfobulleBase(); };
+        automatique_->poserLiens(std::move(l));
+        connect(automatique_, &OutilAuto::messageModeAuto, vue, &DevelopView::messageModeAuto);
+        connect(automatique_, &OutilAuto::referenceAutoCalee, vue, &DevelopView::referenceAutoCalee);
+        connect(automatique_, &OutilAuto::renduDemande, vue, &DevelopView::scheduleRender);
+        connect(automatique_, &OutilAuto::repeindre, vue, qOverload<>(&QWidget::update));
+        return *automatique_;
+    }
+    qFatal("DevelopView: no tool of type %s", type.name());
 }
+
+// ==== The automatic edits the window starts
 
 bool DevelopView::modeAutoEnCours() const { return automatique_ != nullptr && automatique_->modeAutoEnCours(); }
 bool DevelopView::autoEnCours() const { return automatique_ != nullptr && automatique_->autoEnCours(); }
@@ -358,18 +407,20 @@ HoteOutils DevelopView::hoteOutils() {
     h.vue = this;
     h.editer = [this] { onParamsEdited(); };
     h.synchronisation = [this]() -> bool& { return synchronisationControles_; };
-    h.terminerConstruction = [this] { terminerConstruction(); };
-    h.terminerPages = [this] { terminerPagesOutils(); };
-    h.ressourcesLiees = [this] { return ressourcesLiees(); };
+    h.terminerConstruction = [this] { construction_->avancerTout(true); };
+    h.terminerPages = [this] { construction_->avancer(ConstructionPanneau::Etape::Pages, true); };
+    h.ressourcesLiees = [this] { return session_.ressourcesLiees(); };
     h.choisirOutil = [this](const QString& id) { onToolRailSelected(id); };
     h.moduleActif = [this] { return disposition_->moduleActif; };
     h.photosChoisies = [this] { return filmstripSelectedIds(); };
     h.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
     h.reglagesEffectifs = [this] { return effectiveRenderParams(); };
-    h.pointBase = [this](const QPointF& p, double* x, double* y) { return pointBaseSousEcran(p, x, y); };
+    h.pointBase = [this](const QPointF& p, double* x, double* y) {
+        return zoom_.pointBase(p, effectiveRenderParams().geometry, x, y);
+    };
     h.marquerCalcul = [this](QPushButton* bouton, bool occupe) { marquerBoutonCalcul(bouton, occupe); };
     h.rectImage = [this](QSize taille) { return imageTargetRect(taille); };
-    h.montreAvant = [this] { return montreAvant(); };
+    h.montreAvant = [this] { return avantApres_->montre(); };
     h.refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); };
     h.terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); };
     h.lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); };
@@ -387,8 +438,8 @@ HoteOutils DevelopView::hoteOutils() {
     h.correcteur = [this]() -> OutilCorrecteur& { return *correcteur_; };
     h.remplissage = [this]() -> OutilRemplissageGeneratif& { return *remplissage_; };
     h.pipettes = [this]() -> OutilPipettes& { return *pipettes_; };
-    h.couleur = [this]() -> OutilCouleur& { return couleur(); };
-    h.negatif = [this]() -> OutilNegatif& { return negatif(); };
+    h.couleur = [this]() -> OutilCouleur& { return outil<OutilCouleur>(); };
+    h.negatif = [this]() -> OutilNegatif& { return outil<OutilNegatif>(); };
     h.balanceBlancs = [this]() -> OutilBalanceBlancs& { return *balanceBlancs_; };
     h.optique = [this]() -> OutilOptique& { return *optique_; };
     h.aides = [this]() -> OutilAidesAffichage& { return *aides_; };
@@ -397,65 +448,22 @@ HoteOutils DevelopView::hoteOutils() {
     h.avantApres = [this]() -> OutilAvantApres& { return *avantApres_; };
     h.selections = [this]() -> OutilSelectionsIA& { return *selectionsIA_; };
     h.detourage = [this]() -> OutilDetourage& { return *detourage_; };
-    h.pointage = [this]() -> OutilPointage& { return pointage(); };
-    h.elementsPaysage = [this]() -> ElementsPaysage& { return elementsPaysage(); };
-    h.profondeur = [this]() -> OutilProfondeur& { return profondeur(); };
+    h.pointage = [this]() -> OutilPointage& { return outil<OutilPointage>(); };
+    h.elementsPaysage = [this]() -> ElementsPaysage& { return outil<ElementsPaysage>(); };
+    h.profondeur = [this]() -> OutilProfondeur& { return outil<OutilProfondeur>(); };
     h.profondeurFaite = [this] { return profondeur_; };
-    h.profondeurCreative = [this]() -> OutilProfondeurCreative& { return profondeurCreative(); };
-    h.portrait = [this]() -> OutilPortrait& { return portrait(); };
-    h.paysage = [this]() -> OutilPaysage& { return paysage(); };
+    h.profondeurCreative = [this]() -> OutilProfondeurCreative& { return outil<OutilProfondeurCreative>(); };
+    h.portrait = [this]() -> OutilPortrait& { return outil<OutilPortrait>(); };
+    h.paysage = [this]() -> OutilPaysage& { return outil<OutilPaysage>(); };
     h.paysageFait = [this] { return paysage_; };
     return h;
 }
 
 // The depth, creative depth, portrait and landscape tools, made and linked on
 // first use.
-OutilProfondeur& DevelopView::profondeur() const {
-    if (profondeur_ != nullptr) return *profondeur_;
-    auto* vue = const_cast<DevelopView*>(this);
-    profondeur_ = new OutilProfondeur(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
-    profondeur_->relier(vue->hoteOutils(), *masques_, *panneau_,
-                        [vue] { vue->profondeurCreative().majEtatProfondeurCreative(); });
-    return *profondeur_;
-}
-
-OutilProfondeurCreative& DevelopView::profondeurCreative() const {
-    if (profondeurCreative_ != nullptr) return *profondeurCreative_;
-    auto* vue = const_cast<DevelopView*>(this);
-    profondeurCreative_ = new OutilProfondeurCreative(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_},
-                                                      profondeur(), vue);
-    profondeurCreative_->relier(vue->hoteOutils(), *masques_, *selectionsIA_, *recadrage_, *panneau_);
-    return *profondeurCreative_;
-}
-
-OutilPortrait& DevelopView::portrait() const {
-    if (portrait_ != nullptr) return *portrait_;
-    auto* vue = const_cast<DevelopView*>(this);
-    portrait_ = new OutilPortrait(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
-    portrait_->relier(vue->hoteOutils(), *panneau_);
-    return *portrait_;
-}
-
-ElementsPaysage& DevelopView::elementsPaysage() const {
-    if (elementsPaysage_ != nullptr) return *elementsPaysage_;
-    auto* vue = const_cast<DevelopView*>(this);
-    elementsPaysage_ = new ElementsPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
-    elementsPaysage_->relier(vue->hoteOutils(), *selectionsIA_, *masques_,
-                             [vue] { vue->pointage().armer(OutilPointage::ElementPaysage); });
-    return *elementsPaysage_;
-}
-
-OutilPaysage& DevelopView::paysage() const {
-    if (paysage_ != nullptr) return *paysage_;
-    auto* vue = const_cast<DevelopView*>(this);
-    paysage_ = new OutilPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
-    paysage_->relier(vue->hoteOutils(), *selectionsIA_, *masques_, [vue] { vue->elementsPaysage().installerModelePaysage(); });
-    return *paysage_;
-}
-
 void DevelopView::declarerZonesIA() {
     selectionsIA_->declarerTableZones();
-    profondeur().declarerVueProfondeur();
+    outil<OutilProfondeur>().declarerVueProfondeur();
     selectionsIA_->majZonesCurseurs();
 }
 

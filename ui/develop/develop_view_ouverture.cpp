@@ -2,6 +2,9 @@
 // per-photo reset and the half-size base load (the session opens the photo
 // and its settings); the view's side of commits, undo and redo (the session
 // does the work) and what an undo or redo state clears of the tools.
+//
+// Closing the photo, re-reading it from the catalogue after an outside
+// change, and watching the resource files its rendering depends on.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
@@ -46,9 +49,11 @@
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/pages_outils.h"
 #include "ui/develop/panneau_edition.h"
+#include "ui/shell/widgets/slider_row.h"
 #include "ui/develop/tools/hote_outils.h"
 
 #include <QAction>
+#include "catalog/resources/catalog_resources.h"
 
 namespace vantorel {
 
@@ -58,7 +63,7 @@ std::optional<qint64> DevelopView::idPhotoAffichee() const {
 }
 
 void DevelopView::setPhoto(const PhotoRecord& photo) {
-    flushPendingCommits();
+    for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->flushPendingCommit();
     session_.oublierDosagePreset();
     if (recadrage_->actif()) leaveCropMode(true);
     rendus_->viderStockage();
@@ -96,7 +101,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     Q_EMIT photoOuverte();
     if (const QString demo = QString::fromLocal8Bit(optionsOutilsDeveloppement().attenteDemo); !demo.isEmpty()) {
         QTimer::singleShot(1500, this, [this, demo, gen = session_.photoGen()] {
-            if (session_.photoGen() == gen) pointage().preuveAttente(demo);
+            if (session_.photoGen() == gen) outil<OutilPointage>().preuveAttente(demo);
         });
     }
 }
@@ -125,7 +130,10 @@ void DevelopView::reinitialiserEtatPhoto() {
     toile_.poserFocus(QPointF(0.5, 0.5));
     toile_.arreterPan();
     pipettes_->oublierPhoto();
-    oublierGestesEnCours();
+    // The press, stroke or drag in progress ends with the photo.
+    toile_.poserAppuiSurcouche(false);
+    toile_.arreterPan();
+    outils_.oublierGestes();
     balanceBlancs_->oublierEstimation();
     balanceBlancs_->majKelvins();
     selectionsIA_->desarmerSegDesignation();
@@ -137,7 +145,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     masques_->annulerPointage();
     selectionsIA_->masquesIA().attentePointageModele = false;
     selectionsIA_->masquesIA().reperageEnCours = false;
-    pointage().majConsigne();
+    outil<OutilPointage>().majConsigne();
 
     avantApres_->oublierPhoto();
     session_.paramsApercu().reset();
@@ -150,25 +158,6 @@ void DevelopView::reinitialiserEtatPhoto() {
     annotations_->oublierPhoto();
 
     calques_->oublierResultats();
-}
-
-void DevelopView::onBaseLoaded() {
-    if (!session_.photo()) return;
-    if (majBandeauApercuDynamique(this, session_, bool(rendus_->base()))) placerBandeauProxy();
-    if (!rendus_->base()) {
-        rendus_->messageRendu() = tr("Impossible de décoder cette photo");
-        update();
-        return;
-    }
-    rendus_->messageRendu().clear();
-    balanceBlancs_->lancerPourPhotoOuverte();
-    optique_->updateLccInfo();
-    apercusIA_->majEtatDebruitage();
-    apercusIA_->majEtatDeflou();
-    correcteur_->poussieres().majEtatPoussieres();
-    avantApres_->poserImage(QImage());
-    rendus_->demanderRendu(session_.params(), RaisonRendu::Ouverture);
-    Q_EMIT basePrete();
 }
 
 void DevelopView::onParamsEdited() {
@@ -202,9 +191,18 @@ void DevelopView::relierSession() {
         scheduleRender();
     });
     connect(&session_, &DevelopSession::avantRelecture, this, [this] {
-        cancelPendingCommits();
+        for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->cancelPendingCommit();
     });
-    connect(&session_, &DevelopSession::photoRelue, this, &DevelopView::apresRelecture);
+    // The controls, sections and lists after the session re-read the photo.
+    connect(&session_, &DevelopSession::photoRelue, this, [this] {
+        panneau_->montrerReglages();
+        panneau_->majActiviteSections();
+        correcteur_->reloadHealList();
+        correcteur_->syncHealControls();
+        masques_->reloadMaskList();
+        scheduleRender();
+        update();
+    });
     // The crop and masks tools drop their drafts on this signal themselves.
     connect(&session_, &DevelopSession::avantEtatAnnulation, this, [this] {
         if (selectionsIA_->designationArmee()) selectionsIA_->desarmerSegDesignation();
@@ -233,5 +231,37 @@ void DevelopView::redo() {
 
 
 
+
+
+void DevelopView::clearPhoto() {
+    if (recadrage_->actif()) leaveCropMode(true);
+    rendus_->viderStockage();
+    rendus_->nouvellePhoto();
+    session_.clearPhoto();
+    reinitialiserEtatPhoto();
+    optique_->updateLccInfo();
+
+    rendus_->messageRendu().clear();
+    annotations_->poserCalque({});
+    if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(QImage());
+
+    masques_->reloadMaskList();
+    masques_->syncMaskControls();
+    correcteur_->reloadHealList();
+    correcteur_->syncHealControls();
+    selectToolUi(QStringLiteral("edit"));
+    update();
+}
+
+void DevelopView::resynchroniserDepuisCatalogue() { session_.resynchroniser(); }
+
+void DevelopView::surveillerRessources() {
+    QStringList chemins;
+    if (const std::shared_ptr<const resources::CatalogResources> liees = session_.ressourcesLiees()) {
+        for (const std::string& f : liees->watchedFiles()) chemins << QString::fromStdString(f);
+        if (session_.photo()) chemins << QString::fromStdString(session_.photo()->file_path.str());
+    }
+    rendus_->surveiller(chemins);
+}
 
 }  // namespace vantorel

@@ -3,6 +3,14 @@
 // presence) and the order in which the others are built, the group sections,
 // the AI tab's reserve and the effects tab; the busy marker of compute
 // buttons and the base-settings tooltip.
+//
+// The deferred build's side of the view: its links, the tool pages installed
+// in the stack one per step after the first frame, and what is done to them
+// once made.
+//
+// The edit page's two tabs: the "Standard" section column and the "Effets"
+// tab (its cards are the panel's); the header above the tool pages and the
+// choice kept under "develop/ongletEdition".
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
@@ -46,6 +54,33 @@
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/rail_outils.h"
+#include "ui/develop/tools/pointage/outil_pointage.h"
+#include "ui/develop/tools/masques/outil_masques.h"
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QToolButton>
+#include <QVariant>
+#include "ui/develop/color_panel.h"
+#include "ui/develop/curve_editor.h"
+#include "ui/develop/construction_differee.h"
+#include "ui/develop/pages_outils.h"
+#include "ui/develop/tools/correcteur/outil_correcteur.h"
+#include "ui/develop/tools/historique/outil_historique.h"
+#include "ui/develop/tools/recadrage/outil_recadrage.h"
+#include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
+#include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
+#include "ui/develop/tools/annotations/outil_annotations.h"
+#include "ui/develop/tools/export/outil_export.h"
+#include "ui/presets/film_sim_panel.h"
+#include "ui/presets/preset_panel.h"
+#include <functional>
+#include "ui/develop/barre_onglets.h"
+#include "ui/develop/segment_onglet.h"
+#include <QKeySequence>
+#include <QSettings>
 
 namespace vantorel {
 
@@ -105,7 +140,6 @@ QWidget* PanneauEdition::section(const QString& id) const {
     return nullptr;
 }
 
-QWidget* DevelopView::sectionWidget(const QString& id) const { return panneau_->section(id); }
 
 // ---- The edit page
 
@@ -131,7 +165,7 @@ QWidget* DevelopView::buildEditPanel() {
 
     auto* base = new QAction(tr("Réglages de la base…"), this);
     base->setObjectName(QStringLiteral("baseSettingsAction"));
-    connect(base, &QAction::triggered, this, [this] { automatique().reglagesDeLaBase(); });
+    connect(base, &QAction::triggered, this, [this] { outil<OutilAuto>().reglagesDeLaBase(); });
     disposition_->actionBaseReglages = base;
     rafraichirInfobulleBase();
 
@@ -181,10 +215,10 @@ QWidget* DevelopView::buildEditPanel() {
     courbes.construireNoirEtBlanc();
     courbes.construireSectionCourbe();
     courbes.construireSectionVersionRendu();
-    couleur().construireSections();
+    outil<OutilCouleur>().construireSections();
     presets_->construireSectionsFilm();
     preparerSectionsProfondeur(pe, this);
-    negatif().enregistrerSection();
+    outil<OutilNegatif>().enregistrerSection();
 
     // Groups: their members are placed in them when the layout is applied.
     for (int g = 0; g < pe.groupes.size(); ++g) {
@@ -246,17 +280,17 @@ void DevelopView::construireSectionsDeBase() {
     if (ConstructionPanneau::differee())
         pe.negatif.avantLignesNegatif = window()->previousInFocusChain();
     else
-        negatif().construireLignes();
+        outil<OutilNegatif>().construireLignes();
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
-    automatique().configurerCurseurAccent(panneau_->creerLigneEdition("accent.intensite"));
+    outil<OutilAuto>().configurerCurseurAccent(panneau_->creerLigneEdition("accent.intensite"));
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
     construction_->sectionAuxLignes(QStringLiteral("edition-tons"), [this] { return panneau_->construireLignesTons(); },
                               [this] { panneau_->montrerLignesSection(QStringLiteral("edition-tons")); });
-    pe.sectionTons = qobject_cast<CollapsibleSection*>(sectionWidget(QStringLiteral("edition-tons")));
+    pe.sectionTons = qobject_cast<CollapsibleSection*>(panneau_->section(QStringLiteral("edition-tons")));
     connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
         engine::DevelopParams& p = session_.params();
         p.exposure = p.contrast = p.highlights = p.shadows = p.whites = p.blacks = 0;
@@ -331,7 +365,6 @@ void DevelopView::rafraichirInfobulleBase() {
     if (action != nullptr) action->setToolTip(texte);
 }
 
-const QString& DevelopView::infobulleBase() const { return panneau_->infobulleBase; }
 
 // ---- Section order: the panel's own
 
@@ -349,5 +382,310 @@ bool DevelopView::modeEssentielSections() { return ordre_sections::modeEssentiel
 
 // ---- Settings copy and nudges: the panel's own
 
+
+
+
+PagesOutils& DevelopView::pagesOutils() const {
+    construction_->avancer(ConstructionPanneau::Etape::Pages, true);
+    return *pages_;
+}
+
+void DevelopView::relierReglages() {
+    LiensReglages& l = panneau_->reglages;
+    l.session = &session_;
+    l.synchronisation = &synchronisationControles_;
+    l.lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); };
+    l.terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); };
+    l.modifier = [this] { onParamsEdited(); };
+    l.valider = [this](const QString& libelle) { onParamsCommitted(libelle); };
+    l.presets = [this]() -> OutilPresets& { return *presets_; };
+    l.detail = [this]() -> OutilDetail& { return *detail_; };
+    l.apercusIA = [this]() -> OutilApercusIA& { return *apercusIA_; };
+    l.aides = [this]() -> OutilAidesAffichage& { return *aides_; };
+    l.optique = [this]() -> OutilOptique& { return *optique_; };
+    l.couleur = [this]() -> OutilCouleur& { return outil<OutilCouleur>(); };
+    l.negatif = [this]() -> OutilNegatif& { return outil<OutilNegatif>(); };
+    l.profondeur = [this]() -> OutilProfondeur& { return outil<OutilProfondeur>(); };
+    l.profondeurCreative = [this]() -> OutilProfondeurCreative& { return outil<OutilProfondeurCreative>(); };
+    l.portrait = [this]() -> OutilPortrait& { return outil<OutilPortrait>(); };
+    l.paysage = [this]() -> OutilPaysage& { return outil<OutilPaysage>(); };
+    l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
+    l.balanceBlancs = [this]() -> OutilBalanceBlancs& { return *balanceBlancs_; };
+    l.masques = [this]() -> OutilMasques& { return *masques_; };
+}
+
+
+namespace {
+
+// The tools whose pages the deferred build makes.
+struct OutilsPages {
+    OutilRecadrage& recadrage;
+    OutilCorrecteur& correcteur;
+    OutilRemplissageGeneratif& remplissage;
+    OutilHistorique& historique;
+    OutilExport& exportation;
+};
+
+// One page per step, each in its scroll area made in its place of the stack;
+// then their widgets go where a build at once puts them in the tab order.
+EtapesConstruction construirePagesOutils(DispositionDeveloppement& dispo, QWidget* vue, OutilsPages outils,
+                                         QPointer<QWidget> avant) {
+    const QSet<QWidget*> existants = construction_differee::ordreTabulation(vue->window());
+    const auto nouvellePage = [&dispo](int indice) {
+        auto* l = new QVBoxLayout(dispo.pilesModules->widget(indice));
+        l->setContentsMargins(0, 0, 0, 0);
+        return l;
+    };
+    QList<QWidget*> hotes = {dispo.pilesModules->widget(1)};
+    {
+        EtapesConstruction recadrage = outils.recadrage.construirePage(nouvellePage(1));
+        {
+            // Its scroll area is made in the first step.
+            const HotePageOutil hotePage(hotes.back());
+            recadrage.avancer();
+        }
+        co_await etapeSuivante();
+        recadrage.terminer();
+    }
+    const auto pageCorrecteur = [&outils] {
+        return outils.correcteur.construirePage(outils.remplissage.construirePanneau());
+    };
+    const std::pair<int, std::function<QWidget*()>> pages[] = {
+        {2, pageCorrecteur},
+        {4, [&outils] { return outils.historique.construirePage(); }},
+        {6, [&outils] { return outils.exportation.construirePanneau(); }}};
+    for (const auto& [indice, construire] : pages) {
+        co_await etapeSuivante();
+        QVBoxLayout* l = nouvellePage(indice);
+        hotes.append(l->parentWidget());
+        const HotePageOutil hotePage(hotes.back());
+        l->addWidget(construire());
+    }
+    construction_differee::replacerApres(avant.data(), hotes, existants);
+}
+
+}  // namespace
+
+void DevelopView::relierConstruction() {
+    using construction_differee::combosRendentLeFocus;
+    using construction_differee::commeAuConstructeur;
+    ConstructionPanneau::Liens liens;
+    liens.apres = [this](ConstructionPanneau::Etape etape) {
+        if (!vueConstruite_) return;
+        PanneauEdition& pe = *panneau_;
+        switch (etape) {
+        case ConstructionPanneau::Etape::Couleurs:
+            // The colour controls made since the constructor: their combos
+            // hand the focus back as the others do, and all take the
+            // session's values.
+            combosRendentLeFocus(pe.couleur.couleurs, this);
+            combosRendentLeFocus(pe.couleur.couleurs->detacherEtalonnage(), this);
+            pe.couleur.couleurs->setParams(session_.params());
+            break;
+        case ConstructionPanneau::Etape::Courbe: {
+            // The render curve's rows made since the constructor: their combo
+            // hands the focus back as the others do, and they take the
+            // session's values.
+            combosRendentLeFocus(pe.courbe.courbes, this);
+            const engine::DevelopParams& p = session_.params();
+            const bool avant = std::exchange(synchronisationControles_, true);
+            pe.courbe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
+            pe.ligne("renderCurve.sigmoidContrast")->setValue(p.sigmoidContrast);
+            pe.ligne("renderCurve.sigmoidSkew")->setValue(p.sigmoidSkew);
+            for (const char* id : {"renderCurve.sigmoidContrast", "renderCurve.sigmoidSkew"})
+                pe.ligne(id)->setEnabled(p.renderCurveMode == 1);
+            synchronisationControles_ = avant;
+            break;
+        }
+        case ConstructionPanneau::Etape::Pages:
+            // What the constructor did to every widget after the build, done
+            // to the pages made since, then the pages filled from the session
+            // as it stands.
+            for (int indice = 0; indice < disposition_->pilesModules->count(); ++indice)
+                if (RailOutils::estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice), this);
+            recadrage_->syncCropControlsFromDraft();
+            recadrage_->majLibellesFormat();
+            correcteur_->reloadHealList();
+            correcteur_->syncHealControls();
+            correcteur_->majOutilsCorrecteur();
+            remplissage_->majEtat();
+            historique_->remplirListeHistorique();
+            historique_->remplirListeInstantanes();
+            annotations_->synchroniserBoutons();
+            break;
+        case ConstructionPanneau::Etape::Masques:
+            // The same for the masks page (the depth, portrait and landscape
+            // sections are in it), the Effects tab's atmosphere card marked
+            // as the others.
+            commeAuConstructeur(disposition_->pilesModules->widget(3), this);
+            masques_->reloadMaskList();
+            masques_->syncMaskControls();
+            outil<OutilPointage>().majConsigne();
+            outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
+            pe.majActiviteSections();
+            break;
+        // Each section's rows are followed up as they are made.
+        case ConstructionPanneau::Etape::Lignes: break;
+        }
+    };
+    liens.panneau = panneau_.get();
+    liens.fenetre = [this] { return window(); };
+    liens.vueConstruite = [this] { return vueConstruite_; };
+    liens.combosRendentLeFocus = [this](QWidget* hote) { combosRendentLeFocus(hote, this); };
+    construction_->poserLiens(std::move(liens));
+}
+
+// The tool pages installed in the view's stack, and the presets column.
+void DevelopView::installerPagesOutils() {
+    DispositionDeveloppement& dispo = *disposition_;
+    correcteur_->reprendreOutilCorrecteur();
+    // The pages stay hidden until their tool is picked: made after the first
+    // frame, their widgets then take this place in the tab order.
+    const QPointer<QWidget> avant(window()->previousInFocusChain());
+    construction_->poser(ConstructionPanneau::Etape::Pages,
+                         construirePagesOutils(dispo, this, {*recadrage_, *correcteur_, *remplissage_, *historique_, *export_}, avant));
+    if (!ConstructionPanneau::differee()) construction_->avancer(ConstructionPanneau::Etape::Pages, true);
+    // The crop page follows the draft when crop mode opens or closes, and
+    // the settings when a photo opens or its settings are replaced.
+    connect(recadrage_, &OutilRecadrage::modeChange, this, [this] { recadrage_->syncCropControlsFromDraft(); });
+    connect(&session_, &DevelopSession::photoOpened, this, [this] { recadrage_->syncCropControlsFromDraft(); });
+    connect(&session_, &DevelopSession::reglagesRemplaces, this, [this] { recadrage_->syncCropControlsFromDraft(); });
+    if (dispo.colonnePresets != nullptr) {
+        auto* l = static_cast<QVBoxLayout*>(dispo.colonnePresets->layout());
+        l->addWidget(presets_->construireEntete());
+        const HotePageOutil hote(dispo.colonnePresets);
+        l->addWidget(presets_->construirePanneau(qobject_cast<FilmSimPanel*>(dispo.panneauFilmSim)), 1);
+        dispo.panneauPresets = presets_->panneauPresets();
+    }
+}
+
+bool DevelopView::appliquerReglages(const engine::DevelopParams& params, const QString& libelle) {
+    return presets_->appliquer(params, libelle);
+}
+
+
+namespace {
+
+const QString kCleOnglet = QStringLiteral("develop/ongletEdition");
+
+// Shows a tab hidden before; one never hidden shows with the page, and
+// showing it before the page is on screen would polish its whole tree now.
+void montrerOnglet(QWidget* onglet) {
+    if (onglet->isHidden() && onglet->testAttribute(Qt::WA_WState_ExplicitShowHide)) onglet->show();
+}
+
+}  // namespace
+
+QWidget* DevelopView::construireEnteteOnglets(QWidget* parent) {
+    PanneauEdition& pe = *panneau_;
+    const QString nbsp = theme::kNbsp;
+    pe.onglets.barreOnglets = new BarreOnglets(parent);
+    pe.onglets.barreOnglets->setObjectName(QStringLiteral("editionOnglets"));
+    auto* l = new QHBoxLayout(pe.onglets.barreOnglets);
+    l->setContentsMargins(8, 0, 8, 0);
+    l->setSpacing(0);
+    const QKeySequence touche1(Qt::CTRL | Qt::ALT | Qt::Key_1);
+    const QKeySequence touche2(Qt::CTRL | Qt::ALT | Qt::Key_2);
+    pe.onglets.segmentStandard = new SegmentOnglet(tr("Standard"), pe.onglets.barreOnglets);
+    pe.onglets.segmentStandard->setObjectName(QStringLiteral("ongletEditionStandard"));
+    pe.onglets.segmentStandard->setToolTip(
+        tr("Édition standard%1: les modules de développement, façon Lightroom").arg(nbsp));
+    pe.onglets.segmentStandard->setAccessibleName(tr("Édition standard"));
+    pe.onglets.segmentStandard->setAccessibleDescription(tr("Raccourci ") + touche1.toString(QKeySequence::NativeText));
+    pe.onglets.segmentIA = new SegmentOnglet(tr("Effets"), pe.onglets.barreOnglets);
+    pe.onglets.segmentIA->setObjectName(QStringLiteral("ongletEditionIA"));
+    pe.onglets.segmentIA->setToolTip(tr("Effets%1: le grain argentique et les modules d'effets").arg(nbsp));
+    pe.onglets.segmentIA->setAccessibleName(tr("Effets"));
+    pe.onglets.segmentIA->setAccessibleDescription(tr("Raccourci ") + touche2.toString(QKeySequence::NativeText));
+    l->addWidget(pe.onglets.segmentStandard, 1);
+    l->addWidget(pe.onglets.segmentIA, 1);
+    pe.onglets.segmentStandard->setChecked(true);
+    connect(pe.onglets.segmentStandard, &SegmentOnglet::clicked, this, [this] { choisirOngletEdition(false); });
+    connect(pe.onglets.segmentIA, &SegmentOnglet::clicked, this, [this] { choisirOngletEdition(true); });
+
+    const std::tuple<QAction* OngletsEdition::*, const char*, QString, QKeySequence, bool> actions[] = {
+        {&OngletsEdition::actionStandard, "actionOngletStandard", tr("Édition standard"), touche1, false},
+        {&OngletsEdition::actionIA, "actionOngletIA", tr("Effets"), touche2, true}};
+    for (const auto& [membre, nom, texte, touche, effets] : actions) {
+        auto* a = new QAction(texte, this);
+        a->setObjectName(QLatin1String(nom));
+        a->setShortcut(touche);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const bool ongletEffets = effets;  // a structured binding is not captured by every compiler
+        connect(a, &QAction::triggered, this, [this, ongletEffets] {
+            if (moduleActif() != QLatin1String("edit")) onToolRailSelected(QStringLiteral("edit"));
+            choisirOngletEdition(ongletEffets);
+        });
+        addAction(a);
+        pe.onglets.*membre = a;
+    }
+    return pe.onglets.barreOnglets;
+}
+
+
+bool DevelopView::ongletEffetsChoisi() const { return panneau_->onglets.ongletEffets; }
+
+void DevelopView::choisirOngletEdition(bool effets) {
+    PanneauEdition& pe = *panneau_;
+    // The AI tab's sections move to the masks page when it is made.
+    if (effets) construction_->avancerTout(true);
+    const bool change = pe.onglets.ongletEffets != effets;
+    pe.onglets.ongletEffets = effets;
+    if (pe.onglets.segmentStandard != nullptr && pe.onglets.segmentIA != nullptr)
+        (effets ? pe.onglets.segmentIA : pe.onglets.segmentStandard)->setChecked(true);
+    if (pe.ongletStandard != nullptr && pe.onglets.ongletIA != nullptr) {
+        QScrollBar* barre = pe.zone != nullptr ? pe.zone->verticalScrollBar() : nullptr;
+        const QStackedWidget* pile = disposition_->pilesModules;
+        if (effets) {
+            if (change && barre != nullptr) pe.zone->setProperty("defilementStandard", barre->value());
+            pe.ongletStandard->hide();
+            pe.onglets.ongletIA->setActif(pile == nullptr || pile->currentIndex() == 0);
+            outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
+            montrerOnglet(pe.onglets.ongletIA);
+            if (change && barre != nullptr) barre->setValue(0);
+        } else {
+            pe.onglets.ongletIA->hide();
+            pe.onglets.ongletIA->setActif(false);
+            outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
+            montrerOnglet(pe.ongletStandard);
+            if (change && barre != nullptr) {
+                // The page's height changed (the sections' states above too):
+                // lay it out, pending requests first, before scrolling back.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                if (pe.page != nullptr && pe.page->layout() != nullptr) pe.page->layout()->activate();
+                pe.zone->widget()->adjustSize();
+                const int voulu = pe.zone->property("defilementStandard").toInt();
+                barre->setValue(voulu);
+                if (barre->value() != voulu) {
+                    // Sections laid out later still grow the page: follow its
+                    // range back to the position, for a moment.
+                    auto* suivi = new QObject(barre);
+                    connect(barre, &QScrollBar::rangeChanged, suivi, [barre, voulu, suivi](int, int max) {
+                        if (max < voulu) return;
+                        barre->setValue(voulu);
+                        suivi->deleteLater();
+                    });
+                    QTimer::singleShot(1000, suivi, [suivi] { suivi->deleteLater(); });
+                }
+            }
+        }
+    }
+    QSettings().setValue(kCleOnglet, effets ? QStringLiteral("ia") : QStringLiteral("standard"));
+}
+
+void DevelopView::majEnteteOnglets() {
+    PanneauEdition& pe = *panneau_;
+    const QStackedWidget* pile = disposition_->pilesModules;
+    const bool pageEdition = pile == nullptr || pile->currentIndex() == 0;
+    if (pe.onglets.barreOnglets != nullptr && pile != nullptr) pe.onglets.barreOnglets->setVisible(pageEdition);
+    if (pe.onglets.ongletIA != nullptr && pe.onglets.ongletEffets && pe.onglets.ongletIA->actif() != pageEdition) {
+        pe.onglets.ongletIA->setActif(pageEdition);
+        outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
+    }
+}
+
+void DevelopView::construireOngletIA(QWidget* racine) { panneau_->construireOngletEffets(racine); }
+
+void DevelopView::ordonnerCartesIA() { panneau_->ordonnerCartesEffets(); }
 
 }  // namespace vantorel

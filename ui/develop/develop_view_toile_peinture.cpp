@@ -104,37 +104,171 @@ int largeurEpreuvage(const QToolButton* bouton, bool actif) {
     return std::max(bouton->sizeHint().width(), bouton->minimumWidth()) + 4;
 }
 
+
+// The crop frame on screen: the displayed image fitted into the free zone.
+QRect cadreRecadrage(const DevelopView& vue) { return vue.imageTargetRect(vue.outil<OutilRecadrage>().tailleRepereRecadrage()); }
+
+// The canvas hints' state.
+toile::EtatAide etatAide(const DevelopView& vue) {
+    toile::EtatAide e;
+    e.photo = vue.session().photo().has_value();
+    e.chargement = vue.canvas().etapeStatutEnCours(vue.zoom().zoomeAuDelaAjuste());
+    e.texteChargement = !vue.canvas().texteChargement().isEmpty();
+    e.recadrage = vue.outil<OutilRecadrage>().actif();
+    e.pipette = vue.outil<OutilPipettes>().blancs() ? 1 : vue.outil<OutilPipettes>().ciblee() ? 2 : vue.outil<OutilPipettes>().harmonisation() ? 3 : vue.outil<OutilPipettes>().negatif() ? 4 : 0;
+    e.masque = vue.outil<OutilMasques>().masqueValideSelectionne();
+    e.correcteur = vue.outil<OutilCorrecteur>().actif();
+    e.generatif = vue.outil<OutilRemplissageGeneratif>().actif();
+    e.zoome = vue.zoom().zoomActive();
+    return e;
+}
+
+// The fitted picture (crop mode always paints fitted) with the overlays laid
+// over it: clipping, the gesture's mask threshold, the focus map; in crop
+// mode the crop tool is told where, for its frame.
+void peindreImageAjustee(DevelopView& vue, const DispositionDeveloppement& dispo, QPainter& p, const QImage& ecran, bool ecretage, bool masqueGeste, bool focus) {
+    const int th = theme::detail::gTheme;
+    const theme::Jetons& j = theme::detail::gJetons;
+    // An inside crop drag moves the image under the fixed frame.
+    const QPoint decalage = vue.outil<OutilRecadrage>().actif() ? vue.outil<OutilRecadrage>().decalageImageGlisser(cadreRecadrage(vue)) : QPoint();
+    const QRect r = toile::rectAjuste(ecran.size(), vue.zoom().zoneLibre()).translated(decalage);
+    const QRect d = r;
+    bool voile = false;
+    // The background was left out under the render's own size.
+    if (vue.outil<OutilRecadrage>().actif() && th != 2 && ecran.size() != vue.scheduler().image().size()) p.fillRect(d, j.fondalt);
+    if (vue.scheduler().affichageProvisoire()) {
+        p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
+    } else {
+        // The size the render's job reduced its picture to.
+        const QSize cible = DevelopCanvas::tailleMiniature(ecran.size(), vue.zoom().zoneLibre(), vue.devicePixelRatioF());
+        const QImage& reduite = vue.canvas().minifiee(ecran, cible);
+        if (vue.outil<OutilRecadrage>().actif() && reduite.size() == d.size()) {
+            // Crop mode at one pixel per pixel: the frame's part as it is,
+            // the veiled copy around it; copies only, no blending.
+            const QImage& voilee = vue.outil<OutilRecadrage>().imageVoilee(reduite);
+            const QRect trou = vue.outil<OutilRecadrage>().cropRectOnScreen().translated(decalage).toAlignedRect().intersected(d);
+            // In bands of a few rows, which Qt copies on the painting thread.
+            const auto copier = [&](const QImage& source, const QRect& ou) {
+                if (ou.width() > 0 && ou.height() > 0)
+                    bandes::melanger(p, QPointF(d.topLeft()), source, {ou.translated(-d.topLeft())});
+            };
+            if (trou.isEmpty()) {
+                copier(voilee, d);
+            } else {
+                copier(reduite, trou);
+                copier(voilee, QRect(d.left(), d.top(), d.width(), trou.top() - d.top()));
+                copier(voilee, QRect(d.left(), trou.bottom() + 1, d.width(), d.bottom() - trou.bottom()));
+                copier(voilee, QRect(d.left(), trou.top(), trou.left() - d.left(), trou.height()));
+                copier(voilee, QRect(trou.right() + 1, trou.top(), d.right() - trou.right(), trou.height()));
+            }
+            voile = true;
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(d, reduite);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        }
+        // The glass behind the panels keeps the image at rest during a
+        // crop drag instead of being rebuilt on every step.
+        if (vue.canvas().majSceneVerre(&vue, ecran, QRectF(d.translated(-decalage)), QRectF(ecran.rect())))
+            repeindrePanneauxVerre(dispo);
+    }
+    vue.peindreZonesIA(p, d);
+    if (ecretage) {
+        p.setOpacity(p.opacity() * vue.calques().fonduClip().valeur());
+        p.drawImage(r, vue.canvas().masqueEcretage());
+        p.setOpacity(1.0);
+    }
+    if (masqueGeste) {
+        if (const QImage& geste = vue.outil<OutilAidesAffichage>().masqueGeste(); !geste.isNull()) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(r, geste);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        }
+    }
+    if (focus) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.setOpacity(vue.calques().fonduFocus().valeur());
+        p.drawImage(r, vue.canvas().masqueFocus());
+        p.setOpacity(1.0);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+    // The frame is the crop tool's overlay, over this picture.
+    if (vue.outil<OutilRecadrage>().actif()) vue.outil<OutilRecadrage>().poserImagePeinte(r, voile);
+    if (!vue.outil<OutilRecadrage>().actif()) vue.outil<OutilRecadrage>().oublierImageVoilee();
+}
+
+// The status bar over the canvas (loading steps, the gradient hint), the
+// before view's caption, and the canvas hints as the accessible description.
+void peindreStatut(DevelopView& vue, const DispositionDeveloppement& dispo, QPainter& p, const QRect& z) {
+    const bool avant = vue.outil<OutilAvantApres>().montre();
+    const int th = theme::detail::gTheme;
+    const theme::Jetons& j = theme::detail::gJetons;
+    const QString statut =
+        vue.session().photo() && !vue.canvas().etapeStatutEnCours(vue.zoom().zoomeAuDelaAjuste()) ? vue.canvas().texteChargement() : QString();
+    vue.relayerStatut();
+    if (avant && vue.outil<OutilAvantApres>().mode() == 0 && vue.session().photo())
+        vue.outil<OutilAvantApres>().peindreLegendeAvant(p, QRectF(toile::rectAjuste(vue.outil<OutilAvantApres>().image().size(), vue.zoom().zoneLibre())));
+    // Only the gradient hint is painted; every other hint reaches the user as
+    // the view's accessible description.
+    int rang = -1;
+    const QString aide = toile::aideCanevas(etatAide(vue), &rang);
+    const QString indice = statut.isEmpty() && vue.session().photo() && rang == 0 ? aide : QString();
+    if (!statut.isEmpty() || !indice.isEmpty()) {
+        const QRect barre = toile::barreStatut(z);
+        QColor fond;
+        if (th == 0) {
+            fond = QColor(0, 0, 0, 140);
+        } else {
+            fond = j.deep;
+            fond.setAlpha(th == 2 ? 235 : 140);
+        }
+        p.fillRect(barre, fond);
+        p.setPen(th == 0 ? QColor(210, 210, 216) : j.txt);
+        const toile::BarreStatut b =
+            toile::disposerBarreStatut(p.fontMetrics(), z.width(), barre.height(), -largeurEpreuvage(dispo.boutonEpreuvage, vue.outil<vantorel::OutilEpreuvage>().actif()), statut, indice);
+        if (!b.aide.isEmpty())
+            p.drawText(b.rectAide.translated(barre.topLeft()), Qt::AlignRight | Qt::AlignVCenter, b.aide);
+        if (!b.statut.isEmpty())
+            p.drawText(b.rectStatut.translated(barre.topLeft()), Qt::AlignLeft | Qt::AlignVCenter, b.statut);
+    }
+    if (vue.accessibleDescription() != aide) vue.setAccessibleDescription(aide);
+}
+
+void peindreZoome(DevelopView& vue, const DispositionDeveloppement& dispo, QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
+    const bool pleine = vue.canvas().pleineResValide() && vue.canvas().pleineResAuCadre(vue.scheduler().image().size()) && !avant;
+    const QImage source = vueDefauts ? vue.canvas().masqueDefauts()
+                                     : vue.versEcran(pleine ? vue.canvas().pleineRes() : avant ? vue.outil<OutilAvantApres>().image() : vue.scheduler().image(), true);
+    const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
+    if (verreflottant::actif() && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
+    if (source.isNull()) return;
+    const QRectF e = vue.zoom().zoomDisplayRect();
+    const QRectF v = e.intersected(a);
+    if (!(v.width() > 0 && v.height() > 0 && e.width() > 0 && e.height() > 0)) return;
+    p.save();
+    p.setClipRect(a);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, vueDefauts || !pleine);
+    p.drawImage(v, source, sourceProportionnelle(source, e, v));
+    if (pleine && vue.canvas().majSceneVerre(&vue, source, v, sourceProportionnelle(source, e, v)))
+        repeindrePanneauxVerre(dispo);
+    if (clipDessine) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setOpacity(vue.calques().fonduClip().valeur());
+        p.drawImage(v, vue.canvas().masqueEcretage(), sourceProportionnelle(vue.canvas().masqueEcretage(), e, v));
+        p.setOpacity(1.0);
+    }
+    if (!pleine && !vueDefauts && !vue.canvas().tuile().isNull() && !avant) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const QRectF t(e.left() + e.width() * vue.canvas().rectTuile()[0], e.top() + e.height() * vue.canvas().rectTuile()[1],
+                       e.width() * vue.canvas().rectTuile()[2], e.height() * vue.canvas().rectTuile()[3]);
+        p.drawImage(t, vue.versEcran(vue.canvas().tuile(), false));
+    }
+    p.restore();
+}
+
 } // namespace
 
-bool DevelopView::montreAvant() const {
-    return avantApres_->actif() && !avantApres_->image().isNull() && !recadrage_->actif();
-}
-
-QRect DevelopView::cadreRecadrage() const { return imageTargetRect(recadrage_->tailleRepereRecadrage()); }
-
-QRectF DevelopView::cropRectOnScreen() const {
-    const QRect f = cadreRecadrage();
-    const auto& g = recadrage_->brouillon();
-    return QRectF(f.left() + g.cropLeft * f.width(), f.top() + g.cropTop * f.height(),
-                  (g.cropRight - g.cropLeft) * f.width(), (g.cropBottom - g.cropTop) * f.height());
-}
-
 QString DevelopView::aideCanevas() const {
-    return toile::aideCanevas(etatAide());
-}
-
-toile::EtatAide DevelopView::etatAide() const {
-    toile::EtatAide e;
-    e.photo = session_.photo().has_value();
-    e.chargement = toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste());
-    e.texteChargement = !toile_.texteChargement().isEmpty();
-    e.recadrage = recadrage_->actif();
-    e.pipette = pipettes_->blancs() ? 1 : pipettes_->ciblee() ? 2 : pipettes_->harmonisation() ? 3 : pipettes_->negatif() ? 4 : 0;
-    e.masque = masques_->masqueValideSelectionne();
-    e.correcteur = correcteur_->actif();
-    e.generatif = remplissage_->actif();
-    e.zoome = zoom_.zoomActive();
-    return e;
+    return toile::aideCanevas(etatAide(*this));
 }
 
 QString DevelopView::badgeText() const {
@@ -172,13 +306,6 @@ QString DevelopView::badgeText() const {
     return toile::badgeText(e);
 }
 
-void DevelopView::repeindreRecadrage() {
-    if (recadrage_->partieGlissee() != 0)
-        update(zoom_.imageZone());
-    else
-        update();
-}
-
 void DevelopView::paintEvent(QPaintEvent* e) {
     if (diag_->actif()) diag_->noterPeinture();
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
@@ -201,7 +328,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     recadrage_->oublierImagePeinte();
 
     // Source image and overlay flags.
-    const bool avant = montreAvant();
+    const bool avant = avantApres_->montre();
     const bool zoome = zoom_.zoomActive();
     const bool vueDefauts = correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() &&
                             !avant && !recadrage_->actif();
@@ -220,7 +347,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         // around it (a full fill under it would cost a frame's worth of
         // writes on every drag step).
         const QRect sous = toile::rectAjuste(rendus_->image().size(), zoom_.zoneLibre())
-                               .translated(recadrage_->decalageImageGlisser(cadreRecadrage()))
+                               .translated(recadrage_->decalageImageGlisser(cadreRecadrage(*this)))
                                .intersected(z);
         if (sous.isEmpty()) {
             p.fillRect(z, j.fondalt);
@@ -247,7 +374,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
         // Under floating glass the halves keep off the panels, as the fitted photo does.
         avantApres_->peindreCoteACote(p, verreflottant::actif() ? zoom_.zoneLibre() : z, devicePixelRatioF());
     } else if (!zoome && !ecran.isNull()) {
-        peindreImageAjustee(p, ecran, calques.ecretage, calques.geste, calques.focus);
+        peindreImageAjustee(*this, *disposition_, p, ecran, calques.ecretage, calques.geste, calques.focus);
     } else if (!zoome) {
         if (!rendus_->apercuRapide().isNull()) {
             const QRect d = toile::rectAjuste(rendus_->apercuRapide().size(), zoom_.zoneLibre());
@@ -258,7 +385,7 @@ void DevelopView::paintEvent(QPaintEvent* e) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
     } else {
-        peindreZoome(p, z, vueDefauts, avant, clipDessine);
+        peindreZoome(*this, *disposition_, p, z, vueDefauts, avant, clipDessine);
         if (masqueGesteDessine) {
             // The threshold view over the visible part, unsmoothed.
             const QImage& geste = aides_->masqueGeste();
@@ -293,153 +420,11 @@ void DevelopView::paintEvent(QPaintEvent* e) {
     outils_.peindreSurcouches(p);
     correcteur_->peindreVisee(p, z, *masques_);
 
-    peindreStatut(p, z);
-}
-
-// The fitted picture (crop mode always paints fitted) with the overlays laid
-// over it: clipping, the gesture's mask threshold, the focus map; in crop
-// mode the crop tool is told where, for its frame.
-void DevelopView::peindreImageAjustee(QPainter& p, const QImage& ecran, bool ecretage, bool masqueGeste, bool focus) {
-    const int th = theme::detail::gTheme;
-    const theme::Jetons& j = theme::detail::gJetons;
-    // An inside crop drag moves the image under the fixed frame.
-    const QPoint decalage = recadrage_->actif() ? recadrage_->decalageImageGlisser(cadreRecadrage()) : QPoint();
-    const QRect r = toile::rectAjuste(ecran.size(), zoom_.zoneLibre()).translated(decalage);
-    const QRect d = r;
-    bool voile = false;
-    // The background was left out under the render's own size.
-    if (recadrage_->actif() && th != 2 && ecran.size() != rendus_->image().size()) p.fillRect(d, j.fondalt);
-    if (rendus_->affichageProvisoire()) {
-        p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
-    } else {
-        // The size the render's job reduced its picture to.
-        const QSize cible = DevelopCanvas::tailleMiniature(ecran.size(), zoom_.zoneLibre(), devicePixelRatioF());
-        const QImage& reduite = toile_.minifiee(ecran, cible);
-        if (recadrage_->actif() && reduite.size() == d.size()) {
-            // Crop mode at one pixel per pixel: the frame's part as it is,
-            // the veiled copy around it; copies only, no blending.
-            const QImage& voilee = recadrage_->imageVoilee(reduite);
-            const QRect trou = cropRectOnScreen().translated(decalage).toAlignedRect().intersected(d);
-            // In bands of a few rows, which Qt copies on the painting thread.
-            const auto copier = [&](const QImage& source, const QRect& ou) {
-                if (ou.width() > 0 && ou.height() > 0)
-                    bandes::melanger(p, QPointF(d.topLeft()), source, {ou.translated(-d.topLeft())});
-            };
-            if (trou.isEmpty()) {
-                copier(voilee, d);
-            } else {
-                copier(reduite, trou);
-                copier(voilee, QRect(d.left(), d.top(), d.width(), trou.top() - d.top()));
-                copier(voilee, QRect(d.left(), trou.bottom() + 1, d.width(), d.bottom() - trou.bottom()));
-                copier(voilee, QRect(d.left(), trou.top(), trou.left() - d.left(), trou.height()));
-                copier(voilee, QRect(trou.right() + 1, trou.top(), d.right() - trou.right(), trou.height()));
-            }
-            voile = true;
-        } else {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.drawImage(d, reduite);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        }
-        // The glass behind the panels keeps the image at rest during a
-        // crop drag instead of being rebuilt on every step.
-        if (toile_.majSceneVerre(this, ecran, QRectF(d.translated(-decalage)), QRectF(ecran.rect())))
-            repeindrePanneauxVerre(*disposition_);
-    }
-    peindreZonesIA(p, d);
-    if (ecretage) {
-        p.setOpacity(p.opacity() * calques_->fonduClip().valeur());
-        p.drawImage(r, toile_.masqueEcretage());
-        p.setOpacity(1.0);
-    }
-    if (masqueGeste) {
-        if (const QImage& geste = aides_->masqueGeste(); !geste.isNull()) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.drawImage(r, geste);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        }
-    }
-    if (focus) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.setOpacity(calques_->fonduFocus().valeur());
-        p.drawImage(r, toile_.masqueFocus());
-        p.setOpacity(1.0);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    }
-    // The frame is the crop tool's overlay, over this picture.
-    if (recadrage_->actif()) recadrage_->poserImagePeinte(r, voile);
-    if (!recadrage_->actif()) recadrage_->oublierImageVoilee();
-}
-
-// The status bar over the canvas (loading steps, the gradient hint), the
-// before view's caption, and the canvas hints as the accessible description.
-void DevelopView::peindreStatut(QPainter& p, const QRect& z) {
-    const bool avant = montreAvant();
-    const int th = theme::detail::gTheme;
-    const theme::Jetons& j = theme::detail::gJetons;
-    const QString statut =
-        session_.photo() && !toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste()) ? toile_.texteChargement() : QString();
-    relayerStatut();
-    if (avant && avantApres_->mode() == 0 && session_.photo())
-        avantApres_->peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoom_.zoneLibre())));
-    // Only the gradient hint is painted; every other hint reaches the user as
-    // the view's accessible description.
-    int rang = -1;
-    const QString aide = toile::aideCanevas(etatAide(), &rang);
-    const QString indice = statut.isEmpty() && session_.photo() && rang == 0 ? aide : QString();
-    if (!statut.isEmpty() || !indice.isEmpty()) {
-        const QRect barre = toile::barreStatut(z);
-        QColor fond;
-        if (th == 0) {
-            fond = QColor(0, 0, 0, 140);
-        } else {
-            fond = j.deep;
-            fond.setAlpha(th == 2 ? 235 : 140);
-        }
-        p.fillRect(barre, fond);
-        p.setPen(th == 0 ? QColor(210, 210, 216) : j.txt);
-        const toile::BarreStatut b =
-            toile::disposerBarreStatut(p.fontMetrics(), z.width(), barre.height(), -largeurEpreuvage(disposition_->boutonEpreuvage, epreuvageActif()), statut, indice);
-        if (!b.aide.isEmpty())
-            p.drawText(b.rectAide.translated(barre.topLeft()), Qt::AlignRight | Qt::AlignVCenter, b.aide);
-        if (!b.statut.isEmpty())
-            p.drawText(b.rectStatut.translated(barre.topLeft()), Qt::AlignLeft | Qt::AlignVCenter, b.statut);
-    }
-    if (accessibleDescription() != aide) setAccessibleDescription(aide);
-}
-
-void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
-    const bool pleine = toile_.pleineResValide() && toile_.pleineResAuCadre(rendus_->image().size()) && !avant;
-    const QImage source = vueDefauts ? toile_.masqueDefauts()
-                                     : versEcran(pleine ? toile_.pleineRes() : avant ? avantApres_->image() : rendus_->image(), true);
-    const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
-    if (verreflottant::actif() && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
-    if (source.isNull()) return;
-    const QRectF e = zoom_.zoomDisplayRect();
-    const QRectF v = e.intersected(a);
-    if (!(v.width() > 0 && v.height() > 0 && e.width() > 0 && e.height() > 0)) return;
-    p.save();
-    p.setClipRect(a);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, vueDefauts || !pleine);
-    p.drawImage(v, source, sourceProportionnelle(source, e, v));
-    if (pleine && toile_.majSceneVerre(this, source, v, sourceProportionnelle(source, e, v)))
-        repeindrePanneauxVerre(*disposition_);
-    if (clipDessine) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.setOpacity(calques_->fonduClip().valeur());
-        p.drawImage(v, toile_.masqueEcretage(), sourceProportionnelle(toile_.masqueEcretage(), e, v));
-        p.setOpacity(1.0);
-    }
-    if (!pleine && !vueDefauts && !toile_.tuile().isNull() && !avant) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        const QRectF t(e.left() + e.width() * toile_.rectTuile()[0], e.top() + e.height() * toile_.rectTuile()[1],
-                       e.width() * toile_.rectTuile()[2], e.height() * toile_.rectTuile()[3]);
-        p.drawImage(t, versEcran(toile_.tuile(), false));
-    }
-    p.restore();
+    peindreStatut(*this, *disposition_, p, z);
 }
 
 void DevelopView::peindreZonesIA(QPainter& p, const QRect& cible) {
-    if (montreAvant() || recadrage_->actif()) return;
+    if (avantApres_->montre() || recadrage_->actif()) return;
     if (profondeur_ != nullptr) profondeur_->peindreVueProfondeur(p, cible);
     selectionsIA_->peindreZone(p, cible);
 }

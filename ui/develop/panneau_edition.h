@@ -29,6 +29,8 @@ class QTimer;
 class QVBoxLayout;
 class QWidget;
 
+class QAbstractSlider;
+
 namespace vantorel {
 
 class BarreChargement;
@@ -300,6 +302,9 @@ struct PanneauEdition {
     LiensReglages reglages;
     void montrerReglages();
     void lireReglages();
+    // A control (may be null) set to `valeur` as the settings are shown:
+    // without the edit it would make.
+    void reglerSansEdition(QAbstractSlider* curseur, int valeur);
     // What montrerReglages gives the rows of section `id`, for rows made after it.
     void montrerLignesSection(const QString& id);
     void majActiviteSections();

@@ -39,6 +39,27 @@ void RailOutils::repeindre() const {
     if (liens_.hote != nullptr) liens_.hote->update();
 }
 
+QStringList RailOutils::ordre() {
+    static const QStringList integres = {"presets", "edit", "crop", "heal", "masks", "history", "export"};
+    QSettings s;
+    QStringList stocke = s.value(QStringLiteral("railOutils/ordre")).toStringList();
+    for (QString& id : stocke)
+        if (id == QLatin1String("annotations")) id = QStringLiteral("export");
+    if (stocke.isEmpty()) return integres;
+    if (!s.value(QStringLiteral("railOutils/presetsEnTeteR16"), false).toBool()) {
+        stocke.removeAll(QStringLiteral("presets"));
+        stocke.prepend(QStringLiteral("presets"));
+        s.setValue(QStringLiteral("railOutils/ordre"), stocke);
+        s.setValue(QStringLiteral("railOutils/presetsEnTeteR16"), true);
+    }
+    QStringList ordre;
+    for (const QString& id : stocke)
+        if (integres.contains(id) && !ordre.contains(id)) ordre << id;
+    for (const QString& id : integres)
+        if (!ordre.contains(id)) ordre << id;
+    return ordre;
+}
+
 int RailOutils::page(const QString& id) {
     static const std::pair<const char*, int> pages[] = {{"crop", 1},    {"heal", 2},    {"genfill", 2},
                                                          {"masks", 3},   {"history", 4}, {"presets", 5},

@@ -47,6 +47,9 @@ public:
     // The cursor tools the rail switches with.
     OutilsCurseur& curseurs() { return curseurs_; }
 
+    // Ids of the rail's entries in display order, from the stored order
+    // ("railOutils/ordre"), which it may rewrite once.
+    static QStringList ordre();
     // Page of the tool stack for a tool id (unknown ids: the edit page).
     static int page(const QString& id);
     // The stack's pages the tool-page build makes: crop, heal, history, export.

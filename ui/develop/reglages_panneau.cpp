@@ -24,6 +24,7 @@
 #include "ui/develop/tools/profondeur/outil_profondeur_creative.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 
+#include <QAbstractSlider>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QColor>
@@ -251,6 +252,13 @@ void PanneauEdition::montrerReglages() {
     l.detourage().majEtatDetourage();
     majActiviteSections();
     l.balanceBlancs().majKelvins();
+}
+
+void PanneauEdition::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
+    if (curseur == nullptr) return;
+    *reglages.synchronisation = true;
+    curseur->setValue(valeur);
+    *reglages.synchronisation = false;
 }
 
 void PanneauEdition::lireReglages() {

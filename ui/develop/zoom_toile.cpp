@@ -5,6 +5,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/toile_geometrie.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "engine/ops/geometry/geometry.h"
 
 #include <QCoreApplication>
 #include <QSignalBlocker>
@@ -67,6 +68,16 @@ double ZoomToile::fitFactor() const {
 
 double ZoomToile::zoomFactor() const {
     return toile_.facteurZoom(fitFactor());
+}
+
+bool ZoomToile::pointBase(const QPointF& point, const engine::DevelopParams::Geometry& geometrie, double* x,
+                          double* y) const {
+    const std::shared_ptr<ImageBuffer>& base = rendus_.base();
+    if (!base || base->width < 1 || base->height < 1) return false;
+    const std::array<double, 4> a = imagePointAtDev(point);
+    if (a[0] < 0.0 || a[0] > 1.0 || a[1] < 0.0 || a[1] > 1.0) return false;
+    // The displayed picture has the geometry applied, the base has not.
+    return engine::ops::pointTrameDepuisRendu(geometrie, base->width, base->height, a[0], a[1], x, y);
 }
 
 bool ZoomToile::zoomActive() const {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <utility>
 
+#include "engine/model/develop_params.h"
+
 class QWidget;
 
 namespace vantorel {
@@ -53,6 +55,13 @@ public:
     std::array<double, 4> imagePointAtDev(const QPointF& point) const;
     // Where the displayed image lies, in whole pixels.
     QRect annotTargetRect() const;
+    // The normalised point of the base image (before `geometrie`, the
+    // geometry of the picture on display) under the widget point `point`;
+    // false outside the displayed picture or without a base.
+    bool pointBase(const QPointF& point, const engine::DevelopParams::Geometry& geometrie, double* x, double* y) const;
+    // The factor a wheel or pinch zoom starts from: the fit factor unless
+    // zoomed in (crop mode always fits).
+    double facteurDeBase() const { return (!zoomActive() || recadrageActif()) ? fitFactor() : zoomFactor(); }
 
     // Level 0 fits, 1 is 100 %, 2 is 200 %, 3 is 400 %; `ancre` (a widget
     // point) keeps the image point under it.

@@ -66,7 +66,7 @@ void ControleurEspaceDeveloppement::brancherVueDeveloppementFenetre() {
     QObject::connect(vue, &DevelopView::impressionDemandee, fenetre_, [this] { d->sorties->ouvrirImpression(false); });
     QObject::connect(vue, &DevelopView::impressionLibreDemandee, fenetre_, [this] { d->sorties->ouvrirImpression(true); });
     // The export page's print and book buttons wait for their services.
-    vue->exportation().poserSortiesIndisponibles(
+    vue->outil<OutilExport>().poserSortiesIndisponibles(
         d->services.impression ? QString() : tr("L'impression n'est pas encore disponible dans cette version."),
         d->services.livre ? QString() : tr("Le livre photo n'est pas encore disponible dans cette version."));
     QObject::connect(vue, &DevelopView::menuContextuelFilmstrip, fenetre_, [this](const QPoint& positionGlobale, const QList<qint64>& ids) { d->bibliotheque->surMenuFilmstrip(positionGlobale, ids); });
@@ -99,7 +99,7 @@ void ControleurEspaceDeveloppement::construireVueApresPremierePeinture() {
 QWidget* ControleurEspaceDeveloppement::construireVueDeveloppement() {
     d->developView = new DevelopView(d->pageStack);
     d->developView->setObjectName(QStringLiteral("developView"));
-    d->developView->aidesAffichage().poserCarteNettete(d->services.carteNettete);
+    d->developView->outil<OutilAidesAffichage>().poserCarteNettete(d->services.carteNettete);
     d->developView->installerBarreOutils(d->coquille.retoucheToolbar);
     d->developView->setFilmstripModel(d->libraryModel);
     if (d->catalog) d->developView->setCatalog(d->catalog, d->ecrivain);
@@ -137,7 +137,7 @@ class CibleVueDeveloppement final : public CibleDeveloppement {
 public:
     explicit CibleVueDeveloppement(DevelopView* vue) : vue_(vue) {}
     bool photoOuverte() const override { return vue_ && vue_->idPhotoAffichee().has_value(); }
-    bool annulationLocaleEnAttente() const override { return vue_ && vue_->recadrage().annulationLocaleEnAttente(); }
+    bool annulationLocaleEnAttente() const override { return vue_ && vue_->outil<OutilRecadrage>().annulationLocaleEnAttente(); }
     qint64 numeroAnnulable() const override { return vue_ ? vue_->session().numeroAnnulable() : 0; }
     qint64 numeroRetablissable() const override { return vue_ ? vue_->session().numeroRetablissable() : 0; }
     void undo() override {
@@ -156,16 +156,16 @@ public:
     }
     // Before/after comparison and soft proofing
     void copierVersAvant() override {
-        if (vue_) vue_->avantApres().copierCourant();
+        if (vue_) vue_->outil<OutilAvantApres>().copierCourant();
     }
     void prendreReferenceAvant(const PhotoRecord& r) override {
-        if (vue_) vue_->avantApres().poserReference(r);
+        if (vue_) vue_->outil<OutilAvantApres>().poserReference(r);
     }
     void permuterAvantApres() override {
-        if (vue_) vue_->avantApres().permuter();
+        if (vue_) vue_->outil<OutilAvantApres>().permuter();
     }
     void activerEpreuvage(bool actif) override {
-        if (vue_) vue_->epreuvage().activer(actif);
+        if (vue_) vue_->outil<OutilEpreuvage>().activer(actif);
     }
 
 private:
@@ -177,13 +177,13 @@ class AutoVueDeveloppement final : public AutoDeveloppement {
 public:
     explicit AutoVueDeveloppement(DevelopView* vue) : vue_(vue) {}
     void appliquerAuto() override {
-        if (vue_) vue_->automatique().appliquerAuto();
+        if (vue_) vue_->outil<OutilAuto>().appliquerAuto();
     }
     void appliquerModeAuto() override {
-        if (vue_) vue_->automatique().appliquerModeAuto();
+        if (vue_) vue_->outil<OutilAuto>().appliquerModeAuto();
     }
     void baseAutomatique() override {
-        if (vue_) vue_->automatique().baseAutomatique();
+        if (vue_) vue_->outil<OutilAuto>().baseAutomatique();
     }
     void armerPipetteBalance() override {
         if (vue_) vue_->outilsCurseur().armerPipette(QStringLiteral("balance"));
@@ -192,7 +192,7 @@ public:
         if (vue_) vue_->autoWhiteBalance();
     }
     void calerAutoSurPhoto() override {
-        if (vue_) vue_->automatique().calerAutoSurPhoto();
+        if (vue_) vue_->outil<OutilAuto>().calerAutoSurPhoto();
     }
     bool calageEnCours() const override { return vue_ && vue_->calageAutoEnCours(); }
     QAction* actionReglagesBase() const override {
@@ -229,7 +229,7 @@ void ControleurEspaceDeveloppement::brancherVueDeveloppement() {
 
 void ControleurEspaceDeveloppement::brancherCalquesDeveloppement() {
     if (d->developView == nullptr || d->menus->masqueMiseAuPointAction == nullptr) return;
-    QObject::connect(d->menus->masqueMiseAuPointAction, &QAction::toggled, &d->developView->aidesAffichage(),
+    QObject::connect(d->menus->masqueMiseAuPointAction, &QAction::toggled, &d->developView->outil<OutilAidesAffichage>(),
                      &OutilAidesAffichage::poserFocus);
 }
 
@@ -267,7 +267,7 @@ bool ControleurEspaceDeveloppement::openDevelopOnFirstPhoto(const QString& prese
         for (const std::string& cherche : {nom, canonique})
             for (const presets::LightroomPreset& p : tous)
                 if (p.name == cherche) {
-                    d->developView->presets().appliquerPreset(p.params, QString::fromStdString(cherche));
+                    d->developView->outil<OutilPresets>().appliquerPreset(p.params, QString::fromStdString(cherche));
                     return true;
                 }
         std::fprintf(stderr, "preset introuvable : %s\n", nom.c_str());
@@ -295,7 +295,7 @@ DevelopSession* MainWindow::Private::sessionDeveloppement() const {
 }
 
 OutilRecadrage* MainWindow::Private::recadrageDeveloppement() const {
-    return developView != nullptr ? &developView->recadrage() : nullptr;
+    return developView != nullptr ? &developView->outil<OutilRecadrage>() : nullptr;
 }
 
 }  // namespace vantorel

@@ -497,7 +497,7 @@ void MainWindow::syncRailToStack() {
     if (d->coquille.retoucheAutoTopButton != nullptr) d->coquille.retoucheAutoTopButton->setChecked(false);
     // On the develop page the turns and mirrors act on the view's crop, and
     // only once the view can do them.
-    const bool pivotDev = dev && d->developView != nullptr && d->developView->recadrage().pivotMiroirDisponible();
+    const bool pivotDev = dev && d->developView != nullptr && d->developView->outil<OutilRecadrage>().pivotMiroirDisponible();
     for (QAction* a : d->coquille.actionsDeveloppement) a->setEnabled(pivotDev);
     for (QAction* a : d->coquille.rotationActions) a->setEnabled(pivotDev || page == PageGrille);
     if (d->coquille.masquesAction != nullptr)
@@ -535,10 +535,10 @@ void MainWindow::construireCapsule() {
     DevelopView* vue = d->developView;
     auto* rotation = new QMenu(capsule);
     rotation->setObjectName(QStringLiteral("capsuleRotation"));
-    rotation->addAction(tr("Rotation à gauche"), vue, [vue] { vue->recadrage().rotateCrop(-1); });
-    rotation->addAction(tr("Rotation à droite"), vue, [vue] { vue->recadrage().rotateCrop(1); });
-    rotation->addAction(tr("Miroir horizontal"), vue, [vue] { vue->recadrage().flipCropAxis(false); });
-    rotation->addAction(tr("Miroir vertical"), vue, [vue] { vue->recadrage().flipCropAxis(true); });
+    rotation->addAction(tr("Rotation à gauche"), vue, [vue] { vue->outil<OutilRecadrage>().rotateCrop(-1); });
+    rotation->addAction(tr("Rotation à droite"), vue, [vue] { vue->outil<OutilRecadrage>().rotateCrop(1); });
+    rotation->addAction(tr("Miroir horizontal"), vue, [vue] { vue->outil<OutilRecadrage>().flipCropAxis(false); });
+    rotation->addAction(tr("Miroir vertical"), vue, [vue] { vue->outil<OutilRecadrage>().flipCropAxis(true); });
     capsule->setMenu(QStringLiteral("rotate"), rotation);
     auto* pipette = new QMenu(capsule);
     pipette->setObjectName(QStringLiteral("capsulePipette"));

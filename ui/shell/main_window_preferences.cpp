@@ -44,7 +44,7 @@ void MainWindow::openPreferences() {
         if (d->pilotageLocal != nullptr) d->pilotageLocal->appliquerPreference();
     });
     connect(&dialogue, &PreferencesDialog::epreuvageChanged, this, [this] {
-        if (DevelopView* vue = vueDeveloppement()) vue->epreuvage().relireReglages();
+        if (DevelopView* vue = vueDeveloppement()) vue->outil<OutilEpreuvage>().relireReglages();
     });
     connect(&dialogue, &PreferencesDialog::apparenceChanged, this, &MainWindow::appliquerApparence);
     connect(&dialogue, &PreferencesDialog::fondFlouRetoucheChanged, this, [this](bool actif) {
@@ -75,7 +75,7 @@ void MainWindow::openPreferences() {
         if (d->compareView != nullptr) d->compareView->update();
     });
     connect(&dialogue, &PreferencesDialog::filmSimDirChanged, this, [this](const QString&) {
-        if (DevelopView* vue = vueDeveloppement()) vue->presets().rechargerFilmSims();
+        if (DevelopView* vue = vueDeveloppement()) vue->outil<OutilPresets>().rechargerFilmSims();
         d->etat->updateStatus(tr("Bibliothèque de simulations rechargée"), Ordinaire);
     });
     dialogue.exec();
@@ -86,17 +86,17 @@ void MainWindow::openPreferences() {
 void MainWindow::ouvrirReglagesEpreuvage() {
     DevelopView* vue = vueDeveloppement();
     if (vue == nullptr) return;
-    const bool avant = vue->epreuvageActif();
+    const bool avant = vue->outil<vantorel::OutilEpreuvage>().actif();
     PreferencesDialog dialogue(this);
     QCheckBox* activer = dialogue.afficherEpreuvageSeulement(avant);
     QPointer<DevelopView> garde(vue);
     connect(activer, &QCheckBox::toggled, this, [garde](bool on) {
-        if (garde) garde->epreuvage().activer(on);
+        if (garde) garde->outil<OutilEpreuvage>().activer(on);
     });
     connect(&dialogue, &PreferencesDialog::epreuvageChanged, this, [garde] {
-        if (garde) garde->epreuvage().relireReglages();
+        if (garde) garde->outil<OutilEpreuvage>().relireReglages();
     });
-    if (dialogue.exec() != QDialog::Accepted && garde) garde->epreuvage().activer(avant);
+    if (dialogue.exec() != QDialog::Accepted && garde) garde->outil<OutilEpreuvage>().activer(avant);
 }
 
 }  // namespace vantorel

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
@@ -69,7 +70,7 @@ void MainWindow::setSecondScreenEnabled(bool active) {
         connect(vue, &DevelopView::displayImageChanged, f, [f, vue](const QImage& image) {
             f->recevoirRenduDeveloppement(vue->idPhotoAffichee().value_or(-1), image);
         });
-        f->recevoirRenduDeveloppement(vue->idPhotoAffichee().value_or(-1), vue->imageAffichee());
+        f->recevoirRenduDeveloppement(vue->idPhotoAffichee().value_or(-1), vue->scheduler().image());
     }
 
     // The catalogue the window opened over, held by its shared handle: a

@@ -498,7 +498,7 @@ void PilotageLocal::ecrireReglages(QList<std::pair<qint64, std::string>> ecritur
             EcritureVue e{id, photo->develop_params.str(), {}};
             // Refused by the catalogue: not written.
             if (!dv->appliquerReglages(params, libelle)) continue;
-            e.attendu = engine::toJson(dv->reglagesEnCours());
+            e.attendu = engine::toJson(dv->session().params());
             vue = std::move(e);
         } else {
             pourLot.append({id, std::move(texte)});

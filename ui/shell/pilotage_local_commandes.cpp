@@ -71,7 +71,7 @@ void PilotageLocal::appliquerPreset(const Requete& requete, Reponse reponse) {
         reponse(false, erreur);
         return;
     }
-    vue->presets().appliquerSuperpose(preset, libellePreset(nom));
+    vue->outil<OutilPresets>().appliquerSuperpose(preset, libellePreset(nom));
     reponse(true, QJsonObject{{QStringLiteral("preset"), nom}, {QStringLiteral("photo"), *id}});
 }
 
@@ -89,7 +89,7 @@ void PilotageLocal::appliquerReglages(const Requete& requete, Reponse reponse) {
     }
     engine::DevelopParams fusion;
     QString erreur;
-    if (!controle::fusionnerReglages(engine::toJson(vue->reglagesEnCours()), valeur.toObject(), &fusion, &erreur)) {
+    if (!controle::fusionnerReglages(engine::toJson(vue->session().params()), valeur.toObject(), &fusion, &erreur)) {
         reponse(false, erreur);
         return;
     }
@@ -99,7 +99,7 @@ void PilotageLocal::appliquerReglages(const Requete& requete, Reponse reponse) {
         return;
     }
     const QJsonObject applique =
-        QJsonDocument::fromJson(QByteArray::fromStdString(engine::toJson(vue->reglagesEnCours()))).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(engine::toJson(vue->session().params()))).object();
     reponse(true, QJsonObject{{QStringLiteral("photo"), *id}, {QStringLiteral("reglages"), applique}});
 }
 

@@ -166,6 +166,24 @@ __attribute__((target("avx2"), always_inline)) inline void matriceDoubleHuit(con
 __attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, float* rgb, std::size_t n) {
     using simd::F8;
     std::size_t fait = 0;
+    // Two groups of eight in flight, so that the transfers' polynomial
+    // chains of one overlap those of the other; each lane as below.
+    for (; fait + 16 <= n; fait += 16) {
+        float* px[2] = {rgb + 3 * fait, rgb + 3 * (fait + 8)};
+        F8 l[2][3];
+        for (int g = 0; g < 2; ++g) simd::chargerRvb(px[g], l[g][0], l[g][1], l[g][2]);
+        for (int g = 0; g < 2; ++g)
+            for (int c = 0; c < 3; ++c) l[g][c] = fastmath::decodeSrgb(l[g][c]);
+        F8 o[2][3];
+        for (int g = 0; g < 2; ++g) matriceDoubleHuit(m, l[g], o[g]);
+        for (int g = 0; g < 2; ++g)
+            for (int c = 0; c < 3; ++c) {
+                const F8 v = o[g][c];
+                o[g][c] = fastmath::encodeSrgb(
+                    simd::select<F8>(v < 0.0f, F8{} + 0.0f, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v)));
+            }
+        for (int g = 0; g < 2; ++g) simd::rangerRvb(px[g], o[g][0], o[g][1], o[g][2]);
+    }
     for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
         F8 l[3];

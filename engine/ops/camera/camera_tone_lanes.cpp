@@ -1,5 +1,5 @@
-// The camera tone curve on ordered knots, four pixels at a time in double
-// precision: the operations of evaluerCourbeBoitier in the same order, so
+// The camera tone curve on ordered knots, two groups of four pixels at a
+// time in double precision: the operations of evaluerCourbeBoitier in the same order, so
 // every result is the same to the bit.
 #include "engine/ops/camera/camera_rendering_tables.h"
 
@@ -151,69 +151,87 @@ ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeLanes& lanes, double roug
     const double plancher = std::max(1.0 - d[1], 0.01);
     const D4 derniere = D4{} + double(kCellules);
     std::size_t x = 0;
-    for (; x + 4 <= n; x += 4) {
-        float* p = rgb + 3 * x;
-        F4 f[3];
-        simd::chargerRvb<F4>(p, f[0], f[1], f[2]);
-        D4 c[3];
-        for (int k = 0; k < 3; ++k) {
-            const D4 v = __builtin_convertvector(f[k], D4);
-            c[k] = select<D4>(v < 0.0, D4{}, v);
+    // Two groups of four in flight: the curve's long chain of dependent
+    // steps (loads at indices, divisions) of one overlaps the other's.
+    for (; x + 8 <= n; x += 8) {
+        float* p[2] = {rgb + 3 * x, rgb + 3 * (x + 4)};
+        D4 c[2][3], y[2];
+        L4 positif[2], dehors[2];
+        for (int g = 0; g < 2; ++g) {
+            F4 f[3];
+            simd::chargerRvb<F4>(p[g], f[0], f[1], f[2]);
+            for (int k = 0; k < 3; ++k) {
+                const D4 v = __builtin_convertvector(f[k], D4);
+                c[g][k] = select<D4>(v < 0.0, D4{}, v);
+            }
+            y[g] = 0.2627 * c[g][0] + 0.678 * c[g][1] + 0.0593 * c[g][2];
+            positif[g] = y[g] > 0.0;
+            dehors[g] = positif[g] & ((y[g] - y[g]) != 0.0);
         }
-        const D4 y = 0.2627 * c[0] + 0.678 * c[1] + 0.0593 * c[2];
-        const L4 positif = y > 0.0;
-        // A luminance that is not finite takes the one-pixel form.
-        const L4 dehors = positif & ((y - y) != 0.0);
-        if ((dehors[0] | dehors[1] | dehors[2] | dehors[3]) != 0) {
-            for (int l = 0; l < 4; ++l) courbeQuatreSeul(courbe, rouges, verts, p + 3 * l);
+        const L4 unDehors = dehors[0] | dehors[1];
+        if ((unDehors[0] | unDehors[1] | unDehors[2] | unDehors[3]) != 0) {
+            for (int l = 0; l < 8; ++l) courbeQuatreSeul(courbe, rouges, verts, rgb + 3 * (x + l));
             continue;
         }
-        const I4 actif = __builtin_convertvector(positif, I4);
-        // The first knot with y <= x: the count of knots below y, from the
-        // grid where its cell lies between two knots, else counted.
-        I4 i{};
-        bool compte = !grille;
-        if (grille) {
-            D4 u = y * lanes.echelle;
-            u = select<D4>(u < derniere, u, derniere);
-            const I4 cellule = actif & __builtin_convertvector(u, I4);
-            const int32_t* cel = lanes.cellules.data();
-            const I4 v{cel[cellule[0]], cel[cellule[1]], cel[cellule[2]], cel[cellule[3]]};
-            i = v & 255;
-            compte = simd::bitsVoies(actif & (i != (v >> 8))) != 0;
-        }
-        if (compte) {
-            L4 j{};
-            for (const auto& noeud : courbe.noeuds) j -= noeud[0] < y;
-            i = actif & __builtin_convertvector(j, I4);
-        }
-        const I4 k = select<I4>(i < 31, i, I4{} + 31);
-        D4 xp, xk, yp, yk;
-        paires(lanes.x.data(), k, xp, xk);
-        paires(lanes.y.data(), k, yp, yk);
-        D4 t = yp + (y - xp) / (xk - xp) * (yk - yp);
-        if (const unsigned epaule = simd::bitsVoies(actif & (i == 32)); epaule != 0)
-            for (int l = 0; l < 4; ++l)
-                if ((epaule >> l) & 1u) t[l] = 1.0 - (1.0 - d[1]) * std::exp(-(y[l] - d[0]) * pente / plancher);
-        const D4 borne = select<D4>(t < 0.0, D4{}, select<D4>(1.0 < t, D4{} + 1.0, t));
-        const D4 q = borne * 7.0;
-        // floor(q) on [0, 7] is its truncation; lanes without a curve value
-        // (black, or a value that is not a number) read the first entry.
-        I4 m = actif & __builtin_convertvector(q, I4);
-        m = select<I4>(m < 0, I4{}, select<I4>(m > 6, I4{} + 6, m));
-        D4 c0, c1;
-        paires(courbe.chroma.data(), m, c0, c1);
-        const D4 kappa = c0 + (q - __builtin_convertvector(m, D4)) * (c1 - c0);
-        D4 o[3];
-        for (int ch = 0; ch < 3; ++ch) o[ch] = select<D4>(positif, t + (t * c[ch] / y - t) * kappa, D4{});
-        if (equilibre) {
-            for (int l = 0; l < 4; ++l) {
-                const Rvb s = equilibrerRougeVert({o[0][l], o[1][l], o[2][l]}, rouges, verts);
-                for (int ch = 0; ch < 3; ++ch) o[ch][l] = s[ch];
+        I4 actif[2], i[2];
+        for (int g = 0; g < 2; ++g) {
+            actif[g] = __builtin_convertvector(positif[g], I4);
+            i[g] = I4{};
+            bool compte = !grille;
+            if (grille) {
+                D4 u = y[g] * lanes.echelle;
+                u = select<D4>(u < derniere, u, derniere);
+                const I4 cellule = actif[g] & __builtin_convertvector(u, I4);
+                const int32_t* cel = lanes.cellules.data();
+                const I4 v{cel[cellule[0]], cel[cellule[1]], cel[cellule[2]], cel[cellule[3]]};
+                i[g] = v & 255;
+                compte = simd::bitsVoies(actif[g] & (i[g] != (v >> 8))) != 0;
+            }
+            if (compte) {
+                L4 j{};
+                for (const auto& noeud : courbe.noeuds) j -= noeud[0] < y[g];
+                i[g] = actif[g] & __builtin_convertvector(j, I4);
             }
         }
-        for (int ch = 0; ch < 3; ++ch) f[ch] = __builtin_convertvector(o[ch], F4);
-        simd::rangerRvb<F4>(p, f[0], f[1], f[2]);
+        D4 t[2];
+        for (int g = 0; g < 2; ++g) {
+            const I4 k = select<I4>(i[g] < 31, i[g], I4{} + 31);
+            D4 xp, xk, yp, yk;
+            paires(lanes.x.data(), k, xp, xk);
+            paires(lanes.y.data(), k, yp, yk);
+            t[g] = yp + (y[g] - xp) / (xk - xp) * (yk - yp);
+        }
+        for (int g = 0; g < 2; ++g)
+            if (const unsigned epaule = simd::bitsVoies(actif[g] & (i[g] == 32)); epaule != 0)
+                for (int l = 0; l < 4; ++l)
+                    if ((epaule >> l) & 1u)
+                        t[g][l] = 1.0 - (1.0 - d[1]) * std::exp(-(y[g][l] - d[0]) * pente / plancher);
+        for (int g = 0; g < 2; ++g) {
+            const D4 borne = select<D4>(t[g] < 0.0, D4{}, select<D4>(1.0 < t[g], D4{} + 1.0, t[g]));
+            const D4 q = borne * 7.0;
+            I4 m = actif[g] & __builtin_convertvector(q, I4);
+            m = select<I4>(m < 0, I4{}, select<I4>(m > 6, I4{} + 6, m));
+            D4 c0, c1;
+            paires(courbe.chroma.data(), m, c0, c1);
+            const D4 kappa = c0 + (q - __builtin_convertvector(m, D4)) * (c1 - c0);
+            D4 o[3];
+            for (int ch = 0; ch < 3; ++ch)
+                o[ch] = select<D4>(positif[g], t[g] + (t[g] * c[g][ch] / y[g] - t[g]) * kappa, D4{});
+            if (equilibre) {
+                for (int l = 0; l < 4; ++l) {
+                    const Rvb e = equilibrerRougeVert({o[0][l], o[1][l], o[2][l]}, rouges, verts);
+                    for (int ch = 0; ch < 3; ++ch) o[ch][l] = e[ch];
+                }
+            }
+            F4 f[3];
+            for (int ch = 0; ch < 3; ++ch) f[ch] = __builtin_convertvector(o[ch], F4);
+            simd::rangerRvb<F4>(p[g], f[0], f[1], f[2]);
+        }
+    }
+    // A last group of four: the one-pixel form, the same bits.
+    if (x + 4 <= n) {
+        for (int l = 0; l < 4; ++l) courbeQuatreSeul(courbe, rouges, verts, rgb + 3 * (x + l));
+        x += 4;
     }
     return x;
 }

@@ -44,42 +44,42 @@ TEST_F(AnnotationsVue, ThePanelsButtonsSetTheToolAndFollowIt) {
     EXPECT_FALSE(effacer->isEnabled()) << "nothing to clear";
 
     gomme->click();
-    EXPECT_TRUE(vue->annotations().gomme());
+    EXPECT_TRUE(vue->outil<OutilAnnotations>().gomme());
     deuxieme->click();
-    EXPECT_EQ(vue->annotations().couleur(), 1);
-    EXPECT_FALSE(vue->annotations().gomme()) << "a colour disarms the eraser";
+    EXPECT_EQ(vue->outil<OutilAnnotations>().couleur(), 1);
+    EXPECT_FALSE(vue->outil<OutilAnnotations>().gomme()) << "a colour disarms the eraser";
     EXPECT_FALSE(gomme->isChecked());
     EXPECT_TRUE(deuxieme->isChecked());
     epais->click();
-    EXPECT_EQ(vue->annotations().epaisseur(), 2);
+    EXPECT_EQ(vue->outil<OutilAnnotations>().epaisseur(), 2);
     EXPECT_FALSE(bouton(QStringLiteral("Moyen"))->isChecked());
 
     auto* visibles = contenu()->findChild<QToolButton*>(QStringLiteral("annotVisiblesBtn"));
     ASSERT_NE(visibles, nullptr);
-    vue->annotations().poserCalque({{{0.2, 0.2}, {0.4, 0.4}}});
+    vue->outil<OutilAnnotations>().poserCalque({{{0.2, 0.2}, {0.4, 0.4}}});
     visibles->click();
-    EXPECT_FALSE(vue->annotations().visibles());
+    EXPECT_FALSE(vue->outil<OutilAnnotations>().visibles());
     EXPECT_EQ(visibles->text(), QStringLiteral("Afficher les annotations"));
-    EXPECT_EQ(vue->annotations().calque().strokes.size(), 1) << "hiding keeps the strokes";
+    EXPECT_EQ(vue->outil<OutilAnnotations>().calque().strokes.size(), 1) << "hiding keeps the strokes";
     visibles->click();
     EXPECT_EQ(visibles->text(), QStringLiteral("Masquer les annotations"));
 }
 
 TEST_F(AnnotationsVue, EscapeDisarmsTheEraserBeforeLeavingTheMode) {
     vue->outilsCurseur().entrerAnnotations();
-    vue->annotations().choisirGomme(true);
+    vue->outil<OutilAnnotations>().choisirGomme(true);
     QTest::keyClick(vue.get(), Qt::Key_Escape);
-    EXPECT_FALSE(vue->annotations().gomme());
-    EXPECT_TRUE(vue->annotations().actif());
+    EXPECT_FALSE(vue->outil<OutilAnnotations>().gomme());
+    EXPECT_TRUE(vue->outil<OutilAnnotations>().actif());
     QTest::keyClick(vue.get(), Qt::Key_Escape);
-    EXPECT_FALSE(vue->annotations().actif());
+    EXPECT_FALSE(vue->outil<OutilAnnotations>().actif());
 }
 
 TEST_F(AnnotationsVue, ClearingStoresTheEmptyLayer) {
     ASSERT_TRUE(c->setAnnotations(r.id, R"({"strokes":[{"couleur":1,"epaisseur":0,"points":[[0.5,0.5]]}],"v":1})"));
     vue->setPhoto(r);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));  // the layer is read behind the opening's writes
-    ASSERT_EQ(vue->annotations().calque().strokes.size(), 1);
+    ASSERT_EQ(vue->outil<OutilAnnotations>().calque().strokes.size(), 1);
     QPushButton* effacer = bouton(QStringLiteral("Tout effacer"));
     ASSERT_TRUE(effacer->isEnabled());
     effacer->click();
@@ -92,10 +92,10 @@ TEST_F(AnnotationsVue, UnreadableStrokesTurnEditingOffWithTheReason) {
     ASSERT_TRUE(c->setAnnotations(r.id, R"({"strokes":[],"v":3})"));
     vue->setPhoto(r);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));  // the layer is read behind the opening's writes
-    EXPECT_FALSE(vue->annotations().editable());
+    EXPECT_FALSE(vue->outil<OutilAnnotations>().editable());
     EXPECT_FALSE(bouton(QStringLiteral("Couleur d'annotation 1"))->isEnabled());
     EXPECT_FALSE(bouton(QStringLiteral("Gomme de trait"))->isEnabled());
-    QLabel* statut = vue->exportation().statutPsd();
+    QLabel* statut = vue->outil<OutilExport>().statutPsd();
     ASSERT_NE(statut, nullptr);
     EXPECT_TRUE(statut->text().contains(QStringLiteral("version d'annotations inconnue (3)"))) << statut->text().toStdString();
     vue->outilsCurseur().entrerAnnotations();
@@ -108,34 +108,34 @@ TEST_F(AnnotationsVue, AScriptedExportWritesTheFileBeforeReturning) {
     if (sansFichiersDeTest()) GTEST_SKIP() << "no test files";
     const PhotoRecord vraie = photo(*c, colorchart);
     vue->setPhoto(vraie);
-    vue->annotations().poserCalque({{{0.1, 0.1}, {0.5, 0.5}}});
+    vue->outil<OutilAnnotations>().poserCalque({{{0.1, 0.1}, {0.5, 0.5}}});
     const std::string sortie = dossier.file("scripte.psd");
     arl_dev::Env env("ARL_PSD_OUT", QByteArray::fromStdString(sortie));
-    vue->annotations().exporterPsd();
+    vue->outil<OutilAnnotations>().exporterPsd();
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(sortie))) << "written before the call returns";
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->annotations().psdEnCours(); }));
-    QLabel* statut = vue->exportation().statutPsd();
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->outil<OutilAnnotations>().psdEnCours(); }));
+    QLabel* statut = vue->outil<OutilExport>().statutPsd();
     EXPECT_TRUE(statut->text().startsWith(QStringLiteral("PSD exporté\u00a0: scripte.psd, "))) << statut->text().toStdString();
     EXPECT_FALSE(statut->isHidden());
-    EXPECT_TRUE(vue->exportation().boutonPsd()->isEnabled());
+    EXPECT_TRUE(vue->outil<OutilExport>().boutonPsd()->isEnabled());
 }
 
 TEST_F(AnnotationsVue, AnExportAtATimeAndItsEndDroppedWithTheView) {
     if (sansFichiersDeTest()) GTEST_SKIP() << "no test files";
     const PhotoRecord vraie = photo(*c, colorchart);
     vue->setPhoto(vraie);
-    vue->annotations().poserCalque({{{0.1, 0.1}, {0.5, 0.5}}});
+    vue->outil<OutilAnnotations>().poserCalque({{{0.1, 0.1}, {0.5, 0.5}}});
     const std::string premier = dossier.file("premier.psd"), second = dossier.file("second.psd");
     {
         arl_dev::Env env("ARL_PSD_OUT", QByteArray::fromStdString(premier));
-        vue->annotations().exporterPsd();
+        vue->outil<OutilAnnotations>().exporterPsd();
     }
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(premier)));
     // Its end not handed over yet: a second export is refused.
-    ASSERT_TRUE(vue->annotations().psdEnCours());
+    ASSERT_TRUE(vue->outil<OutilAnnotations>().psdEnCours());
     {
         arl_dev::Env env("ARL_PSD_OUT", QByteArray::fromStdString(second));
-        vue->annotations().exporterPsd();
+        vue->outil<OutilAnnotations>().exporterPsd();
     }
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(second)));
     // The view goes with the end still to hand over: it is dropped.

@@ -58,7 +58,7 @@ protected:
     // The history page's controls, the tool pages made first.
     ControlesHistorique& pg() {
         vue->pagesOutils();
-        return vue->historique().page();
+        return vue->outil<OutilHistorique>().page();
     }
     bool fini() { return !pg().annulationApercus && pg().boutonApercus->isEnabled(); }
     QString etat() { return pg().etatApercus->text(); }

@@ -135,14 +135,14 @@ protected:
         vue->scheduler().base() = std::make_shared<ImageBuffer>(arl_rendu::tamponUni(w, h));
         vue->scheduleRender();
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->scheduler().image().isNull() && calme(); }));
-        vue->apercusIA().majEtatDebruitage();
-        vue->apercusIA().majEtatDeflou();
+        vue->outil<OutilApercusIA>().majEtatDebruitage();
+        vue->outil<OutilApercusIA>().majEtatDeflou();
     }
     bool calme() const { return !vue->scheduler().apercuEnCours() && !vue->scheduler().gesteEnCours(); }
 
     enum Calcul { Debruitage, Deflou };
     taches::DerniereTache& tache(Calcul c) {
-        auto& e = vue->apercusIA().etat();
+        auto& e = vue->outil<OutilApercusIA>().etat();
         return c == Debruitage ? *e.tacheDebruitage : *e.tacheDeflou;
     }
     // The number of runs of that kind started so far.
@@ -151,13 +151,13 @@ protected:
     // by the view.
     bool attendreFin(Calcul c, std::uint64_t avant) {
         return arl_rendu::attendreRendu([&] {
-            const auto& e = vue->apercusIA().etat();
+            const auto& e = vue->outil<OutilApercusIA>().etat();
             return tache(c).generation() > avant && !(c == Debruitage ? e.debruitageEnCours() : e.deflouEnCours());
         });
     }
     bool lancerEtAttendreDebruitage() {
         const std::uint64_t fin = marque(Debruitage);
-        vue->apercusIA().appliquerDebruitage();
+        vue->outil<OutilApercusIA>().appliquerDebruitage();
         return attendreFin(Debruitage, fin);
     }
     std::vector<std::string> etapes() {
@@ -190,7 +190,7 @@ TEST_F(ApercusIa, FirstPreviewSwitchesTheDenoiseOnInOneStepAndIsShown) {
     EXPECT_TRUE(comparer->isHidden());  // no preview to compare yet
     coureur.retenir = true;
     const std::uint64_t fin = marque(Debruitage);
-    vue->apercusIA().appliquerDebruitage();
+    vue->outil<OutilApercusIA>().appliquerDebruitage();
     EXPECT_EQ(info(), QStringLiteral("Débruitage IA en cours… 0 s"));
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Débruitage IA…"));
     EXPECT_FALSE(pe().annulerDebruitage->isHidden());
@@ -205,9 +205,9 @@ TEST_F(ApercusIa, FirstPreviewSwitchesTheDenoiseOnInOneStepAndIsShown) {
     EXPECT_TRUE(pe().debruitage->isChecked());
     ASSERT_EQ(etapes().size(), avant + 1);
     EXPECT_EQ(etapes().back(), "Débruitage IA");
-    EXPECT_TRUE(vue->apercusIA().cacheValide());
+    EXPECT_TRUE(vue->outil<OutilApercusIA>().cacheValide());
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return calme(); }));
-    EXPECT_EQ(vue->scheduler().image(), vue->apercusIA().apercuDebruitage());
+    EXPECT_EQ(vue->scheduler().image(), vue->outil<OutilApercusIA>().apercuDebruitage());
     EXPECT_EQ(info(), QStringLiteral("Aperçu débruité à jour. L'export appliquera le même traitement en pleine "
                                      "résolution."));
     EXPECT_FALSE(pe().minuteurDebruitage->isActive());
@@ -219,7 +219,7 @@ TEST_F(ApercusIa, FirstPreviewSwitchesTheDenoiseOnInOneStepAndIsShown) {
     vue->scheduleRender();
     const int rendus = moteur_.rendus.load();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return moteur_.rendus.load() > rendus && calme(); }));
-    EXPECT_EQ(vue->scheduler().image(), vue->apercusIA().apercuDebruitage());
+    EXPECT_EQ(vue->scheduler().image(), vue->outil<OutilApercusIA>().apercuDebruitage());
 }
 
 TEST_F(ApercusIa, AnEditDuringTheRunCommitsNothingAndMovingBackMakesTheCacheCurrent) {
@@ -228,21 +228,21 @@ TEST_F(ApercusIa, AnEditDuringTheRunCommitsNothingAndMovingBackMakesTheCacheCurr
     const size_t avant = etapes().size();
     coureur.retenir = true;
     const std::uint64_t fin = marque(Debruitage);
-    vue->apercusIA().appliquerDebruitage();
+    vue->outil<OutilApercusIA>().appliquerDebruitage();
     exposer(0.7);
     coureur.retenir = false;
     ASSERT_TRUE(attendreFin(Debruitage, fin));
     EXPECT_EQ(etapes().size(), avant);
-    EXPECT_FALSE(vue->apercusIA().apercuDebruitage().isNull());
-    EXPECT_FALSE(vue->apercusIA().cacheValide());
-    EXPECT_NE(vue->scheduler().image(), vue->apercusIA().apercuDebruitage());
+    EXPECT_FALSE(vue->outil<OutilApercusIA>().apercuDebruitage().isNull());
+    EXPECT_FALSE(vue->outil<OutilApercusIA>().cacheValide());
+    EXPECT_NE(vue->scheduler().image(), vue->outil<OutilApercusIA>().apercuDebruitage());
     EXPECT_TRUE(info().startsWith(QStringLiteral("Un réglage a changé depuis le dernier calcul"))) << info().toStdString();
 
     exposer(0.0);
-    EXPECT_TRUE(vue->apercusIA().cacheValide());
+    EXPECT_TRUE(vue->outil<OutilApercusIA>().cacheValide());
     const int rendus = moteur_.rendus.load();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return moteur_.rendus.load() > rendus && calme(); }));
-    EXPECT_EQ(vue->scheduler().image(), vue->apercusIA().apercuDebruitage());
+    EXPECT_EQ(vue->scheduler().image(), vue->outil<OutilApercusIA>().apercuDebruitage());
 }
 
 TEST_F(ApercusIa, CancelledOrFailedRunsLeaveTheSettingsAlone) {
@@ -260,10 +260,10 @@ TEST_F(ApercusIa, CancelledOrFailedRunsLeaveTheSettingsAlone) {
         coureur.retenir = k.annuler;
         const size_t avant = etapes().size();
         const std::uint64_t fin = marque(Debruitage);
-        vue->apercusIA().appliquerDebruitage();
+        vue->outil<OutilApercusIA>().appliquerDebruitage();
         if (k.annuler) {
             ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > 0; }));
-            vue->apercusIA().annulerDebruitage();
+            vue->outil<OutilApercusIA>().annulerDebruitage();
             EXPECT_EQ(info(), QStringLiteral("Annulation en cours…"));
             EXPECT_FALSE(pe().annulerDebruitage->isEnabled());
             EXPECT_FALSE(pe().minuteurDebruitage->isActive());
@@ -273,7 +273,7 @@ TEST_F(ApercusIa, CancelledOrFailedRunsLeaveTheSettingsAlone) {
         EXPECT_FALSE(vue->session().params().detail.neuralNoise);
         EXPECT_FALSE(pe().debruitage->isChecked());
         EXPECT_EQ(etapes().size(), avant);
-        EXPECT_TRUE(vue->apercusIA().apercuDebruitage().isNull());
+        EXPECT_TRUE(vue->outil<OutilApercusIA>().apercuDebruitage().isNull());
         EXPECT_TRUE(vue->scheduler().messageRendu().isEmpty());
     }
 }
@@ -281,12 +281,12 @@ TEST_F(ApercusIa, CancelledOrFailedRunsLeaveTheSettingsAlone) {
 TEST_F(ApercusIa, AResultForAPhotoLeftIsDropped) {
     coureur.retenir = true;
     const std::uint64_t fin = marque(Debruitage);
-    vue->apercusIA().appliquerDebruitage();
+    vue->outil<OutilApercusIA>().appliquerDebruitage();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > 0; }));
     vue->setPhoto(autre);
     coureur.retenir = false;
     ASSERT_TRUE(attendreFin(Debruitage, fin));
-    EXPECT_TRUE(vue->apercusIA().apercuDebruitage().isNull());
+    EXPECT_TRUE(vue->outil<OutilApercusIA>().apercuDebruitage().isNull());
     EXPECT_FALSE(vue->session().params().detail.neuralNoise);
     EXPECT_FALSE(pe().minuteurDebruitage->isActive());
     EXPECT_NE(vue->scheduler().messageRendu(), QStringLiteral("Débruitage IA…"));
@@ -305,8 +305,8 @@ TEST_F(ApercusIa, TheViewGoneDuringARunStopsItAndDropsItsResult) {
         }
         coureur.retenir = true;
         const int attente = coureur.enAttente.load();
-        if (k == Debruitage) vue->apercusIA().appliquerDebruitage();
-        else vue->apercusIA().appliquerDeflou();
+        if (k == Debruitage) vue->outil<OutilApercusIA>().appliquerDebruitage();
+        else vue->outil<OutilApercusIA>().appliquerDeflou();
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > attente; }));
         // The held model sees its run stopped, and the view goes without a
         // result handed to it.
@@ -322,11 +322,11 @@ TEST_F(ApercusIa, TheViewGoneDuringARunStopsItAndDropsItsResult) {
 TEST_F(ApercusIa, TheTwoPreviewsExcludeEachOther) {
     coureur.retenir = true;
     const std::uint64_t fin = marque(Debruitage);
-    vue->apercusIA().appliquerDebruitage();
-    ASSERT_TRUE(vue->apercusIA().etat().debruitageEnCours());
-    vue->apercusIA().appliquerDeflou();
-    vue->apercusIA().appliquerDebruitage();
-    EXPECT_FALSE(vue->apercusIA().etat().deflouEnCours());
+    vue->outil<OutilApercusIA>().appliquerDebruitage();
+    ASSERT_TRUE(vue->outil<OutilApercusIA>().etat().debruitageEnCours());
+    vue->outil<OutilApercusIA>().appliquerDeflou();
+    vue->outil<OutilApercusIA>().appliquerDebruitage();
+    EXPECT_FALSE(vue->outil<OutilApercusIA>().etat().deflouEnCours());
     EXPECT_FALSE(pe().calculDeflou->isEnabled());
     EXPECT_FALSE(pe().deflou->isEnabled());
     coureur.retenir = false;
@@ -335,10 +335,10 @@ TEST_F(ApercusIa, TheTwoPreviewsExcludeEachOther) {
 
     coureur.retenir = true;
     const std::uint64_t finDeflou = marque(Deflou);
-    vue->apercusIA().appliquerDeflou();
-    ASSERT_TRUE(vue->apercusIA().etat().deflouEnCours());
-    vue->apercusIA().appliquerDebruitage();
-    EXPECT_FALSE(vue->apercusIA().etat().debruitageEnCours());
+    vue->outil<OutilApercusIA>().appliquerDeflou();
+    ASSERT_TRUE(vue->outil<OutilApercusIA>().etat().deflouEnCours());
+    vue->outil<OutilApercusIA>().appliquerDebruitage();
+    EXPECT_FALSE(vue->outil<OutilApercusIA>().etat().debruitageEnCours());
     EXPECT_FALSE(pe().calculDebruitage->isEnabled());
     coureur.retenir = false;
     ASSERT_TRUE(attendreFin(Deflou, finDeflou));
@@ -351,24 +351,24 @@ TEST_F(ApercusIa, TheCompareButtonFollowsTheBeforeAfterState) {
     EXPECT_EQ(b->toolTip(), QStringLiteral("Compare avec la référence Avant/Après, sans modifier les réglages "
                                            "enregistrés."));
     EXPECT_FALSE(b->isEnabled());  // no before image yet
-    vue->avantApres().basculerAffichage();     // the view's own toggle asks for it
-    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->avantApres().image().isNull(); }));
-    vue->apercusIA().majEtatDebruitage();
+    vue->outil<OutilAvantApres>().basculerAffichage();     // the view's own toggle asks for it
+    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->outil<OutilAvantApres>().image().isNull(); }));
+    vue->outil<OutilApercusIA>().majEtatDebruitage();
     EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(b->isChecked());
     EXPECT_EQ(b->text(), QStringLiteral("Voir l’après"));
     b->click();  // back to the after image
-    EXPECT_FALSE(vue->avantApres().actif());
-    vue->apercusIA().majEtatDebruitage();
+    EXPECT_FALSE(vue->outil<OutilAvantApres>().actif());
+    vue->outil<OutilApercusIA>().majEtatDebruitage();
     EXPECT_FALSE(b->isChecked());
     EXPECT_EQ(b->text(), QStringLiteral("Voir l’avant"));
     // A toggle that agrees with the view changes nothing.
     emit b->toggled(false);
-    EXPECT_FALSE(vue->avantApres().actif());
+    EXPECT_FALSE(vue->outil<OutilAvantApres>().actif());
     b->click();
-    EXPECT_TRUE(vue->avantApres().actif());
+    EXPECT_TRUE(vue->outil<OutilAvantApres>().actif());
     emit b->toggled(true);
-    EXPECT_TRUE(vue->avantApres().actif());
+    EXPECT_TRUE(vue->outil<OutilAvantApres>().actif());
 }
 
 TEST_F(ApercusIa, WithoutModelsTheSectionsOfferTheInstallationOrSayWhyNot) {
@@ -379,8 +379,8 @@ TEST_F(ApercusIa, WithoutModelsTheSectionsOfferTheInstallationOrSayWhyNot) {
             sources ? std::map<std::string, std::string>{{"denoise-nafnet.dtmodel", std::string(64, 'a')},
                                                          {"deflou-nafnet-gopro.dtmodel", std::string(64, 'a')}}
                     : std::map<std::string, std::string>{}));
-        vue->apercusIA().majEtatDebruitage();
-        vue->apercusIA().majEtatDeflou();
+        vue->outil<OutilApercusIA>().majEtatDebruitage();
+        vue->outil<OutilApercusIA>().majEtatDeflou();
         EXPECT_FALSE(pe().installerDebruitage->isHidden());
         EXPECT_FALSE(pe().calculDebruitage->isEnabled());
         EXPECT_FALSE(pe().installerDeflou->isHidden());
@@ -397,10 +397,10 @@ TEST_F(ApercusIa, WithoutModelsTheSectionsOfferTheInstallationOrSayWhyNot) {
             EXPECT_EQ(pe().infoDeflou->text(), ModelInstaller::texteNonInstallable());
             EXPECT_EQ(pe().installerDebruitage->toolTip(), ModelInstaller::texteNonInstallable());
         }
-        vue->apercusIA().appliquerDebruitage();
-        vue->apercusIA().appliquerDeflou();
-        EXPECT_FALSE(vue->apercusIA().etat().debruitageEnCours());
-        EXPECT_FALSE(vue->apercusIA().etat().deflouEnCours());
+        vue->outil<OutilApercusIA>().appliquerDebruitage();
+        vue->outil<OutilApercusIA>().appliquerDeflou();
+        EXPECT_FALSE(vue->outil<OutilApercusIA>().etat().debruitageEnCours());
+        EXPECT_FALSE(vue->outil<OutilApercusIA>().etat().deflouEnCours());
         EXPECT_EQ(coureur.appels.load(), 0);
     }
 }
@@ -451,7 +451,7 @@ TEST_F(ApercusIa, DeblurShowsAQuickPassThenCachesTheFullOne) {
     qputenv("ARL_DEFLOU_APERCU_COTE", "20");
     const std::uint64_t fin = marque(Deflou);
     QSignalSpy images(vue.get(), &DevelopView::displayImageChanged);
-    vue->apercusIA().appliquerDeflou();
+    vue->outil<OutilApercusIA>().appliquerDeflou();
     EXPECT_EQ(pe().infoDeflou->text(), QStringLiteral("Aperçu du défloutage… 0 s"));
     EXPECT_FALSE(pe().barreDeflou->isHidden());
     ASSERT_TRUE(attendreFin(Deflou, fin));
@@ -459,26 +459,26 @@ TEST_F(ApercusIa, DeblurShowsAQuickPassThenCachesTheFullOne) {
     EXPECT_EQ(coureur.taillesVues(), (std::vector<std::pair<int, int>>{{20, 13}, {60, 40}}));
     EXPECT_TRUE(vue->session().params().detail.neuralDeblur);
     EXPECT_EQ(etapes().back(), "Défloutage IA");
-    EXPECT_TRUE(vue->apercusIA().cacheValide());
+    EXPECT_TRUE(vue->outil<OutilApercusIA>().cacheValide());
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return calme(); }));
-    EXPECT_EQ(vue->scheduler().image(), vue->apercusIA().apercuDebruitage());
+    EXPECT_EQ(vue->scheduler().image(), vue->outil<OutilApercusIA>().apercuDebruitage());
     EXPECT_GE(images.count(), 1);
     EXPECT_TRUE(pe().barreDeflou->isHidden());
     EXPECT_EQ(pe().infoDeflou->text(),
               QStringLiteral("Aperçu défloué à jour. L'export appliquera le même traitement en pleine résolution."));
     EXPECT_FALSE(vue->findChild<QPushButton*>(QStringLiteral("deflouCompareBtn"))->isHidden());
     // On and current: a new launch only refreshes the section.
-    vue->apercusIA().appliquerDeflou();
-    EXPECT_FALSE(vue->apercusIA().etat().deflouEnCours());
+    vue->outil<OutilApercusIA>().appliquerDeflou();
+    EXPECT_FALSE(vue->outil<OutilApercusIA>().etat().deflouEnCours());
     // With an image of this photo in the cache, no quick pass.
     engine::ops::viderCacheDeflou();
     const size_t vues = coureur.taillesVues().size();
     vue->session().params().detail.neuralDeblurStrength = 50;
     vue->panneauEdition().montrerReglages();
     vue->onParamsEdited();
-    EXPECT_FALSE(vue->apercusIA().cacheValide());
+    EXPECT_FALSE(vue->outil<OutilApercusIA>().cacheValide());
     const std::uint64_t fin2 = marque(Deflou);
-    vue->apercusIA().appliquerDeflou();
+    vue->outil<OutilApercusIA>().appliquerDeflou();
     ASSERT_TRUE(attendreFin(Deflou, fin2));
     const std::vector<std::pair<int, int>> tailles = coureur.taillesVues();
     using Tailles = std::vector<std::pair<int, int>>;
@@ -502,8 +502,8 @@ TEST_F(ApercusIa, DeblurEndingWithoutAnImageReplacesTheQuickPreview) {
         // The quick pass runs; the full pass is held, then made to fail.
         const std::uint64_t fin = marque(Deflou);
         QSignalSpy images(vue.get(), &DevelopView::displayImageChanged);
-        vue->apercusIA().appliquerDeflou();
-        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return vue->apercusIA().etat().apercuRapideAffiche; }));
+        vue->outil<OutilApercusIA>().appliquerDeflou();
+        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return vue->outil<OutilApercusIA>().etat().apercuRapideAffiche; }));
         EXPECT_EQ(vue->scheduler().image().size(), QSize(60, 40));
         const QImage rapide = vue->scheduler().image();
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return coureur.enAttente.load() > 0; }));
@@ -511,7 +511,7 @@ TEST_F(ApercusIa, DeblurEndingWithoutAnImageReplacesTheQuickPreview) {
         coureur.retenirDesLAppel = 0;
         ASSERT_TRUE(attendreFin(Deflou, fin));
         qunsetenv("ARL_DEFLOU_APERCU_COTE");
-        EXPECT_FALSE(vue->apercusIA().etat().apercuRapideAffiche);
+        EXPECT_FALSE(vue->outil<OutilApercusIA>().etat().apercuRapideAffiche);
         EXPECT_FALSE(vue->session().params().detail.neuralDeblur);
         if (*k.texte != '\0') {
             EXPECT_EQ(pe().infoDeflou->text(), QString::fromUtf8(k.texte));

@@ -164,7 +164,7 @@ protected:
     void finir() {
         ASSERT_TRUE(arl_dev::attendre([&] {
             return !vue->autoEnCours() && !vue->modeAutoEnCours() && !vue->calageAutoEnCours() &&
-                   !vue->automatique().analyseAccentEnCours();
+                   !vue->outil<OutilAuto>().analyseAccentEnCours();
         }));
         QCoreApplication::processEvents();
     }
@@ -180,7 +180,7 @@ TEST_F(AutoModes, TheRealComputationsSayWhyAMissingOriginalCannotBeMeasured) {
     installerOuvrierAuto(nullptr);
     QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
     const double exposition = vue->session().params().exposure;
-    vue->automatique().appliquerAuto();
+    vue->outil<OutilAuto>().appliquerAuto();
     finir();
     EXPECT_EQ(dernier(dits), "Auto" + nbsp + ": original introuvable et aucun aperçu dynamique de cette photo" + nbsp +
                                  ": reconnectez le disque ou le dossier des originaux");
@@ -234,7 +234,7 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
         QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
         const size_t avant = historique();
         const double exposition = vue->session().params().exposure;
-        vue->automatique().appliquerAuto();
+        vue->outil<OutilAuto>().appliquerAuto();
         EXPECT_EQ(vue->scheduler().messageRendu(), "Auto…") << k.nom;
         finir();
         EXPECT_EQ(dernier(dits), k.attendu) << k.nom;
@@ -264,7 +264,7 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
     ouvrier->mode = OuvrierVue::Different;
     ouvrier->resultat = {};
     QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
-    vue->automatique().appliquerAuto();
+    vue->outil<OutilAuto>().appliquerAuto();
     finir();
     EXPECT_EQ(dernier(dits), "Auto appliqué à absente.dng (Ctrl+Z pour revenir) La provenance n'a pas pu être "
                              "enregistrée.");
@@ -277,7 +277,7 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*lecture->photoById(r.id));
     const size_t pas = historique();
-    vue->automatique().appliquerAuto();
+    vue->outil<OutilAuto>().appliquerAuto();
     finir();
     EXPECT_EQ(dernier(dits), "Échec d'enregistrement des réglages (catalogue en lecture seule" + nbsp + "?)");
     EXPECT_EQ(historique(), pas);
@@ -285,10 +285,10 @@ TEST_F(AutoModes, EveryAutoOutcomeHasItsText) {
 
 TEST_F(AutoModes, ASecondAutoIsRefusedAndTwoReReadsRestartItBeforeAThirdApplies) {
     ouvrier->retenir();
-    vue->automatique().appliquerAuto();
+    vue->outil<OutilAuto>().appliquerAuto();
     ASSERT_TRUE(arl_dev::attendre([&] { return ouvrier->appels == 1; }));
     QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
-    vue->automatique().appliquerAuto();
+    vue->outil<OutilAuto>().appliquerAuto();
     EXPECT_EQ(dernier(dits), "Auto déjà en cours…");
     EXPECT_EQ(vue->scheduler().messageRendu(), "Auto déjà en cours…");
 
@@ -313,7 +313,7 @@ TEST_F(AutoModes, ASecondAutoIsRefusedAndTwoReReadsRestartItBeforeAThirdApplies)
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.7);
     // A photo left while the Auto ran takes nothing.
     ouvrier->retenir();
-    vue->automatique().appliquerAuto();
+    vue->outil<OutilAuto>().appliquerAuto();
     const PhotoRecord b = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(b);
     ouvrier->relacher();
@@ -344,7 +344,7 @@ TEST_F(AutoModes, TheLearnedModeAndTheBaseSayWhatTheyDid) {
         ouvrier->mode = k.mode;
         QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
         const size_t avant = historique();
-        k.base ? vue->automatique().baseAutomatique() : vue->automatique().appliquerModeAuto();
+        k.base ? vue->outil<OutilAuto>().baseAutomatique() : vue->outil<OutilAuto>().appliquerModeAuto();
         EXPECT_EQ(vue->scheduler().messageRendu(), k.base ? "Base automatique…" : "Mode auto…") << k.nom;
         finir();
         EXPECT_EQ(dernier(dits), k.attendu) << k.nom;
@@ -360,16 +360,16 @@ TEST_F(AutoModes, TheLearnedModeAndTheBaseSayWhatTheyDid) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(R"({"v":1,"palier":2,"fidelite":60})");
     }
-    EXPECT_EQ(vue->automatique().profilStyleCourant().palier, 2);
+    EXPECT_EQ(vue->outil<OutilAuto>().profilStyleCourant().palier, 2);
     ouvrier->mode = OuvrierVue::Different;
-    vue->automatique().appliquerModeAuto();
+    vue->outil<OutilAuto>().appliquerModeAuto();
     finir();
     EXPECT_EQ(ouvrier->profilVu.palier, 2);
     EXPECT_FALSE(ouvrier->profilVu.baseSeule);
     ouvrier->retenir();
-    vue->automatique().baseAutomatique();
+    vue->outil<OutilAuto>().baseAutomatique();
     QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
-    vue->automatique().appliquerModeAuto();
+    vue->outil<OutilAuto>().appliquerModeAuto();
     EXPECT_EQ(dernier(dits), "Mode auto déjà en cours…");
     ouvrier->relacher();
     finir();
@@ -380,22 +380,22 @@ TEST_F(AutoModes, TheLearnedModeAndTheBaseSayWhatTheyDid) {
 TEST_F(AutoModes, TheCalibrationHandsItsReferenceToTheWindowOrSaysWhyNot) {
     QSignalSpy dits(vue.get(), &DevelopView::messageModeAuto);
     QSignalSpy calees(vue.get(), &DevelopView::referenceAutoCalee);
-    vue->automatique().calerAutoSurPhoto();
+    vue->outil<OutilAuto>().calerAutoSurPhoto();
     EXPECT_EQ(dernier(dits), "Calage de l'Auto sur absente.dng…");
     finir();
     ASSERT_EQ(calees.count(), 1);
     EXPECT_EQ(calees.last().at(0).toJsonObject().value("nomFichier").toString(), "absente.dng");
 
     ouvrier->mode = OuvrierVue::Echoue;
-    vue->automatique().calerAutoSurPhoto();
+    vue->outil<OutilAuto>().calerAutoSurPhoto();
     finir();
     EXPECT_EQ(dernier(dits), "Caler l'Auto" + nbsp + ": aperçu illisible, référence inchangée");
 
     // The catalogue replaced while it ran.
     ouvrier->mode = OuvrierVue::Different;
     ouvrier->retenir();
-    vue->automatique().calerAutoSurPhoto();
-    vue->automatique().calerAutoSurPhoto();
+    vue->outil<OutilAuto>().calerAutoSurPhoto();
+    vue->outil<OutilAuto>().calerAutoSurPhoto();
     EXPECT_EQ(dernier(dits), "Calage de l'Auto déjà en cours…");
     std::shared_ptr<Catalog> autre = catalogue("autre.vtcat");
     vue->setCatalog(autre);
@@ -411,10 +411,10 @@ TEST_F(AutoModes, TheCalibrationHandsItsReferenceToTheWindowOrSaysWhyNot) {
     vue->setCatalog(lecture);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     vue->setPhoto(*lecture->photoById(1));
-    vue->automatique().calerAutoSurPhoto();
+    vue->outil<OutilAuto>().calerAutoSurPhoto();
     EXPECT_EQ(dernier(dits), "Caler l'Auto" + nbsp + ": le catalogue est en lecture seule");
     vue->clearPhoto();
-    vue->automatique().calerAutoSurPhoto();
+    vue->outil<OutilAuto>().calerAutoSurPhoto();
     EXPECT_EQ(dernier(dits), "Caler l'Auto" + nbsp + ": aucune photo affichée");
     EXPECT_FALSE(vue->calageAutoEnCours());
 }
@@ -425,8 +425,8 @@ TEST_F(AutoModes, TheAutoTasksOfEveryViewRunTwoAtMost) {
     deuxieme->setPhoto(photo(*c, dossier.file("d.dng")));
     ouvrier->retenir();
     for (DevelopView* v : {vue.get(), deuxieme.get()}) {
-        v->automatique().appliquerAuto();
-        v->automatique().calerAutoSurPhoto();
+        v->outil<OutilAuto>().appliquerAuto();
+        v->outil<OutilAuto>().calerAutoSurPhoto();
     }
     ASSERT_TRUE(arl_dev::attendre([&] { return ouvrier->appels == 2; }));
     // The two others wait for a thread of their own kind, however long.
@@ -484,7 +484,7 @@ TEST_F(AutoModes, TheBaseSettingsAreWrittenWholeAndSaidSavedOnlyOnceCommitted) {
 
     {
         const FichierLimite plein(ancien.size() + 8);
-        vue->automatique().reglagesDeLaBase();
+        vue->outil<OutilAuto>().reglagesDeLaBase();
     }
     EXPECT_EQ(vu.profil, QString::fromUtf8(ancien));
     EXPECT_EQ(vu.mode, 1);
@@ -496,12 +496,12 @@ TEST_F(AutoModes, TheBaseSettingsAreWrittenWholeAndSaidSavedOnlyOnceCommitted) {
 
     modifie = false;
     vue->scheduler().messageRendu().clear();
-    vue->automatique().reglagesDeLaBase();
+    vue->outil<OutilAuto>().reglagesDeLaBase();
     EXPECT_EQ(fichier(), ancien);
     EXPECT_TRUE(vue->scheduler().messageRendu().isEmpty());
 
     modifie = true;
-    vue->automatique().reglagesDeLaBase();
+    vue->outil<OutilAuto>().reglagesDeLaBase();
     EXPECT_EQ(fichier(), texte.toUtf8());
     EXPECT_EQ(vue->scheduler().messageRendu(), "Profil de style enregistré à côté du catalogue");
     EXPECT_EQ(ouvrier->appels, 0);
@@ -509,7 +509,7 @@ TEST_F(AutoModes, TheBaseSettingsAreWrittenWholeAndSaidSavedOnlyOnceCommitted) {
     // Accepted with a learned profile: written, then the base is posed with it.
     texte.replace("0.5]", "0.25]");
     accepte = true;
-    vue->automatique().reglagesDeLaBase();
+    vue->outil<OutilAuto>().reglagesDeLaBase();
     EXPECT_EQ(fichier(), texte.toUtf8());
     EXPECT_EQ(vue->scheduler().messageRendu(), "Base automatique…");
     finir();

@@ -46,7 +46,7 @@ protected:
         }
         vue->setPhoto(r);
         QSignalSpy dits(vue.get(), &vantorel::DevelopView::messageModeAuto);
-        vue->automatique().appliquerAuto();
+        vue->outil<vantorel::OutilAuto>().appliquerAuto();
         EXPECT_TRUE(arl_dev::attendre([&] { return !vue->autoEnCours(); }, 60000));
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         return dits.isEmpty() ? QString() : dits.last().at(0).toString();

@@ -73,7 +73,7 @@ protected:
 
     // Waits until `n` before or reference results more than `depuis` came back.
     bool attendreAvant(quint64 depuis, quint64 n = 1) {
-        return arl_rendu::attendreRendu([&] { return vue_->avantApres().recus() >= depuis + n; });
+        return arl_rendu::attendreRendu([&] { return vue_->outil<vantorel::OutilAvantApres>().recus() >= depuis + n; });
     }
 
     static int gris(const QImage& i) { return qGray(i.pixel(i.width() / 2, i.height() / 2)); }

@@ -23,16 +23,16 @@ class AvantApres : public arl_avant::VueAvant {};
 
 TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefusedWhenZoomedIn) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
-    ASSERT_TRUE(vue_->avantApres().image().isNull()) << "an edited photo has no before image yet";
-    const quint64 recus = vue_->avantApres().recus();
-    vue_->avantApres().montrerCoteACote(1);
-    EXPECT_EQ(vue_->avantApres().mode(), 1);
+    ASSERT_TRUE(vue_->outil<OutilAvantApres>().image().isNull()) << "an edited photo has no before image yet";
+    const quint64 recus = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().montrerCoteACote(1);
+    EXPECT_EQ(vue_->outil<OutilAvantApres>().mode(), 1);
     EXPECT_TRUE(vue_->scheduler().messageRendu().isEmpty()) << vue_->scheduler().messageRendu().toStdString();
-    EXPECT_FALSE(vue_->avantApres().coteACoteActif()) << "nothing to compare until the before image arrives";
+    EXPECT_FALSE(vue_->outil<OutilAvantApres>().coteACoteActif()) << "nothing to compare until the before image arrives";
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_EQ(gris(vue_->avantApres().image()), 100) << "the before image is the photo at default settings";
+    EXPECT_EQ(gris(vue_->outil<OutilAvantApres>().image()), 100) << "the before image is the photo at default settings";
     EXPECT_EQ(gris(vue_->scheduler().image()), 140);
-    EXPECT_TRUE(vue_->avantApres().coteACoteActif());
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().coteACoteActif());
 
     struct Cas {
         int mode;
@@ -49,26 +49,26 @@ TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefused
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.message.toStdString());
         vue_->canvas().poserZoom(c.zoome ? 2 : 0, 0.0);
-        vue_->avantApres().montrerCoteACote(c.mode);
-        EXPECT_EQ(vue_->avantApres().mode(), c.modeAttendu);
+        vue_->outil<OutilAvantApres>().montrerCoteACote(c.mode);
+        EXPECT_EQ(vue_->outil<OutilAvantApres>().mode(), c.modeAttendu);
         EXPECT_EQ(vue_->scheduler().messageRendu(), c.message);
-        EXPECT_FALSE(vue_->avantApres().actif()) << "side by side replaces the full-canvas before display";
+        EXPECT_FALSE(vue_->outil<OutilAvantApres>().actif()) << "side by side replaces the full-canvas before display";
     }
-    EXPECT_EQ(vue_->avantApres().recus(), recus + 1) << "the before image is rendered once";
+    EXPECT_EQ(vue_->outil<OutilAvantApres>().recus(), recus + 1) << "the before image is rendered once";
 }
 
 TEST_F(AvantApres, TheFullCanvasToggleRendersTheBeforeImageOnceAndFlipsBack) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     const int rendus = moteur_.rendus.load();
-    const quint64 recus = vue_->avantApres().recus();
-    vue_->avantApres().basculerAffichage();
-    EXPECT_TRUE(vue_->avantApres().actif());
+    const quint64 recus = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().basculerAffichage();
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().actif());
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_EQ(gris(vue_->avantApres().image()), 100);
-    vue_->avantApres().basculerAffichage();
-    EXPECT_FALSE(vue_->avantApres().actif());
-    vue_->avantApres().basculerAffichage();
-    EXPECT_TRUE(vue_->avantApres().actif());
+    EXPECT_EQ(gris(vue_->outil<OutilAvantApres>().image()), 100);
+    vue_->outil<OutilAvantApres>().basculerAffichage();
+    EXPECT_FALSE(vue_->outil<OutilAvantApres>().actif());
+    vue_->outil<OutilAvantApres>().basculerAffichage();
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().actif());
     QCoreApplication::processEvents();
     EXPECT_EQ(moteur_.rendus.load(), rendus + 1) << "the existing before image is reused";
 }
@@ -79,25 +79,25 @@ TEST_F(AvantApres, CopyFreezesTheCurrentSettingsAndSwappingTwiceRestoresThemWith
     const PhotoRecord r = photo(*c, fichier("a.dng"), reglages(1.0));
     ouvrir(r);
 
-    quint64 recus = vue_->avantApres().recus();
-    vue_->avantApres().copierCourant();
-    ASSERT_TRUE(vue_->avantApres().reglagesAvant().has_value());
-    EXPECT_DOUBLE_EQ(vue_->avantApres().reglagesAvant()->exposure, 1.0);
+    quint64 recus = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().copierCourant();
+    ASSERT_TRUE(vue_->outil<OutilAvantApres>().reglagesAvant().has_value());
+    EXPECT_DOUBLE_EQ(vue_->outil<OutilAvantApres>().reglagesAvant()->exposure, 1.0);
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_EQ(gris(vue_->avantApres().image()), 140) << "the before image shows the frozen settings";
-    EXPECT_FALSE(vue_->avantApres().actif()) << "freezing does not change the display";
+    EXPECT_EQ(gris(vue_->outil<OutilAvantApres>().image()), 140) << "the before image shows the frozen settings";
+    EXPECT_FALSE(vue_->outil<OutilAvantApres>().actif()) << "freezing does not change the display";
 
     // Edit, then swap: the frozen settings come back as the current ones.
     engine::DevelopParams p = vue_->session().params();
     p.exposure = -1.0;
     vue_->session().params() = p;
-    recus = vue_->avantApres().recus();
-    vue_->avantApres().permuter();
+    recus = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().permuter();
     EXPECT_DOUBLE_EQ(vue_->session().params().exposure, 1.0);
-    EXPECT_DOUBLE_EQ(vue_->avantApres().reglagesAvant()->exposure, -1.0);
+    EXPECT_DOUBLE_EQ(vue_->outil<OutilAvantApres>().reglagesAvant()->exposure, -1.0);
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_EQ(gris(vue_->avantApres().image()), 60);
-    vue_->avantApres().permuter();
+    EXPECT_EQ(gris(vue_->outil<OutilAvantApres>().image()), 60);
+    vue_->outil<OutilAvantApres>().permuter();
     EXPECT_DOUBLE_EQ(vue_->session().params().exposure, -1.0);
     ASSERT_TRUE(attendreRendu([&] { return calme() && gris(vue_->scheduler().image()) == 60; }));
 
@@ -115,21 +115,21 @@ TEST_F(AvantApres, SwappingWithoutFrozenSettingsMakesTheCurrentSettingsThoseOfTh
     auto c = catalogue();
     vue_->setCatalog(c);
     ouvrir(photo(*c, fichier("a.dng"), reglages(1.5)));
-    vue_->avantApres().permuter();
+    vue_->outil<OutilAvantApres>().permuter();
     EXPECT_EQ(vue_->session().params(), reglagesEffectifsVierges(*vue_->session().photo(), nullptr).params);
-    ASSERT_TRUE(vue_->avantApres().reglagesAvant().has_value());
-    EXPECT_DOUBLE_EQ(vue_->avantApres().reglagesAvant()->exposure, 1.5);
+    ASSERT_TRUE(vue_->outil<OutilAvantApres>().reglagesAvant().has_value());
+    EXPECT_DOUBLE_EQ(vue_->outil<OutilAvantApres>().reglagesAvant()->exposure, 1.5);
 }
 
 TEST_F(AvantApres, ABeforeResultForAPhotoNoLongerOpenIsDropped) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     moteur_.delaiMs = 300;
-    const quint64 recus = vue_->avantApres().recus();
-    vue_->avantApres().copierCourant();
+    const quint64 recus = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().copierCourant();
     vue_->setPhoto(photoLibre("b.dng", reglages(0.5), 2));
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_TRUE(vue_->avantApres().image().isNull());
-    EXPECT_FALSE(vue_->avantApres().reglagesAvant().has_value());
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().image().isNull());
+    EXPECT_FALSE(vue_->outil<OutilAvantApres>().reglagesAvant().has_value());
 }
 
 // The halves, captions and divider painted into a rectangle of 1201 x 700
@@ -140,8 +140,8 @@ TEST_F(AvantApres, TheDividerSitsAtTheMiddleAndEachHalfShowsItsImage) {
     QImage apres(1000, 667, QImage::Format_RGB888);
     apres.fill(QColor(30, 30, 200));
     arl_dev::poserImageAffichee(*vue_, apres);
-    vue_->avantApres().poserEtat(avant, false, 1);
-    EXPECT_TRUE(vue_->avantApres().coteACoteActif());
+    vue_->outil<OutilAvantApres>().poserEtat(avant, false, 1);
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().coteACoteActif());
 
     const QRect r(50, 40, 1201, 700);
     struct Cas {
@@ -154,12 +154,12 @@ TEST_F(AvantApres, TheDividerSitsAtTheMiddleAndEachHalfShowsItsImage) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.mode);
-        vue_->avantApres().poserEtat(avant, false, c.mode);
+        vue_->outil<OutilAvantApres>().poserEtat(avant, false, c.mode);
         QImage toile(1300, 800, QImage::Format_RGB32);
         toile.fill(Qt::black);
         {
             QPainter p(&toile);
-            vue_->avantApres().peindreCoteACote(p, r, vue_->devicePixelRatioF());
+            vue_->outil<OutilAvantApres>().peindreCoteACote(p, r, vue_->devicePixelRatioF());
         }
         EXPECT_NE(toile.pixel(c.trait), qRgb(0, 0, 0)) << "the divider";
         EXPECT_EQ(toile.pixel(c.horsTrait1), qRgb(0, 0, 0));
@@ -178,27 +178,27 @@ TEST_F(AvantApres, TheLoadingIndicatorStopsWhenTheBeforeImageArrivesOrIsRefused)
     ASSERT_TRUE(attendreRendu([&] { return indicateur->isHidden(); }));
 
     moteur_.delaiMs = 200;  // the before render takes a while
-    quint64 recus = vue_->avantApres().recus();
-    vue_->avantApres().montrerCoteACote(1);
-    EXPECT_TRUE(vue_->avantApres().enCours());
+    quint64 recus = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().montrerCoteACote(1);
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().enCours());
     EXPECT_FALSE(indicateur->isHidden()) << "waiting for the before image";
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_FALSE(vue_->avantApres().image().isNull());
+    EXPECT_FALSE(vue_->outil<OutilAvantApres>().image().isNull());
     EXPECT_TRUE(indicateur->isHidden()) << "the before image is there";
-    EXPECT_TRUE(vue_->avantApres().coteACoteActif());
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().coteACoteActif());
 
     // Refused: the wait ends with the reason instead of a spinner left turning.
     {
         std::lock_guard<std::mutex> l(moteur_.verrou);
         moteur_.erreur = "moteur indisponible";
     }
-    recus = vue_->avantApres().recus();
-    vue_->avantApres().copierCourant();
+    recus = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().copierCourant();
     vue_->chargement().majZone();
     EXPECT_FALSE(indicateur->isHidden());
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_TRUE(vue_->avantApres().image().isNull());
-    EXPECT_FALSE(vue_->avantApres().enCours());
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().image().isNull());
+    EXPECT_FALSE(vue_->outil<OutilAvantApres>().enCours());
     EXPECT_TRUE(indicateur->isHidden());
     EXPECT_TRUE(vue_->scheduler().messageRendu().startsWith(QStringLiteral("Avant indisponible")))
         << vue_->scheduler().messageRendu().toStdString();

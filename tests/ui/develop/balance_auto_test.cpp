@@ -25,8 +25,8 @@ std::shared_ptr<ImageBuffer> chaude() { return base(60, 40, {36000, 30000, 22000
 TEST_F(BalanceAuto, AppliesTheMeasuredBalanceToItsPhotoAsOneStep) {
     poser(chaude(), {});
     const size_t avant = historique();
-    vue->balanceBlancs().lancerAuto();
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->balanceBlancs().autoEnCours(); }));
+    vue->outil<OutilBalanceBlancs>().lancerAuto();
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->outil<OutilBalanceBlancs>().autoEnCours(); }));
     QCoreApplication::processEvents();
     engine::DevelopParams sansConversion;
     sansConversion.renderVersion = 1;
@@ -43,10 +43,10 @@ TEST_F(BalanceAuto, AppliesTheMeasuredBalanceToItsPhotoAsOneStep) {
 
 TEST_F(BalanceAuto, AResultForAPhotoLeftOrInBlackAndWhiteChangesNothing) {
     poser(chaude(), {});
-    vue->balanceBlancs().lancerAuto();
+    vue->outil<OutilBalanceBlancs>().lancerAuto();
     const PhotoRecord b = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(b);
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->balanceBlancs().autoEnCours(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->outil<OutilBalanceBlancs>().autoEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, 0.0);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
@@ -55,28 +55,28 @@ TEST_F(BalanceAuto, AResultForAPhotoLeftOrInBlackAndWhiteChangesNothing) {
     finirTaches();
     poser(chaude(), {});
     vue->session().params().bwEnabled = true;
-    vue->balanceBlancs().lancerAuto();
-    EXPECT_FALSE(vue->balanceBlancs().autoEnCours());
+    vue->outil<OutilBalanceBlancs>().lancerAuto();
+    EXPECT_FALSE(vue->outil<OutilBalanceBlancs>().autoEnCours());
 }
 
 TEST_F(BalanceAuto, TheKelvinReadOutFollowsTheAnchor) {
     QDoubleSpinBox* champ = vue->panneauEdition().balance.champKelvins;
     ASSERT_NE(champ, nullptr);
-    vue->balanceBlancs().prendreAncre({5234.6, false, true});
-    vue->balanceBlancs().majKelvins();
+    vue->outil<OutilBalanceBlancs>().prendreAncre({5234.6, false, true});
+    vue->outil<OutilBalanceBlancs>().majKelvins();
     EXPECT_TRUE(champ->isEnabled());
     EXPECT_EQ(champ->prefix(), QString());
     EXPECT_DOUBLE_EQ(champ->value(), std::round(engine::wb::kelvinsForSlider({5234.6, false, true}, 0)));
     EXPECT_EQ(champ->toolTip(), QStringLiteral("La balance du boîtier indique\u00a0: %1 K à la prise de vue.")
                                     .arg(QLocale().toString(5235)));
 
-    vue->balanceBlancs().prendreAncre({6100, true, true});
-    vue->balanceBlancs().majKelvins();
+    vue->outil<OutilBalanceBlancs>().prendreAncre({6100, true, true});
+    vue->outil<OutilBalanceBlancs>().majKelvins();
     EXPECT_EQ(champ->prefix(), QStringLiteral("≈ "));
     EXPECT_TRUE(champ->toolTip().startsWith(QStringLiteral("La température est estimée d'après l'image\u00a0: ≈ ")));
 
     vue->clearPhoto();
-    vue->balanceBlancs().majKelvins();
+    vue->outil<OutilBalanceBlancs>().majKelvins();
     EXPECT_FALSE(champ->isEnabled());
     EXPECT_EQ(champ->text(), QStringLiteral("-"));
     EXPECT_EQ(champ->toolTip(), QStringLiteral("Température en kelvins\u00a0: aucune photo ouverte"));

@@ -137,7 +137,7 @@ TEST_F(BalanceTest, TheEyedropperReadsTheBaseUnderTheClickThroughTheGeometry) {
         {"trois quarts", troisQuarts, hautBas, 1},
     };
     poser(base(60, 40, {30000, 30000, 30000}, {30000, 30000, 30000}, 0), aucune);
-    vue->balanceBlancs().pipetteA(ecran(0.5, 0.5));
+    vue->outil<OutilBalanceBlancs>().pipetteA(ecran(0.5, 0.5));
     const double tGris = vue->session().params().temperature;
     const double uGris = vue->session().params().tint;
     for (const Cas& k : cas) {
@@ -148,7 +148,7 @@ TEST_F(BalanceTest, TheEyedropperReadsTheBaseUnderTheClickThroughTheGeometry) {
             vue->session().params().temperature = 99;
             vue->session().params().tint = 99;
             const size_t avant = historique();
-            vue->balanceBlancs().pipetteA(ecran(q.x(), q.y()));
+            vue->outil<OutilBalanceBlancs>().pipetteA(ecran(q.x(), q.y()));
             EXPECT_EQ(historique(), avant + 1);
             ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
             EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Balance des blancs");
@@ -168,7 +168,7 @@ TEST_F(BalanceTest, BlackClippedOrOutsidePicksChangeNothing) {
         poser(base(60, 40, pixel, pixel, 0), {});
         vue->scheduler().messageRendu().clear();
         const size_t avant = historique();
-        vue->balanceBlancs().pipetteA(ecran(0.5, 0.5));
+        vue->outil<OutilBalanceBlancs>().pipetteA(ecran(0.5, 0.5));
         EXPECT_EQ(vue->scheduler().messageRendu(),
                   QStringLiteral("Zone illisible pour la balance des blancs (noire ou écrêtée\u00a0?)"));
         EXPECT_EQ(historique(), avant);
@@ -176,53 +176,53 @@ TEST_F(BalanceTest, BlackClippedOrOutsidePicksChangeNothing) {
     }
     poser(base(60, 40, {30000, 30000, 30000}, {30000, 30000, 30000}, 0), {});
     const size_t avant = historique();
-    vue->balanceBlancs().pipetteA(ecran(1.2, 0.5));
-    vue->balanceBlancs().pipetteA(ecran(0.5, -0.1));
+    vue->outil<OutilBalanceBlancs>().pipetteA(ecran(1.2, 0.5));
+    vue->outil<OutilBalanceBlancs>().pipetteA(ecran(0.5, -0.1));
     vue->scheduler().base().reset();
-    vue->balanceBlancs().pipetteA(ecran(0.5, 0.5));
+    vue->outil<OutilBalanceBlancs>().pipetteA(ecran(0.5, 0.5));
     EXPECT_EQ(historique(), avant);
 }
 
 TEST_F(BalanceTest, KelvinEntryCommitsTheRoundedSliderValueOnce) {
     const size_t avant = historique();
-    vue->balanceBlancs().appliquerKelvins(6000);  // no anchor yet
+    vue->outil<OutilBalanceBlancs>().appliquerKelvins(6000);  // no anchor yet
     EXPECT_EQ(historique(), avant);
-    vue->balanceBlancs().prendreAncre({5000, false, true});
-    vue->balanceBlancs().majKelvins();  // the field answers once the anchor is shown
-    vue->balanceBlancs().appliquerKelvins(6000);
+    vue->outil<OutilBalanceBlancs>().prendreAncre({5000, false, true});
+    vue->outil<OutilBalanceBlancs>().majKelvins();  // the field answers once the anchor is shown
+    vue->outil<OutilBalanceBlancs>().appliquerKelvins(6000);
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, 37.0);
     EXPECT_EQ(historique(), avant + 1);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Balance des blancs");
-    vue->balanceBlancs().appliquerKelvins(6010);  // still 37
+    vue->outil<OutilBalanceBlancs>().appliquerKelvins(6010);  // still 37
     EXPECT_EQ(historique(), avant + 1);
-    vue->balanceBlancs().appliquerKelvins(5000);
+    vue->outil<OutilBalanceBlancs>().appliquerKelvins(5000);
     EXPECT_DOUBLE_EQ(vue->session().params().temperature, 0.0);
     EXPECT_EQ(historique(), avant + 2);
 }
 
 TEST_F(BalanceTest, TheAnchorIsEstimatedInTheBackgroundAndDroppedAfterAPhotoSwitch) {
     poser(base(60, 40, {30000, 30000, 30000}, {30000, 30000, 30000}, 0), {});
-    QSignalSpy pret(&vue->balanceBlancs(), &OutilBalanceBlancs::ancrePrete);
-    vue->balanceBlancs().lancerPourPhotoOuverte();
+    QSignalSpy pret(&vue->outil<OutilBalanceBlancs>(), &OutilBalanceBlancs::ancrePrete);
+    vue->outil<OutilBalanceBlancs>().lancerPourPhotoOuverte();
     ASSERT_TRUE(pret.wait(10000));
-    EXPECT_TRUE(vue->balanceBlancs().ancre().valid);
-    EXPECT_TRUE(vue->balanceBlancs().ancre().estimated);
-    EXPECT_NEAR(vue->balanceBlancs().ancre().kelvins,
+    EXPECT_TRUE(vue->outil<OutilBalanceBlancs>().ancre().valid);
+    EXPECT_TRUE(vue->outil<OutilBalanceBlancs>().ancre().estimated);
+    EXPECT_NEAR(vue->outil<OutilBalanceBlancs>().ancre().kelvins,
                 engine::wb::anchorFromNeutralMeans(30000 / 65535.0, 30000 / 65535.0, 30000 / 65535.0, false).kelvins,
                 1e-6);
 
     // An all-black image without camera data gives no anchor.
     poser(base(60, 40, {0, 0, 0}, {0, 0, 0}, 0), {});
-    vue->balanceBlancs().lancerPourPhotoOuverte();
+    vue->outil<OutilBalanceBlancs>().lancerPourPhotoOuverte();
     ASSERT_TRUE(pret.wait(10000));
-    EXPECT_FALSE(vue->balanceBlancs().ancre().valid);
+    EXPECT_FALSE(vue->outil<OutilBalanceBlancs>().ancre().valid);
 
     // A result for a photo no longer open is dropped.
     const quint64 ancienne = vue->session().photoGen();
     vue->setPhoto(photo(*c, dossier.file("autre.dng")));
-    vue->balanceBlancs().recevoir({5000, false, true}, ancienne);
-    EXPECT_FALSE(vue->balanceBlancs().ancre().valid);
+    vue->outil<OutilBalanceBlancs>().recevoir({5000, false, true}, ancienne);
+    EXPECT_FALSE(vue->outil<OutilBalanceBlancs>().ancre().valid);
     EXPECT_EQ(pret.count(), 2);
 }
 
@@ -272,7 +272,7 @@ TEST_F(BalanceCharte, TheGreyPatchIsGreyWhereTheBalanceActsAndThroughTheCameraRe
     vue.show();
     vue.setCatalog(c);
     vue.setPhoto(r);
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base(); }, 60000));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue.scheduler().image().isNull() && vue.scheduler().base(); }, 60000));
     ASSERT_TRUE(rendu(vue));
     const ImageBuffer& base = *vue.scheduler().base();
     ASSERT_TRUE(engine::ops::traitsVersion(vue.effectiveRenderParams().renderVersion).boitier)
@@ -294,7 +294,7 @@ TEST_F(BalanceCharte, TheGreyPatchIsGreyWhereTheBalanceActsAndThroughTheCameraRe
         vue.session().params().tint = 0;
         vue.scheduleRender();
         ASSERT_TRUE(rendu(vue));
-        vue.balanceBlancs().pipetteA(ecran(vue, gris));
+        vue.outil<OutilBalanceBlancs>().pipetteA(ecran(vue, gris));
         temperature[i] = vue.session().params().temperature;
         teinte[i] = vue.session().params().tint;
         // Grey out of the white balance, and still grey through every stage
@@ -313,7 +313,7 @@ TEST_F(BalanceCharte, TheGreyPatchIsGreyWhereTheBalanceActsAndThroughTheCameraRe
     vue.session().params().colorGrading.global.sat = 60;
     vue.session().params().temperature = 0;
     vue.session().params().tint = 0;
-    vue.balanceBlancs().pipetteA(ecran(vue, gris));
+    vue.outil<OutilBalanceBlancs>().pipetteA(ecran(vue, gris));
     EXPECT_NEAR(vue.session().params().temperature, temperature[0], 1e-9);
     EXPECT_NEAR(vue.session().params().tint, teinte[0], 1e-9);
     // ...where a search through the whole render would undo it.

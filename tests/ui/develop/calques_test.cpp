@@ -81,8 +81,8 @@ TEST_F(Calques, SeuilsDuMasqueDEcretage) {
     QImage image(int(std::size(cas)), 1, QImage::Format_RGB32);
     for (int i = 0; i < int(std::size(cas)); ++i) image.setPixel(i, 0, cas[i].pixel);
     arl_dev::poserImageEcran(*vue_, image, 1, 1);
-    ASSERT_FALSE(vue_->aidesAffichage().ecretageActif());
-    vue_->aidesAffichage().basculerEcretage();
+    ASSERT_FALSE(vue_->outil<vantorel::OutilAidesAffichage>().ecretageActif());
+    vue_->outil<vantorel::OutilAidesAffichage>().basculerEcretage();
     EXPECT_TRUE(QSettings().value(QStringLiteral("affichage/ecretage")).toBool());
     ASSERT_TRUE(calme());
     const QImage m = vue_->canvas().masqueEcretage();
@@ -92,20 +92,20 @@ TEST_F(Calques, SeuilsDuMasqueDEcretage) {
         EXPECT_EQ(m.pixel(i, 0), cas[i].attendu);
     }
     // The state outlives the view.
-    vue_->aidesAffichage().basculerEcretage();
+    vue_->outil<vantorel::OutilAidesAffichage>().basculerEcretage();
     EXPECT_FALSE(QSettings().value(QStringLiteral("affichage/ecretage")).toBool());
     QSettings().setValue(QStringLiteral("affichage/ecretage"), true);
-    EXPECT_TRUE(DevelopView().aidesAffichage().ecretageActif());
+    EXPECT_TRUE(DevelopView().outil<vantorel::OutilAidesAffichage>().ecretageActif());
 }
 
 TEST_F(Calques, LaDerniereDemandeGagneEtUnResultatApresExtinctionEstIgnore) {
     // Two renders in quick succession: two tasks, only the newest is kept.
-    vue_->aidesAffichage().basculerEcretage();
+    vue_->outil<vantorel::OutilAidesAffichage>().basculerEcretage();
     const quint64 avant = vue_->calques().revisionEcretage();
     arl_dev::poserImageEcran(*vue_, uni(400, 300, qRgb(255, 255, 255)), 1, 1);
-    vue_->aidesAffichage().lancerEcretage();
+    vue_->outil<vantorel::OutilAidesAffichage>().lancerEcretage();
     arl_dev::poserImageEcran(*vue_, uni(200, 100, qRgb(0, 0, 0)), 2, 2);
-    vue_->aidesAffichage().lancerEcretage();
+    vue_->outil<vantorel::OutilAidesAffichage>().lancerEcretage();
     EXPECT_EQ(vue_->calques().revisionEcretage(), avant + 2);
     ASSERT_TRUE(calme());
     ASSERT_EQ(vue_->canvas().masqueEcretage().size(), QSize(200, 100));
@@ -114,15 +114,15 @@ TEST_F(Calques, LaDerniereDemandeGagneEtUnResultatApresExtinctionEstIgnore) {
     // J turns it off while a task runs: the result never lands.
     vue_->calques().poserEcretage(true, QImage());
     arl_dev::poserImageEcran(*vue_, uni(3000, 2000, qRgb(255, 255, 255)), 3, 3);
-    vue_->aidesAffichage().lancerEcretage();
-    vue_->aidesAffichage().basculerEcretage();
+    vue_->outil<vantorel::OutilAidesAffichage>().lancerEcretage();
+    vue_->outil<vantorel::OutilAidesAffichage>().basculerEcretage();
     ASSERT_TRUE(calme());
     EXPECT_TRUE(vue_->canvas().masqueEcretage().isNull());
 
     // On without a displayed render: no task, no overlay.
     arl_dev::poserImageEcran(*vue_, QImage(), 0, 0);
     const quint64 serie = vue_->calques().revisionEcretage();
-    vue_->aidesAffichage().basculerEcretage();
+    vue_->outil<vantorel::OutilAidesAffichage>().basculerEcretage();
     EXPECT_EQ(vue_->calques().revisionEcretage(), serie);
     EXPECT_TRUE(vue_->canvas().masqueEcretage().isNull());
 }
@@ -130,19 +130,19 @@ TEST_F(Calques, LaDerniereDemandeGagneEtUnResultatApresExtinctionEstIgnore) {
 TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
     arl_dev::poserImageEcran(*vue_, uni(300, 200, qRgb(90, 90, 90)), 1, 1);
     // No sharpness map in the build: on, but nothing to lay over.
-    vue_->aidesAffichage().poserFocus(true);
-    EXPECT_TRUE(vue_->aidesAffichage().focusActif());
+    vue_->outil<vantorel::OutilAidesAffichage>().poserFocus(true);
+    EXPECT_TRUE(vue_->outil<vantorel::OutilAidesAffichage>().focusActif());
     ASSERT_TRUE(calme());
     EXPECT_TRUE(vue_->canvas().masqueFocus().isNull());
-    vue_->aidesAffichage().poserFocus(false);
+    vue_->outil<vantorel::OutilAidesAffichage>().poserFocus(false);
 
     gAppelsCarte = 0;
-    vue_->aidesAffichage().poserCarteNettete(&carteVerte);
-    vue_->aidesAffichage().poserFocus(true);
+    vue_->outil<vantorel::OutilAidesAffichage>().poserCarteNettete(&carteVerte);
+    vue_->outil<vantorel::OutilAidesAffichage>().poserFocus(true);
     ASSERT_TRUE(calme());
     ASSERT_EQ(vue_->canvas().masqueFocus().size(), QSize(300, 200));
     EXPECT_EQ(gAppelsCarte.load(), 1);
-    vue_->aidesAffichage().poserFocus(true);  // unchanged: nothing recomputed
+    vue_->outil<vantorel::OutilAidesAffichage>().poserFocus(true);  // unchanged: nothing recomputed
     ASSERT_TRUE(calme());
     EXPECT_EQ(gAppelsCarte.load(), 1);
     // Drawn over the photo once faded in.
@@ -155,8 +155,8 @@ TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
     // Switched off while a newer map is computed: the old one fades out and
     // the late map never comes back.
     arl_dev::poserImageEcran(*vue_, uni(600, 400, qRgb(90, 90, 90)), 2, 2);
-    vue_->aidesAffichage().lancerFocus();
-    vue_->aidesAffichage().poserFocus(false);
+    vue_->outil<vantorel::OutilAidesAffichage>().lancerFocus();
+    vue_->outil<vantorel::OutilAidesAffichage>().poserFocus(false);
     ASSERT_TRUE(calme());
     ASSERT_TRUE(attendre([&] {
         vue_->repaint();
@@ -195,28 +195,28 @@ TEST_F(Calques, UnResultatDeDefautsNulGardeLImagePrecedente) {
 TEST_F(Calques, VueDeSeuilPendantUnGlissement) {
     QImage image = uni(300, 200, qRgb(252, 100, 3));
     arl_dev::poserImageAffichee(*vue_, image);
-    EXPECT_TRUE(vue_->aidesAffichage().masqueGeste().isNull());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilAidesAffichage>().masqueGeste().isNull());
 
-    vue_->aidesAffichage().poserCoteGeste(vantorel::ecretage::HautesLumieres);
-    const QImage& vueSeuil = vue_->aidesAffichage().masqueGeste();
+    vue_->outil<vantorel::OutilAidesAffichage>().poserCoteGeste(vantorel::ecretage::HautesLumieres);
+    const QImage& vueSeuil = vue_->outil<vantorel::OutilAidesAffichage>().masqueGeste();
     ASSERT_FALSE(vueSeuil.isNull());
     EXPECT_EQ(vueSeuil, vantorel::ecretage::masqueGeste(image, vantorel::ecretage::HautesLumieres, 250, 4));
     const qint64 cle = vueSeuil.cacheKey();
     // Repaints of the same render reuse it; the canvas shows it over the photo.
     vue_->repaint();
-    EXPECT_EQ(vue_->aidesAffichage().masqueGeste().cacheKey(), cle);
+    EXPECT_EQ(vue_->outil<vantorel::OutilAidesAffichage>().masqueGeste().cacheKey(), cle);
     EXPECT_EQ(vue_->grab().toImage().pixel(vue_->zoom().rectAjusteApercu().center()), qRgb(255, 0, 0));
 
     // The other side is another view; a new render another one again.
-    vue_->aidesAffichage().poserCoteGeste(vantorel::ecretage::BassesLumieres);
-    EXPECT_EQ(vue_->aidesAffichage().masqueGeste().pixel(5, 5), qRgb(255, 255, 0));
+    vue_->outil<vantorel::OutilAidesAffichage>().poserCoteGeste(vantorel::ecretage::BassesLumieres);
+    EXPECT_EQ(vue_->outil<vantorel::OutilAidesAffichage>().masqueGeste().pixel(5, 5), qRgb(255, 255, 0));
     arl_dev::poserImageAffichee(*vue_, uni(300, 200, qRgb(2, 2, 2)));
-    EXPECT_EQ(vue_->aidesAffichage().masqueGeste().pixel(5, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(vue_->outil<vantorel::OutilAidesAffichage>().masqueGeste().pixel(5, 5), qRgb(0, 0, 0));
 
     // Releasing the slider drops the view at once.
-    vue_->aidesAffichage().poserCoteGeste(vantorel::ecretage::Aucun);
+    vue_->outil<vantorel::OutilAidesAffichage>().poserCoteGeste(vantorel::ecretage::Aucun);
     EXPECT_EQ(vue_->calques().coteGeste(), 0);
-    EXPECT_TRUE(vue_->aidesAffichage().masqueGeste().isNull());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilAidesAffichage>().masqueGeste().isNull());
     EXPECT_EQ(vue_->grab().toImage().pixel(vue_->zoom().rectAjusteApercu().center()), qRgb(2, 2, 2));
 }
 
@@ -229,7 +229,7 @@ TEST_F(Calques, LaCaseEdrRevientEteinteSansRienJournaliser) {
     QCheckBox caseEdr(QStringLiteral("Aperçu HDR (EDR)"));
     QLabel note;
     note.hide();
-    vue_->aidesAffichage().poserControles(&caseEdr, &note);
+    vue_->outil<vantorel::OutilAidesAffichage>().poserControles(&caseEdr, &note);
     const QString base = caseEdr.property("infobulleBase").toString();
     ASSERT_FALSE(base.isEmpty());
     EXPECT_FALSE(caseEdr.isEnabled());
@@ -243,15 +243,15 @@ TEST_F(Calques, LaCaseEdrRevientEteinteSansRienJournaliser) {
     qInstallMessageHandler(ancien);
     EXPECT_FALSE(caseEdr.isChecked());
     EXPECT_FALSE(caseEdr.isEnabled());
-    EXPECT_FALSE(vue_->aidesAffichage().edrActif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilAidesAffichage>().edrActif());
     EXPECT_TRUE(note.isHidden());
     // Not a macOS window layer: the native request does nothing and says nothing.
-    EXPECT_EQ(vue_->aidesAffichage().edr().nombreInfos(), 0);
+    EXPECT_EQ(vue_->outil<vantorel::OutilAidesAffichage>().edr().nombreInfos(), 0);
     EXPECT_TRUE(gMessages.empty()) << gMessages.front().toStdString();
     // Any later update leaves the same tooltip, never a note added twice.
-    vue_->aidesAffichage().mettreAJourEdr();
+    vue_->outil<vantorel::OutilAidesAffichage>().mettreAJourEdr();
     EXPECT_EQ(caseEdr.toolTip(), attendue);
-    vue_->aidesAffichage().poserControles(nullptr, nullptr);
+    vue_->outil<vantorel::OutilAidesAffichage>().poserControles(nullptr, nullptr);
 }
 
 TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
@@ -260,9 +260,9 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     ASSERT_TRUE(c);
     const vantorel::PhotoRecord r = photo(*c, colorchart);
     gAppelsCarte = 0;
-    vue_->aidesAffichage().poserCarteNettete(&carteVerte);
-    vue_->aidesAffichage().basculerEcretage();
-    vue_->aidesAffichage().poserFocus(true);
+    vue_->outil<vantorel::OutilAidesAffichage>().poserCarteNettete(&carteVerte);
+    vue_->outil<vantorel::OutilAidesAffichage>().basculerEcretage();
+    vue_->outil<vantorel::OutilAidesAffichage>().poserFocus(true);
     vue_->setCatalog(c);
     vue_->setPhoto(r);
     // The overlays follow the displayed render, at its size.
@@ -274,8 +274,8 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     }, 20000));
     EXPECT_GE(gAppelsCarte.load(), 1);
     // Off, a later render starts nothing.
-    vue_->aidesAffichage().basculerEcretage();
-    vue_->aidesAffichage().poserFocus(false);
+    vue_->outil<vantorel::OutilAidesAffichage>().basculerEcretage();
+    vue_->outil<vantorel::OutilAidesAffichage>().poserFocus(false);
     const quint64 serie = vue_->calques().revisionEcretage();
     const int appels = gAppelsCarte.load();
     vue_->scheduleRender();

@@ -55,9 +55,9 @@ bool enregistrer(const QString& sortie) {
 void tracer(vantorel::DevelopView& vue, const QList<QPointF>& points) {
     const QRect r = vue.zoom().annotTargetRect();
     auto ecran = [&](const QPointF& q) { return QPointF(r.left() + q.x() * r.width(), r.top() + q.y() * r.height()); };
-    vue.annotations().appuyer(ecran(points.first()), r);
-    for (const QPointF& q : points.mid(1)) vue.annotations().deplacer(ecran(q), r);
-    vue.annotations().relacher();
+    vue.outil<vantorel::OutilAnnotations>().appuyer(ecran(points.first()), r);
+    for (const QPointF& q : points.mid(1)) vue.outil<vantorel::OutilAnnotations>().deplacer(ecran(q), r);
+    vue.outil<vantorel::OutilAnnotations>().relacher();
 }
 
 }  // namespace
@@ -133,28 +133,28 @@ int main(int argc, char** argv) {
     laisser(600);
     for (int couleur = 0; couleur < 4; ++couleur)
         for (int largeur = 0; largeur < 3; ++largeur) {
-            vue.annotations().setAnnotColor(couleur);
-            vue.annotations().setAnnotWidth(largeur);
+            vue.outil<vantorel::OutilAnnotations>().setAnnotColor(couleur);
+            vue.outil<vantorel::OutilAnnotations>().setAnnotWidth(largeur);
             const double x = 0.12 + 0.2 * couleur, y = 0.2 + 0.25 * largeur;
             QList<QPointF> points;
             for (int i = 0; i <= 40; ++i) points << QPointF(x + 0.15 * i / 40.0, y + 0.05 * std::sin(i / 6.0));
             tracer(vue, points);
         }
     tracer(vue, {{0.5, 0.9}});
-    vue.annotations().choisirGomme(true);
-    vue.annotations().appuyer(QPointF(vue.zoom().annotTargetRect().left() + 0.12 * vue.zoom().annotTargetRect().width(),
+    vue.outil<vantorel::OutilAnnotations>().choisirGomme(true);
+    vue.outil<vantorel::OutilAnnotations>().appuyer(QPointF(vue.zoom().annotTargetRect().left() + 0.12 * vue.zoom().annotTargetRect().width(),
                                       vue.zoom().annotTargetRect().top() + 0.2 * vue.zoom().annotTargetRect().height()),
                               vue.zoom().annotTargetRect());
-    vue.annotations().choisirGomme(false);
+    vue.outil<vantorel::OutilAnnotations>().choisirGomme(false);
     laisser(400);
     ok &= enregistrer(prefixe + QStringLiteral("traits.png"));
-    vue.annotations().setAnnotationsVisible(false);
+    vue.outil<vantorel::OutilAnnotations>().setAnnotationsVisible(false);
     laisser(400);
     ok &= enregistrer(prefixe + QStringLiteral("masquees.png"));
-    vue.annotations().setAnnotationsVisible(true);
+    vue.outil<vantorel::OutilAnnotations>().setAnnotationsVisible(true);
 
     qputenv("ARL_PSD_OUT", QByteArray(argv[3]));
-    vue.annotations().exporterPsd();
+    vue.outil<vantorel::OutilAnnotations>().exporterPsd();
     laisser(600);
     ok &= enregistrer(prefixe + QStringLiteral("psd.png"));
     qunsetenv("ARL_PSD_OUT");

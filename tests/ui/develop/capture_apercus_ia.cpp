@@ -117,23 +117,23 @@ int main(int argc, char** argv) {
             if (zone->isVisible() && zone->widget() != nullptr && zone->widget()->isAncestorOf(s))
                 zone->ensureWidgetVisible(s, 0, 40);
     }
-    vue.apercusIA().appliquerDebruitage();
-    if (!attendre([&] { return !vue.apercusIA().etat().debruitageEnCours() && vue.apercusIA().cacheValide(); }, 120000))
+    vue.outil<OutilApercusIA>().appliquerDebruitage();
+    if (!attendre([&] { return !vue.outil<OutilApercusIA>().etat().debruitageEnCours() && vue.outil<OutilApercusIA>().cacheValide(); }, 120000))
         std::fprintf(stderr, "pas d'apercu debruite\n");
-    vue.avantApres().basculerAffichage();
-    attendre([&] { return !vue.avantApres().image().isNull(); }, 30000);
-    vue.avantApres().basculerAffichage();
+    vue.outil<OutilAvantApres>().basculerAffichage();
+    attendre([&] { return !vue.outil<OutilAvantApres>().image().isNull(); }, 30000);
+    vue.outil<OutilAvantApres>().basculerAffichage();
     attendre([] { return false; }, 800);
-    vue.apercusIA().majEtatDebruitage();
+    vue.outil<OutilApercusIA>().majEtatDebruitage();
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("debruitage-apercu.png")));
-    vue.avantApres().basculerAffichage();
-    vue.apercusIA().majEtatDebruitage();
+    vue.outil<OutilAvantApres>().basculerAffichage();
+    vue.outil<OutilApercusIA>().majEtatDebruitage();
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("debruitage-avant.png")));
-    vue.avantApres().basculerAffichage();
+    vue.outil<OutilAvantApres>().basculerAffichage();
 
     // The fill panel during a run: a painted zone and a held engine at step 7 of 19.
     std::atomic<bool> libere{false};
-    vue.remplissageGeneratif().poserMoteur([&](const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie,
+    vue.outil<OutilRemplissageGeneratif>().poserMoteur([&](const ai::PlanF32& image, const ai::PlanF32& masque, ai::PlanF32* sortie,
                             std::string* e, const CancelToken* annulation, std::atomic<int>* avancement) {
         for (int i = 0; i < 7; ++i) ++*avancement;
         while (!libere.load() && !annulation->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -150,19 +150,19 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 12; ++i) ++*avancement;
         return true;
     });
-    vue.remplissageGeneratif().entrer();
+    vue.outil<OutilRemplissageGeneratif>().entrer();
     attendre([] { return false; }, 800);
     for (double u = 0.40; u <= 0.56; u += 0.01) {
-        if (u == 0.40) vue.remplissageGeneratif().commencerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
-        else vue.remplissageGeneratif().prolongerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
+        if (u == 0.40) vue.outil<OutilRemplissageGeneratif>().commencerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
+        else vue.outil<OutilRemplissageGeneratif>().prolongerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
     }
-    vue.remplissageGeneratif().terminerTrait();
-    vue.remplissageGeneratif().lancer();
-    attendre([&] { return vue.remplissageGeneratif().etat().avancement && vue.remplissageGeneratif().etat().avancement->load() >= 7; }, 5000);
+    vue.outil<OutilRemplissageGeneratif>().terminerTrait();
+    vue.outil<OutilRemplissageGeneratif>().lancer();
+    attendre([&] { return vue.outil<OutilRemplissageGeneratif>().etat().avancement && vue.outil<OutilRemplissageGeneratif>().etat().avancement->load() >= 7; }, 5000);
     attendre([] { return false; }, 700);
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("remplissage-calcul.png")));
     libere = true;
-    attendre([&] { return !vue.remplissageGeneratif().calculVisible(); }, 10000);
+    attendre([&] { return !vue.outil<OutilRemplissageGeneratif>().calculVisible(); }, 10000);
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 10000);
     attendre([] { return false; }, 1500);
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("remplissage-fait.png")));

@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     vue.onToolRailSelected(QStringLiteral("edit"));
     for (const char* nom : {"section-edition-base", "section-edition-balance-des-blancs"})
         if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QLatin1String(nom))) s->setExpanded(true);
-    attendre([&] { return vue.balanceBlancs().ancre().valid; }, 30000);
-    vue.balanceBlancs().majKelvins();
+    attendre([&] { return vue.outil<vantorel::OutilBalanceBlancs>().ancre().valid; }, 30000);
+    vue.outil<vantorel::OutilBalanceBlancs>().majKelvins();
     laisser(800);
     if (QDoubleSpinBox* k = vue.panneauEdition().balance.champKelvins)
         std::fprintf(stderr, "kelvins : %s%s (%s)\n", qPrintable(k->prefix()), qPrintable(k->cleanText()),
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     preset.temperature = -40;
     const std::string stockeAvant = c->photoById(*id)->develop_params.str();
     vue.afficherColonnePresets(true);
-    vue.presets().survoler(preset);
+    vue.outil<vantorel::OutilPresets>().survoler(preset);
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
     laisser(1200);
     std::fprintf(stderr, "survol : reglages stockes %s\n",
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     // The Auto on the photo, with whatever worker this build installs.
     QString dit;
     QObject::connect(&vue, &vantorel::DevelopView::messageModeAuto, [&](const QString& m) { dit = m; });
-    vue.automatique().appliquerAuto();
+    vue.outil<vantorel::OutilAuto>().appliquerAuto();
     attendre([&] { return !vue.autoEnCours(); }, 30000);
     laisser(800);
     std::fprintf(stderr, "auto : %s\n", qPrintable(dit));

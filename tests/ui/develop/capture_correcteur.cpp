@@ -60,7 +60,7 @@ void souris(DevelopView& vue, QEvent::Type t, const QPointF& p) {
 
 QPointF ecran(const DevelopView& vue, double u, double v) {
     QPointF e;
-    vue.correcteur().pointEcranDepuisCorrecteur(QPointF(u, v), &e);
+    vue.outil<OutilCorrecteur>().pointEcranDepuisCorrecteur(QPointF(u, v), &e);
     return e;
 }
 
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     vue.setCatalog(catalogue);
     const auto ouvrir = [&](const PhotoRecord& r) {
         vue.setPhoto(r);
-        if (!attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base(); }, 120000)) {
+        if (!attendre([&] { return !vue.scheduler().image().isNull() && vue.scheduler().base(); }, 120000)) {
             std::fprintf(stderr, "pas de rendu\n");
             return false;
         }
@@ -136,16 +136,16 @@ int main(int argc, char** argv) {
 
     // Three clicks with the heal tool, the picture before and once rendered
     // after; the spots go again.
-    const QImage avant = vue.imageAffichee();
+    const QImage avant = vue.scheduler().image();
     avant.save(dossier + QStringLiteral("/correcteur-avant.png"));
     for (const QPointF& q : {QPointF(0.45, 0.35), QPointF(0.05, 0.5), QPointF(0.2, 0.92)}) {
         souris(vue, QEvent::MouseButtonPress, ecran(vue, q.x(), q.y()));
         souris(vue, QEvent::MouseButtonRelease, ecran(vue, q.x(), q.y()));
     }
-    if (!attendre([&] { return vue.imageAffichee() != avant; }, 120000)) std::fprintf(stderr, "pas de rendu\n");
+    if (!attendre([&] { return vue.scheduler().image() != avant; }, 120000)) std::fprintf(stderr, "pas de rendu\n");
     attendre([] { return false; }, 1500);
-    vue.imageAffichee().save(dossier + QStringLiteral("/correcteur-apres.png"));
-    for (int i = 0; i < 3; ++i) vue.correcteur().deleteSelectedHeal();
+    vue.scheduler().image().save(dossier + QStringLiteral("/correcteur-apres.png"));
+    for (int i = 0; i < 3; ++i) vue.outil<OutilCorrecteur>().deleteSelectedHeal();
 
     // Two circular spots by click, one near the right edge (its source goes
     // left), and a brushed stroke; the stroke stays selected.
@@ -160,12 +160,12 @@ int main(int argc, char** argv) {
     }
     souris(vue, QEvent::MouseButtonRelease, ecran(vue, 0.65, 0.75 - 0.12 * std::sin(3.1)));
     attendre([] { return false; }, 1500);
-    vue.correcteur().poserPointeur(ecran(vue, 0.55, 0.4));
+    vue.outil<OutilCorrecteur>().poserPointeur(ecran(vue, 0.55, 0.4));
     enregistrer(vue, dossier + QStringLiteral("/correcteur-trait-choisi.png"));
 
     // The circular spot selected, with its source and link; the aim elsewhere.
-    vue.correcteur().selectHeal(0);
-    vue.correcteur().poserPointeur(ecran(vue, 0.6, 0.3));
+    vue.outil<OutilCorrecteur>().selectHeal(0);
+    vue.outil<OutilCorrecteur>().poserPointeur(ecran(vue, 0.6, 0.3));
     enregistrer(vue, dossier + QStringLiteral("/correcteur-cercle-source.png"));
 
     // Dust on the sky photo: the detection, timed, and the longest UI event.
@@ -187,22 +187,22 @@ int main(int argc, char** argv) {
     evenement.start();
     battement.start();
     detecter->click();
-    attendre([&] { return !vue.correcteur().poussieres().detectionPoussieresEnCours(); }, 120000);
+    attendre([&] { return !vue.outil<OutilCorrecteur>().poussieres().detectionPoussieresEnCours(); }, 120000);
     const qint64 duree = horloge.elapsed();
     battement.stop();
     std::printf("detection des poussieres : %lld ms, %zu taches, plus long evenement %lld ms\n",
-                static_cast<long long>(duree), vue.correcteur().poussieres().poussieresCandidates().size(), static_cast<long long>(plusLong));
+                static_cast<long long>(duree), vue.outil<OutilCorrecteur>().poussieres().poussieresCandidates().size(), static_cast<long long>(plusLong));
     // Drop every other candidate by a click on its circle.
-    const auto candidats = vue.correcteur().poussieres().poussieresCandidates();
+    const auto candidats = vue.outil<OutilCorrecteur>().poussieres().poussieresCandidates();
     for (size_t i = 1; i < candidats.size(); i += 2) {
         QPointF c;
         double r = 0;
-        if (!vue.correcteur().cercleCorrecteurDepuisTrame(QPointF(candidats[i].cx, candidats[i].cy), candidats[i].radius, &c, &r))
+        if (!vue.outil<OutilCorrecteur>().cercleCorrecteurDepuisTrame(QPointF(candidats[i].cx, candidats[i].cy), candidats[i].radius, &c, &r))
             continue;
         souris(vue, QEvent::MouseButtonPress, c);
         souris(vue, QEvent::MouseButtonRelease, c);
     }
-    vue.correcteur().poserPointeur(ecran(vue, 0.5, 0.5));
+    vue.outil<OutilCorrecteur>().poserPointeur(ecran(vue, 0.5, 0.5));
     // The heal page scrolled to the dust section's text.
     const auto montrerTexte = [&] {
         auto* texte = vue.findChild<QLabel*>(QStringLiteral("poussieresInfo"));

@@ -97,7 +97,7 @@ QPointF ecran(const DevelopView& vue, double x, double y) {
 
 // The mean colour of the displayed picture's 9 x 9 pixels around (x, y).
 QRgb couleurAffichee(const DevelopView& vue, const QPointF& q) {
-    const QImage& im = vue.imageAffichee();
+    const QImage& im = vue.scheduler().image();
     const int cx = int(q.x() * im.width()), cy = int(q.y() * im.height());
     long s[3] = {0, 0, 0}, n = 0;
     for (int y = std::max(0, cy - 4); y <= std::min(im.height() - 1, cy + 4); ++y)
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     vue.show();
     vue.setCatalog(catalogue);
     vue.setPhoto(r);
-    if (!attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base(); }, 120000)) {
+    if (!attendre([&] { return !vue.scheduler().image().isNull() && vue.scheduler().base(); }, 120000)) {
         std::fprintf(stderr, "pas de rendu\n");
         return 1;
     }
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     direCouleur("gris apres", vue, gris);
     direCouleur("autre gris apres", vue, QPointF(0.697, 0.314));
     if (!vue.outilsCurseur().pipetteArmee()) vue.outilsCurseur().basculerBlancs();
-    std::fprintf(stderr, "pipette armee %d, loupe %d\n", int(vue.outilsCurseur().pipetteArmee()), int(vue.pipettes().loupeVisible()));
+    std::fprintf(stderr, "pipette armee %d, loupe %d\n", int(vue.outilsCurseur().pipetteArmee()), int(vue.outil<OutilPipettes>().loupeVisible()));
     survoler(vue, ecran(vue, gris.x(), gris.y()) + QPointF(1, 0));
     survoler(vue, ecran(vue, gris.x(), gris.y()));
     enregistrer(vue, dossier + QStringLiteral("/1-pipette-gris.png"), ecran(vue, gris.x(), gris.y()));
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
         pause(20);
     }
     attendreRendu(vue);
-    std::fprintf(stderr, "outil cible : %s\n", qPrintable(vue.pipettes().texteEtatTsl()));
+    std::fprintf(stderr, "outil cible : %s\n", qPrintable(vue.outil<OutilPipettes>().texteEtatTsl()));
     enregistrer(vue, dossier + QStringLiteral("/2-outil-cible-rouge.png"), appui + glisse);
     // The view's own painting, without the colour loupe's window over the hint.
     {
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
     const auto regler = [&](int v) {
         seuil->setValue(v);
         vue.calques().poserSeuilDefauts(v);
-        vue.correcteur().defauts().lancer();
+        vue.outil<OutilCorrecteur>().defauts().lancer();
         attendreCarte();
     };
     regler(0);

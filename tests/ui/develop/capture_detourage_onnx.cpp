@@ -112,18 +112,18 @@ int main(int argc, char** argv) {
         };
         // The first press offers the designation (its model is absent here),
         // the second cuts the whole subject out.
-        vue.detourage().actionDetourer();
-        if (vue.session().params().masks.empty()) vue.detourage().actionDetourer();
+        vue.outil<OutilDetourage>().actionDetourer();
+        if (vue.session().params().masks.empty()) vue.outil<OutilDetourage>().actionDetourer();
         if (!attendre([&] { return vue.session().params().masks.size() == 1; }, 60000)) code = 1;
         std::fprintf(stderr, "%s\n", qPrintable(vue.findChild<QLabel*>(QStringLiteral("detourageInfo"))->text()));
         if (code == 0 && !capturer("detourage-onnx-masque.png")) code = 1;
         if (code == 0) {
             vue.session().params().detourage.fond = 1;
             vue.session().params().detourage.flou = 80;
-            vue.detourage().modifierFond(true);
+            vue.outil<OutilDetourage>().modifierFond(true);
             if (!capturer("detourage-onnx-fond-flou.png")) code = 1;
         }
-        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.detourage().messageDetourage()));
+        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.outil<OutilDetourage>().messageDetourage()));
     }
     ai::installerFabriqueOutilsIA(nullptr);
     return code;

@@ -17,6 +17,7 @@
 #include "catalog/catalog.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/masques/outil_masques.h"
 
 using namespace vantorel;
@@ -27,9 +28,9 @@ using arl_capture::attendre;
 
 // Waits for a render newer than the one on display, then for the events to settle.
 void nouveauRendu(DevelopView& vue) {
-    const qint64 avant = vue.imageAffichee().cacheKey();
+    const qint64 avant = vue.scheduler().image().cacheKey();
     vue.scheduleRender();
-    if (!attendre([&] { return !vue.imageAffichee().isNull() && vue.imageAffichee().cacheKey() != avant; }, 60000))
+    if (!attendre([&] { return !vue.scheduler().image().isNull() && vue.scheduler().image().cacheKey() != avant; }, 60000))
         std::fprintf(stderr, "pas de nouveau rendu\n");
     attendre([] { return false; }, 400);
 }
@@ -49,8 +50,8 @@ void souris(DevelopView& vue, QEvent::Type t, const QPointF& p) {
 }
 
 QPointF ecran(DevelopView& vue, double u, double v) {
-    const QRect r = vue.masques().maskTargetRect();
-    return vue.masques().depuisRepereMasques(QPointF(r.left() + u * r.width(), r.top() + v * r.height()));
+    const QRect r = vue.outil<OutilMasques>().maskTargetRect();
+    return vue.outil<OutilMasques>().depuisRepereMasques(QPointF(r.left() + u * r.width(), r.top() + v * r.height()));
 }
 
 }  // namespace
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     vue.show();
     vue.setCatalog(catalogue);
     vue.setPhoto(r);
-    if (!attendre([&] { return !vue.imageAffichee().isNull(); }, 90000)) {
+    if (!attendre([&] { return !vue.scheduler().image().isNull(); }, 90000)) {
         std::fprintf(stderr, "pas de rendu\n");
         return 1;
     }
@@ -99,8 +100,8 @@ int main(int argc, char** argv) {
     radial.cx = 0.55, radial.cy = 0.5, radial.rx = 0.22, radial.ry = 0.3, radial.feather = 0.45;
     radial.adjust.exposure = 0.8;
     vue.session().params().masks = {radial};
-    vue.masques().selectMask(0);
-    vue.masques().basculerAffichageMasque(0);
+    vue.outil<OutilMasques>().selectMask(0);
+    vue.outil<OutilMasques>().basculerAffichageMasque(0);
     vue.calques().fonduMaskField().poser(1.0);
     nouveauRendu(vue);
     const QPointF bord = ecran(vue, 0.55 + 0.22, 0.5);
@@ -108,8 +109,8 @@ int main(int argc, char** argv) {
     enregistrer(vue, dossier + QStringLiteral("/masque-radial-poignees.png"));
 
     // A brush stroke painted with pointer events, its field shown.
-    vue.masques().addMask(Type::Brush);
-    vue.masques().basculerAffichageMasque(1);
+    vue.outil<OutilMasques>().addMask(Type::Brush);
+    vue.outil<OutilMasques>().basculerAffichageMasque(1);
     vue.calques().fonduMaskField().poser(1.0);
     souris(vue, QEvent::MouseButtonPress, ecran(vue, 0.15, 0.7));
     for (int i = 1; i <= 40; ++i) {
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
     lineaire.x1 = 0.2, lineaire.y1 = 0.25, lineaire.x2 = 0.6, lineaire.y2 = 0.55;
     lineaire.adjust.exposure = -1.2;
     vue.session().params().masks = {lineaire};
-    vue.masques().basculerAffichageMasque(-1);
-    vue.masques().basculerAffichageMasque(0);
+    vue.outil<OutilMasques>().basculerAffichageMasque(-1);
+    vue.outil<OutilMasques>().basculerAffichageMasque(0);
     vue.calques().fonduMaskField().poser(1.0);
     nouveauRendu(vue);
     souris(vue, QEvent::MouseMove, QPointF(5, 5));

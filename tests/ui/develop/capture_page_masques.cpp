@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     vue.onToolRailSelected(QStringLiteral("masks"));
-    vue.masques().basculerAffichageMasque(1);
+    vue.outil<vantorel::OutilMasques>().basculerAffichageMasque(1);
     for (const char* nom : {"maskStandardSection", "maskLightSection"})
         if (auto* s = vue.findChild<vantorel::CollapsibleSection*>(QLatin1String(nom))) s->setExpandedSansPersister(true);
     const QDir sortie(QString::fromLocal8Bit(argv[2]));

@@ -116,18 +116,18 @@ int main(int argc, char** argv) {
     vue.leaveCropMode(false);
 
     QSettings().setValue(QStringLiteral("correcteur/outil"), QStringLiteral("corriger"));
-    vue.correcteur().page().outilCorrecteur = 0;
+    vue.outil<vantorel::OutilCorrecteur>().page().outilCorrecteur = 0;
     vue.onToolRailSelected(QStringLiteral("heal"));
     laisser(800);
     ok &= enregistrer(prefixe + QStringLiteral("correcteur.png"));
 
     vue.onToolRailSelected(QStringLiteral("history"));
     vue.pagesOutils();
-    vue.historique().page().nouvelInstantane->click();
-    vue.historique().page().nouvelInstantane->click();
-    vue.historique().restaurerInstantane(1);
-    vue.historique().page().boutonApercus->click();
-    attendre([&] { return !vue.historique().page().annulationApercus; }, 60000);
+    vue.outil<vantorel::OutilHistorique>().page().nouvelInstantane->click();
+    vue.outil<vantorel::OutilHistorique>().page().nouvelInstantane->click();
+    vue.outil<vantorel::OutilHistorique>().restaurerInstantane(1);
+    vue.outil<vantorel::OutilHistorique>().page().boutonApercus->click();
+    attendre([&] { return !vue.outil<vantorel::OutilHistorique>().page().annulationApercus; }, 60000);
     laisser(800);
     ok &= enregistrer(prefixe + QStringLiteral("historique.png"));
 

@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
         auto* ciel = vue.findChild<SliderRow*>(QStringLiteral("paysageCiel"));
         ciel->syncFromSpin(45);
         emit ciel->editingFinished();
-        attendre([&] { return !vue.paysage().analyseSceneEnCours(); }, 20000);
+        attendre([&] { return !vue.outil<OutilPaysage>().analyseSceneEnCours(); }, 20000);
         if (!capturer("paysage-analyse.png", &vue)) code = 1;
-        vue.paysage().lancerMasqueDecrit(QStringLiteral("personnes"));
-        attendre([&] { return !vue.paysage().masqueDecritEnCours(); }, 20000);
+        vue.outil<OutilPaysage>().lancerMasqueDecrit(QStringLiteral("personnes"));
+        attendre([&] { return !vue.outil<OutilPaysage>().masqueDecritEnCours(); }, 20000);
         vue.onToolRailSelected(QStringLiteral("masks"));
         section->show();
         if (!capturer("paysage-personnes.png", &vue)) code = 1;

@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
         };
         ciel->syncFromSpin(45);
         emit ciel->editingFinished();
-        attendre([&] { return vue.paysage().analyseSceneEnCours(); }, 2000);
-        if (!attendre([&] { return !vue.paysage().analyseSceneEnCours(); }, 60000)) code = 1;
+        attendre([&] { return vue.outil<OutilPaysage>().analyseSceneEnCours(); }, 2000);
+        if (!attendre([&] { return !vue.outil<OutilPaysage>().analyseSceneEnCours(); }, 60000)) code = 1;
         if (code == 0 && !capturer("paysage-onnx-analyse.png", &vue)) code = 1;
         if (code == 0 && !capturer("paysage-onnx-section.png", section)) code = 1;
     }

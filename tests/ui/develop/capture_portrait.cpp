@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         auto* lissage = vue.findChild<SliderRow*>(QStringLiteral("portraitLissage"));
         lissage->syncFromSpin(40);
         emit lissage->editingFinished();
-        if (!attendre([&] { return !vue.portrait().analysePortraitEnCours(); }, 60000))
+        if (!attendre([&] { return !vue.outil<OutilPortrait>().analysePortraitEnCours(); }, 60000))
             return std::fprintf(stderr, "analyse sans fin\n"), 1;
         if (!capturer("portrait-peau.png")) code = 1;
         vue.findChild<QComboBox*>(QStringLiteral("portraitCategorie"))->setCurrentIndex(2);

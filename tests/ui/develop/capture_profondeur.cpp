@@ -92,12 +92,12 @@ int main(int argc, char** argv) {
     vue.show();
     vue.setCatalog(catalogue);
     vue.setPhoto(r);
-    if (!attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base() != nullptr; }, 90000)) return 1;
+    if (!attendre([&] { return !vue.scheduler().image().isNull() && vue.scheduler().base() != nullptr; }, 90000)) return 1;
     for (CollapsibleSection* s : vue.findChildren<CollapsibleSection*>())
         if (s->objectName() == QStringLiteral("profondeur-flou") ||
             s->objectName() == QStringLiteral("section-edition-flou-objectif"))
             s->setExpanded(true);
-    OutilProfondeur& e = vue.profondeur();
+    OutilProfondeur& e = vue.outil<OutilProfondeur>();
     FabriqueRampe fabrique;
     if (argc > 3 && QByteArray(argv[3]) == "fenetre") {
         // In its place: the masks page's "Profondeur" button adds a depth
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
         e.message.clear();
         vue.session().params().flouObjectif.actif = true;
         vue.session().params().flouObjectif.intensite = 80;
-        vue.masques().reloadMaskList();
-        vue.profondeur().majEtatFlouObjectif();
+        vue.outil<OutilMasques>().reloadMaskList();
+        vue.outil<OutilProfondeur>().majEtatFlouObjectif();
         vue.scheduleRender();
         for (CollapsibleSection* s : vue.findChildren<CollapsibleSection*>())
             if (s->objectName() == QStringLiteral("profondeur-flou") ||
@@ -135,26 +135,26 @@ int main(int argc, char** argv) {
     e.section->setStyleSheet(QStringLiteral("QWidget#flouObjectifSection{background:#26262a;}"));
     e.section->setAttribute(Qt::WA_StyledBackground, true);
     e.section->show();
-    vue.profondeur().majEtatFlouObjectif();
+    vue.outil<OutilProfondeur>().majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-modele-absent.png"));
 
     ai::installerFabriqueOutilsIA(&fabrique);
     e.estimationPourFlou = true;
-    vue.profondeur().lancerEstimationProfondeur();
+    vue.outil<OutilProfondeur>().lancerEstimationProfondeur();
     attendre([&] { return !e.estimationLancee && e.phase && e.phase->load() == 0; }, 60000);
     std::fprintf(stderr, "%s\n", qPrintable(e.message));
     e.message.clear();
-    vue.profondeur().majEtatFlouObjectif();
+    vue.outil<OutilProfondeur>().majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-carte-prete.png"));
 
-    vue.profondeur().basculerVueProfondeur(true);
+    vue.outil<OutilProfondeur>().basculerVueProfondeur(true);
     enregistrer(vue, dossier + QStringLiteral("/vue-profondeur.png"));
-    vue.profondeur().basculerVueProfondeur(false);
+    vue.outil<OutilProfondeur>().basculerVueProfondeur(false);
 
     // The photo file changed since the estimation: the map is stale.
     vue.session().params().flouObjectif.carte += ".ancienne";
     vue.session().params().flouObjectif.actif = false;
-    vue.profondeur().majEtatFlouObjectif();
+    vue.outil<OutilProfondeur>().majEtatFlouObjectif();
     enregistrer(*e.section, dossier + QStringLiteral("/flou-carte-perimee.png"));
     ai::installerFabriqueOutilsIA(nullptr);
     delete e.section;

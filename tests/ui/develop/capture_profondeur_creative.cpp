@@ -80,8 +80,8 @@ void enregistrer(QWidget& w, const QString& chemin) {
 }
 
 void souris(DevelopView& vue, QEvent::Type t, double u, double v) {
-    const QRect rr = vue.masques().maskTargetRect();
-    const QPointF p = vue.masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+    const QRect rr = vue.outil<OutilMasques>().maskTargetRect();
+    const QPointF p = vue.outil<OutilMasques>().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     QMouseEvent ev(t, p, vue.mapToGlobal(p), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                    t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&vue, &ev);
@@ -138,9 +138,9 @@ int main(int argc, char** argv) {
     vue.show();
     vue.setCatalog(catalogue);
     vue.setPhoto(r);
-    if (!attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base() != nullptr; }, 90000)) return 1;
-    OutilProfondeur& ep = vue.profondeur();
-    OutilProfondeurCreative& e = vue.profondeurCreative();
+    if (!attendre([&] { return !vue.scheduler().image().isNull() && vue.scheduler().base() != nullptr; }, 90000)) return 1;
+    OutilProfondeur& ep = vue.outil<OutilProfondeur>();
+    OutilProfondeurCreative& e = vue.outil<OutilProfondeurCreative>();
     FabriqueRampe fabrique;
     ai::installerFabriqueOutilsIA(&fabrique);
     vue.onToolRailSelected(QStringLiteral("masks"));
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     attendre([&] { return !ep.estimationLancee && ep.phase && ep.phase->load() == 0; }, 60000);
     std::fprintf(stderr, "%s\n", qPrintable(ep.message));
     ep.message.clear();
-    vue.profondeur().majEtatFlouObjectif();
+    vue.outil<OutilProfondeur>().majEtatFlouObjectif();
 
     // The light placed low in the frame by a click, then lit.
     ouvrir(vue, "profondeur-lumiere");
@@ -159,31 +159,31 @@ int main(int argc, char** argv) {
     souris(vue, QEvent::MouseButtonPress, 0.35, 0.7);
     souris(vue, QEvent::MouseButtonRelease, 0.35, 0.7);
     attendre([] { return false; }, 2500);
-    const double sans = luminance(vue.imageAffichee(), 0.35, 0.7);
+    const double sans = luminance(vue.scheduler().image(), 0.35, 0.7);
     glisser(e.intensite, 70);
     attendre([] { return false; }, 2500);
     std::fprintf(stderr, "lumière : luminance autour de la poignée %.1f, puis %.1f à l'intensité 70\n", sans,
-                 luminance(vue.imageAffichee(), 0.35, 0.7));
+                 luminance(vue.scheduler().image(), 0.35, 0.7));
     glisser(e.arrierePlan, -0.6);
-    vue.profondeurCreative().ouvrirAvancesLumiere(true);
-    vue.profondeurCreative().majEtatProfondeurCreative();
+    vue.outil<OutilProfondeurCreative>().ouvrirAvancesLumiere(true);
+    vue.outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     montrer(e.blocLumiere);
     enregistrer(vue, dossier + QStringLiteral("/lumiere-reglages.png"));
 
     // Its mask: one stroke across the lower half.
-    vue.profondeurCreative().choisirOngletLumiere(true);
+    vue.outil<OutilProfondeurCreative>().choisirOngletLumiere(true);
     e.ajouter->setChecked(true);
     souris(vue, QEvent::MouseButtonPress, 0.15, 0.75);
     for (int i = 1; i <= 20; ++i) souris(vue, QEvent::MouseMove, 0.15 + 0.03 * i, 0.75 - 0.005 * i);
     souris(vue, QEvent::MouseButtonRelease, 0.75, 0.65);
     montrer(e.blocLumiere);
     enregistrer(vue, dossier + QStringLiteral("/lumiere-masque.png"));
-    vue.profondeurCreative().choisirOngletLumiere(false);
+    vue.outil<OutilProfondeurCreative>().choisirOngletLumiere(false);
 
     // The fog over the far planes.
     ouvrir(vue, "profondeur-atmosphere");
     glisser(e.densite, 65);
-    vue.profondeurCreative().majEtatProfondeurCreative();
+    vue.outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     montrer(e.blocAtmosphere);
     enregistrer(vue, dossier + QStringLiteral("/atmosphere.png"));
     std::fprintf(stderr, "historique : %s\n", catalogue->developHistory(r.id, 1).front().label.c_str());

@@ -119,11 +119,11 @@ int main(int argc, char** argv) {
         vue.show();
         vue.setCatalog(catalogue);
         vue.setPhoto(*catalogue->photoById(*id));
-        if (!attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base() != nullptr; }, 90000)) {
+        if (!attendre([&] { return !vue.scheduler().image().isNull() && vue.scheduler().base() != nullptr; }, 90000)) {
             std::fprintf(stderr, "aucun rendu\n");
             return 1;
         }
-        OutilProfondeur& e = vue.profondeur();
+        OutilProfondeur& e = vue.outil<OutilProfondeur>();
         vue.onToolRailSelected(QStringLiteral("masks"));
         QCoreApplication::processEvents();
         auto* bouton = vue.findChild<QAbstractButton*>(QStringLiteral("maskProfondeurBtn"));
@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
         if (code == 0) {
             vue.session().params().flouObjectif.actif = true;
             vue.session().params().flouObjectif.intensite = 80;
-            vue.masques().reloadMaskList();
-            vue.profondeur().majEtatFlouObjectif();
+            vue.outil<OutilMasques>().reloadMaskList();
+            vue.outil<OutilProfondeur>().majEtatFlouObjectif();
             vue.scheduleRender();
             deplierFlou(vue);
             attendre([] { return false; }, 2500);
@@ -153,9 +153,9 @@ int main(int argc, char** argv) {
                     break;
                 }
             if (!enregistrer(vue, dossier + QStringLiteral("/profondeur-onnx-masque-flou.png"))) code = 1;
-            vue.profondeur().basculerVueProfondeur(true);
+            vue.outil<OutilProfondeur>().basculerVueProfondeur(true);
             if (!enregistrer(vue, dossier + QStringLiteral("/profondeur-onnx-vue.png"))) code = 1;
-            vue.profondeur().basculerVueProfondeur(false);
+            vue.outil<OutilProfondeur>().basculerVueProfondeur(false);
         }
     }
     ai::installerFabriqueOutilsIA(nullptr);

@@ -115,15 +115,15 @@ int main(int argc, char** argv) {
     const QString prefixe = dossier + QLatin1Char('/');
 
     // A frame inside the photo, then the image dragged 120 px right and 40 px up under it.
-    auto& g = vue.recadrage().brouillon();
+    auto& g = vue.outil<vantorel::OutilRecadrage>().brouillon();
     g.cropLeft = 0.25;
     g.cropTop = 0.2;
     g.cropRight = 0.75;
     g.cropBottom = 0.8;
-    vue.recadrage().validerGesteGeometrie(QStringLiteral("Recadrage"));
+    vue.outil<vantorel::OutilRecadrage>().validerGesteGeometrie(QStringLiteral("Recadrage"));
     vue.update();
     laisser(300);
-    const QPointF centre = vue.cropRectOnScreen().center();
+    const QPointF centre = vue.outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     tirer(&vue, centre, centre + QPointF(120, -40));
     laisser(400);
     ok &= enregistrer(prefixe + QStringLiteral("glisser-interieur.png"));
@@ -131,10 +131,10 @@ int main(int argc, char** argv) {
     laisser(300);
 
     // "16:9", then the bottom-right corner pulled in, held.
-    vue.recadrage().page().comboRapport->setCurrentIndex(3);
-    emit vue.recadrage().page().comboRapport->activated(3);
+    vue.outil<vantorel::OutilRecadrage>().page().comboRapport->setCurrentIndex(3);
+    emit vue.outil<vantorel::OutilRecadrage>().page().comboRapport->activated(3);
     laisser(300);
-    const QPointF coin = vue.cropRectOnScreen().bottomRight();
+    const QPointF coin = vue.outil<vantorel::OutilRecadrage>().cropRectOnScreen().bottomRight();
     tirer(&vue, coin, coin - QPointF(260, 60));
     laisser(400);
     ok &= enregistrer(prefixe + QStringLiteral("coin-16-9.png"));
@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
     laisser(300);
 
     // The ruler along a line, held before its release.
-    vue.recadrage().page().boutonRedresser->click();
-    const QRectF f = vue.cropRectOnScreen();
+    vue.outil<vantorel::OutilRecadrage>().page().boutonRedresser->click();
+    const QRectF f = vue.outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     const QPointF a(f.left() + 40, f.center().y() + 30), b(f.right() - 40, f.center().y() - 20);
     tirer(&vue, a, b);
     laisser(400);

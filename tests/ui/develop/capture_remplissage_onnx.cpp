@@ -123,13 +123,13 @@ int main(int argc, char** argv) {
     // The deblur card during its tiles, then its result.
     vue.selectToolUi(QStringLiteral("edit"));
     montrerSection(vue, "section-edition-deflou");
-    vue.apercusIA().majEtatDeflou();
-    vue.apercusIA().appliquerDeflou();
+    vue.outil<OutilApercusIA>().majEtatDeflou();
+    vue.outil<OutilApercusIA>().appliquerDeflou();
     QProgressBar* barre = vue.panneauEdition().barreDeflou;
     if (!attendre([&] { return barre != nullptr && barre->maximum() == 100 && barre->value() > 0; }, 120000))
         std::fprintf(stderr, "pas de progression des tuiles\n");
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("deflou-progression.png")));
-    if (!attendre([&] { return !vue.apercusIA().etat().deflouEnCours(); }, 300000))
+    if (!attendre([&] { return !vue.outil<OutilApercusIA>().etat().deflouEnCours(); }, 300000))
         std::fprintf(stderr, "defloutage sans fin\n");
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
     attendre([] { return false; }, 800);
@@ -140,24 +140,24 @@ int main(int argc, char** argv) {
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
 
     // The fill: a painted zone, the run's steps, then its patch.
-    vue.remplissageGeneratif().entrer();
-    attendre([&] { return !vue.remplissageGeneratif().etat().preparationLancee; }, 60000);
+    vue.outil<OutilRemplissageGeneratif>().entrer();
+    attendre([&] { return !vue.outil<OutilRemplissageGeneratif>().etat().preparationLancee; }, 60000);
     for (double u = 0.40; u <= 0.56; u += 0.01) {
         if (u == 0.40)
-            vue.remplissageGeneratif().commencerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
+            vue.outil<OutilRemplissageGeneratif>().commencerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
         else
-            vue.remplissageGeneratif().prolongerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
+            vue.outil<OutilRemplissageGeneratif>().prolongerTrait(QPointF(u, 0.45 + 0.03 * std::sin(u * 40)));
     }
-    vue.remplissageGeneratif().terminerTrait();
+    vue.outil<OutilRemplissageGeneratif>().terminerTrait();
     // The fixture graphs fill in a fraction of a second: the zone is shown
     // before the run rather than during it.
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("remplissage-zone.png")));
-    vue.remplissageGeneratif().lancer();
-    attendre([&] { return !vue.remplissageGeneratif().calculVisible(); }, 300000);
+    vue.outil<OutilRemplissageGeneratif>().lancer();
+    attendre([&] { return !vue.outil<OutilRemplissageGeneratif>().calculVisible(); }, 300000);
     attendre([&] { return !vue.scheduler().apercuEnCours(); }, 30000);
     attendre([] { return false; }, 1500);
     std::fprintf(stderr, "remplissages : %zu, message : %s\n", vue.session().params().genFills.size(),
-                 qPrintable(vue.remplissageGeneratif().message()));
+                 qPrintable(vue.outil<OutilRemplissageGeneratif>().message()));
     enregistrer(vue, QDir(dossier).filePath(QStringLiteral("remplissage-fait.png")));
 
     installerRemplissageGeneratif(nullptr, nullptr);

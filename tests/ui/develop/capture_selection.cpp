@@ -133,25 +133,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "écriture impossible : %s\n", qPrintable(fichier));
             return false;
         };
-        vue.detourage().actionDetourer();
-        vue.detourage().clicDesignationDetourage({0.42, 0.5}, Qt::NoModifier);
-        vue.detourage().clicDesignationDetourage({0.5, 0.45}, Qt::ShiftModifier);
-        vue.detourage().clicDesignationDetourage({0.56, 0.6}, Qt::AltModifier);
-        if (!vue.detourage().designationActive() ||
+        vue.outil<OutilDetourage>().actionDetourer();
+        vue.outil<OutilDetourage>().clicDesignationDetourage({0.42, 0.5}, Qt::NoModifier);
+        vue.outil<OutilDetourage>().clicDesignationDetourage({0.5, 0.45}, Qt::ShiftModifier);
+        vue.outil<OutilDetourage>().clicDesignationDetourage({0.56, 0.6}, Qt::AltModifier);
+        if (!vue.outil<OutilDetourage>().designationActive() ||
             !attendre([&] { return vue.findChild<QLabel*>(QStringLiteral("detourageInfo"))->text().startsWith(
                                        DevelopView::tr("Sujet désigné").left(6)); },
                       20000))
             code = 1;
         if (code == 0 && !capturer("selection-designation.png")) code = 1;
-        vue.detourage().actionDetourer();
+        vue.outil<OutilDetourage>().actionDetourer();
         if (code == 0 && !attendre([&] { return vue.session().params().masks.size() == 1; }, 30000)) code = 1;
         if (code == 0) {
             vue.session().params().detourage.fond = 1;
             vue.session().params().detourage.flou = 80;
-            vue.detourage().modifierFond(true);
+            vue.outil<OutilDetourage>().modifierFond(true);
             if (!capturer("selection-fond-flou.png")) code = 1;
         }
-        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.detourage().messageDetourage()));
+        if (code != 0) std::fprintf(stderr, "détourage : %s\n", qPrintable(vue.outil<OutilDetourage>().messageDetourage()));
     }
     ai::installerFabriqueOutilsIA(nullptr);
     return code;

@@ -78,13 +78,13 @@ int main(int argc, char** argv) {
     };
     if (!capturer(QStringLiteral("ajuste"))) return 1;
 
-    vue.avantApres().montrerCoteACote(1);
-    if (!attendre([&] { return !vue.avantApres().image().isNull(); }, 60000)) {
+    vue.outil<vantorel::OutilAvantApres>().montrerCoteACote(1);
+    if (!attendre([&] { return !vue.outil<vantorel::OutilAvantApres>().image().isNull(); }, 60000)) {
         std::fprintf(stderr, "aucune image avant\n");
         return 1;
     }
     if (!capturer(QStringLiteral("avant-apres"))) return 1;
-    vue.avantApres().montrerCoteACote(0);
+    vue.outil<vantorel::OutilAvantApres>().montrerCoteACote(0);
 
     vue.zoom().setZoom(1, nullptr);
     if (!attendre([&] { return vue.canvas().pleineResValide(); }, 120000)) {

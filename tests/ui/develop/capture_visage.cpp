@@ -112,10 +112,10 @@ int main(int argc, char** argv) {
             }
             std::fprintf(stderr, "capture %s\n", qPrintable(fichier));
         };
-        vue.pointage().armer(OutilPointage::Personne);
-        const QRect cible = vue.masques().maskTargetRect();
-        const QPointF clic = vue.masques().depuisRepereMasques(QPointF(cible.center()));
-        vue.pointage().pointer(clic);
+        vue.outil<OutilPointage>().armer(OutilPointage::Personne);
+        const QRect cible = vue.outil<OutilMasques>().maskTargetRect();
+        const QPointF clic = vue.outil<OutilMasques>().depuisRepereMasques(QPointF(cible.center()));
+        vue.outil<OutilPointage>().pointer(clic);
         attendre([] { return false; }, 400);
         auto* menu = vue.findChild<QMenu*>(QStringLiteral("maskPersonneMenu"));
         if (menu == nullptr || !menu->isVisible()) return std::fprintf(stderr, "pas de menu Personne\n"), 1;
@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
         }
         if (region != nullptr && region->menu() != nullptr) region->menu()->close();
         menu->close();
-        vue.selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Yeux, QPointF(0.5, 0.45));
-        attendre([&] { return !vue.selectionsIA().masqueVisageEnCours(); }, 20000);
+        vue.outil<OutilSelectionsIA>().lancerMasqueVisage(OutilSelectionsIA::Yeux, QPointF(0.5, 0.45));
+        attendre([&] { return !vue.outil<OutilSelectionsIA>().masqueVisageEnCours(); }, 20000);
         attendre([] { return false; }, 1200);
         enregistrer(vue.grab(), "visage-yeux.png");
     }

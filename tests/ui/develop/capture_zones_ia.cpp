@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     vue.show();
     vue.setCatalog(catalogue);
     vue.setPhoto(r);
-    if (!attendre([&] { return !vue.imageAffichee().isNull() && vue.scheduler().base() != nullptr; }, 90000)) return 1;
+    if (!attendre([&] { return !vue.scheduler().image().isNull() && vue.scheduler().base() != nullptr; }, 90000)) return 1;
     FabriqueRampe fabrique;
     ai::installerFabriqueOutilsIA(&fabrique);
     vue.onToolRailSelected(QStringLiteral("masks"));
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     auto* bouton = vue.findChild<QAbstractButton*>(QStringLiteral("maskProfondeurBtn"));
     if (bouton == nullptr) return 1;
     bouton->click();
-    OutilProfondeur& e = vue.profondeur();
+    OutilProfondeur& e = vue.outil<OutilProfondeur>();
     attendre([&] { return !e.estimationLancee && e.phase && e.phase->load() == 0; }, 60000);
     attendre([] { return false; }, 1500);
 
@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
         const QString chemin = dossier + QStringLiteral("/zone-%1.png").arg(nom);
         const bool ok = vue.grab().save(chemin);
         std::fprintf(stderr, "%s %s (%s)\n", ok ? "capture" : "echec de", qPrintable(chemin),
-                     qPrintable(vue.selectionsIA().texteZone()));
-        vue.selectionsIA().retirerZone(true);
+                     qPrintable(vue.outil<OutilSelectionsIA>().texteZone()));
+        vue.outil<OutilSelectionsIA>().retirerZone(true);
     }
     ai::installerFabriqueOutilsIA(nullptr);
     return code;

@@ -130,7 +130,7 @@ protected:
         QImage image = uni(200, 100, qRgb(90, 90, 90));
         image.setPixel(50, 50, qRgb(250, 250, 250));
         arl_dev::poserImageEcran(*vue, image, 1, 1);
-        vue->correcteur().poserActif(true);
+        vue->outil<OutilCorrecteur>().poserActif(true);
         vue->calques().poserDefautsActifs(true);
     }
     std::shared_ptr<Catalog> c;
@@ -139,25 +139,25 @@ protected:
 
 TEST_F(VueDefauts, TheMapOfTheDisplayedImageIsShownInHealModeOnly) {
     EXPECT_FALSE(vue->defectsVisible());
-    vue->correcteur().defauts().lancer();
+    vue->outil<OutilCorrecteur>().defauts().lancer();
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->canvas().masqueDefauts().isNull(); }));
     EXPECT_EQ(gris(vue->canvas().masqueDefauts(), 50, 50), 255);
     EXPECT_TRUE(vue->defectsVisible());
-    vue->correcteur().poserActif(false);
+    vue->outil<OutilCorrecteur>().poserActif(false);
     EXPECT_FALSE(vue->defectsVisible());
-    vue->correcteur().poserActif(true);
+    vue->outil<OutilCorrecteur>().poserActif(true);
     // A source too small keeps the map on screen.
     const QImage avant = vue->canvas().masqueDefauts();
     arl_dev::poserImageEcran(*vue, uni(3, 100, qRgb(1, 1, 1)), 2, 2);
-    vue->correcteur().defauts().lancer();
+    vue->outil<OutilCorrecteur>().defauts().lancer();
     ASSERT_TRUE(arl_dev::attendre([&] { return vue->calques().cleDefautsAffiches() == vue->calques().cleDefautsDemandes(); }));
     EXPECT_EQ(vue->canvas().masqueDefauts().cacheKey(), avant.cacheKey());
 }
 
 TEST_F(VueDefauts, AMapFinishedAfterTheViewWasSwitchedOffIsDropped) {
-    vue->correcteur().defauts().lancer();
+    vue->outil<OutilCorrecteur>().defauts().lancer();
     vue->calques().poserDefautsActifs(false);
-    vue->correcteur().defauts().lancer();
+    vue->outil<OutilCorrecteur>().defauts().lancer();
     ASSERT_TRUE(taches::attendreTout(10000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

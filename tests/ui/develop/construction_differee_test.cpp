@@ -106,7 +106,7 @@ const LignesAttendues kLignesDifferees[] = {
 // Whether the rows of edit section `id` stand in its content (or in the
 // Effects tab's card that borrows them); its header is there either way.
 bool lignesFaites(DevelopView& vue, const char* id) {
-    auto* section = qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)));
+    auto* section = qobject_cast<CollapsibleSection*>(vue.panneauEdition().section(QLatin1String(id)));
     if (section == nullptr || section->content() == nullptr) return false;
     const PanneauEdition& pe = vue.panneauEdition();
     for (const auto& [idSection, ligne] : kLignesDifferees)
@@ -140,12 +140,12 @@ public:
             // Their headers stand in the column, their contents empty.
             lignesEnAttenteALaPeinture = true;
             for (const auto& [id, ligne] : kLignesDifferees) {
-                auto* section = qobject_cast<CollapsibleSection*>(vue_->sectionWidget(QLatin1String(id)));
+                auto* section = qobject_cast<CollapsibleSection*>(vue_->panneauEdition().section(QLatin1String(id)));
                 if (section == nullptr || !section->content()->findChildren<QWidget*>().isEmpty() ||
                     ligne(vue_->panneauEdition()) != nullptr)
                     lignesEnAttenteALaPeinture = false;
             }
-            termineeALaPeinture = vue_->constructionTerminee();
+            termineeALaPeinture = vue_->construction().terminee();
             pageVideALaPeinture = pageMasques(*vue_)->findChild<QScrollArea*>() == nullptr;
             pagesOutilsALaPeinture = pagesOutilsFaites(*vue_);
             sectionsProfondeurALaPeinture = sectionsProfondeurFaites(*vue_);
@@ -181,16 +181,16 @@ TEST_F(DevTest, FirstFrameComesBeforeTheColourRowsAndTheMasksPageWhichSlicesThen
         else
             tranches.push_back(int(n - avantTranche));
     });
-    EXPECT_FALSE(vue.constructionTerminee());
+    EXPECT_FALSE(vue.construction().terminee());
     EXPECT_EQ(vue.findChild<QWidget*>(QStringLiteral("maskCreateNewBtn")), nullptr);
     // Nothing is queued before the view is shown.
     QCoreApplication::processEvents();
-    EXPECT_FALSE(vue.constructionTerminee());
+    EXPECT_FALSE(vue.construction().terminee());
 
     PremierePeinture peinture(&vue);
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     vue.construction().observerTranches({});
     ASSERT_TRUE(peinture.peinte);
     EXPECT_FALSE(peinture.termineeALaPeinture);
@@ -269,11 +269,11 @@ TEST_F(DevTest, FinishedDeferredBuildIsTheTreeBuiltAtOnce) {
     ConstructionPanneau::poserDiffereePourTest(false);
     auto direct = std::make_unique<DevelopView>();
     ConstructionPanneau::poserDiffereePourTest(true);
-    EXPECT_TRUE(direct->constructionTerminee());
+    EXPECT_TRUE(direct->construction().terminee());
     DevelopView differee;
-    ASSERT_FALSE(differee.constructionTerminee());
-    differee.terminerConstruction();
-    ASSERT_TRUE(differee.constructionTerminee());
+    ASSERT_FALSE(differee.construction().terminee());
+    differee.construction().avancerTout(true);
+    ASSERT_TRUE(differee.construction().terminee());
     const QStringList a = arbre(*direct);
     const QStringList b = arbre(differee);
     EXPECT_GT(a.size(), 2000);
@@ -317,7 +317,7 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
                     atmosphere->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("atmosphereDensite")));
          }},
         {"bouton Profondeur des masques",
-         [](DevelopView& v) { v.masques().composition().ouvrirAnalyse(QStringLiteral("edition-flou-objectif"), true); },
+         [](DevelopView& v) { v.outil<OutilMasques>().composition().ouvrirAnalyse(QStringLiteral("edition-flou-objectif"), true); },
          [](DevelopView& v) {
              auto* s = v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-flou-objectif"));
              auto* flou = v.findChild<CollapsibleSection*>(QStringLiteral("profondeur-flou"));
@@ -325,36 +325,36 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
                     !flou->isExpanded() && flou->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("flouObjectifEstimer")));
          }},
         {"bouton Visage des masques",
-         [](DevelopView& v) { v.masques().composition().ouvrirAnalyse(QStringLiteral("edition-portrait"), false); },
+         [](DevelopView& v) { v.outil<OutilMasques>().composition().ouvrirAnalyse(QStringLiteral("edition-portrait"), false); },
          [](DevelopView& v) {
              auto* s = v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-portrait"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s) && !s->isHidden() && s->isExpanded() &&
                     s->isAncestorOf(v.findChild<QWidget*>(QStringLiteral("portraitSection")));
          }},
         {"estimation de la profondeur",
-         [](DevelopView& v) { v.profondeur().lancerEstimationProfondeur(); },
+         [](DevelopView& v) { v.outil<OutilProfondeur>().lancerEstimationProfondeur(); },
          [](DevelopView& v) {
              auto* s = v.findChild<QWidget*>(QStringLiteral("flouObjectifSection"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s);
          }},
         {"analyse ouverte",
-         [](DevelopView& v) { v.masques().composition().ouvrirAnalyse(QStringLiteral("edition-paysage"), false); },
+         [](DevelopView& v) { v.outil<OutilMasques>().composition().ouvrirAnalyse(QStringLiteral("edition-paysage"), false); },
          [](DevelopView& v) {
              auto* s = v.findChild<QWidget*>(QStringLiteral("section-edition-paysage"));
              return s != nullptr && pageMasques(v)->isAncestorOf(s) && !s->isHidden();
          }},
         {"pointage du sujet",
-         [](DevelopView& v) { v.pointage().armer(OutilPointage::Sujet); },
+         [](DevelopView& v) { v.outil<OutilPointage>().armer(OutilPointage::Sujet); },
          [](DevelopView& v) {
              // Without a photo it is refused, in the page's hint.
              auto* info = v.findChild<QLabel*>(QStringLiteral("maskPointageInfo"));
              return info != nullptr && !info->isHidden() && info->text() == QStringLiteral("Ouvrez d'abord une photo.");
          }},
         {"sélection d'objets",
-         [](DevelopView& v) { v.selectionsIA().toggleSegDesignation(); },
+         [](DevelopView& v) { v.outil<OutilSelectionsIA>().toggleSegDesignation(); },
          [](DevelopView& v) { return v.findChild<QAbstractButton*>(QStringLiteral("maskSegBtn")) != nullptr; }},
         {"masque en cours",
-         [](DevelopView& v) { v.selectionsIA().montrerMasqueEnCours(true); },
+         [](DevelopView& v) { v.outil<OutilSelectionsIA>().montrerMasqueEnCours(true); },
          [](DevelopView& v) {
              auto* l = v.findChild<QWidget*>(QStringLiteral("maskEnCours"));
              return l != nullptr && !l->isHidden();
@@ -363,9 +363,9 @@ TEST_F(DevTest, EntryPointsFinishTheBuildBeforeTheyUseIt) {
     for (const Entree& e : entrees) {
         QSettings().clear();  // the Effects tab, once chosen, is built at once next time
         DevelopView vue;
-        ASSERT_FALSE(vue.constructionTerminee()) << e.nom;
+        ASSERT_FALSE(vue.construction().terminee()) << e.nom;
         e.appel(vue);
-        EXPECT_TRUE(vue.constructionTerminee()) << e.nom;
+        EXPECT_TRUE(vue.construction().terminee()) << e.nom;
         EXPECT_TRUE(e.attendu(vue)) << e.nom;
     }
 }
@@ -391,7 +391,7 @@ TEST_F(DevTest, ToolPageEntryPointsMakeThePagesFirst) {
         {"contrôles des pages",
          [](DevelopView& v) {
              (void)v.pagesOutils();
-             EXPECT_NE(v.recadrage().page().redressement, nullptr);
+             EXPECT_NE(v.outil<OutilRecadrage>().page().redressement, nullptr);
          },
          -1},
     };
@@ -428,8 +428,8 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
         DevelopView vue;
         ASSERT_EQ(pagesOutilsFaites(vue), 0);
         // Read with the view: what opens the heal page decides by it.
-        vue.terminerPagesOutils();
-        EXPECT_EQ(vue.correcteur().page().outilCorrecteur, c.outilAttendu);
+        vue.construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+        EXPECT_EQ(vue.outil<OutilCorrecteur>().page().outilCorrecteur, c.outilAttendu);
     }
 
     QSettings().clear();
@@ -437,15 +437,15 @@ TEST_F(DevTest, ToolPagesMadeLateShowTheSessionAndTheLastHealTool) {
     engine::DevelopParams& p = vue.session().params();
     p.geometry.angleDeg = 7.5;
     p.heals = {engine::HealSpot{}, engine::HealSpot{}, engine::HealSpot{}};
-    vue.recadrage().syncCropControlsFromDraft();
-    vue.correcteur().reloadHealList();
+    vue.outil<OutilRecadrage>().syncCropControlsFromDraft();
+    vue.outil<OutilCorrecteur>().reloadHealList();
     ASSERT_EQ(pagesOutilsFaites(vue), 0);
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    const ControlesCorrecteur& pg = vue.correcteur().page();
-    ASSERT_NE(vue.recadrage().page().redressement, nullptr);
-    EXPECT_DOUBLE_EQ(vue.recadrage().page().redressement->value(), 7.5);
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
+    const ControlesCorrecteur& pg = vue.outil<OutilCorrecteur>().page();
+    ASSERT_NE(vue.outil<OutilRecadrage>().page().redressement, nullptr);
+    EXPECT_DOUBLE_EQ(vue.outil<OutilRecadrage>().page().redressement->value(), 7.5);
     ASSERT_NE(pg.listeRetouches, nullptr);
     EXPECT_EQ(pg.listeRetouches->count(), 3);
 }
@@ -465,15 +465,15 @@ TEST_F(DevTest, SettingsReachTheCropPageBetweenItsTwoSteps) {
     // One pass of the event loop at a time: each runs at most one slice.
     QElapsedTimer t;
     t.start();
-    while (!entreDeuxEtapes() && !vue.constructionTerminee() && t.elapsed() < 10000)
+    while (!entreDeuxEtapes() && !vue.construction().terminee() && t.elapsed() < 10000)
         QCoreApplication::processEvents();
     ASSERT_TRUE(entreDeuxEtapes());
     engine::DevelopParams& p = vue.session().params();
     p.geometry.angleDeg = 4.5;
     p.geometry.perspVert = 30;
-    vue.recadrage().syncCropControlsFromDraft();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
-    const ControlesRecadrage& pg = vue.recadrage().page();
+    vue.outil<OutilRecadrage>().syncCropControlsFromDraft();
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
+    const ControlesRecadrage& pg = vue.outil<OutilRecadrage>().page();
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 4.5);
     EXPECT_DOUBLE_EQ(pg.transformations[0]->value(), 30);
 }
@@ -488,15 +488,15 @@ TEST_F(DevTest, MasksSetBeforeThePageExistsShowInItOnceMade) {
     m.adjust.clarity = -30;
     vue.session().params().masks = {m, m};
     vue.session().params().masks[1].name = "Sol";
-    vue.masques().selectMask(1);
-    vue.masques().reloadMaskList();
-    vue.masques().syncMaskControls();
-    ASSERT_EQ(vue.masques().selectionne(), 1);
-    ASSERT_FALSE(vue.constructionTerminee());
+    vue.outil<OutilMasques>().selectMask(1);
+    vue.outil<OutilMasques>().reloadMaskList();
+    vue.outil<OutilMasques>().syncMaskControls();
+    ASSERT_EQ(vue.outil<OutilMasques>().selectionne(), 1);
+    ASSERT_FALSE(vue.construction().terminee());
 
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     auto* liste = vue.findChild<MaskLayersPanel*>();
     ASSERT_NE(liste, nullptr);
     ASSERT_EQ(liste->layers().size(), 2);
@@ -536,7 +536,7 @@ TEST_F(DevTest, PressOnAColourHeaderMakesItsRowsBeforeItOpens) {
                           Qt::NoModifier);
         QApplication::sendEvent(tete, &appui);
         EXPECT_TRUE(couleurs->contenusConstruits()) << nom;
-        EXPECT_FALSE(vue.constructionTerminee()) << nom;  // the masks page still waits
+        EXPECT_FALSE(vue.construction().terminee()) << nom;  // the masks page still waits
         QMouseEvent relache(QEvent::MouseButtonRelease, p, tete->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(tete, &relache);
@@ -584,7 +584,7 @@ TEST_F(DevTest, ColourSettingsWaitForTheirRowsAndShowInThemOnceMade) {
     EXPECT_EQ(p.shadowTint, -12);
     EXPECT_EQ(p.blueSaturation, 18);
 
-    vue.terminerConstruction();
+    vue.construction().avancerTout(true);
     ASSERT_TRUE(pe.couleur.couleurs->contenusConstruits());
     EXPECT_DOUBLE_EQ(pe.couleur.couleurs->curseurSaturation(2)->value(), 40);
     EXPECT_DOUBLE_EQ(pe.couleur.couleurs->curseurTeinte(5)->value(), -25);
@@ -627,7 +627,7 @@ TEST_F(DevTest, DepthPortraitAndLandscapeSettingsShowInTheirSectionsOnceMade) {
 
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     for (const Cas& c : cas) {
         auto* ligne = vue.findChild<SliderRow*>(QLatin1String(c.ligne));
         ASSERT_NE(ligne, nullptr) << c.ligne;
@@ -676,7 +676,7 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
         {"canal rouge",
          [](DevelopView& v) {
              v.panneauEdition().courbe.courbes->setChannel(CurveEditor::Red);
-             v.terminerConstruction();
+             v.construction().avancerTout(true);
          },
          [](DevelopView& v) {
              const CurveEditor* e = v.panneauEdition().courbe.courbes;
@@ -697,7 +697,7 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
          [](DevelopView& v) {
              theme::poserTheme(0);
              theme::rafraichirApparence(false);
-             v.terminerConstruction();
+             v.construction().avancerTout(true);
          },
          [](DevelopView& v) {
              // Made after the change, the buttons wear the classic look.
@@ -717,7 +717,7 @@ TEST_F(DevTest, CurveEntryPointsMakeItsContentsFirst) {
         e.appel(vue);
         EXPECT_TRUE(pe.courbe.courbes->contenusConstruits()) << e.nom;
         EXPECT_TRUE(e.attendu(vue)) << e.nom;
-        if (e.seule) EXPECT_FALSE(vue.constructionTerminee()) << e.nom;
+        if (e.seule) EXPECT_FALSE(vue.construction().terminee()) << e.nom;
         if (theme::detail::gTheme != themeAvant) {
             theme::poserTheme(themeAvant);
             theme::rafraichirApparence(false);
@@ -756,7 +756,7 @@ TEST_F(DevTest, CurvesSetBeforeTheContentsShowInThemOnceMade) {
 
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     ASSERT_NE(pe.courbe.courbes->plot(), nullptr);
     EXPECT_EQ(pe.courbe.courbes->plot()->points(), maitre);
     EXPECT_FALSE(pe.courbe.courbes->plot()->histogramme().empty());
@@ -790,8 +790,8 @@ TEST_F(DevTest, ACurveSectionLeftOpenMakesItsContentsAtOnce) {
     EXPECT_TRUE(pe.courbe.sectionCourbe->isExpanded());
     EXPECT_TRUE(pe.courbe.courbes->contenusConstruits());
     EXPECT_TRUE(pe.courbe.courbes->isAncestorOf(pe.courbe.rendu));
-    EXPECT_FALSE(vue.constructionTerminee());
-    vue.terminerConstruction();
+    EXPECT_FALSE(vue.construction().terminee());
+    vue.construction().avancerTout(true);
     const QStringList a = arbre(*direct);
     const QStringList b = arbre(vue);
     ASSERT_EQ(a.size(), b.size());
@@ -806,10 +806,10 @@ TEST_F(DevTest, AViewOpenedOnTheEffectsTabFinishesItsBuildInSlices) {
     { DevelopView(nullptr).choisirOngletEdition(true); }
     DevelopView vue;
     ASSERT_NE(pageMasques(vue)->findChild<QScrollArea*>(), nullptr);
-    ASSERT_FALSE(vue.constructionTerminee());
+    ASSERT_FALSE(vue.construction().terminee());
     vue.resize(1600, 1000);
     vue.show();
-    EXPECT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    EXPECT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     for (const auto& [id, nom] : kLignesDifferees) EXPECT_TRUE(lignesFaites(vue, id)) << id;
     EXPECT_EQ(pagesOutilsFaites(vue), 4);
     // The grain and vignetting cards hold their rows from the first frame.
@@ -826,11 +826,11 @@ TEST_F(DevTest, AViewOpenedOnTheEffectsTabFinishesItsBuildInSlices) {
 // opens; rows made in a content on screen show at once.
 TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
     const auto ouverte = [](DevelopView& v, const char* id) {
-        auto* section = qobject_cast<CollapsibleSection*>(v.sectionWidget(QLatin1String(id)));
+        auto* section = qobject_cast<CollapsibleSection*>(v.panneauEdition().section(QLatin1String(id)));
         return section->isExpanded() && lignesFaites(v, id);
     };
     const auto tete = [](DevelopView& v, const char* id) {
-        return qobject_cast<CollapsibleSection*>(v.sectionWidget(QLatin1String(id)))->header();
+        return qobject_cast<CollapsibleSection*>(v.panneauEdition().section(QLatin1String(id)))->header();
     };
     const struct {
         const char* nom;
@@ -843,7 +843,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
          [&](DevelopView& v) { return ouverte(v, "edition-harmonisation"); }},
         {"chevron Couleur ciblée", "edition-couleur-ciblee",
          [](DevelopView& v) {
-             cliquer(qobject_cast<CollapsibleSection*>(v.sectionWidget(QStringLiteral("edition-couleur-ciblee")))
+             cliquer(qobject_cast<CollapsibleSection*>(v.panneauEdition().section(QStringLiteral("edition-couleur-ciblee")))
                          ->chevron());
          },
          [&](DevelopView& v) { return ouverte(v, "edition-couleur-ciblee"); }},
@@ -851,13 +851,13 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
          [](DevelopView& v) { v.ouvrirReglage(QStringLiteral("couleur-ciblee")); },
          [&](DevelopView& v) { return ouverte(v, "edition-couleur-ciblee"); }},
         {"suppression de la correction", "edition-couleur-ciblee",
-         [](DevelopView& v) { v.couleur().supprimerCibleeSelectionnee(); },
+         [](DevelopView& v) { v.outil<OutilCouleur>().supprimerCibleeSelectionnee(); },
          [](DevelopView& v) { return v.panneauEdition().ciblee.listeCiblees != nullptr; }},
         {"en-tête Tons", "edition-tons", [&](DevelopView& v) { cliquer(tete(v, "edition-tons")); },
          [&](DevelopView& v) { return ouverte(v, "edition-tons"); }},
         {"chevron Négatif", "edition-negatif",
          [](DevelopView& v) {
-             cliquer(qobject_cast<CollapsibleSection*>(v.sectionWidget(QStringLiteral("edition-negatif")))->chevron());
+             cliquer(qobject_cast<CollapsibleSection*>(v.panneauEdition().section(QStringLiteral("edition-negatif")))->chevron());
          },
          [&](DevelopView& v) { return ouverte(v, "edition-negatif"); }},
         {"palette : Netteté", "edition-detail", [](DevelopView& v) { v.ouvrirReglage(QStringLiteral("detail-nettete")); },
@@ -884,12 +884,12 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              v.setPhoto(photo(*c, dossier.file("a.dng")));
              v.session().params().demosaic = "menon-ca";
              v.panneauEdition().montrerReglages();
-             v.detail().appliquerDematricage(QStringLiteral("AC"));
+             v.outil<OutilDetail>().appliquerDematricage(QStringLiteral("AC"));
          },
          [](DevelopView& v) {
              return v.panneauEdition().reglagesDetail.caCapteur != nullptr && v.session().params().demosaic == "menon-ca";
          }},
-        {"preset de grain", "edition-grain", [](DevelopView& v) { v.presets().appliquerPresetGrain(1); },
+        {"preset de grain", "edition-grain", [](DevelopView& v) { v.outil<OutilPresets>().appliquerPresetGrain(1); },
          [](DevelopView& v) {
              return v.panneauEdition().ligne("grain.size") != nullptr &&
                     v.panneauEdition().ligne("grain.size")->value() == presetsGrain()[1].valeurs[1] &&
@@ -900,7 +900,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
              v.resize(1600, 1000);
              v.show();
              v.findChild<CollapsibleSection*>(QStringLiteral("section-edition-avance"))->setExpandedSansPersister(true);
-             qobject_cast<CollapsibleSection*>(v.sectionWidget(QStringLiteral("edition-harmonisation")))
+             qobject_cast<CollapsibleSection*>(v.panneauEdition().section(QStringLiteral("edition-harmonisation")))
                  ->setExpandedSansPersister(true);
          },
          [&](DevelopView& v) {
@@ -917,7 +917,7 @@ TEST_F(DevTest, ClosedSectionRowsAreMadeByWhatReachesThem) {
         EXPECT_TRUE(e.attendu(vue)) << e.nom;
         for (const auto& [id, nom] : kLignesDifferees)
             EXPECT_EQ(lignesFaites(vue, id), QLatin1String(id) == QLatin1String(e.id)) << e.nom << " " << id;
-        EXPECT_FALSE(vue.constructionTerminee()) << e.nom;
+        EXPECT_FALSE(vue.construction().terminee()) << e.nom;
     }
     CollapsibleSection::oublierBasculesDeLaSession();
 }
@@ -949,7 +949,7 @@ TEST_F(DevTest, TargetedAndHarmonisationSettingsWaitForTheirRowsAndShowInThemOnc
     };
     EXPECT_TRUE(memes(p));
 
-    vue.terminerConstruction();
+    vue.construction().avancerTout(true);
     ASSERT_NE(pe.ciblee.listeCiblees, nullptr);
     ASSERT_EQ(pe.ciblee.listeCiblees->count(), 2);
     EXPECT_EQ(pe.ciblee.listeCiblees->item(1)->text(), QStringLiteral("Ciel"));
@@ -995,7 +995,7 @@ TEST_F(DevTest, EditRowSettingsWaitForTheirRowsAndShowInThemOnceMade) {
 
     vue.resize(1600, 1000);
     vue.show();
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue.constructionTerminee(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue.construction().terminee(); }));
     EXPECT_DOUBLE_EQ(pe.ligne("exposure")->value(), 1.25);
     EXPECT_DOUBLE_EQ(pe.ligne("vibrance")->value(), -30);
     EXPECT_DOUBLE_EQ(pe.ligne("detail.sharpenAmount")->value(), 80);
@@ -1019,16 +1019,16 @@ TEST_F(DevTest, ASectionLeftOpenMakesItsRowsAtOnce) {
         CollapsibleSection::oublierBasculesDeLaSession();
         {
             DevelopView vue;
-            qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)))->setExpanded(true);
+            qobject_cast<CollapsibleSection*>(vue.panneauEdition().section(QLatin1String(id)))->setExpanded(true);
         }
         ConstructionPanneau::poserDiffereePourTest(false);
         auto direct = std::make_unique<DevelopView>();
         ConstructionPanneau::poserDiffereePourTest(true);
         DevelopView vue;
-        EXPECT_TRUE(qobject_cast<CollapsibleSection*>(vue.sectionWidget(QLatin1String(id)))->isExpanded()) << id;
+        EXPECT_TRUE(qobject_cast<CollapsibleSection*>(vue.panneauEdition().section(QLatin1String(id)))->isExpanded()) << id;
         for (const auto& [autre, n] : kLignesDifferees)
             EXPECT_EQ(lignesFaites(vue, autre), QLatin1String(autre) == QLatin1String(id)) << id << " " << autre;
-        vue.terminerConstruction();
+        vue.construction().avancerTout(true);
         const QStringList a = arbre(*direct);
         const QStringList b = arbre(vue);
         ASSERT_EQ(a.size(), b.size()) << id;

@@ -1,5 +1,6 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/construction_panneau.h"
+#include "ui/develop/rail_outils.h"
 #include "ui/develop/render_scheduler.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@ TEST_F(DevTest, ConstructedViewHasNoPhotoAndItsShell) {
     DevelopView vue;
     EXPECT_FALSE(vue.idPhotoAffichee().has_value());
     EXPECT_EQ(vue.session().photoGen(), 0u);
-    EXPECT_EQ(vue.catalog(), nullptr);
+    EXPECT_EQ(vue.session().catalog(), nullptr);
     EXPECT_EQ(vue.focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(vantorel::taches::fils(vue.scheduler().poolDecodage()), 3);
     EXPECT_EQ(vue.session().params(), engine::DevelopParams());
@@ -100,14 +101,14 @@ TEST_F(DevTest, FoldedStatesAreResetOnceByTheMigration) {
 
 TEST_F(DevTest, RailOrderPutsPresetsFirstOnce) {
     QSettings().setValue("railOutils/ordre", QStringList({"annotations", "crop"}));
-    EXPECT_EQ(DevelopView::ordreRail(), QStringList({"presets", "export", "crop", "edit", "heal", "masks", "history"}));
+    EXPECT_EQ(RailOutils::ordre(), QStringList({"presets", "export", "crop", "edit", "heal", "masks", "history"}));
     EXPECT_EQ(QSettings().value("railOutils/ordre").toStringList(), QStringList({"presets", "export", "crop"}));
     EXPECT_TRUE(QSettings().value("railOutils/presetsEnTeteR16").toBool());
     // Once marked, a stored order without presets keeps it at its own place.
     QSettings().setValue("railOutils/ordre", QStringList({"history", "inconnu", "crop"}));
-    EXPECT_EQ(DevelopView::ordreRail(), QStringList({"history", "crop", "presets", "edit", "heal", "masks", "export"}));
+    EXPECT_EQ(RailOutils::ordre(), QStringList({"history", "crop", "presets", "edit", "heal", "masks", "export"}));
     QSettings().remove("railOutils/ordre");
-    EXPECT_EQ(DevelopView::ordreRail(), QStringList({"presets", "edit", "crop", "heal", "masks", "history", "export"}));
+    EXPECT_EQ(RailOutils::ordre(), QStringList({"presets", "edit", "crop", "heal", "masks", "history", "export"}));
 }
 
 

@@ -77,7 +77,7 @@ TEST_F(DevTest, ClosingInCropModeCommitsTheCropToThePhotosOwnCatalogue) {
         vue.setPhoto(*premier->photoById(r.id));
         engine::DevelopParams::Geometry brouillon = vue.session().params().geometry;
         brouillon.cropLeft = 0.1 + 0.1 * maniere;
-        vue.recadrage().poserEtat(true, brouillon);
+        vue.outil<OutilRecadrage>().poserEtat(true, brouillon);
         if (maniere == 0) vue.clearPhoto();
         if (maniere == 1) vue.setCatalog(second);
         if (maniere == 2) vue.setCatalog(nullptr);
@@ -102,7 +102,7 @@ TEST_F(DevTest, SetCatalogTakesTheHandleAndNeverWritesIntoTheNewOne) {
     vue.setPhoto(r);
     std::weak_ptr<Catalog> temoin = premier;
     vue.setCatalog(second);
-    EXPECT_EQ(vue.catalog(), second);
+    EXPECT_EQ(vue.session().catalog(), second);
     // A commit after the switch has no photo to go to.
     vue.onParamsCommitted(QStringLiteral("x"));
     EXPECT_EQ(stocke(*second, autre.id), exposition(2));

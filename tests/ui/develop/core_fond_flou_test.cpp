@@ -21,13 +21,13 @@ QImage moitiees(int w, int h) {
 }
 
 TEST(FondFlou, SizeFormatVeilAndSoftness) {
-    EXPECT_TRUE(DevelopView::flouFondFenetre(QImage(), 100, 100, 1).isNull());
-    EXPECT_TRUE(DevelopView::flouFondFenetre(moitiees(10, 10), 0, 100, 1).isNull());
+    EXPECT_TRUE(DevelopCanvas::flouFond(QImage(), 100, 100, 1).isNull());
+    EXPECT_TRUE(DevelopCanvas::flouFond(moitiees(10, 10), 0, 100, 1).isNull());
 
     // A uniform source keeps its colour under the blur, then takes the veil.
     QImage uni(900, 600, QImage::Format_ARGB32);
     uni.fill(QColor(40, 80, 120));
-    const QImage f = DevelopView::flouFondFenetre(uni, 1600, 1000, 1.0);
+    const QImage f = DevelopCanvas::flouFond(uni, 1600, 1000, 1.0);
     ASSERT_EQ(f.size(), QSize(1600, 1000));
     EXPECT_EQ(f.format(), QImage::Format_RGB32);
     const QColor c = f.pixelColor(800, 500);
@@ -38,7 +38,7 @@ TEST(FondFlou, SizeFormatVeilAndSoftness) {
 
     // A hard edge comes out as a slow ramp: neighbours a few pixels apart
     // differ little, and the middle is grey.
-    const QImage g = DevelopView::flouFondFenetre(moitiees(1000, 500), 800, 400, 2.0);
+    const QImage g = DevelopCanvas::flouFond(moitiees(1000, 500), 800, 400, 2.0);
     ASSERT_EQ(g.size(), QSize(800, 400));
     const int milieu = qGray(g.pixel(400, 200));
     EXPECT_GT(milieu, 90);

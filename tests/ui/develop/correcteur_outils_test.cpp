@@ -41,13 +41,13 @@ protected:
     }
     // The heal page's controls, the tool pages made first.
     ControlesCorrecteur& pg() {
-        vue->terminerPagesOutils();
-        return vue->correcteur().page();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+        return vue->outil<OutilCorrecteur>().page();
     }
     // The page's checked tool button, the tool pages made first.
     int outilCoche() {
         pg();
-        return vue->correcteur().outilCoche();
+        return vue->outil<OutilCorrecteur>().outilCoche();
     }
     QString valeurStockee() { return QSettings().value(QStringLiteral("correcteur/outil")).toString(); }
 };
@@ -55,7 +55,7 @@ protected:
 TEST_F(OutilsCorrecteur, ListLinesInTheUsersLocale) {
     const QLocale avant;
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    vue->correcteur().reloadHealList();
+    vue->outil<OutilCorrecteur>().reloadHealList();
     QLocale::setDefault(avant);
     ASSERT_EQ(pg().listeRetouches->count(), 3);
     EXPECT_EQ(pg().listeRetouches->item(0)->text(), QStringLiteral("1 · Cloner · à 50, 40 % · Ø 4,0 %"));
@@ -76,39 +76,39 @@ TEST_F(OutilsCorrecteur, ThumbnailSquaresStayInsideTheImage) {
     minuscule.radius = 0.0001;
     vue->session().params().heals = {bord, minuscule};
     const QSize image(200, 100);
-    EXPECT_EQ(vue->correcteur().carreVignetteRetouche(0, image), QRect(140, 0, 60, 60));
-    EXPECT_EQ(vue->correcteur().carreVignetteRetouche(1, image), QRect(94, 44, 12, 12));
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().carreVignetteRetouche(0, image), QRect(140, 0, 60, 60));
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().carreVignetteRetouche(1, image), QRect(94, 44, 12, 12));
 }
 
 TEST_F(OutilsCorrecteur, AToolClickChangesTheSelectedSpotsModeInOneStep) {
     vue->outilsCurseur().ouvrirCorrecteur();
-    vue->correcteur().choisirOutilCorrecteur(1);
-    ASSERT_TRUE(vue->correcteur().actif());
-    EXPECT_FALSE(vue->correcteur().healSelValid());  // a tool click selects nothing
+    vue->outil<OutilCorrecteur>().choisirOutilCorrecteur(1);
+    ASSERT_TRUE(vue->outil<OutilCorrecteur>().actif());
+    EXPECT_FALSE(vue->outil<OutilCorrecteur>().healSelValid());  // a tool click selects nothing
     EXPECT_EQ(outilCoche(), 1);
     EXPECT_EQ(valeurStockee(), QStringLiteral("cloner"));
     EXPECT_FALSE(pg().indiceCorrecteur->isHidden());
     EXPECT_FALSE(pg().supprimerRetouche->isEnabled());
 
-    vue->correcteur().selectHeal(0);  // the clone spot
-    vue->correcteur().syncHealControls();
+    vue->outil<OutilCorrecteur>().selectHeal(0);  // the clone spot
+    vue->outil<OutilCorrecteur>().syncHealControls();
     EXPECT_EQ(outilCoche(), 1);
     EXPECT_TRUE(pg().indiceCorrecteur->isHidden());
     EXPECT_DOUBLE_EQ(pg().tailleRetouche->value(), 2.0);
     const size_t avant = etapes().size();
-    vue->correcteur().choisirOutilCorrecteur(0);
+    vue->outil<OutilCorrecteur>().choisirOutilCorrecteur(0);
     EXPECT_EQ(vue->session().params().heals[0].mode, 1);
     ASSERT_EQ(etapes().size(), avant + 1);
     EXPECT_EQ(etapes().back(), "Correcteur");
     EXPECT_EQ(valeurStockee(), QStringLiteral("corriger"));
-    vue->correcteur().choisirOutilCorrecteur(0);
+    vue->outil<OutilCorrecteur>().choisirOutilCorrecteur(0);
     EXPECT_EQ(etapes().size(), avant + 1);  // same mode: nothing recorded
-    vue->correcteur().choisirOutilCorrecteur(7);
+    vue->outil<OutilCorrecteur>().choisirOutilCorrecteur(7);
     EXPECT_EQ(outilCoche(), 0);
 
     // A resynthesis spot offers another proposal instead of a new source.
-    vue->correcteur().selectHeal(1);
-    vue->correcteur().syncHealControls();
+    vue->outil<OutilCorrecteur>().selectHeal(1);
+    vue->outil<OutilCorrecteur>().syncHealControls();
     EXPECT_TRUE(pg().actualiserSource->isHidden());
     EXPECT_FALSE(pg().autreProposition->isHidden());
     EXPECT_EQ(outilCoche(), 2);
@@ -120,28 +120,28 @@ TEST_F(OutilsCorrecteur, AToolClickChangesTheSelectedSpotsModeInOneStep) {
 
 TEST_F(OutilsCorrecteur, GenererIsStoredOnlyOnceTheFillModeIsOn) {
     vue->outilsCurseur().ouvrirCorrecteur();
-    vue->correcteur().choisirOutilCorrecteur(2);
+    vue->outil<OutilCorrecteur>().choisirOutilCorrecteur(2);
     ASSERT_EQ(valeurStockee(), QStringLiteral("resynthese"));
-    vue->correcteur().choisirOutilCorrecteur(3);
-    EXPECT_TRUE(vue->remplissageGeneratif().actif());
-    EXPECT_FALSE(vue->correcteur().actif());
+    vue->outil<OutilCorrecteur>().choisirOutilCorrecteur(3);
+    EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().actif());
+    EXPECT_FALSE(vue->outil<OutilCorrecteur>().actif());
     EXPECT_EQ(valeurStockee(), QStringLiteral("generer"));
     EXPECT_EQ(outilCoche(), 3);
 
     // Without a photo the fill mode cannot start: nothing is written.
     QSettings().setValue(QStringLiteral("correcteur/outil"), QStringLiteral("cloner"));
     DevelopView seule;
-    seule.correcteur().choisirOutilCorrecteur(3);
-    EXPECT_FALSE(seule.remplissageGeneratif().actif());
+    seule.outil<OutilCorrecteur>().choisirOutilCorrecteur(3);
+    EXPECT_FALSE(seule.outil<OutilRemplissageGeneratif>().actif());
     EXPECT_EQ(valeurStockee(), QStringLiteral("cloner"));
 }
 
 // The wheel's resizing of the selected spot shows in the page's size, so
 // that a later move of another slider keeps it.
 TEST_F(OutilsCorrecteur, AResizeOfTheSelectedSpotShowsInThePage) {
-    vue->correcteur().selectHeal(0);
+    vue->outil<OutilCorrecteur>().selectHeal(0);
     ASSERT_DOUBLE_EQ(pg().tailleRetouche->value(), 2.0);
-    ASSERT_TRUE(vue->correcteur().redimensionnerSelection(0.01));
+    ASSERT_TRUE(vue->outil<OutilCorrecteur>().redimensionnerSelection(0.01));
     EXPECT_NEAR(vue->session().params().heals[0].radius, 0.03, 1e-12);
     EXPECT_NEAR(pg().tailleRetouche->value(), 3.0, 1e-9);
     pg().opaciteRetouche->setValue(50);

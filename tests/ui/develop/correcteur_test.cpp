@@ -82,18 +82,18 @@ protected:
         QCoreApplication::processEvents();
         poserBase(ciel());
         vue->outilsCurseur().ouvrirCorrecteur();
-        if (!vue->correcteur().actif()) {
-            vue->correcteur().page().boutonsCorrecteur[0]->click();
+        if (!vue->outil<OutilCorrecteur>().actif()) {
+            vue->outil<OutilCorrecteur>().page().boutonsCorrecteur[0]->click();
         }
-        ASSERT_TRUE(vue->correcteur().actif());
+        ASSERT_TRUE(vue->outil<OutilCorrecteur>().actif());
         ASSERT_FALSE(cible().isEmpty());
     }
     void poserBase(std::shared_ptr<ImageBuffer> b) {
         arl_dev::poserImageEcran(*vue, QImage(b->width, b->height, QImage::Format_RGB32), 1, 1);
         vue->scheduler().base() = std::move(b);
-        vue->correcteur().poussieres().majEtatPoussieres();  // as when a base finishes loading
+        vue->outil<OutilCorrecteur>().poussieres().majEtatPoussieres();  // as when a base finishes loading
     }
-    QRectF cible() const { return vue->correcteur().healTargetRect(); }
+    QRectF cible() const { return vue->outil<OutilCorrecteur>().healTargetRect(); }
     // The screen point over base point (x, y), no geometry.
     QPointF ecran(double x, double y) const {
         const QRectF r = cible();
@@ -102,7 +102,7 @@ protected:
     std::vector<engine::HealSpot>& spots() { return vue->session().params().heals; }
     void poserSpots(std::vector<engine::HealSpot> s) {
         spots() = std::move(s);
-        vue->correcteur().selectHeal(-1);
+        vue->outil<OutilCorrecteur>().selectHeal(-1);
     }
     void cliquer(QPointF p) {
         souris(vue.get(), QEvent::MouseButtonPress, p);
@@ -114,8 +114,8 @@ protected:
         souris(vue.get(), QEvent::MouseButtonRelease, b);
     }
     void choisirOutil(int id) {
-        vue->terminerPagesOutils();
-        vue->correcteur().page().boutonsCorrecteur[size_t(id)]->click();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+        vue->outil<OutilCorrecteur>().page().boutonsCorrecteur[size_t(id)]->click();
     }
 };
 
@@ -123,27 +123,27 @@ TEST_F(CorrecteurTest, ScreenAndBasePointsMapBothWaysInsideTheImageOnly) {
     for (const QPointF& b : {QPointF(0.25, 0.5), QPointF(0.9, 0.1), QPointF(0.0, 0.0)}) {
         SCOPED_TRACE(b.x());
         QPointF q, e;
-        ASSERT_TRUE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(b.x(), b.y()), &q));
+        ASSERT_TRUE(vue->outil<OutilCorrecteur>().pointCorrecteurDepuisEcran(ecran(b.x(), b.y()), &q));
         EXPECT_NEAR(q.x(), b.x(), 1e-9);
         EXPECT_NEAR(q.y(), b.y(), 1e-9);
-        ASSERT_TRUE(vue->correcteur().pointEcranDepuisCorrecteur(b, &e));
+        ASSERT_TRUE(vue->outil<OutilCorrecteur>().pointEcranDepuisCorrecteur(b, &e));
         EXPECT_NEAR(e.x(), ecran(b.x(), b.y()).x(), 1e-9);
     }
     QPointF q;
-    EXPECT_FALSE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(1.2, 0.5), &q));
-    EXPECT_FALSE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(0.5, 0.5), nullptr));
+    EXPECT_FALSE(vue->outil<OutilCorrecteur>().pointCorrecteurDepuisEcran(ecran(1.2, 0.5), &q));
+    EXPECT_FALSE(vue->outil<OutilCorrecteur>().pointCorrecteurDepuisEcran(ecran(0.5, 0.5), nullptr));
     // A crop maps the render onto its part of the base.
     vue->session().params().geometry.cropLeft = 0.5;
-    ASSERT_TRUE(vue->correcteur().pointCorrecteurDepuisRendu(QPointF(0.0, 0.5), &q));
+    ASSERT_TRUE(vue->outil<OutilCorrecteur>().pointCorrecteurDepuisRendu(QPointF(0.0, 0.5), &q));
     EXPECT_NEAR(q.x(), 0.5, 1e-9);
     QPointF c;
     double r = 0;
-    ASSERT_TRUE(vue->correcteur().cercleCorrecteurDepuisTrame(QPointF(0.75, 0.5), 0.05, &c, &r));
+    ASSERT_TRUE(vue->outil<OutilCorrecteur>().cercleCorrecteurDepuisTrame(QPointF(0.75, 0.5), 0.05, &c, &r));
     EXPECT_NEAR(c.x(), cible().center().x(), 1.0);
     vue->session().params().geometry.cropLeft = 0.0;
     vue->scheduler().base() = std::make_shared<ImageBuffer>();  // no base: nothing maps
-    EXPECT_FALSE(vue->correcteur().pointCorrecteurDepuisEcran(ecran(0.5, 0.5), &q));
-    EXPECT_FALSE(vue->correcteur().cercleCorrecteurDepuisTrame(QPointF(0.5, 0.5), 0.05, &c, &r));
+    EXPECT_FALSE(vue->outil<OutilCorrecteur>().pointCorrecteurDepuisEcran(ecran(0.5, 0.5), &q));
+    EXPECT_FALSE(vue->outil<OutilCorrecteur>().cercleCorrecteurDepuisTrame(QPointF(0.5, 0.5), 0.05, &c, &r));
 }
 
 TEST_F(CorrecteurTest, AClickMakesASpotWithTheSourceTheEngineProposes) {
@@ -171,7 +171,7 @@ TEST_F(CorrecteurTest, AClickMakesASpotWithTheSourceTheEngineProposes) {
             if (avecBase)
                 cliquer(ecran(k.x, 0.4));
             else
-                vue->correcteur().addHealSpot(QPointF(k.x, 0.4));
+                vue->outil<OutilCorrecteur>().addHealSpot(QPointF(k.x, 0.4));
             ASSERT_EQ(spots().size(), 1u);
             const engine::HealSpot& s = spots()[0];
             EXPECT_EQ(s.mode, k.mode);
@@ -189,7 +189,7 @@ TEST_F(CorrecteurTest, AClickMakesASpotWithTheSourceTheEngineProposes) {
                 EXPECT_NEAR(s.dx, k.dx, 1e-12);
                 EXPECT_EQ(s.dy, 0.0);
             }
-            EXPECT_EQ(vue->correcteur().selection(), 0);
+            EXPECT_EQ(vue->outil<OutilCorrecteur>().selection(), 0);
             ASSERT_EQ(etapes().size(), avant + 1);
             EXPECT_EQ(etapes().back(), "Correcteur");
         }
@@ -228,7 +228,7 @@ TEST_F(CorrecteurTest, StrokesAreThinnedToAboutFortyEightPoints) {
         poserSpots({});
         QList<QPointF> points;
         for (int i = 0; i < k.n; ++i) points.append(QPointF(0.1 + 0.5 * i / k.n, 0.5 + (i % 2) * 0.01));
-        vue->correcteur().addHealStroke(points);
+        vue->outil<OutilCorrecteur>().addHealStroke(points);
         ASSERT_EQ(spots().size(), 1u);
         const engine::HealSpot& s = spots()[0];
         ASSERT_EQ(s.stroke.size(), k.gardes);
@@ -240,13 +240,13 @@ TEST_F(CorrecteurTest, StrokesAreThinnedToAboutFortyEightPoints) {
     }
     // Points are clamped to the image; one point alone is a circular spot.
     poserSpots({});
-    vue->correcteur().addHealStroke({QPointF(-0.2, 0.5), QPointF(1.3, 0.6), QPointF(0.5, 1.5)});
+    vue->outil<OutilCorrecteur>().addHealStroke({QPointF(-0.2, 0.5), QPointF(1.3, 0.6), QPointF(0.5, 1.5)});
     ASSERT_EQ(spots().size(), 1u);
     EXPECT_EQ(spots()[0].stroke[0].x, 0.0);
     EXPECT_EQ(spots()[0].stroke[1].x, 1.0);
     EXPECT_EQ(spots()[0].stroke[2].y, 1.0);
     poserSpots({});
-    vue->correcteur().addHealStroke({QPointF(0.4, 0.4)});
+    vue->outil<OutilCorrecteur>().addHealStroke({QPointF(0.4, 0.4)});
     ASSERT_EQ(spots().size(), 1u);
     EXPECT_TRUE(spots()[0].stroke.empty());
     EXPECT_DOUBLE_EQ(spots()[0].cx, 0.4);
@@ -278,19 +278,19 @@ TEST_F(CorrecteurTest, ABrushedStrokeTakesTheSourceTheEngineProposesOnTheRealPho
         return c->developHistory(charte.id, 100).size();
     };
     const size_t avant = pas();
-    vue->correcteur().refreshHealSource();
+    vue->outil<OutilCorrecteur>().refreshHealSource();
     EXPECT_EQ(pas(), avant + 1);
     EXPECT_NE(std::make_pair(spots()[0].dx, spots()[0].dy), std::make_pair(s.dx, s.dy));
     spots()[0].mode = 2;
     const engine::HealSpot synthese = spots()[0];
-    vue->correcteur().refreshHealSource();
+    vue->outil<OutilCorrecteur>().refreshHealSource();
     EXPECT_EQ(spots()[0], synthese);
     EXPECT_EQ(pas(), avant + 1);
 }
 
 TEST_F(CorrecteurTest, WithoutABaseAStrokeFallsBackToAFixedOffset) {
     vue->scheduler().base().reset();
-    vue->correcteur().addHealStroke({QPointF(0.85, 0.5), QPointF(0.86, 0.5), QPointF(0.87, 0.5)});
+    vue->outil<OutilCorrecteur>().addHealStroke({QPointF(0.85, 0.5), QPointF(0.86, 0.5), QPointF(0.87, 0.5)});
     ASSERT_EQ(spots().size(), 1u);
     EXPECT_NEAR(spots()[0].dx, -std::max(3 * 0.05, 0.04), 1e-12);  // 0.86 + 0.15 >= 0.92
 }
@@ -319,17 +319,17 @@ TEST_F(CorrecteurTest, HitCodesPreferTheSelectedSpotThenTheMostRecent) {
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(testing::Message() << k.p.x() << "," << k.p.y() << " sel " << k.selection);
-        vue->correcteur().selectHeal(k.selection);
+        vue->outil<OutilCorrecteur>().selectHeal(k.selection);
         int index = 7;
-        EXPECT_EQ(vue->correcteur().hitTestHeal(k.p, &index), k.partie);
+        EXPECT_EQ(vue->outil<OutilCorrecteur>().hitTestHeal(k.p, &index), k.partie);
         EXPECT_EQ(index, k.index);
     }
     (void)c1;
     // A resynthesis spot has no source hit where its source would be.
     spots()[2].dx = 0.2;
-    vue->correcteur().selectHeal(2);
+    vue->outil<OutilCorrecteur>().selectHeal(2);
     int index = 0;
-    EXPECT_EQ(vue->correcteur().hitTestHeal(ecran(0.9, 0.3), &index), 0);
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().hitTestHeal(ecran(0.9, 0.3), &index), 0);
 }
 
 TEST_F(CorrecteurTest, DraggingMovesResizesWithinBoundsAndCommitsOnRelease) {
@@ -347,8 +347,8 @@ TEST_F(CorrecteurTest, DraggingMovesResizesWithinBoundsAndCommitsOnRelease) {
         glisser(bord, k.vers);
         EXPECT_NEAR(spots()[0].radius, k.rayon, 0.004);
         EXPECT_EQ(etapes().size(), avant + 1);
-        EXPECT_EQ(vue->correcteur().partie(), 0);
-        EXPECT_EQ(vue->correcteur().indexGlisse(), -1);
+        EXPECT_EQ(vue->outil<OutilCorrecteur>().partie(), 0);
+        EXPECT_EQ(vue->outil<OutilCorrecteur>().indexGlisse(), -1);
     }
     // The source: dy is a fraction of the width (aspect 2/3).
     spots()[0].radius = 0.05;
@@ -373,10 +373,10 @@ TEST_F(CorrecteurTest, DeletingSelectsTheNewLastOrNothing) {
         int apres;
     };
     for (const Cas& k : {Cas{2, 2, 1}, Cas{0, 1, 0}, Cas{0, 0, -1}, Cas{0, 0, -1}}) {
-        vue->correcteur().selectHeal(k.selection);
-        vue->correcteur().deleteSelectedHeal();
+        vue->outil<OutilCorrecteur>().selectHeal(k.selection);
+        vue->outil<OutilCorrecteur>().deleteSelectedHeal();
         EXPECT_EQ(spots().size(), k.reste);
-        EXPECT_EQ(vue->correcteur().selection(), k.apres);
+        EXPECT_EQ(vue->outil<OutilCorrecteur>().selection(), k.apres);
     }
     EXPECT_EQ(etapes(), (std::vector<std::string>{"Correcteur", "Correcteur", "Correcteur"}));
 }
@@ -387,45 +387,45 @@ TEST_F(CorrecteurTest, ModernisingRecordsAStepOnlyWhenASpotChanges) {
     engine::HealSpot membrane = ancien;
     membrane.render = 1;
     poserSpots({ancien, membrane, spot(0.5, 0.5, 0.05)});
-    EXPECT_EQ(vue->correcteur().healsHeritees(), 2);
-    vue->correcteur().modernizeHeals();
-    EXPECT_EQ(vue->correcteur().healsHeritees(), 0);
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().healsHeritees(), 2);
+    vue->outil<OutilCorrecteur>().modernizeHeals();
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().healsHeritees(), 0);
     for (const auto& s : stockes().heals) EXPECT_EQ(s.render, 2);
-    vue->correcteur().modernizeHeals();
+    vue->outil<OutilCorrecteur>().modernizeHeals();
     EXPECT_EQ(etapes(), std::vector<std::string>{"Moderniser les retouches"});
 }
 
 TEST_F(CorrecteurTest, SelectingEntersHealModeAndTheToggleLeavesIt) {
     poserSpots({spot(0.2, 0.2, 0.05)});
-    vue->correcteur().basculerMode();
-    EXPECT_FALSE(vue->correcteur().actif());
-    vue->correcteur().selectHeal(0);
-    EXPECT_TRUE(vue->correcteur().actif());
-    EXPECT_EQ(vue->correcteur().selection(), 0);
-    vue->correcteur().selectHeal(4);
-    EXPECT_EQ(vue->correcteur().selection(), -1);
+    vue->outil<OutilCorrecteur>().basculerMode();
+    EXPECT_FALSE(vue->outil<OutilCorrecteur>().actif());
+    vue->outil<OutilCorrecteur>().selectHeal(0);
+    EXPECT_TRUE(vue->outil<OutilCorrecteur>().actif());
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().selection(), 0);
+    vue->outil<OutilCorrecteur>().selectHeal(4);
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().selection(), -1);
 }
 
 TEST_F(CorrecteurTest, TheAimFollowsTheSpotSizeAndHidesDuringADrag) {
     const double w = cible().width();
-    vue->correcteur().poserPointeur(ecran(0.5, 0.5));
-    EXPECT_NEAR(vue->correcteur().healAimRadiusOnScreen(), 0.05 * w, 0.5);
+    vue->outil<OutilCorrecteur>().poserPointeur(ecran(0.5, 0.5));
+    EXPECT_NEAR(vue->outil<OutilCorrecteur>().healAimRadiusOnScreen(), 0.05 * w, 0.5);
     poserSpots({spot(0.2, 0.2, 0.12)});
-    vue->correcteur().selectHeal(0);
-    EXPECT_NEAR(vue->correcteur().healAimRadiusOnScreen(), 0.12 * w, 0.5) << "the selected spot's radius";
-    vue->correcteur().poserPointeur(ecran(1.3, 0.5));
-    EXPECT_EQ(vue->correcteur().healAimRadiusOnScreen(), 0.0) << "off the image";
-    vue->correcteur().poserPointeur(ecran(0.5, 0.5));
+    vue->outil<OutilCorrecteur>().selectHeal(0);
+    EXPECT_NEAR(vue->outil<OutilCorrecteur>().healAimRadiusOnScreen(), 0.12 * w, 0.5) << "the selected spot's radius";
+    vue->outil<OutilCorrecteur>().poserPointeur(ecran(1.3, 0.5));
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().healAimRadiusOnScreen(), 0.0) << "off the image";
+    vue->outil<OutilCorrecteur>().poserPointeur(ecran(0.5, 0.5));
     vue->outilsCurseur().quitterCorrecteur();
-    EXPECT_EQ(vue->correcteur().healAimRadiusOnScreen(), 0.0);
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().healAimRadiusOnScreen(), 0.0);
 
     // Painted: the aim's ring lies at the radius, nothing inside it.
-    vue->correcteur().selectHeal(0);
+    vue->outil<OutilCorrecteur>().selectHeal(0);
     QImage image(vue->size(), QImage::Format_ARGB32);
     image.fill(Qt::black);
     {
         QPainter p(&image);
-        vue->correcteur().peindreVisee(p, vue->rect(), vue->masques());
+        vue->outil<OutilCorrecteur>().peindreVisee(p, vue->rect(), vue->outil<OutilMasques>());
     }
     const QPointF c = ecran(0.5, 0.5);
     const auto clair = [&](QPointF q) { return qGray(image.pixel(q.toPoint())) > 100; };
@@ -453,12 +453,12 @@ TEST_F(CorrecteurTest, TheOverlayDrawsSourcesExceptForResynthesis) {
         QImage image(vue->size(), QImage::Format_RGB32);
         image.fill(Qt::black);
         QPainter p(&image);
-        vue->correcteur().paintHealOverlay(p, vue->rect());
+        vue->outil<OutilCorrecteur>().paintHealOverlay(p, vue->rect());
         return image;
     };
     const QColor source(120, 200, 255);
     poserSpots({spot(0.3, 0.5, 0.05, 1, 0.3)});
-    vue->correcteur().selectHeal(0);
+    vue->outil<OutilCorrecteur>().selectHeal(0);
     EXPECT_GT(pixelsDe(peindre(), source), 50);
     spots()[0].mode = 2;
     EXPECT_EQ(pixelsDe(peindre(), source), 0);
@@ -485,7 +485,7 @@ TEST_F(CorrecteurTest, PointerEventsAndTheOverlayGoThroughTheRegistry) {
     glisser(ecran(0.3, 0.4), ecran(0.45, 0.4));
     EXPECT_NEAR(spots()[0].cx, 0.45, 0.004) << "the grabbed spot follows the drag";
     EXPECT_EQ(etapes().size(), avant + 1) << "the release commits the drag";
-    EXPECT_EQ(vue->correcteur().partie(), 0);
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().partie(), 0);
 
     const auto sourcesPeintes = [&] {
         QImage image(vue->size(), QImage::Format_RGB32);
@@ -493,21 +493,21 @@ TEST_F(CorrecteurTest, PointerEventsAndTheOverlayGoThroughTheRegistry) {
         vue->render(&image);
         return pixelsDe(image, QColor(120, 200, 255));
     };
-    vue->correcteur().selectHeal(0);
+    vue->outil<OutilCorrecteur>().selectHeal(0);
     const int avecOutil = sourcesPeintes();
-    vue->correcteur().poserActif(false);
+    vue->outil<OutilCorrecteur>().poserActif(false);
     const int sansOutil = sourcesPeintes();
     EXPECT_GT(avecOutil - sansOutil, 50) << "the selected spot's source is painted in heal mode only";
 
     // Crop mode keeps the canvas even with the heal flag raised.
     vue->outilsCurseur().entrerRecadrage();
-    ASSERT_TRUE(vue->recadrage().actif());
-    vue->correcteur().poserActif(true);
+    ASSERT_TRUE(vue->outil<OutilRecadrage>().actif());
+    vue->outil<OutilCorrecteur>().poserActif(true);
     cliquer(ecran(0.7, 0.6));
     glisser(ecran(0.7, 0.6), ecran(0.8, 0.6));
     EXPECT_EQ(spots().size(), 1u);
     EXPECT_NEAR(spots()[0].cx, 0.45, 1e-9);
-    EXPECT_EQ(vue->correcteur().partie(), 0);
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().partie(), 0);
 }
 
 // ---- Dust
@@ -520,37 +520,37 @@ TEST_F(CorrecteurTest, DustCandidatesAreClampedToggledAndAppliedInOneUndoableSte
     EXPECT_FALSE(appliquer->isEnabled());
     poserSpots({spot(0.1, 0.1, 0.03)});
     vue->onParamsCommitted("Correcteur");
-    vue->correcteur().poussieres().recevoirPoussieres({spot(0.2, 0.3, 0.4), spot(0.5, 0.5, 0.0001), spot(0.8, 0.7, 0.02)});
-    ASSERT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 3u);
-    EXPECT_DOUBLE_EQ(vue->correcteur().poussieres().poussieresCandidates()[0].radius, 0.25);
-    EXPECT_DOUBLE_EQ(vue->correcteur().poussieres().poussieresCandidates()[1].radius, 0.001);
+    vue->outil<OutilCorrecteur>().poussieres().recevoirPoussieres({spot(0.2, 0.3, 0.4), spot(0.5, 0.5, 0.0001), spot(0.8, 0.7, 0.02)});
+    ASSERT_EQ(vue->outil<OutilCorrecteur>().poussieres().poussieresCandidates().size(), 3u);
+    EXPECT_DOUBLE_EQ(vue->outil<OutilCorrecteur>().poussieres().poussieresCandidates()[0].radius, 0.25);
+    EXPECT_DOUBLE_EQ(vue->outil<OutilCorrecteur>().poussieres().poussieresCandidates()[1].radius, 0.001);
     EXPECT_EQ(appliquer->text(), QStringLiteral("Appliquer la sélection (3)"));
-    EXPECT_TRUE(vue->correcteur().poussieres().texteSectionPoussieres().startsWith(QStringLiteral("3 poussières proposées.")));
+    EXPECT_TRUE(vue->outil<OutilCorrecteur>().poussieres().texteSectionPoussieres().startsWith(QStringLiteral("3 poussières proposées.")));
 
     // A click on a tiny candidate hits its 8 pixel circle; twice keeps it.
     const QPointF petite = ecran(0.5, 0.5) + QPointF(6, 0);
     cliquer(petite);
-    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().poussieres().poussieresGardees(), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(appliquer->text(), QStringLiteral("Appliquer la sélection (2)"));
     cliquer(petite);
-    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().poussieres().poussieresGardees(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(spots().size(), 1u) << "toggling adds no spot";
 
     // All dropped: applying changes nothing.
     for (const QPointF& q : {ecran(0.2, 0.3), petite, ecran(0.8, 0.7)}) cliquer(q);
     EXPECT_FALSE(appliquer->isEnabled());
     const size_t avant = etapes().size();
-    vue->correcteur().poussieres().appliquerPoussieres();
+    vue->outil<OutilCorrecteur>().poussieres().appliquerPoussieres();
     EXPECT_EQ(spots().size(), 1u);
     EXPECT_EQ(etapes().size(), avant);
-    EXPECT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 3u);
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().poussieres().poussieresCandidates().size(), 3u);
 
     for (const QPointF& q : {ecran(0.2, 0.3), petite, ecran(0.8, 0.7)}) cliquer(q);
     appliquer->click();
     ASSERT_EQ(spots().size(), 4u);
     EXPECT_DOUBLE_EQ(spots()[1].radius, 0.25);
-    EXPECT_EQ(vue->correcteur().selection(), 1);
-    EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().selection(), 1);
+    EXPECT_TRUE(vue->outil<OutilCorrecteur>().poussieres().poussieresCandidates().empty());
     EXPECT_EQ(etapes().back(), "Poussières");
     EXPECT_EQ(etapes().size(), avant + 1);
     EXPECT_EQ(info->text(), QStringLiteral("3 retouches ajoutées au Correcteur, chacune modifiable."));
@@ -558,10 +558,10 @@ TEST_F(CorrecteurTest, DustCandidatesAreClampedToggledAndAppliedInOneUndoableSte
     EXPECT_EQ(vue->session().params().heals.size(), 1u);
 
     // Outside every circle a press goes on to the heal tool.
-    vue->correcteur().poussieres().recevoirPoussieres({spot(0.2, 0.3, 0.02)});
+    vue->outil<OutilCorrecteur>().poussieres().recevoirPoussieres({spot(0.2, 0.3, 0.02)});
     cliquer(ecran(0.6, 0.6));
     EXPECT_EQ(vue->session().params().heals.size(), 2u);
-    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees(), std::vector<bool>{true});
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().poussieres().poussieresGardees(), std::vector<bool>{true});
 }
 
 TEST_F(CorrecteurTest, TheEngineFindsTheSpotsOfASkyInTheBackground) {
@@ -570,24 +570,24 @@ TEST_F(CorrecteurTest, TheEngineFindsTheSpotsOfASkyInTheBackground) {
     QPushButton* detecter = vue->findChild<QPushButton*>("poussieresDetecter");
     ASSERT_TRUE(detecter && detecter->isEnabled());
     detecter->click();
-    EXPECT_TRUE(vue->correcteur().actif());
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->correcteur().poussieres().detectionPoussieresEnCours(); }, 60000));
+    EXPECT_TRUE(vue->outil<OutilCorrecteur>().actif());
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->outil<OutilCorrecteur>().poussieres().detectionPoussieresEnCours(); }, 60000));
     QCoreApplication::processEvents();
-    const auto& c = vue->correcteur().poussieres().poussieresCandidates();
+    const auto& c = vue->outil<OutilCorrecteur>().poussieres().poussieresCandidates();
     for (const QPointF& t : taches) {
         const bool trouvee = std::any_of(c.begin(), c.end(), [&](const engine::HealSpot& s) {
             return std::hypot(s.cx * 600 - t.x(), s.cy * 400 - t.y()) < 4.0;
         });
         EXPECT_TRUE(trouvee) << t.x() << "," << t.y();
     }
-    EXPECT_EQ(vue->correcteur().poussieres().poussieresGardees().size(), c.size());
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().poussieres().poussieresGardees().size(), c.size());
 }
 
 TEST_F(CorrecteurTest, ADetectionThatFailsGivesTheButtonBackWithNoCandidates) {
     poserBase(ciel());
     // The detector fails once the test has seen the button off.
     auto relache = std::make_shared<std::atomic<bool>>(false);
-    vue->correcteur().poussieres().poserDetecteurPoussieres([relache](std::shared_ptr<ImageBuffer>) -> std::vector<engine::HealSpot> {
+    vue->outil<OutilCorrecteur>().poussieres().poserDetecteurPoussieres([relache](std::shared_ptr<ImageBuffer>) -> std::vector<engine::HealSpot> {
         while (!relache->load()) std::this_thread::yield();
         throw std::bad_alloc();
     });
@@ -597,18 +597,18 @@ TEST_F(CorrecteurTest, ADetectionThatFailsGivesTheButtonBackWithNoCandidates) {
     EXPECT_FALSE(detecter->isEnabled());  // off while it runs
     relache->store(true);
     const QString repos = QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats.");
-    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled() && vue->correcteur().poussieres().texteSectionPoussieres() == repos; },
+    ASSERT_TRUE(arl_dev::attendre([&] { return detecter->isEnabled() && vue->outil<OutilCorrecteur>().poussieres().texteSectionPoussieres() == repos; },
                                   10000))
-        << vue->correcteur().poussieres().texteSectionPoussieres().toStdString();
-    EXPECT_FALSE(vue->correcteur().poussieres().detectionPoussieresEnCours());
-    EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
+        << vue->outil<OutilCorrecteur>().poussieres().texteSectionPoussieres().toStdString();
+    EXPECT_FALSE(vue->outil<OutilCorrecteur>().poussieres().detectionPoussieresEnCours());
+    EXPECT_TRUE(vue->outil<OutilCorrecteur>().poussieres().poussieresCandidates().empty());
 }
 
 TEST_F(CorrecteurTest, ADetectionOfAPhotoLeftIsDropped) {
     std::mutex m;
     std::condition_variable cv;
     bool libre = false;
-    vue->correcteur().poussieres().poserDetecteurPoussieres([&](std::shared_ptr<ImageBuffer>) {
+    vue->outil<OutilCorrecteur>().poussieres().poserDetecteurPoussieres([&](std::shared_ptr<ImageBuffer>) {
         std::unique_lock<std::mutex> l(m);
         cv.wait(l, [&] { return libre; });
         return std::vector<engine::HealSpot>{spot(0.5, 0.5, 0.02)};
@@ -619,28 +619,28 @@ TEST_F(CorrecteurTest, ADetectionOfAPhotoLeftIsDropped) {
             libre = true;
         }
         cv.notify_all();
-        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->correcteur().poussieres().detectionPoussieresEnCours(); }));
+        ASSERT_TRUE(arl_dev::attendre([&] { return !vue->outil<OutilCorrecteur>().poussieres().detectionPoussieresEnCours(); }));
         QCoreApplication::processEvents();
     };
-    vue->correcteur().poussieres().detecterPoussieres();
-    ASSERT_TRUE(vue->correcteur().poussieres().detectionPoussieresEnCours());
-    EXPECT_EQ(vue->correcteur().poussieres().texteSectionPoussieres(), QStringLiteral("Recherche des poussières…"));
-    vue->correcteur().poussieres().detecterPoussieres();  // ignored while one runs
+    vue->outil<OutilCorrecteur>().poussieres().detecterPoussieres();
+    ASSERT_TRUE(vue->outil<OutilCorrecteur>().poussieres().detectionPoussieresEnCours());
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().poussieres().texteSectionPoussieres(), QStringLiteral("Recherche des poussières…"));
+    vue->outil<OutilCorrecteur>().poussieres().detecterPoussieres();  // ignored while one runs
     const PhotoRecord autre = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(autre);
     liberer();
-    EXPECT_TRUE(vue->correcteur().poussieres().poussieresCandidates().empty());
-    EXPECT_EQ(vue->correcteur().poussieres().texteSectionPoussieres(),
+    EXPECT_TRUE(vue->outil<OutilCorrecteur>().poussieres().poussieresCandidates().empty());
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().poussieres().texteSectionPoussieres(),
               QStringLiteral("Ombres de poussière du capteur, cherchées dans le ciel et les aplats."));
 
     // On the same photo the result is received.
     libre = false;
     poserBase(ciel());
-    vue->correcteur().poussieres().detecterPoussieres();
-    ASSERT_TRUE(vue->correcteur().poussieres().detectionPoussieresEnCours());
+    vue->outil<OutilCorrecteur>().poussieres().detecterPoussieres();
+    ASSERT_TRUE(vue->outil<OutilCorrecteur>().poussieres().detectionPoussieresEnCours());
     liberer();
-    EXPECT_EQ(vue->correcteur().poussieres().poussieresCandidates().size(), 1u);
-    EXPECT_TRUE(vue->correcteur().poussieres().texteSectionPoussieres().startsWith(QStringLiteral("1 poussière proposée.")));
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().poussieres().poussieresCandidates().size(), 1u);
+    EXPECT_TRUE(vue->outil<OutilCorrecteur>().poussieres().texteSectionPoussieres().startsWith(QStringLiteral("1 poussière proposée.")));
 }
 
 }  // namespace

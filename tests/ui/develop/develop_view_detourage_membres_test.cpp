@@ -33,11 +33,11 @@ protected:
 
 TEST_F(SujetDetoure, AResultBecomesACommittedRasterMaskAndTheSubject) {
     const QString nb = QStringLiteral("\u00a0");
-    vue->detourage().poserSujetDetoure(RasterMaskData{}, 0.5, 100);
+    vue->outil<vantorel::OutilDetourage>().poserSujetDetoure(RasterMaskData{}, 0.5, 100);
     EXPECT_TRUE(vue->session().params().masks.empty());
-    EXPECT_EQ(vue->detourage().messageDetourage(), "Le masque n'a pas pu être enregistré ici.");
+    EXPECT_EQ(vue->outil<vantorel::OutilDetourage>().messageDetourage(), "Le masque n'a pas pu être enregistré ici.");
 
-    vue->detourage().poserSujetDetoure(raster(), 0.4237, 2500);
+    vue->outil<vantorel::OutilDetourage>().poserSujetDetoure(raster(), 0.4237, 2500);
     const auto& p = vue->session().params();
     ASSERT_EQ(p.masks.size(), 1u);
     EXPECT_EQ(p.masks[0].name, "Sujet détouré");
@@ -46,7 +46,7 @@ TEST_F(SujetDetoure, AResultBecomesACommittedRasterMaskAndTheSubject) {
     ASSERT_EQ(p.masks[0].components.size(), 1u);
     EXPECT_EQ(p.masks[0].components[0].raster, raster());
     EXPECT_EQ(p.detourage.sujet, raster());
-    EXPECT_EQ(vue->detourage().messageDetourage(), "Sujet détouré" + nb + ": 42,4" + nb + "% de l'image, en 2,5 s.");
+    EXPECT_EQ(vue->outil<vantorel::OutilDetourage>().messageDetourage(), "Sujet détouré" + nb + ": 42,4" + nb + "% de l'image, en 2,5 s.");
     // Stored with its history step.
     vantorel::engine::DevelopParams stockes;
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
@@ -58,8 +58,8 @@ TEST_F(SujetDetoure, AResultBecomesACommittedRasterMaskAndTheSubject) {
     EXPECT_EQ(h.front().label, "Sujet détouré");
     // Another photo: the text no longer shows.
     vue->setPhoto(r2);
-    EXPECT_TRUE(vue->detourage().messageDetourage().isEmpty());
-    EXPECT_FALSE(vue->detourage().designationActive());
+    EXPECT_TRUE(vue->outil<vantorel::OutilDetourage>().messageDetourage().isEmpty());
+    EXPECT_FALSE(vue->outil<vantorel::OutilDetourage>().designationActive());
 }
 
 TEST_F(SujetDetoure, AnalysisSettingsAndMissingModel) {
@@ -72,9 +72,9 @@ TEST_F(SujetDetoure, AnalysisSettingsAndMissingModel) {
     EXPECT_EQ(a.geometry.angleDeg, 0);
     EXPECT_TRUE(a.masks.empty());
     qputenv("ARL_DETOURAGE_MAGASIN", QFile::encodeName(QString::fromStdString(dossier.file("modeles"))));
-    EXPECT_FALSE(vue->detourage().modeleDetourageInstalle());
-    vue->detourage().entrerDesignationDetourage();  // no model: designation does not start
-    EXPECT_FALSE(vue->detourage().designationActive());
+    EXPECT_FALSE(vue->outil<vantorel::OutilDetourage>().modeleDetourageInstalle());
+    vue->outil<vantorel::OutilDetourage>().entrerDesignationDetourage();  // no model: designation does not start
+    EXPECT_FALSE(vue->outil<vantorel::OutilDetourage>().designationActive());
     qunsetenv("ARL_DETOURAGE_MAGASIN");
 }
 

@@ -143,7 +143,7 @@ protected:
     void TearDown() override {
         fabrique.retenirChargement = false;
         fabrique.detoureurDouble->retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->detourage().etat().enVol; });
+        if (vue) arl_dev::attendre([&] { return !vue->outil<OutilDetourage>().etat().enVol; });
         if (vue) arl_dev::attendre([&] { return fabrique.chargements == 0 || !ai::ReserveModeles::instance()->enConstruction(); });
         ASSERT_TRUE(taches::attendreTout());
         QCoreApplication::processEvents();
@@ -194,7 +194,7 @@ protected:
         return n;
     }
     bool fini() {
-        return arl_dev::attendre([&] { return !vue->detourage().etat().enVol; }) &&
+        return arl_dev::attendre([&] { return !vue->outil<OutilDetourage>().etat().enVol; }) &&
                (QCoreApplication::processEvents(), true);
     }
     // Shows the masks page's "Sujet et fond" section, whose background card
@@ -238,13 +238,13 @@ TEST_F(Detourage, SectionStatesWithoutModelAndBeforeTheFirstRender) {
 
     // Before the first render: a message, nothing starts.
     fabrique.presents = {15};
-    vue->detourage().lancerDetourage();
-    EXPECT_FALSE(vue->detourage().etat().enVol);
+    vue->outil<OutilDetourage>().lancerDetourage();
+    EXPECT_FALSE(vue->outil<OutilDetourage>().etat().enVol);
     EXPECT_EQ(info(), "Attendez le premier rendu de la photo, puis détourez.");
     EXPECT_EQ(fabrique.chargements, 0);
     // The installed model without a subject.
     vue->setPhoto(r2);
-    vue->detourage().majEtatDetourage();
+    vue->outil<OutilDetourage>().majEtatDetourage();
     EXPECT_EQ(info(), "Choisissez le sujet, puis le rendu du fond.");
     EXPECT_FALSE(montre("detourageInstaller"));
 }
@@ -278,13 +278,13 @@ TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) 
     EXPECT_EQ(w<QLabel>("fondInfo")->text(), "Détourez d'abord le sujet" + nb + ": le fond en dépend.");
 
     w<QPushButton>("detourageBtn")->click();  // enters designation
-    EXPECT_TRUE(vue->detourage().designationActive());
+    EXPECT_TRUE(vue->outil<OutilDetourage>().designationActive());
     EXPECT_EQ(w<QPushButton>("detourageBtn")->text(), "Détourer");
     EXPECT_EQ(info(), "Cliquez le sujet sur la photo. Maj+clic ajoute, Alt+clic exclut, Maj+glisser trace un cadre, "
                       "Ctrl+Z défait le dernier geste. «\u00a0Détourer\u00a0» sans clic prend le sujet principal.");
     w<QPushButton>("detourageBtn")->click();  // no click: the whole subject
-    EXPECT_FALSE(vue->detourage().designationActive());
-    ASSERT_TRUE(vue->detourage().etat().enVol);
+    EXPECT_FALSE(vue->outil<OutilDetourage>().designationActive());
+    ASSERT_TRUE(vue->outil<OutilDetourage>().etat().enVol);
     EXPECT_TRUE(montre("detourageArreter"));
     EXPECT_EQ(w<QLabel>("maskEnCoursNom")->text(), "Masque 3 · Sujet");
     w<QPushButton>("detourageBtn")->click();  // refused while it runs
@@ -306,7 +306,7 @@ TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) 
     auto* mode = w<QComboBox>("fondMode");
     ASSERT_TRUE(mode->isEnabled());
     EXPECT_EQ(w<QLabel>("fondInfo")->text(), "Le fond suit le sujet détouré de cette photo.");
-    vue->detourage().poserInviteCouleurFond([](const QColor& depart, QWidget*, const QString& titre) {
+    vue->outil<OutilDetourage>().poserInviteCouleurFond([](const QColor& depart, QWidget*, const QString& titre) {
         EXPECT_EQ(depart, QColor(Qt::white));
         EXPECT_EQ(titre, "Couleur du fond");
         return QColor(255, 0, 0);
@@ -339,7 +339,7 @@ TEST_F(Detourage, ARunPlacesTheSubjectOnTheUntransformedPhotoAndTheCardFollows) 
     EXPECT_EQ(etapes("Fond"), avant + 1);
     // Settings pushed into the card commit nothing.
     params().detourage.fond = 2;
-    vue->detourage().majEtatDetourage();
+    vue->outil<OutilDetourage>().majEtatDetourage();
     EXPECT_EQ(mode->currentIndex(), 2);
     EXPECT_EQ(etapes("Fond"), avant + 1);
 }
@@ -360,7 +360,7 @@ TEST_F(Detourage, FailuresGiveTheirMessagesAndNoMask) {
     for (const Cas& k : cas) {
         fabrique.detoureurDouble->part = k.part;
         fabrique.detoureurDouble->echoue = k.echoue;
-        vue->detourage().lancerDetourage();
+        vue->outil<OutilDetourage>().lancerDetourage();
         ASSERT_TRUE(fini());
         EXPECT_EQ(info(), k.message);
         EXPECT_TRUE(params().masks.empty());
@@ -374,7 +374,7 @@ TEST_F(Detourage, CancelDuringTheMattingAndAResultForAnotherPhoto) {
     ouvrir();
     carte();
     fabrique.detoureurDouble->retenir = true;
-    vue->detourage().lancerDetourage();
+    vue->outil<OutilDetourage>().lancerDetourage();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detoureurDouble->appels == 1; }));
     w<QPushButton>("detourageArreter")->click();
     EXPECT_EQ(info(), "Annulation en cours…");
@@ -385,13 +385,13 @@ TEST_F(Detourage, CancelDuringTheMattingAndAResultForAnotherPhoto) {
     EXPECT_TRUE(params().masks.empty());
 
     // The photo changes while a run is on: its result changes nothing.
-    vue->detourage().lancerDetourage();
+    vue->outil<OutilDetourage>().lancerDetourage();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detoureurDouble->appels == 2; }));
     vue->setPhoto(r2);
     fabrique.detoureurDouble->retenir = false;
     ASSERT_TRUE(fini());
     EXPECT_TRUE(params().masks.empty());
-    EXPECT_TRUE(vue->detourage().messageDetourage().isEmpty());
+    EXPECT_TRUE(vue->outil<OutilDetourage>().messageDetourage().isEmpty());
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_TRUE(c->developHistory(r.id, 10).empty());
 }
@@ -401,8 +401,8 @@ TEST_F(Detourage, CancelWhileTheModelLoadsDetachesTheRun) {
     ouvrir();
     carte();
     fabrique.retenirChargement = true;
-    vue->selectionsIA().masquesIA().detourageInverse = true;
-    vue->detourage().lancerDetourage();
+    vue->outil<OutilSelectionsIA>().masquesIA().detourageInverse = true;
+    vue->outil<OutilDetourage>().lancerDetourage();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.chargements == 1; }));
     EXPECT_FALSE(montre("detourageBarreModele"));
     // After a second of loading: the model's state and the preparation bar.
@@ -411,19 +411,19 @@ TEST_F(Detourage, CancelWhileTheModelLoadsDetachesTheRun) {
     // The waiting row's cancel reaches the cut-out.
     w<QPushButton>("maskEnCoursAnnuler")->click();
     EXPECT_EQ(info(), "Le modèle finit de se charger, le masque ne sera pas posé");
-    EXPECT_FALSE(vue->detourage().etat().enVol);
+    EXPECT_FALSE(vue->outil<OutilDetourage>().etat().enVol);
     EXPECT_FALSE(montre("maskEnCours"));
     EXPECT_TRUE(w("detourageBtn")->isEnabled());
-    EXPECT_FALSE(vue->selectionsIA().masquesIA().detourageInverse);
+    EXPECT_FALSE(vue->outil<OutilSelectionsIA>().masquesIA().detourageInverse);
     EXPECT_FALSE(montre("detourageBarreModele"));
     fabrique.retenirChargement = false;
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == kAbandon; }));
     ASSERT_TRUE(taches::attendreTout());
     QCoreApplication::processEvents();
     EXPECT_TRUE(params().masks.empty());
-    EXPECT_TRUE(vue->selectionsIA().modelesIA().detoureur != nullptr);  // the loaded model is kept
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().modelesIA().detoureur != nullptr);  // the loaded model is kept
     // A new run uses it without asking the pool.
-    vue->detourage().lancerDetourage();
+    vue->outil<OutilDetourage>().lancerDetourage();
     ASSERT_TRUE(fini());
     EXPECT_EQ(fabrique.chargements, 1);
     ASSERT_EQ(params().masks.size(), 1u);
@@ -435,13 +435,13 @@ TEST_F(Detourage, ANewerRunSupersedesTheOneLetGoWhileItsModelLoads) {
     ouvrir();
     carte();
     fabrique.retenirChargement = true;
-    vue->detourage().lancerDetourage();
+    vue->outil<OutilDetourage>().lancerDetourage();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.chargements == 1; }));
-    vue->detourage().annulerDetourage();
-    ASSERT_FALSE(vue->detourage().etat().enVol);
+    vue->outil<OutilDetourage>().annulerDetourage();
+    ASSERT_FALSE(vue->outil<OutilDetourage>().etat().enVol);
     // A newer run while the first still loads: only its result is taken.
-    vue->detourage().lancerDetourage();
-    EXPECT_TRUE(vue->detourage().etat().enVol);
+    vue->outil<OutilDetourage>().lancerDetourage();
+    EXPECT_TRUE(vue->outil<OutilDetourage>().etat().enVol);
     fabrique.retenirChargement = false;
     ASSERT_TRUE(fini());
     ASSERT_TRUE(taches::attendreTout());
@@ -457,7 +457,7 @@ TEST_F(Detourage, TheViewGoneWhileARunMattesDropsItsResult) {
     ouvrir();
     carte();
     fabrique.detoureurDouble->retenir = true;
-    vue->detourage().lancerDetourage();
+    vue->outil<OutilDetourage>().lancerDetourage();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detoureurDouble->appels == 1; }));
     // The view goes without waiting for the held matting.
     vue.reset();
@@ -471,27 +471,27 @@ TEST_F(Detourage, PointingClicksRunTheCutOut) {
     // Without the click selector: the whole photo, as the background.
     fabrique.presents = {15};
     ouvrir();
-    const QRect rr = vue->masques().maskTargetRect();
-    const QPointF centre = vue->masques().depuisRepereMasques(QPointF(rr.center()));
-    vue->pointage().armer(OutilPointage::ArrierePlan);
-    vue->pointage().pointer(centre);
+    const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
+    const QPointF centre = vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.center()));
+    vue->outil<OutilPointage>().armer(OutilPointage::ArrierePlan);
+    vue->outil<OutilPointage>().pointer(centre);
     EXPECT_EQ(w<QLabel>("maskEnCoursNom")->text(), "Masque 1 · Arrière-plan");
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_EQ(params().masks[0].name, "Arrière-plan");
     EXPECT_TRUE(params().masks[0].inverted);
     EXPECT_EQ(params().detourage.sujet, params().masks[0].components[0].raster);
-    EXPECT_TRUE(vue->detourage().messageDetourage().startsWith("Sujet détouré" + nb + ": "));
+    EXPECT_TRUE(vue->outil<OutilDetourage>().messageDetourage().startsWith("Sujet détouré" + nb + ": "));
 
     // With it: the click is designated, decoded, and the zone cut out.
     fabrique.presents = {15, 3};
     fabrique.detoureurDouble->part = 0.9;  // the matte covers the zone
-    vue->pointage().armer(OutilPointage::Sujet);
-    const QPointF gauche = vue->masques().depuisRepereMasques(QPointF(rr.left() + rr.width() * 0.25, rr.center().y()));
-    vue->pointage().pointer(gauche);
-    EXPECT_TRUE(vue->detourage().designationActive() || vue->detourage().etat().enVol);
+    vue->outil<OutilPointage>().armer(OutilPointage::Sujet);
+    const QPointF gauche = vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.left() + rr.width() * 0.25, rr.center().y()));
+    vue->outil<OutilPointage>().pointer(gauche);
+    EXPECT_TRUE(vue->outil<OutilDetourage>().designationActive() || vue->outil<OutilDetourage>().etat().enVol);
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2; }));
-    EXPECT_FALSE(vue->detourage().designationActive());
+    EXPECT_FALSE(vue->outil<OutilDetourage>().designationActive());
     const auto& m = params().masks[1];
     EXPECT_EQ(m.name, "Sujet détouré");
     EXPECT_FALSE(m.inverted);
@@ -506,21 +506,21 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     fabrique.detoureurDouble->part = 0.9;
     ouvrir();
     carte();
-    vue->detourage().actionDetourer();
-    ASSERT_TRUE(vue->detourage().designationActive());
-    vue->detourage().clicDesignationDetourage({0.3, 0.5}, Qt::NoModifier);
+    vue->outil<OutilDetourage>().actionDetourer();
+    ASSERT_TRUE(vue->outil<OutilDetourage>().designationActive());
+    vue->outil<OutilDetourage>().clicDesignationDetourage({0.3, 0.5}, Qt::NoModifier);
     EXPECT_EQ(info(), "Recherche de la zone désignée…");
     const QString suite = QStringLiteral(". «\u00a0Détourer\u00a0» affine ses bords.");
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Sujet désigné" + nb + ": 1 point, 0 exclu" + suite; }))
         << info().toStdString();
-    vue->detourage().clicDesignationDetourage({0.9, 0.1}, Qt::AltModifier);
-    vue->detourage().clicDesignationDetourage({0.35, 0.5}, Qt::ShiftModifier);
+    vue->outil<OutilDetourage>().clicDesignationDetourage({0.9, 0.1}, Qt::AltModifier);
+    vue->outil<OutilDetourage>().clicDesignationDetourage({0.35, 0.5}, Qt::ShiftModifier);
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Sujet désigné" + nb + ": 2 points, 1 exclu" + suite; }))
         << info().toStdString();
     // Return cuts out the designated zone.
     QKeyEvent entree(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    EXPECT_TRUE(vue->detourage().filtrerEvenementDetourage(&entree));
-    EXPECT_FALSE(vue->detourage().designationActive());
+    EXPECT_TRUE(vue->outil<OutilDetourage>().filtrerEvenementDetourage(&entree));
+    EXPECT_FALSE(vue->outil<OutilDetourage>().designationActive());
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
     const auto& zone = params().masks[0].components[0].raster;
@@ -528,14 +528,14 @@ TEST_F(Detourage, DesignationTextsThenReturnCutsOutTheZone) {
     EXPECT_LT(engine::ops::sampleRasterMask(zone, 0.8f, 0.5f), 0.01f);
 
     // A failing encoder: designation says so, and the button takes the whole photo.
-    vue->selectionsIA().libererModelesIA();
+    vue->outil<OutilSelectionsIA>().libererModelesIA();
     fabrique.segmenteurDouble->echoue = true;
     vue->setPhoto(r2);
     vue->scheduler().base() = std::make_shared<ImageBuffer>();
     vue->scheduler().base()->width = 90, vue->scheduler().base()->height = 60;
     vue->scheduler().base()->pixels.assign(90 * 60 * 3, 9000);
-    vue->detourage().actionDetourer();
-    ASSERT_TRUE(vue->detourage().designationActive());
+    vue->outil<OutilDetourage>().actionDetourer();
+    ASSERT_TRUE(vue->outil<OutilDetourage>().designationActive());
     ASSERT_TRUE(arl_dev::attendre([&] {
         return info() == "Désignation au clic indisponible" + nb +
                              ": encodeur en panne. «\u00a0Détourer\u00a0» prend le sujet principal.";
@@ -560,17 +560,17 @@ TEST_F(Detourage, ObjectBrushRefusalsInOrderAndItsToggle) {
     for (const Cas& k : cas) {
         fabrique.presents = k.presents;
         vue->scheduler().base() = k.base ? base : nullptr;
-        vue->detourage().armerObjetAuPinceau();
-        EXPECT_FALSE(vue->detourage().designationActive());
-        EXPECT_EQ(vue->detourage().messageDetourage(), k.texte);
-        EXPECT_TRUE(vue->selectionsIA().masquesIA().attentePointageModele);
+        vue->outil<OutilDetourage>().armerObjetAuPinceau();
+        EXPECT_FALSE(vue->outil<OutilDetourage>().designationActive());
+        EXPECT_EQ(vue->outil<OutilDetourage>().messageDetourage(), k.texte);
+        EXPECT_TRUE(vue->outil<OutilSelectionsIA>().masquesIA().attentePointageModele);
     }
     vue->scheduler().base() = base;
-    vue->detourage().armerObjetAuPinceau();
-    ASSERT_TRUE(vue->detourage().designationActive());
+    vue->outil<OutilDetourage>().armerObjetAuPinceau();
+    ASSERT_TRUE(vue->outil<OutilDetourage>().designationActive());
     EXPECT_EQ(w<QLabel>("maskPointageInfo")->text(), "Peignez grossièrement l'objet sur la photo. Échap pour annuler.");
-    vue->detourage().armerObjetAuPinceau();  // armed: the command toggles off
-    EXPECT_FALSE(vue->detourage().designationActive());
+    vue->outil<OutilDetourage>().armerObjetAuPinceau();  // armed: the command toggles off
+    EXPECT_FALSE(vue->outil<OutilDetourage>().designationActive());
 }
 
 TEST_F(Detourage, TheInstallerReportsItsProgressAndEnd) {
@@ -591,15 +591,15 @@ TEST_F(Detourage, TheInstallerReportsItsProgressAndEnd) {
     transport.finir(ai::EtatInstallation::Installe);
     ASSERT_TRUE(arl_dev::attendre([&] { return info() == "Modèle installé. Détourez le sujet."; }));
     EXPECT_FALSE(montre("detourageInstaller"));
-    EXPECT_FALSE(vue->selectionsIA().masquesIA().installationDetourage);
+    EXPECT_FALSE(vue->outil<OutilSelectionsIA>().masquesIA().installationDetourage);
 }
 
 TEST_F(Detourage, TheCancelScenarioPrintsItsStates) {
     ouvrir();
     autoriserCrochetsEcriture(true);
     testing::internal::CaptureStderr();
-    vue->pointage().preuveAttente(QStringLiteral("construction-annule"));
-    ASSERT_TRUE(arl_dev::attendre([&] { return vue->detourage().messageDetourage() == kAbandon; }));
+    vue->outil<OutilPointage>().preuveAttente(QStringLiteral("construction-annule"));
+    ASSERT_TRUE(arl_dev::attendre([&] { return vue->outil<OutilDetourage>().messageDetourage() == kAbandon; }));
     // The closing line comes within a 50 ms poll and 200 ms after the run ends.
     QElapsedTimer t;
     t.start();

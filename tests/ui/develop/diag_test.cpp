@@ -179,7 +179,7 @@ TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
     {
         Env e("ARL_PREUVE_LOT2", "avant");
         vantorel::lancerEtapesPreuve(*vue_);
-        EXPECT_TRUE(vue_->avantApres().actif());
+        EXPECT_TRUE(vue_->outil<vantorel::OutilAvantApres>().actif());
     }
     {
         Env e("ARL_PREUVE_LOT2", "decodage");
@@ -202,15 +202,15 @@ TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
     ASSERT_TRUE(attendreRendu([&] { return sections[QStringLiteral("detail")]->isExpanded(); }, 2000));
     EXPECT_TRUE(sections[QStringLiteral("courbe")]->isExpanded());
     EXPECT_FALSE(sections[QStringLiteral("autre")]->isExpanded());
-    EXPECT_TRUE(vue_->recadrage().actif());
-    EXPECT_DOUBLE_EQ(vue_->recadrage().brouillon().perspVert, 100.0);
+    EXPECT_TRUE(vue_->outil<vantorel::OutilRecadrage>().actif());
+    EXPECT_DOUBLE_EQ(vue_->outil<vantorel::OutilRecadrage>().brouillon().perspVert, 100.0);
 
     // Nothing runs without a base.
     vue_->scheduler().base() = nullptr;
     vue_->leaveCropMode(false);
     Env e("ARL_DEVELOP_CROPROT", "1");
     vantorel::lancerEtapesPreuve(*vue_);
-    EXPECT_FALSE(vue_->recadrage().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilRecadrage>().actif());
 }
 
 TEST_F(Diag, TheProofProgramRunsItsStepsOnTheViewsSignalsOnly) {

@@ -94,9 +94,9 @@ protected:
     // The mask, heal and annotation modes set on the tools, none of the
     // switches' effects.
     void poserModes(bool masque, bool correcteur, bool annotation) {
-        vue_->masques().poserModeActif(masque);
-        vue_->correcteur().poserActif(correcteur);
-        vue_->annotations().poserActif(annotation);
+        vue_->outil<vantorel::OutilMasques>().poserModeActif(masque);
+        vue_->outil<vantorel::OutilCorrecteur>().poserActif(correcteur);
+        vue_->outil<vantorel::OutilAnnotations>().poserActif(annotation);
     }
 
     std::unique_ptr<DevelopView> vue_;
@@ -122,10 +122,10 @@ TEST_F(Entree, HandToolAtFitExplainsAndPansOnlyWhenZoomedIn) {
 }
 
 TEST_F(Entree, ClickDuringSideBySideEndsItAndDoesNothingElse) {
-    vue_->avantApres().poserEtat(uniEntree(3000, 2000, qRgb(10, 10, 10)), false, 1);
+    vue_->outil<vantorel::OutilAvantApres>().poserEtat(uniEntree(3000, 2000, qRgb(10, 10, 10)), false, 1);
     vue_->outilsCurseur().choisirOutil(QStringLiteral("hand"));
     QTest::mouseClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
-    EXPECT_EQ(vue_->avantApres().mode(), 0);
+    EXPECT_EQ(vue_->outil<vantorel::OutilAvantApres>().mode(), 0);
     EXPECT_TRUE(vue_->scheduler().messageRendu().isEmpty());  // the hand tool's message did not come
 }
 
@@ -133,7 +133,7 @@ TEST_F(Entree, MiddleDragPansWhenZoomedInWhateverPickerIsArmed) {
     vue_->session().photo() = photoEntree();
     vue_->zoom().setZoom(2);
     vue_->outilsCurseur().armerPipette(QStringLiteral("wb"));
-    ASSERT_TRUE(vue_->pipettes().blancs());
+    ASSERT_TRUE(vue_->outil<vantorel::OutilPipettes>().blancs());
     const QPointF avant = vue_->canvas().focus();
     glisser(Qt::MiddleButton, centre(), centre() - QPointF(100, 0));
     EXPECT_GT(vue_->canvas().focus().x(), avant.x());
@@ -188,7 +188,7 @@ TEST_F(Entree, DoubleClickTogglesZoomUnlessAToolIsArmed) {
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_FALSE(vue_->zoom().zoomActive());
     // The pick took its colour and disarmed the picker.
-    EXPECT_FALSE(vue_->pipettes().ciblee());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilPipettes>().ciblee());
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_EQ(vue_->canvas().niveauZoom(), 1);
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
@@ -216,7 +216,7 @@ TEST_F(Entree, HealWheelResizesTheSelectedSpotWithinItsBounds) {
         p.heals = {s};
         vue_->session().params() = p;
         poserModes(false, true, false);
-        vue_->correcteur().selectionner(0);
+        vue_->outil<vantorel::OutilCorrecteur>().selectionner(0);
         EXPECT_TRUE(molette(centre(), c.angle, c.mods));
         EXPECT_NEAR(vue_->session().params().heals.front().radius, c.attendu, 1e-12) << c.rayon << " " << c.angle;
         EXPECT_FALSE(vue_->zoom().zoomActive());
@@ -230,12 +230,12 @@ TEST_F(Entree, AWheelEventWithoutDeltaChangesNoBrushAndNoZoom) {
     p.heals = {s};
     vue_->session().params() = p;
     poserModes(false, true, false);
-    vue_->correcteur().selectionner(0);
-    const double taille = vue_->correcteur().taille();
+    vue_->outil<vantorel::OutilCorrecteur>().selectionner(0);
+    const double taille = vue_->outil<vantorel::OutilCorrecteur>().taille();
     // A trackpad's scroll phases start and end with no delta.
     EXPECT_FALSE(molette(centre(), 0, Qt::NoModifier, 0));
     EXPECT_DOUBLE_EQ(vue_->session().params().heals.front().radius, 0.05);
-    EXPECT_DOUBLE_EQ(vue_->correcteur().taille(), taille);
+    EXPECT_DOUBLE_EQ(vue_->outil<vantorel::OutilCorrecteur>().taille(), taille);
     poserModes(false, false, false);
     EXPECT_FALSE(molette(centre(), 0, Qt::NoModifier, 0));
     EXPECT_FALSE(vue_->zoom().zoomActive());
@@ -251,7 +251,7 @@ TEST_F(Entree, DeleteRemovesTheSelectedHealSpotOnlyInHealMode) {
     }
     vue_->session().params() = p;
     const auto& spots = vue_->session().params().heals;
-    vue_->correcteur().selectionner(1);
+    vue_->outil<vantorel::OutilCorrecteur>().selectionner(1);
     QTest::keyClick(vue_.get(), Qt::Key_Delete);
     EXPECT_EQ(spots.size(), 3u) << "heal mode off";
     poserModes(false, true, false);
@@ -261,7 +261,7 @@ TEST_F(Entree, DeleteRemovesTheSelectedHealSpotOnlyInHealMode) {
     QTest::keyClick(vue_.get(), Qt::Key_Backspace);
     ASSERT_EQ(spots.size(), 1u);
     EXPECT_DOUBLE_EQ(spots[0].radius, 0.02);
-    vue_->correcteur().selectionner(-1);
+    vue_->outil<vantorel::OutilCorrecteur>().selectionner(-1);
     QTest::keyClick(vue_.get(), Qt::Key_Delete);
     EXPECT_EQ(spots.size(), 1u) << "nothing selected";
 }
@@ -271,15 +271,15 @@ TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     vue_->session().photo() = photoEntree();
     poserModes(true, false, false);
     vue_->outilsCurseur().basculerCiblee();
-    ASSERT_TRUE(vue_->pipettes().ciblee());
-    ASSERT_TRUE(vue_->masques().modeActif());  // this picker leaves mask mode alone
+    ASSERT_TRUE(vue_->outil<vantorel::OutilPipettes>().ciblee());
+    ASSERT_TRUE(vue_->outil<vantorel::OutilMasques>().modeActif());  // this picker leaves mask mode alone
 
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
-    EXPECT_FALSE(vue_->pipettes().ciblee());
-    EXPECT_TRUE(vue_->masques().modeActif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilPipettes>().ciblee());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilMasques>().modeActif());
     EXPECT_EQ(retour.count(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
-    EXPECT_FALSE(vue_->masques().modeActif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilMasques>().modeActif());
     EXPECT_EQ(retour.count(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
     EXPECT_EQ(retour.count(), 1);
@@ -288,10 +288,10 @@ TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     poserModes(true, true, true);
     vue_->outilsCurseur().armerOutilCible(1);
     const std::vector<std::function<bool()>> ordre = {
-        [&] { return vue_->pipettes().outilCible() != 0; },
-        [&] { return vue_->correcteur().actif(); },
-        [&] { return vue_->masques().modeActif(); },
-        [&] { return vue_->annotations().actif(); },
+        [&] { return vue_->outil<vantorel::OutilPipettes>().outilCible() != 0; },
+        [&] { return vue_->outil<vantorel::OutilCorrecteur>().actif(); },
+        [&] { return vue_->outil<vantorel::OutilMasques>().modeActif(); },
+        [&] { return vue_->outil<vantorel::OutilAnnotations>().actif(); },
     };
     for (size_t i = 0; i < ordre.size(); ++i) {
         ASSERT_TRUE(ordre[i]()) << i;
@@ -319,42 +319,42 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     EXPECT_FALSE(vue_->zoom().zoomActive());
 
     QTest::keyClick(vue_.get(), Qt::Key_B);
-    EXPECT_TRUE(vue_->avantApres().actif());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilAvantApres>().actif());
     QTest::keyClick(vue_.get(), Qt::Key_Backslash);
-    EXPECT_FALSE(vue_->avantApres().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilAvantApres>().actif());
     QTest::keyClick(vue_.get(), Qt::Key_Y);
-    EXPECT_EQ(vue_->avantApres().mode(), 1);
+    EXPECT_EQ(vue_->outil<vantorel::OutilAvantApres>().mode(), 1);
     QTest::keyClick(vue_.get(), Qt::Key_Y, Qt::ShiftModifier);
-    EXPECT_EQ(vue_->avantApres().mode(), 2);
+    EXPECT_EQ(vue_->outil<vantorel::OutilAvantApres>().mode(), 2);
     QTest::keyClick(vue_.get(), Qt::Key_Y, Qt::ShiftModifier);
-    EXPECT_EQ(vue_->avantApres().mode(), 0);
+    EXPECT_EQ(vue_->outil<vantorel::OutilAvantApres>().mode(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_J);
-    EXPECT_TRUE(vue_->aidesAffichage().ecretageActif());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilAidesAffichage>().ecretageActif());
 
     QTest::keyClick(vue_.get(), Qt::Key_W);
-    EXPECT_TRUE(vue_->pipettes().blancs());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilPipettes>().blancs());
     EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("pipette"));
     // Without a mask K opens the masks page and leaves the picker; there is
     // nothing for the mask mode to hold yet.
     QTest::keyClick(vue_.get(), Qt::Key_K);
-    EXPECT_FALSE(vue_->pipettes().blancs());
-    EXPECT_FALSE(vue_->masques().modeActif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilPipettes>().blancs());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilMasques>().modeActif());
     EXPECT_EQ(vue_->moduleActif(), QStringLiteral("masks"));
     vue_->session().params().masks.resize(1);
     QTest::keyClick(vue_.get(), Qt::Key_K);
-    EXPECT_TRUE(vue_->masques().modeActif());
-    EXPECT_EQ(vue_->masques().selectionne(), 0);
+    EXPECT_TRUE(vue_->outil<vantorel::OutilMasques>().modeActif());
+    EXPECT_EQ(vue_->outil<vantorel::OutilMasques>().selectionne(), 0);
     // With no tool remembered, the heal key opens the generative fill.
     QTest::keyClick(vue_.get(), Qt::Key_H);
-    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
-    EXPECT_FALSE(vue_->correcteur().actif());
-    EXPECT_FALSE(vue_->masques().modeActif());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilRemplissageGeneratif>().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilCorrecteur>().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilMasques>().modeActif());
     QTest::keyClick(vue_.get(), Qt::Key_H);
-    EXPECT_FALSE(vue_->remplissageGeneratif().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilRemplissageGeneratif>().actif());
     QTest::keyClick(vue_.get(), Qt::Key_A);
-    EXPECT_TRUE(vue_->annotations().actif());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilAnnotations>().actif());
     QTest::keyClick(vue_.get(), Qt::Key_A);
-    EXPECT_FALSE(vue_->annotations().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilAnnotations>().actif());
 
     QTest::keyClick(vue_.get(), Qt::Key_Left);
     QTest::keyClick(vue_.get(), Qt::Key_Right);
@@ -366,23 +366,23 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
 
     // Ctrl combinations are the window's shortcuts.
     QTest::keyClick(vue_.get(), Qt::Key_B, Qt::ControlModifier);
-    EXPECT_FALSE(vue_->avantApres().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilAvantApres>().actif());
 }
 
 TEST_F(Entree, CropModeKeepsZoomArrowAndBeforeKeysFromTheCanvas) {
     vue_->session().photo() = photoEntree();
     QTest::keyClick(vue_.get(), Qt::Key_R);
-    ASSERT_TRUE(vue_->recadrage().actif());
+    ASSERT_TRUE(vue_->outil<vantorel::OutilRecadrage>().actif());
     QSignalSpy photo(vue_.get(), &DevelopView::photoChangeRequested);
     for (const Qt::Key k : {Qt::Key_Z, Qt::Key_Plus, Qt::Key_B, Qt::Key_Y, Qt::Key_Left, Qt::Key_J})
         QTest::keyClick(vue_.get(), k);
     EXPECT_FALSE(vue_->zoom().zoomActive());
-    EXPECT_FALSE(vue_->avantApres().actif());
-    EXPECT_EQ(vue_->avantApres().mode(), 0);
-    EXPECT_FALSE(vue_->aidesAffichage().ecretageActif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilAvantApres>().actif());
+    EXPECT_EQ(vue_->outil<vantorel::OutilAvantApres>().mode(), 0);
+    EXPECT_FALSE(vue_->outil<vantorel::OutilAidesAffichage>().ecretageActif());
     EXPECT_EQ(photo.count(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
-    EXPECT_FALSE(vue_->recadrage().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilRecadrage>().actif());
 }
 
 TEST_F(Entree, NReachesTheCanvasBeforeAWindowShortcut) {
@@ -401,9 +401,9 @@ TEST_F(Entree, NReachesTheCanvasBeforeAWindowShortcut) {
 
     QTest::keyClick(vue_.get(), Qt::Key_N);
     EXPECT_EQ(declenche.count(), 0);
-    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilRemplissageGeneratif>().actif());
     QTest::keyClick(vue_.get(), Qt::Key_N);
-    EXPECT_FALSE(vue_->remplissageGeneratif().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilRemplissageGeneratif>().actif());
     vue_->setParent(nullptr);
 }
 
@@ -415,18 +415,18 @@ TEST_F(Entree, PickersArmOneAtATimeAndTheCursorToolFollows) {
         std::function<bool()> arme;
     };
     const Cas cas[] = {
-        {"harmonisation", [&] { return vue_->pipettes().harmonisation(); }},
-        {"negatif", [&] { return vue_->pipettes().negatif(); }},
-        {"tsl", [&] { return vue_->pipettes().outilCible() == 2; }},
-        {"wb", [&] { return vue_->pipettes().blancs(); }},
-        {"autre", [&] { return vue_->pipettes().blancs(); }},
+        {"harmonisation", [&] { return vue_->outil<vantorel::OutilPipettes>().harmonisation(); }},
+        {"negatif", [&] { return vue_->outil<vantorel::OutilPipettes>().negatif(); }},
+        {"tsl", [&] { return vue_->outil<vantorel::OutilPipettes>().outilCible() == 2; }},
+        {"wb", [&] { return vue_->outil<vantorel::OutilPipettes>().blancs(); }},
+        {"autre", [&] { return vue_->outil<vantorel::OutilPipettes>().blancs(); }},
     };
     for (const Cas& c : cas) {
         vue_->outilsCurseur().armerPipette(QString::fromLatin1(c.sorte));
         EXPECT_TRUE(c.arme()) << c.sorte;
-        const int armes = int(vue_->pipettes().blancs()) + int(vue_->pipettes().ciblee()) +
-                          int(vue_->pipettes().harmonisation()) + int(vue_->pipettes().negatif()) +
-                          int(vue_->pipettes().outilCible() == 2);
+        const int armes = int(vue_->outil<vantorel::OutilPipettes>().blancs()) + int(vue_->outil<vantorel::OutilPipettes>().ciblee()) +
+                          int(vue_->outil<vantorel::OutilPipettes>().harmonisation()) + int(vue_->outil<vantorel::OutilPipettes>().negatif()) +
+                          int(vue_->outil<vantorel::OutilPipettes>().outilCible() == 2);
         EXPECT_EQ(armes, 1) << c.sorte;
         EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("pipette"));
         ASSERT_FALSE(outils.isEmpty());
@@ -436,27 +436,27 @@ TEST_F(Entree, PickersArmOneAtATimeAndTheCursorToolFollows) {
     // "pipette" again disarms; once more re-arms the last kind.
     vue_->outilsCurseur().armerPipette(QStringLiteral("negatif"));
     vue_->outilsCurseur().choisirOutil(QStringLiteral("pipette"));
-    EXPECT_FALSE(vue_->pipettes().negatif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilPipettes>().negatif());
     EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("select"));
     vue_->outilsCurseur().choisirOutil(QStringLiteral("pipette"));
-    EXPECT_TRUE(vue_->pipettes().negatif());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilPipettes>().negatif());
 
     // White balance leaves mask and heal modes; the three others do not.
     vue_->outilsCurseur().desarmerPipettes();
     poserModes(true, false, false);
     vue_->outilsCurseur().basculerHarmonisation();
-    EXPECT_TRUE(vue_->masques().modeActif());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilMasques>().modeActif());
     vue_->outilsCurseur().basculerHarmonisation();
     vue_->outilsCurseur().basculerBlancs();
-    EXPECT_FALSE(vue_->masques().modeActif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilMasques>().modeActif());
     poserModes(false, true, false);
     EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("pipette"));
     vue_->outilsCurseur().basculerBlancs();
     vue_->outilsCurseur().basculerBlancs();
-    EXPECT_FALSE(vue_->correcteur().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilCorrecteur>().actif());
 
     vue_->outilsCurseur().choisirOutil(QStringLiteral("hand"));
-    EXPECT_FALSE(vue_->pipettes().blancs());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilPipettes>().blancs());
     EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("hand"));
     vue_->outilsCurseur().choisirOutil(QStringLiteral("n'importe"));
     EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("select"));
@@ -472,22 +472,22 @@ TEST_F(Entree, LoupeSamplesTheMeanUnderAnArmedPickerOnly) {
     const QPointF c = centre();
 
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
-    EXPECT_EQ(vue_->pipettes().pixelLoupe(), QPoint(-1, -1));  // nothing armed
+    EXPECT_EQ(vue_->outil<vantorel::OutilPipettes>().pixelLoupe(), QPoint(-1, -1));  // nothing armed
     EXPECT_TRUE(vue_->canvas().pointeurDansZone());
 
     vue_->outilsCurseur().armerPipette(QStringLiteral("wb"));
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
-    const QPoint px = vue_->pipettes().pixelLoupe();
+    const QPoint px = vue_->outil<vantorel::OutilPipettes>().pixelLoupe();
     ASSERT_GE(px.x(), 0);
     const std::array<double, 4> a = vue_->zoom().imagePointAtDev(c);
     EXPECT_EQ(px, QPoint(int(std::floor(a[0] * 300)), int(std::floor(a[1] * 200))));
     // A 5 x 5 window across the border mixes black and white columns.
     const int blancs = std::clamp(px.x() + 2, 149, 299) - 149;
-    EXPECT_NEAR(qRed(vue_->pipettes().couleurLoupe()), 250.0 * std::clamp(blancs, 0, 5) / 5.0, 1.0);
+    EXPECT_NEAR(qRed(vue_->outil<vantorel::OutilPipettes>().couleurLoupe()), 250.0 * std::clamp(blancs, 0, 5) / 5.0, 1.0);
 
     poserModes(true, false, false);
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
-    EXPECT_EQ(vue_->pipettes().pixelLoupe(), QPoint(-1, -1));
+    EXPECT_EQ(vue_->outil<vantorel::OutilPipettes>().pixelLoupe(), QPoint(-1, -1));
 }
 
 // A left press on the image goes to the tools in their order: an armed
@@ -499,14 +499,14 @@ TEST_F(Entree, ALeftPressGoesToTheArmedPickerThenToTheTargetTool) {
     const auto& couleurs = vue_->session().params().targetedColors;
     vue_->outilsCurseur().basculerCiblee();
     vue_->outilsCurseur().armerOutilCible(2);
-    ASSERT_TRUE(vue_->pipettes().ciblee());
-    ASSERT_EQ(vue_->pipettes().outilCible(), 2);
+    ASSERT_TRUE(vue_->outil<vantorel::OutilPipettes>().ciblee());
+    ASSERT_EQ(vue_->outil<vantorel::OutilPipettes>().outilCible(), 2);
 
     poserModes(true, false, false);
     souris(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, c);
     souris(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, c);
     EXPECT_TRUE(couleurs.empty()) << "masks mode keeps the press";
-    EXPECT_FALSE(vue_->pipettes().outilCibleGlisse());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilPipettes>().outilCibleGlisse());
     poserModes(false, false, false);
 
     souris(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, c);
@@ -515,16 +515,16 @@ TEST_F(Entree, ALeftPressGoesToTheArmedPickerThenToTheTargetTool) {
 
     souris(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, c);
     EXPECT_EQ(couleurs.size(), 1u);
-    EXPECT_FALSE(vue_->pipettes().ciblee());
-    EXPECT_FALSE(vue_->pipettes().outilCibleGlisse()) << "the picker took the press";
+    EXPECT_FALSE(vue_->outil<vantorel::OutilPipettes>().ciblee());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilPipettes>().outilCibleGlisse()) << "the picker took the press";
     souris(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, c);
 
     souris(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, c);
     EXPECT_EQ(couleurs.size(), 1u);
-    EXPECT_TRUE(vue_->pipettes().outilCibleGlisse()) << "then the target tool takes it";
+    EXPECT_TRUE(vue_->outil<vantorel::OutilPipettes>().outilCibleGlisse()) << "then the target tool takes it";
     souris(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, c + QPointF(40, 0));
     souris(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, c + QPointF(40, 0));
-    EXPECT_FALSE(vue_->pipettes().outilCibleGlisse());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilPipettes>().outilCibleGlisse());
 }
 
 // Straightening by wheel and a selected heal spot's resize store their steps
@@ -555,11 +555,11 @@ protected:
 
 TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) {
     vue->outilsCurseur().entrerRecadrage();
-    ASSERT_TRUE(vue->recadrage().actif());
+    ASSERT_TRUE(vue->outil<vantorel::OutilRecadrage>().actif());
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const size_t avant = c->developHistory(r.id, 100).size();
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(molette(120));
-    EXPECT_NEAR(vue->recadrage().brouillon().angleDeg, 2.5, 1e-9);
+    EXPECT_NEAR(vue->outil<vantorel::OutilRecadrage>().brouillon().angleDeg, 2.5, 1e-9);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), avant);  // nothing before the pause
     ASSERT_TRUE(attendre([&] { return c->developHistory(r.id, 100).size() == avant + 1; }, 3000));
@@ -567,9 +567,9 @@ TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) 
     EXPECT_NEAR(vue->session().params().geometry.angleDeg, 2.5, 1e-9);
 
     molette(-120, Qt::AltModifier);
-    EXPECT_NEAR(vue->recadrage().brouillon().angleDeg, 2.45, 1e-9);
+    EXPECT_NEAR(vue->outil<vantorel::OutilRecadrage>().brouillon().angleDeg, 2.45, 1e-9);
     for (int i = 0; i < 200; ++i) molette(120);
-    EXPECT_DOUBLE_EQ(vue->recadrage().brouillon().angleDeg, 45.0);
+    EXPECT_DOUBLE_EQ(vue->outil<vantorel::OutilRecadrage>().brouillon().angleDeg, 45.0);
     ASSERT_TRUE(attendre([&] { return c->developHistory(r.id, 100).size() >= avant + 2; }, 3000));
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), avant + 2);
@@ -577,12 +577,12 @@ TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) 
 
 TEST_F(EntreeCatalogue, OpeningAPhotoDropsTheStrokeInProgress) {
     vue->outilsCurseur().entrerAnnotations();
-    ASSERT_TRUE(vue->annotations().actif());
+    ASSERT_TRUE(vue->outil<vantorel::OutilAnnotations>().actif());
     const QPoint c = vue->zoom().imageZone().center();
     QTest::mousePress(vue.get(), Qt::LeftButton, Qt::NoModifier, c);
     vue->setPhoto(r);  // an arrow key while the button is held
     QTest::mouseRelease(vue.get(), Qt::LeftButton, Qt::NoModifier, c + QPoint(40, 0));
-    EXPECT_TRUE(vue->annotations().calque().strokes.isEmpty());
+    EXPECT_TRUE(vue->outil<vantorel::OutilAnnotations>().calque().strokes.isEmpty());
 }
 
 TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {
@@ -590,21 +590,21 @@ TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {
     vue_->session().params().masks.resize(1);
     poserModes(false, true, false);
     vue_->outilsCurseur().basculerMasques();
-    EXPECT_TRUE(vue_->masques().modeActif());
-    EXPECT_FALSE(vue_->correcteur().actif());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilMasques>().modeActif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilCorrecteur>().actif());
     EXPECT_EQ(vue_->moduleActif(), QStringLiteral("masks"));  // after heal's "edit"
 
-    vue_->remplissageGeneratif().basculer();
-    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
-    EXPECT_FALSE(vue_->masques().modeActif());
+    vue_->outil<vantorel::OutilRemplissageGeneratif>().basculer();
+    EXPECT_TRUE(vue_->outil<vantorel::OutilRemplissageGeneratif>().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilMasques>().modeActif());
     EXPECT_EQ(vue_->moduleActif(), QStringLiteral("genfill"));  // the fill's own page
     EXPECT_EQ(vue_->outilsCurseur().outil(), QStringLiteral("genfill"));
 
     // Mask mode leaves heal only: the fill stays on.
     vue_->outilsCurseur().basculerMasques();
-    EXPECT_TRUE(vue_->masques().modeActif());
-    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilMasques>().modeActif());
+    EXPECT_TRUE(vue_->outil<vantorel::OutilRemplissageGeneratif>().actif());
     vue_->outilsCurseur().choisirOutil(QStringLiteral("hand"));
-    EXPECT_FALSE(vue_->remplissageGeneratif().actif());
-    EXPECT_FALSE(vue_->masques().modeActif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilRemplissageGeneratif>().actif());
+    EXPECT_FALSE(vue_->outil<vantorel::OutilMasques>().modeActif());
 }

@@ -66,7 +66,7 @@ protected:
     }
 
     bool attendrePrete() {
-        return attendreRendu([&] { return vue_->epreuvage().prete(); }, 60000);
+        return attendreRendu([&] { return vue_->outil<OutilEpreuvage>().prete(); }, 60000);
     }
 
     // A copy of Debian's grey profile named `nom` and without a description,
@@ -165,45 +165,45 @@ TEST_F(Epreuvage, OptionsAreRememberedPerTargetKey) {
 TEST_F(Epreuvage, AnUnresolvableTargetKeepsThePreviousOneAndAReloadFallsBackToSrgb) {
     QSettings().setValue(QStringLiteral("epreuvage/cible"), 4);  // printer target, no printer profile
     DevelopView& v = vue();
-    EXPECT_EQ(v.epreuvage().cible(), 0);
+    EXPECT_EQ(v.outil<OutilEpreuvage>().cible(), 0);
     EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/cible")).toInt(), 0);
-    EXPECT_TRUE(v.epreuvage().erreur().isEmpty()) << "the fallback is silent";
+    EXPECT_TRUE(v.outil<OutilEpreuvage>().erreur().isEmpty()) << "the fallback is silent";
 
-    ASSERT_TRUE(v.epreuvage().choisirCible(2));
+    ASSERT_TRUE(v.outil<OutilEpreuvage>().choisirCible(2));
     QString erreur;
-    EXPECT_FALSE(v.epreuvage().choisirCible(4, &erreur));
+    EXPECT_FALSE(v.outil<OutilEpreuvage>().choisirCible(4, &erreur));
     EXPECT_EQ(erreur, QStringLiteral("Aucun profil d'impression n'est réglé. Choisissez-le dans le dialogue Imprimer."));
-    EXPECT_EQ(v.epreuvage().cible(), 2);
-    EXPECT_EQ(v.epreuvage().nomCible(), QStringLiteral("Adobe RGB"));
-    EXPECT_TRUE(v.epreuvage().bouton()->toolTip().startsWith(erreur));
+    EXPECT_EQ(v.outil<OutilEpreuvage>().cible(), 2);
+    EXPECT_EQ(v.outil<OutilEpreuvage>().nomCible(), QStringLiteral("Adobe RGB"));
+    EXPECT_TRUE(v.outil<OutilEpreuvage>().bouton()->toolTip().startsWith(erreur));
     EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/cible")).toInt(), 2);
 
-    EXPECT_FALSE(v.epreuvage().choisirFichierIcc(kLab, &erreur));
-    EXPECT_EQ(v.epreuvage().cible(), 2);
+    EXPECT_FALSE(v.outil<OutilEpreuvage>().choisirFichierIcc(kLab, &erreur));
+    EXPECT_EQ(v.outil<OutilEpreuvage>().cible(), 2);
     EXPECT_FALSE(QSettings().contains(QStringLiteral("epreuvage/fichier")));
 }
 
 TEST_F(Epreuvage, TheChosenFileAndThePrinterProfileShareTheirOptions) {
     DevelopView& v = vue();
-    ASSERT_TRUE(v.epreuvage().choisirFichierIcc(kCmjn));
+    ASSERT_TRUE(v.outil<OutilEpreuvage>().choisirFichierIcc(kCmjn));
     EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/fichier")).toString(), kCmjn);
-    EXPECT_EQ(v.epreuvage().cible(), 5);
-    v.epreuvage().reglerAlerteGamut(true);
-    v.epreuvage().reglerIntention(1);
-    ASSERT_TRUE(v.epreuvage().choisirCible(0));
-    EXPECT_EQ(v.epreuvage().reglages(), epreuvage::ReglagesCible{}) << "sRGB has options of its own";
+    EXPECT_EQ(v.outil<OutilEpreuvage>().cible(), 5);
+    v.outil<OutilEpreuvage>().reglerAlerteGamut(true);
+    v.outil<OutilEpreuvage>().reglerIntention(1);
+    ASSERT_TRUE(v.outil<OutilEpreuvage>().choisirCible(0));
+    EXPECT_EQ(v.outil<OutilEpreuvage>().reglages(), epreuvage::ReglagesCible{}) << "sRGB has options of its own";
     QSettings().setValue(QStringLiteral("printdirect/icc"), kCmjn);
-    ASSERT_TRUE(v.epreuvage().choisirCible(4));
-    EXPECT_EQ(v.epreuvage().reglages(), (epreuvage::ReglagesCible{1, true, false}));
+    ASSERT_TRUE(v.outil<OutilEpreuvage>().choisirCible(4));
+    EXPECT_EQ(v.outil<OutilEpreuvage>().reglages(), (epreuvage::ReglagesCible{1, true, false}));
 }
 
 TEST_F(Epreuvage, TheButtonShowsTheTargetNameCutAfterTwentyFourCharacters) {
     DevelopView& v = vue();
-    QToolButton* b = v.epreuvage().bouton();
+    QToolButton* b = v.outil<OutilEpreuvage>().bouton();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->objectName(), QStringLiteral("epreuvageEcran"));
     EXPECT_TRUE(b->isHidden());
-    v.epreuvage().activer(true);
+    v.outil<OutilEpreuvage>().activer(true);
     EXPECT_FALSE(b->isHidden());
     EXPECT_TRUE(b->isChecked());
     struct Cas {
@@ -215,7 +215,7 @@ TEST_F(Epreuvage, TheButtonShowsTheTargetNameCutAfterTwentyFourCharacters) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom.toStdString());
-        ASSERT_TRUE(v.epreuvage().choisirFichierIcc(grisSansDescription(c.nom)));
+        ASSERT_TRUE(v.outil<OutilEpreuvage>().choisirFichierIcc(grisSansDescription(c.nom)));
         ASSERT_TRUE(attendrePrete());
         EXPECT_EQ(b->text(), QStringLiteral("Épreuve  ·  ") + c.montre);
     }
@@ -226,43 +226,43 @@ TEST_F(Epreuvage, TheButtonShowsTheTargetNameCutAfterTwentyFourCharacters) {
     EXPECT_EQ(b->geometry().height(), 22);
     // Clicking the button switches proofing off.
     b->click();
-    EXPECT_FALSE(v.epreuvageActif());
+    EXPECT_FALSE(v.outil<vantorel::OutilEpreuvage>().actif());
     EXPECT_TRUE(b->isHidden());
 }
 
 TEST_F(Epreuvage, TransformsAreCachedAcrossSwitchingAndOptionChanges) {
     DevelopView& v = vue();
-    ASSERT_TRUE(v.epreuvage().choisirCible(2));
-    EXPECT_EQ(v.epreuvage().nombreConstructions(), 0) << "nothing is built while proofing is off";
-    v.epreuvage().activer(true);
-    EXPECT_TRUE(v.epreuvage().enPreparation());
-    EXPECT_TRUE(v.epreuvage().bouton()->text().endsWith(QStringLiteral("  ·  préparation…")));
+    ASSERT_TRUE(v.outil<OutilEpreuvage>().choisirCible(2));
+    EXPECT_EQ(v.outil<OutilEpreuvage>().nombreConstructions(), 0) << "nothing is built while proofing is off";
+    v.outil<OutilEpreuvage>().activer(true);
+    EXPECT_TRUE(v.outil<OutilEpreuvage>().enPreparation());
+    EXPECT_TRUE(v.outil<OutilEpreuvage>().bouton()->text().endsWith(QStringLiteral("  ·  préparation…")));
     ASSERT_TRUE(attendrePrete());
-    EXPECT_EQ(v.epreuvage().nombreConstructions(), 1);
-    v.epreuvage().activer(false);
-    v.epreuvage().activer(true);
-    EXPECT_TRUE(v.epreuvage().prete()) << "the transform survives switching off and on";
-    v.epreuvage().reglerIntention(1);
+    EXPECT_EQ(v.outil<OutilEpreuvage>().nombreConstructions(), 1);
+    v.outil<OutilEpreuvage>().activer(false);
+    v.outil<OutilEpreuvage>().activer(true);
+    EXPECT_TRUE(v.outil<OutilEpreuvage>().prete()) << "the transform survives switching off and on";
+    v.outil<OutilEpreuvage>().reglerIntention(1);
     ASSERT_TRUE(attendrePrete());
-    v.epreuvage().reglerIntention(0);
-    EXPECT_TRUE(v.epreuvage().prete()) << "back to a built option set: no build";
-    v.epreuvage().reglerIntention(1);
-    EXPECT_TRUE(v.epreuvage().prete());
-    EXPECT_EQ(v.epreuvage().nombreConstructions(), 2);
+    v.outil<OutilEpreuvage>().reglerIntention(0);
+    EXPECT_TRUE(v.outil<OutilEpreuvage>().prete()) << "back to a built option set: no build";
+    v.outil<OutilEpreuvage>().reglerIntention(1);
+    EXPECT_TRUE(v.outil<OutilEpreuvage>().prete());
+    EXPECT_EQ(v.outil<OutilEpreuvage>().nombreConstructions(), 2);
 }
 
 TEST_F(Epreuvage, ATargetChosenWhileABuildRunsWinsOverTheEarlierBuild) {
     DevelopView& v = vue();
-    ASSERT_TRUE(v.epreuvage().choisirFichierIcc(kCmjn));
-    v.epreuvage().reglerAlerteGamut(true);  // the gamut table makes the build long
-    v.epreuvage().activer(true);
-    ASSERT_TRUE(v.epreuvage().enPreparation());
-    ASSERT_TRUE(v.epreuvage().choisirCible(3));
+    ASSERT_TRUE(v.outil<OutilEpreuvage>().choisirFichierIcc(kCmjn));
+    v.outil<OutilEpreuvage>().reglerAlerteGamut(true);  // the gamut table makes the build long
+    v.outil<OutilEpreuvage>().activer(true);
+    ASSERT_TRUE(v.outil<OutilEpreuvage>().enPreparation());
+    ASSERT_TRUE(v.outil<OutilEpreuvage>().choisirCible(3));
     ASSERT_TRUE(attendrePrete());
     taches::pool(taches::Pool::RendusInteractifs).waitForDone();  // the CMYK build ends too
     QCoreApplication::processEvents();
-    EXPECT_TRUE(v.epreuvage().prete()) << "the CMYK build's late result did not replace ProPhoto's";
-    EXPECT_EQ(v.epreuvage().nomCible(), QStringLiteral("ProPhoto RGB"));
+    EXPECT_TRUE(v.outil<OutilEpreuvage>().prete()) << "the CMYK build's late result did not replace ProPhoto's";
+    EXPECT_EQ(v.outil<OutilEpreuvage>().nomCible(), QStringLiteral("ProPhoto RGB"));
 }
 
 // With the gamut warning on a CMYK target: a picture one eighth of which lies
@@ -270,15 +270,15 @@ TEST_F(Epreuvage, ATargetChosenWhileABuildRunsWinsOverTheEarlierBuild) {
 // and other formats.
 TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorkingRender) {
     DevelopView& v = vue();
-    ASSERT_TRUE(v.epreuvage().choisirFichierIcc(kCmjn));
-    v.epreuvage().reglerAlerteGamut(true);
-    v.epreuvage().activer(true);
+    ASSERT_TRUE(v.outil<OutilEpreuvage>().choisirFichierIcc(kCmjn));
+    v.outil<OutilEpreuvage>().reglerAlerteGamut(true);
+    v.outil<OutilEpreuvage>().activer(true);
     ASSERT_TRUE(attendrePrete());
-    const auto temoin = EpreuvageEcran::construire(v.epreuvage().options(), nullptr);
+    const auto temoin = EpreuvageEcran::construire(v.outil<OutilEpreuvage>().options(), nullptr);
     ASSERT_TRUE(temoin);
     ASSERT_TRUE(temoin->horsGamut(0, 0, 255)) << "saturated blue lies outside a press CMYK gamut";
     ASSERT_FALSE(temoin->horsGamut(128, 128, 128));
-    QToolButton* b = v.epreuvage().bouton();
+    QToolButton* b = v.outil<OutilEpreuvage>().bouton();
 
     const auto image = [](int rangeesHors) {
         QImage i(64, 8, QImage::Format_RGB32);
@@ -289,7 +289,7 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
     };
     const auto epreuver = [&](const QImage& i, bool mesurer) {
         v.versEcran(i, mesurer);
-        EXPECT_TRUE(attendreRendu([&] { return v.epreuvage().imagesFinies(); }));
+        EXPECT_TRUE(attendreRendu([&] { return v.outil<OutilEpreuvage>().imagesFinies(); }));
         const QImage r = v.versEcran(i, mesurer);
         QCoreApplication::processEvents();  // the button changes after the paint
         return r;
@@ -314,38 +314,38 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
     }
     const QImage derniere = image(2);
     epreuver(derniere, true);
-    const double part = v.epreuvage().partHorsGamut();
+    const double part = v.outil<OutilEpreuvage>().partHorsGamut();
     EXPECT_DOUBLE_EQ(part, 0.25);
-    const int faites = v.epreuvage().nombreImagesEpreuvees();
+    const int faites = v.outil<OutilEpreuvage>().nombreImagesEpreuvees();
     for (int i = 0; i < 5; ++i) v.versEcran(derniere, true);
-    EXPECT_TRUE(v.epreuvage().imagesFinies());
-    EXPECT_EQ(v.epreuvage().nombreImagesEpreuvees(), faites) << "an unchanged image is not proofed again";
+    EXPECT_TRUE(v.outil<OutilEpreuvage>().imagesFinies());
+    EXPECT_EQ(v.outil<OutilEpreuvage>().nombreImagesEpreuvees(), faites) << "an unchanged image is not proofed again";
 
     // A zoom tile entirely out of gamut leaves the share alone.
     epreuver(image(8), false);
-    EXPECT_DOUBLE_EQ(v.epreuvage().partHorsGamut(), part);
+    EXPECT_DOUBLE_EQ(v.outil<OutilEpreuvage>().partHorsGamut(), part);
 
     // Hovering shows the working render without the button shrinking.
     const int largeur = b->width();
     arl_dev::poserImageAffichee(v, derniere);
-    survolerBouton(v.epreuvage().bouton(), true);
+    survolerBouton(v.outil<OutilEpreuvage>().bouton(), true);
     EXPECT_EQ(b->text(), QStringLiteral("Rendu de travail"));
     EXPECT_EQ(arl_dev::imageEcran(v).cacheKey(), derniere.cacheKey());
     EXPECT_GE(b->width(), largeur);
-    survolerBouton(v.epreuvage().bouton(), false);
+    survolerBouton(v.outil<OutilEpreuvage>().bouton(), false);
     EXPECT_NE(arl_dev::imageEcran(v).cacheKey(), derniere.cacheKey());
 
     // Other formats are shown unproofed and start no proof.
     for (const QImage::Format f : {QImage::Format_Grayscale8, QImage::Format_RGBA64}) {
         const QImage autre = image(1).convertToFormat(f);
         EXPECT_EQ(v.versEcran(autre, true).cacheKey(), autre.cacheKey());
-        EXPECT_TRUE(v.epreuvage().imagesFinies());
+        EXPECT_TRUE(v.outil<OutilEpreuvage>().imagesFinies());
     }
 
     // Off: images unproofed, the share forgotten, the button hidden.
-    v.epreuvage().activer(false);
+    v.outil<OutilEpreuvage>().activer(false);
     EXPECT_EQ(v.versEcran(derniere, true).cacheKey(), derniere.cacheKey());
-    EXPECT_DOUBLE_EQ(v.epreuvage().partHorsGamut(), -1.0);
+    EXPECT_DOUBLE_EQ(v.outil<OutilEpreuvage>().partHorsGamut(), -1.0);
     EXPECT_TRUE(b->isHidden());
 }
 

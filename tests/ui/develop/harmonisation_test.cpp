@@ -24,7 +24,7 @@ using arl_dev::base;
 class HarmonisationTest : public arl_dev::VuePipettesTest {
 protected:
     QString etat() const { return vue->scheduler().messageRendu(); }
-    EtatHarmonisation& e() { return vue->pipettes().harmonisationPhotos().etat(); }
+    EtatHarmonisation& e() { return vue->outil<OutilPipettes>().harmonisationPhotos().etat(); }
     void ouvrirAutre(const char* nom) {
         r = photo(*c, dossier.file(nom));
         vue->setPhoto(r);
@@ -43,7 +43,7 @@ TEST_F(HarmonisationTest, APickAddsOneTargetedColourPerArming) {
     EXPECT_TRUE(vue->session().params().targetedColors.empty());
 
     vue->outilsCurseur().basculerCiblee();
-    ASSERT_TRUE(vue->pipettes().ciblee());
+    ASSERT_TRUE(vue->outil<OutilPipettes>().ciblee());
     vue->pickTargetedColorAt(ecran(0.75, 0.5));
     const auto& liste = vue->session().params().targetedColors;
     ASSERT_EQ(liste.size(), 1u);
@@ -52,16 +52,16 @@ TEST_F(HarmonisationTest, APickAddsOneTargetedColourPerArming) {
     EXPECT_NEAR(liste[0].refB, 20 / 255.0, 1e-9);
     EXPECT_DOUBLE_EQ(liste[0].hueRange, 30);
     EXPECT_DOUBLE_EQ(liste[0].softness, 50);
-    EXPECT_FALSE(vue->pipettes().ciblee());
-    EXPECT_EQ(vue->couleur().cibleeSelectionnee(), 0);
+    EXPECT_FALSE(vue->outil<OutilPipettes>().ciblee());
+    EXPECT_EQ(vue->outil<OutilCouleur>().cibleeSelectionnee(), 0);
     EXPECT_EQ(historique(), avant + 1);
     EXPECT_EQ(dernierLibelle(), "Couleur ciblée");
 
     // Deleting the only entry leaves no selection and no isolation.
     vue->session().params().targetedIsolation = 0;
-    vue->couleur().supprimerCibleeSelectionnee();
+    vue->outil<OutilCouleur>().supprimerCibleeSelectionnee();
     EXPECT_TRUE(vue->session().params().targetedColors.empty());
-    EXPECT_EQ(vue->couleur().cibleeSelectionnee(), -1);
+    EXPECT_EQ(vue->outil<OutilCouleur>().cibleeSelectionnee(), -1);
     EXPECT_EQ(vue->session().params().targetedIsolation, -1);
     EXPECT_EQ(historique(), avant + 2);
 }
@@ -73,11 +73,11 @@ TEST_F(HarmonisationTest, NormalisingBringsTheSameBasePlaceOfAnotherPhotoToTheTa
     rognee.cropLeft = 0.5;
     poser(base(60, 40, {5000, 5000, 5000}, {24000, 24000, 24000}, 30), rognee);
     vue->session().params().exposure = 0.5;
-    vue->pipettes().harmonisationPhotos().appliquerNormalisation();  // nothing memorised yet
+    vue->outil<OutilPipettes>().harmonisationPhotos().appliquerNormalisation();  // nothing memorised yet
     EXPECT_TRUE(etat().isEmpty());
     vue->outilsCurseur().basculerHarmonisation();
-    vue->pipettes().harmonisationPhotos().choisirZoneA(ecran(0.3, 0.5));  // base column 39, on the grey
-    EXPECT_FALSE(vue->pipettes().harmonisation());
+    vue->outil<OutilPipettes>().harmonisationPhotos().choisirZoneA(ecran(0.3, 0.5));  // base column 39, on the grey
+    EXPECT_FALSE(vue->outil<OutilPipettes>().harmonisation());
     ASSERT_TRUE(e().zoneMemorisee);
     EXPECT_EQ(etat(), QStringLiteral("Zone de référence mémorisée (absente.dng)"));
     EXPECT_NEAR(e().zoneX, 0.65, 1.0 / 60);
@@ -104,7 +104,7 @@ TEST_F(HarmonisationTest, NormalisingBringsTheSameBasePlaceOfAnotherPhotoToTheTa
         poser(base(60, 40, {60000, 60000, 60000}, k.zone, 30), {});
         vue->scheduler().messageRendu().clear();
         const size_t avant = historique();
-        vue->pipettes().harmonisationPhotos().appliquerNormalisation();
+        vue->outil<OutilPipettes>().harmonisationPhotos().appliquerNormalisation();
         EXPECT_EQ(etat(), QString::fromUtf8(k.message));
         EXPECT_EQ(historique(), avant + (k.commit ? 1 : 0));
         if (!k.commit) continue;
@@ -133,7 +133,7 @@ protected:
 
 TEST_F(AccordTest, TheModelAppliedToItselfGivesEqualStatistics) {
     // It makes the harmonisation rows first, its button disabled while it runs.
-    vue->pipettes().harmonisationPhotos().memoriserModele();
+    vue->outil<OutilPipettes>().harmonisationPhotos().memoriserModele();
     ASSERT_NE(vue->panneauEdition().harmonisation.definirAccord, nullptr);
     EXPECT_FALSE(vue->panneauEdition().harmonisation.definirAccord->isEnabled());
     ASSERT_TRUE(arl_dev::attendre([&] { return e().modeleMemorise; }));
@@ -143,7 +143,7 @@ TEST_F(AccordTest, TheModelAppliedToItselfGivesEqualStatistics) {
     EXPECT_GT(e().modele.sdL, 1.0);  // two halves of different brightness
 
     const size_t avant = historique();
-    vue->pipettes().harmonisationPhotos().appliquerAccord();
+    vue->outil<OutilPipettes>().harmonisationPhotos().appliquerAccord();
     ASSERT_TRUE(arl_dev::attendre([&] { return historique() == avant + 1; }));
     const engine::MatchLook& m = vue->session().params().matchLook;
     EXPECT_TRUE(m.enabled);
@@ -155,18 +155,18 @@ TEST_F(AccordTest, TheModelAppliedToItselfGivesEqualStatistics) {
     }
     EXPECT_EQ(dernierLibelle(), "Accord au modèle");
 
-    vue->pipettes().harmonisationPhotos().retirerAccord();
+    vue->outil<OutilPipettes>().harmonisationPhotos().retirerAccord();
     EXPECT_EQ(vue->session().params().matchLook, engine::MatchLook());
     EXPECT_EQ(historique(), avant + 2);
-    vue->pipettes().harmonisationPhotos().retirerAccord();  // nothing left to clear
+    vue->outil<OutilPipettes>().harmonisationPhotos().retirerAccord();  // nothing left to clear
     EXPECT_EQ(historique(), avant + 2);
 }
 
 TEST_F(AccordTest, OnlyTheLatestRequestActsAndStaleResultsAreDropped) {
     // A second memorise before the first result: only the second counts.
-    vue->pipettes().harmonisationPhotos().memoriserModele();
+    vue->outil<OutilPipettes>().harmonisationPhotos().memoriserModele();
     vue->session().params().exposure = 2;
-    vue->pipettes().harmonisationPhotos().memoriserModele();
+    vue->outil<OutilPipettes>().harmonisationPhotos().memoriserModele();
     ASSERT_TRUE(arl_dev::attendre([&] { return e().modeleMemorise; }));
     EXPECT_EQ(e().revisionModele, 1);
     const double lumineux = e().modele.meanL;
@@ -175,25 +175,25 @@ TEST_F(AccordTest, OnlyTheLatestRequestActsAndStaleResultsAreDropped) {
     // A model memorised while an apply waits voids the apply: the runs go
     // one after the other, so the new model lands before the apply's result.
     const size_t avant = historique();
-    vue->pipettes().harmonisationPhotos().memoriserModele();
-    vue->pipettes().harmonisationPhotos().appliquerAccord();
+    vue->outil<OutilPipettes>().harmonisationPhotos().memoriserModele();
+    vue->outil<OutilPipettes>().harmonisationPhotos().appliquerAccord();
     finirTaches();
     EXPECT_EQ(historique(), avant);
     EXPECT_EQ(e().revisionModele, 2);
     EXPECT_LT(e().modele.meanL, lumineux);
 
     // An apply whose photo was switched, or whose render epoch moved, is dropped.
-    vue->pipettes().harmonisationPhotos().appliquerAccord();
+    vue->outil<OutilPipettes>().harmonisationPhotos().appliquerAccord();
     ouvrirAutre("autre.dng");
     EXPECT_FALSE(vue->session().params().matchLook.enabled);
     poser(base(120, 80, {8000, 14000, 30000}, {40000, 30000, 12000}, 40), {});
-    vue->pipettes().harmonisationPhotos().appliquerAccord();
+    vue->outil<OutilPipettes>().harmonisationPhotos().appliquerAccord();
     vue->scheduler().refuser();
     finirTaches();
     EXPECT_FALSE(vue->session().params().matchLook.enabled);
     EXPECT_TRUE(vue->panneauEdition().harmonisation.accorder->isEnabled());
     // The same request otherwise applies.
-    vue->pipettes().harmonisationPhotos().appliquerAccord();
+    vue->outil<OutilPipettes>().harmonisationPhotos().appliquerAccord();
     finirTaches();
     EXPECT_TRUE(vue->session().params().matchLook.enabled);
 }

@@ -119,10 +119,10 @@ TEST_F(HistoriqueTest, UndoInCropModeFirstResetsTheDraft) {
     commit(1.0);
     engine::DevelopParams::Geometry brouillon = vue->session().params().geometry;
     brouillon.cropLeft = 0.2;
-    vue->recadrage().poserEtat(true, brouillon);
-    EXPECT_TRUE(vue->recadrage().annulationLocaleEnAttente());
+    vue->outil<OutilRecadrage>().poserEtat(true, brouillon);
+    EXPECT_TRUE(vue->outil<OutilRecadrage>().annulationLocaleEnAttente());
     vue->undo();
-    EXPECT_FALSE(vue->recadrage().annulationLocaleEnAttente());
+    EXPECT_FALSE(vue->outil<OutilRecadrage>().annulationLocaleEnAttente());
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     EXPECT_EQ(vue->session().annulations().size(), 1);
     vue->undo();
@@ -220,25 +220,25 @@ TEST_F(HistoriqueTest, EffectiveRenderSettings) {
     EXPECT_FALSE(e.hasCatalogResources);
 
     // Generative fill: geometry, grain and vignette at their defaults.
-    vue->remplissageGeneratif().poserActif(true);
+    vue->outil<OutilRemplissageGeneratif>().poserActif(true);
     e = vue->effectiveRenderParams();
     EXPECT_EQ(e.geometry, engine::DevelopParams().geometry);
     EXPECT_EQ(e.grain, engine::DevelopParams().grain);
     EXPECT_EQ(e.vignette, engine::DevelopParams().vignette);
     EXPECT_DOUBLE_EQ(e.exposure, 0.25);
-    vue->remplissageGeneratif().poserActif(false);
+    vue->outil<OutilRemplissageGeneratif>().poserActif(false);
 
     // Crop mode: the draft's geometry over the whole frame; grain and vignette stay.
     engine::DevelopParams::Geometry brouillon = p.geometry;
     brouillon.angleDeg = -5;
     brouillon.cropRight = 0.6;
-    vue->recadrage().poserEtat(true, brouillon);
+    vue->outil<OutilRecadrage>().poserEtat(true, brouillon);
     e = vue->effectiveRenderParams();
     EXPECT_DOUBLE_EQ(e.geometry.angleDeg, -5);
     EXPECT_DOUBLE_EQ(e.geometry.cropLeft, 0);
     EXPECT_DOUBLE_EQ(e.geometry.cropRight, 1);
     EXPECT_DOUBLE_EQ(e.grain.amount, 40);
-    vue->recadrage().poserEtat(false, p.geometry);
+    vue->outil<OutilRecadrage>().poserEtat(false, p.geometry);
 
     // No photo: the plain copy, unbound.
     vue->clearPhoto();
@@ -287,20 +287,20 @@ TEST_F(HistoriqueTest, UndoStateInCropModeReplacesTheDraftAndTurnsTheLockedRatio
         etat.geometry.cropLeft = 0.3;
         engine::DevelopParams::Geometry brouillon = vue->session().params().geometry;
         brouillon.quarterTurns = 0;
-        vue->recadrage().poserEtat(true, brouillon);
-        vue->recadrage().page().rapportFige = 1.5;
+        vue->outil<OutilRecadrage>().poserEtat(true, brouillon);
+        vue->outil<OutilRecadrage>().page().rapportFige = 1.5;
         vue->session().applyUndoRedoState(QString::fromStdString(engine::toJson(etat)), QStringLiteral("Annuler"));
-        EXPECT_NEAR(vue->recadrage().page().rapportFige, k.rapport, 1e-12);
-        EXPECT_EQ(vue->recadrage().brouillon().quarterTurns, k.tours);
-        EXPECT_DOUBLE_EQ(vue->recadrage().brouillon().cropLeft, 0.3);
-        vue->recadrage().poserEtat(false, etat.geometry);
+        EXPECT_NEAR(vue->outil<OutilRecadrage>().page().rapportFige, k.rapport, 1e-12);
+        EXPECT_EQ(vue->outil<OutilRecadrage>().brouillon().quarterTurns, k.tours);
+        EXPECT_DOUBLE_EQ(vue->outil<OutilRecadrage>().brouillon().cropLeft, 0.3);
+        vue->outil<OutilRecadrage>().poserEtat(false, etat.geometry);
     }
     // Outside crop mode the locked ratio is left alone.
     engine::DevelopParams etat = vue->session().params();
     etat.geometry.quarterTurns = etat.geometry.quarterTurns == 1 ? 0 : 1;
-    vue->recadrage().page().rapportFige = 1.5;
+    vue->outil<OutilRecadrage>().page().rapportFige = 1.5;
     vue->session().applyUndoRedoState(QString::fromStdString(engine::toJson(etat)), QStringLiteral("Annuler"));
-    EXPECT_DOUBLE_EQ(vue->recadrage().page().rapportFige, 1.5);
+    EXPECT_DOUBLE_EQ(vue->outil<OutilRecadrage>().page().rapportFige, 1.5);
     EXPECT_EQ(vue->session().params().geometry.quarterTurns, etat.geometry.quarterTurns);
 }
 
@@ -313,7 +313,7 @@ TEST_F(HistoriqueTest, RestoringAStepCommitsItAndCanBeUndone) {
     survol.exposure = 4;
     vue->session().paramsApercu() = survol;
 
-    vue->historique().restoreHistoryEntry(h[1].id);
+    vue->outil<OutilHistorique>().restoreHistoryEntry(h[1].id);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     EXPECT_DOUBLE_EQ(expositionStockee(), 1.0);
@@ -331,14 +331,14 @@ TEST_F(HistoriqueTest, RestoringAStepCommitsItAndCanBeUndone) {
     const qint64 casse = c->developHistory(r.id, 1).front().id;
     const size_t n = c->developHistory(r.id, -1).size();
     for (qint64 id : {qint64(-1), casse, casse + 1000}) {
-        vue->historique().restoreHistoryEntry(id);
+        vue->outil<OutilHistorique>().restoreHistoryEntry(id);
         ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
         EXPECT_EQ(c->developHistory(r.id, -1).size(), n);
     }
     // A step older than the newest 200 is out of reach.
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(c->appendDevelopHistory(r.id, ouvert, "Remplissage"));
-    vue->historique().restoreHistoryEntry(h[1].id);
+    vue->outil<OutilHistorique>().restoreHistoryEntry(h[1].id);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);
 }
@@ -346,10 +346,10 @@ TEST_F(HistoriqueTest, RestoringAStepCommitsItAndCanBeUndone) {
 TEST_F(HistoriqueTest, HoveringAnEmptyOrUnreadableStepKeepsThePreview) {
     engine::DevelopParams p = vue->session().params();
     p.exposure = 3;
-    vue->historique().previewParamsJson(QString::fromStdString(engine::toJson(p)));
+    vue->outil<OutilHistorique>().previewParamsJson(QString::fromStdString(engine::toJson(p)));
     ASSERT_TRUE(vue->session().paramsApercu().has_value());
     for (const QString& texte : {QString(), QStringLiteral("{\"exposure\": coupé")}) {
-        vue->historique().previewParamsJson(texte);
+        vue->outil<OutilHistorique>().previewParamsJson(texte);
         ASSERT_TRUE(vue->session().paramsApercu().has_value());
         EXPECT_DOUBLE_EQ(vue->session().paramsApercu()->exposure, 3);
     }

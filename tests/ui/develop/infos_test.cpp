@@ -38,10 +38,10 @@ protected:
         l.lensModel = objectif;
         l.focalLen = focale;
         l.aperture = 2.8;
-        vue->optique().majInfoOptique();
+        vue->outil<OutilOptique>().majInfoOptique();
     }
     bool attendreRecherche() {
-        return arl_dev::attendre([&] { return !vue->optique().rechercheOptiqueEnCours(); }, 20000);
+        return arl_dev::attendre([&] { return !vue->outil<OutilOptique>().rechercheOptiqueEnCours(); }, 20000);
     }
 };
 
@@ -50,7 +50,7 @@ protected:
 TEST_F(Infos, TheLensLineLooksEachRequestUpOnce) {
     poserObjectif("Canon EOS 5D Mark II", "", 24);
     EXPECT_EQ(ligneOptique(), QStringLiteral("Objectif non détecté"));
-    EXPECT_EQ(vue->optique().recherchesOptique(), 0);
+    EXPECT_EQ(vue->outil<OutilOptique>().recherchesOptique(), 0);
 
     const QString connu = QStringLiteral("Canon EF 24-70mm f/2.8L USM");
     poserObjectif("Canon EOS 5D Mark II", connu.toStdString(), 24);
@@ -62,10 +62,10 @@ TEST_F(Infos, TheLensLineLooksEachRequestUpOnce) {
     }
     EXPECT_EQ(ligneOptique(), connu) << "camera and lens known: the name alone";
     poserObjectif("Canon EOS 5D Mark II", connu.toStdString(), 24);
-    EXPECT_EQ(vue->optique().recherchesOptique(), 1) << "the same request is answered from the held result";
+    EXPECT_EQ(vue->outil<OutilOptique>().recherchesOptique(), 1) << "the same request is answered from the held result";
 
     poserObjectif("Boîtier Imaginaire", connu.toStdString(), 35);
-    EXPECT_EQ(vue->optique().recherchesOptique(), 2);
+    EXPECT_EQ(vue->outil<OutilOptique>().recherchesOptique(), 2);
     EXPECT_EQ(ligneOptique(), connu);
     ASSERT_TRUE(attendreRecherche());
     EXPECT_EQ(ligneOptique(), OutilOptique::libelleInfoOptique(connu, {true, false, true, false}));
@@ -77,13 +77,13 @@ TEST_F(Infos, TheLensLineLooksEachRequestUpOnce) {
 }
 
 TEST_F(Infos, TheFlatFieldStatusAndButtons) {
-    EtatLcc& e = vue->optique().etatLcc();
+    EtatLcc& e = vue->outil<OutilOptique>().etatLcc();
     ASSERT_NE(e.dialogue, nullptr);
     EXPECT_TRUE(e.dialogue->isHidden());
     EXPECT_FALSE(e.dialogue->isModal());
     EXPECT_EQ(e.dialogue->windowTitle(), QStringLiteral("Cadre de référence (LCC)"));
     EXPECT_EQ(e.memoriser->objectName(), QStringLiteral("lccFitBtn"));
-    vue->optique().updateLccInfo();
+    vue->outil<OutilOptique>().updateLccInfo();
     EXPECT_TRUE(e.etat->text().isEmpty());
     EXPECT_FALSE(e.appliquer->isEnabled());
     EXPECT_FALSE(e.poussieres->isEnabled());
@@ -97,7 +97,7 @@ TEST_F(Infos, TheFlatFieldStatusAndButtons) {
     engine::LccCorrection& lcc = vue->session().params().lcc;
     lcc.enabled = true;
     lcc.refName = "blanc.dng";
-    vue->optique().updateLccInfo();
+    vue->outil<OutilOptique>().updateLccInfo();
     EXPECT_EQ(e.etat->text(), QStringLiteral("Cadre mémorisé\u00a0: plaque.dng (3 poussières détectées). Correction active "
                                              "sur cette photo (cadre blanc.dng)."));
     EXPECT_TRUE(e.appliquer->isEnabled());
@@ -106,12 +106,12 @@ TEST_F(Infos, TheFlatFieldStatusAndButtons) {
 
     lcc.refName.clear();
     e.poussieresCadre.clear();
-    vue->optique().updateLccInfo();
+    vue->outil<OutilOptique>().updateLccInfo();
     EXPECT_EQ(e.etat->text(), QStringLiteral("Cadre mémorisé\u00a0: plaque.dng (0 poussière détectée). Correction active "
                                              "sur cette photo."));
     EXPECT_FALSE(e.poussieres->isEnabled());
 
-    vue->optique().openLccDialog();
+    vue->outil<OutilOptique>().openLccDialog();
     EXPECT_TRUE(e.dialogue->isVisible());
     e.dialogue->findChild<QPushButton*>(QStringLiteral("lccFermer"))->click();
     EXPECT_TRUE(e.dialogue->isHidden());
@@ -129,9 +129,9 @@ TEST_F(Infos, TheDefectsViewKeysItsSourceAndRecomputesWhenTurnedOnAgain) {
     k.poserSeuilDefauts(50);
     bool pleine = true;
     quint64 cle = 0, autre = 0;
-    EXPECT_EQ(vue->correcteur().defauts().source(&pleine, &cle).cacheKey(), image.cacheKey());
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().defauts().source(&pleine, &cle).cacheKey(), image.cacheKey());
     EXPECT_FALSE(pleine);
-    vue->correcteur().defauts().lancer();
+    vue->outil<OutilCorrecteur>().defauts().lancer();
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->canvas().masqueDefauts().isNull(); }));
     EXPECT_EQ(quint64(k.cleDefautsAffiches()), cle);
 
@@ -153,15 +153,15 @@ TEST_F(Infos, TheDefectsViewKeysItsSourceAndRecomputesWhenTurnedOnAgain) {
     }
 
     k.poserSeuilDefauts(70);
-    vue->correcteur().defauts().source(nullptr, &autre);
+    vue->outil<OutilCorrecteur>().defauts().source(nullptr, &autre);
     EXPECT_NE(autre, cle);
     k.poserSeuilDefauts(50);
 
     k.poserDefautsActifs(false);
-    vue->correcteur().defauts().lancer();
+    vue->outil<OutilCorrecteur>().defauts().lancer();
     EXPECT_TRUE(vue->canvas().masqueDefauts().isNull());
     k.poserDefautsActifs(true);
-    vue->correcteur().defauts().lancer();
+    vue->outil<OutilCorrecteur>().defauts().lancer();
     ASSERT_TRUE(arl_dev::attendre([&] { return !vue->canvas().masqueDefauts().isNull(); }));
 }
 
@@ -185,15 +185,15 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
         n.baseR = c.r;
         n.baseG = c.g;
         n.baseB = c.b;
-        vue->negatif().majInfo();
+        vue->outil<OutilNegatif>().majInfo();
         EXPECT_EQ(pe().negatif.infoNegatif->text(), QString::fromUtf8(c.attendu));
         EXPECT_EQ(pe().negatif.pipetteNegatif->isHidden(), c.mode == 0);
         EXPECT_EQ(pe().ligne("negative.trimCyan")->isEnabled(), c.mode != 0);
     }
     QLocale::setDefault(avant);
 
-    EtatHarmonisation& h = vue->pipettes().harmonisationPhotos().etat();
-    vue->couleur().majInfoHarmonisation();
+    EtatHarmonisation& h = vue->outil<OutilPipettes>().harmonisationPhotos().etat();
+    vue->outil<OutilCouleur>().majInfoHarmonisation();
     EXPECT_TRUE(pe().harmonisation.infoNormalisation->text().startsWith(QStringLiteral("Aucune zone mémorisée.")));
     EXPECT_FALSE(pe().harmonisation.normaliser->isEnabled());
     EXPECT_FALSE(pe().harmonisation.retirerAccord->isEnabled());
@@ -204,14 +204,14 @@ TEST_F(Infos, TheNegativeAndHarmonisationLines) {
     h.modeleMemorise = true;
     h.nomModele = QStringLiteral("modele.dng");
     vue->session().params().matchLook.enabled = true;
-    vue->couleur().majInfoHarmonisation();
+    vue->outil<OutilCouleur>().majInfoHarmonisation();
     EXPECT_EQ(pe().harmonisation.infoNormalisation->text(), QStringLiteral("Cible\u00a0: charte.dng, zone (25 %, 99 %)"));
     EXPECT_EQ(pe().harmonisation.infoAccord->text(), QStringLiteral("Modèle\u00a0: modele.dng. Accord actif."));
     EXPECT_TRUE(pe().harmonisation.normaliser->isEnabled());
     EXPECT_TRUE(pe().harmonisation.accorder->isEnabled());
     EXPECT_TRUE(pe().harmonisation.retirerAccord->isEnabled());
     vue->session().params().matchLook.refName = "ref.jpg";
-    vue->couleur().majInfoHarmonisation();
+    vue->outil<OutilCouleur>().majInfoHarmonisation();
     EXPECT_EQ(pe().harmonisation.infoAccord->text(), QStringLiteral("Modèle\u00a0: modele.dng. Accord actif (modèle ref.jpg)."));
 }
 

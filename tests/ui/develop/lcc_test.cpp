@@ -93,16 +93,16 @@ protected:
         VuePipettesTest::SetUp();
         etiquette = new QLabel(vue.get());
         memoriser = new QPushButton(QStringLiteral("Mémoriser"), vue.get());
-        vue->optique().etatLcc().etat = etiquette;
-        vue->optique().etatLcc().memoriser = memoriser;
+        vue->outil<OutilOptique>().etatLcc().etat = etiquette;
+        vue->outil<OutilOptique>().etatLcc().memoriser = memoriser;
     }
     QString etat() const { return vue->scheduler().messageRendu(); }
     bool finir() {
-        return arl_dev::attendre([&] { return !vue->optique().etatLcc().ajustementEnCours; }, 30000);
+        return arl_dev::attendre([&] { return !vue->outil<OutilOptique>().etatLcc().ajustementEnCours; }, 30000);
     }
     // Turns the defects view on over `m` in heal mode.
     void montrer(const QImage& m) {
-        vue->correcteur().poserActif(true);
+        vue->outil<OutilCorrecteur>().poserActif(true);
         vue->calques().poserDefautsActifs(true);
         vue->canvas().poserMasqueDefauts(m);
     }
@@ -112,30 +112,30 @@ protected:
 
 TEST_F(LccTest, AFittedFrameIsMemorisedWithItsDustAndARefusalKeepsTheEarlierOne) {
     vue->scheduler().base().reset();
-    vue->optique().fitLccFromCurrent();
+    vue->outil<OutilOptique>().fitLccFromCurrent();
     EXPECT_EQ(etiquette->text(),
               QStringLiteral("Image pas encore décodée\u00a0: attendez la fin du chargement puis recommencez."));
-    EXPECT_FALSE(vue->optique().etatLcc().ajustementEnCours);
+    EXPECT_FALSE(vue->outil<OutilOptique>().etatLcc().ajustementEnCours);
 
     vue->scheduler().base() = plaque(384, 256, {{0.3, 0.4}, {0.7, 0.6}});
-    vue->optique().fitLccFromCurrent();
-    EXPECT_TRUE(vue->optique().etatLcc().ajustementEnCours);
+    vue->outil<OutilOptique>().fitLccFromCurrent();
+    EXPECT_TRUE(vue->outil<OutilOptique>().etatLcc().ajustementEnCours);
     EXPECT_FALSE(memoriser->isEnabled());
     EXPECT_EQ(memoriser->text(), QStringLiteral("Ajustement…"));
     EXPECT_EQ(etiquette->text(), QStringLiteral("Ajustement du cadre de référence en cours…"));
     etiquette->setText(QStringLiteral("témoin"));
-    vue->optique().fitLccFromCurrent();  // refused while one runs
+    vue->outil<OutilOptique>().fitLccFromCurrent();  // refused while one runs
     EXPECT_EQ(etiquette->text(), QStringLiteral("témoin"));
     ASSERT_TRUE(finir());
     EXPECT_TRUE(memoriser->isEnabled());
     EXPECT_EQ(memoriser->text(), QStringLiteral("Mémoriser"));
-    ASSERT_TRUE(vue->optique().etatLcc().cadre);
-    const engine::LccCorrection cadre = *vue->optique().etatLcc().cadre;
+    ASSERT_TRUE(vue->outil<OutilOptique>().etatLcc().cadre);
+    const engine::LccCorrection cadre = *vue->outil<OutilOptique>().etatLcc().cadre;
     EXPECT_EQ(cadre.refName, "absente.dng");
     EXPECT_EQ(etat(), QStringLiteral("Cadre LCC mémorisé (absente.dng)"));
     // The modelled field falls off towards the corners as the plate does.
     EXPECT_GT(engine::ops::lccGain(cadre.coefG, 0.02, 0.02), engine::ops::lccGain(cadre.coefG, 0.5, 0.5) * 1.2);
-    const auto& poussieres = vue->optique().etatLcc().poussieresCadre;
+    const auto& poussieres = vue->outil<OutilOptique>().etatLcc().poussieresCadre;
     ASSERT_EQ(poussieres.size(), 2u);
     for (const QPointF& attendu : {QPointF(0.3, 0.4), QPointF(0.7, 0.6)}) {
         const bool trouvee = std::any_of(poussieres.begin(), poussieres.end(), [&](const engine::ops::PoussiereLcc& p) {
@@ -145,24 +145,24 @@ TEST_F(LccTest, AFittedFrameIsMemorisedWithItsDustAndARefusalKeepsTheEarlierOne)
     }
 
     vue->scheduler().base() = base(32, 32, {30000, 30000, 30000}, {30000, 30000, 30000}, 0);
-    vue->optique().fitLccFromCurrent();
+    vue->outil<OutilOptique>().fitLccFromCurrent();
     ASSERT_TRUE(finir());
     const QString raison = QStringLiteral("cadre de référence trop petit (moins de 64 px de côté)");
     EXPECT_EQ(etat(), QStringLiteral("Cadre LCC refusé\u00a0: ") + raison);
     EXPECT_EQ(etiquette->text(), QStringLiteral("Cadre refusé\u00a0: ") + raison);
-    ASSERT_TRUE(vue->optique().etatLcc().cadre);
-    EXPECT_EQ(*vue->optique().etatLcc().cadre, cadre);
+    ASSERT_TRUE(vue->outil<OutilOptique>().etatLcc().cadre);
+    EXPECT_EQ(*vue->outil<OutilOptique>().etatLcc().cadre, cadre);
 
     vue->clearPhoto();
-    vue->optique().fitLccFromCurrent();
+    vue->outil<OutilOptique>().fitLccFromCurrent();
     EXPECT_EQ(etiquette->text(), QStringLiteral("Aucune photo ouverte."));
 }
 
 TEST_F(LccTest, ApplyAndClearCommitOnlyWhenThereIsSomethingToDo) {
     const size_t avant = historique();
-    vue->optique().applyStoredLcc();
+    vue->outil<OutilOptique>().applyStoredLcc();
     EXPECT_TRUE(etiquette->text().startsWith(QStringLiteral("Rien à appliquer\u00a0: mémorisez d'abord")));
-    vue->optique().clearLcc();
+    vue->outil<OutilOptique>().clearLcc();
     EXPECT_EQ(etiquette->text(), QStringLiteral("Aucune correction LCC sur cette photo\u00a0: rien à retirer."));
     EXPECT_EQ(historique(), avant);
 
@@ -171,9 +171,9 @@ TEST_F(LccTest, ApplyAndClearCommitOnlyWhenThereIsSomethingToDo) {
     cadre.coefG = {1, 0, 0.1, 0, 0, -0.2, 0, 0, 0};
     cadre.coefB = {1, 0, 0, 0, 0, 0, -0.1, 0, 0};
     cadre.refName = "plaque.dng";
-    vue->optique().etatLcc().cadre = cadre;
+    vue->outil<OutilOptique>().etatLcc().cadre = cadre;
     etiquette->setText(QStringLiteral("Cadre mémorisé."));
-    vue->optique().applyStoredLcc();
+    vue->outil<OutilOptique>().applyStoredLcc();
     engine::LccCorrection attendu = cadre;
     attendu.enabled = true;
     EXPECT_EQ(vue->session().params().lcc, attendu);
@@ -183,7 +183,7 @@ TEST_F(LccTest, ApplyAndClearCommitOnlyWhenThereIsSomethingToDo) {
 
     // Disabled but still holding coefficients: cleared and committed.
     vue->session().params().lcc.enabled = false;
-    vue->optique().clearLcc();
+    vue->outil<OutilOptique>().clearLcc();
     EXPECT_EQ(vue->session().params().lcc, engine::LccCorrection());
     EXPECT_EQ(historique(), avant + 2);
     EXPECT_EQ(dernierLibelle(), "LCC");
@@ -192,18 +192,18 @@ TEST_F(LccTest, ApplyAndClearCommitOnlyWhenThereIsSomethingToDo) {
 
 TEST_F(LccTest, TheFramesDustBecomesHealSpotsAfterTheExistingOnes) {
     vue->scheduler().base() = plaque(200, 150, {});
-    vue->optique().proposeLccDust();
+    vue->outil<OutilOptique>().proposeLccDust();
     EXPECT_TRUE(etiquette->text().startsWith(QStringLiteral("Aucun cadre mémorisé")));
-    vue->optique().etatLcc().cadre = engine::LccCorrection();
-    vue->optique().proposeLccDust();
+    vue->outil<OutilOptique>().etatLcc().cadre = engine::LccCorrection();
+    vue->outil<OutilOptique>().proposeLccDust();
     EXPECT_EQ(etiquette->text(),
               QStringLiteral("Aucune poussière détectée sur ce cadre de référence\u00a0: rien à proposer au correcteur."));
     EXPECT_TRUE(vue->session().params().heals.empty());
 
     vue->session().params().heals.push_back(engine::HealSpot());
-    vue->optique().etatLcc().poussieresCadre = {{0.25, 0.5, 0.01, 0.9}, {0.75, 0.3, 0.4, 0.5}};
+    vue->outil<OutilOptique>().etatLcc().poussieresCadre = {{0.25, 0.5, 0.01, 0.9}, {0.75, 0.3, 0.4, 0.5}};
     const size_t avant = historique();
-    vue->optique().proposeLccDust();
+    vue->outil<OutilOptique>().proposeLccDust();
     const std::vector<engine::HealSpot>& h = vue->session().params().heals;
     ASSERT_EQ(h.size(), 3u);
     EXPECT_DOUBLE_EQ(h[1].cx, 0.25);
@@ -212,7 +212,7 @@ TEST_F(LccTest, TheFramesDustBecomesHealSpotsAfterTheExistingOnes) {
     EXPECT_DOUBLE_EQ(h[2].radius, 0.25);  // limited
     EXPECT_EQ(h[1].mode, 1);
     EXPECT_EQ(h[1].render, 2);
-    EXPECT_EQ(vue->correcteur().selection(), 1);
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().selection(), 1);
     EXPECT_EQ(historique(), avant + 1);
     EXPECT_EQ(dernierLibelle(), "Poussières (LCC)");
     EXPECT_EQ(etat(), QStringLiteral("2 poussières proposées au correcteur"));
@@ -222,11 +222,11 @@ TEST_F(LccTest, TheFramesDustBecomesHealSpotsAfterTheExistingOnes) {
 
 TEST_F(LccTest, RevealedDefectsKeepTheFortyStrongest) {
     poser(base(600, 400, {20000, 20000, 20000}, {20000, 20000, 20000}, 0), {});
-    vue->correcteur().defauts().retoucherReveles();
+    vue->outil<OutilCorrecteur>().defauts().retoucherReveles();
     EXPECT_EQ(etat(), QStringLiteral("Cochez d'abord «\u00a0Afficher les défauts\u00a0»\u00a0: le bouton retouche ce que la "
                                      "révélation montre."));
     montrer(carte(600, 400, {}, 1));
-    vue->correcteur().defauts().retoucherReveles();
+    vue->outil<OutilCorrecteur>().defauts().retoucherReveles();
     EXPECT_EQ(etat(), QStringLiteral("Aucun défaut révélé au seuil courant\u00a0: rien à retoucher."));
     EXPECT_TRUE(vue->session().params().heals.empty());
 
@@ -239,13 +239,13 @@ TEST_F(LccTest, RevealedDefectsKeepTheFortyStrongest) {
     }
     montrer(m);
     const size_t avant = historique();
-    vue->correcteur().defauts().retoucherReveles();
+    vue->outil<OutilCorrecteur>().defauts().retoucherReveles();
     const std::vector<engine::HealSpot>& h = vue->session().params().heals;
     ASSERT_EQ(h.size(), 40u);
     EXPECT_EQ(etat(), QStringLiteral("40 défauts ajoutés au correcteur (les 40 plus marqués sur 55 révélés)"));
     EXPECT_EQ(historique(), avant + 1);
     EXPECT_EQ(dernierLibelle(), "Défauts révélés");
-    EXPECT_EQ(vue->correcteur().selection(), 0);
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().selection(), 0);
     // A 16-pixel blob: 1.6 sqrt(16 / pi) pixels of the 600.
     for (const engine::HealSpot& s : h) EXPECT_NEAR(s.radius, 1.6 * std::sqrt(16 / M_PI) / 600, 1e-9);
 }
@@ -281,7 +281,7 @@ TEST_F(LccTest, RevealedDefectsAreMappedToTheBaseThroughTheGeometry) {
         const QPoint coin(int(std::lround(k.affiche.x() * taille.width())) - 5,
                           int(std::lround(k.affiche.y() * taille.height())) - 5);
         montrer(carte(taille.width(), taille.height(), {coin}, 10));
-        vue->correcteur().defauts().retoucherReveles();
+        vue->outil<OutilCorrecteur>().defauts().retoucherReveles();
         const std::vector<engine::HealSpot>& h = vue->session().params().heals;
         ASSERT_EQ(h.size(), 1u);
         EXPECT_NEAR(h[0].cx, k.attendu.x(), 1.0 / 400);
@@ -294,7 +294,7 @@ TEST_F(LccTest, RevealedDefectsAreMappedToTheBaseThroughTheGeometry) {
 TEST_F(LccTest, AWholeBrightMapGivesTheLargestRadius) {
     poser(base(400, 300, {20000, 20000, 20000}, {20000, 20000, 20000}, 0), {});
     montrer(carte(400, 300, {}, 1, 0, 255));
-    vue->correcteur().defauts().retoucherReveles();
+    vue->outil<OutilCorrecteur>().defauts().retoucherReveles();
     ASSERT_EQ(vue->session().params().heals.size(), 1u);
     EXPECT_DOUBLE_EQ(vue->session().params().heals[0].radius, 0.25);
     EXPECT_EQ(etat(), QStringLiteral("1 défaut ajouté au correcteur"));
@@ -313,23 +313,23 @@ TEST_F(LccTest, TheFilmBaseIsReadUnderTheClickAndKeepsABlackAndWhiteMode) {
         poser(base(60, 40, {5000, 5000, 5000}, {52000, 30000, 18000}, 30), rognee);
         vue->session().params().negative.mode = k.mode;
         vue->outilsCurseur().basculerNegatif();
-        ASSERT_TRUE(vue->pipettes().negatif());
+        ASSERT_TRUE(vue->outil<OutilPipettes>().negatif());
         const size_t avant = historique();
-        vue->negatif().poserBaseFilmA(ecran(0.2, 0.5));
+        vue->outil<OutilNegatif>().poserBaseFilmA(ecran(0.2, 0.5));
         const engine::NegativeConversion& n = vue->session().params().negative;
         EXPECT_NEAR(n.baseR, 52000 / 65535.0, 1e-9);
         EXPECT_NEAR(n.baseG, 30000 / 65535.0, 1e-9);
         EXPECT_NEAR(n.baseB, 18000 / 65535.0, 1e-9);
         EXPECT_EQ(n.mode, k.attendu);
-        EXPECT_FALSE(vue->pipettes().negatif());
+        EXPECT_FALSE(vue->outil<OutilPipettes>().negatif());
         EXPECT_EQ(historique(), avant + 1);
         EXPECT_EQ(dernierLibelle(), "Négatif");
     }
     // Outside the picture, or on black film, nothing changes.
     poser(base(60, 40, {0, 0, 0}, {0, 0, 0}, 0), {});
     const size_t avant = historique();
-    vue->negatif().poserBaseFilmA(ecran(1.3, 0.5));
-    vue->negatif().poserBaseFilmA(ecran(0.5, 0.5));
+    vue->outil<OutilNegatif>().poserBaseFilmA(ecran(1.3, 0.5));
+    vue->outil<OutilNegatif>().poserBaseFilmA(ecran(0.5, 0.5));
     EXPECT_EQ(historique(), avant);
 }
 

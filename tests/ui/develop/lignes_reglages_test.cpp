@@ -46,7 +46,7 @@ protected:
         ConstructionPanneau::poserDiffereePourTest(false);
         vue = std::make_unique<DevelopView>();
         ConstructionPanneau::poserDiffereePourTest(true);
-        vue->terminerConstruction();
+        vue->construction().avancerTout(true);
     }
     PanneauEdition& pe() { return vue->panneauEdition(); }
     std::unique_ptr<DevelopView> vue;

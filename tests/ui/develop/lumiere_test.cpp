@@ -32,7 +32,7 @@ protected:
     bool filtre(QEvent::Type t, const QPointF& p) {
         QMouseEvent ev(t, p, vue->mapToGlobal(p), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                        t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        return vue->profondeurCreative().filtrerEvenementLumiere(&ev);
+        return vue->outil<OutilProfondeurCreative>().filtrerEvenementLumiere(&ev);
     }
     void echap() {
         QKeyEvent ev(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -44,7 +44,7 @@ protected:
         m.type = LocalMask::Type::Depth;
         m.name = "Depth";
         vue->session().params().masks.push_back(m);
-        vue->masques().selectMask(int(vue->session().params().masks.size()) - 1);
+        vue->outil<OutilMasques>().selectMask(int(vue->session().params().masks.size()) - 1);
     }
     LocalMask& masque() { return vue->session().params().masks.back(); }
 };
@@ -121,7 +121,7 @@ TEST_F(Lumieres, SelectedDepthMaskFollowsTheReachesAndThePad) {
     }
 
     // Without a depth mask selected the pad only moves the light.
-    vue->masques().selectMask(-1);
+    vue->outil<OutilMasques>().selectMask(-1);
     const LocalMask avant = masque();
     emit el().pave->sourceDeplacee(0.7, 0.6, 0.1);
     emit el().pave->sourceValidee();
@@ -132,7 +132,7 @@ TEST_F(Lumieres, SelectedDepthMaskFollowsTheReachesAndThePad) {
     masque().depth.min = 0.2;
     masque().depth.max = 0.6;
     masque().depth.volume.radius = 0.3;
-    vue->masques().selectMask(int(vue->session().params().masks.size()) - 1);
+    vue->outil<OutilMasques>().selectMask(int(vue->session().params().masks.size()) - 1);
     EXPECT_DOUBLE_EQ(el().porteeImage->value(), 30);
     EXPECT_DOUBLE_EQ(el().porteeProfondeur->value(), 40);
 }
@@ -143,7 +143,7 @@ TEST_F(Lumieres, ClosingTheAdvancedRowHidesOnlyTheReaches) {
     el().rangeeAvances->click();
     EXPECT_FALSE(el().avances->isHidden());
     EXPECT_TRUE(el().rangeeAvances->ouverte());
-    vue->profondeurCreative().ouvrirAvancesLumiere(false);
+    vue->outil<OutilProfondeurCreative>().ouvrirAvancesLumiere(false);
     EXPECT_FALSE(el().porteeImage->isVisibleTo(el().blocLumiere));
     EXPECT_FALSE(el().porteeProfondeur->isVisibleTo(el().blocLumiere));
     for (SliderRow* row : {el().avantPlan, el().arrierePlan, el().limitePlans, el().fonduPlans, el().chaleurAvant})
@@ -156,22 +156,22 @@ TEST_F(Lumieres, ClickPlacesTheLightOnlyWithAMapAndABase) {
     carteRampe(3, 4);
     masqueProfondeurChoisi();
     const LocalMask avantMasque = masque();
-    vue->profondeur().outil = 3;  // the lens blur's focus pick gives way
+    vue->outil<OutilProfondeur>().outil = 3;  // the lens blur's focus pick gives way
     {
-        const QSignalBlocker b(vue->profondeur().pipette);
-        vue->profondeur().pipette->setChecked(true);
+        const QSignalBlocker b(vue->outil<OutilProfondeur>().pipette);
+        vue->outil<OutilProfondeur>().pipette->setChecked(true);
     }
     el().placer->setChecked(true);
-    EXPECT_EQ(vue->profondeurCreative().outil, 3);
-    EXPECT_EQ(vue->profondeur().outil, 0);
-    EXPECT_FALSE(vue->profondeur().pipette->isChecked());
+    EXPECT_EQ(vue->outil<OutilProfondeurCreative>().outil, 3);
+    EXPECT_EQ(vue->outil<OutilProfondeur>().outil, 0);
+    EXPECT_FALSE(vue->outil<OutilProfondeur>().pipette->isChecked());
     EXPECT_EQ(vue->cursor().shape(), Qt::CrossCursor);
 
     // No base image yet: the click is taken and nothing moves.
     ASSERT_EQ(vue->scheduler().base(), nullptr);
     EXPECT_TRUE(filtre(QEvent::MouseButtonPress, ecran(0.5, 0.6)));
     EXPECT_EQ(lumiere(), Lumiere{});
-    EXPECT_EQ(vue->profondeurCreative().outil, 3);
+    EXPECT_EQ(vue->outil<OutilProfondeurCreative>().outil, 3);
 
     poserBase();
     const std::size_t avant = pas();
@@ -181,7 +181,7 @@ TEST_F(Lumieres, ClickPlacesTheLightOnlyWithAMapAndABase) {
     EXPECT_NEAR(lumiere().sourceProfondeur, 2.0 / 3.0, 1e-6);  // rows 1 to 3 of the 4-row ramp
     EXPECT_EQ(pas(), avant + 1);
     EXPECT_EQ(derniere(), "Lumière en profondeur · position de la lumière");
-    EXPECT_EQ(vue->profondeurCreative().outil, 0);
+    EXPECT_EQ(vue->outil<OutilProfondeurCreative>().outil, 0);
     EXPECT_FALSE(el().placer->isChecked());
     EXPECT_NE(vue->cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(masque(), avantMasque);  // the click moves only the light
@@ -191,7 +191,7 @@ TEST_F(Lumieres, DabWeightsAndTheOtherZonesErosion) {
     // No map: the grid takes 512 cells on the long side of the displayed image.
     el().outil = 1;
     const double r = 0.2 * 0.15 * 512;  // brush 20: 15.36 cells
-    vue->profondeurCreative().peindreMasqueLumiere(QPointF(100.5 / 512, 170.5 / 341), true);
+    vue->outil<OutilProfondeurCreative>().peindreMasqueLumiere(QPointF(100.5 / 512, 170.5 / 341), true);
     ASSERT_EQ(el().largeurTrait, 512);
     ASSERT_EQ(el().hauteurTrait, 341);
     EXPECT_FLOAT_EQ(inclus(170, 100), 1.f);
@@ -199,7 +199,7 @@ TEST_F(Lumieres, DabWeightsAndTheOtherZonesErosion) {
     EXPECT_GT(inclus(170, 115), 0.f);        // 15 cells: inside the rim
     EXPECT_EQ(inclus(170, 116), 0.f);
     const double cx = 200 - 0.8 * r;
-    vue->profondeurCreative().peindreMasqueLumiere(QPointF((cx + 0.5) / 512, 170.5 / 341), false);
+    vue->outil<OutilProfondeurCreative>().peindreMasqueLumiere(QPointF((cx + 0.5) / 512, 170.5 / 341), false);
     EXPECT_NEAR(inclus(170, 200), 0.5f, 1e-4);  // 0.8 r
     ASSERT_FALSE(lumiere().zoneIncluse.weights.empty());
     EXPECT_TRUE(lumiere().zoneExclue.weights.empty());
@@ -207,7 +207,7 @@ TEST_F(Lumieres, DabWeightsAndTheOtherZonesErosion) {
 
     // Removing over the included weights multiplies them by 1 - m.
     el().outil = 2;
-    vue->profondeurCreative().peindreMasqueLumiere(QPointF((cx + 0.5) / 512, 170.5 / 341), false);
+    vue->outil<OutilProfondeurCreative>().peindreMasqueLumiere(QPointF((cx + 0.5) / 512, 170.5 / 341), false);
     EXPECT_NEAR(inclus(170, 200), 0.25f, 1e-4);
     EXPECT_NEAR(exclus(170, 200), 0.5f, 1e-4);
     EXPECT_FALSE(lumiere().zoneExclue.weights.empty());
@@ -218,7 +218,7 @@ TEST_F(Lumieres, DabWeightsAndTheOtherZonesErosion) {
     el().pinceau->setValue(1);
     el().outil = 1;
     lumiere() = {};
-    vue->profondeurCreative().peindreMasqueLumiere(QPointF(0.25, 0.25), true);
+    vue->outil<OutilProfondeurCreative>().peindreMasqueLumiere(QPointF(0.25, 0.25), true);
     ASSERT_EQ(el().largeurTrait, 2);
     EXPECT_FLOAT_EQ(inclus(0, 0), 1.f);
     EXPECT_EQ(inclus(0, 1), 0.f);  // exactly one radius away
@@ -227,7 +227,7 @@ TEST_F(Lumieres, DabWeightsAndTheOtherZonesErosion) {
 
 TEST_F(Lumieres, StrokesTabsEscapeAndErase) {
     ai::installerFabriqueOutilsIA(&fabrique);
-    vue->profondeurCreative().majEtatProfondeurCreative();
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     EXPECT_FALSE(el().ajouter->isEnabled());
     EXPECT_EQ(el().etatMasque->text(), QStringLiteral("Estimez d'abord la profondeur de la photo (onglet Réglages)."));
     carteRampe(30, 20);
@@ -237,7 +237,7 @@ TEST_F(Lumieres, StrokesTabsEscapeAndErase) {
 
     // One stroke, one step; the tool stays.
     el().ajouter->setChecked(true);
-    EXPECT_EQ(vue->profondeurCreative().outil, 1);
+    EXPECT_EQ(vue->outil<OutilProfondeurCreative>().outil, 1);
     std::size_t avant = pas();
     souris(QEvent::MouseButtonPress, ecran(0.3, 0.5));
     souris(QEvent::MouseMove, ecran(0.4, 0.5));
@@ -247,7 +247,7 @@ TEST_F(Lumieres, StrokesTabsEscapeAndErase) {
     EXPECT_EQ(derniere(), "Lumière en profondeur · masque au pinceau");
     EXPECT_EQ(el().largeurTrait, 30);  // the map's grid
     EXPECT_FALSE(lumiere().zoneIncluse.weights.empty());
-    EXPECT_EQ(vue->profondeurCreative().outil, 1);
+    EXPECT_EQ(vue->outil<OutilProfondeurCreative>().outil, 1);
     EXPECT_EQ(el().etatMasque->text(),
               QStringLiteral("Masque peint\u00a0: la lumière n'agit que là où il le permet."));
     EXPECT_FALSE(filtre(QEvent::MouseButtonPress, QPointF(-50, -50)));  // outside the photo: the view's
@@ -260,21 +260,21 @@ TEST_F(Lumieres, StrokesTabsEscapeAndErase) {
     echap();
     EXPECT_EQ(pas(), avant + 1);
     EXPECT_FALSE(el().traitEnCours);
-    EXPECT_EQ(vue->profondeurCreative().outil, 0);
+    EXPECT_EQ(vue->outil<OutilProfondeurCreative>().outil, 0);
     EXPECT_FALSE(el().retirer->isChecked());
 
     // The mask tab keeps the place tool; the settings tab drops any tool and ends a stroke.
     el().placer->setChecked(true);
-    vue->profondeurCreative().choisirOngletLumiere(true);
-    EXPECT_EQ(vue->profondeurCreative().outil, 3);
+    vue->outil<OutilProfondeurCreative>().choisirOngletLumiere(true);
+    EXPECT_EQ(vue->outil<OutilProfondeurCreative>().outil, 3);
     EXPECT_TRUE(el().pageReglages->isHidden());
     el().ajouter->setChecked(true);
     EXPECT_FALSE(el().placer->isChecked());
     souris(QEvent::MouseButtonPress, ecran(0.6, 0.5));
     avant = pas();
-    vue->profondeurCreative().choisirOngletLumiere(false);
+    vue->outil<OutilProfondeurCreative>().choisirOngletLumiere(false);
     EXPECT_EQ(pas(), avant + 1);
-    EXPECT_EQ(vue->profondeurCreative().outil, 0);
+    EXPECT_EQ(vue->outil<OutilProfondeurCreative>().outil, 0);
     EXPECT_TRUE(el().pageMasque->isHidden());
 
     // Erase once: both zones go in one step; with nothing painted nothing happens.
@@ -289,8 +289,8 @@ TEST_F(Lumieres, StrokesTabsEscapeAndErase) {
     // Without a map the tools go.
     el().ajouter->setChecked(true);
     std::filesystem::remove(attendu());
-    vue->profondeurCreative().majEtatProfondeurCreative();
-    EXPECT_EQ(vue->profondeurCreative().outil, 0);
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
+    EXPECT_EQ(vue->outil<OutilProfondeurCreative>().outil, 0);
     EXPECT_FALSE(el().ajouter->isChecked());
 }
 

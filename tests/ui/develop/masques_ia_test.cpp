@@ -156,8 +156,8 @@ protected:
         fabrique.segmenteurDouble->retenirEncodage = false;
         fabrique.segmenteurDouble->retenirDecodage = false;
         fabrique.paysageDouble->retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); });
-        if (vue) arl_dev::attendre([&] { return !vue->selectionsIA().designation().occupee; });
+        if (vue) arl_dev::attendre([&] { return !vue->outil<ElementsPaysage>().selectionSemantiqueEnCours(); });
+        if (vue) arl_dev::attendre([&] { return !vue->outil<OutilSelectionsIA>().designation().occupee; });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -199,7 +199,7 @@ protected:
     }
     QString ligne() const { return w<QLabel>("maskEnCoursNom")->text(); }
     QString consigne() const { return w<QLabel>("maskPointageInfo")->text(); }
-    EtatMasquesIA& e() { return vue->selectionsIA().masquesIA(); }
+    EtatMasquesIA& e() { return vue->outil<OutilSelectionsIA>().masquesIA(); }
     engine::DevelopParams& params() { return vue->session().params(); }
     std::string derniere() {
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
@@ -208,16 +208,16 @@ protected:
     }
     void ecrireCarte(const std::vector<float>& valeurs, int l, int h) {
         std::string erreur;
-        ASSERT_TRUE(ai::ecrireCarteProfondeurPng(vue->profondeur().cheminCarteFlouAttendu().toStdString(),
+        ASSERT_TRUE(ai::ecrireCarteProfondeurPng(vue->outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString(),
                                                  ai::CarteProfondeur{l, h, valeurs}, &erreur, false))
             << erreur;
     }
 
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->masques().maskTargetRect();
-        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
+        return vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
-    OutilSelectionsIA::Designation& d() { return vue->selectionsIA().designation(); }
+    OutilSelectionsIA::Designation& d() { return vue->outil<OutilSelectionsIA>().designation(); }
     SegmenteurDisque& seg() { return *fabrique.segmenteurDouble; }
     bool auRepos() { return arl_dev::attendre([&] { return !d().occupee; }); }
     int etapes(const std::string& libelle) {
@@ -248,11 +248,11 @@ TEST_F(MasquesIA, WaitingRowNamesTheNextMaskAndItsKind) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.genre);
         e().detourageInverse = k.inverse, e().detouragePersonne = k.personne, e().detourageObjet = k.objet;
-        vue->selectionsIA().montrerMasqueEnCours(true);
+        vue->outil<OutilSelectionsIA>().montrerMasqueEnCours(true);
         EXPECT_EQ(ligne(), QStringLiteral("Masque 3 · ") + QString::fromUtf8(k.genre));
         EXPECT_TRUE(montre("maskEnCours"));
         EXPECT_TRUE(w("maskEnCoursAnnuler")->isEnabled());
-        vue->selectionsIA().montrerMasqueEnCours(false);
+        vue->outil<OutilSelectionsIA>().montrerMasqueEnCours(false);
         EXPECT_FALSE(montre("maskEnCours"));
         EXPECT_FALSE(w("maskEnCoursAnnuler")->isEnabled());
     }
@@ -260,29 +260,29 @@ TEST_F(MasquesIA, WaitingRowNamesTheNextMaskAndItsKind) {
 
 TEST_F(MasquesIA, AutomaticSelectionWaitNeverHidesARunningCutOut) {
     ouvrir();
-    vue->selectionsIA().montrerAttenteSeg(true);
+    vue->outil<OutilSelectionsIA>().montrerAttenteSeg(true);
     EXPECT_TRUE(e().attenteSeg);
     EXPECT_TRUE(ligne().startsWith(QStringLiteral("Sélection automatique · ")));
     EXPECT_TRUE(montre("maskEnCours"));
-    vue->selectionsIA().montrerAttenteSeg(false);
+    vue->outil<OutilSelectionsIA>().montrerAttenteSeg(false);
     EXPECT_FALSE(montre("maskEnCours"));
 
     // A cut-out shows its row: a wait request changes nothing, its end hides nothing.
     e().detourageEnCours = true;
-    vue->selectionsIA().montrerMasqueEnCours(true);
-    vue->selectionsIA().montrerAttenteSeg(true);
+    vue->outil<OutilSelectionsIA>().montrerMasqueEnCours(true);
+    vue->outil<OutilSelectionsIA>().montrerAttenteSeg(true);
     EXPECT_EQ(ligne(), QStringLiteral("Masque 1 · Sujet"));
     EXPECT_FALSE(e().attenteSeg);
-    vue->selectionsIA().montrerAttenteSeg(false);
+    vue->outil<OutilSelectionsIA>().montrerAttenteSeg(false);
     EXPECT_TRUE(montre("maskEnCours"));
     EXPECT_EQ(ligne(), QStringLiteral("Masque 1 · Sujet"));
 }
 
 TEST_F(MasquesIA, CancellingTheSelectionWaitRaisesItsFlagAndHidesTheRow) {
     ouvrir(1);
-    OutilSelectionsIA::Designation& d = vue->selectionsIA().designation();
+    OutilSelectionsIA::Designation& d = vue->outil<OutilSelectionsIA>().designation();
     d.arret = std::make_shared<std::atomic<bool>>(false);
-    vue->selectionsIA().montrerAttenteSeg(true);
+    vue->outil<OutilSelectionsIA>().montrerAttenteSeg(true);
     vue->scheduler().messageRendu() = QStringLiteral("Analyse de la photo pour la sélection automatique…");
     w<QPushButton>("maskEnCoursAnnuler")->click();
     EXPECT_TRUE(d.arret->load());
@@ -295,7 +295,7 @@ TEST_F(MasquesIA, CancellingTheSelectionWaitRaisesItsFlagAndHidesTheRow) {
     d.arret = std::make_shared<std::atomic<bool>>(false);
     d.occupee = true;
     d.encodage = std::make_shared<ai::ImageEncodee>(8, 8);
-    vue->pointage().annulerAttente();
+    vue->outil<OutilPointage>().annulerAttente();
     EXPECT_FALSE(d.arret->load());
     d.occupee = false;
 }
@@ -317,21 +317,21 @@ TEST_F(MasquesIA, PointingHintPerKind) {
     const char* const boutons[] = {"maskSujetBtn", "maskCielBtn", "maskArrierePlanBtn", "maskFaceBtn"};
     for (const auto& [genre, texte] : cas) {
         SCOPED_TRACE(int(genre));
-        vue->pointage().armer(genre);
-        EXPECT_EQ(vue->pointage().genre(), genre);
+        vue->outil<OutilPointage>().armer(genre);
+        EXPECT_EQ(vue->outil<OutilPointage>().genre(), genre);
         EXPECT_EQ(consigne(), texte + echap);
         EXPECT_TRUE(montre("maskPointageInfo"));
         EXPECT_EQ(vue->cursor().shape(), Qt::CrossCursor);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(w<QAbstractButton>(boutons[i])->isChecked(), i + 1 == int(genre));
     }
     // A second press on the armed kind turns pointing off without a click.
-    vue->pointage().armer(OutilPointage::ElementPaysage);
-    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
+    vue->outil<OutilPointage>().armer(OutilPointage::ElementPaysage);
+    EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Aucun);
     EXPECT_FALSE(montre("maskPointageInfo"));
     w<QAbstractButton>("maskCielBtn")->click();
     EXPECT_TRUE(w<QAbstractButton>("maskCielBtn")->isChecked());
     w<QAbstractButton>("maskCielBtn")->click();
-    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
+    EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Aucun);
     EXPECT_FALSE(w<QAbstractButton>("maskCielBtn")->isChecked());
 }
 
@@ -381,8 +381,8 @@ TEST_F(MasquesIA, PointingRefusalsInTheirOrder) {
     const QString premierRendu = QStringLiteral("Attendez le premier rendu de la photo, puis choisissez le masque.");
     // No render yet.
     ouvrir(0, false);
-    vue->pointage().armer(OutilPointage::Sujet);
-    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
+    vue->outil<OutilPointage>().armer(OutilPointage::Sujet);
+    EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Aucun);
     EXPECT_EQ(consigne(), premierRendu);
     EXPECT_TRUE(montre("maskPointageInfo"));
     // The render is there, a cut-out and an analysis run: the render comes first, then each kind's own.
@@ -390,49 +390,49 @@ TEST_F(MasquesIA, PointingRefusalsInTheirOrder) {
     ouvrir();
     e().detourageEnCours = true;
     e().analysePaysageEnCours = true;
-    vue->selectionsIA().montrerMasqueEnCours(true);
+    vue->outil<OutilSelectionsIA>().montrerMasqueEnCours(true);
     for (auto genre : {OutilPointage::Sujet, OutilPointage::ArrierePlan, OutilPointage::Personne}) {
-        vue->pointage().armer(genre);
-        EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
+        vue->outil<OutilPointage>().armer(genre);
+        EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Aucun);
         EXPECT_EQ(consigne(), QStringLiteral("Un détourage est déjà en cours, attendez sa fin."));
         EXPECT_FALSE(montre("maskEnCours"));
     }
-    vue->pointage().armer(OutilPointage::Ciel);
+    vue->outil<OutilPointage>().armer(OutilPointage::Ciel);
     EXPECT_EQ(consigne(), QStringLiteral("Une analyse du paysage est déjà en cours, attendez sa fin."));
     // The sky while only a cut-out runs is allowed.
     e().analysePaysageEnCours = false;
-    vue->pointage().armer(OutilPointage::Ciel);
-    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Ciel);
+    vue->outil<OutilPointage>().armer(OutilPointage::Ciel);
+    EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Ciel);
 }
 
 TEST_F(MasquesIA, PointingWithoutTheCutOutModelWaitsForItsInstallation) {
     ouvrir();
-    vue->pointage().armer(OutilPointage::Sujet);
-    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
+    vue->outil<OutilPointage>().armer(OutilPointage::Sujet);
+    EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Aucun);
     EXPECT_TRUE(e().attentePointageModele);
     EXPECT_TRUE(montre("maskPointageInstaller"));
     // Installing: the hint says so and the button goes.
     e().installationDetourage = true;
-    vue->pointage().majConsigne();
+    vue->outil<OutilPointage>().majConsigne();
     EXPECT_EQ(consigne(), QStringLiteral("Installation du modèle de détourage en cours… Le masque se crée ensuite "
                                          "d'un clic."));
     EXPECT_FALSE(montre("maskPointageInstaller"));
     // Installed, no cut-out and no message: hint and button hidden.
     e().installationDetourage = false;
     fabrique.presents = {15};
-    vue->pointage().majConsigne();
+    vue->outil<OutilPointage>().majConsigne();
     EXPECT_TRUE(consigne().isEmpty());
     EXPECT_FALSE(montre("maskPointageInfo"));
     EXPECT_FALSE(montre("maskPointageInstaller"));
     // The cut-out's message of the photo shown comes back on the hint.
-    vue->detourage().lancerDetourage();  // no matting double: the run ends with the pool's message
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->detourage().etat().enVol; }));
+    vue->outil<OutilDetourage>().lancerDetourage();  // no matting double: the run ends with the pool's message
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->outil<OutilDetourage>().etat().enVol; }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(vue->detourage().messageDetourage().isEmpty());
-    EXPECT_EQ(consigne(), vue->detourage().messageDetourage());
+    EXPECT_FALSE(vue->outil<OutilDetourage>().messageDetourage().isEmpty());
+    EXPECT_EQ(consigne(), vue->outil<OutilDetourage>().messageDetourage());
     // The sky without the landscape model is not armed: the menu offers the model.
-    vue->pointage().armer(OutilPointage::Ciel);
-    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
+    vue->outil<OutilPointage>().armer(OutilPointage::Ciel);
+    EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Aucun);
     auto* menu = w<QMenu>("maskPaysageMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
@@ -444,12 +444,12 @@ TEST_F(MasquesIA, PointingWithoutTheCutOutModelWaitsForItsInstallation) {
 TEST_F(MasquesIA, PointingClickOutsideThePhotoKeepsItArmed) {
     fabrique.presents = {15};
     ouvrir();
-    vue->pointage().armer(OutilPointage::ArrierePlan);
-    vue->pointage().pointer(QPointF(-50, -50));
-    EXPECT_EQ(vue->pointage().genre(), OutilPointage::ArrierePlan);
-    const QRect rr = vue->masques().maskTargetRect();
-    vue->pointage().pointer(vue->masques().depuisRepereMasques(QPointF(rr.center())));
-    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
+    vue->outil<OutilPointage>().armer(OutilPointage::ArrierePlan);
+    vue->outil<OutilPointage>().pointer(QPointF(-50, -50));
+    EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::ArrierePlan);
+    const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
+    vue->outil<OutilPointage>().pointer(vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.center())));
+    EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Aucun);
     EXPECT_TRUE(e().detourageInverse);
     EXPECT_FALSE(e().detouragePersonne);
 }
@@ -460,12 +460,12 @@ TEST_F(MasquesIA, QuickClicksDuringTheEncodingMakeOneDecodeAndOneStep) {
     ouvrir();
     seg().retenirEncodage = true;
     w<QAbstractButton>("maskSegBtn")->click();
-    EXPECT_TRUE(vue->selectionsIA().designationArmee());
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().designationArmee());
     EXPECT_TRUE(w<QAbstractButton>("maskSegBtn")->isChecked());
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Analyse de la photo pour la sélection automatique…"));
-    vue->selectionsIA().clicDesignation(ecran(0.25, 0.5), true);
-    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
-    vue->selectionsIA().clicDesignation(ecran(-0.5, 0.75), false);  // outside: the nearest edge
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.25, 0.5), true);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.5, 0.5), true);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(-0.5, 0.75), false);  // outside: the nearest edge
     seg().retenirEncodage = false;
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 1 && !d().occupee; }));
     EXPECT_EQ(seg().encodages.load(), 1);
@@ -486,14 +486,14 @@ TEST_F(MasquesIA, QuickClicksDuringTheEncodingMakeOneDecodeAndOneStep) {
     EXPECT_GT(m.raster.width, 0);
     EXPECT_EQ(m.raster.weights.size(), size_t(m.raster.width) * size_t(m.raster.height));
     EXPECT_EQ(etapes("Sélection automatique"), 1);
-    EXPECT_EQ(vue->masques().selectionne(), 0);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 0);
     EXPECT_TRUE(vue->scheduler().messageRendu().isEmpty());
 
     // Disarming and arming again starts a new mask without a new encoding.
     w<QAbstractButton>("maskSegBtn")->click();
-    EXPECT_FALSE(vue->selectionsIA().designationArmee());
+    EXPECT_FALSE(vue->outil<OutilSelectionsIA>().designationArmee());
     w<QAbstractButton>("maskSegBtn")->click();
-    vue->selectionsIA().clicDesignation(ecran(0.7, 0.3), true);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.7, 0.3), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2 && !d().occupee; }));
     EXPECT_EQ(seg().encodages.load(), 1);
 }
@@ -503,10 +503,10 @@ TEST_F(MasquesIA, AClickDuringADecodeGivesExactlyOneMoreWithEveryClick) {
     w<QAbstractButton>("maskSegBtn")->click();
     ASSERT_TRUE(arl_dev::attendre([&] { return d().encodage && !d().occupee; }));
     seg().retenirDecodage = true;
-    vue->selectionsIA().clicDesignation(ecran(0.3, 0.3), true);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.3, 0.3), true);
     EXPECT_TRUE(d().occupee);
-    vue->selectionsIA().clicDesignation(ecran(0.4, 0.3), true);
-    vue->selectionsIA().clicDesignation(ecran(0.5, 0.3), false);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.4, 0.3), true);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.5, 0.3), false);
     EXPECT_TRUE(d().decodageEnAttente);
     seg().retenirDecodage = false;
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 2 && !d().occupee; }));
@@ -544,10 +544,10 @@ TEST_F(MasquesIA, CancellingWhileTheModelLoadsDisarmsAndForgetsTheClicks) {
     ouvrir();
     fabrique.retenirChargement = true;
     w<QAbstractButton>("maskSegBtn")->click();
-    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.5, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return montre("maskEnCours"); }, 5000));
     w<QPushButton>("maskEnCoursAnnuler")->click();
-    EXPECT_FALSE(vue->selectionsIA().designationArmee());
+    EXPECT_FALSE(vue->outil<OutilSelectionsIA>().designationArmee());
     EXPECT_FALSE(montre("maskEnCours"));
     ASSERT_TRUE(auRepos());
     EXPECT_TRUE(d().clics.isEmpty());
@@ -560,7 +560,7 @@ TEST_F(MasquesIA, AResultOfAnotherPhotoIsDropped) {
     w<QAbstractButton>("maskSegBtn")->click();
     ASSERT_TRUE(arl_dev::attendre([&] { return d().encodage && !d().occupee; }));
     seg().retenirDecodage = true;
-    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.5, 0.5), true);
     vue->setPhoto(r);
     seg().retenirDecodage = false;
     ASSERT_TRUE(auRepos());
@@ -578,7 +578,7 @@ TEST_F(MasquesIA, TheDesignatedMaskFollowsTheListAndTheContent) {
     // What the turned render on display looks like: upright.
     arl_dev::poserImageAffichee(*vue, QImage(700, 1500, QImage::Format_RGB32));
     w<QAbstractButton>("maskSegBtn")->click();
-    vue->selectionsIA().clicDesignation(ecran(0.25, 0.5), true);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.25, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return params().masks.size() == 2 && !d().occupee; }));
     EXPECT_EQ(seg().largeurEncodee.load(), 1024);
     EXPECT_EQ(seg().hauteurEncodee.load(), 682);
@@ -586,17 +586,17 @@ TEST_F(MasquesIA, TheDesignatedMaskFollowsTheListAndTheContent) {
     EXPECT_NEAR(seg().prompts[0][0].y, 341, 1.5);
     const engine::ops::RasterMaskData premier = params().masks[1].raster;
     // The mask before it goes: the designation now writes index 0.
-    vue->masques().deleteMaskAt(0);
+    vue->outil<OutilMasques>().deleteMaskAt(0);
     EXPECT_EQ(d().masque, 0);
-    vue->selectionsIA().clicDesignation(ecran(0.75, 0.5), true);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.75, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 2 && !d().occupee; }));
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_FALSE(params().masks[0].raster == premier);
     // Its own mask deleted: the next decode makes a new one.
-    vue->masques().deleteMaskAt(0);
+    vue->outil<OutilMasques>().deleteMaskAt(0);
     EXPECT_EQ(d().masque, -1);
-    vue->masques().addMask(Type::Brush);
-    vue->selectionsIA().clicDesignation(ecran(0.5, 0.5), true);
+    vue->outil<OutilMasques>().addMask(Type::Brush);
+    vue->outil<OutilSelectionsIA>().clicDesignation(ecran(0.5, 0.5), true);
     ASSERT_TRUE(arl_dev::attendre([&] { return seg().decodages() == 3 && !d().occupee; }));
     ASSERT_EQ(params().masks.size(), 2u);
     EXPECT_EQ(params().masks[0].type, Type::Brush);
@@ -611,10 +611,10 @@ TEST_F(MasquesIA, LandscapeClassUnderTheClickAndOneAnalysisPerPhoto) {
     const auto info = [&] { return w<QLabel>("maskPaysageInfo")->text(); };
     const auto cliquer = [&](double u, double v) {
         w<QAbstractButton>("maskPaysageBtn")->click();
-        EXPECT_EQ(vue->pointage().genre(), OutilPointage::ElementPaysage);
-        vue->pointage().pointer(ecran(u, v));
-        EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);
-        EXPECT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
+        EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::ElementPaysage);
+        vue->outil<OutilPointage>().pointer(ecran(u, v));
+        EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Aucun);
+        EXPECT_TRUE(arl_dev::attendre([&] { return !vue->outil<ElementsPaysage>().selectionSemantiqueEnCours(); }));
         QCoreApplication::processEvents();
     };
     // The tree: vegetation, analysed now.
@@ -643,8 +643,8 @@ TEST_F(MasquesIA, LandscapeClassUnderTheClickAndOneAnalysisPerPhoto) {
     // Another photo is analysed again.
     vue->setPhoto(r);
     ouvrirBase();
-    vue->elementsPaysage().lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
+    vue->outil<ElementsPaysage>().lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->outil<ElementsPaysage>().selectionSemantiqueEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(fabrique.paysageDouble->analyses.load(), 2);
 }
@@ -653,8 +653,8 @@ TEST_F(MasquesIA, LandscapeWithoutSkyCancelAndMissingModel) {
     fabrique.presents = {11};
     fabrique.paysageDouble->sansCiel = true;
     ouvrir();
-    vue->elementsPaysage().selectionnerCiel();
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
+    vue->outil<ElementsPaysage>().selectionnerCiel();
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->outil<ElementsPaysage>().selectionSemantiqueEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(params().masks.empty());
     EXPECT_EQ(w<QLabel>("maskPaysageInfo")->text().toStdString(),
@@ -664,19 +664,19 @@ TEST_F(MasquesIA, LandscapeWithoutSkyCancelAndMissingModel) {
     vue->onToolRailSelected(QStringLiteral("masks"));
     ouvrirBase();
     fabrique.paysageDouble->retenir = true;
-    vue->elementsPaysage().lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
-    ASSERT_TRUE(vue->elementsPaysage().selectionSemantiqueEnCours());
+    vue->outil<ElementsPaysage>().lancerSelectionSemantique(ai::ClasseSemantique::Vegetation, false, 0, 0);
+    ASSERT_TRUE(vue->outil<ElementsPaysage>().selectionSemantiqueEnCours());
     EXPECT_TRUE(montre("maskPaysageCancelBtn"));
     w<QPushButton>("maskPaysageCancelBtn")->click();
     EXPECT_EQ(w<QLabel>("maskPaysageInfo")->text(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(w("maskPaysageCancelBtn")->isEnabled());
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->elementsPaysage().selectionSemantiqueEnCours(); }));
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->outil<ElementsPaysage>().selectionSemantiqueEnCours(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(w<QLabel>("maskPaysageInfo")->text(), QStringLiteral("Analyse abandonnée. La photo n'a pas été modifiée."));
     EXPECT_TRUE(params().masks.empty());
     // Without the model the menu offers the installation.
     fabrique.presents.clear();
-    std::unique_ptr<QMenu> menu(vue->elementsPaysage().construireMenuPaysage());
+    std::unique_ptr<QMenu> menu(vue->outil<ElementsPaysage>().construireMenuPaysage());
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Modèle non installé"));
@@ -685,7 +685,7 @@ TEST_F(MasquesIA, LandscapeWithoutSkyCancelAndMissingModel) {
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Installer le modèle (160 Mo)"));
     // With it, the offered classes.
     fabrique.presents = {11};
-    menu.reset(vue->elementsPaysage().construireMenuPaysage());
+    menu.reset(vue->outil<ElementsPaysage>().construireMenuPaysage());
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Ciel"));
     EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Végétation"));
@@ -697,7 +697,7 @@ TEST_F(MasquesIA, DepthMaskTakesTheDepthLightAndGivesItBack) {
     ouvrir();
     auto& l = params().lumiereProfondeur;
     l.porteeProfondeur = 30, l.sourceProfondeur = 0.6, l.sourceX = 0.25, l.sourceY = 0.75, l.porteeImage = 45;
-    vue->masques().addMask(Type::Depth);
+    vue->outil<OutilMasques>().addMask(Type::Depth);
     ASSERT_EQ(params().masks.size(), 1u);
     const engine::LocalMask& m = params().masks[0];
     EXPECT_NEAR(m.depth.min, 0.45, 1e-12);
@@ -709,7 +709,7 @@ TEST_F(MasquesIA, DepthMaskTakesTheDepthLightAndGivesItBack) {
     EXPECT_TRUE(m.depth.map.empty());  // no map yet
 
     l = engine::DevelopParams::LumiereProfondeur{};
-    vue->masques().selectMask(0);
+    vue->outil<OutilMasques>().selectMask(0);
     EXPECT_DOUBLE_EQ(l.sourceProfondeur, 0.6);
     EXPECT_DOUBLE_EQ(l.porteeProfondeur, 30);
     EXPECT_DOUBLE_EQ(l.porteeImage, 45);
@@ -718,7 +718,7 @@ TEST_F(MasquesIA, DepthMaskTakesTheDepthLightAndGivesItBack) {
     // Without a volume nothing is read back.
     params().masks[0].depth.volume.radius = 0;
     l = engine::DevelopParams::LumiereProfondeur{};
-    vue->profondeurCreative().lireVolumeDepth();
+    vue->outil<OutilProfondeurCreative>().lireVolumeDepth();
     EXPECT_EQ(l, engine::DevelopParams::LumiereProfondeur{});
 }
 
@@ -738,7 +738,7 @@ TEST_F(MasquesIA, DepthPlanesOfTheStoredMap) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.plan);
         const size_t avant = params().masks.size();
-        vue->profondeur().ajouterMasqueProfondeur(k.plan);
+        vue->outil<OutilProfondeur>().ajouterMasqueProfondeur(k.plan);
         ASSERT_EQ(params().masks.size(), avant + 1);
         const engine::LocalMask& m = params().masks.back();
         EXPECT_EQ(m.type, Type::Raster);
@@ -748,7 +748,7 @@ TEST_F(MasquesIA, DepthPlanesOfTheStoredMap) {
         EXPECT_EQ(m.components[0].raster.width, 4);
         // The 16-bit map rounds 0.33 to 21627 / 65535: within one level.
         for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(int(m.components[0].raster.weights[i]), int(k.poids[i]), 1) << i;
-        EXPECT_EQ(vue->masques().selectionne(), int(avant));
+        EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), int(avant));
         EXPECT_EQ(derniere(), k.nom);
     }
 }
@@ -762,38 +762,38 @@ TEST_F(MasquesIA, DepthPlaneOfAFlatMapAndWithoutAMap) {
     }
     // No map, no depth model: explained, nothing committed.
     ouvrir();
-    vue->profondeur().ajouterMasqueProfondeur(0);
+    vue->outil<OutilProfondeur>().ajouterMasqueProfondeur(0);
     EXPECT_TRUE(params().masks.empty());
     EXPECT_EQ(vue->scheduler().messageRendu(),
               QStringLiteral("Le modèle d'estimation de la profondeur n'est pas installé. Installez-le depuis la "
                              "section Flou d'objectif, une fois (92 Mo)."));
     // An unreadable map counts as none.
-    std::ofstream(vue->profondeur().cheminCarteFlouAttendu().toStdString(), std::ios::binary) << "pas une carte";
-    vue->profondeur().ajouterMasqueProfondeur(0);
+    std::ofstream(vue->outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString(), std::ios::binary) << "pas une carte";
+    vue->outil<OutilProfondeur>().ajouterMasqueProfondeur(0);
     EXPECT_TRUE(params().masks.empty());
 }
 
 TEST_F(MasquesIA, AtmosphereKeepsAMapReferenceOnlyWhileAMaskUsesFog) {
     ouvrir();
     ecrireCarte({0.2f, 0.8f}, 2, 1);
-    const std::string carte = vue->profondeur().cheminCarteFlouAttendu().toStdString();
+    const std::string carte = vue->outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString();
     params().masks.resize(1);
     params().masks[0].effets.atmosphere.densite = 20;
     // The lens blur refers to the map already: nothing added.
     params().flouObjectif.carte = carte;
-    vue->profondeurCreative().assurerCarteAtmosphereMasques();
+    vue->outil<OutilProfondeurCreative>().assurerCarteAtmosphereMasques();
     EXPECT_TRUE(params().atmosphere.carte.empty());
     params().flouObjectif.carte.clear();
-    vue->profondeurCreative().assurerCarteAtmosphereMasques();
+    vue->outil<OutilProfondeurCreative>().assurerCarteAtmosphereMasques();
     EXPECT_EQ(params().atmosphere.carte, carte);
     EXPECT_FALSE(params().atmosphere.empreinteCarte.empty());
     // No mask uses fog: a resting group loses its stale reference, a used one keeps it.
     params().masks[0].effets.atmosphere.densite = 0;
     params().atmosphere.densite = 5;
-    vue->profondeurCreative().assurerCarteAtmosphereMasques();
+    vue->outil<OutilProfondeurCreative>().assurerCarteAtmosphereMasques();
     EXPECT_EQ(params().atmosphere.carte, carte);
     params().atmosphere.densite = 0;
-    vue->profondeurCreative().assurerCarteAtmosphereMasques();
+    vue->outil<OutilProfondeurCreative>().assurerCarteAtmosphereMasques();
     EXPECT_EQ(params().atmosphere, engine::AtmosphereSettings{});
 }
 

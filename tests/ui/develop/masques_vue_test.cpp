@@ -48,7 +48,7 @@ double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - 
 // Pixels of a linear gradient's lines that the last paint blended from its
 // kept layer (0 when it drew them straight).
 std::int64_t lignesGardees(DevelopView& vue) {
-    const bandes::CalqueBandes& l = vue.masques().etat().lignes;
+    const bandes::CalqueBandes& l = vue.outil<OutilMasques>().etat().lignes;
     return l.peintAuDernier() ? l.pixelsGardes() : 0;
 }
 
@@ -81,8 +81,8 @@ protected:
     QString replisStockes() { return QSettings().value(QStringLiteral("masques/replies/%1").arg(r.id)).toString(); }
     // The widget point of a normalised mask point.
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->masques().maskTargetRect();
-        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
+        return vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
     void souris(QEvent::Type t, const QPointF& p, Qt::KeyboardModifiers m = Qt::NoModifier) {
         const Qt::MouseButton b = t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -130,11 +130,11 @@ TEST_F(MasquesVue, FrameFollowsCropTurnsFlipsAndStraightening) {
         engine::DevelopParams::Geometry& g = vue->session().params().geometry;
         g = {};
         k.poser(g);
-        const QRect d = vue->masques().afficheMasques();
+        const QRect d = vue->outil<OutilMasques>().afficheMasques();
         QRect rr;
-        const QTransform t = vue->masques().repereMasquesVersEcran(d, &rr);
+        const QTransform t = vue->outil<OutilMasques>().repereMasquesVersEcran(d, &rr);
         EXPECT_EQ(t.isIdentity(), k.identite);
-        EXPECT_EQ(rr, vue->masques().maskTargetRect());
+        EXPECT_EQ(rr, vue->outil<OutilMasques>().maskTargetRect());
         // Corners and the centre land where the engine's mapping puts them.
         for (const QPointF uv : {QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1), QPointF(0.5, 0.5)}) {
             double x = 0, y = 0;
@@ -144,88 +144,88 @@ TEST_F(MasquesVue, FrameFollowsCropTurnsFlipsAndStraightening) {
         }
         // Round trips.
         for (const QPointF p : {QPointF(300, 200), QPointF(811.5, 433.25), QPointF(1200, 850)})
-            EXPECT_LT(distance(vue->masques().versRepereMasques(vue->masques().depuisRepereMasques(p)), p), 1e-6);
+            EXPECT_LT(distance(vue->outil<OutilMasques>().versRepereMasques(vue->outil<OutilMasques>().depuisRepereMasques(p)), p), 1e-6);
     }
     // Cropped but not turned: R reaches past the display on the cropped sides.
     vue->session().params().geometry = {};
     vue->session().params().geometry.cropLeft = 0.5;
-    const QRect d = vue->masques().afficheMasques();
-    const QRect rr = vue->masques().maskTargetRect();
+    const QRect d = vue->outil<OutilMasques>().afficheMasques();
+    const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
     EXPECT_LT(rr.left(), d.left() - d.width() / 2);
     EXPECT_EQ(rr.right(), d.right());
     // Crop mode: identity and the fitted display, even zoomed.
     vue->session().params().geometry.quarterTurns = 1;
     vue->outilsCurseur().entrerRecadrage();
-    ASSERT_TRUE(vue->recadrage().actif());
-    EXPECT_TRUE(vue->masques().maskTransform().isIdentity());
-    EXPECT_EQ(vue->masques().maskTargetRect(), vue->masques().afficheMasques());
+    ASSERT_TRUE(vue->outil<OutilRecadrage>().actif());
+    EXPECT_TRUE(vue->outil<OutilMasques>().maskTransform().isIdentity());
+    EXPECT_EQ(vue->outil<OutilMasques>().maskTargetRect(), vue->outil<OutilMasques>().afficheMasques());
 }
 
 TEST_F(MasquesVue, FrameBeforeTheFirstRenderAndOnThePhotosEdge) {
     arl_dev::poserImageAffichee(*vue, QImage());
-    const QRect d = vue->masques().afficheMasques();
+    const QRect d = vue->outil<OutilMasques>().afficheMasques();
     EXPECT_NEAR(double(d.width()) / d.height(), 1.5, 0.01);
-    EXPECT_EQ(vue->masques().maskTargetRect(), d);
+    EXPECT_EQ(vue->outil<OutilMasques>().maskTargetRect(), d);
     arl_dev::poserImageAffichee(*vue, uni(1500, 1000, qRgb(9, 9, 9)));
     // A press on R's last column counts as on the photo, one pixel past it not.
     vue->session().params().masks = {};
-    vue->masques().addMask(Type::Brush);
-    const QRect rr = vue->masques().maskTargetRect();
-    EXPECT_EQ(vue->masques().hitTestMask(QPointF(rr.right(), rr.center().y())), 8);
-    EXPECT_EQ(vue->masques().hitTestMask(QPointF(rr.right() + 1, rr.center().y())), 0);
+    vue->outil<OutilMasques>().addMask(Type::Brush);
+    const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
+    EXPECT_EQ(vue->outil<OutilMasques>().hitTestMask(QPointF(rr.right(), rr.center().y())), 8);
+    EXPECT_EQ(vue->outil<OutilMasques>().hitTestMask(QPointF(rr.right() + 1, rr.center().y())), 0);
 }
 
 // ---- List
 
 TEST_F(MasquesVue, EachListOperationIsOneHistoryStep) {
     const size_t h0 = historique();
-    vue->masques().addMask(Type::Linear);
+    vue->outil<OutilMasques>().addMask(Type::Linear);
     ASSERT_EQ(masks().size(), 1u);
     EXPECT_EQ(historique(), h0 + 1);
     EXPECT_EQ(derniere(), "Masque ajouté");
-    EXPECT_EQ(vue->masques().selectionne(), 0);
-    EXPECT_TRUE(vue->masques().modeActif());
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 0);
+    EXPECT_TRUE(vue->outil<OutilMasques>().modeActif());
     EXPECT_DOUBLE_EQ(masks()[0].y1, 0.2);
     EXPECT_DOUBLE_EQ(masks()[0].y2, 0.8);
 
-    vue->masques().addMask(Type::Luminance);
+    vue->outil<OutilMasques>().addMask(Type::Luminance);
     EXPECT_DOUBLE_EQ(masks()[1].lumMin, 0.4);
-    vue->masques().renameMask(1, QStringLiteral("Ciel <b>clair</b>"));
+    vue->outil<OutilMasques>().renameMask(1, QStringLiteral("Ciel <b>clair</b>"));
     EXPECT_EQ(masks()[1].name, "Ciel <b>clair</b>");
     EXPECT_EQ(derniere(), "Masque renommé");
     const size_t h1 = historique();
-    vue->masques().renameMask(1, QStringLiteral("Ciel <b>clair</b>"));  // same text: nothing
-    vue->masques().setMaskVisible(1, true);                             // already visible: nothing
-    vue->masques().renameMask(7, QStringLiteral("x"));                  // out of range
+    vue->outil<OutilMasques>().renameMask(1, QStringLiteral("Ciel <b>clair</b>"));  // same text: nothing
+    vue->outil<OutilMasques>().setMaskVisible(1, true);                             // already visible: nothing
+    vue->outil<OutilMasques>().renameMask(7, QStringLiteral("x"));                  // out of range
     EXPECT_EQ(historique(), h1);
 
-    vue->masques().setMaskVisible(1, false);
+    vue->outil<OutilMasques>().setMaskVisible(1, false);
     EXPECT_EQ(derniere(), "Masque masqué");
-    vue->masques().setMaskVisible(1, true);
+    vue->outil<OutilMasques>().setMaskVisible(1, true);
     EXPECT_EQ(derniere(), "Masque affiché");
-    vue->masques().setMaskInverted(0, true);
+    vue->outil<OutilMasques>().setMaskInverted(0, true);
     EXPECT_TRUE(masks()[0].inverted);
-    EXPECT_EQ(vue->masques().selectionne(), 0);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 0);
     EXPECT_EQ(derniere(), "Masque");
 
-    vue->masques().duplicateMask(1);
+    vue->outil<OutilMasques>().duplicateMask(1);
     ASSERT_EQ(masks().size(), 3u);
     EXPECT_EQ(masks()[2].name, masks()[1].name);
-    EXPECT_EQ(vue->masques().selectionne(), 2);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 2);
     EXPECT_EQ(derniere(), "Masque dupliqué");
 
     const size_t h2 = historique();
-    vue->masques().deleteSelectedMask();
+    vue->outil<OutilMasques>().deleteSelectedMask();
     EXPECT_EQ(masks().size(), 2u);
-    EXPECT_EQ(vue->masques().selectionne(), 1);  // clamped to the new last
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 1);  // clamped to the new last
     EXPECT_EQ(derniere(), "Masque supprimé");
-    vue->masques().deleteMaskAt(0);
-    vue->masques().deleteMaskAt(0);
+    vue->outil<OutilMasques>().deleteMaskAt(0);
+    vue->outil<OutilMasques>().deleteMaskAt(0);
     EXPECT_TRUE(masks().empty());
-    EXPECT_EQ(vue->masques().selectionne(), -1);
-    EXPECT_FALSE(vue->masques().modeActif());
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), -1);
+    EXPECT_FALSE(vue->outil<OutilMasques>().modeActif());
     EXPECT_EQ(historique(), h2 + 3);
-    vue->masques().deleteSelectedMask();
+    vue->outil<OutilMasques>().deleteSelectedMask();
     EXPECT_EQ(historique(), h2 + 3);
 
     // Undo brings the list back.
@@ -235,10 +235,10 @@ TEST_F(MasquesVue, EachListOperationIsOneHistoryStep) {
 
 TEST_F(MasquesVue, ReorderTakesOnlyAPermutation) {
     for (double x : {0.1, 0.2, 0.3}) {
-        vue->masques().addMask(Type::Radial);
+        vue->outil<OutilMasques>().addMask(Type::Radial);
         masks().back().cx = x;
     }
-    vue->masques().selectMask(0);
+    vue->outil<OutilMasques>().selectMask(0);
     const size_t h = historique();
     const auto ordre = [&] {
         std::vector<double> v;
@@ -247,36 +247,36 @@ TEST_F(MasquesVue, ReorderTakesOnlyAPermutation) {
     };
     for (const QList<int>& refuse : {QList<int>{0, 1}, QList<int>{0, 1, 2, 0}, QList<int>{0, 0, 1},
                                      QList<int>{2, 2, 2}, QList<int>{0, 1, 3}, QList<int>{-1, 0, 1}}) {
-        EXPECT_FALSE(vue->masques().reorderMasks(refuse)) << refuse.size();
+        EXPECT_FALSE(vue->outil<OutilMasques>().reorderMasks(refuse)) << refuse.size();
         EXPECT_EQ(ordre(), (std::vector<double>{0.1, 0.2, 0.3}));
     }
     EXPECT_EQ(historique(), h);
     // Folds and the selection follow the masks.
-    vue->masques().noterRepliMasque(0, false);
-    vue->masques().noterRepliMasque(2, false);
-    EXPECT_TRUE(vue->masques().reorderMasks({2, 0, 1}));
+    vue->outil<OutilMasques>().noterRepliMasque(0, false);
+    vue->outil<OutilMasques>().noterRepliMasque(2, false);
+    EXPECT_TRUE(vue->outil<OutilMasques>().reorderMasks({2, 0, 1}));
     EXPECT_EQ(ordre(), (std::vector<double>{0.3, 0.1, 0.2}));
-    EXPECT_EQ(vue->masques().selectionne(), 1);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 1);
     EXPECT_EQ(replisStockes(), QStringLiteral("0,1"));
     EXPECT_EQ(historique(), h + 1);
     EXPECT_EQ(derniere(), "Masques réordonnés");
 }
 
 TEST_F(MasquesVue, FoldsFollowDeletesAndCopiesAndReadLeniently) {
-    for (int i = 0; i < 4; ++i) vue->masques().addMask(Type::Linear);
-    vue->masques().noterRepliMasque(1, false);
-    vue->masques().noterRepliMasque(3, false);
+    for (int i = 0; i < 4; ++i) vue->outil<OutilMasques>().addMask(Type::Linear);
+    vue->outil<OutilMasques>().noterRepliMasque(1, false);
+    vue->outil<OutilMasques>().noterRepliMasque(3, false);
     EXPECT_EQ(replisStockes(), QStringLiteral("1,3"));
-    vue->masques().deleteMaskAt(1);
+    vue->outil<OutilMasques>().deleteMaskAt(1);
     EXPECT_EQ(replisStockes(), QStringLiteral("2"));
-    vue->masques().deleteMaskAt(2);
+    vue->outil<OutilMasques>().deleteMaskAt(2);
     EXPECT_FALSE(QSettings().contains(QStringLiteral("masques/replies/%1").arg(r.id)));
 
     masks().resize(2);
-    vue->masques().noterRepliMasque(1, false);
-    vue->masques().duplicateMask(0);
+    vue->outil<OutilMasques>().noterRepliMasque(1, false);
+    vue->outil<OutilMasques>().duplicateMask(0);
     EXPECT_EQ(replisStockes(), QStringLiteral("2"));
-    vue->masques().noterRepliMasque(2, true);
+    vue->outil<OutilMasques>().noterRepliMasque(2, true);
     EXPECT_FALSE(QSettings().contains(QStringLiteral("masques/replies/%1").arg(r.id)));
 
     // Another view reading a hand-edited value keeps only the sound parts.
@@ -284,45 +284,45 @@ TEST_F(MasquesVue, FoldsFollowDeletesAndCopiesAndReadLeniently) {
     DevelopView autre;
     autre.setCatalog(c);
     autre.setPhoto(r);
-    EXPECT_EQ(autre.masques().masquesReplies(), (QSet<int>{1, 4}));
+    EXPECT_EQ(autre.outil<OutilMasques>().masquesReplies(), (QSet<int>{1, 4}));
 }
 
 TEST_F(MasquesVue, SelectionAndOverlaySwitch) {
-    vue->masques().addMask(Type::Linear);
-    vue->masques().addMask(Type::Radial);
-    vue->masques().selectMask(5);
-    EXPECT_EQ(vue->masques().selectionne(), -1);
-    EXPECT_FALSE(vue->masques().modeActif());
-    vue->masques().basculerAffichageMasque(1);
-    EXPECT_EQ(vue->masques().selectionne(), 1);
-    EXPECT_TRUE(vue->masques().superposition());
-    vue->masques().basculerAffichageMasque(1);
-    EXPECT_FALSE(vue->masques().superposition());
-    vue->masques().basculerAffichageMasque(0);
-    EXPECT_EQ(vue->masques().selectionne(), 0);
-    EXPECT_TRUE(vue->masques().superposition());
-    vue->masques().basculerAffichageMasque(-1);
-    EXPECT_EQ(vue->masques().selectionne(), -1);
-    EXPECT_FALSE(vue->masques().superposition());
+    vue->outil<OutilMasques>().addMask(Type::Linear);
+    vue->outil<OutilMasques>().addMask(Type::Radial);
+    vue->outil<OutilMasques>().selectMask(5);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), -1);
+    EXPECT_FALSE(vue->outil<OutilMasques>().modeActif());
+    vue->outil<OutilMasques>().basculerAffichageMasque(1);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 1);
+    EXPECT_TRUE(vue->outil<OutilMasques>().superposition());
+    vue->outil<OutilMasques>().basculerAffichageMasque(1);
+    EXPECT_FALSE(vue->outil<OutilMasques>().superposition());
+    vue->outil<OutilMasques>().basculerAffichageMasque(0);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 0);
+    EXPECT_TRUE(vue->outil<OutilMasques>().superposition());
+    vue->outil<OutilMasques>().basculerAffichageMasque(-1);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), -1);
+    EXPECT_FALSE(vue->outil<OutilMasques>().superposition());
     // K on a list without selection selects the first mask.
     vue->outilsCurseur().basculerMasques();
-    EXPECT_TRUE(vue->masques().modeActif());
-    EXPECT_EQ(vue->masques().selectionne(), 0);
+    EXPECT_TRUE(vue->outil<OutilMasques>().modeActif());
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 0);
     vue->outilsCurseur().basculerMasques();
-    EXPECT_FALSE(vue->masques().modeActif());
+    EXPECT_FALSE(vue->outil<OutilMasques>().modeActif());
 }
 
 // ---- Components
 
 TEST_F(MasquesVue, ComponentsCarryTheShapeOverAndKeepTheirSelectionInRange) {
-    vue->masques().addMaskComponent(Type::Color, Op::Add);  // no selection: a new mask
+    vue->outil<OutilMasques>().addMaskComponent(Type::Color, Op::Add);  // no selection: a new mask
     ASSERT_EQ(masks().size(), 1u);
     EXPECT_EQ(derniere(), "Masque ajouté");
     EXPECT_TRUE(masks()[0].components.empty());
 
     masks()[0] = radial(0.3, 0.6, 0.2, 0.1, 0.4);
-    vue->masques().selectMask(0);
-    vue->masques().addMaskComponent(Type::Luminance, Op::Sub);
+    vue->outil<OutilMasques>().selectMask(0);
+    vue->outil<OutilMasques>().addMaskComponent(Type::Luminance, Op::Sub);
     const auto& k = masks()[0].components;
     ASSERT_EQ(k.size(), 2u);
     EXPECT_EQ(k[0].type, Type::Radial);
@@ -332,34 +332,34 @@ TEST_F(MasquesVue, ComponentsCarryTheShapeOverAndKeepTheirSelectionInRange) {
     EXPECT_EQ(k[1].type, Type::Luminance);
     EXPECT_EQ(k[1].op, Op::Sub);
     EXPECT_DOUBLE_EQ(k[1].lumMin, 0.4);
-    EXPECT_EQ(vue->masques().composantSelectionne(), 1);
+    EXPECT_EQ(vue->outil<OutilMasques>().composantSelectionne(), 1);
     EXPECT_EQ(derniere(), "Composante ajoutée");
 
     const size_t h = historique();
-    vue->masques().ajouterComposanteAuMasque(0, 5, 0);   // not a component type
-    vue->masques().ajouterComposanteAuMasque(3, 2, 0);   // no such mask
+    vue->outil<OutilMasques>().ajouterComposanteAuMasque(0, 5, 0);   // not a component type
+    vue->outil<OutilMasques>().ajouterComposanteAuMasque(3, 2, 0);   // no such mask
     EXPECT_EQ(historique(), h);
-    vue->masques().ajouterComposanteAuMasque(0, 2, 2);   // intersect is chosen later: add
+    vue->outil<OutilMasques>().ajouterComposanteAuMasque(0, 2, 2);   // intersect is chosen later: add
     EXPECT_EQ(masks()[0].components.back().op, Op::Add);
-    vue->masques().ajouterComposanteAuMasque(0, 1, 1);   // a gradient is drawn on the canvas
+    vue->outil<OutilMasques>().ajouterComposanteAuMasque(0, 1, 1);   // a gradient is drawn on the canvas
     EXPECT_EQ(masks()[0].components.size(), 3u);
-    EXPECT_TRUE(vue->masques().degradeArmeEffectif());
-    vue->masques().annulerTirageDegrade(false);
+    EXPECT_TRUE(vue->outil<OutilMasques>().degradeArmeEffectif());
+    vue->outil<OutilMasques>().annulerTirageDegrade(false);
 
-    vue->masques().selectMaskComponent(0, 99);
-    EXPECT_EQ(vue->masques().composantSelectionne(), 2);
-    vue->masques().setComponentInverted(0, 1, true);
+    vue->outil<OutilMasques>().selectMaskComponent(0, 99);
+    EXPECT_EQ(vue->outil<OutilMasques>().composantSelectionne(), 2);
+    vue->outil<OutilMasques>().setComponentInverted(0, 1, true);
     EXPECT_TRUE(masks()[0].components[1].invert);
-    EXPECT_EQ(vue->masques().composantSelectionne(), 1);
+    EXPECT_EQ(vue->outil<OutilMasques>().composantSelectionne(), 1);
     EXPECT_EQ(derniere(), "Masque");
-    vue->masques().deleteComponentAt(0, 0);
+    vue->outil<OutilMasques>().deleteComponentAt(0, 0);
     EXPECT_EQ(masks()[0].components.size(), 2u);
-    EXPECT_EQ(vue->masques().composantSelectionne(), 0);
+    EXPECT_EQ(vue->outil<OutilMasques>().composantSelectionne(), 0);
     EXPECT_EQ(derniere(), "Composante supprimée");
-    vue->masques().deleteSelectedComponent();
-    vue->masques().deleteSelectedComponent();
+    vue->outil<OutilMasques>().deleteSelectedComponent();
+    vue->outil<OutilMasques>().deleteSelectedComponent();
     EXPECT_TRUE(masks()[0].components.empty());
-    EXPECT_EQ(vue->masques().composantSelectionne(), -1);
+    EXPECT_EQ(vue->outil<OutilMasques>().composantSelectionne(), -1);
     EXPECT_EQ(masks()[0].type, Type::Radial);  // its own shape defines it again
 }
 
@@ -367,8 +367,8 @@ TEST_F(MasquesVue, ComponentsCarryTheShapeOverAndKeepTheirSelectionInRange) {
 
 TEST_F(MasquesVue, HitTestPrecedence) {
     masks() = {radial(0.5, 0.5, 0.2, 0.1, 0.5)};
-    vue->masques().selectMask(0);
-    const QRect rr = vue->masques().maskTargetRect();
+    vue->outil<OutilMasques>().selectMask(0);
+    const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
     const QPointF c(rr.left() + 0.5 * rr.width(), rr.top() + 0.5 * rr.height());
     const double a = 0.2 * rr.width();
     struct Cas {
@@ -384,34 +384,34 @@ TEST_F(MasquesVue, HitTestPrecedence) {
         {c + QPointF(0.5 * a + 20, 2), 3},     // inside the ellipse, away from every handle
         {c + QPointF(a + 30, 0), 0},
     };
-    for (const Cas& k : cas) EXPECT_EQ(vue->masques().hitTestMask(vue->masques().depuisRepereMasques(k.p)), k.attendu) << k.p.x();
+    for (const Cas& k : cas) EXPECT_EQ(vue->outil<OutilMasques>().hitTestMask(vue->outil<OutilMasques>().depuisRepereMasques(k.p)), k.attendu) << k.p.x();
     // Feather point and an edge both within 9 px: the feather wins.
     masks()[0].feather = 0.02;
-    EXPECT_EQ(vue->masques().hitTestMask(vue->masques().depuisRepereMasques(c + QPointF(a - 4, 0))), 9);
+    EXPECT_EQ(vue->outil<OutilMasques>().hitTestMask(vue->outil<OutilMasques>().depuisRepereMasques(c + QPointF(a - 4, 0))), 9);
     // A taller radial has its feather point above the centre.
     masks()[0] = radial(0.5, 0.5, 0.05, 0.4, 0.5);
-    EXPECT_EQ(vue->masques().hitTestMask(vue->masques().depuisRepereMasques(c - QPointF(0, 0.2 * rr.height()))), 9);
+    EXPECT_EQ(vue->outil<OutilMasques>().hitTestMask(vue->outil<OutilMasques>().depuisRepereMasques(c - QPointF(0, 0.2 * rr.height()))), 9);
     // Linear: both ends within 9 px gives the start.
     engine::LocalMask l;
     l.type = Type::Linear;
     l.x1 = 0.5, l.y1 = 0.5, l.x2 = 0.502, l.y2 = 0.5;
     masks() = {l};
-    EXPECT_EQ(vue->masques().hitTestMask(vue->masques().depuisRepereMasques(c)), 1);
+    EXPECT_EQ(vue->outil<OutilMasques>().hitTestMask(vue->outil<OutilMasques>().depuisRepereMasques(c)), 1);
     // Luminance: no handle.
     masks()[0].type = Type::Luminance;
-    EXPECT_EQ(vue->masques().hitTestMask(vue->masques().depuisRepereMasques(c)), 0);
+    EXPECT_EQ(vue->outil<OutilMasques>().hitTestMask(vue->outil<OutilMasques>().depuisRepereMasques(c)), 0);
 }
 
 TEST_F(MasquesVue, HandleDragsSetShapeValuesWithTheirLimits) {
     masks() = {radial(0.5, 0.5, 0.2, 0.1, 0.5)};
-    vue->masques().selectMask(0);
+    vue->outil<OutilMasques>().selectMask(0);
     const size_t h = historique();
     // An edge dragged to the centre stops at the least radius.
     glisser(ecran(0.7, 0.5), ecran(0.5, 0.5));
     EXPECT_DOUBLE_EQ(masks()[0].rx, 0.02);
     EXPECT_EQ(historique(), h + 1);
     EXPECT_EQ(derniere(), "Masque");
-    EXPECT_EQ(vue->masques().partie(), 0);
+    EXPECT_EQ(vue->outil<OutilMasques>().partie(), 0);
     // The feather ring: beyond the centre 1, on the edge 0, halfway 0.5.
     masks()[0] = radial(0.5, 0.5, 0.3, 0.1, 0.5);
     struct Cas {
@@ -439,7 +439,7 @@ TEST_F(MasquesVue, LinearReplacingAndItsShortClick) {
     l.type = Type::Linear;
     l.x1 = 0.5, l.y1 = 0.2, l.x2 = 0.5, l.y2 = 0.8;
     masks() = {l};
-    vue->masques().selectMask(0);
+    vue->outil<OutilMasques>().selectMask(0);
     const size_t h = historique();
     // A click off the handles restores the gradient and commits nothing.
     souris(QEvent::MouseButtonPress, ecran(0.2, 0.5));
@@ -459,63 +459,63 @@ TEST_F(MasquesVue, LinearReplacingAndItsShortClick) {
 
 TEST_F(MasquesVue, GradientToolStatesWithClicksAndCancels) {
     const size_t h = historique();
-    vue->masques().armerDegrade(Type::Linear, -1, Op::Add);
-    EXPECT_TRUE(vue->masques().degradeArmeEffectif());
-    EXPECT_TRUE(vue->masques().modeActif());
+    vue->outil<OutilMasques>().armerDegrade(Type::Linear, -1, Op::Add);
+    EXPECT_TRUE(vue->outil<OutilMasques>().degradeArmeEffectif());
+    EXPECT_TRUE(vue->outil<OutilMasques>().modeActif());
     // A click under 4 px adds nothing and keeps the tool armed.
     souris(QEvent::MouseButtonPress, ecran(0.3, 0.3));
-    EXPECT_TRUE(vue->masques().tirageDegradeEnCours());
+    EXPECT_TRUE(vue->outil<OutilMasques>().tirageDegradeEnCours());
     EXPECT_EQ(masks().size(), 1u);
     souris(QEvent::MouseButtonRelease, ecran(0.3, 0.3) + QPointF(3, 0));
     EXPECT_TRUE(masks().empty());
-    EXPECT_TRUE(vue->masques().degradeArmeEffectif());
+    EXPECT_TRUE(vue->outil<OutilMasques>().degradeArmeEffectif());
     EXPECT_EQ(historique(), h);
     // A press outside the photo is left to the other tools.
-    EXPECT_FALSE(vue->masques().commencerTirageDegrade(QPointF(2, 2)));
+    EXPECT_FALSE(vue->outil<OutilMasques>().commencerTirageDegrade(QPointF(2, 2)));
     // A drag makes the mask, disarms and commits once.
     glisser(ecran(0.3, 0.2), ecran(0.7, 0.8));
     ASSERT_EQ(masks().size(), 1u);
     EXPECT_NEAR(masks()[0].x2, 0.3, 0.002);
     EXPECT_NEAR(masks()[0].y1, 0.8, 0.002);
-    EXPECT_FALSE(vue->masques().degradeArme());
+    EXPECT_FALSE(vue->outil<OutilMasques>().degradeArme());
     EXPECT_EQ(historique(), h + 1);
     EXPECT_EQ(derniere(), "Masque ajouté");
 
     // Escape during a drag that adds a component restores the mask exactly.
     masks()[0] = radial(0.5, 0.5, 0.2, 0.2, 0.5);
-    vue->masques().selectMask(0);
+    vue->outil<OutilMasques>().selectMask(0);
     const engine::LocalMask avant = masks()[0];
-    vue->masques().armerDegrade(Type::Radial, 0, Op::Sub);
+    vue->outil<OutilMasques>().armerDegrade(Type::Radial, 0, Op::Sub);
     souris(QEvent::MouseButtonPress, ecran(0.3, 0.3));
     souris(QEvent::MouseMove, ecran(0.4, 0.4));
     EXPECT_EQ(masks()[0].components.size(), 2u);
-    EXPECT_EQ(vue->masques().composantSelectionne(), 1);
+    EXPECT_EQ(vue->outil<OutilMasques>().composantSelectionne(), 1);
     QTest::keyClick(vue.get(), Qt::Key_Escape);
     souris(QEvent::MouseButtonRelease, ecran(0.4, 0.4));
     EXPECT_EQ(masks()[0], avant);
-    EXPECT_EQ(vue->masques().composantSelectionne(), -1);
-    EXPECT_FALSE(vue->masques().degradeArme());
+    EXPECT_EQ(vue->outil<OutilMasques>().composantSelectionne(), -1);
+    EXPECT_FALSE(vue->outil<OutilMasques>().degradeArme());
     EXPECT_EQ(historique(), h + 1);
 
     // Shift: a circle on screen, equal radii in target pixels.
-    vue->masques().armerDegrade(Type::Radial, -1, Op::Add);
+    vue->outil<OutilMasques>().armerDegrade(Type::Radial, -1, Op::Add);
     glisser(ecran(0.5, 0.5), ecran(0.6, 0.55), Qt::ShiftModifier);
     ASSERT_EQ(masks().size(), 2u);
-    const QRect rr = vue->masques().maskTargetRect();
+    const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
     EXPECT_NEAR(masks()[1].rx * rr.width(), masks()[1].ry * rr.height(), 1e-6);
     EXPECT_NEAR(masks()[1].rx, 0.1, 0.002);
 
     // A component tool armed for mask 1 goes dead once the list changes.
     masks().push_back(radial(0.2, 0.2, 0.1, 0.1, 0.5));
-    vue->masques().selectMask(2);
-    vue->masques().armerDegrade(Type::Linear, 2, Op::Add);
-    EXPECT_TRUE(vue->masques().degradeArmeEffectif());
+    vue->outil<OutilMasques>().selectMask(2);
+    vue->outil<OutilMasques>().armerDegrade(Type::Linear, 2, Op::Add);
+    EXPECT_TRUE(vue->outil<OutilMasques>().degradeArmeEffectif());
     masks().erase(masks().begin());
-    vue->masques().selectMask(1);
-    EXPECT_FALSE(vue->masques().degradeArmeEffectif());
+    vue->outil<OutilMasques>().selectMask(1);
+    EXPECT_FALSE(vue->outil<OutilMasques>().degradeArmeEffectif());
     const size_t n = masks().size();
     souris(QEvent::MouseButtonPress, ecran(0.5, 0.5));
-    EXPECT_FALSE(vue->masques().tirageDegradeEnCours());
+    EXPECT_FALSE(vue->outil<OutilMasques>().tirageDegradeEnCours());
     souris(QEvent::MouseButtonRelease, ecran(0.5, 0.5));
     EXPECT_EQ(masks().size(), n);
 }
@@ -523,7 +523,7 @@ TEST_F(MasquesVue, GradientToolStatesWithClicksAndCancels) {
 // ---- Brush on the canvas
 
 TEST_F(MasquesVue, BrushStrokeIsOneHistoryStepWithEvenDabs) {
-    vue->masques().addMask(Type::Brush);
+    vue->outil<OutilMasques>().addMask(Type::Brush);
     const size_t h = historique();
     glisser(ecran(0.2, 0.5), ecran(0.6, 0.5));
     const auto& dabs = masks()[0].dabs;
@@ -532,7 +532,7 @@ TEST_F(MasquesVue, BrushStrokeIsOneHistoryStepWithEvenDabs) {
     EXPECT_NEAR(dabs.back().x, 0.6, 0.002);
     EXPECT_DOUBLE_EQ(dabs[0].radius, 0.05);
     EXPECT_FALSE(dabs[0].erase);
-    EXPECT_FALSE(vue->masques().traitPinceau().enCours);
+    EXPECT_FALSE(vue->outil<OutilMasques>().traitPinceau().enCours);
     EXPECT_EQ(historique(), h + 1);
     EXPECT_EQ(derniere(), "Masque");
     // Alt erases.
@@ -543,9 +543,9 @@ TEST_F(MasquesVue, BrushStrokeIsOneHistoryStepWithEvenDabs) {
 // ---- Field and thumbnails
 
 TEST_F(MasquesVue, FieldSizesAndTheEmptySelection) {
-    EXPECT_TRUE(vue->masques().rasterizeMaskField(QSize(100, 100)).isNull());
-    EXPECT_EQ(vue->masques().maskFieldFingerprint(), 1469598103934665603ull);
-    vue->masques().addMask(Type::Linear);
+    EXPECT_TRUE(vue->outil<OutilMasques>().rasterizeMaskField(QSize(100, 100)).isNull());
+    EXPECT_EQ(vue->outil<OutilMasques>().maskFieldFingerprint(), 1469598103934665603ull);
+    vue->outil<OutilMasques>().addMask(Type::Linear);
     struct Cas {
         QSize demande;
         QSize champ;
@@ -554,13 +554,13 @@ TEST_F(MasquesVue, FieldSizesAndTheEmptySelection) {
     ASSERT_EQ(dpr, 1.0);
     for (const Cas& k : {Cas{{4000, 1000}, {1536, 384}}, Cas{{1, 1}, {2, 2}}, Cas{{300, 200}, {300, 200}},
                          Cas{{0, 10}, {0, 0}}}) {
-        const QImage f = vue->masques().rasterizeMaskField(k.demande);
+        const QImage f = vue->outil<OutilMasques>().rasterizeMaskField(k.demande);
         EXPECT_EQ(f.size(), k.champ) << k.demande.width();
         if (!f.isNull()) EXPECT_EQ(f.format(), QImage::Format_ARGB32_Premultiplied);
     }
     // Opacity 0: a transparent image, not a null one.
     masks()[0].opacity = 0;
-    const QImage vide = vue->masques().rasterizeMaskField(QSize(20, 20));
+    const QImage vide = vue->outil<OutilMasques>().rasterizeMaskField(QSize(20, 20));
     ASSERT_FALSE(vide.isNull());
     EXPECT_EQ(qAlpha(vide.pixel(10, 19)), 0);
 }
@@ -570,9 +570,9 @@ TEST_F(MasquesVue, ImageFieldsSampleThePictureWhereItIsShown) {
     lum.type = Type::Luminance;
     lum.lumMin = 0.4, lum.lumMax = 1.0, lum.lumFeather = 0;
     masks() = {lum};
-    vue->masques().selectMask(0);
+    vue->outil<OutilMasques>().selectMask(0);
     const auto alpha = [&](double u) {
-        const QImage f = vue->masques().rasterizeMaskField(QSize(200, 100));
+        const QImage f = vue->outil<OutilMasques>().rasterizeMaskField(QSize(200, 100));
         return qAlpha(f.pixel(int(u * 200), 50));
     };
     // Cropped to the left half, all light: only that half of the frame is lit.
@@ -585,9 +585,9 @@ TEST_F(MasquesVue, ImageFieldsSampleThePictureWhereItIsShown) {
     vue->session().params().geometry.flipH = true;
     QImage moitie = uni(1500, 1000, qRgb(0, 0, 0));
     QPainter(&moitie).fillRect(750, 0, 750, 1000, QColor(200, 200, 200));
-    const quint64 avant = vue->masques().maskFieldFingerprint();
+    const quint64 avant = vue->outil<OutilMasques>().maskFieldFingerprint();
     arl_dev::poserImageAffichee(*vue, moitie);
-    EXPECT_NE(vue->masques().maskFieldFingerprint(), avant);  // a new picture, a new key
+    EXPECT_NE(vue->outil<OutilMasques>().maskFieldFingerprint(), avant);  // a new picture, a new key
     EXPECT_EQ(alpha(0.1), 80);
     EXPECT_EQ(alpha(0.9), 0);
 }
@@ -595,17 +595,17 @@ TEST_F(MasquesVue, ImageFieldsSampleThePictureWhereItIsShown) {
 TEST_F(MasquesVue, ThumbnailsAreCachedByField) {
     masks() = {radial(0.5, 0.5, 0.3, 0.3, 0), radial(0.2, 0.2, 0.1, 0.1, 0.5)};
     masks()[0].opacity = 50;  // field alpha 40
-    vue->masques().selectMask(1);
-    const QList<QImage> a = vue->masques().vignettesMasques();
+    vue->outil<OutilMasques>().selectMask(1);
+    const QList<QImage> a = vue->outil<OutilMasques>().vignettesMasques();
     ASSERT_EQ(a.size(), 2);
-    EXPECT_EQ(vue->masques().selectionne(), 1);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 1);
     EXPECT_EQ(a[0].format(), QImage::Format_ARGB32);
     const QRgb centre = a[0].pixel(a[0].width() / 2, a[0].height() / 2);
     EXPECT_EQ(qAlpha(centre), 127);
     EXPECT_EQ(qRed(centre), 244);
     // Unchanged masks keep their images; a changed one alone is rebuilt.
     masks()[1].cx = 0.6;
-    const QList<QImage> b = vue->masques().vignettesMasques();
+    const QList<QImage> b = vue->outil<OutilMasques>().vignettesMasques();
     EXPECT_EQ(b[0].cacheKey(), a[0].cacheKey());
     EXPECT_NE(b[1].cacheKey(), a[1].cacheKey());
 }
@@ -614,15 +614,15 @@ TEST_F(MasquesVue, ThumbnailsAreCachedByField) {
 
 TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
     masks() = {radial(0.5, 0.5, 0.25, 0.25, 0)};
-    vue->masques().selectMask(0);
-    vue->masques().basculerAffichageMasque(0);
+    vue->outil<OutilMasques>().selectMask(0);
+    vue->outil<OutilMasques>().basculerAffichageMasque(0);
     vue->calques().fonduMaskField().poser(1.0);
-    ASSERT_TRUE(vue->masques().maskFieldVisible());
+    ASSERT_TRUE(vue->outil<OutilMasques>().maskFieldVisible());
     QImage toile(400, 300, QImage::Format_ARGB32_Premultiplied);
     toile.fill(Qt::black);
     {
         QPainter p(&toile);
-        vue->masques().paintMaskOverlay(p, QRect(0, 0, 400, 300));
+        vue->outil<OutilMasques>().paintMaskOverlay(p, QRect(0, 0, 400, 300));
     }
     // Tint inside the ellipse, nothing far outside it, a white handle at the centre.
     const QRgb dedans = toile.pixel(200, 200);
@@ -636,7 +636,7 @@ TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
         QImage i(400, 300, QImage::Format_ARGB32_Premultiplied);
         i.fill(Qt::black);
         QPainter p(&i);
-        vue->masques().paintMaskOverlay(p, QRect(0, 0, 400, 300));
+        vue->outil<OutilMasques>().paintMaskOverlay(p, QRect(0, 0, 400, 300));
         return i;
     };
     const auto ecart = tests::ecartCanaux;
@@ -656,14 +656,14 @@ TEST_F(MasquesVue, OverlayDrawsFieldOutlineAndHandles) {
     masks()[0].feather = 0;
     // A depth mask shows no field.
     masks()[0].type = Type::Depth;
-    EXPECT_FALSE(vue->masques().maskFieldVisible());
+    EXPECT_FALSE(vue->outil<OutilMasques>().maskFieldVisible());
 
     // The aim circle: nothing under a radius of 1, the dotted ring only well inside.
     const auto viser = [&](double r, double interieur) {
         QImage i(100, 100, QImage::Format_ARGB32_Premultiplied);
         i.fill(Qt::transparent);
         QPainter p(&i);
-        vue->masques().paintAimCircle(p, QPointF(50, 50), r, interieur);
+        vue->outil<OutilMasques>().paintAimCircle(p, QPointF(50, 50), r, interieur);
         return i;
     };
     const QImage rien = viser(0.9, 0);
@@ -707,8 +707,8 @@ TEST_F(MasquesVue, KeptLinearLinesPaintTheFrameDrawnStraight) {
         m.type = Type::Linear;
         m.x1 = k.x1, m.y1 = k.y1, m.x2 = k.x2, m.y2 = k.y2;
         masks() = {m};
-        vue->masques().selectMask(0);
-        vue->masques().basculerAffichageMasque(0);
+        vue->outil<OutilMasques>().selectMask(0);
+        vue->outil<OutilMasques>().basculerAffichageMasque(0);
         vue->calques().fonduMaskField().poser(k.fondu);
         const QSize taille(900, 600);
         const QRect r(0, 0, int(taille.width() / k.echelle), int(taille.height() / k.echelle));
@@ -721,7 +721,7 @@ TEST_F(MasquesVue, KeptLinearLinesPaintTheFrameDrawnStraight) {
             }
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
-            vue->masques().paintMaskOverlay(p, r);
+            vue->outil<OutilMasques>().paintMaskOverlay(p, r);
             return i;
         };
         const QImage droite = peindre();
@@ -773,8 +773,8 @@ TEST_F(MasquesVue, KeptLinearFieldFilledWhereUniformPaintsTheBlendedFrame) {
         g = {};
         k.poser(m, g);
         masks() = {m};
-        vue->masques().selectMask(0);
-        vue->masques().basculerAffichageMasque(0);
+        vue->outil<OutilMasques>().selectMask(0);
+        vue->outil<OutilMasques>().basculerAffichageMasque(0);
         vue->calques().fonduMaskField().poser(1.0);
         const QSize taille(1400, 900);
         const auto peindre = [&] {
@@ -785,22 +785,22 @@ TEST_F(MasquesVue, KeptLinearFieldFilledWhereUniformPaintsTheBlendedFrame) {
             }
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
-            p.setTransform(vue->masques().maskTransform(), true);
-            vue->masques().paintMaskOverlay(p, vue->masques().maskTargetRect());
+            p.setTransform(vue->outil<OutilMasques>().maskTransform(), true);
+            vue->outil<OutilMasques>().paintMaskOverlay(p, vue->outil<OutilMasques>().maskTargetRect());
             return i;
         };
-        vue->masques().etat().aplats = (false);
+        vue->outil<OutilMasques>().etat().aplats = (false);
         const QImage droite = peindre();
         peindre();
         const QImage melangee = peindre();  // the field is kept from its third paint
-        EXPECT_EQ(vue->masques().etat().pixelsAplats, 0);
-        vue->masques().etat().aplats = (true);
+        EXPECT_EQ(vue->outil<OutilMasques>().etat().pixelsAplats, 0);
+        vue->outil<OutilMasques>().etat().aplats = (true);
         const QImage remplie = peindre();
         EXPECT_EQ(ecart(remplie, melangee), 0);
         if (k.aplats) {
-            EXPECT_GT(vue->masques().etat().pixelsAplats, 0);
+            EXPECT_GT(vue->outil<OutilMasques>().etat().pixelsAplats, 0);
         } else {
-            EXPECT_EQ(vue->masques().etat().pixelsAplats, 0);
+            EXPECT_EQ(vue->outil<OutilMasques>().etat().pixelsAplats, 0);
         }
         // Unzoomed, the kept field lies where the one drawn straight does
         // (flipped with the photo); where a hard edge of the field runs
@@ -844,8 +844,8 @@ TEST_F(MasquesVue, KeptFieldBlendedByCoveragePaintsWhatQtPaints) {
         g = {};
         k.poser(m, g);
         masks() = {m};
-        vue->masques().selectMask(0);
-        vue->masques().basculerAffichageMasque(0);
+        vue->outil<OutilMasques>().selectMask(0);
+        vue->outil<OutilMasques>().basculerAffichageMasque(0);
         vue->calques().fonduMaskField().poser(k.fondu);
         const auto peindre = [&] {
             QImage i(QSize(1400, 900), k.format);
@@ -855,22 +855,22 @@ TEST_F(MasquesVue, KeptFieldBlendedByCoveragePaintsWhatQtPaints) {
             }
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
-            p.setTransform(vue->masques().maskTransform(), true);
-            vue->masques().paintMaskOverlay(p, vue->masques().maskTargetRect());
+            p.setTransform(vue->outil<OutilMasques>().maskTransform(), true);
+            vue->outil<OutilMasques>().paintMaskOverlay(p, vue->outil<OutilMasques>().maskTargetRect());
             return i;
         };
-        vue->masques().etat().couverture = (false);
+        vue->outil<OutilMasques>().etat().couverture = (false);
         const QImage droite = peindre();
         peindre();
         const QImage qt = peindre();  // kept from the third paint
-        vue->masques().etat().couverture = (true);
+        vue->outil<OutilMasques>().etat().couverture = (true);
         const QImage nous = peindre();
         ASSERT_EQ(qt.size(), nous.size());
         bool memes = true;
         for (int y = 0; y < qt.height() && memes; ++y)
             memes = std::memcmp(qt.constScanLine(y), nous.constScanLine(y), size_t(qt.width()) * 4) == 0;
         EXPECT_TRUE(memes);
-        EXPECT_EQ(vue->masques().etat().parCouverture, k.parCouverture);
+        EXPECT_EQ(vue->outil<OutilMasques>().etat().parCouverture, k.parCouverture);
         if (k.echelle == 1) EXPECT_LE(tests::ecartCanaux(nous, droite), 2);
     }
 }
@@ -883,12 +883,12 @@ TEST_F(MasquesVue, ProofScenarioRunsFromTheRefinedRenderOnlyOnAnArmedView) {
     testing::internal::CaptureStderr();
     // The product's view announces the refined render and runs nothing.
     Q_EMIT vue->affinageAffiche();
-    EXPECT_FALSE(vue->masques().etat().preuveLancee);
+    EXPECT_FALSE(vue->outil<OutilMasques>().etat().preuveLancee);
     // Armed, the same signal starts the scenario, posted, once for the photo
     // (here without the page's button).
     brancherPreuveDegrade(*vue);
     Q_EMIT vue->affinageAffiche();
-    EXPECT_TRUE(vue->masques().etat().preuveLancee);
+    EXPECT_TRUE(vue->outil<OutilMasques>().etat().preuveLancee);
     QCoreApplication::processEvents();
     const std::string lignes = testing::internal::GetCapturedStderr();
     autoriserCrochetsEcriture(false);
@@ -915,7 +915,7 @@ TEST_F(MasquesVue, ProofScenarioActsOnlyWhereWriteHooksMay) {
     autoriserCrochetsEcriture(true);
     auto* bouton = new QPushButton(vue.get());
     bouton->setAccessibleName(QStringLiteral("Dégradé linéaire"));
-    QObject::connect(bouton, &QPushButton::clicked, vue.get(), [this] { vue->masques().armerDegrade(Type::Linear, -1, Op::Add); });
+    QObject::connect(bouton, &QPushButton::clicked, vue.get(), [this] { vue->outil<OutilMasques>().armerDegrade(Type::Linear, -1, Op::Add); });
     testing::internal::CaptureStderr();
     preuveTirageDegrade(*vue, QStringLiteral("tirer"));
     const std::string lignes = testing::internal::GetCapturedStderr();

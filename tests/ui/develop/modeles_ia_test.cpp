@@ -118,7 +118,7 @@ protected:
         for (auto& v : vues) {
             v->hide();
             arl_dev::attendre([&] {
-                return !v->selectionsIA().modelesIA().prechargementEnCours();
+                return !v->outil<OutilSelectionsIA>().modelesIA().prechargementEnCours();
             });
         }
         vues.clear();
@@ -176,22 +176,22 @@ TEST_F(ModelesIA, IdleCheckReleasesOnlyWhatIsThereAfterTheThreshold) {
     ai::signalerActiviteIA();
     preparer(ai::OutilIA::Debruitage);
     // Below the threshold: kept.
-    v.selectionsIA().libererModelesInactifs();
+    v.outil<OutilSelectionsIA>().libererModelesInactifs();
     EXPECT_TRUE(tenu(ai::OutilIA::Debruitage));
     ASSERT_TRUE(passeLeSeuil());
     // Past it with nothing held anywhere: no release, no line, no count.
     ai::ReserveModeles::instance()->liberer();
     testing::internal::CaptureStderr();
-    v.selectionsIA().libererModelesInactifs();
+    v.outil<OutilSelectionsIA>().libererModelesInactifs();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(v.selectionsIA().modelesIA().liberationsInactivite, 0);
+    EXPECT_EQ(v.outil<OutilSelectionsIA>().modelesIA().liberationsInactivite, 0);
     // A tool in the pool and two sessions: released, counted, journalled.
     preparer(ai::OutilIA::Debruitage);
     fabrique.sessions = 2;
     testing::internal::CaptureStderr();
-    v.selectionsIA().libererModelesInactifs();
+    v.outil<OutilSelectionsIA>().libererModelesInactifs();
     const std::string journal = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(v.selectionsIA().modelesIA().liberationsInactivite, 1);
+    EXPECT_EQ(v.outil<OutilSelectionsIA>().modelesIA().liberationsInactivite, 1);
     EXPECT_FALSE(tenu(ai::OutilIA::Debruitage));
     EXPECT_EQ(fabrique.sessions.load(), 0u);
     EXPECT_EQ(journal.rfind("liberation par inactivite n\u00b0 1 : ", 0), 0u) << journal;
@@ -206,16 +206,16 @@ TEST_F(ModelesIA, ReleaseDropsTheViewsHandlesButNotATasksOwn) {
     std::shared_ptr<ai::EstimateurProfondeur> tache =
         ai::ReserveModeles::instance()->profondeur(ai::ModelStore(ai::ModelStore::racineParDefaut()), &erreur, nullptr);
     ASSERT_TRUE(tache);
-    v.profondeur().estimateur = tache;
+    v.outil<OutilProfondeur>().estimateur = tache;
     const std::weak_ptr<ai::EstimateurProfondeur> suivi = tache;
     // A handle held by the view counts even with an empty pool.
     ai::ReserveModeles::instance()->liberer();
     qputenv("ARL_IA_INACTIVITE_S", "1");
     ai::signalerActiviteIA();
     ASSERT_TRUE(passeLeSeuil());
-    v.selectionsIA().libererModelesInactifs();
-    EXPECT_EQ(v.selectionsIA().modelesIA().liberationsInactivite, 1);
-    EXPECT_FALSE(v.profondeur().estimateur);
+    v.outil<OutilSelectionsIA>().libererModelesInactifs();
+    EXPECT_EQ(v.outil<OutilSelectionsIA>().modelesIA().liberationsInactivite, 1);
+    EXPECT_FALSE(v.outil<OutilProfondeur>().estimateur);
     // The running task's handle keeps its model alive.
     EXPECT_FALSE(suivi.expired());
     tache.reset();
@@ -230,13 +230,13 @@ TEST_F(ModelesIA, OneSourceReleasesEveryLiveViewOnAChangeOfLevel) {
     QCoreApplication::processEvents();
     SourcePressionMemoire* source = SourcePressionMemoire::instance();
     source->minuteur()->stop();
-    for (DevelopView* v : {&a, &b}) v->profondeur().estimateur = std::make_shared<EstimateurNeutre>();
+    for (DevelopView* v : {&a, &b}) v->outil<OutilProfondeur>().estimateur = std::make_shared<EstimateurNeutre>();
     preparer(ai::OutilIA::Deflou);
     QSignalSpy changements(source, &SourcePressionMemoire::niveauChange);
     source->poserNiveau(SourcePressionMemoire::Avertissement);
     EXPECT_EQ(changements.count(), 1);
-    EXPECT_FALSE(a.profondeur().estimateur);
-    EXPECT_FALSE(b.profondeur().estimateur);
+    EXPECT_FALSE(a.outil<vantorel::OutilProfondeur>().estimateur);
+    EXPECT_FALSE(b.outil<vantorel::OutilProfondeur>().estimateur);
     EXPECT_FALSE(tenu(ai::OutilIA::Deflou));
     // Same level again: no signal, nothing released.
     preparer(ai::OutilIA::Deflou);
@@ -261,7 +261,7 @@ TEST_F(ModelesIA, OnePreloadOneAndAHalfSecondsAfterTheSecondShowAtLowPriority) {
     v.show();
     QCoreApplication::processEvents();
     // A third of the delay gone, the view is shown again: the delay starts over.
-    QTimer* delai = v.selectionsIA().modelesIA().minuteurPrechargement;
+    QTimer* delai = v.outil<OutilSelectionsIA>().modelesIA().minuteurPrechargement;
     ASSERT_NE(delai, nullptr);
     ASSERT_TRUE(delai->isActive());
     ASSERT_TRUE(arl_dev::attendre([&] { return delai->remainingTime() <= 1000; }, 5000));
@@ -269,8 +269,8 @@ TEST_F(ModelesIA, OnePreloadOneAndAHalfSecondsAfterTheSecondShowAtLowPriority) {
     v.show();
     const qint64 secondAffichage = fabrique.horloge.elapsed();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.nombre() >= ai::outilsDeRetouche().size(); }));
-    ASSERT_NE(v.selectionsIA().modelesIA().prechargement, nullptr);
-    ASSERT_TRUE(arl_dev::attendre([&] { return !v.selectionsIA().modelesIA().prechargementEnCours(); }));
+    ASSERT_NE(v.outil<OutilSelectionsIA>().modelesIA().prechargement, nullptr);
+    ASSERT_TRUE(arl_dev::attendre([&] { return !v.outil<OutilSelectionsIA>().modelesIA().prechargementEnCours(); }));
     // Nothing left to start another: the delay is spent and no preload runs.
     QCoreApplication::processEvents();
     EXPECT_FALSE(delai->isActive());
@@ -292,17 +292,17 @@ TEST_F(ModelesIA, HidingOrClosingTheViewStopsARunningPreload) {
         DevelopView& v = vue();
         v.show();
         QCoreApplication::processEvents();
-        v.selectionsIA().lancerPrechargementModeles(true);
-        ASSERT_TRUE(v.selectionsIA().modelesIA().prechargementEnCours());
+        v.outil<OutilSelectionsIA>().lancerPrechargementModeles(true);
+        ASSERT_TRUE(v.outil<OutilSelectionsIA>().modelesIA().prechargementEnCours());
         ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.nombre() == avant + 1; }));
         // A second request while one runs starts nothing.
-        v.selectionsIA().lancerPrechargementModeles(true);
+        v.outil<OutilSelectionsIA>().lancerPrechargementModeles(true);
         if (fermer) {
             // The view goes: its state stops the held load and waits for it.
             vues.pop_back();
         } else {
             v.hide();
-            ASSERT_TRUE(arl_dev::attendre([&] { return !v.selectionsIA().modelesIA().prechargementEnCours(); }));
+            ASSERT_TRUE(arl_dev::attendre([&] { return !v.outil<OutilSelectionsIA>().modelesIA().prechargementEnCours(); }));
         }
         EXPECT_EQ(fabrique.arretes, arretesAvant + 1);
         // Stopped at its first model: no other tool was asked for.
@@ -315,20 +315,20 @@ TEST_F(ModelesIA, NoPreloadWhenHiddenDuringTheDelayOrNotAsked) {
     DevelopView& v = vue();
     v.show();
     QCoreApplication::processEvents();
-    ASSERT_NE(v.selectionsIA().modelesIA().minuteurPrechargement, nullptr);
-    ASSERT_TRUE(v.selectionsIA().modelesIA().minuteurPrechargement->isActive());
+    ASSERT_NE(v.outil<OutilSelectionsIA>().modelesIA().minuteurPrechargement, nullptr);
+    ASSERT_TRUE(v.outil<OutilSelectionsIA>().modelesIA().minuteurPrechargement->isActive());
     v.hide();
     // Hidden: the delay is stopped, so no preload can follow.
-    EXPECT_FALSE(v.selectionsIA().modelesIA().minuteurPrechargement->isActive());
+    EXPECT_FALSE(v.outil<OutilSelectionsIA>().modelesIA().minuteurPrechargement->isActive());
     QCoreApplication::processEvents();
-    EXPECT_EQ(v.selectionsIA().modelesIA().prechargement, nullptr);
+    EXPECT_EQ(v.outil<OutilSelectionsIA>().modelesIA().prechargement, nullptr);
     EXPECT_EQ(fabrique.nombre(), 0u);
     // Visible, but the variable is not exactly "1".
     qputenv("ARL_PRECHARGEMENT", "yes");
     v.show();
-    v.selectionsIA().lancerPrechargementModeles(false);
+    v.outil<OutilSelectionsIA>().lancerPrechargementModeles(false);
     QCoreApplication::processEvents();
-    EXPECT_EQ(v.selectionsIA().modelesIA().prechargement, nullptr);
+    EXPECT_EQ(v.outil<OutilSelectionsIA>().modelesIA().prechargement, nullptr);
 }
 
 }  // namespace

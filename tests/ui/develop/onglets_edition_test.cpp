@@ -66,7 +66,7 @@ TEST_F(OngletsTest, TheHeaderItsSegmentsAndActions) {
 }
 
 TEST_F(OngletsTest, CardsInTheFixedOrderComingSoonLast) {
-    vue->terminerConstruction();  // the atmosphere card comes with its block, after the first frame
+    vue->construction().avancerTout(true);  // the atmosphere card comes with its block, after the first frame
     const OngletIA* onglet = pe().onglets.ongletIA;
     ASSERT_NE(onglet, nullptr);
     EXPECT_EQ(cles(*onglet), QStringList({"grain", "diffusion", "halation", "atmosphere", "vignettage",

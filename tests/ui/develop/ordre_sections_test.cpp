@@ -148,7 +148,7 @@ protected:
     QStringList visibles() {
         QStringList ids;
         for (const QString& id : vue->panneauEdition().idsSectionsDansLOrdre())
-            if (!vue->sectionWidget(id)->isHidden()) ids << id;
+            if (!vue->panneauEdition().section(id)->isHidden()) ids << id;
         return ids;
     }
     CollapsibleSection* groupe(const char* id) {
@@ -249,8 +249,8 @@ TEST_F(OrdrePanneauTest, TheOneTimeResetAndTheInterfaceMode) {
     EXPECT_EQ(s.value("panneau/ordre").toStringList(), QStringList({"edition-tons"}));
 
     // Sections with a stored state keep it; the others close, unstored.
-    auto* tons = qobject_cast<CollapsibleSection*>(vue->sectionWidget("edition-tons"));
-    auto* presence = qobject_cast<CollapsibleSection*>(vue->sectionWidget("edition-presence"));
+    auto* tons = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section("edition-tons"));
+    auto* presence = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section("edition-presence"));
     tons->setExpanded(true);
     presence->setExpandedSansPersister(true);
     vue->panneauEdition().appliquerModeInterface();

@@ -83,10 +83,10 @@ TEST_F(OutilCibleTest, TheCurvePointMovedIsTheOneUnderTheShownTone) {
         maitre() = k.courbe;
         afficher(qRgb(k.gris, k.gris, k.gris));
         vue->outilsCurseur().armerOutilCible(1);
-        ASSERT_EQ(vue->pipettes().outilCible(), 1);
+        ASSERT_EQ(vue->outil<OutilPipettes>().outilCible(), 1);
         const size_t avant = historique();
         const QPointF appui = ecran(0.5, 0.5);
-        ASSERT_TRUE(vue->pipettes().appuyerCibleA(appui));
+        ASSERT_TRUE(vue->outil<OutilPipettes>().appuyerCibleA(appui));
         ASSERT_EQ(maitre().size(), k.apresAppui.size());
         for (size_t i = 0; i < maitre().size(); ++i) {
             EXPECT_NEAR(maitre()[i].x, k.apresAppui[i].x, 0.2) << i;
@@ -94,13 +94,13 @@ TEST_F(OutilCibleTest, TheCurvePointMovedIsTheOneUnderTheShownTone) {
         }
         // 100 px up raises the grabbed point by 85; nothing is committed until the release.
         const double depart = maitre()[k.index].y;
-        vue->pipettes().glisserCibleVers(appui - QPointF(0, 100));
+        vue->outil<OutilPipettes>().glisserCibleVers(appui - QPointF(0, 100));
         EXPECT_NEAR(maitre()[k.index].y, std::min(255.0, depart + 85), 1e-9);
         EXPECT_EQ(historique(), avant);
-        vue->pipettes().relacherCible();
+        vue->outil<OutilPipettes>().relacherCible();
         EXPECT_EQ(historique(), avant + 1);
         EXPECT_EQ(dernierLibelle(), "Courbe (ajustement ciblé)");
-        vue->pipettes().relacherCible();  // no drag left
+        vue->outil<OutilPipettes>().relacherCible();  // no drag left
         EXPECT_EQ(historique(), avant + 1);
         vue->outilsCurseur().armerOutilCible(1);  // the same mode again disarms
     }
@@ -108,10 +108,10 @@ TEST_F(OutilCibleTest, TheCurvePointMovedIsTheOneUnderTheShownTone) {
     maitre().clear();
     afficher(qRgb(60, 60, 60));
     vue->outilsCurseur().armerOutilCible(1);
-    EXPECT_FALSE(vue->pipettes().appuyerCibleA(ecran(1.2, 0.5)));
+    EXPECT_FALSE(vue->outil<OutilPipettes>().appuyerCibleA(ecran(1.2, 0.5)));
     const size_t avant = historique();
-    ASSERT_TRUE(vue->pipettes().appuyerCibleA(ecran(0.5, 0.5)));
-    vue->pipettes().relacherCible();
+    ASSERT_TRUE(vue->outil<OutilPipettes>().appuyerCibleA(ecran(0.5, 0.5)));
+    vue->outil<OutilPipettes>().relacherCible();
     EXPECT_EQ(historique(), avant + 1);
     EXPECT_EQ(maitre().size(), 3u);
 }
@@ -119,34 +119,34 @@ TEST_F(OutilCibleTest, TheCurvePointMovedIsTheOneUnderTheShownTone) {
 TEST_F(OutilCibleTest, TheHslDragMovesTheBandAndTheHintFollowsIt) {
     afficher(qRgb(220, 40, 30));  // red
     vue->outilsCurseur().armerOutilCible(2);
-    EXPECT_EQ(vue->pipettes().texteEtatTsl(), QStringLiteral("Cliquez une couleur, puis glissez vers la gauche ou la droite"));
+    EXPECT_EQ(vue->outil<OutilPipettes>().texteEtatTsl(), QStringLiteral("Cliquez une couleur, puis glissez vers la gauche ou la droite"));
     vue->session().params().hsl[0].sat = 12.4;
     const QPointF appui = ecran(0.5, 0.5);
-    ASSERT_TRUE(vue->pipettes().appuyerCibleA(appui));
-    EXPECT_EQ(vue->pipettes().bandeCible(), 0);
-    EXPECT_EQ(vue->pipettes().texteEtatTsl(), QStringLiteral("Rouge  ·  saturation 12"));
+    ASSERT_TRUE(vue->outil<OutilPipettes>().appuyerCibleA(appui));
+    EXPECT_EQ(vue->outil<OutilPipettes>().bandeCible(), 0);
+    EXPECT_EQ(vue->outil<OutilPipettes>().texteEtatTsl(), QStringLiteral("Rouge  ·  saturation 12"));
     const size_t avant = historique();
-    vue->pipettes().glisserCibleVers(appui + QPointF(30, 0));
+    vue->outil<OutilPipettes>().glisserCibleVers(appui + QPointF(30, 0));
     EXPECT_NEAR(vue->session().params().hsl[0].sat, 12.4 + 40, 1e-9);
-    vue->pipettes().glisserCibleVers(appui + QPointF(300, 0));
+    vue->outil<OutilPipettes>().glisserCibleVers(appui + QPointF(300, 0));
     EXPECT_DOUBLE_EQ(vue->session().params().hsl[0].sat, 100);
     EXPECT_DOUBLE_EQ(vue->session().params().hsl[0].lum, 0);
-    vue->pipettes().relacherCible();
+    vue->outil<OutilPipettes>().relacherCible();
     EXPECT_EQ(historique(), avant + 1);
     EXPECT_EQ(dernierLibelle(), "TSL (ajustement ciblé)");
 
     // With the Option key at the press, the luminance moves.
     const double rouge[3] = {220, 40, 30};
-    ASSERT_TRUE(vue->pipettes().appuyerOutilCible(appui, rouge, true));
-    vue->pipettes().glisserCibleVers(appui - QPointF(75, 0));
+    ASSERT_TRUE(vue->outil<OutilPipettes>().appuyerOutilCible(appui, rouge, true));
+    vue->outil<OutilPipettes>().glisserCibleVers(appui - QPointF(75, 0));
     EXPECT_DOUBLE_EQ(vue->session().params().hsl[0].lum, -100);
-    EXPECT_EQ(vue->pipettes().texteEtatTsl(), QStringLiteral("Rouge  ·  luminance -100"));
-    vue->pipettes().relacherCible();
+    EXPECT_EQ(vue->outil<OutilPipettes>().texteEtatTsl(), QStringLiteral("Rouge  ·  luminance -100"));
+    vue->outil<OutilPipettes>().relacherCible();
 
     // Heal mode hides the hint while the tool stays armed.
-    vue->correcteur().poserActif(true);
-    EXPECT_TRUE(vue->pipettes().texteEtatTsl().isEmpty());
-    EXPECT_EQ(vue->pipettes().outilCible(), 2);
+    vue->outil<OutilCorrecteur>().poserActif(true);
+    EXPECT_TRUE(vue->outil<OutilPipettes>().texteEtatTsl().isEmpty());
+    EXPECT_EQ(vue->outil<OutilPipettes>().outilCible(), 2);
 }
 
 TEST_F(OutilCibleTest, TheHintStaysInsideTheImageArea) {
@@ -167,7 +167,7 @@ TEST_F(OutilCibleTest, TheHintStaysInsideTheImageArea) {
         QImage image(zone.size(), QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        vue->pipettes().peindreEtatTsl(p, zone);
+        vue->outil<OutilPipettes>().peindreEtatTsl(p, zone);
         p.end();
         // The box's extent from its dark pixels.
         QRect boite;

@@ -34,8 +34,8 @@ protected:
     }
     // The heal page's controls, the tool pages made first.
     ControlesCorrecteur& pg() {
-        vue->terminerPagesOutils();
-        return vue->correcteur().page();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+        return vue->outil<OutilCorrecteur>().page();
     }
 };
 
@@ -53,50 +53,50 @@ TEST_F(PageCorrecteur, TheRememberedToolDecidesWhatOpens) {
         DevelopView v;
         v.setCatalog(c);
         v.setPhoto(r);
-        v.terminerPagesOutils();
-        ControlesCorrecteur& p = v.correcteur().page();
+        v.construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+        ControlesCorrecteur& p = v.outil<OutilCorrecteur>().page();
         EXPECT_EQ(p.outilCorrecteur, cas.outil);
         EXPECT_TRUE(p.boutonsCorrecteur[size_t(cas.outil)]->isChecked());
         EXPECT_EQ(p.contenuRetouche->isHidden(), cas.generatif);
         EXPECT_EQ(p.contenuGeneratif->isHidden(), !cas.generatif);
         v.outilsCurseur().ouvrirCorrecteur();
-        EXPECT_EQ(v.remplissageGeneratif().actif(), cas.generatif);
-        EXPECT_EQ(v.correcteur().actif(), !cas.generatif);
+        EXPECT_EQ(v.outil<OutilRemplissageGeneratif>().actif(), cas.generatif);
+        EXPECT_EQ(v.outil<OutilCorrecteur>().actif(), !cas.generatif);
         if (!cas.generatif) EXPECT_TRUE(p.boutonsCorrecteur[size_t(cas.outil)]->isChecked());
     }
 }
 
 TEST_F(PageCorrecteur, ChoosingAToolRemembersIt) {
     pg().boutonsCorrecteur[1]->click();
-    EXPECT_TRUE(vue->correcteur().actif());
+    EXPECT_TRUE(vue->outil<OutilCorrecteur>().actif());
     EXPECT_EQ(QSettings().value("correcteur/outil").toString(), QStringLiteral("cloner"));
     pg().boutonsCorrecteur[3]->click();
-    EXPECT_TRUE(vue->remplissageGeneratif().actif());
-    EXPECT_FALSE(vue->correcteur().actif());
+    EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().actif());
+    EXPECT_FALSE(vue->outil<OutilCorrecteur>().actif());
     EXPECT_EQ(QSettings().value("correcteur/outil").toString(), QStringLiteral("generer"));
     EXPECT_TRUE(pg().contenuRetouche->isHidden());
 }
 
 TEST_F(PageCorrecteur, AnotherVariantOnlyForAResynthesisSpot) {
     for (const int selection : {-1, 1, 5}) {
-        vue->correcteur().selectionner(selection);
-        vue->correcteur().syncHealControls();
+        vue->outil<OutilCorrecteur>().selectionner(selection);
+        vue->outil<OutilCorrecteur>().syncHealControls();
         EXPECT_FALSE(pg().autreProposition->isEnabled());
         pg().autreProposition->click();
     }
     EXPECT_TRUE(etapes().empty());
-    vue->correcteur().selectionner(0);
-    vue->correcteur().syncHealControls();
+    vue->outil<OutilCorrecteur>().selectionner(0);
+    vue->outil<OutilCorrecteur>().syncHealControls();
     pg().autreProposition->click();
     pg().autreProposition->click();
-    EXPECT_EQ(vue->reglagesEnCours().heals[0].seed, 9u);
+    EXPECT_EQ(vue->session().params().heals[0].seed, 9u);
     EXPECT_EQ(stockes().heals[0].seed, 9u);
     EXPECT_EQ(stockes().heals[1].seed, 0u);
     EXPECT_EQ(etapes(), (std::vector<std::string>{"Correcteur", "Correcteur"}));
 }
 
 TEST_F(PageCorrecteur, SpotSlidersEditTheSelectedSpot) {
-    vue->correcteur().selectionner(1);
+    vue->outil<OutilCorrecteur>().selectionner(1);
     pg().tailleRetouche->setValue(12);
     emit pg().tailleRetouche->valueChanged(12);
     emit pg().tailleRetouche->editingFinished();
@@ -124,10 +124,10 @@ TEST_F(PageCorrecteur, ListRowsOutsideTheSpotsClearTheSelection) {
     QListWidget* liste = pg().listeRetouches;
     liste->addItems({"a", "b", "c"});
     liste->setCurrentRow(1);
-    EXPECT_EQ(vue->correcteur().selection(), 1);
-    EXPECT_TRUE(vue->correcteur().actif());
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().selection(), 1);
+    EXPECT_TRUE(vue->outil<OutilCorrecteur>().actif());
     liste->setCurrentRow(2);
-    EXPECT_EQ(vue->correcteur().selection(), -1);
+    EXPECT_EQ(vue->outil<OutilCorrecteur>().selection(), -1);
 }
 
 }  // namespace

@@ -66,19 +66,19 @@ TEST_F(PageExport, EachButtonAsksTheWindowOnce) {
 }
 
 TEST_F(PageExport, AnnotationsOutsideTheExportPageEnterNoMode) {
-    CollapsibleSection* s = vue->exportation().sectionAnnotations();
+    CollapsibleSection* s = vue->outil<OutilExport>().sectionAnnotations();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->objectName(), QStringLiteral("exportSectionAnnotations"));
     vue->onToolRailSelected(QStringLiteral("history"));
     s->setExpanded(true);
-    EXPECT_FALSE(vue->annotations().actif());
+    EXPECT_FALSE(vue->outil<OutilAnnotations>().actif());
     vue->onToolRailSelected(QStringLiteral("export"));
     s->setExpanded(false);
-    EXPECT_FALSE(vue->annotations().actif());
+    EXPECT_FALSE(vue->outil<OutilAnnotations>().actif());
     s->setExpanded(true);
-    EXPECT_TRUE(vue->annotations().actif());
+    EXPECT_TRUE(vue->outil<OutilAnnotations>().actif());
     s->setExpanded(false);
-    EXPECT_FALSE(vue->annotations().actif());
+    EXPECT_FALSE(vue->outil<OutilAnnotations>().actif());
 }
 
 class ColonnePresets : public PanneauTest {};
@@ -93,7 +93,7 @@ TEST_F(ColonnePresets, ShowingItAgainWritesAndEmitsNothing) {
 
     engine::DevelopParams survol;
     survol.exposure = 2;
-    vue->presets().montrerApercu(survol);
+    vue->outil<OutilPresets>().montrerApercu(survol);
     ASSERT_TRUE(vue->session().paramsApercu());
     vue->afficherColonnePresets(false);
     EXPECT_FALSE(vue->session().paramsApercu());
@@ -109,7 +109,7 @@ TEST_F(ColonnePresets, HidingItRendersTheHoverAway) {
     vue->afficherColonnePresets(true);
     engine::DevelopParams survol;
     survol.exposure = 2;
-    vue->presets().montrerApercu(survol);
+    vue->outil<OutilPresets>().montrerApercu(survol);
     const quint64 avant = vue->scheduler().revisions().demandee;
     vue->afficherColonnePresets(false);
     EXPECT_FALSE(vue->session().paramsApercu());
@@ -140,7 +140,7 @@ TEST_F(ColonnePresets, HeaderAndSections) {
     vue->session().params().exposure = 0.75;
     ASSERT_TRUE(panneau->fournisseurReglages());
     EXPECT_DOUBLE_EQ(panneau->fournisseurReglages()->exposure, 0.75);
-    vue->presets().montrerApercu(engine::DevelopParams{});
+    vue->outil<OutilPresets>().montrerApercu(engine::DevelopParams{});
     emit panneau->hoverEnded();
     EXPECT_FALSE(vue->session().paramsApercu());
     vue->clearPhoto();

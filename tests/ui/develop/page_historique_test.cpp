@@ -48,7 +48,7 @@ protected:
     // The history page's controls, the tool pages made first.
     ControlesHistorique& pg() {
         vue->pagesOutils();
-        return vue->historique().page();
+        return vue->outil<OutilHistorique>().page();
     }
     InvitesReponses* repondre(QList<std::optional<QString>> reponses) {
         auto invites = std::make_unique<InvitesReponses>(std::move(reponses));
@@ -122,18 +122,18 @@ TEST_F(PageHistorique, RestoringIsOneHistoryStep) {
     ASSERT_TRUE(c->createSnapshot(r.id, "Vide", "{}"));
     ASSERT_TRUE(c->createSnapshot(r.id, "Cassé", "{\"tone\": [1, 2"));
     ASSERT_TRUE(c->createSnapshot(r.id, "Exposé", engine::toJson(expose)));
-    vue->historique().rechargerInstantanes();
+    vue->outil<OutilHistorique>().rechargerInstantanes();
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     ASSERT_EQ(pg().listeInstantanes->count(), 3);
 
-    vue->historique().restaurerInstantane(0);
-    EXPECT_DOUBLE_EQ(vue->reglagesEnCours().exposure, 1.25);
-    vue->historique().restaurerInstantane(1);
+    vue->outil<OutilHistorique>().restaurerInstantane(0);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.25);
+    vue->outil<OutilHistorique>().restaurerInstantane(1);
     EXPECT_TRUE(vue->scheduler().messageRendu().startsWith(QStringLiteral("Instantané illisible (")));
-    EXPECT_DOUBLE_EQ(vue->reglagesEnCours().exposure, 1.25);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.25);
     emit pg().listeInstantanes->itemClicked(pg().listeInstantanes->item(2));
-    EXPECT_EQ(engine::toJson(vue->reglagesEnCours()), engine::toJson(engine::DevelopParams{}));
-    vue->historique().restaurerInstantane(3);
+    EXPECT_EQ(engine::toJson(vue->session().params()), engine::toJson(engine::DevelopParams{}));
+    vue->outil<OutilHistorique>().restaurerInstantane(3);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(etapes(), (std::vector<std::string>{"Instantané\u00a0: Exposé", "Instantané\u00a0: Vide"}));
 }
@@ -143,7 +143,7 @@ TEST_F(PageHistorique, RestoringIsOneHistoryStep) {
 TEST_F(PageHistorique, TheTimelineShowsTheNewest200Steps) {
     for (int i = 0; i < 250; ++i)
         ASSERT_TRUE(c->appendDevelopHistory(r.id, "{}", "Etape " + std::to_string(i)));
-    vue->historique().rechargerHistorique();
+    vue->outil<OutilHistorique>().rechargerHistorique();
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     HistoryTimeline* t = pg().chronologie;
     ASSERT_EQ(t->steps().size(), 200);
@@ -199,7 +199,7 @@ TEST_F(PageHistoriqueParis, RowsShowTheLocalTimeThenTheName) {
     instantaneBrut("Matin", "{}", "2024-01-01T08:05:00");
     instantaneBrut("Été", "{}", "2024-07-01 08:05:00");
     instantaneBrut("Brouillé", "{}", "2024-01-01 xx:42:00");
-    vue->historique().rechargerInstantanes();
+    vue->outil<OutilHistorique>().rechargerInstantanes();
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(lignes(), (QStringList{"xx:42  ·  Brouillé", "10:05  ·  Été", "09:05  ·  Matin"}));
     EXPECT_EQ(pg().listeInstantanes->item(0)->toolTip(), QStringLiteral("Cliquer restaure cet instantané"));

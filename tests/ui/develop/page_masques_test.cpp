@@ -16,6 +16,7 @@
 
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
+#include "ui/develop/rail_outils.h"
 #include "ui/develop/curve_plot.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/develop_view.h"
@@ -64,7 +65,7 @@ protected:
     // Visible on the page as far as the page itself decides.
     bool montre(const QWidget* x) const { return x != nullptr && x->isVisibleTo(page()); }
     QWidget* creation() const { return w("maskCreation"); }
-    MaskLayersPanel* panneau() const { return vue->masques().controlesMasque().panneau; }
+    MaskLayersPanel* panneau() const { return vue->outil<OutilMasques>().controlesMasque().panneau; }
     const std::vector<engine::LocalMask>& masques() const { return vue->session().params().masks; }
     std::vector<std::string> etapes() {
         std::vector<std::string> libelles;
@@ -86,7 +87,7 @@ protected:
     }
     // Selects mask i as the list would, then lets the event loop turn once.
     void choisir(int i) {
-        vue->masques().selectMask(i);
+        vue->outil<OutilMasques>().selectMask(i);
         QCoreApplication::processEvents();
     }
 
@@ -99,10 +100,10 @@ TEST_F(PageMasques, PageFrameInItsOrder) {
     ouvrir({});
     auto* pile = w<QStackedWidget>("retoucheModules");
     ASSERT_NE(pile, nullptr);
-    auto* zone = pile->widget(vue->pageForTool(QStringLiteral("masks")))->findChild<QScrollArea*>();
+    auto* zone = pile->widget(RailOutils::page(QStringLiteral("masks")))->findChild<QScrollArea*>();
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(zone->widget(), page());
-    EXPECT_EQ(pile->currentIndex(), vue->pageForTool(QStringLiteral("masks")));
+    EXPECT_EQ(pile->currentIndex(), RailOutils::page(QStringLiteral("masks")));
 
     // The page, top to bottom, then the selected mask's block from the overlay switch down.
     auto* lPage = qobject_cast<QVBoxLayout*>(page()->layout());
@@ -203,13 +204,13 @@ TEST_F(PageMasques, CreationButtonsAndWhatTheyStart) {
         b->click();
         if (k.effet == Degrade) {
             EXPECT_EQ(masques().size(), avant);
-            EXPECT_TRUE(vue->masques().degradeArme());
-            vue->masques().desarmerDegrade();
+            EXPECT_TRUE(vue->outil<OutilMasques>().degradeArme());
+            vue->outil<OutilMasques>().desarmerDegrade();
         } else if (k.effet == Objet) {
             // No model here: the brush says so and no mask is made.
             EXPECT_EQ(masques().size(), avant);
-            EXPECT_TRUE(vue->selectionsIA().masquesIA().attentePointageModele);
-            EXPECT_FALSE(vue->detourage().messageDetourage().isEmpty());
+            EXPECT_TRUE(vue->outil<OutilSelectionsIA>().masquesIA().attentePointageModele);
+            EXPECT_FALSE(vue->outil<OutilDetourage>().messageDetourage().isEmpty());
         } else {
             ASSERT_EQ(masques().size(), avant + 1);
             EXPECT_EQ(masques().back().type, k.type);
@@ -250,28 +251,28 @@ TEST_F(PageMasques, CreationAreaOpensEmptyClosesOnEditAndStaysOpenOnlyWhenAsked)
     EXPECT_TRUE(montre(creation()));
     boutonCreation(QStringLiteral("Pinceau"))->click();
     EXPECT_FALSE(montre(creation()));
-    vue->masques().deleteSelectedMask();
+    vue->outil<OutilMasques>().deleteSelectedMask();
     EXPECT_TRUE(masques().empty());
     EXPECT_TRUE(montre(creation()));
 
-    vue->masques().addMask(Type::Brush);
-    vue->masques().addMask(Type::Radial);
+    vue->outil<OutilMasques>().addMask(Type::Brush);
+    vue->outil<OutilMasques>().addMask(Type::Radial);
     EXPECT_FALSE(montre(creation()));
     auto* creer = w<QPushButton>("maskCreateNewBtn");
     creer->click();
     EXPECT_TRUE(montre(creation()));
     EXPECT_TRUE(creation()->property("creationDemandee").toBool());
     // An update that neither adds nor changes the selection keeps it open.
-    vue->masques().reloadMaskList();
+    vue->outil<OutilMasques>().reloadMaskList();
     EXPECT_TRUE(montre(creation()));
     // Selection -1 with no new mask: left as the user left it.
     emit panneau()->layersUpdated(2, -1, -1);
     EXPECT_TRUE(montre(creation()));
     // Another mask selected: closed, and the request forgotten.
-    vue->masques().selectMask(0);
+    vue->outil<OutilMasques>().selectMask(0);
     EXPECT_FALSE(montre(creation()));
     EXPECT_FALSE(creation()->property("creationDemandee").toBool());
-    vue->masques().reloadMaskList();
+    vue->outil<OutilMasques>().reloadMaskList();
     EXPECT_FALSE(montre(creation()));
     // The button toggles.
     creer->click();
@@ -282,7 +283,7 @@ TEST_F(PageMasques, CreationAreaOpensEmptyClosesOnEditAndStaysOpenOnlyWhenAsked)
     creer->click();
     emit panneau()->layerSelected(1);
     EXPECT_FALSE(montre(creation()));
-    EXPECT_EQ(vue->masques().selectionne(), 1);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 1);
 }
 
 TEST_F(PageMasques, ListSignalsReachTheOperationsAndOutOfRangeOnesAreIgnored) {
@@ -298,9 +299,9 @@ TEST_F(PageMasques, ListSignalsReachTheOperationsAndOutOfRangeOnesAreIgnored) {
     EXPECT_TRUE(etapes().empty());
 
     // A subtracted brush component on a mask not selected: selected first.
-    vue->masques().selectMask(2);
+    vue->outil<OutilMasques>().selectMask(2);
     emit panneau()->componentAddRequested(0, 2, 1);
-    EXPECT_EQ(vue->masques().selectionne(), 0);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 0);
     // The mask's own shape is carried over as the first component.
     ASSERT_EQ(masques()[0].components.size(), 2u);
     EXPECT_EQ(masques()[0].components[0].type, Type::Luminance);
@@ -309,21 +310,21 @@ TEST_F(PageMasques, ListSignalsReachTheOperationsAndOutOfRangeOnesAreIgnored) {
     EXPECT_EQ(etapes().back(), "Composante ajoutée");
 
     // A gradient type arms the gradient for that mask instead.
-    vue->masques().selectMask(2);
+    vue->outil<OutilMasques>().selectMask(2);
     emit panneau()->componentAddRequested(1, 1, 1);
-    EXPECT_EQ(vue->masques().selectionne(), 1);
-    EXPECT_TRUE(vue->masques().degradeArme());
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 1);
+    EXPECT_TRUE(vue->outil<OutilMasques>().degradeArme());
     EXPECT_TRUE(masques()[1].components.empty());
-    vue->masques().desarmerDegrade();
+    vue->outil<OutilMasques>().desarmerDegrade();
 
     // A component chosen on another mask selects that mask first.
     emit panneau()->componentSelected(0, 0);
-    EXPECT_EQ(vue->masques().selectionne(), 0);
-    EXPECT_EQ(vue->masques().composantSelectionne(), 0);
-    vue->masques().selectMask(2);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 0);
+    EXPECT_EQ(vue->outil<OutilMasques>().composantSelectionne(), 0);
+    vue->outil<OutilMasques>().selectMask(2);
     emit panneau()->componentSelected(0, 1);
-    EXPECT_EQ(vue->masques().selectionne(), 0);
-    EXPECT_EQ(vue->masques().composantSelectionne(), 1);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 0);
+    EXPECT_EQ(vue->outil<OutilMasques>().composantSelectionne(), 1);
 
     // Deleting a row deletes that mask.
     emit panneau()->deleteRequested(1);
@@ -356,7 +357,7 @@ TEST_F(PageMasques, ControlsShownPerMaskTypeOnceTheEventLoopTurned) {
         EXPECT_EQ(montre(w("maskFeatherRow")), k.affinage);
         EXPECT_EQ(montre(w("maskEdgeRow")), k.affinage);
         EXPECT_EQ(montre(w("maskLuminanceMinRow")), k.plageLum);
-        EXPECT_EQ(montre(vue->masques().controlesMasque().hueDeg), k.plageCouleur);
+        EXPECT_EQ(montre(vue->outil<OutilMasques>().controlesMasque().hueDeg), k.plageCouleur);
         EXPECT_EQ(montre(w("maskBrushBlock")), k.pinceau);
         EXPECT_EQ(!w("maskDepthFeatherRow")->isHidden(), k.profondeur);  // in the depth light's advanced area
         EXPECT_EQ(montre(w("maskAdvancedLuminanceSection")), k.lumAvancee);
@@ -367,9 +368,9 @@ TEST_F(PageMasques, ControlsShownPerMaskTypeOnceTheEventLoopTurned) {
         EXPECT_TRUE(montre(w("maskStandardSection")));
         for (const char* sous : {"maskLightSection", "maskColorSection", "maskCurveSection", "maskTargetedSection"})
             EXPECT_FALSE(w(sous)->isHidden()) << sous;
-        EXPECT_FALSE(montre(vue->masques().controlesMasque().aucunMasque));
+        EXPECT_FALSE(montre(vue->outil<OutilMasques>().controlesMasque().aucunMasque));
     }
-    vue->masques().selectMask(-1);
+    vue->outil<OutilMasques>().selectMask(-1);
     QCoreApplication::processEvents();
     EXPECT_FALSE(montre(w("maskShapeHeader")));
     EXPECT_FALSE(montre(w("maskAdjustmentTitle")));
@@ -383,7 +384,7 @@ TEST_F(PageMasques, HeaderFollowsTheSelectedComponentThenHidesForAGradient) {
     lineaire.invert = true;
     lum.components.push_back(lineaire);
     ouvrir({lum});
-    vue->masques().selectMask(0);
+    vue->outil<OutilMasques>().selectMask(0);
     emit panneau()->componentSelected(0, 0);
     EXPECT_TRUE(montre(w("maskShapeHeader")));
     EXPECT_EQ(w<QLabel>("maskShapeTitle")->text(), QStringLiteral("Dégradé linéaire"));
@@ -428,7 +429,7 @@ TEST_F(PageMasques, TitleShowsTheNameAsPlainTextOrTheDefaultLabel) {
     choisir(2);
     EXPECT_TRUE(montre(titre));
     EXPECT_EQ(titre->text(), QStringLiteral("Masque 3"));
-    vue->masques().renameMask(2, QStringLiteral("Horizon"));
+    vue->outil<OutilMasques>().renameMask(2, QStringLiteral("Horizon"));
     EXPECT_EQ(titre->text(), QStringLiteral("Horizon"));
     choisir(1);
     EXPECT_EQ(titre->text(), QStringLiteral("<b>Ciel</b> & co"));
@@ -441,7 +442,7 @@ TEST_F(PageMasques, BrushEraseButtonDrivesTheEraserBox) {
     choisir(0);
     auto* ajouter = w<QPushButton>("brushAddBtn");
     auto* supprimer = w<QPushButton>("brushSubBtn");
-    auto* gomme = qobject_cast<QCheckBox*>(vue->masques().controlesMasque().gommePinceau);
+    auto* gomme = qobject_cast<QCheckBox*>(vue->outil<OutilMasques>().controlesMasque().gommePinceau);
     ASSERT_NE(gomme, nullptr);
     EXPECT_TRUE(ajouter->isChecked());
     EXPECT_FALSE(gomme->isChecked());
@@ -463,7 +464,7 @@ TEST_F(PageMasques, ControlsAreReadBackIntoTheSelectedMask) {
     lineaire.type = Type::Linear;
     lum.components.push_back(lineaire);
     ouvrir({radial, lum, masque(Type::Brush)});
-    ControlesMasque& cm = vue->masques().controlesMasque();
+    ControlesMasque& cm = vue->outil<OutilMasques>().controlesMasque();
 
     // A feather the row shows rounded survives a commit; a real change is taken.
     choisir(0);
@@ -522,9 +523,9 @@ TEST_F(PageMasques, RefinementRowWithoutPhotoOnlyRefreshesTheField) {
     ouvrir({masque(Type::Brush)});
     choisir(0);
     vue->clearPhoto();
-    SliderRow* contour = vue->masques().controlesMasque().featherRadius;
+    SliderRow* contour = vue->outil<OutilMasques>().controlesMasque().featherRadius;
     emit contour->valueChanged(40);
-    EXPECT_TRUE(vue->masques().pulsation());
+    EXPECT_TRUE(vue->outil<OutilMasques>().pulsation());
     EXPECT_TRUE(etapes().empty());
 }
 
@@ -534,13 +535,13 @@ TEST_F(PageMasques, AtmosphereHelpFollowsTheDepthMap) {
     SliderRow* portee = w<SliderRow>("maskEffetAtmospherePorteeRow");
     // The photo has no map yet.
     EXPECT_TRUE(densite->toolTip().startsWith(QStringLiteral("Cette photo n'a pas encore de carte de profondeur")));
-    vue->masques().majAideAtmosphereMasque(true);
+    vue->outil<OutilMasques>().majAideAtmosphereMasque(true);
     const QString specifique = densite->toolTip();
     EXPECT_TRUE(specifique.contains(QStringLiteral("carte de profondeur de la photo")));
-    vue->masques().majAideAtmosphereMasque(false);
+    vue->outil<OutilMasques>().majAideAtmosphereMasque(false);
     EXPECT_TRUE(densite->toolTip().startsWith(QStringLiteral("Cette photo n'a pas encore de carte de profondeur")));
     EXPECT_EQ(portee->toolTip(), densite->toolTip());
-    vue->masques().majAideAtmosphereMasque(true);
+    vue->outil<OutilMasques>().majAideAtmosphereMasque(true);
     EXPECT_EQ(densite->toolTip(), specifique);
     EXPECT_NE(portee->toolTip(), specifique);
 }
@@ -550,14 +551,14 @@ TEST_F(PageMasques, OverlaySwitchMirrorsTheOverlay) {
     auto* bascule = w<QCheckBox>("maskOverlayToggle");
     bascule->setChecked(true);
     EXPECT_FALSE(bascule->isChecked());
-    EXPECT_FALSE(vue->masques().superposition());
+    EXPECT_FALSE(vue->outil<OutilMasques>().superposition());
 
-    vue->masques().addMask(Type::Brush);
-    vue->masques().addMask(Type::Brush);
-    vue->masques().selectMask(-1);
+    vue->outil<OutilMasques>().addMask(Type::Brush);
+    vue->outil<OutilMasques>().addMask(Type::Brush);
+    vue->outil<OutilMasques>().selectMask(-1);
     bascule->setChecked(true);
-    EXPECT_EQ(vue->masques().superposition(), bascule->isChecked());
-    EXPECT_EQ(vue->masques().selectionne(), 1);
+    EXPECT_EQ(vue->outil<OutilMasques>().superposition(), bascule->isChecked());
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 1);
     EXPECT_FALSE(montre(bascule));
 }
 

@@ -26,10 +26,10 @@ class PageRecadrage : public PanneauTest {
 protected:
     // The crop page's controls, the tool pages made first.
     ControlesRecadrage& pg() {
-        vue->terminerPagesOutils();
-        return vue->recadrage().page();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+        return vue->outil<OutilRecadrage>().page();
     }
-    OutilRecadrage& outil() { return vue->recadrage(); }
+    OutilRecadrage& outil() { return vue->outil<OutilRecadrage>(); }
 };
 
 TEST_F(PageRecadrage, StoredOverlayIsClampedIntoTheFiveChoices) {
@@ -42,19 +42,19 @@ TEST_F(PageRecadrage, StoredOverlayIsClampedIntoTheFiveChoices) {
         QSettings().setValue("recadrage/superposition", c.stocke);
         if (!c.stocke.isValid()) QSettings().remove("recadrage/superposition");
         DevelopView v;
-        v.terminerPagesOutils();
+        v.construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         auto* combo = v.findChild<QComboBox*>(QStringLiteral("cropOverlayCombo"));
         ASSERT_NE(combo, nullptr);
         EXPECT_EQ(combo->currentIndex(), c.attendu);
-        EXPECT_EQ(v.recadrage().page().choixSuperposition, c.attendu);
+        EXPECT_EQ(v.outil<OutilRecadrage>().page().choixSuperposition, c.attendu);
     }
     DevelopView v;
-    v.terminerPagesOutils();
+    v.construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
     auto* combo = v.findChild<QComboBox*>(QStringLiteral("cropOverlayCombo"));
     EXPECT_EQ(combo->itemText(4), QStringLiteral("Aucune"));
     emit combo->activated(3);
     EXPECT_EQ(QSettings().value("recadrage/superposition").toInt(), 3);
-    EXPECT_EQ(v.recadrage().page().choixSuperposition, 3);
+    EXPECT_EQ(v.outil<OutilRecadrage>().page().choixSuperposition, 3);
 }
 
 TEST_F(PageRecadrage, StraighteningNeverLeavesFortyFiveDegrees) {
@@ -132,7 +132,7 @@ TEST_F(PageRecadrage, OneTransformationSliderWritesAllSevenAndCommitsUnderItsLab
 
 // Without a decoded photo the Upright modes start nothing.
 TEST_F(PageRecadrage, UprightModesNeedTheDecodedPhoto) {
-    vue->recadrage().syncCropControlsFromDraft();
+    vue->outil<OutilRecadrage>().syncCropControlsFromDraft();
     for (int mode : {2, 1, 5}) {
         SCOPED_TRACE(mode);
         emit pg().comboUpright->activated(mode);
@@ -153,7 +153,7 @@ TEST_F(PageRecadrage, LimitToTheImageCommitsAndIsQuietWhileSyncing) {
     // Controls written from the settings neither open crop mode nor commit.
     vue->leaveCropMode(false);
     vue->session().params().geometry.limiterCadre = false;
-    vue->recadrage().syncCropControlsFromDraft();
+    vue->outil<OutilRecadrage>().syncCropControlsFromDraft();
     EXPECT_FALSE(pg().limiterImage->isChecked());
     EXPECT_FALSE(outil().actif());
     EXPECT_EQ(etapes().size(), 1u);
@@ -203,14 +203,14 @@ protected:
 };
 
 TEST_F(PageRecadrageRedressee, ThePageShowsTheOpenedPhotosGeometry) {
-    vue->terminerPagesOutils();
-    ControlesRecadrage& pg = vue->recadrage().page();
+    vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+    ControlesRecadrage& pg = vue->outil<OutilRecadrage>().page();
     EXPECT_DOUBLE_EQ(pg.redressement->value(), 10);
     EXPECT_DOUBLE_EQ(pg.transformations[4]->value(), 120);
     EXPECT_TRUE(pg.limiterImage->isChecked());
     EXPECT_EQ(pg.comboUpright->currentIndex(), 2);
     EXPECT_FALSE(pg.rangeeGuides->isHidden());
-    EXPECT_FALSE(vue->recadrage().actif());
+    EXPECT_FALSE(vue->outil<OutilRecadrage>().actif());
     EXPECT_TRUE(etapes().empty());
     // A photo without geometry puts the controls back.
     vue->setPhoto(photo(*c, dossier.file("b.dng")));

@@ -54,7 +54,7 @@ protected:
         vue = std::make_unique<vantorel::DevelopView>();
         // The tool pages and edit rows these tests reach are there before
         // the photo, as the event loop gives them once the view is shown.
-        vue->terminerPagesOutils();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
         for (const char* id : {"edition-tons", "edition-presence", "edition-detail", "edition-negatif", "edition-grain",
                                "edition-vignettage"})
             vue->construction().terminerLignes(QLatin1String(id));

@@ -60,10 +60,10 @@ TEST_F(PanneauTest, ThePageHoldsItsSectionsInOrderInTheBaseGroup) {
     for (const SectionEnregistree& s : pe().sections) enregistrees << s.id;
     EXPECT_EQ(enregistrees.mid(0, 4), ids);
     EXPECT_EQ(vue->panneauEdition().idsSectionsDansLOrdre().mid(0, 4), ids);
-    EXPECT_EQ(vue->sectionWidget(QStringLiteral("edition-inconnue")), nullptr);
+    EXPECT_EQ(vue->panneauEdition().section(QStringLiteral("edition-inconnue")), nullptr);
     for (const QString& id : ids) {
         SCOPED_TRACE(id.toStdString());
-        auto* section = qobject_cast<CollapsibleSection*>(vue->sectionWidget(id));
+        auto* section = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section(id));
         ASSERT_NE(section, nullptr);
         EXPECT_EQ(section->objectName(), QStringLiteral("section-") + id);
         EXPECT_EQ(section->content()->objectName(), QStringLiteral("sectionContent-") + id);
@@ -93,7 +93,7 @@ TEST_F(PanneauTest, ThePageHoldsItsSectionsInOrderInTheBaseGroup) {
                                            .arg(theme::detail::gJetons.panel.name()));
     auto* action = vue->findChild<QAction*>(QStringLiteral("baseSettingsAction"));
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->toolTip(), vue->infobulleBase());
+    EXPECT_EQ(action->toolTip(), vue->panneauEdition().infobulleBase);
     EXPECT_TRUE(action->toolTip().contains(QStringLiteral("«\u00a0Réglages de la base…\u00a0»")));
 
     for (const CasLigne& l : kLignes) {
@@ -304,7 +304,7 @@ TEST_F(PanneauTest, NudgesAreMeasuredFromTheGesturesBase) {
 }
 
 TEST_F(PanneauTest, TheToneSectionShowsActivityAndItsResetIsAStep) {
-    auto* tons = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-tons")));
+    auto* tons = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section(QStringLiteral("edition-tons")));
     ASSERT_NE(tons, nullptr);
     EXPECT_FALSE(tons->hasActivity());
     engine::DevelopParams p = vue->session().params();

@@ -135,7 +135,7 @@ protected:
     void TearDown() override {
         fabrique.panoptique->retenir = false;
         if (vue)
-            arl_dev::attendre([&] { return !vue->paysage().analyseSceneEnCours() && !vue->paysage().masqueDecritEnCours(); });
+            arl_dev::attendre([&] { return !vue->outil<OutilPaysage>().analyseSceneEnCours() && !vue->outil<OutilPaysage>().masqueDecritEnCours(); });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -153,7 +153,7 @@ protected:
         vue->show();
         QCoreApplication::processEvents();
         // The section, made after the first frame, is there.
-        vue->terminerConstruction();
+        vue->construction().avancerTout(true);
         base();
     }
     // The photo opened again, as stored.
@@ -192,12 +192,12 @@ protected:
         if (fin) emit s->editingFinished();
     }
     bool analyseFinie() {
-        const bool ok = arl_dev::attendre([&] { return !vue->paysage().analyseSceneEnCours(); });
+        const bool ok = arl_dev::attendre([&] { return !vue->outil<OutilPaysage>().analyseSceneEnCours(); });
         QCoreApplication::processEvents();
         return ok;
     }
     bool masqueFini() {
-        const bool ok = arl_dev::attendre([&] { return !vue->paysage().masqueDecritEnCours(); });
+        const bool ok = arl_dev::attendre([&] { return !vue->outil<OutilPaysage>().masqueDecritEnCours(); });
         QCoreApplication::processEvents();
         return ok;
     }
@@ -215,8 +215,8 @@ protected:
         return n;
     }
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->masques().maskTargetRect();
-        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
+        return vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
     void presser(const QPointF& p) {
         QMouseEvent ev(QEvent::MouseButtonPress, p, vue->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
@@ -244,13 +244,13 @@ TEST_F(PaysageSection, TheFirstRaiseAnalysesOnceAndKeepsTheValueReached) {
     EXPECT_FALSE(montre("paysageInstaller"));
     // Golden hour needs no analysis.
     glisser("paysageHeureDoree", 20);
-    EXPECT_FALSE(vue->paysage().analyseSceneEnCours());
+    EXPECT_FALSE(vue->outil<OutilPaysage>().analyseSceneEnCours());
     EXPECT_EQ(params().paysage.heureDoree, 20);
     EXPECT_EQ(historique().front(), "Paysage");
     // The sky: one analysis, whatever the moves made meanwhile.
     fabrique.panoptique->retenir = true;
     glisser("paysageCiel", 10, false);
-    ASSERT_TRUE(vue->paysage().analyseSceneEnCours());
+    ASSERT_TRUE(vue->outil<OutilPaysage>().analyseSceneEnCours());
     EXPECT_TRUE(montre("paysageArreter"));
     EXPECT_EQ(etat(), QStringLiteral("Analyse de la scène… 0 s"));
     glisser("paysageCiel", 35, false);
@@ -290,13 +290,13 @@ TEST_F(PaysageSection, AFailureDoesNotRestartOnThePhotoACancelDoes) {
     EXPECT_EQ(etat(), QStringLiteral("inférence du modèle\u00a0: panne"));
     EXPECT_FALSE(params().paysage.analyse);
     glisser("paysageVegetation", 10);
-    EXPECT_FALSE(vue->paysage().analyseSceneEnCours());  // not again on this photo
+    EXPECT_FALSE(vue->outil<OutilPaysage>().analyseSceneEnCours());  // not again on this photo
     // Another photo may start again; its cancel leaves the photo as it was.
     fabrique.panoptique->echoue = false;
     rouvrir();
     fabrique.panoptique->retenir = true;
     glisser("paysageCiel", 15, false);
-    ASSERT_TRUE(vue->paysage().analyseSceneEnCours());
+    ASSERT_TRUE(vue->outil<OutilPaysage>().analyseSceneEnCours());
     w<QPushButton>("paysageArreter")->click();
     EXPECT_EQ(etat(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(w("paysageArreter")->isEnabled());
@@ -307,7 +307,7 @@ TEST_F(PaysageSection, AFailureDoesNotRestartOnThePhotoACancelDoes) {
     EXPECT_EQ(etapes("Paysage · analyse de la scène"), 0);
     EXPECT_TRUE(w("paysageArreter")->isEnabled());
     glisser("paysageCiel", 20, false);
-    EXPECT_TRUE(vue->paysage().analyseSceneEnCours());  // the next raise starts again
+    EXPECT_TRUE(vue->outil<OutilPaysage>().analyseSceneEnCours());  // the next raise starts again
     fabrique.panoptique->retenir = false;
     ASSERT_TRUE(analyseFinie());
     EXPECT_TRUE(params().paysage.analyse);
@@ -318,7 +318,7 @@ TEST_F(PaysageSection, WithoutTheModelTheSectionOffersIt) {
     fabrique.presents.clear();
     ouvrir();
     glisser("paysageCiel", 30);
-    EXPECT_FALSE(vue->paysage().analyseSceneEnCours());
+    EXPECT_FALSE(vue->outil<OutilPaysage>().analyseSceneEnCours());
     EXPECT_EQ(params().paysage.ciel, 30);
     EXPECT_EQ(etat(), QStringLiteral("Le modèle de sélection des éléments du paysage n'est pas installé. Installez-le "
                                      "depuis le menu de ce bouton, une fois (160 Mo). Heure dorée fonctionne sans "
@@ -332,7 +332,7 @@ TEST_F(PaysageSection, WithoutTheModelTheSectionOffersIt) {
                                                          "éléments du paysage, installé par le bouton ci-dessus."));
     // A menu analysis once it is there.
     fabrique.presents = {11};
-    vue->paysage().lancerAnalyseScene();
+    vue->outil<OutilPaysage>().lancerAnalyseScene();
     ASSERT_TRUE(analyseFinie());
     EXPECT_TRUE(params().paysage.analyse);
 }
@@ -341,7 +341,7 @@ TEST_F(PaysageSection, WithoutTheModelTheSectionOffersIt) {
 
 TEST_F(PaysageSection, ADescriptionMakesOneLayerAndTheNextReusesTheAnalysis) {
     ouvrir();
-    vue->paysage().lancerMasqueDecrit(QStringLiteral("  ciel, voitures "));
+    vue->outil<OutilPaysage>().lancerMasqueDecrit(QStringLiteral("  ciel, voitures "));
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 1u);
     const auto& m = params().masks[0];
@@ -356,7 +356,7 @@ TEST_F(PaysageSection, ADescriptionMakesOneLayerAndTheNextReusesTheAnalysis) {
     EXPECT_TRUE(t.contains(nb + QStringLiteral("% de la photo, en "))) << t.toStdString();
     EXPECT_TRUE(t.endsWith(QStringLiteral(" s. 3 instances réunies."))) << t.toStdString();
     // The people, from the kept analysis.
-    vue->paysage().lancerMasquePersonnes(false);
+    vue->outil<OutilPaysage>().lancerMasquePersonnes(false);
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 2u);
     EXPECT_EQ(params().masks[1].name, "Personnes");
@@ -370,14 +370,14 @@ TEST_F(PaysageSection, ADescriptionMakesOneLayerAndTheNextReusesTheAnalysis) {
     EXPECT_NEAR(QString(part).replace(',', '.').toDouble(), 100.0 / 6, 1.0);
     EXPECT_EQ(fabrique.panoptique->analyses.load(), 1);
     // Nothing of that in the photo: a notice quoting the text, no layer.
-    vue->paysage().lancerMasqueDecrit(QStringLiteral("bateau"));
+    vue->outil<OutilPaysage>().lancerMasqueDecrit(QStringLiteral("bateau"));
     ASSERT_TRUE(masqueFini());
     EXPECT_EQ(params().masks.size(), 2u);
     EXPECT_EQ(etatDecrire(), QStringLiteral("Rien ne correspond à «\u00a0bateau\u00a0» dans cette photo"));
     // Another photo is analysed again.
     rouvrir();
     EXPECT_TRUE(etatDecrire().isEmpty());
-    vue->paysage().lancerMasqueDecrit(QStringLiteral("ciel"));
+    vue->outil<OutilPaysage>().lancerMasqueDecrit(QStringLiteral("ciel"));
     ASSERT_TRUE(masqueFini());
     EXPECT_EQ(fabrique.panoptique->analyses.load(), 2);
 }
@@ -403,8 +403,8 @@ TEST_F(PaysageSection, WordsOutsideTheVocabularyComputeNothing) {
         {"  ", "Tapez un ou plusieurs mots, séparés par une virgule" + nb + ": ciel, personnes, voiture, route…"},
     };
     for (const Cas& k : cas) {
-        vue->paysage().lancerMasqueDecrit(QString::fromUtf8(k.texte));
-        EXPECT_FALSE(vue->paysage().masqueDecritEnCours()) << k.texte;
+        vue->outil<OutilPaysage>().lancerMasqueDecrit(QString::fromUtf8(k.texte));
+        EXPECT_FALSE(vue->outil<OutilPaysage>().masqueDecritEnCours()) << k.texte;
         EXPECT_EQ(etatDecrire(), k.attendu) << k.texte;
     }
     EXPECT_EQ(fabrique.panoptique->analyses.load(), 0);
@@ -422,10 +422,10 @@ TEST_F(PaysageSection, WordsOutsideTheVocabularyComputeNothing) {
 TEST_F(PaysageSection, RefusalsCancelAndRefinement) {
     ouvrir();
     fabrique.panoptique->retenir = true;
-    vue->paysage().lancerMasqueDecrit(QStringLiteral("ciel"));
-    ASSERT_TRUE(vue->paysage().masqueDecritEnCours());
+    vue->outil<OutilPaysage>().lancerMasqueDecrit(QStringLiteral("ciel"));
+    ASSERT_TRUE(vue->outil<OutilPaysage>().masqueDecritEnCours());
     EXPECT_TRUE(montre("paysageDecrireArreter"));
-    vue->paysage().lancerMasquePersonnes(false);  // refused: one task at a time
+    vue->outil<OutilPaysage>().lancerMasquePersonnes(false);  // refused: one task at a time
     w<QPushButton>("paysageDecrireArreter")->click();
     EXPECT_EQ(etatDecrire(), QStringLiteral("Annulation en cours…"));
     ASSERT_TRUE(masqueFini());
@@ -433,16 +433,16 @@ TEST_F(PaysageSection, RefusalsCancelAndRefinement) {
     EXPECT_TRUE(params().masks.empty());
     fabrique.panoptique->retenir = false;
     // The refinement changes the model's mask; 0 keeps it.
-    vue->paysage().lancerMasqueDecrit(QStringLiteral("personnes"));
+    vue->outil<OutilPaysage>().lancerMasqueDecrit(QStringLiteral("personnes"));
     ASSERT_TRUE(masqueFini());
     w<SliderRow>("paysageDecrireAffiner")->setValue(100);
-    vue->paysage().lancerMasqueDecrit(QStringLiteral("personnes"));
+    vue->outil<OutilPaysage>().lancerMasqueDecrit(QStringLiteral("personnes"));
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 2u);
     EXPECT_NE(params().masks[0].components[0].raster.weights, params().masks[1].components[0].raster.weights);
     // No base yet.
     vue->scheduler().base().reset();
-    vue->paysage().lancerMasqueDecrit(QStringLiteral("ciel"));
+    vue->outil<OutilPaysage>().lancerMasqueDecrit(QStringLiteral("ciel"));
     EXPECT_EQ(etatDecrire(), QStringLiteral("Attendez le premier rendu de la photo, puis recommencez."));
 }
 
@@ -450,23 +450,23 @@ TEST_F(PaysageSection, RefusalsCancelAndRefinement) {
 
 TEST_F(PaysageSection, OnePersonAtAClick) {
     ouvrir();
-    vue->paysage().lancerMasquePersonnes(true);
+    vue->outil<OutilPaysage>().lancerMasquePersonnes(true);
     EXPECT_EQ(etatDecrire(), QStringLiteral("Cliquez sur la personne à isoler. Échap pour annuler."));
     echap();
     EXPECT_EQ(etatDecrire(), QStringLiteral("Désignation annulée. La photo n'a pas été modifiée."));
     // Outside the photo: still armed; between the two people: a notice.
-    vue->paysage().lancerMasquePersonnes(true);
+    vue->outil<OutilPaysage>().lancerMasquePersonnes(true);
     presser(ecran(-0.05, -0.05));
-    EXPECT_FALSE(vue->paysage().masqueDecritEnCours());
+    EXPECT_FALSE(vue->outil<OutilPaysage>().masqueDecritEnCours());
     presser(ecran(0.45, 0.7));
     ASSERT_TRUE(masqueFini());
     EXPECT_EQ(etatDecrire(), QStringLiteral("Aucune personne reconnue à cet endroit. Cliquez sur l'une "
                                                          "des personnes de la photo."));
     EXPECT_TRUE(params().masks.empty());
     presser(ecran(0.2, 0.7));  // disarmed by the click before
-    EXPECT_FALSE(vue->paysage().masqueDecritEnCours());
+    EXPECT_FALSE(vue->outil<OutilPaysage>().masqueDecritEnCours());
     // The first person, re-fitted by the point selection at its centre.
-    vue->paysage().lancerMasquePersonnes(true);
+    vue->outil<OutilPaysage>().lancerMasquePersonnes(true);
     presser(ecran(0.2, 0.7));
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 1u);
@@ -484,7 +484,7 @@ TEST_F(PaysageSection, OnePersonAtAClick) {
 TEST_F(PaysageSection, WithoutThePointSelectionThePersonKeepsTheModelsEdges) {
     fabrique.sansSelection = true;
     ouvrir();
-    vue->paysage().lancerMasquePersonnes(true);
+    vue->outil<OutilPaysage>().lancerMasquePersonnes(true);
     presser(ecran(0.7, 0.7));
     ASSERT_TRUE(masqueFini());
     ASSERT_EQ(params().masks.size(), 1u);
@@ -494,12 +494,12 @@ TEST_F(PaysageSection, WithoutThePointSelectionThePersonKeepsTheModelsEdges) {
         << etatDecrire().toStdString();
     // Without the landscape model pointing is not armed.
     fabrique.presents.clear();
-    vue->paysage().lancerMasquePersonnes(true);
+    vue->outil<OutilPaysage>().lancerMasquePersonnes(true);
     EXPECT_EQ(etatDecrire(), QStringLiteral("Le modèle de sélection des éléments du paysage n'est pas "
                                                          "installé. Installez-le depuis le menu de ce bouton, une fois "
                                                          "(160 Mo)."));
     presser(ecran(0.2, 0.7));
-    EXPECT_FALSE(vue->paysage().masqueDecritEnCours());
+    EXPECT_FALSE(vue->outil<OutilPaysage>().masqueDecritEnCours());
 }
 
 // ---- The analyses reached from the masks page
@@ -516,7 +516,7 @@ TEST_F(PaysageSection, TheMasksPageHoldsTheAnalysisSectionsAndTheirButtons) {
     };
     for (const Cas& k : {Cas{"edition-portrait", "Visage"}, Cas{"edition-paysage", "Paysage"},
                          Cas{"edition-flou-objectif", "Profondeur"}}) {
-        auto* s = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QLatin1String(k.id)));
+        auto* s = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section(QLatin1String(k.id)));
         ASSERT_NE(s, nullptr) << k.id;
         EXPECT_TRUE(pageMasques->isAncestorOf(s)) << k.id;
         EXPECT_EQ(s->titre(), QString::fromUtf8(k.titre));
@@ -539,7 +539,7 @@ TEST_F(PaysageSection, TheMasksPageHoldsTheAnalysisSectionsAndTheirButtons) {
     w("maskCreation")->setProperty("creationDemandee", true);
     w("maskCreation")->show();
     w<QAbstractButton>("maskVisageBtn")->click();
-    auto* visage = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-portrait")));
+    auto* visage = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section(QStringLiteral("edition-portrait")));
     EXPECT_FALSE(visage->isHidden());
     EXPECT_TRUE(visage->isExpanded());
     EXPECT_TRUE(w("maskCreation")->isHidden());
@@ -548,7 +548,7 @@ TEST_F(PaysageSection, TheMasksPageHoldsTheAnalysisSectionsAndTheirButtons) {
     w<QAbstractButton>("maskProfondeurBtn")->click();
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_EQ(params().masks[0].type, engine::LocalMask::Type::Depth);
-    EXPECT_FALSE(qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-flou-objectif")))
+    EXPECT_FALSE(qobject_cast<CollapsibleSection*>(vue->panneauEdition().section(QStringLiteral("edition-flou-objectif")))
                      ->isExpanded());
 }
 

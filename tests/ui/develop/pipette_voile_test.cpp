@@ -59,14 +59,14 @@ protected:
     }
     bool touche(int k) {
         QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier);
-        return vue->selectionsIA().filtrerEvenementPipetteVoile(&ev);
+        return vue->outil<OutilSelectionsIA>().filtrerEvenementPipetteVoile(&ev);
     }
     bool clic(const QPointF& p) {
         QMouseEvent ev(QEvent::MouseButtonPress, p, vue->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
                        Qt::NoModifier);
-        return vue->selectionsIA().filtrerEvenementPipetteVoile(&ev);
+        return vue->outil<OutilSelectionsIA>().filtrerEvenementPipetteVoile(&ev);
     }
-    QPointF centre() { return QRectF(vue->masques().afficheMasques()).center(); }
+    QPointF centre() { return QRectF(vue->outil<OutilMasques>().afficheMasques()).center(); }
     engine::DevelopParams::Atmosphere& atmo() { return vue->session().params().atmosphere; }
     std::string derniere() {
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
@@ -109,7 +109,7 @@ TEST_F(Pipette, CornerAveragesNinePixels) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) image.setPixelColor(x, y, QColor(0, 0, 255));
     arl_dev::poserImageAffichee(*vue, image);
-    vue->selectionsIA().prendreCouleurVoile(QPointF(0, 0), nullptr);
+    vue->outil<OutilSelectionsIA>().prendreCouleurVoile(QPointF(0, 0), nullptr);
     EXPECT_NEAR(atmo().teinte, 240, 0.05);
     EXPECT_NEAR(atmo().saturation, 100, 0.05);
 }
@@ -119,7 +119,7 @@ TEST_F(Pipette, FogOfTheSettingIsRemoved) {
     ai::CarteProfondeur m{4, 3, {}};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) m.valeurs.push_back(float(y) / 2.f);
-    const std::string chemin = vue->profondeur().cheminCarteFlouAttendu().toStdString();
+    const std::string chemin = vue->outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString();
     ASSERT_TRUE(ai::ecrireCarteProfondeurPng(chemin, m, nullptr, false));
     engine::DevelopParams::Atmosphere& a = atmo();
     a.densite = 70;
@@ -130,7 +130,7 @@ TEST_F(Pipette, FogOfTheSettingIsRemoved) {
     afficher(vu);
     const QPointF photo(0.5, 0.9);  // bottom row: depth 1
     const engine::DevelopParams::Atmosphere avant = a;
-    vue->selectionsIA().prendreCouleurVoile(QPointF(0.5, 0.5), &photo);
+    vue->outil<OutilSelectionsIA>().prendreCouleurVoile(QPointF(0.5, 0.5), &photo);
 
     const double voile = std::min(double(engine::ops::voileAtmosphere(1.f, 0.9f, avant)), 0.9);
     ASSERT_GT(voile, 0.05) << "the far plane is fogged";
@@ -152,7 +152,7 @@ TEST_F(Pipette, FogOfTheSettingIsRemoved) {
 
 TEST_F(Pipette, EscapeAndClicksOutside) {
     afficher(Qt::blue);
-    const QRect A = vue->masques().afficheMasques();
+    const QRect A = vue->outil<OutilMasques>().afficheMasques();
     EXPECT_FALSE(clic(QPointF(A.left() - 20, A.top() - 20))) << "outside the photo: let through";
     EXPECT_TRUE(bouton->isChecked()) << "still armed";
     EXPECT_FALSE(touche(Qt::Key_A));

@@ -125,7 +125,7 @@ protected:
     }
     void TearDown() override {
         fabrique.detecteur->retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->portrait().analysePortraitEnCours(); });
+        if (vue) arl_dev::attendre([&] { return !vue->outil<OutilPortrait>().analysePortraitEnCours(); });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -145,7 +145,7 @@ protected:
         vue->show();
         QCoreApplication::processEvents();
         // The section, made after the first frame, is there.
-        vue->terminerConstruction();
+        vue->construction().avancerTout(true);
         base();
     }
     void base() {
@@ -166,7 +166,7 @@ protected:
         if (fin) emit s->editingFinished();
     }
     bool fini() {
-        const bool ok = arl_dev::attendre([&] { return !vue->portrait().analysePortraitEnCours(); });
+        const bool ok = arl_dev::attendre([&] { return !vue->outil<OutilPortrait>().analysePortraitEnCours(); });
         QCoreApplication::processEvents();
         return ok;
     }
@@ -230,7 +230,7 @@ TEST_F(PortraitSection, FirstRaiseAnalysesOnceKeepsTheSlidersAndStoresTheFaces) 
     ouvrir();
     fabrique.detecteur->retenir = true;
     glisser("portraitLissage", 5, false);
-    EXPECT_TRUE(vue->portrait().analysePortraitEnCours());
+    EXPECT_TRUE(vue->outil<OutilPortrait>().analysePortraitEnCours());
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detecteur->tenu.load(); }));
     glisser("portraitLissage", 12, false);
     glisser("portraitBrillance", 7);
@@ -259,7 +259,7 @@ TEST_F(PortraitSection, FirstRaiseAnalysesOnceKeepsTheSlidersAndStoresTheFaces) 
     // Faces known: later moves analyse nothing.
     glisser("portraitLissage", 0);
     glisser("portraitLissage", 20);
-    EXPECT_FALSE(vue->portrait().analysePortraitEnCours());
+    EXPECT_FALSE(vue->outil<OutilPortrait>().analysePortraitEnCours());
     EXPECT_EQ(fabrique.detecteur->appels, 1);
     // A re-analysis keeps the sliders and replaces the face data.
     fabrique.detecteur->visages = 1;
@@ -286,7 +286,7 @@ TEST_F(PortraitSection, SlidersShowTheirFaceZones) {
     };
     for (const auto& [nom, zone] : lignes) {
         int n = 0;
-        for (const ZoneCurseur& z : vue->selectionsIA().zonesCurseurs())
+        for (const ZoneCurseur& z : vue->outil<OutilSelectionsIA>().zonesCurseurs())
             if (z.curseur == w<SliderRow>(nom)) {
                 ++n;
                 EXPECT_EQ(z.nom, QString::fromUtf8(zone)) << nom;
@@ -294,18 +294,18 @@ TEST_F(PortraitSection, SlidersShowTheirFaceZones) {
             }
         EXPECT_EQ(n, 1) << nom;
     }
-    OutilSelectionsIA& sel = vue->selectionsIA();
+    OutilSelectionsIA& sel = vue->outil<OutilSelectionsIA>();
     emit w<SliderRow>("portraitEclairer")->valueChanged(10);
     EXPECT_FALSE(sel.zoneVisible()) << "no face data yet";
 
     glisser("portraitLissage", 5);
     ASSERT_TRUE(fini());
     ASSERT_GT(params().portrait.peau.width, 0);
-    vue->selectionsIA().retirerZone(true);
+    vue->outil<OutilSelectionsIA>().retirerZone(true);
     emit w<SliderRow>("portraitLissage")->valueChanged(6);
     ASSERT_TRUE(sel.zoneVisible());
     EXPECT_EQ(sel.texteZone(), "Peau");
-    const QImage& calque = vue->selectionsIA().imageZone();
+    const QImage& calque = vue->outil<OutilSelectionsIA>().imageZone();
     ASSERT_FALSE(calque.isNull());
     int teintes = 0;
     for (int y = 0; y < calque.height(); ++y)
@@ -333,7 +333,7 @@ TEST_F(PortraitSection, TheHairTextSaysWhetherTheSegmenterWasThere) {
         fabrique.detecteur->ouverte = true;
         vue.reset();
         ouvrir();
-        vue->portrait().lancerAnalysePortrait();
+        vue->outil<OutilPortrait>().lancerAnalysePortrait();
         ASSERT_TRUE(fini());
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Visages analysés\u00a0: 2 en \\d+\\.\\d s\\.") +
                                        QRegularExpression::escape(QString::fromUtf8(k.texte)) + QStringLiteral("$"))
@@ -354,10 +354,10 @@ TEST_F(PortraitSection, NoFaceStopsTheAutomaticLaunchButNotTheButton) {
     EXPECT_EQ(etapes("Portrait · analyse du visage"), 0);
     glisser("portraitLissage", 9);
     glisser("portraitIris", 9);
-    EXPECT_FALSE(vue->portrait().analysePortraitEnCours());
+    EXPECT_FALSE(vue->outil<OutilPortrait>().analysePortraitEnCours());
     EXPECT_EQ(fabrique.detecteur->appels, 1);
     w<QPushButton>("portraitAnalyser")->click();
-    EXPECT_TRUE(vue->portrait().analysePortraitEnCours());
+    EXPECT_TRUE(vue->outil<OutilPortrait>().analysePortraitEnCours());
     ASSERT_TRUE(fini());
     EXPECT_EQ(fabrique.detecteur->appels, 2);
 }
@@ -381,7 +381,7 @@ TEST_F(PortraitSection, FailuresAreShownAndChangeNothing) {
         fabrique.detecteur->echoue = k.echoue;
         std::shared_ptr<ImageBuffer> gardee = vue->scheduler().base();
         if (k.sansBase) vue->scheduler().base().reset();
-        vue->portrait().lancerAnalysePortrait();
+        vue->outil<OutilPortrait>().lancerAnalysePortrait();
         ASSERT_TRUE(fini());
         EXPECT_EQ(info(), QString::fromUtf8(k.texte));
         EXPECT_EQ(params().portrait.visages, 0);
@@ -394,7 +394,7 @@ TEST_F(PortraitSection, CancelDuringTheDetectionLeavesThePhotoAlone) {
     ouvrir();
     const std::string avant = engine::toJson(params());
     fabrique.detecteur->retenir = true;
-    vue->portrait().lancerAnalysePortrait();
+    vue->outil<OutilPortrait>().lancerAnalysePortrait();
     // The status counts whole seconds of quarter ticks: 2.75 s reads 2 s.
     // The ticks are the test's alone: the timer is stopped before any turns.
     QTimer* quarts = nullptr;
@@ -409,7 +409,7 @@ TEST_F(PortraitSection, CancelDuringTheDetectionLeavesThePhotoAlone) {
     w<QPushButton>("portraitArreter")->click();
     EXPECT_EQ(info(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(w("portraitArreter")->isEnabled());
-    vue->portrait().majEtatPortrait();  // a refresh meanwhile keeps the cancel text
+    vue->outil<OutilPortrait>().majEtatPortrait();  // a refresh meanwhile keeps the cancel text
     EXPECT_EQ(info(), QStringLiteral("Annulation en cours…"));
     fabrique.detecteur->retenir = false;
     ASSERT_TRUE(fini());
@@ -418,7 +418,7 @@ TEST_F(PortraitSection, CancelDuringTheDetectionLeavesThePhotoAlone) {
     EXPECT_EQ(engine::toJson(params()), avant);
     EXPECT_EQ(etapes("Portrait · analyse du visage"), 0);
     // The cancelled photo may be analysed again.
-    vue->portrait().lancerAnalysePortrait();
+    vue->outil<OutilPortrait>().lancerAnalysePortrait();
     ASSERT_TRUE(fini());
     EXPECT_EQ(params().portrait.visages, 2);
 }
@@ -427,7 +427,7 @@ TEST_F(PortraitSection, AResultForAnotherPhotoIsDropped) {
     ouvrir();
     const PhotoRecord autre = ajouter("b.dng");
     fabrique.detecteur->retenir = true;
-    vue->portrait().lancerAnalysePortrait();
+    vue->outil<OutilPortrait>().lancerAnalysePortrait();
     ASSERT_TRUE(arl_dev::attendre([&] { return fabrique.detecteur->tenu.load(); }));
     vue->setPhoto(autre);
     base();
@@ -450,7 +450,7 @@ TEST_F(PortraitSection, ProofLogFollowsOneAnalysisAfterTheFirstRender) {
     autoriserCrochetsEcriture(true);
     ouvrir();
     ASSERT_TRUE(arl_dev::attendre(
-        [&] { return fabrique.detecteur->appels.load() == 1 && !vue->portrait().analysePortraitEnCours(); }));
+        [&] { return fabrique.detecteur->appels.load() == 1 && !vue->outil<OutilPortrait>().analysePortraitEnCours(); }));
     QCoreApplication::processEvents();
     autoriserCrochetsEcriture(false);
     poserOptionsDeveloppement(lireOptionsDeveloppement([](const char*) -> const char* { return nullptr; }));

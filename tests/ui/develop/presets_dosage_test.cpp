@@ -36,22 +36,22 @@ TEST_F(PresetsDosage, HoverPreviewsOverTheSettingsWithoutTheLastPresetAndStoresN
     engine::DevelopParams depart;
     depart.saturation = 12;
     vue->appliquerReglages(depart, QStringLiteral("Saturation"));
-    vue->presets().appliquerSuperpose(exposition(1.0), QStringLiteral("A"));
+    vue->outil<OutilPresets>().appliquerSuperpose(exposition(1.0), QStringLiteral("A"));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     const size_t pas = etapes().size();
 
-    vue->presets().survoler(contraste(40));
+    vue->outil<OutilPresets>().survoler(contraste(40));
     ASSERT_TRUE(vue->session().paramsApercu());
     EXPECT_DOUBLE_EQ(vue->session().paramsApercu()->contrast, 40);
     EXPECT_DOUBLE_EQ(vue->session().paramsApercu()->exposure, 0.0);  // A taken out
     EXPECT_DOUBLE_EQ(vue->session().paramsApercu()->saturation, 12);
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     EXPECT_EQ(etapes().size(), pas);
-    vue->presets().montrerApercu(std::nullopt);
+    vue->outil<OutilPresets>().montrerApercu(std::nullopt);
     EXPECT_FALSE(vue->session().paramsApercu());
 
     // B is laid over the settings without A, not over A.
-    vue->presets().appliquerSuperpose(contraste(40), QStringLiteral("B"));
+    vue->outil<OutilPresets>().appliquerSuperpose(contraste(40), QStringLiteral("B"));
     EXPECT_DOUBLE_EQ(stockes().contrast, 40);
     EXPECT_DOUBLE_EQ(stockes().exposure, 0.0);
     EXPECT_DOUBLE_EQ(stockes().saturation, 12);
@@ -61,32 +61,32 @@ TEST_F(PresetsDosage, HoverPreviewsOverTheSettingsWithoutTheLastPresetAndStoresN
 TEST_F(PresetsDosage, ALaidPresetDropsTheFilmSimulationEvenInThePreview) {
     vue->session().params().filmSim.clut = "film-x";
     vue->onParamsCommitted(QStringLiteral("Simulation de film"));
-    vue->presets().survoler(exposition(0.5));
+    vue->outil<OutilPresets>().survoler(exposition(0.5));
     ASSERT_TRUE(vue->session().paramsApercu());
     EXPECT_TRUE(vue->session().paramsApercu()->filmSim.clut.empty());
-    vue->presets().appliquerSuperpose(exposition(0.5), QStringLiteral("A"));
+    vue->outil<OutilPresets>().appliquerSuperpose(exposition(0.5), QStringLiteral("A"));
     EXPECT_TRUE(stockes().filmSim.clut.empty());
 }
 
 TEST_F(PresetsDosage, ADoseIsOneLabelledStepUntilAnotherCommitEndsIt) {
-    vue->presets().appliquerSuperpose(exposition(2.0), QStringLiteral("Nuit"));
+    vue->outil<OutilPresets>().appliquerSuperpose(exposition(2.0), QStringLiteral("Nuit"));
     ASSERT_TRUE(vue->session().dosagePresetActif());
 
     // A live dose stores nothing; a committed one is one step, labelled with
     // the rounded percent and a no-break space.
     const size_t pas = etapes().size();
-    vue->presets().doser(25, false);
+    vue->outil<OutilPresets>().doser(25, false);
     EXPECT_DOUBLE_EQ(vue->session().params().exposure,
                      presets::doserPreset(engine::DevelopParams{}, exposition(2.0), 0.25).exposure);
     EXPECT_EQ(etapes().size(), pas);
-    vue->presets().doser(39.6, true);
+    vue->outil<OutilPresets>().doser(39.6, true);
     EXPECT_DOUBLE_EQ(stockes().exposure, presets::doserPreset(engine::DevelopParams{}, exposition(2.0), 0.396).exposure);
     ASSERT_EQ(etapes().size(), pas + 1);
     EXPECT_EQ(etapes().back(), "Preset\u00a0: Nuit (40\u00a0%)");
     EXPECT_TRUE(vue->session().dosagePresetActif());  // doses may follow
-    vue->presets().doser(0, true);
+    vue->outil<OutilPresets>().doser(0, true);
     EXPECT_DOUBLE_EQ(stockes().exposure, 0.0);
-    vue->presets().doser(100, true);
+    vue->outil<OutilPresets>().doser(100, true);
     EXPECT_DOUBLE_EQ(stockes().exposure, 2.0);
 
     // Any other commit ends the dose; a later request does nothing.
@@ -94,15 +94,15 @@ TEST_F(PresetsDosage, ADoseIsOneLabelledStepUntilAnotherCommitEndsIt) {
     vue->onParamsCommitted(QStringLiteral("Contraste"));
     EXPECT_FALSE(vue->session().dosagePresetActif());
     const size_t apres = etapes().size();
-    vue->presets().doser(50, true);
+    vue->outil<OutilPresets>().doser(50, true);
     EXPECT_EQ(etapes().size(), apres);
     EXPECT_DOUBLE_EQ(stockes().exposure, 2.0);
 
     // Settings changed behind the dose's back end it at the next request.
-    vue->presets().appliquerSuperpose(exposition(1.0), QStringLiteral("Jour"));
+    vue->outil<OutilPresets>().appliquerSuperpose(exposition(1.0), QStringLiteral("Jour"));
     ASSERT_TRUE(vue->session().dosagePresetActif());
     vue->session().params().saturation = 30;
-    vue->presets().doser(50, true);
+    vue->outil<OutilPresets>().doser(50, true);
     EXPECT_FALSE(vue->session().dosagePresetActif());
 }
 
@@ -110,7 +110,7 @@ TEST_F(PresetsDosage, AStoredPresetIsSaidOnceWithTheSettingsBeforeIt) {
     vue->appliquerReglages(exposition(0.7), QStringLiteral("Exposition"));
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     QSignalSpy dits(vue.get(), &DevelopView::paramsCommitted);
-    vue->presets().appliquerPreset(contraste(25), QStringLiteral("Doux"));
+    vue->outil<OutilPresets>().appliquerPreset(contraste(25), QStringLiteral("Doux"));
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     ASSERT_EQ(dits.count(), 1);
     EXPECT_EQ(dits.at(0).at(0).toLongLong(), r.id);
@@ -129,7 +129,7 @@ TEST_F(PresetsDosage, ARefusedStoreSaysSoAndRecordsNothing) {
     const size_t pas = etapes().size();
     const qsizetype annulations = vue->session().annulations().size();
     QSignalSpy dits(vue.get(), &DevelopView::paramsCommitted);
-    vue->presets().appliquerSuperpose(exposition(1.5), QStringLiteral("A"));
+    vue->outil<OutilPresets>().appliquerSuperpose(exposition(1.5), QStringLiteral("A"));
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.5);  // shown
     EXPECT_EQ(vue->scheduler().messageRendu(),
               QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule\u00a0?)"));
@@ -142,10 +142,10 @@ TEST_F(PresetsDosage, ARefusedStoreSaysSoAndRecordsNothing) {
 // five values and commits "Grain".
 TEST_F(PresetsDosage, GrainPresetsSetTheirFiveValuesAndCommitOnce) {
     const size_t pas = etapes().size();
-    for (int hors : {7, -1}) vue->presets().appliquerPresetGrain(hors);
+    for (int hors : {7, -1}) vue->outil<OutilPresets>().appliquerPresetGrain(hors);
     EXPECT_EQ(etapes().size(), pas);
     EXPECT_DOUBLE_EQ(vue->session().params().grain.amount, engine::DevelopParams{}.grain.amount);
-    vue->presets().appliquerPresetGrain(3);
+    vue->outil<OutilPresets>().appliquerPresetGrain(3);
     const auto& g = stockes().grain;
     EXPECT_EQ((std::array<double, 5>{g.amount, g.size, g.frequency, g.tonal, g.chroma}),
               (std::array<double, 5>{35, 30, 55, 65, 0}));

@@ -71,11 +71,11 @@ TEST_F(Profils, TheSensorAberrationCheckKeepsAnotherMethodAndStillCommits) {
     pe().reglagesDetail.caCapteur->setChecked(true);
     EXPECT_EQ(stockes().demosaic, "ahd");
     EXPECT_EQ(etapes(), std::vector<std::string>{"Correction AC du capteur"});
-    EXPECT_EQ(vue->optique().voieDeBaseCourante(), "ahd");
-    EXPECT_FALSE(vue->optique().voieBayerCourante());
+    EXPECT_EQ(vue->outil<OutilOptique>().voieDeBaseCourante(), "ahd");
+    EXPECT_FALSE(vue->outil<OutilOptique>().voieBayerCourante());
     vue->session().params().demosaic = "menon-ca";
-    EXPECT_EQ(vue->optique().voieDeBaseCourante(), "menon");
-    EXPECT_TRUE(vue->optique().voieBayerCourante());
+    EXPECT_EQ(vue->outil<OutilOptique>().voieDeBaseCourante(), "menon");
+    EXPECT_TRUE(vue->outil<OutilOptique>().voieBayerCourante());
 }
 
 TEST_F(Profils, AModelsProfilesAreCappedMatchedAndKeptUntilTheChooserOpens) {
@@ -100,14 +100,14 @@ TEST_F(Profils, TheProfileLineSaysWhatActsAndEndsTheButtonsTooltip) {
     ouvrir(dossier.file("a.dng"), "EOS R6", 1);
     const QString base = QStringLiteral("Développe les couleurs avec un profil DCP de votre machine (version de rendu 2).");
     EXPECT_EQ(pe().profilHdr.profilDcp->property("infobulleBase").toString(), base);
-    vue->optique().updateDcpInfo();
+    vue->outil<OutilOptique>().updateDcpInfo();
     EXPECT_EQ(info(), QStringLiteral("Disponible en version de rendu 2 uniquement."));
     EXPECT_FALSE(pe().profilHdr.profilDcp->isEnabled());
     EXPECT_FALSE(pe().profilHdr.retirerDcp->isEnabled());
     EXPECT_EQ(pe().profilHdr.profilDcp->toolTip(), base + QStringLiteral("\n\n") + info());
 
     vue->session().params().renderVersion = 2;
-    vue->optique().updateDcpInfo();
+    vue->outil<OutilOptique>().updateDcpInfo();
     EXPECT_TRUE(info().startsWith(QStringLiteral("Aucun profil\u00a0: rendu couleur intégré.")));
     EXPECT_TRUE(pe().profilHdr.profilDcp->isEnabled());
 
@@ -115,12 +115,12 @@ TEST_F(Profils, TheProfileLineSaysWhatActsAndEndsTheButtonsTooltip) {
     fichier(QStringLiteral("Ardelune/EOS R6 vif.dcp"));
     ASSERT_EQ(profilsDcpPourBoitier(QStringLiteral("EOS R6"), true).size(), 2);
     ASSERT_EQ(vue->session().photo()->camera_model, "EOS R6");
-    vue->optique().updateDcpInfo();
+    vue->outil<OutilOptique>().updateDcpInfo();
     EXPECT_TRUE(info().startsWith(QStringLiteral("Aucun profil appliqué. 2 profils pour ce boîtier trouvés sur cette machine, dont «\u00a0EOS R6 "))) << info().toStdString();
     EXPECT_TRUE(info().contains(QStringLiteral("«\u00a0EOS R6 ")));
 
     vue->session().params().cameraProfile.dcp = (racine + QStringLiteral("/parti.dcp")).toStdString();
-    vue->optique().updateDcpInfo();
+    vue->outil<OutilOptique>().updateDcpInfo();
     EXPECT_EQ(info(), QStringLiteral("«\u00a0parti.dcp\u00a0»\u00a0: fichier illisible ou déplacé, profil IGNORÉ."));
     EXPECT_TRUE(pe().profilHdr.retirerDcp->isEnabled());
     EXPECT_EQ(pe().profilHdr.profilDcp->toolTip(), base + QStringLiteral("\n\n") + info());
@@ -132,26 +132,26 @@ TEST_F(Profils, RemovingAProfileResetsItsColourInOneStep) {
     p.camToSrgb = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     p.wbMul = {2, 1, 1.5};
     p.baselineExposure = 0.5;
-    vue->optique().clearDcpProfile();
+    vue->outil<OutilOptique>().clearDcpProfile();
     const engine::CameraProfile s = stockes().cameraProfile;
     EXPECT_TRUE(s.dcp.empty());
     EXPECT_EQ(s.camToSrgb, (std::array<double, 9>{}));
     EXPECT_EQ(s.wbMul, (std::array<double, 3>{1, 1, 1}));
     EXPECT_EQ(s.baselineExposure, 0.0);
     EXPECT_EQ(etapes(), std::vector<std::string>{"Profil d'appareil"});
-    vue->optique().clearDcpProfile();
+    vue->outil<OutilOptique>().clearDcpProfile();
     EXPECT_EQ(etapes().size(), 1u) << "nothing to remove";
 }
 
 TEST_F(Profils, ChoosingAProfileNeedsVersionTwoAndTheRawsCameraColour) {
     ouvrir(dossier.file("a.dng"), "Leica", 1);
     choix->reponse = QStringLiteral("/profils/leica.dcp");
-    vue->optique().chooseDcpProfile();
+    vue->outil<OutilOptique>().chooseDcpProfile();
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Le profil DCP demande la version de rendu 2"));
     EXPECT_TRUE(etapes().empty());
 
     vue->session().params().renderVersion = 2;
-    vue->optique().chooseDcpProfile();
+    vue->outil<OutilOptique>().chooseDcpProfile();
     EXPECT_TRUE(vue->scheduler().messageRendu().startsWith(QStringLiteral("Profil DCP impossible\u00a0: ")));
     EXPECT_TRUE(vue->session().params().cameraProfile.dcp.empty()) << "an unreadable RAW refuses any profile";
     EXPECT_TRUE(etapes().empty());
@@ -162,12 +162,12 @@ TEST_F(Profils, ChoosingAProfileNeedsVersionTwoAndTheRawsCameraColour) {
     QString depart;
     choix->depart = &depart;
     choix->reponse.clear();
-    vue->optique().chooseDcpProfile();
+    vue->outil<OutilOptique>().chooseDcpProfile();
     EXPECT_EQ(depart, racine + QStringLiteral("/Ardelune/Leica M9 classique.dcp")) << "the chooser opens on the first";
     EXPECT_TRUE(etapes().empty()) << "cancelled";
 
     choix->reponse = QStringLiteral("/profils/m9.dcp");
-    vue->optique().chooseDcpProfile();
+    vue->outil<OutilOptique>().chooseDcpProfile();
     std::string erreur;
     const auto couleur = lireCouleurBoitier(colorchart, &erreur);
     ASSERT_TRUE(couleur) << erreur;

@@ -68,13 +68,13 @@ protected:
         vue->show();
         QCoreApplication::processEvents();
         // The depth blocks, made after the first frame, are there.
-        vue->terminerConstruction();
+        vue->construction().avancerTout(true);
         arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override {
         if (vue) {
             fabrique.estimateur->retenir = false;
-            arl_dev::attendre([&] { return !vue->profondeur().estimationLancee; });
+            arl_dev::attendre([&] { return !vue->outil<OutilProfondeur>().estimationLancee; });
         }
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
@@ -82,10 +82,10 @@ protected:
         qunsetenv("ARL_PROFONDEUR_MAGASIN");
     }
 
-    OutilProfondeurCreative& el() { return vue->profondeurCreative(); }
+    OutilProfondeurCreative& el() { return vue->outil<OutilProfondeurCreative>(); }
     engine::DevelopParams::LumiereProfondeur& lumiere() { return vue->session().params().lumiereProfondeur; }
     engine::DevelopParams::Atmosphere& atmo() { return vue->session().params().atmosphere; }
-    std::string attendu() { return vue->profondeur().cheminCarteFlouAttendu().toStdString(); }
+    std::string attendu() { return vue->outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString(); }
     std::string derniere() {
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         const auto h = c->developHistory(r.id, 1);
@@ -114,7 +114,7 @@ protected:
             for (int x = 0; x < w; ++x) m.valeurs.push_back(float(y) / float(h - 1));
         std::string erreur;
         ASSERT_TRUE(ai::ecrireCarteProfondeurPng(attendu(), m, &erreur, false)) << erreur;
-        vue->profondeurCreative().majEtatProfondeurCreative();
+        vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     }
     // A user's move of a slider row: the value, then the end of the gesture.
     void glisser(SliderRow* row, double v, bool fin = true) {
@@ -129,8 +129,8 @@ protected:
         QApplication::sendEvent(vue.get(), &ev);
     }
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->masques().maskTargetRect();
-        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
+        return vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
 
     std::shared_ptr<Catalog> c;

@@ -105,8 +105,8 @@ TEST_F(Creatif, AtmosphereStaysCanonicalAndIsRendered) {
 
     // Edits with no photo are ignored.
     DevelopView sansPhoto;
-    sansPhoto.terminerConstruction();
-    sansPhoto.profondeurCreative().brume->setChecked(true);
+    sansPhoto.construction().avancerTout(true);
+    sansPhoto.outil<OutilProfondeurCreative>().brume->setChecked(true);
     EXPECT_FALSE(sansPhoto.session().params().atmosphere.brume);
 }
 
@@ -120,7 +120,7 @@ TEST_F(Creatif, SwatchOutlineFollowsTheTheme) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.theme);
         theme::detail::gTheme = k.theme;
-        vue->profondeurCreative().majPastilleBrouillard();
+        vue->outil<OutilProfondeurCreative>().majPastilleBrouillard();
         const QImage img = el().boutonCouleur->icon().pixmap(20, 20).toImage();
         ASSERT_EQ(img.size(), QSize(20, 20));
         const QColor bord = img.pixelColor(0, 10);
@@ -148,13 +148,13 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     const QString absent = QStringLiteral(
         "Le modèle d'estimation de la profondeur n'est pas installé. Installez-le depuis la section Flou d'objectif, "
         "une fois (92 Mo).");
-    vue->profondeurCreative().majEtatProfondeurCreative();
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     EXPECT_EQ(el().etatAtmosphere->text(), absent);
     EXPECT_EQ(el().estimerAtmosphere->text(), QStringLiteral("Installer le modèle (92 Mo)"));
     EXPECT_TRUE(tousActifs(false));
 
     ai::installerFabriqueOutilsIA(&fabrique);
-    vue->profondeurCreative().majEtatProfondeurCreative();
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     EXPECT_EQ(el().etatLumiere->text(), QStringLiteral("Estimez d'abord la profondeur de la photo\u00a0: une seconde environ."));
     EXPECT_EQ(el().estimerAtmosphere->text(), QStringLiteral("Estimer la profondeur"));
     EXPECT_TRUE(tousActifs(false));
@@ -171,7 +171,7 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     atmo().densite = 33;
     atmo().brume = true;
     const std::size_t avant = pas();
-    vue->profondeurCreative().majEtatProfondeurCreative();
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     EXPECT_EQ(el().avantPlan->value(), 1.25);
     EXPECT_EQ(el().densite->value(), 33);
     EXPECT_TRUE(el().brume->isChecked());
@@ -180,33 +180,33 @@ TEST_F(Creatif, StateTableAndTheEighteenControls) {
     // A running estimation disables everything again.
     poserBase();
     fabrique.estimateur->retenir = true;
-    vue->profondeur().lancerEstimationProfondeur();
-    ASSERT_TRUE(vue->profondeur().estimationLancee);
-    vue->profondeurCreative().majEtatProfondeurCreative();
+    vue->outil<OutilProfondeur>().lancerEstimationProfondeur();
+    ASSERT_TRUE(vue->outil<OutilProfondeur>().estimationLancee);
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     EXPECT_EQ(el().etatLumiere->text(), QStringLiteral("Estimation de la profondeur en cours…"));
     EXPECT_TRUE(tousActifs(false));
     fabrique.estimateur->retenir = false;
-    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->profondeur().estimationLancee; }));
-    vue->profondeurCreative().majEtatProfondeurCreative();
+    ASSERT_TRUE(arl_dev::attendre([&] { return !vue->outil<OutilProfondeur>().estimationLancee; }));
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     EXPECT_TRUE(tousActifs(true));
 
     // An unreadable map counts as none.
     std::ofstream(attendu(), std::ios::binary | std::ios::trunc) << "pas une carte";
-    vue->profondeurCreative().majEtatProfondeurCreative();
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     EXPECT_EQ(el().etatLumiere->text(), QStringLiteral("Estimez d'abord la profondeur de la photo\u00a0: une seconde environ."));
     EXPECT_TRUE(tousActifs(false));
 
     DevelopView sansPhoto;
-    sansPhoto.terminerConstruction();
-    sansPhoto.profondeurCreative().majEtatProfondeurCreative();
-    EXPECT_EQ(sansPhoto.profondeurCreative().etatAtmosphere->text(),
+    sansPhoto.construction().avancerTout(true);
+    sansPhoto.outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
+    EXPECT_EQ(sansPhoto.outil<OutilProfondeurCreative>().etatAtmosphere->text(),
               QStringLiteral("Ouvrez une photo pour estimer sa profondeur."));
 }
 
 TEST_F(Creatif, EstimateButtonsShowOnlyInTheEffectsTabAndNeverSwitchTheBlurOn) {
     ai::installerFabriqueOutilsIA(&fabrique);
     poserBase();
-    vue->profondeurCreative().majEtatProfondeurCreative();
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     for (QWidget* w : {static_cast<QWidget*>(el().estimerLumiere), static_cast<QWidget*>(el().estimerAtmosphere),
                        static_cast<QWidget*>(el().etatLumiere), static_cast<QWidget*>(el().etatAtmosphere)})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
@@ -214,19 +214,19 @@ TEST_F(Creatif, EstimateButtonsShowOnlyInTheEffectsTabAndNeverSwitchTheBlurOn) {
     auto* onglet = vue->findChild<OngletIA*>();
     ASSERT_NE(onglet, nullptr);
     onglet->setActif(true);
-    vue->profondeurCreative().majEtatProfondeurCreative();
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     EXPECT_FALSE(el().estimerAtmosphere->isHidden());
     EXPECT_TRUE(el().estimerLumiere->isHidden());
     EXPECT_TRUE(el().etatAtmosphere->isHidden());
 
     el().estimerAtmosphere->click();
     ASSERT_TRUE(arl_dev::attendre([&] {
-        return !vue->profondeur().estimationLancee && vue->profondeur().phase &&
-               vue->profondeur().phase->load() == 0;
+        return !vue->outil<OutilProfondeur>().estimationLancee && vue->outil<OutilProfondeur>().phase &&
+               vue->outil<OutilProfondeur>().phase->load() == 0;
     }));
     EXPECT_FALSE(vue->session().params().flouObjectif.actif);
     EXPECT_EQ(derniere(), "Profondeur estimée");
-    vue->profondeurCreative().majEtatProfondeurCreative();
+    vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
     EXPECT_TRUE(el().estimerAtmosphere->isHidden());  // the map is there
     EXPECT_TRUE(el().densite->isEnabled());
     onglet->setActif(false);

@@ -99,7 +99,7 @@ protected:
         vue->show();
         QCoreApplication::processEvents();
         // The lens-blur section, made after the first frame, is there.
-        vue->terminerConstruction();
+        vue->construction().avancerTout(true);
         arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override {
@@ -109,9 +109,9 @@ protected:
         ai::ReserveModeles::instance()->liberer();
         qunsetenv("ARL_PROFONDEUR_MAGASIN");
     }
-    OutilProfondeur& e() { return vue->profondeur(); }
+    OutilProfondeur& e() { return vue->outil<OutilProfondeur>(); }
     engine::DevelopParams::FlouObjectif& flou() { return vue->session().params().flouObjectif; }
-    std::string attendu() { return vue->profondeur().cheminCarteFlouAttendu().toStdString(); }
+    std::string attendu() { return vue->outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString(); }
     std::string derniere() {
         EXPECT_TRUE(arl_dev::ecrituresFaites(vue->session()));
         const auto h = c->developHistory(r.id, 1);
@@ -127,7 +127,7 @@ protected:
     }
     void estimer(bool pourFlou) {
         e().estimationPourFlou = pourFlou;
-        vue->profondeur().lancerEstimationProfondeur();
+        vue->outil<OutilProfondeur>().lancerEstimationProfondeur();
         ASSERT_TRUE(attendre([&] { return !e().estimationLancee && e().phase && e().phase->load() == 0; }));
     }
     void ecrireRampe(const std::string& chemin, int w, int h) {
@@ -143,7 +143,7 @@ protected:
         flou().carte = attendu();
         flou().empreinteCarte = ai::empreinteCarteProfondeur(attendu());
         flou().actif = true;
-        vue->profondeur().majEtatFlouObjectif();
+        vue->outil<OutilProfondeur>().majEtatFlouObjectif();
     }
     void souris(QEvent::Type t, const QPointF& p, Qt::MouseButton b = Qt::LeftButton) {
         QMouseEvent ev(t, p, vue->mapToGlobal(p), t == QEvent::MouseMove ? Qt::NoButton : b,
@@ -155,8 +155,8 @@ protected:
         QApplication::sendEvent(vue.get(), &ev);
     }
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->masques().maskTargetRect();
-        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
+        return vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
 
     std::shared_ptr<Catalog> c;
@@ -198,32 +198,32 @@ TEST_F(DevTest, RestoredCatalogueShowsOnlyTheMapsItsBindingHandedOut) {
     DevelopView vue;
     vue.setPhoto(r);
     vue.session().params().flouObjectif.carte = valeur;
-    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(valeur), nullptr);  // not handed out yet
-    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(dehors), nullptr);
+    EXPECT_EQ(vue.outil<OutilProfondeur>().chargerCarteProfondeurUi(valeur), nullptr);  // not handed out yet
+    EXPECT_EQ(vue.outil<OutilProfondeur>().chargerCarteProfondeurUi(dehors), nullptr);
 
     const auto carte = liaison->depth(valeur, "", 7, original.string(), &erreur);
     ASSERT_TRUE(carte) << erreur;
-    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(valeur), carte);
-    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(""), carte);
-    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(dehors), nullptr);
+    EXPECT_EQ(vue.outil<OutilProfondeur>().chargerCarteProfondeurUi(valeur), carte);
+    EXPECT_EQ(vue.outil<OutilProfondeur>().chargerCarteProfondeurUi(""), carte);
+    EXPECT_EQ(vue.outil<OutilProfondeur>().chargerCarteProfondeurUi(dehors), nullptr);
     PhotoRecord autre = r;
     autre.id = 8;  // not the map's owner
     DevelopView vueAutre;
     vueAutre.setPhoto(autre);
     vueAutre.session().params().flouObjectif.carte = valeur;
-    EXPECT_EQ(vueAutre.profondeur().chargerCarteProfondeurUi(valeur), nullptr);
+    EXPECT_EQ(vueAutre.outil<OutilProfondeur>().chargerCarteProfondeurUi(valeur), nullptr);
 
     // Without a binding the same outside file is read.
     PhotoRecord libre = r;
     libre.resources = nullptr;
     DevelopView vueLibre;
     vueLibre.setPhoto(libre);
-    const auto lue = vueLibre.profondeur().chargerCarteProfondeurUi(dehors);
+    const auto lue = vueLibre.outil<OutilProfondeur>().chargerCarteProfondeurUi(dehors);
     ASSERT_NE(lue, nullptr);
     EXPECT_EQ(lue->largeur, 3);
 
     testres::writeFile(jeu.dir / ("external-resources/depth-" + cle.substr(6) + ".png"), "changed");
-    EXPECT_EQ(vue.profondeur().chargerCarteProfondeurUi(valeur), nullptr);
+    EXPECT_EQ(vue.outil<OutilProfondeur>().chargerCarteProfondeurUi(valeur), nullptr);
 }
 
 TEST_F(Profondeur, ExpectedPathIsTheCataloguesWithThePhotoFingerprint) {
@@ -242,32 +242,32 @@ TEST_F(Profondeur, ExpectedPathIsTheCataloguesWithThePhotoFingerprint) {
 
     // Expected file absent: false, pair unchanged.
     std::string chemin = "x", empreinte = "y";
-    EXPECT_FALSE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
+    EXPECT_FALSE(vue->outil<OutilProfondeur>().poserCarteProfondeur(&chemin, &empreinte));
     EXPECT_EQ(chemin + empreinte, "xy");
     // Present: the path, and the file's fingerprint or the group's for the same path.
     ecrireRampe(attendu(), 3, 2);
     chemin.clear(), empreinte.clear();
-    ASSERT_TRUE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
+    ASSERT_TRUE(vue->outil<OutilProfondeur>().poserCarteProfondeur(&chemin, &empreinte));
     EXPECT_EQ(chemin, attendu());
     EXPECT_EQ(empreinte, ai::empreinteCarteProfondeur(attendu()));
     flou().carte = attendu();
     flou().empreinteCarte = "0123456789abcdef";
     empreinte.clear();
-    ASSERT_TRUE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
+    ASSERT_TRUE(vue->outil<OutilProfondeur>().poserCarteProfondeur(&chemin, &empreinte));
     EXPECT_EQ(empreinte, "0123456789abcdef");
     // Holding the path and a fingerprint: true without touching the file.
     std::filesystem::remove(attendu());
     empreinte = "ffff";
-    EXPECT_TRUE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
+    EXPECT_TRUE(vue->outil<OutilProfondeur>().poserCarteProfondeur(&chemin, &empreinte));
     EXPECT_EQ(empreinte, "ffff");
 
     // The photo file gone: no expected path, so no map and no estimation.
     std::filesystem::remove(original);
     EXPECT_EQ(attendu(), "");
     chemin.clear();
-    EXPECT_FALSE(vue->profondeur().poserCarteProfondeur(&chemin, &empreinte));
+    EXPECT_FALSE(vue->outil<OutilProfondeur>().poserCarteProfondeur(&chemin, &empreinte));
     poserBase();
-    vue->profondeur().lancerEstimationProfondeur();
+    vue->outil<OutilProfondeur>().lancerEstimationProfondeur();
     EXPECT_FALSE(e().estimationLancee);
     EXPECT_EQ(e().message, QStringLiteral("La carte ne peut pas être conservée\u00a0: l'original ou le dossier du "
                                           "catalogue est introuvable."));
@@ -277,7 +277,7 @@ TEST_F(Profondeur, ExpectedPathIsTheCataloguesWithThePhotoFingerprint) {
 
 TEST_F(Profondeur, EstimationWritesTheMapAndLaysItWhereItIsUsed) {
     ai::installerFabriqueOutilsIA(&fabrique);
-    vue->profondeur().lancerEstimationProfondeur();
+    vue->outil<OutilProfondeur>().lancerEstimationProfondeur();
     EXPECT_EQ(e().message, QStringLiteral("Attendez le premier rendu de la photo, puis estimez sa profondeur."));
     poserBase();
     vue->session().params().lumiereProfondeur.avant = 0.5;  // in use: gets the map
@@ -325,12 +325,12 @@ TEST_F(Profondeur, FailureCancelAndLateCancelLeaveThePhotoAlone) {
 
     // Cancel while the model runs; a second launch meanwhile is ignored.
     fabrique.estimateur->retenir = true;
-    vue->profondeur().lancerEstimationProfondeur();
+    vue->outil<OutilProfondeur>().lancerEstimationProfondeur();
     ASSERT_TRUE(attendre([&] { return fabrique.estimateur->enAttente.load(); }));
     const auto arret = e().arret;
-    vue->profondeur().lancerEstimationProfondeur();
+    vue->outil<OutilProfondeur>().lancerEstimationProfondeur();
     EXPECT_EQ(e().arret, arret);
-    vue->profondeur().annulerEstimationProfondeur();
+    vue->outil<OutilProfondeur>().annulerEstimationProfondeur();
     EXPECT_FALSE(e().arreter->isEnabled());
     ASSERT_TRUE(attendre([&] { return !e().estimationLancee && e().phase->load() == 0; }));
     EXPECT_TRUE(e().arreter->isEnabled());
@@ -338,7 +338,7 @@ TEST_F(Profondeur, FailureCancelAndLateCancelLeaveThePhotoAlone) {
     fabrique.estimateur->retenir = false;
 
     // Cancel after the map was written: the map stays on disk, nothing is laid.
-    vue->profondeur().lancerEstimationProfondeur();
+    vue->outil<OutilProfondeur>().lancerEstimationProfondeur();
     QElapsedTimer t;
     t.start();
     while (e().tacheEstimation.enCours() && t.elapsed() < 20000) QThread::msleep(2);
@@ -356,7 +356,7 @@ TEST_F(Profondeur, ResultForAPhotoLeftMeanwhileIsDropped) {
     ai::installerFabriqueOutilsIA(&fabrique);
     poserBase();
     fabrique.estimateur->retenir = true;
-    vue->profondeur().lancerEstimationProfondeur();
+    vue->outil<OutilProfondeur>().lancerEstimationProfondeur();
     ASSERT_TRUE(attendre([&] { return fabrique.estimateur->enAttente.load(); }));
     const std::string ancien = attendu();
     const PhotoRecord autre = photo(*c, original);
@@ -373,7 +373,7 @@ TEST_F(Profondeur, TheViewGoneDuringAnEstimationStopsItAndChangesNothing) {
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const std::size_t pas = c->developHistory(r.id, 100).size();
     fabrique.estimateur->retenir = true;
-    vue->profondeur().lancerEstimationProfondeur();
+    vue->outil<OutilProfondeur>().lancerEstimationProfondeur();
     ASSERT_TRUE(attendre([&] { return fabrique.estimateur->enAttente.load(); }));
     // The held model sees the stop; the view waits for it and goes.
     vue.reset();
@@ -387,7 +387,7 @@ TEST_F(Profondeur, TheViewGoneDuringAnEstimationStopsItAndChangesNothing) {
 // ---- Lens-blur section
 
 TEST_F(Profondeur, SectionStatesFollowTheModelAndTheMap) {
-    vue->profondeur().majEtatFlouObjectif();
+    vue->outil<OutilProfondeur>().majEtatFlouObjectif();
     EXPECT_EQ(e().etat->text().toStdString(),
               "Le modèle d'estimation de la profondeur n'est pas installé. Installez-le depuis la section Flou "
               "d'objectif, une fois (92 Mo).");
@@ -396,7 +396,7 @@ TEST_F(Profondeur, SectionStatesFollowTheModelAndTheMap) {
     EXPECT_TRUE(e().estimer->isHidden());
 
     ai::installerFabriqueOutilsIA(&fabrique);
-    vue->profondeur().majEtatFlouObjectif();
+    vue->outil<OutilProfondeur>().majEtatFlouObjectif();
     EXPECT_TRUE(e().installer->isHidden());
     EXPECT_FALSE(e().estimer->isHidden());
     EXPECT_EQ(e().etat->text(), QStringLiteral("Aucune carte de profondeur pour cette photo. Le flou ne s'applique pas."));
@@ -428,7 +428,7 @@ TEST_F(Profondeur, SectionStatesFollowTheModelAndTheMap) {
         k.poser();
         ecrireRampe(dossier.file("ancienne.png"), 3, 2);
         flou().actif = false;  // no automatic re-estimation here
-        vue->profondeur().majEtatFlouObjectif();
+        vue->outil<OutilProfondeur>().majEtatFlouObjectif();
         EXPECT_EQ(e().etat->text(), k.texte);
         EXPECT_FALSE(e().etat->isHidden());
         EXPECT_FALSE(e().reglages->isEnabled());
@@ -441,12 +441,12 @@ TEST_F(Profondeur, StaleMapReestimatesOncePerPhoto) {
     ecrireRampe(dossier.file("ancienne.png"), 3, 2);
     flou().carte = dossier.file("ancienne.png");
     flou().actif = true;
-    vue->profondeur().majEtatFlouObjectif();
+    vue->outil<OutilProfondeur>().majEtatFlouObjectif();
     ASSERT_TRUE(attendre([&] { return flou().carte == attendu(); })) << e().message.toStdString();
     EXPECT_EQ(derniere(), "Flou d'objectif · profondeur estimée");
     const quint64 gen = e().generationReestimation;
     flou().carte = dossier.file("ancienne.png");
-    vue->profondeur().majEtatFlouObjectif();
+    vue->outil<OutilProfondeur>().majEtatFlouObjectif();
     QTest::qWait(50);
     EXPECT_FALSE(e().estimationLancee);
     EXPECT_EQ(e().generationReestimation, gen);
@@ -459,13 +459,13 @@ TEST_F(Profondeur, ToolResetUnchecksItsButtonAndFocusPickSetsThePlane) {
     EXPECT_EQ(e().outil, 1);
     EXPECT_TRUE(e().ajouter->isChecked());
     flou().actif = false;
-    vue->profondeur().majEtatFlouObjectif();
+    vue->outil<OutilProfondeur>().majEtatFlouObjectif();
     EXPECT_EQ(e().outil, 0);
     EXPECT_FALSE(e().ajouter->isChecked());
     EXPECT_EQ(e().modePinceau->currentIndex(), -1);
 
     flou().actif = true;
-    vue->profondeur().majEtatFlouObjectif();
+    vue->outil<OutilProfondeur>().majEtatFlouObjectif();
     e().pipette->setChecked(true);
     EXPECT_EQ(e().outil, 3);
     souris(QEvent::MouseButtonPress, ecran(0.5, 0.6));
@@ -483,7 +483,7 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     e().outil = 1;
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const std::size_t pas = c->developHistory(r.id, 100).size();
-    vue->profondeur().peindreCorrectionFlou(QPointF(0.0, 0.5), true);  // half outside on the left
+    vue->outil<OutilProfondeur>().peindreCorrectionFlou(QPointF(0.0, 0.5), true);  // half outside on the left
     EXPECT_EQ(e().grilleL, 512);
     EXPECT_EQ(e().grilleH, 341);
     EXPECT_GT(e().poidsNette[170 * 512 + 0], 0.99f);
@@ -491,11 +491,11 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     EXPECT_GT(flou().nette.width, 0);
     EXPECT_TRUE(flou().floue.weights.empty());
     e().outil = 2;
-    vue->profondeur().peindreCorrectionFlou(QPointF(0.0, 0.5), false);  // the blur brush takes the sharp weights back
+    vue->outil<OutilProfondeur>().peindreCorrectionFlou(QPointF(0.0, 0.5), false);  // the blur brush takes the sharp weights back
     EXPECT_EQ(e().poidsNette[170 * 512 + 0], 0.f);
     EXPECT_GT(e().poidsFloue[170 * 512 + 0], 0.99f);
     EXPECT_GT(flou().floue.width, 0);
-    vue->profondeur().terminerTraitFlou();
+    vue->outil<OutilProfondeur>().terminerTraitFlou();
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(c->developHistory(r.id, 100).size(), pas + 1);
     EXPECT_EQ(derniere(), "Flou d'objectif · zone nette au pinceau");
@@ -505,9 +505,9 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
     e().outil = 1;
     QMouseEvent droit(QEvent::MouseButtonPress, ecran(0.5, 0.5), vue->mapToGlobal(ecran(0.5, 0.5)), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
-    EXPECT_FALSE(vue->profondeur().filtrerEvenementFlouObjectif(&droit));
+    EXPECT_FALSE(vue->outil<OutilProfondeur>().filtrerEvenementFlouObjectif(&droit));
     QKeyEvent echap(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_TRUE(vue->profondeur().filtrerEvenementFlouObjectif(&echap));
+    EXPECT_TRUE(vue->outil<OutilProfondeur>().filtrerEvenementFlouObjectif(&echap));
     EXPECT_EQ(e().outil, 0);
     e().effacer->click();
     EXPECT_TRUE(flou().floue.weights.empty());
@@ -517,16 +517,16 @@ TEST_F(Profondeur, BrushStrokeIsOneStepAndEscapeOrOtherButtonsBehave) {
 // ---- Canvas point
 
 TEST_F(Profondeur, CanvasPointOnTheFrameAndOutside) {
-    const QRect rr = vue->masques().maskTargetRect();
-    const QPointF dernier = vue->masques().pointNormaliseMasques(vue->masques().depuisRepereMasques(QPointF(rr.right(), rr.top())));
+    const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
+    const QPointF dernier = vue->outil<OutilMasques>().pointNormaliseMasques(vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.right(), rr.top())));
     EXPECT_DOUBLE_EQ(dernier.x(), double(rr.width() - 1) / rr.width());
     EXPECT_DOUBLE_EQ(dernier.y(), 0.0);
-    EXPECT_EQ(vue->masques().pointNormaliseMasques(vue->masques().depuisRepereMasques(QPointF(rr.right() + 1, rr.top()))), QPointF(-1, -1));
+    EXPECT_EQ(vue->outil<OutilMasques>().pointNormaliseMasques(vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.right() + 1, rr.top()))), QPointF(-1, -1));
     // No room to show a photo: an empty display rectangle.
     DevelopView vide;
     vide.resize(0, 0);
-    ASSERT_TRUE(vide.masques().afficheMasques().isEmpty());
-    for (const QPointF& p : {QPointF(0, 0), QPointF(700, 450)}) EXPECT_EQ(vide.masques().pointNormaliseMasques(p), QPointF(-1, -1));
+    ASSERT_TRUE(vide.outil<OutilMasques>().afficheMasques().isEmpty());
+    for (const QPointF& p : {QPointF(0, 0), QPointF(700, 450)}) EXPECT_EQ(vide.outil<OutilMasques>().pointNormaliseMasques(p), QPointF(-1, -1));
 }
 
 // ---- Depth view
@@ -539,9 +539,9 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
     EXPECT_EQ(action->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_D));
     // No map: nothing switches on.
     action->trigger();
-    EXPECT_FALSE(vue->profondeur().vueActive);
+    EXPECT_FALSE(vue->outil<OutilProfondeur>().vueActive);
     touche(QEvent::KeyPress, Qt::Key_D);
-    EXPECT_FALSE(vue->profondeur().vueActive);
+    EXPECT_FALSE(vue->outil<OutilProfondeur>().vueActive);
     touche(QEvent::KeyRelease, Qt::Key_D);
 
     // A 3 x 2 map, depth 0.25 on its first row: byte 191.
@@ -557,10 +557,10 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
                      {QEvent::KeyRelease, false, false}};
     for (const Pas& p : pas) {
         touche(p.type, Qt::Key_D, Qt::NoModifier, p.repetee);
-        EXPECT_EQ(vue->profondeur().vueActive, p.active);
+        EXPECT_EQ(vue->outil<OutilProfondeur>().vueActive, p.active);
     }
     touche(QEvent::KeyPress, Qt::Key_D);
-    const QImage img = vue->profondeur().image;
+    const QImage img = vue->outil<OutilProfondeur>().image;
     ASSERT_EQ(img.size(), QSize(3, 2));
     ASSERT_EQ(img.format(), QImage::Format_Grayscale8);
     EXPECT_EQ(img.constScanLine(0)[0], 191);
@@ -570,11 +570,11 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
 
     // Ctrl+D is let through; Shift+D reaches the action's toggle.
     touche(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
-    EXPECT_FALSE(vue->profondeur().vueActive);
+    EXPECT_FALSE(vue->outil<OutilProfondeur>().vueActive);
     QTest::keyClick(vue.get(), Qt::Key_D, Qt::ShiftModifier);
-    EXPECT_TRUE(vue->profondeur().vueActive);
+    EXPECT_TRUE(vue->outil<OutilProfondeur>().vueActive);
     QTest::keyClick(vue.get(), Qt::Key_D, Qt::ShiftModifier);
-    EXPECT_FALSE(vue->profondeur().vueActive);
+    EXPECT_FALSE(vue->outil<OutilProfondeur>().vueActive);
     // D typed in a text field is the field's letter.
     auto* champ = new QLineEdit(vue.get());
     champ->show();
@@ -582,28 +582,28 @@ TEST_F(Profondeur, HeldDShowsTheMapUnlessTypingAndShiftDToggles) {
     ASSERT_TRUE(attendre([&] { return QApplication::focusWidget() == champ; }, 2000));
     QTest::keyClick(champ, Qt::Key_D);
     EXPECT_EQ(champ->text(), QStringLiteral("d"));
-    EXPECT_FALSE(vue->profondeur().vueActive);
+    EXPECT_FALSE(vue->outil<OutilProfondeur>().vueActive);
     action->trigger();
-    EXPECT_TRUE(vue->profondeur().vueActive);
+    EXPECT_TRUE(vue->outil<OutilProfondeur>().vueActive);
     // The map gone: the view falls back to the photo.
     std::filesystem::remove(attendu());
-    vue->profondeur().majVueProfondeur();
-    EXPECT_FALSE(vue->profondeur().vueActive);
-    EXPECT_TRUE(vue->profondeur().image.isNull());
+    vue->outil<OutilProfondeur>().majVueProfondeur();
+    EXPECT_FALSE(vue->outil<OutilProfondeur>().vueActive);
+    EXPECT_TRUE(vue->outil<OutilProfondeur>().image.isNull());
 }
 
 TEST_F(Profondeur, DepthImageFollowsTheCrop) {
     ai::CarteProfondeur m{100, 50, std::vector<float>(5000, 0.f)};
     ASSERT_TRUE(ai::ecrireCarteProfondeurPng(attendu(), m, nullptr, false));
-    vue->profondeur().basculerVueProfondeur(true);
-    ASSERT_EQ(vue->profondeur().image.size(), QSize(100, 50));
+    vue->outil<OutilProfondeur>().basculerVueProfondeur(true);
+    ASSERT_EQ(vue->outil<OutilProfondeur>().image.size(), QSize(100, 50));
     vue->session().params().geometry.angleDeg = 5;  // straightening alone keeps the image
-    const qint64 cle = vue->profondeur().image.cacheKey();
-    vue->profondeur().majVueProfondeur();
-    EXPECT_EQ(vue->profondeur().image.cacheKey(), cle);
+    const qint64 cle = vue->outil<OutilProfondeur>().image.cacheKey();
+    vue->outil<OutilProfondeur>().majVueProfondeur();
+    EXPECT_EQ(vue->outil<OutilProfondeur>().image.cacheKey(), cle);
     vue->session().params().geometry.cropLeft = 0.5;
-    vue->profondeur().majVueProfondeur();
-    EXPECT_EQ(vue->profondeur().image.size(), QSize(50, 50));
+    vue->outil<OutilProfondeur>().majVueProfondeur();
+    EXPECT_EQ(vue->outil<OutilProfondeur>().image.size(), QSize(50, 50));
 }
 
 // ---- Busy indicator
@@ -651,7 +651,7 @@ TEST_F(Profondeur, BusyIndicatorSitsAfterItsButtonAndRepeatsTheLabel) {
 TEST_F(Profondeur, InstallerTextsFollowProgressAndOutcome) {
     arl_test::InstallationPilotee transport;
     ModelInstaller::remplacerInstallateur(transport.fonction());
-    vue->profondeur().installerModeleProfondeur();
+    vue->outil<OutilProfondeur>().installerModeleProfondeur();
     EXPECT_EQ(e().message, QStringLiteral("Téléchargement…"));
     ASSERT_TRUE(transport.attendreAppels(1));
     const QString libelle = QString::fromStdString(ai::infoDuModele(14)->titre) + QString::fromUtf8(" · Téléchargement");
@@ -665,14 +665,14 @@ TEST_F(Profondeur, InstallerTextsFollowProgressAndOutcome) {
         transport.progression(ai::PhaseInstallation::Telechargement, k.fait, k.total);
         ASSERT_TRUE(attendre([&] { return e().message == k.texte; }, 2000)) << e().message.toStdString();
     }
-    vue->profondeur().installerModeleProfondeur();  // busy: ignored
+    vue->outil<OutilProfondeur>().installerModeleProfondeur();  // busy: ignored
     EXPECT_EQ(e().message, cas[2].texte);
     transport.finir(ai::EtatInstallation::SourceIndisponible, "source muette");
     const QString echec = QString::fromStdString(ai::infoDuModele(14)->titre) + QStringLiteral("\u00a0: source muette");
     ASSERT_TRUE(attendre([&] { return e().message == echec; }, 2000)) << e().message.toStdString();
     EXPECT_EQ(e().installer->text(), QStringLiteral("Réessayer"));
     EXPECT_EQ(ModelInstaller::libelleInstallation(nullptr, QStringLiteral("x")), QStringLiteral("x"));
-    vue->profondeur().installerModeleProfondeur();
+    vue->outil<OutilProfondeur>().installerModeleProfondeur();
     ASSERT_TRUE(transport.attendreAppels(2));
     transport.finir(ai::EtatInstallation::Installe);
     ASSERT_TRUE(attendre(

@@ -46,16 +46,16 @@ protected:
         QCoreApplication::processEvents();
         vue->outilsCurseur().entrerRecadrage();
         ASSERT_TRUE(outil().actif());
-        cadre = vue->cropRectOnScreen();
+        cadre = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
         ASSERT_GT(cadre.width(), 100);
         ASSERT_GT(cadre.height(), 100);
     }
     // The crop page's controls, the tool pages made first.
     ControlesRecadrage& pg() {
-        vue->terminerPagesOutils();
-        return vue->recadrage().page();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+        return vue->outil<OutilRecadrage>().page();
     }
-    OutilRecadrage& outil() { return vue->recadrage(); }
+    OutilRecadrage& outil() { return vue->outil<OutilRecadrage>(); }
     Geometrie& brouillon() { return outil().brouillon(); }
     // How far an inside drag moved the image from under the frame.
     QPoint decalageImage() {
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(RecadrageCanevas, HandlesAreTestedCornersFirstThenEdgesThenInside) {
     poserCrop(0.2, 0.2, 0.8, 0.8);
-    const QRectF c = vue->cropRectOnScreen();
+    const QRectF c = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     const double L = c.left(), T = c.top(), R = c.right(), B = c.bottom(), X = c.center().x(), Y = c.center().y();
     const struct {
         QPointF p;
@@ -102,13 +102,13 @@ TEST_F(RecadrageCanevas, HandlesAreTestedCornersFirstThenEdgesThenInside) {
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(testing::Message() << k.p.x() << "," << k.p.y());
-        EXPECT_EQ(vue->recadrage().hitTestCrop(k.p), k.partie);
+        EXPECT_EQ(vue->outil<OutilRecadrage>().hitTestCrop(k.p), k.partie);
     }
     // A 10-pixel frame: every handle is within reach of its centre; the
     // top-left corner wins.
     const double w = 10.0 / cadre.width(), h = 10.0 / cadre.height();
     poserCrop(0.5, 0.5, 0.5 + w, 0.5 + h);
-    EXPECT_EQ(vue->recadrage().hitTestCrop(vue->cropRectOnScreen().center()), 6);
+    EXPECT_EQ(vue->outil<OutilRecadrage>().hitTestCrop(vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center()), 6);
 }
 
 TEST_F(RecadrageCanevas, AnEdgeDraggedPastItsOppositeStopsAtTheSmallestSide) {
@@ -125,7 +125,7 @@ TEST_F(RecadrageCanevas, AnEdgeDraggedPastItsOppositeStopsAtTheSmallestSide) {
     for (const auto& k : cas) {
         SCOPED_TRACE(k.attendu);
         poserCrop(0.2, 0.2, 0.8, 0.8);
-        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
+        vue->outil<OutilRecadrage>().validerGesteGeometrie(QStringLiteral("départ"));
         const size_t avant = etapes().size();
         glisser(coin(k.depuis.x(), k.depuis.y()), coin(k.vers.x(), k.vers.y()), true);
         EXPECT_NEAR(brouillon().*k.champ, k.attendu, 1e-9);
@@ -165,13 +165,13 @@ TEST_F(RecadrageCanevas, CornersKeepTheFormatsRatioAndEdgesDoNot) {
     for (const auto& k : cas) {
         SCOPED_TRACE(testing::Message() << k.format << " " << k.vers.x() << "," << k.vers.y());
         brouillon() = k.depart;
-        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
+        vue->outil<OutilRecadrage>().validerGesteGeometrie(QStringLiteral("départ"));
         if (k.depart == Geometrie()) {
             emit pg().comboRapport->activated(k.format);  // fitted from the whole frame
         } else {
             pg().choixRapport = k.format;
         }
-        const double debut = vue->recadrage().rapportDuCadre();
+        const double debut = vue->outil<OutilRecadrage>().rapportDuCadre();
         QPointF depuis = k.depuis;
         if (k.depart == Geometrie()) {
             // The handle of the fitted frame.
@@ -186,11 +186,11 @@ TEST_F(RecadrageCanevas, CornersKeepTheFormatsRatioAndEdgesDoNot) {
         EXPECT_LE(g.cropRight, 1 + 1e-12);
         EXPECT_LE(g.cropBottom, 1 + 1e-12);
         if (k.attendu > 0.0) {
-            EXPECT_NEAR(vue->recadrage().rapportDuCadre(), k.attendu, 1e-9);
+            EXPECT_NEAR(vue->outil<OutilRecadrage>().rapportDuCadre(), k.attendu, 1e-9);
             EXPECT_LT(g.cropRight - g.cropLeft, 1.0) << "it moved";
         } else {
             EXPECT_NEAR(debut, 16.0 / 9.0, 1e-9);
-            EXPECT_LT(vue->recadrage().rapportDuCadre(), 1.5);
+            EXPECT_LT(vue->outil<OutilRecadrage>().rapportDuCadre(), 1.5);
         }
     }
 }
@@ -213,9 +213,9 @@ TEST_F(RecadrageCanevas, AFormatIsFittedCentredAndPortraitFramesTakeItsInverse) 
         brouillon() = k.depart;
         const double cx = (k.depart.cropLeft + k.depart.cropRight) / 2;
         pg().choixRapport = k.format;
-        vue->recadrage().appliquerRapportAuCadre();
+        vue->outil<OutilRecadrage>().appliquerRapportAuCadre();
         const Geometrie& g = brouillon();
-        EXPECT_NEAR(vue->recadrage().rapportDuCadre(), k.rapport, 1e-9);
+        EXPECT_NEAR(vue->outil<OutilRecadrage>().rapportDuCadre(), k.rapport, 1e-9);
         EXPECT_NEAR((g.cropLeft + g.cropRight) / 2, cx, 1e-9) << "centred on the draft";
         EXPECT_TRUE(std::abs(g.cropRight - g.cropLeft - 1) < 1e-9 || std::abs(g.cropBottom - g.cropTop - 1) < 1e-9)
             << "the largest that fits";
@@ -224,12 +224,12 @@ TEST_F(RecadrageCanevas, AFormatIsFittedCentredAndPortraitFramesTakeItsInverse) 
     // "Libre" without the lock fits nothing.
     poserCrop(0.1, 0.1, 0.3, 0.9);
     pg().choixRapport = 0;
-    vue->recadrage().appliquerRapportAuCadre();
+    vue->outil<OutilRecadrage>().appliquerRapportAuCadre();
     EXPECT_DOUBLE_EQ(brouillon().cropRight, 0.3);
     // X goes to the next format and stores it as one step.
     touche(Qt::Key_X);
     EXPECT_EQ(pg().comboRapport->currentIndex(), 1);
-    EXPECT_NEAR(vue->recadrage().rapportDuCadre(), 2.0 / 3.0, 1e-9);
+    EXPECT_NEAR(vue->outil<OutilRecadrage>().rapportDuCadre(), 2.0 / 3.0, 1e-9);
     ASSERT_FALSE(etapes().empty());
     EXPECT_EQ(etapes().back(), "Format");
 }
@@ -245,13 +245,13 @@ TEST_F(RecadrageCanevas, AnInsideDragMovesTheImageUnderTheFixedFrame) {
     }
     arl_dev::poserImageEcran(*vue, image, 0, 0);
     poserCrop(0.3, 0.3, 0.7, 0.7);
-    const QRectF fixe = vue->cropRectOnScreen();
+    const QRectF fixe = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     const QPointF a = fixe.center();
     glisser(a, a + QPointF(40, 0), true);
     EXPECT_EQ(decalageImage(), QPoint(40, 0));
     EXPECT_NEAR(brouillon().cropLeft, 0.3 - 40.0 / cadre.width(), 1e-9) << "the crop moves against the pointer";
     EXPECT_NEAR(brouillon().cropRight - brouillon().cropLeft, 0.4, 1e-9);
-    EXPECT_NEAR(vue->cropRectOnScreen().translated(decalageImage()).left(), fixe.left(), 0.5)
+    EXPECT_NEAR(vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().translated(decalageImage()).left(), fixe.left(), 0.5)
         << "the frame is drawn where it was";
 
     // On screen, the column under the fixed frame's left edge is the crop's.
@@ -306,7 +306,7 @@ TEST_F(RecadrageCanevas, TheKeptFrameLayerPaintsTheScreenDrawnStraight) {
     poserCrop(0.3, 0.3, 0.7, 0.7);
     vue->grab();
     vue->grab();
-    const QPointF a = vue->cropRectOnScreen().center();
+    const QPointF a = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     glisser(a, a + QPointF(30, 10), true);
     const QImage pendant = vue->grab().toImage();
     EXPECT_GT(outil().pixelsCadreGardes(), 0) << "kept through the drag";
@@ -338,7 +338,7 @@ TEST_F(RecadrageCanevas, TheRulerStraightensFromTheLineDrawn) {
     for (const auto& k : cas) {
         SCOPED_TRACE(k.angle);
         brouillon().angleDeg = 0;
-        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
+        vue->outil<OutilRecadrage>().validerGesteGeometrie(QStringLiteral("départ"));
         const size_t avant = etapes().size();
         pg().boutonRedresser->click();
         ASSERT_TRUE(outil().regleArmee());
@@ -372,16 +372,16 @@ TEST_F(RecadrageCanevas, ALineTracedWithTheRulerIsLevelAfterwards) {
     for (const double pente : {0.05, -0.08}) {
         SCOPED_TRACE(pente);
         brouillon().angleDeg = 0;
-        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
+        vue->outil<OutilRecadrage>().validerGesteGeometrie(QStringLiteral("départ"));
         // Two source points on a tilted horizon, and where they are drawn.
         QPointF a, b;
-        ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(0.2, 0.5, &a));
-        ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(0.8, 0.5 + pente, &b));
+        ASSERT_TRUE(vue->outil<OutilRecadrage>().pointSourceVersEcran(0.2, 0.5, &a));
+        ASSERT_TRUE(vue->outil<OutilRecadrage>().pointSourceVersEcran(0.8, 0.5 + pente, &b));
         pg().boutonRedresser->click();
         glisser(a, b);
         ASSERT_NE(stockes().geometry.angleDeg, 0.0);
-        ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(0.2, 0.5, &a));
-        ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(0.8, 0.5 + pente, &b));
+        ASSERT_TRUE(vue->outil<OutilRecadrage>().pointSourceVersEcran(0.2, 0.5, &a));
+        ASSERT_TRUE(vue->outil<OutilRecadrage>().pointSourceVersEcran(0.8, 0.5 + pente, &b));
         EXPECT_NEAR(std::atan2(b.y() - a.y(), b.x() - a.x()), 0.0, 1e-3);  // a wrong sign leaves twice the tilt
     }
 }
@@ -413,10 +413,10 @@ TEST_F(RecadrageCanevas, WheelNotchesMakeOneStraighteningStepAfterThePause) {
     EXPECT_NEAR(stockes().geometry.angleDeg, 1.2, 1e-12);
 
     for (int i = 0; i < 3; ++i) molette(p, -120);
-    arl_dev::souris(vue.get(), QEvent::MouseButtonPress, vue->cropRectOnScreen().bottomRight());
+    arl_dev::souris(vue.get(), QEvent::MouseButtonPress, vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().bottomRight());
     EXPECT_EQ(etapes().size(), 2u) << "the press stored the notches";
     EXPECT_NEAR(stockes().geometry.angleDeg, 0.45, 1e-12);
-    arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vue->cropRectOnScreen().bottomRight());
+    arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().bottomRight());
     EXPECT_EQ(etapes().size(), 2u) << "a release that moved nothing stores nothing";
 }
 
@@ -435,7 +435,7 @@ TEST_F(RecadrageCanevas, ResettingKeepsTheFrameLimitAndStoresOneStep) {
         g.echelle = 120;
         g.decalageY = 9;
         g.limiterCadre = limiter;
-        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
+        vue->outil<OutilRecadrage>().validerGesteGeometrie(QStringLiteral("départ"));
         pg().messageUpright = QStringLiteral("Analyse des lignes de la photo…");
         touche(Qt::Key_Backspace);
         Geometrie attendu;
@@ -489,36 +489,36 @@ protected:
         for (const auto& e : c->developHistory(vue->session().photo()->id, 100)) l.insert(l.begin(), e.label);
         return l;
     }
-    Geometrie& brouillon() { return vue->recadrage().brouillon(); }
+    Geometrie& brouillon() { return vue->outil<OutilRecadrage>().brouillon(); }
 };
 
 TEST_F(RecadragePhotos, ACornerDragAtSixteenNinthsOnTheColourChart) {
     if (sansFichiersDeTest()) GTEST_SKIP() << "colorchart.dng absent";
     ASSERT_TRUE(ouvrir(photo(*c, colorchart)));
     vue->outilsCurseur().entrerRecadrage();
-    auto* combo = vue->recadrage().page().comboRapport;
+    auto* combo = vue->outil<OutilRecadrage>().page().comboRapport;
     emit combo->activated(3);
-    const QRectF avant = vue->cropRectOnScreen();
+    const QRectF avant = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     ASSERT_GT(avant.width(), 100);
     const QPointF coin = avant.bottomRight(), vers = avant.bottomRight() - QPointF(avant.width() * 0.3, 10);
     arl_dev::souris(vue.get(), QEvent::MouseButtonPress, coin);
     for (int i = 1; i <= 4; ++i) arl_dev::souris(vue.get(), QEvent::MouseMove, coin + (vers - coin) * (i / 4.0));
     arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vers);
-    EXPECT_NEAR(vue->recadrage().rapportDuCadre(), 16.0 / 9.0, 1e-9);
-    EXPECT_NEAR(vue->cropRectOnScreen().right(), vers.x(), 1.0);
-    EXPECT_NEAR(vue->cropRectOnScreen().top(), avant.top(), 1e-6) << "the opposite corner stays";
+    EXPECT_NEAR(vue->outil<OutilRecadrage>().rapportDuCadre(), 16.0 / 9.0, 1e-9);
+    EXPECT_NEAR(vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().right(), vers.x(), 1.0);
+    EXPECT_NEAR(vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().top(), avant.top(), 1e-6) << "the opposite corner stays";
     EXPECT_EQ(libelles(), (std::vector<std::string>{"Format", "Recadrage"}));
 }
 
 TEST_F(RecadragePhotos, DeskewAndAnUprightModeFromTheCropPage) {
     const PhotoRecord etages = photo(*c, ecrireEtages(dossier.file("etages.jpg")));
     ASSERT_TRUE(ouvrir(etages));
-    vue->terminerPagesOutils();
-    ControlesRecadrage& pg = vue->recadrage().page();
+    vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+    ControlesRecadrage& pg = vue->outil<OutilRecadrage>().page();
     auto* bouton = vue->findChild<QPushButton*>(QStringLiteral("cropDesinclinerAuto"));
     ASSERT_NE(bouton, nullptr);
     bouton->click();
-    EXPECT_TRUE(vue->recadrage().actif()) << "the straightening opens the crop tool";
+    EXPECT_TRUE(vue->outil<OutilRecadrage>().actif()) << "the straightening opens the crop tool";
     EXPECT_FALSE(bouton->isEnabled()) << "one straightening at a time";
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Redressement automatique…"));
     ASSERT_TRUE(arl_dev::attendre([&] { return bouton->isEnabled(); }, 60000));
@@ -529,14 +529,14 @@ TEST_F(RecadragePhotos, DeskewAndAnUprightModeFromTheCropPage) {
     // A floor of the photo is level on the canvas afterwards.
     const double t = kInclinaison * std::numbers::pi / 180;
     QPointF a, b;
-    ASSERT_TRUE(vue->recadrage().pointSourceVersEcran((600 - 400 * std::cos(t)) / 1200, (400 - 400 * std::sin(t)) / 800, &a));
-    ASSERT_TRUE(vue->recadrage().pointSourceVersEcran((600 + 400 * std::cos(t)) / 1200, (400 + 400 * std::sin(t)) / 800, &b));
+    ASSERT_TRUE(vue->outil<OutilRecadrage>().pointSourceVersEcran((600 - 400 * std::cos(t)) / 1200, (400 - 400 * std::sin(t)) / 800, &a));
+    ASSERT_TRUE(vue->outil<OutilRecadrage>().pointSourceVersEcran((600 + 400 * std::cos(t)) / 1200, (400 + 400 * std::sin(t)) / 800, &b));
     EXPECT_NEAR(std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / std::numbers::pi, 0.0, 0.5);
 
     // "Niveau" chosen on the page: one analysis, then "Vertical" at once.
     emit pg.comboUpright->activated(3);
     ASSERT_TRUE(arl_dev::attendre([&] { return !pg.uprightEnCours; }, 60000));
-    const EtatGeometrie& e = vue->recadrage().etatGeometrie();
+    const EtatGeometrie& e = vue->outil<OutilRecadrage>().etatGeometrie();
     EXPECT_EQ(e.analysesUpright, 1);
     ASSERT_TRUE(e.analyseUprightValide);
     ASSERT_TRUE(e.analyseUpright.valides[3]) << "level floors are found";

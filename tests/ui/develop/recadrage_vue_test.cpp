@@ -31,10 +31,10 @@ protected:
     }
     // The crop page's controls, the tool pages made first.
     ControlesRecadrage& pg() {
-        vue->terminerPagesOutils();
-        return vue->recadrage().page();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+        return vue->outil<OutilRecadrage>().page();
     }
-    OutilRecadrage& outil() { return vue->recadrage(); }
+    OutilRecadrage& outil() { return vue->outil<OutilRecadrage>(); }
     Geometrie& brouillon() { return outil().brouillon(); }
 };
 
@@ -62,9 +62,9 @@ TEST_F(RecadrageVue, QuarterTurnsCommitTheirOwnStepAndAFullTurnNone) {
         brouillon().cropTop = 0.2;
         brouillon().cropRight = 0.5;
         brouillon().cropBottom = 0.9;
-        vue->recadrage().validerGesteGeometrie(QStringLiteral("départ"));
+        vue->outil<OutilRecadrage>().validerGesteGeometrie(QStringLiteral("départ"));
         const size_t avant = etapes().size();
-        vue->recadrage().rotateCrop(c.quarts);
+        vue->outil<OutilRecadrage>().rotateCrop(c.quarts);
         const Geometrie& g = stockes().geometry;
         EXPECT_EQ(g.quarterTurns, c.attendu);
         if (c.libelle == nullptr) {
@@ -91,7 +91,7 @@ TEST_F(RecadrageVue, MirrorsKeepTheFrameAndCommitUnderTheirLabel) {
     brouillon().rotation = 3;
     brouillon().decalageX = 12;
     brouillon().guides = {{0.2, 0.3, 0.4, 0.9}};
-    vue->recadrage().flipCropAxis(false);
+    vue->outil<OutilRecadrage>().flipCropAxis(false);
     Geometrie g = stockes().geometry;
     EXPECT_TRUE(g.flipH);
     EXPECT_DOUBLE_EQ(g.cropLeft, 0.25);
@@ -101,7 +101,7 @@ TEST_F(RecadrageVue, MirrorsKeepTheFrameAndCommitUnderTheirLabel) {
     ASSERT_EQ(g.guides.size(), 1u);
     EXPECT_NEAR(g.guides[0].x1, 0.8, 1e-12);
     EXPECT_NEAR(g.guides[0].x2, 0.6, 1e-12);
-    vue->recadrage().flipCropAxis(true);
+    vue->outil<OutilRecadrage>().flipCropAxis(true);
     g = stockes().geometry;
     EXPECT_TRUE(g.flipV);
     EXPECT_NEAR(g.guides[0].y2, 0.1, 1e-12);
@@ -123,14 +123,14 @@ TEST_F(RecadrageVue, LockedRatioFollowsAQuarterTurnInTheUsersLocale) {
         EXPECT_NEAR(pg().rapportFige, 1.5, 1e-12);
         EXPECT_EQ(pg().boutonVerrou->toolTip(),
                   QStringLiteral("Rapport figé\u00a0: %1. Cliquez pour le libérer.").arg(QLatin1String(premier)));
-        vue->recadrage().rotateCrop(1);
+        vue->outil<OutilRecadrage>().rotateCrop(1);
         EXPECT_NEAR(pg().rapportFige, 2.0 / 3.0, 1e-12);
-        EXPECT_NEAR(vue->recadrage().lockedCropRatio(), 2.0 / 3.0, 1e-12);
+        EXPECT_NEAR(vue->outil<OutilRecadrage>().lockedCropRatio(), 2.0 / 3.0, 1e-12);
         EXPECT_EQ(pg().boutonVerrou->toolTip(),
                   QStringLiteral("Rapport figé\u00a0: %1. Cliquez pour le libérer.").arg(QLatin1String(second)));
         EXPECT_EQ(pg().infoRapport->text(), QStringLiteral("Rapport actuel\u00a0: %1\u00a0: 1 · rapport figé\u00a0: %1")
                                                 .arg(QLatin1String(second)));
-        vue->recadrage().rotateCrop(-1);
+        vue->outil<OutilRecadrage>().rotateCrop(-1);
         pg().boutonVerrou->click();
         EXPECT_FALSE(pg().rapportVerrouille);
         EXPECT_EQ(pg().boutonVerrou->toolTip(),
@@ -142,14 +142,14 @@ TEST_F(RecadrageVue, LockedRatioFollowsAQuarterTurnInTheUsersLocale) {
 TEST_F(RecadrageVue, AFormatFollowsThePortraitFrameWithTheLockOff) {
     vue->outilsCurseur().entrerRecadrage();
     emit pg().comboRapport->activated(1);
-    EXPECT_NEAR(vue->recadrage().lockedCropRatio(), 1.5, 1e-12);
+    EXPECT_NEAR(vue->outil<OutilRecadrage>().lockedCropRatio(), 1.5, 1e-12);
     EXPECT_EQ(pg().comboRapport->itemText(1), QStringLiteral("3:2"));
     // A frame taller than wide in pixels: 600 x 1000.
     brouillon().cropLeft = 0.4;
     brouillon().cropRight = 0.6;
-    vue->recadrage().majLibellesFormat();
+    vue->outil<OutilRecadrage>().majLibellesFormat();
     EXPECT_FALSE(pg().rapportVerrouille);
-    EXPECT_NEAR(vue->recadrage().lockedCropRatio(), 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(vue->outil<OutilRecadrage>().lockedCropRatio(), 2.0 / 3.0, 1e-12);
     const QStringList attendus{QStringLiteral("Libre"), QStringLiteral("2:3"), QStringLiteral("3:4"),
                                QStringLiteral("9:16"), QStringLiteral("1:1")};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(pg().comboRapport->itemText(i), attendus[i]) << i;
@@ -158,7 +158,7 @@ TEST_F(RecadrageVue, AFormatFollowsThePortraitFrameWithTheLockOff) {
     emit pg().comboRapport->activated(0);
     brouillon().cropTop = brouillon().cropBottom = 0.5;
     pg().boutonVerrou->click();
-    EXPECT_EQ(vue->recadrage().lockedCropRatio(), 0.0);
+    EXPECT_EQ(vue->outil<OutilRecadrage>().lockedCropRatio(), 0.0);
     EXPECT_EQ(pg().infoRapport->text(), QStringLiteral("rapport figé"));
     EXPECT_EQ(pg().boutonVerrou->toolTip(), QStringLiteral("Rapport figé. Cliquez pour le libérer."));
 }
@@ -199,7 +199,7 @@ TEST_F(RecadrageVue, LeavingShowsTheCroppedPixelsAtOnce) {
     QImage vue_emise;
     QObject::connect(vue.get(), &DevelopView::displayImageChanged, [&](const QImage& i) { vue_emise = i; });
     vue->leaveCropMode(true);
-    EXPECT_EQ(vue->imageAffichee().size(), image.size()) << "the whole frame: unchanged";
+    EXPECT_EQ(vue->scheduler().image().size(), image.size()) << "the whole frame: unchanged";
     EXPECT_TRUE(vue_emise.isNull());
 
     vue->outilsCurseur().entrerRecadrage();
@@ -209,7 +209,7 @@ TEST_F(RecadrageVue, LeavingShowsTheCroppedPixelsAtOnce) {
     brouillon().cropRight = 0.755;  // 151 px: rounds half away from zero
     brouillon().cropBottom = 0.6;
     vue->leaveCropMode(true);
-    const QImage& montree = vue->imageAffichee();
+    const QImage& montree = vue->scheduler().image();
     ASSERT_EQ(montree.size(), QSize(101, 50));
     EXPECT_EQ(montree.pixel(0, 0), qRgb(50, 10, 0));
     EXPECT_EQ(montree.pixel(100, 49), qRgb(150, 59, 0));
@@ -221,23 +221,23 @@ TEST_F(RecadrageVue, CanvasAndSourcePointsMapBothWays) {
     vue->show();
     QCoreApplication::processEvents();
     vue->outilsCurseur().entrerRecadrage();
-    const QRect cible = vue->imageTargetRect(vue->recadrage().tailleRepereRecadrage());
+    const QRect cible = vue->imageTargetRect(vue->outil<OutilRecadrage>().tailleRepereRecadrage());
     ASSERT_FALSE(cible.isEmpty());
-    EXPECT_EQ(vue->recadrage().tailleRepereRecadrage(), QSize(3000, 2000));
+    EXPECT_EQ(vue->outil<OutilRecadrage>().tailleRepereRecadrage(), QSize(3000, 2000));
     double sx = 0, sy = 0;
-    ASSERT_TRUE(vue->recadrage().pointEcranVersSource(QPointF(cible.left(), cible.top()), &sx, &sy));
+    ASSERT_TRUE(vue->outil<OutilRecadrage>().pointEcranVersSource(QPointF(cible.left(), cible.top()), &sx, &sy));
     EXPECT_NEAR(sx, 0.0, 1e-9);
     EXPECT_NEAR(sy, 0.0, 1e-9);
 
     brouillon().angleDeg = 8;
     brouillon().flipH = true;
     brouillon().perspVert = 20;
-    vue->recadrage().rotateCrop(1);
-    EXPECT_EQ(vue->recadrage().tailleRepereRecadrage(), QSize(2000, 3000));
+    vue->outil<OutilRecadrage>().rotateCrop(1);
+    EXPECT_EQ(vue->outil<OutilRecadrage>().tailleRepereRecadrage(), QSize(2000, 3000));
     for (const QPointF s : {QPointF(0.5, 0.5), QPointF(0.1, 0.8), QPointF(0.7, 0.3)}) {
         QPointF ecran;
-        ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(s.x(), s.y(), &ecran));
-        ASSERT_TRUE(vue->recadrage().pointEcranVersSource(ecran, &sx, &sy));
+        ASSERT_TRUE(vue->outil<OutilRecadrage>().pointSourceVersEcran(s.x(), s.y(), &ecran));
+        ASSERT_TRUE(vue->outil<OutilRecadrage>().pointEcranVersSource(ecran, &sx, &sy));
         EXPECT_NEAR(sx, s.x(), 1e-9);
         EXPECT_NEAR(sy, s.y(), 1e-9);
     }

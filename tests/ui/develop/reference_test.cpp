@@ -17,37 +17,37 @@ class ReferenceAvant : public arl_avant::VueAvant {};
 
 TEST_F(ReferenceAvant, AReferenceReplacesFrozenSettingsAndShowsAtOnce) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
-    quint64 recus = vue_->avantApres().recus();
-    vue_->avantApres().copierCourant();
+    quint64 recus = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().copierCourant();
     ASSERT_TRUE(attendreAvant(recus));
-    ASSERT_TRUE(vue_->avantApres().reglagesAvant().has_value());
+    ASSERT_TRUE(vue_->outil<OutilAvantApres>().reglagesAvant().has_value());
 
-    recus = vue_->avantApres().recus();
-    vue_->avantApres().poserReference(photoLibre("ref.dng", reglages(2.0), 7));
+    recus = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().poserReference(photoLibre("ref.dng", reglages(2.0), 7));
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_EQ(gris(vue_->avantApres().image()), 180) << "the reference developed with its own settings";
-    EXPECT_FALSE(vue_->avantApres().reglagesAvant().has_value());
-    EXPECT_EQ(vue_->avantApres().libelle(), QStringLiteral("ref.dng"));
-    EXPECT_TRUE(vue_->avantApres().actif());
+    EXPECT_EQ(gris(vue_->outil<OutilAvantApres>().image()), 180) << "the reference developed with its own settings";
+    EXPECT_FALSE(vue_->outil<OutilAvantApres>().reglagesAvant().has_value());
+    EXPECT_EQ(vue_->outil<OutilAvantApres>().libelle(), QStringLiteral("ref.dng"));
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().actif());
 
     // Swapping is refused while a reference is the before state.
-    vue_->avantApres().permuter();
+    vue_->outil<OutilAvantApres>().permuter();
     EXPECT_DOUBLE_EQ(vue_->session().params().exposure, 1.0);
     // Freezing the current settings ends the reference.
-    vue_->avantApres().copierCourant();
-    EXPECT_TRUE(vue_->avantApres().libelle().isEmpty());
+    vue_->outil<OutilAvantApres>().copierCourant();
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().libelle().isEmpty());
 }
 
 TEST_F(ReferenceAvant, AReferenceResultAfterAnotherPhotoOpenedIsDropped) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     moteur_.delaiMs = 300;
-    const quint64 recus = vue_->avantApres().recus();
-    vue_->avantApres().poserReference(photoLibre("ref.dng", reglages(2.0), 7));
+    const quint64 recus = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().poserReference(photoLibre("ref.dng", reglages(2.0), 7));
     vue_->setPhoto(photoLibre("b.dng", reglages(0.5), 2));
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_TRUE(vue_->avantApres().image().isNull());
-    EXPECT_TRUE(vue_->avantApres().libelle().isEmpty());
-    EXPECT_FALSE(vue_->avantApres().actif());
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().image().isNull());
+    EXPECT_TRUE(vue_->outil<OutilAvantApres>().libelle().isEmpty());
+    EXPECT_FALSE(vue_->outil<OutilAvantApres>().actif());
 }
 
 // The reference's faults are its own: the open photo keeps its render, its
@@ -90,28 +90,28 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
     };
 
     ouvrir(photoLibre("a.dng", reglages(1.0)));
-    const quint64 premier = vue_->avantApres().recus();
-    vue_->avantApres().copierCourant();
+    const quint64 premier = vue_->outil<OutilAvantApres>().recus();
+    vue_->outil<OutilAvantApres>().copierCourant();
     ASSERT_TRUE(attendreAvant(premier));
-    ASSERT_FALSE(vue_->avantApres().image().isNull());
+    ASSERT_FALSE(vue_->outil<OutilAvantApres>().image().isNull());
     int64_t id = 10;
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         const qint64 image = vue_->scheduler().image().cacheKey();
-        const qint64 avant = vue_->avantApres().image().cacheKey();
+        const qint64 avant = vue_->outil<OutilAvantApres>().image().cacheKey();
         const quint64 gen = vue_->session().photoGen();
-        const quint64 recus = vue_->avantApres().recus();
-        vue_->avantApres().poserReference(photoLibre(c.fichier, c.reglages, ++id));
+        const quint64 recus = vue_->outil<OutilAvantApres>().recus();
+        vue_->outil<OutilAvantApres>().poserReference(photoLibre(c.fichier, c.reglages, ++id));
         if (c.resultatAttendu) {
             ASSERT_TRUE(attendreAvant(recus));
         }
         EXPECT_TRUE(vue_->scheduler().messageRendu().startsWith(QStringLiteral("Avant indisponible\u00a0: ")))
             << vue_->scheduler().messageRendu().toStdString();
         EXPECT_EQ(vue_->scheduler().image().cacheKey(), image) << "the open photo's render stays";
-        EXPECT_EQ(vue_->avantApres().image().cacheKey(), avant) << "the previous before image stays";
+        EXPECT_EQ(vue_->outil<OutilAvantApres>().image().cacheKey(), avant) << "the previous before image stays";
         EXPECT_EQ(vue_->session().photoGen(), gen);
-        EXPECT_FALSE(vue_->avantApres().actif());
-        EXPECT_TRUE(vue_->avantApres().libelle().isEmpty());
+        EXPECT_FALSE(vue_->outil<OutilAvantApres>().actif());
+        EXPECT_TRUE(vue_->outil<OutilAvantApres>().libelle().isEmpty());
 
         // The open photo still renders: its next render is shown.
         const quint64 affichee = vue_->scheduler().revisions().affichee;

@@ -76,7 +76,7 @@ protected:
     }
     void TearDown() override {
         fabrique.detecteur->retenir = false;
-        arl_dev::attendre([&] { return !vue->portrait().analysePortraitEnCours(); });
+        arl_dev::attendre([&] { return !vue->outil<OutilPortrait>().analysePortraitEnCours(); });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -100,7 +100,7 @@ protected:
         QCoreApplication::processEvents();  // the zero-delay follow-up
     }
     bool fini() {
-        const bool ok = arl_dev::attendre([&] { return !vue->portrait().analysePortraitEnCours(); });
+        const bool ok = arl_dev::attendre([&] { return !vue->outil<OutilPortrait>().analysePortraitEnCours(); });
         QCoreApplication::processEvents();
         return ok;
     }
@@ -117,12 +117,12 @@ TEST_F(Relief, TheFirstStrengthChangeLooksForTheFacesAndTheCountAgrees) {
     EXPECT_TRUE(info()->isHidden());  // no photo
     ouvrir("a.dng");
     epargner()->setChecked(true);
-    EXPECT_FALSE(vue->portrait().analysePortraitEnCours());  // strength 0
+    EXPECT_FALSE(vue->outil<OutilPortrait>().analysePortraitEnCours());  // strength 0
     EXPECT_EQ(info()->text(), QStringLiteral("Les visages seront cherchés au premier réglage du micro-contraste."));
     EXPECT_FALSE(info()->isHidden());
     fabrique.detecteur->retenir = true;
     force(30);
-    EXPECT_TRUE(vue->portrait().analysePortraitEnCours());
+    EXPECT_TRUE(vue->outil<OutilPortrait>().analysePortraitEnCours());
     EXPECT_EQ(info()->text(), QStringLiteral("Recherche des visages à épargner…"));
     force(40);
     fabrique.detecteur->retenir = false;
@@ -132,7 +132,7 @@ TEST_F(Relief, TheFirstStrengthChangeLooksForTheFacesAndTheCountAgrees) {
     EXPECT_EQ(info()->text(), QStringLiteral("2 visages épargnés."));
     // Faces known: the relief starts nothing more.
     force(10);
-    EXPECT_FALSE(vue->portrait().analysePortraitEnCours());
+    EXPECT_FALSE(vue->outil<OutilPortrait>().analysePortraitEnCours());
     EXPECT_EQ(fabrique.detecteur->appels, 1);
     epargner()->setChecked(false);
     EXPECT_TRUE(info()->isHidden());
@@ -159,7 +159,7 @@ TEST_F(Relief, OneFaceIsSingularAndAPhotoWithoutFacesIsNotSearchedAgain) {
         EXPECT_EQ(fabrique.detecteur->appels, avant + 1);
         EXPECT_EQ(info()->text(), QString::fromUtf8(k.texte));
         force(50);
-        EXPECT_FALSE(vue->portrait().analysePortraitEnCours());
+        EXPECT_FALSE(vue->outil<OutilPortrait>().analysePortraitEnCours());
         EXPECT_EQ(fabrique.detecteur->appels, avant + 1);
     }
 }

@@ -85,7 +85,7 @@ protected:
         vue->resize(1200, 800);
         vue->scheduler().changerDelais(0, 280);
         vue->setCatalog(c);
-        vue->remplissageGeneratif().poserMoteur([this](const ai::PlanF32& i, const ai::PlanF32& m, ai::PlanF32* s, std::string* e,
+        vue->outil<OutilRemplissageGeneratif>().poserMoteur([this](const ai::PlanF32& i, const ai::PlanF32& m, ai::PlanF32* s, std::string* e,
                                     const CancelToken* an, std::atomic<int>* av) {
             return moteur(i, m, s, e, an, av);
         });
@@ -109,11 +109,11 @@ protected:
     bool calme() const { return !vue->scheduler().apercuEnCours() && !vue->scheduler().gesteEnCours(); }
     // A stroke of two points in the middle of the photo.
     void peindre() {
-        vue->remplissageGeneratif().commencerTrait(QPointF(0.45, 0.5));
-        vue->remplissageGeneratif().prolongerTrait(QPointF(0.55, 0.5));
-        vue->remplissageGeneratif().terminerTrait();
+        vue->outil<OutilRemplissageGeneratif>().commencerTrait(QPointF(0.45, 0.5));
+        vue->outil<OutilRemplissageGeneratif>().prolongerTrait(QPointF(0.55, 0.5));
+        vue->outil<OutilRemplissageGeneratif>().terminerTrait();
     }
-    const OutilRemplissageGeneratif::Etat& e() { return vue->remplissageGeneratif().etat(); }
+    const OutilRemplissageGeneratif::Etat& e() { return vue->outil<OutilRemplissageGeneratif>().etat(); }
     bool attendreFin(std::uint64_t fin, int n = 1) {
         return arl_rendu::attendreRendu([&] { return e().tache->generation() >= fin + std::uint64_t(n) && !e().calculLance; });
     }
@@ -139,10 +139,10 @@ protected:
 };
 
 TEST_F(Remplissage, RefusalsStartNothing) {
-    vue->remplissageGeneratif().lancer();  // mode off: ignored
-    EXPECT_TRUE(vue->remplissageGeneratif().message().isEmpty());
-    vue->remplissageGeneratif().entrer();
-    ASSERT_TRUE(vue->remplissageGeneratif().actif());
+    vue->outil<OutilRemplissageGeneratif>().lancer();  // mode off: ignored
+    EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().message().isEmpty());
+    vue->outil<OutilRemplissageGeneratif>().entrer();
+    ASSERT_TRUE(vue->outil<OutilRemplissageGeneratif>().actif());
     EXPECT_EQ(vue->outilsCurseur().outil(), QStringLiteral("genfill"));
     QSignalSpy barre(vue.get(), &DevelopView::messageRetoucheGenerative);
     struct Cas {
@@ -159,24 +159,24 @@ TEST_F(Remplissage, RefusalsStartNothing) {
         {[&] { vue->scheduler().image() = QImage(7, 40, QImage::Format_RGB32); }, QStringLiteral("L'aperçu est trop petit.")},
         {[&] {
              vue->scheduler().image() = QImage(300, 20, QImage::Format_RGB32);
-             vue->remplissageGeneratif().commencerTrait(QPointF(0.1, 0.5));
-             vue->remplissageGeneratif().prolongerTrait(QPointF(0.9, 0.5));
-             vue->remplissageGeneratif().terminerTrait();
+             vue->outil<OutilRemplissageGeneratif>().commencerTrait(QPointF(0.1, 0.5));
+             vue->outil<OutilRemplissageGeneratif>().prolongerTrait(QPointF(0.9, 0.5));
+             vue->outil<OutilRemplissageGeneratif>().terminerTrait();
          },
          QStringLiteral("Zone impossible à remplir\u00a0: le masque (")},
-        {[&] { vue->remplissageGeneratif().poserMoteur(nullptr); }, QStringLiteral("Le modèle de retouche générative n'est pas installé.")},
+        {[&] { vue->outil<OutilRemplissageGeneratif>().poserMoteur(nullptr); }, QStringLiteral("Le modèle de retouche générative n'est pas installé.")},
     };
     for (const Cas& k : cas) {
         k.preparer();
-        vue->remplissageGeneratif().lancer();
-        EXPECT_TRUE(vue->remplissageGeneratif().message().startsWith(k.texte)) << vue->remplissageGeneratif().message().toStdString();
+        vue->outil<OutilRemplissageGeneratif>().lancer();
+        EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().message().startsWith(k.texte)) << vue->outil<OutilRemplissageGeneratif>().message().toStdString();
         EXPECT_FALSE(e().calculLance);
-        EXPECT_EQ(e().aide->text(), vue->remplissageGeneratif().message());
+        EXPECT_EQ(e().aide->text(), vue->outil<OutilRemplissageGeneratif>().message());
     }
     EXPECT_EQ(moteur.appels.load(), 0);
     EXPECT_EQ(barre.count(), 0);  // refusals are not said in the status line
     // Without the model the panel offers it.
-    vue->remplissageGeneratif().majEtat();
+    vue->outil<OutilRemplissageGeneratif>().majEtat();
     EXPECT_TRUE(e().lancer->isHidden());
     EXPECT_FALSE(e().installer->isHidden());
     // No known source for it here: shown, disabled, and it says why.
@@ -185,18 +185,18 @@ TEST_F(Remplissage, RefusalsStartNothing) {
 }
 
 TEST_F(Remplissage, FillsLandOnTheDisplayedPhotoAndTheLastOneCanBeRemoved) {
-    vue->remplissageGeneratif().entrer();
+    vue->outil<OutilRemplissageGeneratif>().entrer();
     const QSize apercu = vue->scheduler().image().size();
     for (int n = 1; n <= 2; ++n) {
         peindre();
         const std::uint64_t fin = e().tache->generation();
         moteur.retenir = true;
-        vue->remplissageGeneratif().lancer();
-        EXPECT_TRUE(vue->remplissageGeneratif().calculVisible());
+        vue->outil<OutilRemplissageGeneratif>().lancer();
+        EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().calculVisible());
         moteur.retenir = false;
         ASSERT_TRUE(attendreFin(fin));
         ASSERT_EQ(vue->session().params().genFills.size(), size_t(n));
-        EXPECT_FALSE(vue->remplissageGeneratif().masquePeint());
+        EXPECT_FALSE(vue->outil<OutilRemplissageGeneratif>().masquePeint());
         EXPECT_EQ(etapes(a.id).back(), "Remplissage génératif");
     }
     const engine::DevelopParams::GenFill& f = vue->session().params().genFills.back();
@@ -204,28 +204,28 @@ TEST_F(Remplissage, FillsLandOnTheDisplayedPhotoAndTheLastOneCanBeRemoved) {
     // The least window side, lowered to the preview's smaller side.
     EXPECT_EQ(f.side, uint32_t(std::min({128, apercu.width(), apercu.height()})));
     EXPECT_TRUE(engine::ops::genFillUtilisable(f));
-    EXPECT_TRUE(vue->remplissageGeneratif().message().startsWith(QStringLiteral("Remplissage effectué en ")));
-    EXPECT_TRUE(vue->remplissageGeneratif().message().endsWith(QStringLiteral(" s (5 pas).")));
-    EXPECT_EQ(vue->remplissageGeneratif().mentionEtiquette(), QStringLiteral("Contenu généré\u00a0: 2 remplissages"));
+    EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().message().startsWith(QStringLiteral("Remplissage effectué en ")));
+    EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().message().endsWith(QStringLiteral(" s (5 pas).")));
+    EXPECT_EQ(vue->outil<OutilRemplissageGeneratif>().mentionEtiquette(), QStringLiteral("Contenu généré\u00a0: 2 remplissages"));
     EXPECT_FALSE(e().mention->isHidden());
     EXPECT_FALSE(e().retirer->isHidden());
-    vue->remplissageGeneratif().retirerDernier();
+    vue->outil<OutilRemplissageGeneratif>().retirerDernier();
     EXPECT_EQ(vue->session().params().genFills.size(), 1u);
     EXPECT_EQ(etapes(a.id).back(), "Remplissage génératif retiré");
-    EXPECT_EQ(vue->remplissageGeneratif().mentionEtiquette(), QStringLiteral("Contenu généré\u00a0: 1 remplissage"));
+    EXPECT_EQ(vue->outil<OutilRemplissageGeneratif>().mentionEtiquette(), QStringLiteral("Contenu généré\u00a0: 1 remplissage"));
     EXPECT_EQ(stockes(a.id).genFills.size(), 1u);
 }
 
 TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
-    vue->remplissageGeneratif().entrer();
+    vue->outil<OutilRemplissageGeneratif>().entrer();
     peindre();
     moteur.retenir = true;
     const std::uint64_t fin = e().tache->generation();
     QSignalSpy poses(vue.get(), &DevelopView::remplissageGeneratifApplique);
-    vue->remplissageGeneratif().lancer();
+    vue->outil<OutilRemplissageGeneratif>().lancer();
     ouvrir(b);
-    EXPECT_FALSE(vue->remplissageGeneratif().actif());
-    EXPECT_TRUE(vue->remplissageGeneratif().traits().isEmpty());
+    EXPECT_FALSE(vue->outil<OutilRemplissageGeneratif>().actif());
+    EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().traits().isEmpty());
     moteur.retenir = false;
     ASSERT_TRUE(attendreFin(fin));
     // Stored behind the catalogue's writes, then said (perhaps while the
@@ -237,16 +237,16 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     EXPECT_EQ(etapes(a.id).back(), "Remplissage génératif");
     EXPECT_TRUE(vue->session().params().genFills.empty());
     EXPECT_TRUE(stockes(b.id).genFills.empty());
-    const QString m = vue->remplissageGeneratif().message();
+    const QString m = vue->outil<OutilRemplissageGeneratif>().message();
     EXPECT_TRUE(m.startsWith(QStringLiteral("Remplissage génératif posé sur «\u00a0a.dng\u00a0» en "))) << m.toStdString();
     EXPECT_TRUE(m.contains(QRegularExpression(QStringLiteral("en \\d+\\.\\d s\\.$")))) << m.toStdString();
 
     // The record gone meanwhile: the reason is named, nothing stored.
     ouvrir(a);
-    vue->remplissageGeneratif().entrer();
+    vue->outil<OutilRemplissageGeneratif>().entrer();
     peindre();
     moteur.retenir = true;
-    vue->remplissageGeneratif().lancer();
+    vue->outil<OutilRemplissageGeneratif>().lancer();
     ouvrir(b);
     ASSERT_EQ(c->removeFromCatalog({a.id}), 1);
     moteur.retenir = false;
@@ -254,37 +254,37 @@ TEST_F(Remplissage, AFillForAPhotoLeftIsStoredOnItsRecord) {
     // Said once the catalogue's writer refused it.
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     EXPECT_EQ(poses.count(), 1);
-    EXPECT_EQ(vue->remplissageGeneratif().message(),
+    EXPECT_EQ(vue->outil<OutilRemplissageGeneratif>().message(),
               QStringLiteral("Le remplissage de «\u00a0a.dng\u00a0» n'a pas pu être posé\u00a0: la photo n'est plus au même "
                              "endroit dans le catalogue"));
 }
 
 TEST_F(Remplissage, CancelKeepsTheZoneAndARelaunchStartsWhenTheOldRunEnds) {
-    vue->remplissageGeneratif().entrer();
+    vue->outil<OutilRemplissageGeneratif>().entrer();
     peindre();
     moteur.retenir = true;
     const std::uint64_t fin = e().tache->generation();
-    vue->remplissageGeneratif().lancer();
+    vue->outil<OutilRemplissageGeneratif>().lancer();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return moteur.enCours.load() == 1; }));
     // A run that is slow to notice the cancel: the flag is read only when released.
     moteur.sourd = true;
     std::shared_ptr<CancelToken> drapeau = e().annulation;
-    vue->remplissageGeneratif().annuler();
+    vue->outil<OutilRemplissageGeneratif>().annuler();
     EXPECT_TRUE(drapeau->cancelled());
-    EXPECT_EQ(vue->remplissageGeneratif().message(),
+    EXPECT_EQ(vue->outil<OutilRemplissageGeneratif>().message(),
               QStringLiteral("Remplissage annulé, la zone est conservée\u00a0: relancez ou effacez-la."));
-    EXPECT_TRUE(vue->remplissageGeneratif().masquePeint());
+    EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().masquePeint());
     EXPECT_FALSE(e().annuler->isEnabled());
     EXPECT_EQ(e().annuler->toolTip(), QStringLiteral("Annulation en cours…"));
 
     // Withdrawn relaunch, then a kept one.
-    vue->remplissageGeneratif().lancer();
+    vue->outil<OutilRemplissageGeneratif>().lancer();
     EXPECT_TRUE(e().relanceEnAttente);
-    vue->remplissageGeneratif().annuler();
+    vue->outil<OutilRemplissageGeneratif>().annuler();
     EXPECT_FALSE(e().relanceEnAttente);
-    vue->remplissageGeneratif().lancer();
+    vue->outil<OutilRemplissageGeneratif>().lancer();
     EXPECT_TRUE(e().relanceEnAttente);
-    EXPECT_TRUE(vue->remplissageGeneratif().calculVisible());
+    EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().calculVisible());
     EXPECT_EQ(moteur.appels.load(), 1);
     moteur.retenir = false;
     ASSERT_TRUE(attendreFin(fin, 2));
@@ -295,10 +295,10 @@ TEST_F(Remplissage, CancelKeepsTheZoneAndARelaunchStartsWhenTheOldRunEnds) {
 }
 
 TEST_F(Remplissage, TheViewGoneDuringARunStopsItAndStoresNothing) {
-    vue->remplissageGeneratif().entrer();
+    vue->outil<OutilRemplissageGeneratif>().entrer();
     peindre();
     moteur.retenir = true;
-    vue->remplissageGeneratif().lancer();
+    vue->outil<OutilRemplissageGeneratif>().lancer();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return moteur.enCours.load() == 1; }));
     // The held run sees its cancel; the view waits for it and goes.
     vue.reset();
@@ -315,11 +315,11 @@ TEST_F(Remplissage, TheViewGoneDuringARunStopsItAndStoresNothing) {
 
 TEST_F(Remplissage, PanelTextsFollowThePreparationAndTheRun) {
     std::atomic<bool> libere{false};
-    vue->remplissageGeneratif().poserPreparateur([&](const CancelToken* annulation) {
+    vue->outil<OutilRemplissageGeneratif>().poserPreparateur([&](const CancelToken* annulation) {
         while (!libere.load() && !annulation->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     });
-    vue->remplissageGeneratif().entrer();
+    vue->outil<OutilRemplissageGeneratif>().entrer();
     EXPECT_TRUE(e().preparationLancee);
     EXPECT_FALSE(e().lancer->isHidden());
     EXPECT_FALSE(e().lancer->isEnabled());  // nothing painted
@@ -335,13 +335,13 @@ TEST_F(Remplissage, PanelTextsFollowThePreparationAndTheRun) {
     EXPECT_EQ(e().aide->text(), QStringLiteral("Zone prête. Le remplissage prend une dizaine de secondes."));
 
     moteur.retenir = true;
-    vue->remplissageGeneratif().lancer();
+    vue->outil<OutilRemplissageGeneratif>().lancer();
     EXPECT_EQ(e().pasTotal, 19);
     EXPECT_FALSE(e().barre->isHidden());
     EXPECT_EQ(e().barre->maximum(), 0);  // busy until a step is counted
     EXPECT_EQ(e().aide->text(), QStringLiteral("Remplissage… 0 s"));
     *e().avancement = 3;
-    vue->remplissageGeneratif().majEtat();
+    vue->outil<OutilRemplissageGeneratif>().majEtat();
     EXPECT_EQ(e().aide->text(), QStringLiteral("Retouche\u00a0: 3 sur 19"));
     EXPECT_EQ(e().barre->value(), 3);
     EXPECT_EQ(e().barre->maximum(), 19);

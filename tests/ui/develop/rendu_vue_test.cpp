@@ -24,6 +24,7 @@
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/toile_geometrie.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/develop/etat_geste.h"
@@ -359,7 +360,7 @@ TEST_F(RenduVue, AGesturePreviewRepaintsTheCanvasAlone) {
     vue_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(vue_.get()));
     // The panels' sections are built in idle turns and painted as they come.
-    ASSERT_TRUE(attendreRendu([&] { return vue_->constructionTerminee(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->construction().terminee(); }));
     QTest::qWait(50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     const QRect z = vue_->zoom().imageZone();

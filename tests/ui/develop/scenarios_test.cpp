@@ -123,8 +123,8 @@ TEST_F(Scenarios, SampleHealSpotsAndTheDefectThreshold) {
         EXPECT_DOUBLE_EQ(p().heals[0].cx, 0.38);
         EXPECT_EQ(p().heals[1].mode, 0);
         EXPECT_DOUBLE_EQ(p().heals[1].dx, -0.14);
-        EXPECT_EQ(vue->correcteur().selection(), 0);
-        EXPECT_TRUE(vue->correcteur().actif());
+        EXPECT_EQ(vue->outil<vantorel::OutilCorrecteur>().selection(), 0);
+        EXPECT_TRUE(vue->outil<vantorel::OutilCorrecteur>().actif());
         EXPECT_EQ(vue->calques().seuilDefauts(), 100);
         EXPECT_TRUE(vue->calques().defautsActifs());
         EXPECT_EQ(vue->moduleActif(), QStringLiteral("heal"));
@@ -134,7 +134,7 @@ TEST_F(Scenarios, SampleHealSpotsAndTheDefectThreshold) {
     ouvrir();
     ASSERT_EQ(p().heals.size(), 1u);
     EXPECT_EQ(p().heals[0].mode, 2);
-    EXPECT_EQ(vue->correcteur().selection(), 0);
+    EXPECT_EQ(vue->outil<vantorel::OutilCorrecteur>().selection(), 0);
 }
 
 TEST_F(Scenarios, TargetToolKindsAreComparedByteForByte) {
@@ -142,7 +142,7 @@ TEST_F(Scenarios, TargetToolKindsAreComparedByteForByte) {
     for (const auto& [valeur, outil] : cas) {
         Env e("ARL_DEVELOP_TARGET", valeur);
         ouvrir();
-        EXPECT_EQ(vue->pipettes().outilCible(), outil) << valeur;
+        EXPECT_EQ(vue->outil<vantorel::OutilPipettes>().outilCible(), outil) << valeur;
         if (outil != 0) vue->outilsCurseur().armerOutilCible(outil);
     }
 }
@@ -155,9 +155,9 @@ TEST_F(Scenarios, MaskDemosLeaveTheirMasksSelected) {
         EXPECT_EQ(p().masks[0].name, "Ciel sauf sujet");
         ASSERT_EQ(p().masks[0].components.size(), 2u);
         EXPECT_EQ(p().masks[0].components[1].op, vantorel::engine::LocalMask::ComponentOp::Sub);
-        EXPECT_EQ(vue->masques().selectionne(), 0);
-        EXPECT_EQ(vue->masques().composantSelectionne(), 1);
-        EXPECT_TRUE(vue->masques().modeActif());
+        EXPECT_EQ(vue->outil<vantorel::OutilMasques>().selectionne(), 0);
+        EXPECT_EQ(vue->outil<vantorel::OutilMasques>().composantSelectionne(), 1);
+        EXPECT_TRUE(vue->outil<vantorel::OutilMasques>().modeActif());
     }
     {
         Env e("ARL_DEVELOP_MASKS_DEMO", "depth");
@@ -165,8 +165,8 @@ TEST_F(Scenarios, MaskDemosLeaveTheirMasksSelected) {
         ASSERT_EQ(p().masks.size(), 2u);
         EXPECT_EQ(p().masks[1].type, vantorel::engine::LocalMask::Type::Depth);
         EXPECT_DOUBLE_EQ(p().masks[1].depth.max, 0.4);
-        EXPECT_EQ(vue->masques().selectionne(), 1);
-        EXPECT_EQ(vue->masques().composantSelectionne(), -1);
+        EXPECT_EQ(vue->outil<vantorel::OutilMasques>().selectionne(), 1);
+        EXPECT_EQ(vue->outil<vantorel::OutilMasques>().composantSelectionne(), -1);
     }
     struct Radial {
         const char* valeur;
@@ -191,10 +191,10 @@ TEST_F(Scenarios, BrushStrokeFollowsItsArcAndPutsThePointerBesideTheCentre) {
     EXPECT_NEAR(dabs.back().x, 0.78, 1e-12);
     EXPECT_NEAR(dabs[23].y, 0.36, 1e-9);  // the top of the arc
     EXPECT_NEAR(dabs.back().y, 0.62, 1e-9);
-    EXPECT_FALSE(vue->correcteur().pointeurPresent());
-    ASSERT_TRUE(attendre([&] { return vue->correcteur().pointeurPresent(); }, 2000));
+    EXPECT_FALSE(vue->outil<vantorel::OutilCorrecteur>().pointeurPresent());
+    ASSERT_TRUE(attendre([&] { return vue->outil<vantorel::OutilCorrecteur>().pointeurPresent(); }, 2000));
     const QRect z = vue->zoom().imageZone();
-    EXPECT_EQ(vue->correcteur().pointeur(),
+    EXPECT_EQ(vue->outil<vantorel::OutilCorrecteur>().pointeur(),
               QPointF((z.left() + z.right()) / 2 + 120, (z.top() + z.bottom()) / 2 - 40));
 }
 
@@ -202,9 +202,9 @@ TEST_F(Scenarios, AnnotationsAreReplacedNotAccumulated) {
     Env e("ARL_DEVELOP_ANNOTATE", "1");
     ouvrir();
     ouvrir();
-    ASSERT_EQ(vue->annotations().calque().strokes.size(), 3);
-    EXPECT_EQ(vue->annotations().calque().strokes[2].points.size(), 4);
-    EXPECT_TRUE(vue->annotations().actif());
+    ASSERT_EQ(vue->outil<vantorel::OutilAnnotations>().calque().strokes.size(), 3);
+    EXPECT_EQ(vue->outil<vantorel::OutilAnnotations>().calque().strokes[2].points.size(), 4);
+    EXPECT_TRUE(vue->outil<vantorel::OutilAnnotations>().actif());
 }
 
 TEST_F(Scenarios, GradientDragGivesUpSilentlyOnAPhotoThatNeverRenders) {

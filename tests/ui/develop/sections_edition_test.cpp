@@ -40,7 +40,7 @@ QStringList ids(const QList<SectionEnregistree>& sections) {
 }
 
 TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
-    vue->terminerConstruction();  // the depth, portrait and landscape sections come after the first frame
+    vue->construction().avancerTout(true);  // the depth, portrait and landscape sections come after the first frame
     const QStringList attendues = {
         "edition-profil",        "edition-balance-des-blancs", "edition-tons",           "edition-presence",
         "edition-detail",        "edition-debruitage-ia",      "edition-deflou",         "edition-optique",
@@ -54,26 +54,26 @@ TEST_F(PanneauTest, TwentyTwoSectionsRegisteredAndTheDefaultColumn) {
                                 "Harmonisation", "Grain", "Vignettage", "Diffusion", "Halation", "Profondeur",
                                 "Portrait", "Paysage", "Négatif"};
     for (int i = 0; i < titres.size(); ++i) EXPECT_EQ(pe().sections[i + 4].titre, titres[i]);
-    EXPECT_NE(qobject_cast<ModuleFilmLook*>(vue->sectionWidget(QStringLiteral("edition-halation"))), nullptr);
-    EXPECT_EQ(vue->sectionWidget(QStringLiteral("edition-etalonnage"))->objectName(),
+    EXPECT_NE(qobject_cast<ModuleFilmLook*>(vue->panneauEdition().section(QStringLiteral("edition-halation"))), nullptr);
+    EXPECT_EQ(vue->panneauEdition().section(QStringLiteral("edition-etalonnage"))->objectName(),
               QStringLiteral("section-edition-etalonnage"));
 
     // The column: the effects tab's sections in its reserve (the depth,
     // face and landscape ones moved on to the masks page, once it is made),
     // the two groups and the AI sections last.
-    vue->terminerConstruction();
+    vue->construction().avancerTout(true);
     const QStringList colonne = vue->panneauEdition().idsSectionsDansLOrdre();
     const QStringList versMasques = {"edition-flou-objectif", "edition-portrait", "edition-paysage"};
     QWidget* pageMasques = vue->findChild<QWidget*>(QStringLiteral("pageMasques"));
     for (const QString& id : DevelopView::sectionsReserveesOngletIA()) {
         EXPECT_FALSE(colonne.contains(id)) << id.toStdString();
         QWidget* attendu = versMasques.contains(id) ? pageMasques : pe().reserveIA;
-        EXPECT_TRUE(attendu->isAncestorOf(vue->sectionWidget(id))) << id.toStdString();
+        EXPECT_TRUE(attendu->isAncestorOf(vue->panneauEdition().section(id))) << id.toStdString();
     }
     EXPECT_EQ(colonne.mid(colonne.size() - 2), QStringList({"edition-debruitage-ia", "edition-deflou"}));
     auto* avance = vue->findChild<CollapsibleSection*>(QStringLiteral("section-edition-avance"));
     for (const char* id : {"edition-harmonisation", "edition-negatif", "edition-version-rendu"})
-        EXPECT_TRUE(avance->isAncestorOf(vue->sectionWidget(QLatin1String(id)))) << id;
+        EXPECT_TRUE(avance->isAncestorOf(vue->panneauEdition().section(QLatin1String(id)))) << id;
     EXPECT_FALSE(avance->isHidden());
 }
 
@@ -330,7 +330,7 @@ TEST_F(PanneauTest, TheHdrHeadroomIsNeverAHistoryStep) {
     montrerTons();
     pe().profilHdr.reserveHdr->show();
     glisser(pe().profilHdr.reserveHdr, 30);
-    EXPECT_NE(vue->aidesAffichage().edr().reserveIL(), 1.0);
+    EXPECT_NE(vue->outil<OutilAidesAffichage>().edr().reserveIL(), 1.0);
     EXPECT_TRUE(etapes().empty());
 }
 
@@ -375,7 +375,7 @@ TEST_F(PanneauTest, GrainPresetsComboAndFilmSuggestion) {
         EXPECT_EQ(presetGrainPourFilm(QString::fromUtf8(cas.film)), cas.rang) << cas.film;
     }
     // No film chosen: nothing offered.
-    vue->presets().majSuggestionGrain();
+    vue->outil<OutilPresets>().majSuggestionGrain();
     EXPECT_TRUE(pe().film.suggestionGrain->isHidden());
     EXPECT_EQ(pe().film.suggestionGrainIndex, -1);
 }
@@ -422,7 +422,7 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     EXPECT_TRUE(pe().ligne("targetedColor.hueShift")->isHidden()) << "skin tones are evened out, not shifted";
     EXPECT_FALSE(pe().ligne("targetedColor.uniHue")->isHidden());
     pe().ciblee.listeCiblees->setCurrentRow(1);
-    EXPECT_EQ(vue->couleur().cibleeSelectionnee(), 1);
+    EXPECT_EQ(vue->outil<OutilCouleur>().cibleeSelectionnee(), 1);
     EXPECT_EQ(pe().ciblee.aideCiblee->text(), QStringLiteral("2 corrections ciblées."));
     EXPECT_FALSE(pe().ligne("targetedColor.hueShift")->isHidden());
     EXPECT_TRUE(pe().ligne("targetedColor.uniHue")->isHidden());
@@ -438,7 +438,7 @@ TEST_F(PanneauTest, TargetedRowsEditOnlyTheSelectedCorrection) {
     pe().ciblee.isolerPlage->setChecked(true);
     pe().ciblee.supprimerCiblee->click();
     EXPECT_EQ(stockes().targetedColors.size(), 1u);
-    EXPECT_EQ(vue->couleur().cibleeSelectionnee(), 0);
+    EXPECT_EQ(vue->outil<OutilCouleur>().cibleeSelectionnee(), 0);
     EXPECT_EQ(etapes().back(), "Couleur ciblée");
 }
 
@@ -448,14 +448,14 @@ TEST_F(PanneauTest, HarmonisationPagesFollowTheComboWithoutAStep) {
     pe().harmonisation.modeHarmonisation->setCurrentIndex(1);
     EXPECT_EQ(pe().harmonisation.pagesHarmonisation->currentIndex(), 1);
     EXPECT_TRUE(etapes().empty());
-    auto* s = qobject_cast<CollapsibleSection*>(vue->sectionWidget(QStringLiteral("edition-harmonisation")));
+    auto* s = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section(QStringLiteral("edition-harmonisation")));
     const QString aide = s->header()->toolTip();
     EXPECT_TRUE(aide.contains(QStringLiteral("«\u00a0Normaliser\u00a0» égalise")));
     EXPECT_TRUE(aide.contains(QStringLiteral("choisissez\u00a0; ")));
 }
 
 TEST_F(PanneauTest, TheDepthSubSectionsOpenOneAtATime) {
-    vue->terminerConstruction();
+    vue->construction().avancerTout(true);
     const QStringList noms = {"profondeur-flou", "profondeur-lumiere", "profondeur-atmosphere"};
     QList<CollapsibleSection*> sous;
     for (const QString& n : noms) {

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "ui/develop/rail_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 #include "ui/shell/widgets/tool_rail.h"
@@ -28,7 +29,7 @@ TEST_F(OutilsTest, TheRailShowsTheSevenToolsAndSwitchesPages) {
     ASSERT_NE(rail, nullptr);
     EXPECT_EQ(rail, vue->railOutils());
     EXPECT_TRUE(rail->isHorizontal());
-    EXPECT_EQ(rail->orderedIds(), DevelopView::ordreRail());
+    EXPECT_EQ(rail->orderedIds(), RailOutils::ordre());
     EXPECT_EQ(rail->activeId(), QStringLiteral("edit"));
 
     struct Cas {
@@ -54,7 +55,7 @@ TEST_F(OutilsTest, TheRailShowsTheSevenToolsAndSwitchesPages) {
                                                        {"genfill", 2}, {"masks", 3},  {"history", 4},
                                                        {"presets", 5}, {"export", 6}, {"annotations", 6},
                                                        {"autre", 0}};
-    for (const auto& [outil, page] : pagesOutils) EXPECT_EQ(vue->pageForTool(QString::fromLatin1(outil)), page) << outil;
+    for (const auto& [outil, page] : pagesOutils) EXPECT_EQ(RailOutils::page(QString::fromLatin1(outil)), page) << outil;
 
     const QStringList nouvelOrdre = {"edit", "presets", "crop", "heal", "masks", "history", "export"};
     emit rail->orderChanged(nouvelOrdre);
@@ -82,7 +83,7 @@ TEST_F(OutilsTest, OpeningASettingShowsItsPageSectionAndControl) {
     vue->onToolRailSelected(QStringLiteral("history"));
     ASSERT_TRUE(vue->ouvrirReglage(QStringLiteral("tons-ombres")));
     EXPECT_EQ(pages()->currentIndex(), 0);
-    auto* tons = qobject_cast<CollapsibleSection*>(vue->sectionWidget("edition-tons"));
+    auto* tons = qobject_cast<CollapsibleSection*>(vue->panneauEdition().section("edition-tons"));
     auto* base = vue->findChild<CollapsibleSection*>(QStringLiteral("section-edition-base"));
     EXPECT_TRUE(tons->isExpanded());
     EXPECT_TRUE(base->isExpanded());
@@ -104,7 +105,7 @@ TEST_F(OutilsTest, OpeningASettingShowsItsPageSectionAndControl) {
 // A tool chosen while a crop's render is still on its way waits for it; a
 // second "crop" drops it; the replay runs once the render is shown.
 TEST_F(OutilsTest, AToolWaitsForTheGeometryChangeToSettle) {
-    vue->recadrage().poserEtat(true, vue->session().params().geometry);
+    vue->outil<OutilRecadrage>().poserEtat(true, vue->session().params().geometry);
     RevisionsRendu& rev = vue->scheduler().revisions();
     rev.demandee = rev.affichee + 1;
     vue->onToolRailSelected(QStringLiteral("masks"));
@@ -112,7 +113,7 @@ TEST_F(OutilsTest, AToolWaitsForTheGeometryChangeToSettle) {
     EXPECT_NE(vue->moduleActif(), QStringLiteral("masks"));
     vue->onToolRailSelected(QStringLiteral("crop"));
     EXPECT_TRUE(vue->outilEnAttente().isEmpty());
-    EXPECT_TRUE(vue->recadrage().actif());
+    EXPECT_TRUE(vue->outil<OutilRecadrage>().actif());
 
     vue->onToolRailSelected(QStringLiteral("history"));
     ASSERT_EQ(vue->outilEnAttente(), QStringLiteral("history"));
@@ -126,7 +127,7 @@ TEST_F(OutilsTest, AToolWaitsForTheGeometryChangeToSettle) {
     EXPECT_TRUE(vue->outilEnAttente().isEmpty());
     EXPECT_EQ(vue->moduleActif(), QStringLiteral("history"));
     EXPECT_EQ(pages()->currentIndex(), 4);
-    EXPECT_FALSE(vue->recadrage().actif());
+    EXPECT_FALSE(vue->outil<OutilRecadrage>().actif());
 }
 
 TEST_F(OutilsTest, TheFilmstripBandTogglesItsArrowAndSetting) {

@@ -208,7 +208,7 @@ TEST_F(PreuveTest, TheLinesOfTheStoredSettingsGoToStandardErrorByteForByte) {
     p.master = {{0, 0}, {255, 255}};
     p.red = {{0, 10}, {128, 140.5}, {255, 250}};
     ASSERT_TRUE(c->setDevelopParams(r.id, engine::toJson(p)));
-    EXPECT_EQ(erreurStandard([&] { vue->automatique().verifierPreuveA(); }),
+    EXPECT_EQ(erreurStandard([&] { vue->outil<OutilAuto>().verifierPreuveA(); }),
               "preuve A, catalogue hsl rouge : hue=1.5 sat=-20 lum=3 ; orange : hue=0 sat=12.25 lum=-7\n"
               "preuve A, catalogue courbes : maitre 2 points, rouge 3, vert 0, bleu 0\n"
               "preuve A, rouge : (0, 10)\n"
@@ -216,9 +216,9 @@ TEST_F(PreuveTest, TheLinesOfTheStoredSettingsGoToStandardErrorByteForByte) {
               "preuve A, rouge : (255, 250)\n");
 
     ASSERT_TRUE(c->setDevelopParams(r.id, "{pas du json"));
-    EXPECT_EQ(erreurStandard([&] { vue->automatique().verifierPreuveA(); }), "preuve A : catalogue illisible\n");
+    EXPECT_EQ(erreurStandard([&] { vue->outil<OutilAuto>().verifierPreuveA(); }), "preuve A : catalogue illisible\n");
     vue->clearPhoto();
-    EXPECT_EQ(erreurStandard([&] { vue->automatique().verifierPreuveA(); }), "");
+    EXPECT_EQ(erreurStandard([&] { vue->outil<OutilAuto>().verifierPreuveA(); }), "");
 }
 
 }  // namespace

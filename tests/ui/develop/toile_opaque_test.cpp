@@ -88,24 +88,24 @@ TEST_F(ToileOpaque, EachModeAndThemePaintsAsOverQtsBackground) {
         {"crop, inside drag",
          [&] {
              vue->outilsCurseur().entrerRecadrage();
-             auto& g = vue->recadrage().brouillon();
+             auto& g = vue->outil<OutilRecadrage>().brouillon();
              g.cropLeft = g.cropTop = 0.2;
              g.cropRight = g.cropBottom = 0.8;
-             const QPointF a = vue->cropRectOnScreen().center();
+             const QPointF a = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
              arl_dev::souris(vue.get(), QEvent::MouseButtonPress, a);
              arl_dev::souris(vue.get(), QEvent::MouseMove, a + QPointF(-300, 120));
-             ASSERT_EQ(vue->recadrage().partieGlissee(), 1);
+             ASSERT_EQ(vue->outil<OutilRecadrage>().partieGlissee(), 1);
          },
          [&] {
-             arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vue->cropRectOnScreen().center());
+             arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center());
              vue->leaveCropMode(false);
          }},
         {"masks", [&] { vue->outilsCurseur().basculerMasques(); }, [&] { vue->outilsCurseur().quitterMasques(); }},
         {"heal", [&] { vue->outilsCurseur().entrerCorrecteur(); }, [&] { vue->outilsCurseur().quitterCorrecteur(); }},
-        {"before, full canvas", [&] { vue->avantApres().poserEtat(autre, true, 0); },
-         [&] { vue->avantApres().poserEtat(QImage(), false, 0); }},
-        {"before/after side by side", [&] { vue->avantApres().poserEtat(autre, true, 1); },
-         [&] { vue->avantApres().poserEtat(QImage(), false, 0); }},
+        {"before, full canvas", [&] { vue->outil<OutilAvantApres>().poserEtat(autre, true, 0); },
+         [&] { vue->outil<OutilAvantApres>().poserEtat(QImage(), false, 0); }},
+        {"before/after side by side", [&] { vue->outil<OutilAvantApres>().poserEtat(autre, true, 1); },
+         [&] { vue->outil<OutilAvantApres>().poserEtat(QImage(), false, 0); }},
         {"zoomed and panned",
          [&] {
              vue->canvas().poserZoom(2, 0.0);
@@ -118,10 +118,10 @@ TEST_F(ToileOpaque, EachModeAndThemePaintsAsOverQtsBackground) {
         {"colour loupe",
          [&] {
              vue->outilsCurseur().basculerBlancs();
-             vue->pipettes().survolerToile(QRectF(vue->zoom().imageZone()).center());
+             vue->outil<OutilPipettes>().survolerToile(QRectF(vue->zoom().imageZone()).center());
          },
          [&] {
-             vue->pipettes().masquerLoupe();
+             vue->outil<OutilPipettes>().masquerLoupe();
              vue->outilsCurseur().desarmerPipettes();
          }},
     };
@@ -185,11 +185,11 @@ TEST_F(ToileOpaque, AViewInAWindowPaintsAsOverItsParentsFills) {
 TEST_F(ToileOpaque, AnInsideCropDragKeepsTheImageInTheCanvas) {
     poserImage();
     vue->outilsCurseur().entrerRecadrage();
-    auto& g = vue->recadrage().brouillon();
+    auto& g = vue->outil<OutilRecadrage>().brouillon();
     g.cropLeft = g.cropTop = 0.2;
     g.cropRight = g.cropBottom = 0.8;
     const QRect z = vue->zoom().imageZone();
-    const QPointF a = vue->cropRectOnScreen().center();
+    const QPointF a = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     arl_dev::souris(vue.get(), QEvent::MouseButtonPress, a);
     arl_dev::souris(vue.get(), QEvent::MouseMove, a + QPointF(400, 0));
     QImage image(vue->size(), QImage::Format_ARGB32_Premultiplied);
@@ -218,7 +218,7 @@ struct CompteurPeinturesToile : QObject {
 TEST_F(ToileOpaque, AnInsideCropDragRepaintsTheCanvasAndNoPanel) {
     poserImage();
     vue->outilsCurseur().entrerRecadrage();
-    auto& g = vue->recadrage().brouillon();
+    auto& g = vue->outil<OutilRecadrage>().brouillon();
     g.cropLeft = g.cropTop = 0.2;
     g.cropRight = g.cropBottom = 0.8;
     arl_dev::attendre([] { return false; }, 300);  // the first paints and layouts settle
@@ -241,7 +241,7 @@ TEST_F(ToileOpaque, AnInsideCropDragRepaintsTheCanvasAndNoPanel) {
     ASSERT_GT(panneaux.n, 0);
 
     // The pointer comes over the frame, then drags the image.
-    const QPointF a = vue->cropRectOnScreen().center();
+    const QPointF a = vue->outil<vantorel::OutilRecadrage>().cropRectOnScreen().center();
     QMouseEvent survol(QEvent::MouseMove, a, vue->mapToGlobal(a), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(vue.get(), &survol);
     arl_dev::souris(vue.get(), QEvent::MouseButtonPress, a);
@@ -251,7 +251,7 @@ TEST_F(ToileOpaque, AnInsideCropDragRepaintsTheCanvasAndNoPanel) {
         arl_dev::souris(vue.get(), QEvent::MouseMove, a + QPointF(25.0 * i, -10.0 * i));
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(vue->recadrage().partieGlissee(), 1);
+    EXPECT_EQ(vue->outil<OutilRecadrage>().partieGlissee(), 1);
     EXPECT_GE(toile.n, 6) << "every move is painted";
     EXPECT_EQ(panneaux.n, 0) << "no panel is repainted during the drag";
     arl_dev::souris(vue.get(), QEvent::MouseButtonRelease, a + QPointF(150, -60));

@@ -65,8 +65,8 @@ protected:
         QLocale::setDefault(ancienne_);
     }
     // A photo being opened, with its loading record.
-    std::shared_ptr<DevelopView::EtatChargement> ouvrir() {
-        auto etat = std::make_shared<DevelopView::EtatChargement>();
+    std::shared_ptr<vantorel::EtatChargement> ouvrir() {
+        auto etat = std::make_shared<vantorel::EtatChargement>();
         vue_->session().photo() = photoVue();
         vue_->canvas().poserChargement(etat);
         return etat;
@@ -140,7 +140,7 @@ TEST_F(ToileVue, ZoomAncreSousLePointeur) {
 TEST_F(ToileVue, RecadrageResteAjuste) {
     arl_dev::poserImageAffichee(*vue_, uniVue(3000, 2000, qRgb(90, 90, 90)));
     vantorel::engine::DevelopParams::Geometry g;
-    vue_->recadrage().poserEtat(true, g);
+    vue_->outil<vantorel::OutilRecadrage>().poserEtat(true, g);
     vue_->zoom().setZoom(2, nullptr);
     vue_->zoom().setZoomContinuous(1.5, nullptr);
     vue_->zoom().zoomBy(2.0);
@@ -154,9 +154,9 @@ TEST_F(ToileVue, RecadrageResteAjuste) {
     g.cropBottom = 1.0;
     g.cropLeft = 0.4;
     g.cropRight = 0.6;
-    vue_->recadrage().poserEtat(true, g);
-    EXPECT_TRUE(vue_->recadrage().cadrePortrait());
-    const QRectF c = vue_->cropRectOnScreen();
+    vue_->outil<vantorel::OutilRecadrage>().poserEtat(true, g);
+    EXPECT_TRUE(vue_->outil<vantorel::OutilRecadrage>().cadrePortrait());
+    const QRectF c = vue_->outil<vantorel::OutilRecadrage>().cropRectOnScreen();
     const QRect r = vue_->zoom().rectAjusteApercu();
     EXPECT_NEAR(c.left(), r.left() + 0.4 * r.width(), 1e-9);
     EXPECT_NEAR(c.width(), 0.2 * r.width(), 1e-9);
@@ -469,7 +469,7 @@ TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
     // Before/after as a whole-image toggle at fit: the before image with its caption.
     vue_->zoom().setZoom(0, nullptr);
     vue_->session().photo() = photoVue();
-    vue_->avantApres().poserEtat(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
+    vue_->outil<vantorel::OutilAvantApres>().poserEtat(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
     vu = vue_->grab().toImage();
     const QRect r = vue_->zoom().rectAjusteApercu();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 200));

@@ -63,7 +63,7 @@ protected:
             << vue->scheduler().messageRendu().toStdString();
     }
     bool attendreAnalyse() {
-        return arl_dev::attendre([&] { return !vue->recadrage().page().uprightEnCours; }, 60000);
+        return arl_dev::attendre([&] { return !vue->outil<OutilRecadrage>().page().uprightEnCours; }, 60000);
     }
     // The open photo's history labels, oldest first.
     std::vector<std::string> libelles() {
@@ -74,22 +74,22 @@ protected:
     }
     // The crop page's controls, the tool pages made first.
     ControlesRecadrage& pg() {
-        vue->terminerPagesOutils();
-        return vue->recadrage().page();
+        vue->construction().avancer(vantorel::ConstructionPanneau::Etape::Pages, true);
+        return vue->outil<OutilRecadrage>().page();
     }
-    OutilRecadrage& outil() { return vue->recadrage(); }
-    const EtatGeometrie& etat() { return vue->recadrage().etatGeometrie(); }
+    OutilRecadrage& outil() { return vue->outil<OutilRecadrage>(); }
+    const EtatGeometrie& etat() { return vue->outil<OutilRecadrage>().etatGeometrie(); }
 
     PhotoRecord facade;
 };
 
 TEST_F(UprightVue, OneAnalysisPerPhotoAndOrientation) {
-    vue->recadrage().lancerUpright(3);
+    vue->outil<OutilRecadrage>().lancerUpright(3);
     EXPECT_TRUE(pg().uprightEnCours);
-    EXPECT_EQ(vue->recadrage().page().messageUpright, QStringLiteral("Analyse des lignes de la photo…"));
+    EXPECT_EQ(vue->outil<OutilRecadrage>().page().messageUpright, QStringLiteral("Analyse des lignes de la photo…"));
     EXPECT_FALSE(pg().boutonsUpright[4]->isEnabled()) << "the modes wait for the analysis";
     // A second request while it runs only changes the mode asked for.
-    vue->recadrage().lancerUpright(4);
+    vue->outil<OutilRecadrage>().lancerUpright(4);
     EXPECT_EQ(etat().analysesUpright, 1);
     ASSERT_TRUE(attendreAnalyse());
     EXPECT_TRUE(etat().analyseUprightValide);
@@ -101,12 +101,12 @@ TEST_F(UprightVue, OneAnalysisPerPhotoAndOrientation) {
         ASSERT_FALSE(libelles().empty());
         EXPECT_EQ(libelles().back(), "Correction automatique");
     }
-    vue->recadrage().lancerUpright(5);
-    vue->recadrage().lancerUpright(1);
+    vue->outil<OutilRecadrage>().lancerUpright(5);
+    vue->outil<OutilRecadrage>().lancerUpright(1);
     EXPECT_EQ(etat().analysesUpright, 1) << "the held analysis serves every automatic mode";
 
-    vue->recadrage().rotateCrop(1);
-    vue->recadrage().lancerUpright(3);
+    vue->outil<OutilRecadrage>().rotateCrop(1);
+    vue->outil<OutilRecadrage>().lancerUpright(3);
     EXPECT_EQ(etat().analysesUpright, 2) << "a turned photo has other lines";
     ASSERT_TRUE(attendreAnalyse());
     EXPECT_EQ(etat().orientationAnalyseUpright, 1);
@@ -115,8 +115,8 @@ TEST_F(UprightVue, OneAnalysisPerPhotoAndOrientation) {
 // The analysis finishing after a mirror made during it starts again for the
 // new orientation instead of applying lines of the old one.
 TEST_F(UprightVue, AMirrorDuringTheAnalysisStartsItAgain) {
-    vue->recadrage().lancerUpright(3);
-    vue->recadrage().flipCropAxis(false);
+    vue->outil<OutilRecadrage>().lancerUpright(3);
+    vue->outil<OutilRecadrage>().flipCropAxis(false);
     ASSERT_TRUE(arl_dev::attendre([&] { return etat().analysesUpright == 2; }, 60000))
         << "the relaunch found the first analysis still marked running";
     ASSERT_TRUE(attendreAnalyse());
@@ -127,8 +127,8 @@ TEST_F(UprightVue, AMirrorDuringTheAnalysisStartsItAgain) {
 
 TEST_F(UprightVue, AnAnalysisFinishingOnAnotherPhotoChangesNothing) {
     const PhotoRecord autre = photo(*c, ecrireFacade(dossier.file("autre.jpg")));
-    vue->recadrage().lancerUpright(3);
-    vue->recadrage().runAutoDeskew();
+    vue->outil<OutilRecadrage>().lancerUpright(3);
+    vue->outil<OutilRecadrage>().runAutoDeskew();
     EXPECT_EQ(vue->scheduler().messageRendu(), QStringLiteral("Redressement automatique…"));
     ouvrir(autre);
     ASSERT_TRUE(attendreAnalyse());
@@ -142,9 +142,9 @@ TEST_F(UprightVue, AnAnalysisFinishingOnAnotherPhotoChangesNothing) {
 
 TEST_F(UprightVue, ANewerDeskewSupersedesTheRunningOne) {
     vue->outilsCurseur().entrerRecadrage();
-    vue->recadrage().runAutoDeskew();
+    vue->outil<OutilRecadrage>().runAutoDeskew();
     const std::uint64_t premier = etat().tacheRedressement->generation();
-    vue->recadrage().runAutoDeskew();
+    vue->outil<OutilRecadrage>().runAutoDeskew();
     EXPECT_EQ(etat().tacheRedressement->generation(), premier + 1);
     ASSERT_TRUE(arl_dev::attendre([&] {
         return !etat().tacheRedressement->enCours() &&
@@ -160,8 +160,8 @@ TEST_F(UprightVue, ANewerDeskewSupersedesTheRunningOne) {
 
 TEST_F(UprightVue, TheViewGoneDuringTheAnalysesDropsTheirResults) {
     const qint64 id = vue->session().photo()->id;
-    vue->recadrage().lancerUpright(3);
-    vue->recadrage().runAutoDeskew();
+    vue->outil<OutilRecadrage>().lancerUpright(3);
+    vue->outil<OutilRecadrage>().runAutoDeskew();
     vue.reset();
     ASSERT_TRUE(taches::attendreTout());
     QCoreApplication::processEvents();
@@ -201,7 +201,7 @@ TEST_F(UprightVue, ACorrectionKeepsTheFrameOnItsScenePointAtTheLockedRatio) {
     b.cropRight = 0.7;
     b.cropBottom = 0.7;  // 480 x 320: 1.5
     const Geometrie avant = b;
-    vue->recadrage().lancerUpright(5);
+    vue->outil<OutilRecadrage>().lancerUpright(5);
     ASSERT_TRUE(attendreAnalyse());
     if (!etat().analyseUpright.valides[5]) GTEST_SKIP() << "no lines found in the synthetic facade";
     const Geometrie& g = vue->session().params().geometry;
@@ -216,24 +216,24 @@ TEST_F(UprightVue, ACorrectionKeepsTheFrameOnItsScenePointAtTheLockedRatio) {
 
     // "Désactivé": the identity and mode 0, the sliders' fields kept.
     outil().brouillon().perspVert = 12;
-    vue->recadrage().lancerUpright(0);
+    vue->outil<OutilRecadrage>().lancerUpright(0);
     EXPECT_EQ(vue->session().params().geometry.upright, 0);
     EXPECT_EQ(vue->session().params().geometry.uprightH, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
     EXPECT_DOUBLE_EQ(vue->session().params().geometry.perspVert, 12);
 }
 
 TEST_F(UprightVue, GuidesAreAddedUpToFourAndShortOnesIgnored) {
-    vue->recadrage().syncCropControlsFromDraft();
+    vue->outil<OutilRecadrage>().syncCropControlsFromDraft();
     emit pg().comboUpright->activated(2);
     EXPECT_TRUE(outil().outilGuides());
     EXPECT_TRUE(pg().boutonsUpright[2]->isChecked());
     EXPECT_FALSE(pg().rangeeGuides->isHidden());
-    const QRect cible = vue->imageTargetRect(vue->recadrage().tailleRepereRecadrage());
+    const QRect cible = vue->imageTargetRect(vue->outil<OutilRecadrage>().tailleRepereRecadrage());
     const QPointF o = cible.topLeft();
     const double w = cible.width(), h = cible.height();
-    vue->recadrage().ajouterGuideUpright(o + QPointF(0.3 * w, 0.2 * h), o + QPointF(0.3 * w + 3, 0.2 * h + 4));
+    vue->outil<OutilRecadrage>().ajouterGuideUpright(o + QPointF(0.3 * w, 0.2 * h), o + QPointF(0.3 * w + 3, 0.2 * h + 4));
     EXPECT_TRUE(outil().brouillon().guides.empty()) << "a click adds nothing";
-    vue->recadrage().ajouterGuideUpright(o + QPointF(0.2 * w, 0.1 * h), o + QPointF(0.25 * w, 0.9 * h));
+    vue->outil<OutilRecadrage>().ajouterGuideUpright(o + QPointF(0.2 * w, 0.1 * h), o + QPointF(0.25 * w, 0.9 * h));
     ASSERT_EQ(outil().brouillon().guides.size(), 1u);
     EXPECT_EQ(vue->session().params().geometry.upright, 2);
     // The guided mode, then the guide: a step each.
@@ -243,19 +243,19 @@ TEST_F(UprightVue, GuidesAreAddedUpToFourAndShortOnesIgnored) {
     EXPECT_NEAR(g0.y2, 0.9, 0.01);
     // The guide's ends are found on the corrected image, within 8 pixels.
     QPointF bout2;
-    ASSERT_TRUE(vue->recadrage().pointSourceVersEcran(g0.x2, g0.y2, &bout2));
+    ASSERT_TRUE(vue->outil<OutilRecadrage>().pointSourceVersEcran(g0.x2, g0.y2, &bout2));
     int bout = -1;
-    EXPECT_EQ(vue->recadrage().guideSousPointeur(bout2 + QPointF(3, -2), &bout), 0);
+    EXPECT_EQ(vue->outil<OutilRecadrage>().guideSousPointeur(bout2 + QPointF(3, -2), &bout), 0);
     EXPECT_EQ(bout, 1);
-    EXPECT_EQ(vue->recadrage().guideSousPointeur(bout2 + QPointF(8, 0), &bout), -1);
+    EXPECT_EQ(vue->outil<OutilRecadrage>().guideSousPointeur(bout2 + QPointF(8, 0), &bout), -1);
 
-    vue->recadrage().ajouterGuideUpright(o + QPointF(0.8 * w, 0.1 * h), o + QPointF(0.75 * w, 0.9 * h));
-    vue->recadrage().ajouterGuideUpright(o + QPointF(0.1 * w, 0.5 * h), o + QPointF(0.9 * w, 0.52 * h));
-    vue->recadrage().ajouterGuideUpright(o + QPointF(0.1 * w, 0.8 * h), o + QPointF(0.9 * w, 0.78 * h));
+    vue->outil<OutilRecadrage>().ajouterGuideUpright(o + QPointF(0.8 * w, 0.1 * h), o + QPointF(0.75 * w, 0.9 * h));
+    vue->outil<OutilRecadrage>().ajouterGuideUpright(o + QPointF(0.1 * w, 0.5 * h), o + QPointF(0.9 * w, 0.52 * h));
+    vue->outil<OutilRecadrage>().ajouterGuideUpright(o + QPointF(0.1 * w, 0.8 * h), o + QPointF(0.9 * w, 0.78 * h));
     ASSERT_EQ(outil().brouillon().guides.size(), 4u);
     EXPECT_NE(vue->session().params().geometry.uprightH, (std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
     EXPECT_EQ(pg().compteGuides->text(), QStringLiteral("Guides\u00a0: 4 / 4"));
-    vue->recadrage().ajouterGuideUpright(o + QPointF(0.5 * w, 0.1 * h), o + QPointF(0.5 * w, 0.9 * h));
+    vue->outil<OutilRecadrage>().ajouterGuideUpright(o + QPointF(0.5 * w, 0.1 * h), o + QPointF(0.5 * w, 0.9 * h));
     EXPECT_EQ(outil().brouillon().guides.size(), 4u);
     EXPECT_EQ(vue->scheduler().messageRendu(),
               QStringLiteral("Quatre guides au plus\u00a0: effacez-les pour en tracer d'autres."));
@@ -281,17 +281,17 @@ TEST_F(UprightVue, TheMagnifierSitsBesideThePointerAndAvoidsTheEdges) {
         {{900, 400}, QRect(QPoint(763, 263), QPoint(882, 382))},  // near the right: left
         {{900, 50}, QRect(QPoint(763, 68), QPoint(882, 187))},
     };
-    vue->recadrage().lancerUpright(2);
+    vue->outil<OutilRecadrage>().lancerUpright(2);
     for (const auto& k : cas) {
         arl_dev::souris(vue.get(), QEvent::MouseMove, k.pointeur);
-        EXPECT_EQ(vue->recadrage().rectLoupeGuide(vue->width()), k.attendu) << k.pointeur.x() << "," << k.pointeur.y();
-        EXPECT_EQ(vue->recadrage().rectLoupeGuide(vue->width()).size(), QSize(120, 120));
+        EXPECT_EQ(vue->outil<OutilRecadrage>().rectLoupeGuide(vue->width()), k.attendu) << k.pointeur.x() << "," << k.pointeur.y();
+        EXPECT_EQ(vue->outil<OutilRecadrage>().rectLoupeGuide(vue->width()).size(), QSize(120, 120));
     }
-    const QPointF centre = QRectF(vue->imageTargetRect(vue->recadrage().tailleRepereRecadrage())).center();
+    const QPointF centre = QRectF(vue->imageTargetRect(vue->outil<OutilRecadrage>().tailleRepereRecadrage())).center();
     arl_dev::souris(vue.get(), QEvent::MouseMove, centre);
-    EXPECT_TRUE(vue->recadrage().loupeGuideVisible());
-    vue->recadrage().lancerUpright(0);
-    EXPECT_FALSE(vue->recadrage().loupeGuideVisible());
+    EXPECT_TRUE(vue->outil<OutilRecadrage>().loupeGuideVisible());
+    vue->outil<OutilRecadrage>().lancerUpright(0);
+    EXPECT_FALSE(vue->outil<OutilRecadrage>().loupeGuideVisible());
 }
 
 // A failed render gives an empty analysis image: both analyses answer

@@ -146,7 +146,7 @@ TEST_F(Verre, LesSurcouchesRestentAuDessus) {
     };
     // From the bottom up: the tool bar, the proofing button, the indicator.
     QList<QWidget*> ordre{barre};
-    if (QWidget* epreuve = vue_->epreuvage().bouton()) ordre << epreuve;
+    if (QWidget* epreuve = vue_->outil<vantorel::OutilEpreuvage>().bouton()) ordre << epreuve;
     ordre << indicateur;
     const auto auDessus = [&](const QList<QWidget*>& e) { return e.mid(e.size() - ordre.size()); };
     vue_->ordonnerSurcouches();
@@ -201,8 +201,8 @@ TEST_F(Verre, AvantApresCoteACoteDansLaZoneLibre) {
     const QImage avant = uni(1000, 667, qRgb(200, 30, 30));
     const QImage apres = uni(1000, 667, qRgb(30, 30, 200));
     arl_dev::poserImageAffichee(*vue_, apres);
-    vue_->avantApres().poserEtat(avant, false, 1);
-    ASSERT_TRUE(vue_->avantApres().coteACoteActif());
+    vue_->outil<vantorel::OutilAvantApres>().poserEtat(avant, false, 1);
+    ASSERT_TRUE(vue_->outil<vantorel::OutilAvantApres>().coteACoteActif());
     const QRect libre = vue_->zoom().zoneLibre();
     ASSERT_LT(libre.width(), vue_->zoom().imageZone().width()) << "the panels float over the image zone";
     QImage vu(vue_->size(), QImage::Format_RGB32);

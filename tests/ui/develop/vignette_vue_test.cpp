@@ -105,12 +105,12 @@ protected:
         vue.setPhoto(r);
         const bool rendu = arl_dev::attendre(
             [&] {
-                return vue.scheduler().base() && !vue.imageAffichee().isNull() &&
+                return vue.scheduler().base() && !vue.scheduler().image().isNull() &&
                        vue.scheduler().revisions().affichee >= vue.scheduler().revisions().demandee;
             },
             120000);
         EXPECT_TRUE(rendu);
-        return vue.imageAffichee();
+        return vue.scheduler().image();
     }
 
     // The grid's thumbnail of the photo, from a loader of its own.

@@ -108,7 +108,7 @@ protected:
     }
     void TearDown() override {
         fabrique.retenir = false;
-        if (vue) arl_dev::attendre([&] { return !vue->selectionsIA().masqueVisageEnCours(); });
+        if (vue) arl_dev::attendre([&] { return !vue->outil<OutilSelectionsIA>().masqueVisageEnCours(); });
         vue.reset();
         ai::installerFabriqueOutilsIA(nullptr);
         ai::ReserveModeles::instance()->liberer();
@@ -138,7 +138,7 @@ protected:
         return vue->findChild<T*>(QLatin1String(nom));
     }
     QString info() const { return w<QLabel>("maskFaceInfo")->text(); }
-    bool fini() { return arl_dev::attendre([&] { return !vue->selectionsIA().masqueVisageEnCours(); }); }
+    bool fini() { return arl_dev::attendre([&] { return !vue->outil<OutilSelectionsIA>().masqueVisageEnCours(); }); }
     engine::DevelopParams& params() { return vue->session().params(); }
     int etapes(const std::string& libelle) {
         int n = 0;
@@ -147,8 +147,8 @@ protected:
         return n;
     }
     QPointF ecran(double u, double v) {
-        const QRect rr = vue->masques().maskTargetRect();
-        return vue->masques().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
+        const QRect rr = vue->outil<OutilMasques>().maskTargetRect();
+        return vue->outil<OutilMasques>().depuisRepereMasques(QPointF(rr.left() + u * rr.width(), rr.top() + v * rr.height()));
     }
     // Weight of the last mask's raster in a box of the frame (0..1).
     static double poids(const engine::ops::RasterMaskData& m, double x0, double y0, double x1, double y1) {
@@ -167,7 +167,7 @@ protected:
 
 TEST_F(Visages, PersonMenuHoldsTheWholePersonThenTheFaceRegions) {
     ouvrir();
-    std::unique_ptr<QMenu> menu(vue->selectionsIA().construireMenuPersonne(ecran(0.5, 0.5)));
+    std::unique_ptr<QMenu> menu(vue->outil<OutilSelectionsIA>().construireMenuPersonne(ecran(0.5, 0.5)));
     EXPECT_EQ(menu->objectName(), QStringLiteral("maskPersonneMenu"));
     EXPECT_TRUE(menu->toolTipsVisible());
     const QList<QAction*> haut = menu->actions();
@@ -213,14 +213,14 @@ TEST_F(Visages, PersonMenuHoldsTheWholePersonThenTheFaceRegions) {
     EXPECT_TRUE(a[9]->isCheckable());
     EXPECT_FALSE(a[9]->isChecked());
     a[9]->setChecked(true);
-    std::unique_ptr<QMenu> autre(vue->selectionsIA().construireMenuVisage());
+    std::unique_ptr<QMenu> autre(vue->outil<OutilSelectionsIA>().construireMenuVisage());
     EXPECT_TRUE(autre->actions().back()->isChecked());  // the option is kept by the view
 
     // While a face task runs the submenu is off and says why.
     fabrique.retenir = true;
-    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Yeux);
-    ASSERT_TRUE(vue->selectionsIA().masqueVisageEnCours());
-    std::unique_ptr<QMenu> occupe(vue->selectionsIA().construireMenuPersonne(ecran(0.5, 0.5)));
+    vue->outil<OutilSelectionsIA>().lancerMasqueVisage(OutilSelectionsIA::Yeux);
+    ASSERT_TRUE(vue->outil<OutilSelectionsIA>().masqueVisageEnCours());
+    std::unique_ptr<QMenu> occupe(vue->outil<OutilSelectionsIA>().construireMenuPersonne(ecran(0.5, 0.5)));
     QAction* entree = occupe->actions()[1];
     EXPECT_FALSE(entree->isEnabled());
     EXPECT_EQ(entree->toolTip(), QStringLiteral("Un calcul de visage est déjà en cours, réessayez dans un instant."));
@@ -230,10 +230,10 @@ TEST_F(Visages, PersonMenuHoldsTheWholePersonThenTheFaceRegions) {
 
 TEST_F(Visages, PointingAPersonOpensThePersonMenu) {
     ouvrir();
-    vue->pointage().armer(OutilPointage::Personne);
-    ASSERT_EQ(vue->pointage().genre(), OutilPointage::Personne);
-    vue->pointage().pointer(ecran(0.7, 0.5));
-    EXPECT_EQ(vue->pointage().genre(), OutilPointage::Aucun);  // one click per arming
+    vue->outil<OutilPointage>().armer(OutilPointage::Personne);
+    ASSERT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Personne);
+    vue->outil<OutilPointage>().pointer(ecran(0.7, 0.5));
+    EXPECT_EQ(vue->outil<OutilPointage>().genre(), OutilPointage::Aucun);  // one click per arming
     auto* menu = w<QMenu>("maskPersonneMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
@@ -245,17 +245,17 @@ TEST_F(Visages, PointingAPersonOpensThePersonMenu) {
 TEST_F(Visages, RegionMaskOfTheClickedFaceIsOneLayerAndOneStep) {
     ouvrir();
     // The person on the right is clicked; the detector lists the left one first.
-    std::unique_ptr<QMenu> menu(vue->selectionsIA().construireMenuPersonne(ecran(0.75, 0.5)));
+    std::unique_ptr<QMenu> menu(vue->outil<OutilSelectionsIA>().construireMenuPersonne(ecran(0.75, 0.5)));
     menu->actions()[1]->menu()->actions()[0]->trigger();  // "Sourcils"
-    EXPECT_TRUE(vue->selectionsIA().masqueVisageEnCours());
-    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Levres);  // a second choice meanwhile does nothing
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().masqueVisageEnCours());
+    vue->outil<OutilSelectionsIA>().lancerMasqueVisage(OutilSelectionsIA::Levres);  // a second choice meanwhile does nothing
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_EQ(params().masks.back().name, "Sourcils");
     EXPECT_EQ(params().masks.back().type, engine::LocalMask::Type::Raster);
     EXPECT_EQ(etapes("Sourcils"), 1);
     EXPECT_EQ(etapes("Lèvres"), 0);
-    EXPECT_EQ(vue->masques().selectionne(), 0);
+    EXPECT_EQ(vue->outil<OutilMasques>().selectionne(), 0);
     const auto& m = dernierRaster();
     EXPECT_EQ(std::max(m.width, m.height), 300);  // regions keep the analysed size
     EXPECT_GT(poids(m, 0.5, 0, 1, 1), 0);
@@ -270,14 +270,14 @@ TEST_F(Visages, RegionMaskOfTheClickedFaceIsOneLayerAndOneStep) {
 
 TEST_F(Visages, CropTurnAndFlipLeaveTheMaskOnItsContent) {
     ouvrir();
-    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Yeux, QPointF(0.75, 0.5));
+    vue->outil<OutilSelectionsIA>().lancerMasqueVisage(OutilSelectionsIA::Yeux, QPointF(0.75, 0.5));
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
     const auto droit = dernierRaster();
     ASSERT_GT(poids(droit, 0.5, 0, 1, 1), 0);
     auto& g = params().geometry;
     g.cropLeft = 0.4, g.cropTop = 0.1, g.angleDeg = 7, g.quarterTurns = 1, g.flipH = true;
-    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Yeux, QPointF(0.75, 0.5));
+    vue->outil<OutilSelectionsIA>().lancerMasqueVisage(OutilSelectionsIA::Yeux, QPointF(0.75, 0.5));
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 2u);
     const auto& tourne = dernierRaster();
@@ -288,7 +288,7 @@ TEST_F(Visages, CropTurnAndFlipLeaveTheMaskOnItsContent) {
 
 TEST_F(Visages, HairIsCutOutAndSubtractedAndItsEncodingServesTheClickSelection) {
     ouvrir();
-    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Cheveux);
+    vue->outil<OutilSelectionsIA>().lancerMasqueVisage(OutilSelectionsIA::Cheveux);
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 1u);
     EXPECT_EQ(params().masks.back().name, "Cheveux");
@@ -297,7 +297,7 @@ TEST_F(Visages, HairIsCutOutAndSubtractedAndItsEncodingServesTheClickSelection) 
     EXPECT_GT(poids(cheveux, 0, 0, 1, 0.45), 0);
     EXPECT_EQ(poids(cheveux, 0, 0.55, 1, 1), 0);
 
-    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::VisageSansCheveux);
+    vue->outil<OutilSelectionsIA>().lancerMasqueVisage(OutilSelectionsIA::VisageSansCheveux);
     ASSERT_TRUE(fini());
     ASSERT_EQ(params().masks.size(), 2u);
     EXPECT_EQ(etapes("Visage sans les cheveux"), 1);
@@ -307,11 +307,11 @@ TEST_F(Visages, HairIsCutOutAndSubtractedAndItsEncodingServesTheClickSelection) 
 
     // The whole-image encoding was made once and handed to the click selection.
     const int encodages = fabrique.segmenteurDouble->encodages;
-    const auto& d = vue->selectionsIA().designation();
+    const auto& d = vue->outil<OutilSelectionsIA>().designation();
     ASSERT_TRUE(d.encodage);
     EXPECT_EQ(d.generation, vue->session().photoGen());
-    vue->selectionsIA().toggleSegDesignation();
-    EXPECT_FALSE(vue->selectionsIA().designation().occupee);
+    vue->outil<OutilSelectionsIA>().toggleSegDesignation();
+    EXPECT_FALSE(vue->outil<OutilSelectionsIA>().designation().occupee);
     EXPECT_EQ(fabrique.segmenteurDouble->encodages, encodages);
 }
 
@@ -327,10 +327,10 @@ TEST_F(Visages, FailuresAddNothing) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
         ai::ReserveModeles::instance()->liberer();
-        vue->selectionsIA().modelesIA().detecteurVisage.reset();
+        vue->outil<OutilSelectionsIA>().modelesIA().detecteurVisage.reset();
         fabrique.detecteurDouble->aucun = k.aucun;
         fabrique.sansDetecteur = k.sansDetecteur;
-        vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Cheveux);
+        vue->outil<OutilSelectionsIA>().lancerMasqueVisage(OutilSelectionsIA::Cheveux);
         ASSERT_TRUE(fini());
         EXPECT_EQ(info(), QString::fromUtf8(k.texte));
         EXPECT_TRUE(params().masks.empty());
@@ -341,16 +341,16 @@ TEST_F(Visages, FailuresAddNothing) {
 TEST_F(Visages, CancelWhileTheDetectorLoadsAbandonsOnceLoaded) {
     ouvrir();
     fabrique.retenir = true;
-    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Iris);
+    vue->outil<OutilSelectionsIA>().lancerMasqueVisage(OutilSelectionsIA::Iris);
     auto* annuler = w<QPushButton>("maskFaceCancelBtn");
     EXPECT_TRUE(annuler->isVisibleTo(vue.get()));
     // A load that lasts past the first second shows the model bar.
     EXPECT_TRUE(arl_dev::attendre([&] { return w("maskFaceBarreModele")->isVisibleTo(vue.get()); }));
-    vue->selectionsIA().annulerMasqueVisage();
+    vue->outil<OutilSelectionsIA>().annulerMasqueVisage();
     EXPECT_EQ(info(), QStringLiteral("Annulation en cours…"));
     EXPECT_FALSE(annuler->isEnabled());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(vue->selectionsIA().masqueVisageEnCours());  // the load finishes first
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().masqueVisageEnCours());  // the load finishes first
     fabrique.retenir = false;
     ASSERT_TRUE(fini());
     EXPECT_EQ(info(), QStringLiteral("Calcul abandonné. La photo n'a pas été modifiée."));
@@ -359,13 +359,13 @@ TEST_F(Visages, CancelWhileTheDetectorLoadsAbandonsOnceLoaded) {
     EXPECT_TRUE(annuler->isEnabled());
     EXPECT_FALSE(annuler->isVisibleTo(vue.get()));
     EXPECT_FALSE(w("maskFaceBarreModele")->isVisibleTo(vue.get()));
-    EXPECT_TRUE(vue->selectionsIA().modelesIA().detecteurVisage);  // the loaded model is kept for the next run
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().modelesIA().detecteurVisage);  // the loaded model is kept for the next run
 }
 
 TEST_F(Visages, ResultForAnotherPhotoIsDropped) {
     ouvrir();
     fabrique.retenir = true;
-    vue->selectionsIA().lancerMasqueVisage(OutilSelectionsIA::Yeux);
+    vue->outil<OutilSelectionsIA>().lancerMasqueVisage(OutilSelectionsIA::Yeux);
     const PhotoRecord autre = photo(*c, dossier.file("b.dng"));
     vue->setPhoto(autre);
     EXPECT_FALSE(w("maskFaceInfo")->isVisibleTo(vue.get()));
@@ -374,7 +374,7 @@ TEST_F(Visages, ResultForAnotherPhotoIsDropped) {
     ASSERT_TRUE(fini());
     EXPECT_TRUE(params().masks.empty());
     EXPECT_EQ(etapes("Yeux"), 0);
-    EXPECT_TRUE(vue->selectionsIA().modelesIA().detecteurVisage);
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().modelesIA().detecteurVisage);
 }
 
 }  // namespace

@@ -102,19 +102,19 @@ TEST_F(VueHistogramme, ItSitsAboveThePagesAndFollowsTheDisplayedRender) {
 }
 
 TEST_F(VueHistogramme, ALampClickTogglesTheViewsClippingDisplayAndTheLampsFollowIt) {
-    const bool avant = vue_->aidesAffichage().ecretageActif();
+    const bool avant = vue_->outil<OutilAidesAffichage>().ecretageActif();
     EXPECT_EQ(panneau_->ecretageAffiche(), avant);
     vue_->setPhoto(photo(1, 4.0, 200, 50, 4, 2));
     ASSERT_TRUE(attendreRendu([&] { return rendu(255); }));
 
     QTest::mouseClick(panneau_, Qt::LeftButton, Qt::NoModifier, panneau_->clickZoneRect(true).center());
-    EXPECT_EQ(vue_->aidesAffichage().ecretageActif(), !avant);
+    EXPECT_EQ(vue_->outil<OutilAidesAffichage>().ecretageActif(), !avant);
     EXPECT_EQ(panneau_->ecretageAffiche(), !avant);
     EXPECT_EQ(panneau_->toolTipAt(panneau_->lampButtonRect(false).center()).section(QLatin1Char('\n'), 0, 0),
               HistogramPanel::aideClic(!avant));
     // The view's own toggle (the J key) reaches the lamps too.
-    vue_->aidesAffichage().basculerEcretage();
-    EXPECT_EQ(vue_->aidesAffichage().ecretageActif(), avant);
+    vue_->outil<OutilAidesAffichage>().basculerEcretage();
+    EXPECT_EQ(vue_->outil<OutilAidesAffichage>().ecretageActif(), avant);
     EXPECT_EQ(panneau_->ecretageAffiche(), avant);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/ops/effects/depth_light.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/tools/paysage/outil_paysage.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/selections_ia/outil_selections_ia.h"
@@ -105,7 +106,7 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_TRUE(attendre([&] { return !vue->chargement().enCours(); }));
         // The depth, portrait and landscape rows, made after the first frame, are there.
-        vue->terminerConstruction();
+        vue->construction().avancerTout(true);
         arl_dev::poserImageAffichee(*vue, QImage(1500, 1000, QImage::Format_RGB32));
     }
     void TearDown() override { vue.reset(); }
@@ -117,11 +118,11 @@ protected:
             for (int x = 0; x < w; ++x) m.valeurs.push_back(float(y) / float(h - 1));
         std::string erreur;
         ASSERT_TRUE(
-            ai::ecrireCarteProfondeurPng(vue->profondeur().cheminCarteFlouAttendu().toStdString(), m, &erreur, false))
+            ai::ecrireCarteProfondeurPng(vue->outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString(), m, &erreur, false))
             << erreur;
     }
     SliderRow* curseur(const char* nom) { return vue->findChild<SliderRow*>(QLatin1String(nom)); }
-    OutilSelectionsIA& sel() { return vue->selectionsIA(); }
+    OutilSelectionsIA& sel() { return vue->outil<OutilSelectionsIA>(); }
     FonduSuperposition& fondu() { return vue->calques().fonduZone(); }
 
     std::shared_ptr<Catalog> c;
@@ -133,14 +134,14 @@ protected:
 // A depth zone's measure grid against a bilinear sampling of the map
 // written here, through the background weight of the live settings.
 TEST_F(Zones, DepthZoneMatchesAnIndependentBilinearSampling) {
-    EXPECT_TRUE(vue->selectionsIA().masqueCarteProfondeur(128, 96, [](float, float, float) { return 1.f; }).isNull())
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().masqueCarteProfondeur(128, 96, [](float, float, float) { return 1.f; }).isNull())
         << "no map yet";
     const int W = 7, H = 5;
     ecrireRampe(W, H);
     engine::DevelopParams::LumiereProfondeur& g = vue->session().params().lumiereProfondeur;
     g.transition = 40;
     g.fondu = 20;
-    const QImage z = vue->selectionsIA().masqueCarteProfondeur(
+    const QImage z = vue->outil<OutilSelectionsIA>().masqueCarteProfondeur(
         128, 96, [&g](float d, float, float) { return engine::ops::poidsArrierePlan(d, g); });
     ASSERT_EQ(z.size(), QSize(128, 96));
     ASSERT_EQ(z.format(), QImage::Format_Grayscale8);
@@ -160,8 +161,8 @@ TEST_F(Zones, DepthZoneMatchesAnIndependentBilinearSampling) {
     EXPECT_GT(haut, 235) << "the far rows are background";
 
     // An unusable map makes every depth zone null.
-    std::ofstream(vue->profondeur().cheminCarteFlouAttendu().toStdString(), std::ios::binary | std::ios::trunc) << "not a png";
-    EXPECT_TRUE(vue->selectionsIA().masqueCarteProfondeur(128, 96, [](float, float, float) { return 1.f; }).isNull());
+    std::ofstream(vue->outil<OutilProfondeur>().cheminCarteFlouAttendu().toStdString(), std::ios::binary | std::ios::trunc) << "not a png";
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().masqueCarteProfondeur(128, 96, [](float, float, float) { return 1.f; }).isNull());
 }
 
 // A lens-blur slider tints its zone: shown, with the 1.4 s delay that a
@@ -178,10 +179,10 @@ TEST_F(Zones, SliderShowsItsZoneThenItFades) {
     emit plan->valueChanged(45);
     ASSERT_TRUE(sel().zoneVisible());
     EXPECT_EQ(sel().texteZone(), "Zone nette");
-    const qsizetype declarees = vue->selectionsIA().zonesCurseurs().size();
+    const qsizetype declarees = vue->outil<OutilSelectionsIA>().zonesCurseurs().size();
     vue->declarerZonesIA();
-    EXPECT_EQ(vue->selectionsIA().zonesCurseurs().size(), declarees) << "each slider once";
-    const QImage& calque = vue->selectionsIA().imageZone();
+    EXPECT_EQ(vue->outil<OutilSelectionsIA>().zonesCurseurs().size(), declarees) << "each slider once";
+    const QImage& calque = vue->outil<OutilSelectionsIA>().imageZone();
     EXPECT_EQ(calque.size(), QSize(512, 341)) << "from the 1500 x 1000 display image";
     EXPECT_EQ(calque.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(fondu().cible(), 1.0);
@@ -201,11 +202,11 @@ TEST_F(Zones, SliderShowsItsZoneThenItFades) {
     sel().minuteurZone()->stop();
     emit plan->editingFinished();
     EXPECT_TRUE(sel().minuteurZone()->isActive()) << "a release waits the full delay again";
-    vue->selectionsIA().retirerZone(false);
+    vue->outil<OutilSelectionsIA>().retirerZone(false);
     EXPECT_FALSE(sel().zoneVisible());
     EXPECT_FALSE(sel().minuteurZone()->isActive());
     EXPECT_EQ(fondu().cible(), 0.0);
-    EXPECT_FALSE(vue->selectionsIA().imageZone().isNull()) << "kept for the fade-out";
+    EXPECT_FALSE(vue->outil<OutilSelectionsIA>().imageZone().isNull()) << "kept for the fade-out";
     emit plan->editingFinished();
     EXPECT_FALSE(sel().minuteurZone()->isActive()) << "nothing shown: no delay to restart";
 
@@ -215,13 +216,13 @@ TEST_F(Zones, SliderShowsItsZoneThenItFades) {
         QPainter p(&toile);
         vue->peindreZonesIA(p, toile.rect());
     }
-    EXPECT_FALSE(vue->selectionsIA().imageZone().isNull()) << "still fading";
+    EXPECT_FALSE(vue->outil<OutilSelectionsIA>().imageZone().isNull()) << "still fading";
     {
         fondu().poser(0.0);
         QPainter p(&toile);
         vue->peindreZonesIA(p, toile.rect());
     }
-    EXPECT_TRUE(vue->selectionsIA().imageZone().isNull()) << "released once faded out";
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().imageZone().isNull()) << "released once faded out";
 
     emit plan->valueChanged(60);
     ASSERT_TRUE(sel().zoneVisible());
@@ -233,7 +234,7 @@ TEST_F(Zones, SliderShowsItsZoneThenItFades) {
     ASSERT_TRUE(sel().zoneVisible());
     vue->setPhoto(r);
     EXPECT_FALSE(sel().zoneVisible());
-    EXPECT_TRUE(vue->selectionsIA().imageZone().isNull());
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().imageZone().isNull());
     EXPECT_EQ(fondu().valeur(), 0.0);
 }
 
@@ -249,7 +250,7 @@ TEST_F(Zones, FogAndDepthLightRowsShowTheirZones) {
         a.densite = d;
         emit densite->valueChanged(d);
         EXPECT_EQ(sel().texteZone(), "Brouillard");
-        return vue->selectionsIA().imageZone();
+        return vue->outil<OutilSelectionsIA>().imageZone();
     };
     const QImage faible = zone(10), soixante = zone(60), epais = zone(80);
     ASSERT_FALSE(faible.isNull());
@@ -267,14 +268,14 @@ TEST_F(Zones, FogAndDepthLightRowsShowTheirZones) {
         SCOPED_TRACE(r.curseur);
         SliderRow* s = curseur(r.curseur);
         ASSERT_NE(s, nullptr);
-        vue->selectionsIA().retirerZone(true);
+        vue->outil<OutilSelectionsIA>().retirerZone(true);
         emit s->valueChanged(s->value());
         ASSERT_TRUE(sel().zoneVisible());
         EXPECT_EQ(sel().texteZone(), r.nom);
     }
     // Near rows are foreground: tinted at the top for "Avant-plan", not at the bottom.
     emit curseur("lumiereAvantPlan")->valueChanged(0.5);
-    const QImage& avant = vue->selectionsIA().imageZone();
+    const QImage& avant = vue->outil<OutilSelectionsIA>().imageZone();
     EXPECT_EQ(qAlpha(avant.pixel(5, 0)), 110);
     EXPECT_EQ(qAlpha(avant.pixel(5, avant.height() - 1)), 0);
 }
@@ -284,13 +285,13 @@ TEST_F(Zones, FogAndDepthLightRowsShowTheirZones) {
 TEST_F(Zones, MaintainedZoneStaysUntilHidden) {
     QImage zone(64, 48, QImage::Format_Grayscale8);
     zone.fill(255);
-    vue->selectionsIA().afficherZone(zone, "Sujet", true);
+    vue->outil<OutilSelectionsIA>().afficherZone(zone, "Sujet", true);
     ASSERT_TRUE(sel().zoneVisible());
     EXPECT_TRUE(sel().zoneMaintenue());
     EXPECT_FALSE(sel().minuteurZone()->isActive());
     sel().relancerZone();
     EXPECT_FALSE(sel().minuteurZone()->isActive());
-    EXPECT_EQ(vue->selectionsIA().imageZone().pixel(10, 10), qRgba(110, 30, 30, 110));
+    EXPECT_EQ(vue->outil<OutilSelectionsIA>().imageZone().pixel(10, 10), qRgba(110, 30, 30, 110));
 
     fondu().poser(1.0);
     QImage toile(64, 48, QImage::Format_ARGB32_Premultiplied);
@@ -301,21 +302,21 @@ TEST_F(Zones, MaintainedZoneStaysUntilHidden) {
     }
     EXPECT_EQ(qAlpha(toile.pixel(32, 24)), 110) << "painted at full fade";
 
-    vue->selectionsIA().retirerZone(false);
+    vue->outil<OutilSelectionsIA>().retirerZone(false);
     EXPECT_FALSE(sel().zoneVisible());
     EXPECT_FALSE(sel().zoneMaintenue());
     EXPECT_EQ(fondu().cible(), 0.0);
-    vue->selectionsIA().retirerZone(true);
-    EXPECT_TRUE(vue->selectionsIA().imageZone().isNull());
+    vue->outil<OutilSelectionsIA>().retirerZone(true);
+    EXPECT_TRUE(vue->outil<OutilSelectionsIA>().imageZone().isNull());
     EXPECT_EQ(fondu().valeur(), 0.0);
-    vue->selectionsIA().afficherZone(QImage(), "rien", false);
+    vue->outil<OutilSelectionsIA>().afficherZone(QImage(), "rien", false);
     EXPECT_FALSE(sel().zoneVisible()) << "a null zone shows nothing";
 }
 
 // The sky slider's measure: under 2 % it is disabled with its advice line;
 // before an analysis, or above 2 %, it is left as its section set it.
 TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
-    const QList<SliderRow*>& paysage = vue->paysage().scene().curseurs;
+    const QList<SliderRow*>& paysage = vue->outil<OutilPaysage>().scene().curseurs;
     ASSERT_GE(paysage.size(), 2);
     SliderRow* ciel = paysage[0];
     ASSERT_EQ(ciel->objectName(), "paysageCiel");
@@ -324,9 +325,9 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
     auto* l = qobject_cast<QBoxLayout*>(ciel->parentWidget()->layout());
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->indexOf(avis), l->indexOf(ciel) + 1);
-    vue->selectionsIA().majZonesCurseurs();
-    EXPECT_EQ(partMesuree(vue->selectionsIA(), ciel), -1.0) << "no analysis yet";
-    EXPECT_FALSE(partMesuree(vue->selectionsIA(), nullptr).has_value());
+    vue->outil<OutilSelectionsIA>().majZonesCurseurs();
+    EXPECT_EQ(partMesuree(vue->outil<OutilSelectionsIA>(), ciel), -1.0) << "no analysis yet";
+    EXPECT_FALSE(partMesuree(vue->outil<OutilSelectionsIA>(), nullptr).has_value());
 
     engine::DevelopParams::Paysage& p = vue->session().params().paysage;
     struct Cas {
@@ -344,8 +345,8 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
         p.masqueCiel.width = 128, p.masqueCiel.height = 96;
         p.masqueCiel.weights = k.pixels ? w : std::vector<uint8_t>{};
         ciel->setEnabled(true);
-        vue->selectionsIA().majZonesCurseurs();
-        EXPECT_NEAR(partMesuree(vue->selectionsIA(), ciel).value_or(-1), k.pixels / 12288.0, 1e-9);
+        vue->outil<OutilSelectionsIA>().majZonesCurseurs();
+        EXPECT_NEAR(partMesuree(vue->outil<OutilSelectionsIA>(), ciel).value_or(-1), k.pixels / 12288.0, 1e-9);
         EXPECT_EQ(ciel->isEnabled(), !k.petite);
         EXPECT_EQ(avis->isVisibleTo(ciel->parentWidget()), k.petite);
         if (k.petite) {
@@ -354,7 +355,7 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
     }
     p.analyse = false;
     ciel->setEnabled(false);
-    vue->selectionsIA().majZonesCurseurs();
+    vue->outil<OutilSelectionsIA>().majZonesCurseurs();
     EXPECT_FALSE(ciel->isEnabled()) << "the measure never enables";
     EXPECT_FALSE(avis->isVisibleTo(ciel->parentWidget()));
 
@@ -362,11 +363,11 @@ TEST_F(Zones, SmallSkyDisablesItsSliderWithAnAdviceLine) {
     // disables a small zone's.
     p.analyse = true;
     p.masqueCiel.weights = std::vector<uint8_t>(128 * 96, 1);
-    vue->paysage().majEtatPaysage();
+    vue->outil<OutilPaysage>().majEtatPaysage();
     EXPECT_FALSE(ciel->isEnabled());
     EXPECT_TRUE(avis->isVisibleTo(ciel->parentWidget()));
     p.analyse = false;
-    vue->paysage().majEtatPaysage();
+    vue->outil<OutilPaysage>().majEtatPaysage();
     EXPECT_TRUE(ciel->isEnabled());
     EXPECT_FALSE(avis->isVisibleTo(ciel->parentWidget()));
 

@@ -42,11 +42,26 @@ struct MenonPlanes {
         w = width;
         h = height;
         s = width + 2 * kMenonPad;
-        const size_t n = size_t(s) * size_t(height + 2 * kMenonPad);
-        for (auto* v : {&x, &gh, &gv, &ch, &cv, &dh, &dv, &sh, &sv, &g, &r, &b, &t1, &t2})
-            if (v->size() < n) v->resize(n);
-        if (dir.size() < n) dir.resize(n);
-        if (rang1.size() < size_t(s)) rang1.resize(size_t(s)), rang2.resize(size_t(s));
+        agrandir(size_t(s) * size_t(height + 2 * kMenonPad), size_t(s));
+    }
+    // Room for pieces up to width x height, so that the tiles of one call
+    // never grow the planes again.
+    void reserver(int width, int height) {
+        const size_t ligne = size_t(width) + 2 * kMenonPad;
+        agrandir(ligne * (size_t(height) + 2 * kMenonPad), ligne);
+    }
+    // A plane that grows is made anew: its old samples are never read again,
+    // so they are not copied.
+    void agrandir(size_t n, size_t ligne) {
+        const auto neuf = [](auto& v, size_t taille) {
+            if (v.size() >= taille) return;
+            v.clear();
+            v.resize(taille);
+        };
+        for (auto* v : {&x, &gh, &gv, &ch, &cv, &dh, &dv, &sh, &sv, &g, &r, &b, &t1, &t2}) neuf(*v, n);
+        neuf(dir, n);
+        neuf(rang1, ligne);
+        neuf(rang2, ligne);
     }
     std::size_t octets() const {
         std::size_t n = dir.capacity() + (rang1.capacity() + rang2.capacity()) * sizeof(float);
@@ -625,6 +640,7 @@ int menonTuiles(const float* mosaic, int width, int height, BayerPattern pattern
                 if (pl.octets() > kMenonPlansGardes) pl = MenonPlanes{};
             }
         } rendre{pl};
+        pl.reserver(std::min(t + 2 * kMenonApron, width), std::min(t + 2 * kMenonApron, height));
         for (int k = first; k < last; ++k) {
             const int tx0 = t * (k % tilesX), ty0 = t * (k / tilesX);
             const int tx1 = std::min(tx0 + t, width), ty1 = std::min(ty0 + t, height);

@@ -118,11 +118,11 @@ protected:
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->scheduler().image().isNull() && calme(); }));
     }
     bool calme() const { return !vue->scheduler().apercuEnCours() && !vue->scheduler().gesteEnCours(); }
-    const OutilRemplissageGeneratif::Etat& e() { return vue->remplissageGeneratif().etat(); }
+    const OutilRemplissageGeneratif::Etat& e() { return vue->outil<OutilRemplissageGeneratif>().etat(); }
     void peindre() {
-        vue->remplissageGeneratif().commencerTrait(QPointF(0.4, 0.5));
-        vue->remplissageGeneratif().prolongerTrait(QPointF(0.6, 0.5));
-        vue->remplissageGeneratif().terminerTrait();
+        vue->outil<OutilRemplissageGeneratif>().commencerTrait(QPointF(0.4, 0.5));
+        vue->outil<OutilRemplissageGeneratif>().prolongerTrait(QPointF(0.6, 0.5));
+        vue->outil<OutilRemplissageGeneratif>().terminerTrait();
     }
 
     ai::essai::DossierTemporaire donnees{"vue-runtime"};
@@ -138,8 +138,8 @@ protected:
 
 TEST_F(VueSurLeRuntime, AFillRunsTheModelsToTheEndAndStoresItsPatch) {
     ouvrir(320, 240);
-    vue->remplissageGeneratif().entrer();
-    ASSERT_TRUE(vue->remplissageGeneratif().poidsPresents());
+    vue->outil<OutilRemplissageGeneratif>().entrer();
+    ASSERT_TRUE(vue->outil<OutilRemplissageGeneratif>().poidsPresents());
     // The installed preparer opens the three graphs in the background.
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return preparations.load() == 1 && !e().preparationLancee; },
                                          60000));
@@ -147,8 +147,8 @@ TEST_F(VueSurLeRuntime, AFillRunsTheModelsToTheEndAndStoresItsPatch) {
     peindre();
     const std::uint64_t fin = e().tache->generation();
     int pasVus = 0;
-    vue->remplissageGeneratif().lancer();
-    ASSERT_TRUE(vue->remplissageGeneratif().calculVisible());
+    vue->outil<OutilRemplissageGeneratif>().lancer();
+    ASSERT_TRUE(vue->outil<OutilRemplissageGeneratif>().calculVisible());
     ASSERT_TRUE(arl_rendu::attendreRendu(
         [&] {
             if (e().barre->maximum() > 0) pasVus = std::max(pasVus, e().barre->value());
@@ -159,7 +159,7 @@ TEST_F(VueSurLeRuntime, AFillRunsTheModelsToTheEndAndStoresItsPatch) {
     EXPECT_EQ(e().pasTotal, int(ai::pasDeTempsGeneratif(20, 0.99f, nullptr).size()));
     EXPECT_EQ(e().avancement->load(), e().pasTotal);
     EXPECT_LE(pasVus, e().pasTotal);
-    ASSERT_EQ(vue->session().params().genFills.size(), 1u) << vue->remplissageGeneratif().message().toStdString();
+    ASSERT_EQ(vue->session().params().genFills.size(), 1u) << vue->outil<OutilRemplissageGeneratif>().message().toStdString();
     const engine::DevelopParams::GenFill& f = vue->session().params().genFills[0];
     EXPECT_GT(f.side, 0u);
     EXPECT_EQ(f.px.size(), size_t(f.side) * f.side * 3);
@@ -175,34 +175,34 @@ TEST_F(VueSurLeRuntime, AFillRunsTheModelsToTheEndAndStoresItsPatch) {
 
 TEST_F(VueSurLeRuntime, ACancelledFillStoresNothing) {
     ouvrir(320, 240);
-    vue->remplissageGeneratif().entrer();
+    vue->outil<OutilRemplissageGeneratif>().entrer();
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !e().preparationLancee; }, 60000));
     peindre();
     const std::uint64_t fin = e().tache->generation();
-    vue->remplissageGeneratif().lancer();
-    ASSERT_TRUE(vue->remplissageGeneratif().calculVisible());
-    vue->remplissageGeneratif().annuler();
+    vue->outil<OutilRemplissageGeneratif>().lancer();
+    ASSERT_TRUE(vue->outil<OutilRemplissageGeneratif>().calculVisible());
+    vue->outil<OutilRemplissageGeneratif>().annuler();
     EXPECT_TRUE(e().annulation->cancelled());
     ASSERT_TRUE(arl_rendu::attendreRendu([&] { return e().tache->generation() > fin && !e().calculLance; }, 120000));
     EXPECT_LT(e().avancement->load(), e().pasTotal);  // stopped before the end
     EXPECT_TRUE(vue->session().params().genFills.empty());
-    EXPECT_TRUE(vue->remplissageGeneratif().masquePeint());
-    EXPECT_EQ(vue->remplissageGeneratif().message(),
+    EXPECT_TRUE(vue->outil<OutilRemplissageGeneratif>().masquePeint());
+    EXPECT_EQ(vue->outil<OutilRemplissageGeneratif>().message(),
               QStringLiteral("Remplissage annulé, la zone est conservée\u00a0: relancez ou effacez-la."));
-    EXPECT_FALSE(vue->remplissageGeneratif().calculVisible());
+    EXPECT_FALSE(vue->outil<OutilRemplissageGeneratif>().calculVisible());
 }
 
 TEST_F(VueSurLeRuntime, TheDeblurCardRunsTheInstalledGraphTileByTile) {
     ai::essai::Environnement cote{"ARL_DEFLOU_APERCU_COTE", "200"};
     ouvrir(1100, 700);
-    vue->apercusIA().majEtatDeflou();
+    vue->outil<OutilApercusIA>().majEtatDeflou();
     PanneauEdition& pe = vue->panneauEdition();
     ASSERT_TRUE(pe.installerDeflou->isHidden());
     const QImage avant = vue->scheduler().image();
-    vue->apercusIA().appliquerDeflou();
+    vue->outil<OutilApercusIA>().appliquerDeflou();
     // Set at the start, cleared once the full result was handled.
-    ASSERT_TRUE(vue->apercusIA().etat().deflouEnCours());
-    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->apercusIA().etat().deflouEnCours(); }, 120000));
+    ASSERT_TRUE(vue->outil<OutilApercusIA>().etat().deflouEnCours());
+    ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue->outil<OutilApercusIA>().etat().deflouEnCours(); }, 120000));
     // The quick pass and the full one, the full one over several tiles.
     EXPECT_EQ(executeur.appels.load(), 2);
     EXPECT_GE(executeur.totalMax.load(), 2);
@@ -217,7 +217,7 @@ TEST_F(VueSurLeRuntime, TheDeblurCardRunsTheInstalledGraphTileByTile) {
     EXPECT_EQ(pe.infoDeflou->text(),
               QStringLiteral("Aperçu défloué à jour. L'export appliquera le même traitement en pleine résolution."));
     // The graph's output, not the grey base, is on screen.
-    const QImage affiche = vue->apercusIA().apercuDebruitage();
+    const QImage affiche = vue->outil<OutilApercusIA>().apercuDebruitage();
     ASSERT_FALSE(affiche.isNull());
     EXPECT_EQ(affiche.size(), QSize(1100, 700));
     EXPECT_NE(affiche.convertToFormat(QImage::Format_RGB888), avant.convertToFormat(QImage::Format_RGB888));

@@ -6,6 +6,7 @@
 #include "tests/ui/develop/preuves/audit_a.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/develop/color_panel.h"
@@ -85,7 +86,7 @@ void brancherAuditA(DevelopView& vue) {
 void preuveAuditA(DevelopView& vue) {
     DevelopSession& session = vue.session();
     if (!session.photo() || !session.catalog()) return;
-    vue.terminerConstruction();
+    vue.construction().avancerTout(true);
     for (const char* nom : {"edition-melangeur-hsl", "edition-courbe"}) {
         const QString id = QLatin1String(nom);
         for (CollapsibleSection* s : vue.findChildren<CollapsibleSection*>())

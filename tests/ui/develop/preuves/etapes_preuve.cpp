@@ -5,6 +5,8 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
+#include "ui/develop/construction_panneau.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/options_developpement.h"
@@ -93,14 +95,14 @@ void lancerScenarioGestes(DevelopView& vue) {
     };
     DevelopView* v = &vue;
     const auto masque = [v]() -> engine::LocalMask* {
-        const int i = v->masques().selectionne();
+        const int i = v->outil<OutilMasques>().selectionne();
         auto& masques = v->session().params().masks;
         if (i < 0 || i >= int(masques.size())) return nullptr;
         return &masques[size_t(i)];
     };
     const QList<Pas> pas = {
-        {3000, "rotation à gauche (bouton Rotate)", [v] { v->recadrage().rotateCrop(-1); }},
-        {11000, "miroir horizontal (bouton Flip)", [v] { v->recadrage().flipCropAxis(false); }},
+        {3000, "rotation à gauche (bouton Rotate)", [v] { v->outil<OutilRecadrage>().rotateCrop(-1); }},
+        {11000, "miroir horizontal (bouton Flip)", [v] { v->outil<OutilRecadrage>().flipCropAxis(false); }},
         {19000, "réinitialisation du recadrage (bouton Reset)",
          [v] {
              if (auto* b = v->findChild<QAbstractButton*>(QStringLiteral("cropResetBtn")); b != nullptr) b->click();
@@ -112,9 +114,9 @@ void lancerScenarioGestes(DevelopView& vue) {
              m.type = engine::LocalMask::Type::Radial;
              auto& masques = v->session().params().masks;
              masques.push_back(m);
-             v->masques().selectionner(int(masques.size()) - 1);
-             v->masques().reloadMaskList();
-             v->masques().syncMaskControls();
+             v->outil<OutilMasques>().selectionner(int(masques.size()) - 1);
+             v->outil<OutilMasques>().reloadMaskList();
+             v->outil<OutilMasques>().syncMaskControls();
              v->scheduleRender();
          }},
         {35000, "œil du masque (masquer)",
@@ -131,8 +133,8 @@ void lancerScenarioGestes(DevelopView& vue) {
                  v->scheduleRender();
              }
          }},
-        {51000, "deuxième rotation à gauche (bouton Rotate)", [v] { v->recadrage().rotateCrop(-1); }},
-        {59000, "rotation à droite (bouton Rotate)", [v] { v->recadrage().rotateCrop(1); }},
+        {51000, "deuxième rotation à gauche (bouton Rotate)", [v] { v->outil<OutilRecadrage>().rotateCrop(-1); }},
+        {59000, "rotation à droite (bouton Rotate)", [v] { v->outil<OutilRecadrage>().rotateCrop(1); }},
     };
     for (const Pas& p : pas) {
         QTimer::singleShot(p.ms, v, [v, p] {
@@ -151,17 +153,17 @@ void lancerEtapesPreuve(DevelopView& vue) {
     const OptionsDeveloppement& options = optionsDeveloppement();
     if (options.regle) {
         vue.outilsCurseur().entrerRecadrage();
-        vue.recadrage().applyRulerSegment(QPointF(100, 300), QPointF(300, 335));
+        vue.outil<OutilRecadrage>().applyRulerSegment(QPointF(100, 300), QPointF(300, 335));
     }
     if (options.recadrageQuartTour) {
         vue.outilsCurseur().entrerRecadrage();
-        vue.recadrage().brouillon().quarterTurns = 1;
+        vue.outil<OutilRecadrage>().brouillon().quarterTurns = 1;
         vue.scheduleRender();
         vue.update();
     }
     if (!options.outilDetail.isEmpty()) vue.onToolRailSelected(QString::fromLatin1(options.outilDetail));
     if (options.preuveDeplier) {
-        vue.terminerConstruction();
+        vue.construction().avancerTout(true);
         for (const char* nom : {"section-edition-debruitage-ia", "section-edition-deflou", "section-masque-sujet-fond",
                                 "section-edition-portrait", "section-edition-paysage", "section-edition-flou-objectif",
                                 "section-edition-detail"})
@@ -182,7 +184,7 @@ void lancerEtapesPreuve(DevelopView& vue) {
     if (!options.preuveLot2.isEmpty()) {
         const QByteArray lot = options.preuveLot2;
         if (lot == "avant") {
-            vue.avantApres().basculerAffichage();
+            vue.outil<OutilAvantApres>().basculerAffichage();
         } else {
             vue.diagnostics().poserEtatChargementPreuve(QString::fromUtf8(lot));
             vue.chargement().majZone();
@@ -232,11 +234,11 @@ void lancerEtapesPreuve(DevelopView& vue) {
     if (!options.perspective.isEmpty()) {
         const QByteArray valeur = options.perspective;
         QTimer::singleShot(300, v, [v, valeur] {
-            if (!v->recadrage().actif()) v->outilsCurseur().entrerRecadrage();
+            if (!v->outil<OutilRecadrage>().actif()) v->outilsCurseur().entrerRecadrage();
             if (valeur == "auto") return;  // the automatic Upright comes with the crop tool
-            v->recadrage().brouillon().perspVert = std::clamp(valeur.toDouble(), -100.0, 100.0);
-            v->reglerSansEdition(v->findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")),
-                                 int(std::lround(v->recadrage().brouillon().perspVert)));
+            v->outil<OutilRecadrage>().brouillon().perspVert = std::clamp(valeur.toDouble(), -100.0, 100.0);
+            v->panneauEdition().reglerSansEdition(v->findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")),
+                                 int(std::lround(v->outil<OutilRecadrage>().brouillon().perspVert)));
             v->scheduleRender();
             v->update();
         });

@@ -35,15 +35,15 @@ constexpr const char* kVar = "ARL_PREUVE_DEGRADE_TIRAGE";
 // A drag on the view between two points of the mask frame, by mouse events;
 // false when the press started no gradient.
 bool tracerDegrade(DevelopView& vue, const QPointF& a, const QPointF& b, bool relacher) {
-    const QPointF pa = vue.masques().pointEcranMasques(a);
-    const QPointF pb = vue.masques().pointEcranMasques(b);
+    const QPointF pa = vue.outil<OutilMasques>().pointEcranMasques(a);
+    const QPointF pb = vue.outil<OutilMasques>().pointEcranMasques(b);
     const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
     const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton bouton, Qt::MouseButtons boutons) {
         QMouseEvent ev(type, p, vue.mapToGlobal(p), bouton, boutons, Qt::NoModifier, souris);
         QApplication::sendEvent(&vue, &ev);
     };
     envoyer(QEvent::MouseButtonPress, pa, Qt::LeftButton, Qt::LeftButton);
-    if (!vue.masques().tirageDegradeEnCours()) return false;
+    if (!vue.outil<OutilMasques>().tirageDegradeEnCours()) return false;
     envoyer(QEvent::MouseMove, (pa + pb) / 2, Qt::NoButton, Qt::LeftButton);
     envoyer(QEvent::MouseMove, pb, Qt::NoButton, Qt::LeftButton);
     if (relacher) envoyer(QEvent::MouseButtonRelease, pb, Qt::LeftButton, Qt::NoButton);
@@ -86,7 +86,7 @@ void brancherPreuveDegrade(DevelopView& vue) {
 }
 
 void lancerPreuveDegrade(DevelopView& vue) {
-    EtatMasques& e = vue.masques().etat();
+    EtatMasques& e = vue.outil<OutilMasques>().etat();
     if (e.preuveLancee || !vue.session().photo()) return;
     const QByteArray scenario = qgetenv(kVar);
     if (scenario.isEmpty()) return;
@@ -129,8 +129,8 @@ void preuveTirageDegrade(DevelopView& vue, const QString& scenario) {
                    .arg(int(vue.session().params().masks.size()))
                    .arg(h.nombre)
                    .arg(h.derniere)
-                   .arg(vue.masques().degradeArmeEffectif() ? 1 : 0)
-                   .arg(vue.masques().tirageDegradeEnCours() ? 1 : 0)
+                   .arg(vue.outil<OutilMasques>().degradeArmeEffectif() ? 1 : 0)
+                   .arg(vue.outil<OutilMasques>().tirageDegradeEnCours() ? 1 : 0)
                    .arg(vue.aideCanevas()));
     };
     etat(QStringLiteral("avant"));
@@ -161,7 +161,7 @@ void preuveTirageDegrade(DevelopView& vue, const QString& scenario) {
     if (etape == QLatin1String("arme")) return;
     if (etape == QLatin1String("clic")) {
         tracerDegrade(vue, depart, depart, false);
-        const QPointF p = vue.masques().pointEcranMasques(depart);
+        const QPointF p = vue.outil<OutilMasques>().pointEcranMasques(depart);
         QMouseEvent rel(QEvent::MouseButtonRelease, p, vue.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
                         QPointingDevice::primaryPointingDevice());
         QApplication::sendEvent(&vue, &rel);
@@ -187,7 +187,7 @@ void preuveTirageDegrade(DevelopView& vue, const QString& scenario) {
         preuveReposeLineaire(vue, scenario.toUtf8(), QPointF(0.5, 0.5), etape == QLatin1String("repose-40px") ? 40 : 0);
         return;
     }
-    engine::LocalMask* m = vue.masques().masqueSelectionne();
+    engine::LocalMask* m = vue.outil<OutilMasques>().masqueSelectionne();
     if (!m) return;
     if (m->type == engine::LocalMask::Type::Radial) {
         ecrire(QStringLiteral("%1 %2 : radial centre=(%3 ; %4) rx=%5 ry=%6 contour=%7\n")
@@ -217,7 +217,7 @@ void preuveComposanteDegrade(DevelopView& vue, const QString& scenario) {
         const auto [nombre, derniere] = etapesStockees(vue.session());
         QString composantes;
         int n = 0;
-        if (const engine::LocalMask* m = vue.masques().masqueSelectionne()) {
+        if (const engine::LocalMask* m = vue.outil<OutilMasques>().masqueSelectionne()) {
             n = int(m->components.size());
             for (const auto& k : m->components) {
                 composantes += k.op == engine::LocalMask::ComponentOp::Add   ? QStringLiteral("+")
@@ -234,12 +234,12 @@ void preuveComposanteDegrade(DevelopView& vue, const QString& scenario) {
                    .arg(int(vue.session().params().masks.size()))
                    .arg(nombre)
                    .arg(derniere)
-                   .arg(vue.masques().degradeArmeEffectif() ? 1 : 0)
-                   .arg(vue.masques().tirageDegradeEnCours() ? 1 : 0)
+                   .arg(vue.outil<OutilMasques>().degradeArmeEffectif() ? 1 : 0)
+                   .arg(vue.outil<OutilMasques>().tirageDegradeEnCours() ? 1 : 0)
                    .arg(vue.aideCanevas()) +
                QStringLiteral(" composantes=%1 [%2]\n").arg(n).arg(composantes));
     };
-    vue.masques().addMask(engine::LocalMask::Type::Radial);
+    vue.outil<OutilMasques>().addMask(engine::LocalMask::Type::Radial);
     etat(QStringLiteral("apres le masque de base"));
     const QString nomBouton = soustraire ? QStringLiteral("maskSubCompBtn") : QStringLiteral("maskAddCompBtn");
     const QString libelle = MaskLayersPanel::libelleType(radial ? 1 : 0);
@@ -283,38 +283,38 @@ void preuveComposanteDegrade(DevelopView& vue, const QString& scenario) {
         etat(QStringLiteral("apres Echap pendant le tirage, puis relache"));
         return;
     }
-    const engine::LocalMask::Component* k = vue.masques().activeComponent();
+    const engine::LocalMask::Component* k = vue.outil<OutilMasques>().activeComponent();
     if (!k) return;
     if (k->type == engine::LocalMask::Type::Radial)
         ecrire(QStringLiteral("%1 %2 : composante radiale centre=(%3 ; %4) rx=%5 ry=%6 contour=%7 selection=%8/%9\n")
                    .arg(QLatin1String(kVar), scenario, nombre(k->cx, 3), nombre(k->cy, 3), nombre(k->rx, 3),
                         nombre(k->ry, 3), nombre(k->feather * 100, 0))
-                   .arg(vue.masques().selectionne())
-                   .arg(vue.masques().composantSelectionne()));
+                   .arg(vue.outil<OutilMasques>().selectionne())
+                   .arg(vue.outil<OutilMasques>().composantSelectionne()));
     else
         ecrire(QStringLiteral("%1 %2 : composante lineaire plein (x2,y2)=(%3 ; %4) nul (x1,y1)=(%5 ; %6) "
                               "selection=%7/%8\n")
                    .arg(QLatin1String(kVar), scenario, nombre(k->x2, 3), nombre(k->y2, 3), nombre(k->x1, 3),
                         nombre(k->y1, 3))
-                   .arg(vue.masques().selectionne())
-                   .arg(vue.masques().composantSelectionne()));
+                   .arg(vue.outil<OutilMasques>().selectionne())
+                   .arg(vue.outil<OutilMasques>().composantSelectionne()));
     if (relache) {
-        vue.masques().masqueSelectionne()->adjust.exposure = 2.4;
+        vue.outil<OutilMasques>().masqueSelectionne()->adjust.exposure = 2.4;
         vue.scheduleRender();
     }
 }
 
 void preuveReposeLineaire(DevelopView& vue, const QByteArray& etiquette, const QPointF& point, double deplacement) {
     const QString tag = QString::fromUtf8(etiquette);
-    engine::LocalMask* m = vue.masques().masqueSelectionne();
-    const engine::LocalMask::Component* k0 = vue.masques().activeComponent();
+    engine::LocalMask* m = vue.outil<OutilMasques>().masqueSelectionne();
+    const engine::LocalMask::Component* k0 = vue.outil<OutilMasques>().activeComponent();
     if (!m || (k0 ? k0->type : m->type) != engine::LocalMask::Type::Linear) {
         ecrire(QStringLiteral("%1 %2 : pas de lineaire actif\n").arg(QLatin1String(kVar), tag));
         return;
     }
     const auto geometrie = [&vue] {
-        const engine::LocalMask* mm = vue.masques().masqueSelectionne();
-        const engine::LocalMask::Component* k = vue.masques().activeComponent();
+        const engine::LocalMask* mm = vue.outil<OutilMasques>().masqueSelectionne();
+        const engine::LocalMask::Component* k = vue.outil<OutilMasques>().activeComponent();
         if (!mm) return std::array<double, 4>{0, 0, 0, 0};
         return k ? std::array<double, 4>{k->x1, k->y1, k->x2, k->y2}
                  : std::array<double, 4>{mm->x1, mm->y1, mm->x2, mm->y2};
@@ -325,16 +325,16 @@ void preuveReposeLineaire(DevelopView& vue, const QByteArray& etiquette, const Q
     const auto avantG = geometrie();
     const auto avantH = historique();
     QRect r;
-    const QTransform t = vue.masques().repereMasquesVersEcran(vue.masques().afficheMasques(), &r);
+    const QTransform t = vue.outil<OutilMasques>().repereMasquesVersEcran(vue.outil<OutilMasques>().afficheMasques(), &r);
     const QPointF a = t.map(QPointF(r.left() + point.x() * r.width(), r.top() + point.y() * r.height()));
     const QPointingDevice* souris = QPointingDevice::primaryPointingDevice();
     const auto envoyer = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton b, Qt::MouseButtons bs) {
         QMouseEvent ev(type, p, vue.mapToGlobal(p), b, bs, Qt::NoModifier, souris);
         QApplication::sendEvent(&vue, &ev);
     };
-    const bool touchee = vue.masques().hitTestMask(a) != 0;
+    const bool touchee = vue.outil<OutilMasques>().hitTestMask(a) != 0;
     envoyer(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
-    const bool engagee = vue.masques().etat().poseSauvegarde.has_value();
+    const bool engagee = vue.outil<OutilMasques>().etat().poseSauvegarde.has_value();
     QPointF fin = a;
     if (deplacement > 0) {
         envoyer(QEvent::MouseMove, a + QPointF(deplacement / 2, 0), Qt::NoButton, Qt::LeftButton);
@@ -353,8 +353,8 @@ void preuveReposeLineaire(DevelopView& vue, const QByteArray& etiquette, const Q
                .arg(QLatin1String(kVar), tag, nombre(deplacement, 0))
                .arg(touchee ? 1 : 0)
                .arg(engagee ? 1 : 0)
-               .arg(vue.masques().selectionne())
-               .arg(vue.masques().composantSelectionne()));
+               .arg(vue.outil<OutilMasques>().selectionne())
+               .arg(vue.outil<OutilMasques>().composantSelectionne()));
     ecrire(QStringLiteral("%1 %2 : avant %3 historique=%4 derniere=\"%5\"\n")
                .arg(QLatin1String(kVar), tag, texteG(avantG))
                .arg(avantH.first)
@@ -370,7 +370,7 @@ void preuveReposeLineaire(DevelopView& vue, const QByteArray& etiquette, const Q
                .arg(inchangee ? 1 : 0)
                .arg(nombre(std::hypot(apresG[2] - apresG[0], apresG[3] - apresG[1]), 4))
                .arg(apresH.first - avantH.first)
-               .arg(vue.masques().partie() != 0 ? 1 : 0));
+               .arg(vue.outil<OutilMasques>().partie() != 0 ? 1 : 0));
 }
 
 }  // namespace vantorel

@@ -15,6 +15,7 @@
 #include "engine/model/local_mask.h"
 #include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/panneau_edition.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/tools/pipettes/outil_pipettes.h"
@@ -78,17 +79,17 @@ void ScenariosOuverture::lancer(const OptionsDeveloppement& options) {
 }
 
 void ScenariosOuverture::masquesPrets(bool sansCorrecteur) {
-    vue_.masques().poserModeActif(true);
-    if (sansCorrecteur && vue_.correcteur().actif()) vue_.outilsCurseur().quitterCorrecteur();
-    vue_.masques().reloadMaskList();
-    vue_.masques().syncMaskControls();
+    vue_.outil<OutilMasques>().poserModeActif(true);
+    if (sansCorrecteur && vue_.outil<OutilCorrecteur>().actif()) vue_.outilsCurseur().quitterCorrecteur();
+    vue_.outil<OutilMasques>().reloadMaskList();
+    vue_.outil<OutilMasques>().syncMaskControls();
     vue_.selectToolUi(QStringLiteral("masks"));
     vue_.scheduleRender();
 }
 
 void ScenariosOuverture::selectionnerDernierMasque() {
-    vue_.masques().selectionner(int(vue_.session().params().masks.size()) - 1);
-    vue_.masques().selectionnerComposant(-1);
+    vue_.outil<OutilMasques>().selectionner(int(vue_.session().params().masks.size()) - 1);
+    vue_.outil<OutilMasques>().selectionnerComposant(-1);
 }
 
 void ScenariosOuverture::zoom(const OptionsDeveloppement& options) {
@@ -123,29 +124,29 @@ void ScenariosOuverture::correcteur(const OptionsDeveloppement& options) {
     engine::DevelopParams& p = vue_.session().params();
     p.heals.push_back(spot(1, 0.38, 0.42, 0.06, 0.16, 0.05, 0.5));
     p.heals.push_back(spot(0, 0.66, 0.60, 0.045, -0.14, -0.06, 0.4));
-    vue_.correcteur().selectionner(int(p.heals.size()) - 2);
-    vue_.correcteur().poserActif(true);
-    vue_.correcteur().reloadHealList();
-    vue_.correcteur().syncHealControls();
+    vue_.outil<OutilCorrecteur>().selectionner(int(p.heals.size()) - 2);
+    vue_.outil<OutilCorrecteur>().poserActif(true);
+    vue_.outil<OutilCorrecteur>().reloadHealList();
+    vue_.outil<OutilCorrecteur>().syncHealControls();
     vue_.update();
 }
 
 void ScenariosOuverture::outilCible(const OptionsDeveloppement& options) {
     const QByteArray v = options.cible;
     if (v != "hsl" && v != "curve") return;
-    const DevelopView::TargetTool kind = v == "hsl" ? 2 : 1;
+    const int kind = v == "hsl" ? 2 : 1;
     vue_.outilsCurseur().armerOutilCible(kind);
     DevelopView* vue = &vue_;
     QTimer::singleShot(0, vue, [vue, kind] {
         QObject::connect(&vue->scheduler(), &RenderScheduler::apercuLivre, vue, [vue, kind] {
             static bool fait = false;  // once per process
-            if (fait || vue->imageAffichee().isNull()) return;
+            if (fait || vue->scheduler().image().isNull()) return;
             fait = true;
             const QRect z = vue->zoom().imageZone();
             const QPointF centre(z.left() + z.width() / 2.0, z.top() + z.height() / 2.0);
-            if (!vue->pipettes().appuyerCibleA(centre)) return;
-            vue->pipettes().glisserCibleVers(kind == 2 ? centre + QPointF(60, 0) : centre - QPointF(0, 60));
-            vue->pipettes().relacherCible();
+            if (!vue->outil<OutilPipettes>().appuyerCibleA(centre)) return;
+            vue->outil<OutilPipettes>().glisserCibleVers(kind == 2 ? centre + QPointF(60, 0) : centre - QPointF(0, 60));
+            vue->outil<OutilPipettes>().relacherCible();
         });
     });
 }
@@ -163,19 +164,19 @@ void ScenariosOuverture::defauts(const OptionsDeveloppement& options) {
         const QSignalBlocker bloque(b);
         b->setChecked(true);
     }
-    vue_.correcteur().defauts().lancer();
+    vue_.outil<OutilCorrecteur>().defauts().lancer();
     vue_.update();
 }
 
 void ScenariosOuverture::annotations(const OptionsDeveloppement& options) {
     if (options.annoter != "1") return;
-    vue_.annotations().poserCalque({{{0.30, 0.34}, {0.40, 0.30}, {0.52, 0.36}, {0.60, 0.30}},
+    vue_.outil<OutilAnnotations>().poserCalque({{{0.30, 0.34}, {0.40, 0.30}, {0.52, 0.36}, {0.60, 0.30}},
                                     {{0.28, 0.60}, {0.44, 0.66}, {0.58, 0.58}},
                                     {{0.66, 0.42}, {0.72, 0.52}, {0.68, 0.62}, {0.60, 0.58}}});
-    vue_.annotations().saveAnnotations();
+    vue_.outil<OutilAnnotations>().saveAnnotations();
     vue_.outilsCurseur().entrerAnnotations();
     vue_.update();
-    if (!qEnvironmentVariableIsEmpty("ARL_PSD_OUT")) vue_.annotations().exporterPsd();
+    if (!qEnvironmentVariableIsEmpty("ARL_PSD_OUT")) vue_.outil<OutilAnnotations>().exporterPsd();
 }
 
 void ScenariosOuverture::masquesDemo(const OptionsDeveloppement& options) {
@@ -205,8 +206,8 @@ void ScenariosOuverture::masquesDemo(const OptionsDeveloppement& options) {
     ciel.components = {degrade, couleur};
     engine::DevelopParams& p = vue_.session().params();
     p.masks.push_back(ciel);
-    vue_.masques().selectionner(int(p.masks.size()) - 1);
-    vue_.masques().selectionnerComposant(1);
+    vue_.outil<OutilMasques>().selectionner(int(p.masks.size()) - 1);
+    vue_.outil<OutilMasques>().selectionnerComposant(1);
     if (v == "depth") {
         Masque profondeur = masqueVisible(Masque::Type::Depth);
         profondeur.name = DevelopView::tr("Depth").toStdString();
@@ -223,11 +224,11 @@ void ScenariosOuverture::synthese(const OptionsDeveloppement& options) {
     if (options.synthDemo != "1") return;
     engine::DevelopParams& p = vue_.session().params();
     p.heals.push_back(spot(2, 0.55, 0.35, 0.05, 0.08, 0.0, 0.4));
-    vue_.correcteur().selectionner(int(p.heals.size()) - 1);
-    vue_.correcteur().poserActif(true);
-    if (vue_.masques().modeActif()) vue_.outilsCurseur().quitterMasques();
-    vue_.correcteur().reloadHealList();
-    vue_.correcteur().syncHealControls();
+    vue_.outil<OutilCorrecteur>().selectionner(int(p.heals.size()) - 1);
+    vue_.outil<OutilCorrecteur>().poserActif(true);
+    if (vue_.outil<OutilMasques>().modeActif()) vue_.outilsCurseur().quitterMasques();
+    vue_.outil<OutilCorrecteur>().reloadHealList();
+    vue_.outil<OutilCorrecteur>().syncHealControls();
     vue_.selectToolUi(QStringLiteral("heal"));
     vue_.scheduleRender();
 }
@@ -252,8 +253,8 @@ void ScenariosOuverture::pinceau(const OptionsDeveloppement& options) {
     masquesPrets(true);
     DevelopView* vue = &vue_;
     QTimer::singleShot(200, vue, [vue] {
-        vue->correcteur().poserPointeur(QPointF(centreEntier(vue->zoom().imageZone()) + QPoint(120, -40)));
-        vue->montrerChampMasque();
+        vue->outil<OutilCorrecteur>().poserPointeur(QPointF(centreEntier(vue->zoom().imageZone()) + QPoint(120, -40)));
+        vue->calques().fonduMaskField().poser(1.0);
         vue->update();
     });
 }
@@ -280,23 +281,23 @@ void ScenariosOuverture::degrade(const OptionsDeveloppement& options) {
         auto tics = std::make_shared<int>(0);
         QObject::connect(minuteur, &QTimer::timeout, vue, [vue, minuteur, tics] {
             const QRectF r = vue->zoom().annotTargetRect();
-            if (vue->imageAffichee().isNull() || r.isEmpty()) {
+            if (vue->scheduler().image().isNull() || r.isEmpty()) {
                 if (++*tics >= 41) minuteur->stop();
                 return;
             }
             minuteur->stop();
             minuteur->deleteLater();
             const double cx = r.left() + r.width() / 2.0;
-            if (!vue->masques().commencerPoseLineaire(QPointF(cx, r.top() + 0.1 * r.height()))) {
+            if (!vue->outil<OutilMasques>().commencerPoseLineaire(QPointF(cx, r.top() + 0.1 * r.height()))) {
                 std::fprintf(stderr, "ARL_DEVELOP_GRAD_DEMO=tirer : pose refusee\n");
                 return;
             }
-            vue->masques().dragMaskTo(QPointF(cx, r.top() + 0.4 * r.height()));
-            vue->masques().dragMaskTo(QPointF(cx, r.top() + 0.66 * r.height()));
-            vue->masques().poserGlissement(0);
+            vue->outil<OutilMasques>().dragMaskTo(QPointF(cx, r.top() + 0.4 * r.height()));
+            vue->outil<OutilMasques>().dragMaskTo(QPointF(cx, r.top() + 0.66 * r.height()));
+            vue->outil<OutilMasques>().poserGlissement(0);
             vue->onParamsCommitted(DevelopView::tr("Masque"));
             const engine::DevelopParams& p = vue->session().params();
-            if (const int i = vue->masques().selectionne(); i >= 0 && i < int(p.masks.size())) {
+            if (const int i = vue->outil<OutilMasques>().selectionne(); i >= 0 && i < int(p.masks.size())) {
                 const Masque& m = p.masks[size_t(i)];
                 std::fprintf(stderr,
                              "ARL_DEVELOP_GRAD_DEMO=tirer : depart (plein) x2=%.3f y2=%.3f, arrivee (nul) "
@@ -308,8 +309,8 @@ void ScenariosOuverture::degrade(const OptionsDeveloppement& options) {
         minuteur->start();
     } else if (v != "apres") {
         QTimer::singleShot(200, vue, [vue] {
-            vue->masques().poserGlissement(2);
-            vue->masques().pulseMaskField();
+            vue->outil<OutilMasques>().poserGlissement(2);
+            vue->outil<OutilMasques>().pulseMaskField();
         });
     }
 }
@@ -339,7 +340,7 @@ void ScenariosOuverture::masqueRadial(const OptionsDeveloppement& options) {
         DevelopView* vue = &vue_;
         QTimer::singleShot(200, vue, [vue] {
             const engine::DevelopParams& p = vue->session().params();
-            const int i = vue->masques().selectionne();
+            const int i = vue->outil<OutilMasques>().selectionne();
             if (i < 0 || i >= int(p.masks.size())) return;
             const Masque& m = p.masks[size_t(i)];
             const QRectF r = vue->zoom().annotTargetRect();
@@ -347,8 +348,8 @@ void ScenariosOuverture::masqueRadial(const OptionsDeveloppement& options) {
             const QPointF cible = m.rx * r.width() >= m.ry * r.height()
                                       ? centre + QPointF(m.rx * r.width() / 3.0, 0.0)
                                       : centre - QPointF(0.0, m.ry * r.height() / 3.0);
-            vue->masques().poserGlissement(9);
-            vue->masques().dragMaskTo(cible);
+            vue->outil<OutilMasques>().poserGlissement(9);
+            vue->outil<OutilMasques>().dragMaskTo(cible);
         });
     }
 }
@@ -356,14 +357,14 @@ void ScenariosOuverture::masqueRadial(const OptionsDeveloppement& options) {
 void ScenariosOuverture::survolCorrecteur(const OptionsDeveloppement& options) {
     const QByteArray v = options.survolCorrecteur;
     if (v.isEmpty()) return;
-    vue_.correcteur().poserActif(true);
-    if (vue_.masques().modeActif()) vue_.outilsCurseur().quitterMasques();
+    vue_.outil<OutilCorrecteur>().poserActif(true);
+    if (vue_.outil<OutilMasques>().modeActif()) vue_.outilsCurseur().quitterMasques();
     vue_.selectToolUi(QStringLiteral("heal"));
-    vue_.reglerSansEdition(vue_.findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider")),
+    vue_.panneauEdition().reglerSansEdition(vue_.findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider")),
                            int(std::lround(std::clamp(v.toDouble(), 0.1, 25.0))));
     DevelopView* vue = &vue_;
     QTimer::singleShot(200, vue, [vue] {
-        vue->correcteur().poserPointeur(QPointF(centreEntier(vue->zoom().imageZone()) + QPoint(-60, 30)));
+        vue->outil<OutilCorrecteur>().poserPointeur(QPointF(centreEntier(vue->zoom().imageZone()) + QPoint(-60, 30)));
         vue->update();
     });
 }

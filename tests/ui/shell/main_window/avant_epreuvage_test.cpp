@@ -72,10 +72,10 @@ TEST_F(AvantEpreuvageFenetre, TheProofingEntryAndTheViewsButtonFollowEachOther) 
     ASSERT_NE(bouton, nullptr);
 
     action->setChecked(true);
-    EXPECT_TRUE(vue->epreuvageActif());
+    EXPECT_TRUE(vue->outil<vantorel::OutilEpreuvage>().actif());
     EXPECT_TRUE(bouton->isChecked());
     bouton->click();
-    EXPECT_FALSE(vue->epreuvageActif());
+    EXPECT_FALSE(vue->outil<vantorel::OutilEpreuvage>().actif());
     EXPECT_FALSE(action->isChecked()) << "the entry follows the button";
 }
 
@@ -94,14 +94,14 @@ TEST_F(AvantEpreuvageFenetre, BeforeAfterEntriesActOnTheOpenPhoto) {
     QCoreApplication::processEvents();
 
     avantEntree(f, {"Photo", "Avant/Après", "Copier l'état courant vers Avant"})->trigger();
-    EXPECT_TRUE(vue->avantApres().reglagesAvant().has_value());
+    EXPECT_TRUE(vue->outil<OutilAvantApres>().reglagesAvant().has_value());
 
     // The selected photo becomes the reference; its file is missing, which is
     // reported without leaving the open photo.
     f.grille()->selectionModel()->select(f.modele()->index(2, 0), QItemSelectionModel::ClearAndSelect);
-    const quint64 recus = vue->avantApres().recus();
+    const quint64 recus = vue->outil<OutilAvantApres>().recus();
     avantEntree(f, {"Photo", "Avant/Après", "Utiliser comme référence Avant (vue Détails)"})->trigger();
-    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue->avantApres().recus() > recus; }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue->outil<OutilAvantApres>().recus() > recus; }, 30000));
     EXPECT_TRUE(vue->scheduler().messageRendu().startsWith(QStringLiteral("Avant indisponible")))
         << vue->scheduler().messageRendu().toStdString();
     EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(0)->id);

@@ -56,11 +56,11 @@ TEST_F(CalquesFenetreTest, LEntreeMasqueDeMiseAuPointPiloteLaVue) {
     ASSERT_NE(vue, nullptr);
     QAction* a = entree(f, QStringLiteral("Masque de mise au point"));
     ASSERT_NE(a, nullptr);
-    EXPECT_FALSE(vue->aidesAffichage().focusActif());
+    EXPECT_FALSE(vue->outil<OutilAidesAffichage>().focusActif());
     a->setChecked(true);
-    EXPECT_TRUE(vue->aidesAffichage().focusActif());
+    EXPECT_TRUE(vue->outil<OutilAidesAffichage>().focusActif());
     a->setChecked(false);
-    EXPECT_FALSE(vue->aidesAffichage().focusActif());
+    EXPECT_FALSE(vue->outil<OutilAidesAffichage>().focusActif());
 }
 
 QImage carteBleue(const QImage& image) {

@@ -127,7 +127,7 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     DevelopView* vue = f.vueDeveloppement();
     ASSERT_NE(vue, nullptr);
     EXPECT_EQ(f.pileDePages()->widget(MainWindow::PageDeveloppement), vue);
-    EXPECT_EQ(vue->catalog(), f.catalogue());
+    EXPECT_EQ(vue->session().catalog(), f.catalogue());
 
     auto chemin_ = [&](int ligne) { return QString::fromStdString(f.modele()->recordAt(ligne)->file_path.str()); };
     f.espaceDeveloppement().showDetailForRow(3);
@@ -169,7 +169,7 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     const QString autre = catalogue("b.vtcat", 2);
     f.espaceDeveloppement().showDetailForRow(1);
     ASSERT_TRUE(f.openCatalogPath(autre));
-    EXPECT_EQ(vue->catalog(), f.catalogue());
+    EXPECT_EQ(vue->session().catalog(), f.catalogue());
     EXPECT_FALSE(vue->idPhotoAffichee());
 }
 
@@ -278,7 +278,7 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPa
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     ASSERT_TRUE(f.openCatalogPath(chemin));
     ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 2; }, 5000));
-    ASSERT_TRUE(f.vueDeveloppement()->recadrage().pivotMiroirDisponible());
+    ASSERT_TRUE(f.vueDeveloppement()->outil<OutilRecadrage>().pivotMiroirDisponible());
 
     const struct {
         const char* texte;

@@ -120,7 +120,7 @@ TEST_P(DispositionDeveloppement, TheProofButtonShowsItsWholeTextInsideTheWindow)
     struct Retrait {
         ~Retrait() { delete qApp->findChild<theme::FiltrePictogrammesStudio*>(); }
     } retrait;
-    vue->epreuvage().activer(true);
+    vue->outil<OutilEpreuvage>().activer(true);
     auto* bouton = vue->findChild<QToolButton*>(QStringLiteral("epreuvageEcran"));
     ASSERT_NE(bouton, nullptr);
     ASSERT_TRUE(bouton->isVisible());

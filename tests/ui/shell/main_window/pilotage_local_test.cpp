@@ -665,7 +665,7 @@ TEST_F(PilotageTest, SetSettings) {
                                    {"photo_ids", idsJson({ids[2]})}}, false, "Script");
     ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
     EXPECT_EQ(resultatDe(r).value("written").toInt(), 1);
-    EXPECT_EQ(f->vueDeveloppement()->reglagesEnCours().contrast, 20);
+    EXPECT_EQ(f->vueDeveloppement()->session().params().contrast, 20);
     ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->catalogue()->developHistory(ids[2], 1).empty(); }, 5000));
     EXPECT_EQ(f->catalogue()->developHistory(ids[2], 1)[0].label, "Couleur, Contraste +20");
     EXPECT_EQ(pilote().passages().size(), 2);
@@ -924,7 +924,7 @@ TEST_F(PilotageTest, TheShownPhotoStoresTheViewsOwnText) {
     ASSERT_EQ(pilote().passages().size(), 1);
     const std::string apres = pilote().passages()[0].ecritures[0].apres;
     EXPECT_NE(apres, court);
-    EXPECT_EQ(apres, engine::toJson(f->vueDeveloppement()->reglagesEnCours()));
+    EXPECT_EQ(apres, engine::toJson(f->vueDeveloppement()->session().params()));
     EXPECT_EQ(apres, texte(ids[2]));
 }
 

@@ -355,7 +355,7 @@ void PreuvesFenetre::capturerPreuveLot(const QString& prefixe, const QString& no
     if (!vue->grab().save(chemin, "PNG"))
         preuvesEcrireErreur(QStringLiteral("capture impossible a enregistrer : %1\n").arg(chemin));
     preuvesEcrireErreur(QStringLiteral("preuve lot %1 : exposition = %2 -> %3\n")
-                            .arg(nom, QString::number(vue->reglagesEnCours().exposure, 'f', 2), chemin));
+                            .arg(nom, QString::number(vue->session().params().exposure, 'f', 2), chemin));
 }
 
 // ---- job-stack proof

@@ -73,6 +73,8 @@ public:
     // The before image shows over the whole canvas instead of the render.
     bool actif() const { return actif_; }
     void poserActif(bool actif) { actif_ = actif; }
+    // The before image is on the canvas now: on, made, and crop mode off.
+    bool montre() const { return actif_ && !image_.isNull() && !(recadrage_ && recadrage_()); }
     Split mode() const { return mode_; }
     void poserMode(Split mode) { mode_ = mode; }
     // A before or reference image was asked for since the photo opened.

@@ -107,6 +107,11 @@ public:
     // The geometry shown and rendered while crop mode is on.
     const Geometrie& brouillon() const { return brouillon_; }
     Geometrie& brouillon() { return brouillon_; }
+    // The draft's crop rectangle on the canvas, in the frame where the
+    // page's image is fitted (empty before the tool is bound to a page).
+    QRectF cropRectOnScreen() const {
+        return cadreSurEcran(liens_.rectImage ? liens_.rectImage(tailleRepereRecadrage()) : QRect());
+    }
     // Sets the mode and the draft without any of their effects.
     void poserEtat(bool actif, const Geometrie& brouillon);
     // The draft differs from the settings: an undo first resets it.
