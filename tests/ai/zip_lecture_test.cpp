@@ -209,7 +209,8 @@ TEST_F(Zip, ACancelAtTheThirdBlockLeavesNoFile) {
 }
 
 // Archives made by Debian's zip, read back and compared with unzip -p and
-// the CRC that zipinfo -v prints.
+// the CRC that zipinfo -v prints. The large entry spans many 256 KiB blocks
+// of the archive and many more of its output.
 TEST_F(Zip, ArchivesOfDebianZip) {
     if (std::system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0) GTEST_SKIP() << "no zip";
     fs::create_directories(dossier_ / "src" / "dossier");
@@ -217,7 +218,7 @@ TEST_F(Zip, ArchivesOfDebianZip) {
     {
         std::ofstream gros(dossier_ / "src" / "dossier" / "gros.bin", std::ios::binary);
         std::string ligne;
-        for (int i = 0; i < 200 * 1024 * 1024 / 64; ++i) {
+        for (int i = 0; i < 24 * 1024 * 1024 / 64; ++i) {
             ligne = "ligne " + std::to_string(i * 7919u % 1000003u);
             ligne.resize(63, '.');
             gros << ligne << '\n';
@@ -238,6 +239,7 @@ TEST_F(Zip, ArchivesOfDebianZip) {
         SCOPED_TRACE(x.nom);
         if (x.nom.back() == '/') continue;
         EXPECT_EQ(x.methode, x.nom == "petit.txt" ? 0 : 8);
+        if (x.nom == "dossier/gros.bin") EXPECT_GT(x.tailleCompressee, 8u * 262144u) << "several read blocks";
         const fs::path cible = dossier_ / "ext" / x.nom;
         ASSERT_TRUE(extraireEntree(f, x, cible, {}, &erreur)) << erreur;
         const std::string attendu = (dossier_ / "attendu").string();

@@ -393,14 +393,22 @@ int startupPixelsColores(const QImage& image, const QRect& zone) {
 }
 
 // The survey and compare proofs show photos of the test material, through
-// working copies the run removes.
+// working copies the run removes. Both run at once, as the program may.
 TEST(Startup, SurveyAndCompareProofsRenderCopiesOfTestPhotos) {
     ARL_REQUIRE_TESTDATA();
     TempFolder dir;
-    for (const char* nom : {"survey", "compare"}) {
+    const char* const noms[] = {"survey", "compare"};
+    QProcess runs[2];
+    for (int i = 0; i < 2; ++i) {
+        runs[i].setProcessEnvironment(startupEnvironment(dir));
+        runs[i].start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
+                      {"--snapshot-widget", noms[i], "--snapshot", QString::fromStdString(dir.file(std::string(noms[i]) + ".png"))});
+    }
+    for (int i = 0; i < 2; ++i) {
+        const char* nom = noms[i];
         SCOPED_TRACE(nom);
         const std::string png = dir.file(std::string(nom) + ".png");
-        const StartupRun r = startupRun({"--snapshot-widget", nom, "--snapshot", QString::fromStdString(png)}, dir);
+        const StartupRun r = startupFinish(runs[i]);
         ASSERT_EQ(r.code, 0) << r.err;
         const QImage image(QString::fromStdString(png));
         ASSERT_FALSE(image.isNull());
@@ -414,9 +422,10 @@ TEST(Startup, SurveyAndCompareProofsRenderCopiesOfTestPhotos) {
                 rendues += startupPixelsColores(image, QRect(c * w + w / 8, l * h + h / 8, w * 3 / 4, h * 3 / 4)) > 500;
             }
         EXPECT_GE(rendues, 1);
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            EXPECT_EQ(e.path().filename().string().rfind("Ardelune Studio-", 0), std::string::npos) << e.path();
+        RecordProperty(std::string("rendues_") + nom, rendues);
     }
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().rfind("Ardelune Studio-", 0), std::string::npos) << e.path();
 }
 
 // The preset tree on the user's store, and the sample presets column, whose

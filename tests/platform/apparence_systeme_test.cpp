@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include "tests/support/attente_evenements.h"
 
 using namespace vantorel::theme;
 
@@ -202,7 +203,7 @@ TEST_F(PortailTest, BurstOfChangesGivesOneCallbackAfterTheLastOne) {
     // The listener's match rule reaches the bus asynchronously: one change,
     // sent again every 400 ms, must come through first.
     QElapsedTimer depuis;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(arl_attente::attendreQue(
         [&] {
             if (appels == 0 && (!depuis.isValid() || depuis.elapsed() > 400)) {
                 signaler("color-scheme");
@@ -211,7 +212,7 @@ TEST_F(PortailTest, BurstOfChangesGivesOneCallbackAfterTheLastOne) {
             return appels > 0;
         },
         5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !minuterie->isActive(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !minuterie->isActive(); }, 2000));
     QCoreApplication::processEvents();
     appels = 0;
     vu = QColor();
@@ -219,7 +220,7 @@ TEST_F(PortailTest, BurstOfChangesGivesOneCallbackAfterTheLastOne) {
     signaler("color-scheme");
     signaler("contrast");  // not ours
     signaler("accent-color");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return appels > 0; }, 3000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return appels > 0; }, 3000));
     QCoreApplication::processEvents();
     EXPECT_EQ(appels, 1);
     EXPECT_FALSE(minuterie->isActive());

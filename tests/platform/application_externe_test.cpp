@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include "tests/support/attente_evenements.h"
 
 using namespace vantorel::plateforme;
 
@@ -146,7 +147,7 @@ TEST(ApplicationExterne, LaunchStartsTheProgramWithTheFileAndNamesIt) {
         QFile::remove(sortie);
         QString erreur;
         ASSERT_TRUE(ouvrirAvecApplication(c.application, kFichierTiff, &erreur)) << erreur.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(sortie).size() > 0; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return QFile(sortie).size() > 0; }, 5000));
         QTest::qWait(50);
         QFile lu(sortie);
         ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
@@ -218,7 +219,7 @@ TEST(ApplicationExterne, RevealAsksTheFileManagerServiceForTheFile) {
 
     const QString chemin = QStringLiteral("/photos/été 2026/DSC 0001#1.jpg");
     revelerFichier(chemin);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !gestionnaire.recus().isEmpty(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !gestionnaire.recus().isEmpty(); }, 5000));
     ASSERT_EQ(gestionnaire.recus().size(), 1);
     EXPECT_EQ(QUrl(gestionnaire.recus().first()).toLocalFile(), chemin);
 

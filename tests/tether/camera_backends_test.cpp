@@ -9,6 +9,7 @@
 #include <gphoto2/gphoto2.h>
 #include <gphoto2/gphoto2-version.h>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include "tests/tether/tether_support.h"
@@ -183,13 +184,23 @@ TEST(CaptureNaming, TakenNamesGetANumberAndHostileBasesAreRefused) {
 }
 
 TEST(CaptureNaming, AllNumberedNamesTakenFailsInsteadOfOverwriting) {
-    QTemporaryDir dir;
+    // In memory when it can be: the limit takes 100,000 names.
+    QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                          ? QStringLiteral("/dev/shm/arl-capture-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/arl-capture-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
     const QByteArray racine = QFile::encodeName(dir.path());
+    // The names are links to a few empty files: one inode for tens of
+    // thousands of names, made and removed in less time.
+    QByteArray source;
     for (int i = 0; i <= 99999; ++i) {
         const QByteArray nom = racine + (i == 0 ? QByteArray("/p.jpg") : "/p-" + QByteArray::number(i) + ".jpg");
+        if (!source.isEmpty() && ::link(source.constData(), nom.constData()) == 0) continue;
+        ASSERT_TRUE(source.isEmpty() || errno == EMLINK) << nom.constData();
         FILE* f = fopen(nom.constData(), "w");
         ASSERT_NE(f, nullptr);
         fclose(f);
+        source = nom;
     }
     int fd = -1;
     QString erreur;

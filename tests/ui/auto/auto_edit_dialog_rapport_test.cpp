@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel::essaisrapportauto {
 namespace {

@@ -34,6 +34,7 @@
 #include "ui/presets/preset_import_dialog.h"
 #include "ui/shell/widgets/slider_row.h"
 #include "ui/shell/widgets/theme.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel::panneau_presets_test {
 namespace {
@@ -326,7 +327,7 @@ TEST_F(PresetPanelTest, KeyboardChoosesPresetsOnlyAndPreviewsTheCurrentRow) {
     arbre->setFocus();
     colonne.activateWindow();
     QApplication::setActiveWindow(&colonne);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arbre->hasFocus(); }));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return arbre->hasFocus(); }));
 
     QTreeWidgetItem* groupe = arbre->topLevelItem(1);
     arbre->setCurrentItem(groupe);
@@ -364,7 +365,7 @@ TEST_F(PresetPanelTest, WheelPreviewsTheRowUnderThePointerAndFocusLossEndsTheHov
                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(arbre->viewport(), &roue);
     EXPECT_FALSE(roue.isAccepted());  // the column's scroll area scrolls
-    ASSERT_TRUE(QTest::qWaitFor([&] { return survol.count() >= 1; }));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return survol.count() >= 1; }));
     EXPECT_DOUBLE_EQ(survol.last()[0].value<engine::DevelopParams>().exposure, 0.9);
 
     const struct {

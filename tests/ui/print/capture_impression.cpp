@@ -22,6 +22,7 @@
 #include "ui/print/print_layout_preview.h"
 #include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/theme.h"
+#include "tests/support/attente_evenements.h"
 
 using namespace vantorel;
 

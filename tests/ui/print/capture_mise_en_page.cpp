@@ -10,6 +10,7 @@
 #include "ui/print/print_dialog.h"
 #include "ui/print/print_layout_preview.h"
 #include "ui/shell/widgets/theme.h"
+#include "tests/support/attente_evenements.h"
 
 using namespace vantorel;
 

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "ui/shell/widgets/theme.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {

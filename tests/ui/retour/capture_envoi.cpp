@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <memory>
+#include "tests/support/attente_evenements.h"
 
 using vantorel::EnvoiArdelune;
 using vantorel::EnvoiArdeluneClient;
@@ -64,7 +65,7 @@ void remplir(EnvoiArdeluneDialog& d) {
     d.findChild<QCheckBox*>(QStringLiteral("consentement"))->setChecked(true);
 }
 
-bool attendre(const std::function<bool()>& etat) { return QTest::qWaitFor(etat, 30000); }
+bool attendre(const std::function<bool()>& etat) { return arl_attente::attendreQue(etat, 30000); }
 
 QByteArray signer(EVP_PKEY* cle, const QByteArray& donnees) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);

@@ -27,6 +27,7 @@
 #include "ui/shell/seconde_fenetre.h"
 #include "ui/shell/services.h"
 #include "tests/support/attente_gtest.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -67,7 +68,7 @@ protected:
         f.resize(1200, 800);
         f.show();
         ASSERT_TRUE(f.openCatalogPath(chemin));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == lignes; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == lignes; }, 5000));
         entree = action(f, QStringLiteral("Seconde fenêtre"));
         deplacer = action(f, QStringLiteral("Déplacer la seconde fenêtre sur l'écran suivant"));
         ASSERT_NE(entree, nullptr);

@@ -40,6 +40,7 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/libelle_bulle.h"
 #include "tests/support/attente_gtest.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -85,7 +86,7 @@ protected:
         return f.findChild<QAbstractButton*>(QString::fromLatin1(nom));
     }
     bool attendreDetail(SecondeFenetre& f) {
-        return QTest::qWaitFor([&] { return !f.detailEnAttente(); }, 5000);
+        return arl_attente::attendreQue([&] { return !f.detailEnAttente(); }, 5000);
     }
 
     bool application_ = (testsfenetre::application(), true);  // before the widgets below
@@ -346,7 +347,7 @@ TEST_F(SecondeFenetreTest, AProvisionalPreviewShowsFirstAndStaysWhenTheRenderFai
     for (const Cas& c : {Cas{1, QSize(80, 60), QString()}, Cas{2, QSize(8, 6), QStringLiteral("Décodage impossible")}}) {
         selectionner({c.ligne}, c.ligne);
         SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.imageDetail().isNull(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !f.imageDetail().isNull(); }, 5000));
         EXPECT_EQ(f.imageDetail().size(), QSize(8, 6));
         EXPECT_TRUE(f.detailEnAttente()) << "the render still runs";
         feu.release();
@@ -426,10 +427,10 @@ TEST_F(SecondeFenetreTest, AChangedResourceFileAsksForANewPreparation) {
         fc.write(" ");
     }
     ASSERT_EQ(std::rename(QFile::encodeName(copie).constData(), QFile::encodeName(fichier).constData()), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.texteDetail() == QStringLiteral("Rendu indisponible"); }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.texteDetail() == QStringLiteral("Rendu indisponible"); }, 10000));
     EXPECT_TRUE(f.imageDetail().isNull());
     EXPECT_EQ(f.planDetail()->toolTip(), QStringLiteral("Ressource restaurée modifiée, nouvelle préparation requise"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.surveillanceFichiers()->files().contains(fichier); }, 5000))
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return f.surveillanceFichiers()->files().contains(fichier); }, 5000))
         << "the replaced file is watched again";
     QTest::qWait(50);
     EXPECT_EQ(rendus.load(), 1) << "no new render before the data change";

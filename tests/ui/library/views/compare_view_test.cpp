@@ -11,6 +11,7 @@
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/preview_pyramid.h"
 #include "ui/library/services_vignettes.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -32,7 +33,7 @@ PhotoRecord compareJpeg(const QTemporaryDir& dossier, qint64 id, int w, int h) {
 class CompareTest : public VuesTest {
 protected:
     static bool repos(const CompareView& vue) {
-        return QTest::qWaitFor([&] { return !vue.renduEnCours(0) && !vue.renduEnCours(1); }, 120000);
+        return arl_attente::attendreQue([&] { return !vue.renduEnCours(0) && !vue.renduEnCours(1); }, 120000);
     }
     QTemporaryDir dossier;
 };
@@ -61,11 +62,11 @@ TEST_F(CompareTest, APairStepKeepsTheSideThatStaysAndShowsAPreviewReadAhead) {
     CompareView vue;
     vue.resize(1000, 800);
     vue.setPhotos(a, b);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Complet; }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.etatCote(0) == CompareView::Complet; }, 120000));
     ASSERT_TRUE(repos(vue));
     const qint64 imageA = vue.cote(0).image.cacheKey();
     vue.prechargerApercu(c);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.apercuEnReserve(c.id); }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.apercuEnReserve(c.id); }, 120000));
 
     vue.setPhotos(a, c);
     EXPECT_EQ(vue.cote(0).image.cacheKey(), imageA);
@@ -75,7 +76,7 @@ TEST_F(CompareTest, APairStepKeepsTheSideThatStaysAndShowsAPreviewReadAhead) {
     const qint64 apercu = vue.cote(1).image.cacheKey();
     EXPECT_EQ(vue.cote(1).image.width(), 1280);  // the pyramid's level for the compare view's side
     EXPECT_TRUE(vue.renduEnCours(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
     EXPECT_NE(vue.cote(1).image.cacheKey(), apercu);
 
     // Other settings: the preview read ahead is not theirs.
@@ -126,7 +127,7 @@ TEST_F(CompareTest, PanLimitsFollowTheLargerImage) {
         vue.reserveBas = 100;
         const PhotoRecord a = compareJpeg(dossier, 1, 2 * c.image.width(), 2 * c.image.height());
         vue.setPhotos(a, a);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Complet; }, 120000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.etatCote(0) == CompareView::Complet; }, 120000));
         ASSERT_EQ(vue.cote(0).image.size(), c.image);
         vue.poserDecalage(QPoint(100000, -100000));
         vue.clampPan();
@@ -174,7 +175,7 @@ TEST_F(CompareTest, KeysInPairAndReviewModes) {
     EXPECT_EQ(vue.coteActif(), 0);
     QTest::keyClick(&vue, Qt::Key_G);
     EXPECT_EQ(fermee.size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Complet; }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.etatCote(0) == CompareView::Complet; }, 120000));
     ASSERT_TRUE(repos(vue));
     EXPECT_EQ(vue.etatCote(1), CompareView::EnAttente) << "review mode never loads side 1";
     PhotoRecord change = b;
@@ -198,15 +199,15 @@ TEST_F(CompareTest, AnUnreadableFileIsUnavailableWithItsReason) {
     r.develop_params = "{ pas du json";
     const PhotoRecord bonne = compareJpeg(dossier, 8, 120, 80);
     vue.setPhotos(r, bonne);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Indisponible; }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.etatCote(0) == CompareView::Indisponible; }, 120000));
     EXPECT_FALSE(vue.cote(0).erreur.isEmpty());
     EXPECT_TRUE(vue.cote(0).image.isNull());
     EXPECT_EQ(vue.etatCote(1), CompareView::Complet);
     // Alone, its reason stays the view's tooltip (a full render elsewhere
     // puts the help back).
     vue.setPhoto(r);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Indisponible; }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.etatCote(0) == CompareView::Indisponible; }, 120000));
     EXPECT_EQ(vue.toolTip(), vue.cote(0).erreur);
     EXPECT_EQ(CompareView::texteDeRepli(CompareView::Indisponible), QStringLiteral("Rendu indisponible"));
     EXPECT_FALSE(vue.grab().isNull());
@@ -235,7 +236,7 @@ TEST_F(CompareTest, ASidesPictureIsScaledOnceForItsPlaceAndCopiedThere) {
     vue.setPhotos(a, a);
     ASSERT_TRUE(repos(vue));
     vue.prechargerApercu(c);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.apercuEnReserve(c.id); }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.apercuEnReserve(c.id); }, 120000));
     vue.setPhotos(a, c);
     ASSERT_EQ(vue.etatCote(1), CompareView::Apercu);
     const QRect cote = vue.halfRect(1);
@@ -263,7 +264,7 @@ TEST_F(CompareTest, ASidesPictureIsScaledOnceForItsPlaceAndCopiedThere) {
     // Hidden, the view starts the full render at once.
     EXPECT_FALSE(vue.completDiffere(1));
     // The full render comes with its own copy at the same place.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
     EXPECT_EQ(vue.imageDessinee(1).size(),
               (QSizeF(vue.cote(1).image.size().scaled(cote.size(), Qt::KeepAspectRatio)) * dpr).toSize());
     EXPECT_NE(vue.imageDessinee(1).cacheKey(), dessinee.cacheKey());
@@ -289,7 +290,7 @@ TEST_F(CompareTest, AShownStepPaintsThePreviewBeforeTheFullRenderStarts) {
     vue.setPhotos(a, a);
     ASSERT_TRUE(repos(vue));
     vue.prechargerApercu(b);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.apercuEnReserve(b.id); }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.apercuEnReserve(b.id); }, 120000));
     vue.setPhotos(a, b);
     ASSERT_EQ(vue.etatCote(1), CompareView::Apercu);
     EXPECT_TRUE(vue.completDiffere(1));
@@ -298,7 +299,7 @@ TEST_F(CompareTest, AShownStepPaintsThePreviewBeforeTheFullRenderStarts) {
     vue.repaint();
     QCoreApplication::processEvents();
     EXPECT_FALSE(vue.completDiffere(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
     EXPECT_FALSE(vue.renduEnCours(1));
 }
 

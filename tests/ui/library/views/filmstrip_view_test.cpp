@@ -10,6 +10,7 @@
 
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/views/filmstrip_delegate_p.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -132,9 +133,9 @@ TEST_F(BandeTest, HoverMagnifiesWithAShortAnimation) {
     FilmstripView bande;
     bande.survoler(2);
     EXPECT_LT(bande.grossissement(2), 1.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bande.grossissement(2) == 1.0; }, 5000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return bande.grossissement(2) == 1.0; }, 5000));
     bande.survoler(3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bande.grossissement(2) == 0.0 && bande.grossissement(3) == 1.0; }, 5000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return bande.grossissement(2) == 0.0 && bande.grossissement(3) == 1.0; }, 5000));
 }
 
 TEST_F(BandeTest, ReducedAnimationsMagnifyAtOnce) {

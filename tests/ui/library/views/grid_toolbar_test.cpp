@@ -10,6 +10,7 @@
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/views/barres.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {

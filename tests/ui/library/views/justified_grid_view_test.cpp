@@ -17,6 +17,7 @@
 #include "ui/library/generatif.h"
 #include "ui/library/renfort.h"
 #include "tests/support/ecart_images.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -143,11 +144,11 @@ TEST_F(GrilleTest, AListingWithEveryTextInHandKeepsTheInterfaceResponsive) {
     depuis.start();
     tic.start();
     QTimer::singleShot(0, &modele, [&] { modele.setRows(PhotoFilter{}, lignes); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grille->ratios().size() == lignes.size(); }));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return grille->ratios().size() == lignes.size(); }));
     // Two more turns, so that the turn which installed the rows is measured.
     int tours = 0;
     QObject::connect(&tic, &QTimer::timeout, [&] { ++tours; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tours >= 2; }));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return tours >= 2; }));
     tic.stop();
     // Parsing each text here took seconds.
     EXPECT_LT(plusLongue, 500) << "longest block of the event loop, ms";
@@ -460,7 +461,7 @@ TEST_F(GrilleTest, ArrivingThumbnailsAreScaledForTheirCellsBeforeTheyShow) {
             // Nothing shows before its scaled copy is made; no paint waits for one.
             EXPECT_GT(modele.vignettesEnPreparation(), 0);
             grille->viewport()->grab();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
+            ASSERT_TRUE(arl_attente::attendreQue([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
             for (int i = 0; i < n; ++i) {  // each photo keeps its own picture
                 const QPixmap pm = modele.index(i).data(Qt::DecorationRole).value<QPixmap>();
                 ASSERT_EQ(pm.size(), vignettes[i]) << i;
@@ -490,7 +491,7 @@ TEST_F(GrilleTest, ArrivalsOfOnePhotoKeepTheirOrderAndWithoutACellShowAtOnce) {
     // A real thumbnail, then an interim one: the interim one never replaces it.
     modele.accueillirVignette(1, texturee(360, 240, 1), fp, 360);
     modele.accueillirVignette(1, texturee(120, 80, 2), fp ^ LibraryModel::kBitInterim, 360);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
     EXPECT_EQ(modele.empreinteStockee(1), fp);
     EXPECT_EQ(modele.index(0).data(Qt::DecorationRole).value<QPixmap>().size(), QSize(360, 240));
     // Without a view drawing the photos, an arrival is kept at once.
@@ -518,7 +519,7 @@ TEST_F(GrilleTest, ScaledArrivalsAreKeptInBoundedBatchesWithOneSignalPerRun) {
                      });
     for (int i = 0; i < n; ++i) modele.accueillirVignette(i + 1, texturee(360, 240, i), fp, 360);
     modele.accueillirVignette(1, texturee(360, 240, 99), fp, 360);  // a second one for the first photo
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
     // All kept, each photo its own picture, the first one's second arrival last.
     for (int i = 0; i < n; ++i) {
         const QPixmap pm = modele.index(i).data(Qt::DecorationRole).value<QPixmap>();
@@ -565,7 +566,7 @@ TEST_F(GrilleTest, ARenderedThumbnailKeepsThePixmapBitsOfItsPicture) {
     const QImage rgb = texturee(360, 240, 5).convertToFormat(QImage::Format_RGB888);
     modele.accueillirVignette(1, rgb, empreinteReglages("{}", nullptr), 360);
     EXPECT_FALSE(modele.aPixmap(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return modele.vignettesEnPreparation() == 0; }, 60000));
     EXPECT_EQ(modele.index(0).data(Qt::DecorationRole).value<QPixmap>().toImage(), QPixmap::fromImage(rgb).toImage());
     EXPECT_EQ(detail::vignettesALEchelle().count(), 1);
     const QImage preparee = grille->viewport()->grab().toImage();

@@ -18,6 +18,7 @@
 #include "metadata/sidecar.h"
 #include "tests/support/attente_gtest.h"
 #include "tests/ui/library/views/vues_test_support.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(CarteTest, TilesComeFromTheServerBoundedWellFormedAndOnce) {
     serveur.repondre = [](const QString&) { return ServeurTuiles::Reponse{200, carteTuilePng(256), {}}; };
     MapDialog carte({{48.1, -1.7, QStringLiteral("a.arw")}});
     carte.poserVue(5, QPointF(1.0, 11.0));  // the left edge crosses the antimeridian
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(arl_attente::attendreQue([&] {
         carte.grab();
         return serveur.chemins.size() >= 12 && carte.enVol() == 0;
     }, 20000));
@@ -145,7 +146,7 @@ TEST_F(CarteTest, AFailedTileIsAskedAgainOnlyAfterADelay) {
     MapDialog carte({});
     carte.resize(300, 250);
     carte.poserVue(3, QPointF(4.0, 3.0));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(arl_attente::attendreQue([&] {
         carte.grab();
         return !serveur.chemins.isEmpty() && carte.enVol() == 0;
     }, 20000));
@@ -153,7 +154,7 @@ TEST_F(CarteTest, AFailedTileIsAskedAgainOnlyAfterADelay) {
     EXPECT_EQ(peindre(carte, 30), 0) << "paints within the delay ask nothing";
     EXPECT_EQ(serveur.chemins.size(), premiers);
     // Past the delay, the next paint asks again.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(arl_attente::attendreQue([&] {
         carte.grab();
         return serveur.chemins.size() >= 2 * premiers && carte.enVol() == 0;
     }, 20000));
@@ -167,7 +168,7 @@ TEST_F(CarteTest, ATooManyRequestsAnswerHoldsEveryTileBack) {
     };
     MapDialog carte({});
     carte.poserVue(6, QPointF(30.0, 20.0));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(arl_attente::attendreQue([&] {
         carte.grab();
         return carte.enPause() && carte.enVol() == 0;
     }, 20000));
@@ -196,7 +197,7 @@ TEST_F(CarteTest, RepliesOfTheWrongSizeOrTooLargeAreRefusedAndTilesStayWithinBud
     serveur.repondre = [&](const QString&) { return ServeurTuiles::Reponse{200, enorme, {}}; };
     carte.resize(200, 200);
     carte.poserVue(2, QPointF(1.5, 1.5));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(arl_attente::attendreQue([&] {
         carte.grab();
         return !serveur.chemins.isEmpty() && carte.enVol() == 0;
     }, 20000));

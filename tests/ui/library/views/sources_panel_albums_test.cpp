@@ -17,6 +17,7 @@
 #include "ui/library/origine_glisser.h"
 #include "ui/library/views/collection_tree.h"
 #include "ui/library/views/sidebar_item_delegate.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -65,7 +66,7 @@ protected:
     }
 
     // The panel's queued writes are stored and their ends back.
-    void attendre() { ASSERT_TRUE(QTest::qWaitFor([&] { return !panneau->ecrituresEnCours(); }, 10000)); }
+    void attendre() { ASSERT_TRUE(arl_attente::attendreQue([&] { return !panneau->ecrituresEnCours(); }, 10000)); }
 
     testsupport::TempDir dir;
     std::unique_ptr<CatalogueDeTest> c;

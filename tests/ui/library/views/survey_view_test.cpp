@@ -13,6 +13,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/ui/library/views/vues_test_support.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -80,7 +81,7 @@ protected:
         return r;
     }
     bool charges(const SurveyView& vue) {
-        return QTest::qWaitFor([&] {
+        return arl_attente::attendreQue([&] {
             for (const auto& c : vue.cellules())
                 if (!c.charge) return false;
             return true;
@@ -224,14 +225,14 @@ TEST_F(SurveyTest, ChangedResourcesAskForANewPreparation) {
         f.write(" ");
     }
     ASSERT_EQ(::rename(QFile::encodeName(copie).constData(), QFile::encodeName(fichier).constData()), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vue.cellules()[0].message.isEmpty(); }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !vue.cellules()[0].message.isEmpty(); }, 10000));
     const SurveyView::Cellule& marquee = vue.cellules()[0];
     EXPECT_TRUE(marquee.charge);
     EXPECT_TRUE(marquee.apercu.isNull());
     EXPECT_EQ(marquee.message, "Ressource restaurée modifiée, nouvelle préparation requise");
     EXPECT_TRUE(vue.cellules()[1].message.isEmpty());
     EXPECT_FALSE(vue.cellules()[1].apercu.isNull());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return vue.surveillance()->files().contains(fichier); }, 5000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return vue.surveillance()->files().contains(fichier); }, 5000));
 }
 
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <tuple>
 #include <vector>
+#include "tests/support/attente_evenements.h"
 
 using vantorel::CommandRegistry;
 using vantorel::SpeedEdit;
@@ -235,7 +236,7 @@ TEST_F(SpeedEditTest, RepeatsOfTheHeldKeyAsXDeliversThemKeepTheDragGoing) {
 
     envoyer(QEvent::KeyRelease, false, 2000);
     deplacerVe(&e.fenetre, 400);  // after the release: not followed
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !e.vitesse.dragging(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !e.vitesse.dragging(); }, 5000));
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     ASSERT_EQ(e.finales(), 1);
     EXPECT_NEAR(std::get<1>(e.appels.back()), 0.5, 1e-12);

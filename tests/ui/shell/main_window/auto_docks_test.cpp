@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -161,10 +162,10 @@ TEST_F(AutoDocksTest, DockVisibilityChecksTheTopBarButton) {
     auto* bouton = f->findChild<BoutonAuto*>(QStringLiteral("topRetoucheAuto"));
     ASSERT_NE(bouton, nullptr);
     dock->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return dock->isVisible(); }, 2000));
     EXPECT_TRUE(bouton->isChecked());
     dock->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dock->isVisible(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !dock->isVisible(); }, 2000));
     EXPECT_FALSE(bouton->isChecked());
 }
 
@@ -189,7 +190,7 @@ TEST_F(AutoDocksTest, ReviewShowsItsPhotosThenRestoresTheLibraryOnce) {
     double_->reponses.revueQuittee();
     EXPECT_FALSE(f->revueAutoEnCours());
     attendreLignes(60);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !idsChoisis().isEmpty(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !idsChoisis().isEmpty(); }, 5000));
     EXPECT_EQ(ensembleChoisi(), selectionAvant);
     EXPECT_EQ(FA::restriction(*f)->genre, 0);
     EXPECT_EQ(f->grille()->verticalScrollBar()->value(), defilement);
@@ -233,8 +234,8 @@ TEST_F(AutoDocksTest, PeoplePageOfACatalogueWithoutFacesIsGrabbed) {
     auto* sources = f->findChild<SourcesPanel*>();
     ASSERT_NE(sources, nullptr);
     f->espaceDeveloppement().demandeBibliotheque(QStringLiteral("personnes"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sources->personnesOuvertes(); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return sources->personnesOuvertes(); }, 3000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f->listeur()->enCours() == 0; }, 5000));
     QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral("/tmp/i57shots"));
     EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/i57shots/personnes_etat_vide.png")));

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStackedWidget>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -99,7 +100,7 @@ std::string etat(Fenetre& w) {
 }
 
 bool attendreFinAuto(Fenetre& w) {
-    const bool fini = QTest::qWaitFor([&] { return !w.f.modeAutoEnCours(); }, 10000);
+    const bool fini = arl_attente::attendreQue([&] { return !w.f.modeAutoEnCours(); }, 10000);
     QCoreApplication::processEvents();
     return fini;
 }
@@ -310,7 +311,7 @@ TEST(ModeAuto, LotEcritEtiquetteRapporteEtRevientSaufLesRetouchees) {
     // Between the report and the return, a photo is edited again.
     s.journal().avantRetour = [&] { EXPECT_TRUE(w.cat().setDevelopParams(ids[2], "{\"exposure\":-1}")); };
     ASSERT_TRUE(attendreFinAuto(w));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.f.modeAutoEnCours() && s.journal().ouvriers == 2; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !w.f.modeAutoEnCours() && s.journal().ouvriers == 2; }, 5000));
     ASSERT_TRUE(attendreFinAuto(w));
 
     ASSERT_EQ(s.journal().rapports.size(), 1u);
@@ -416,7 +417,7 @@ TEST(ModeAuto, UnSeulTravailALaFoisEtLeCatalogueDeDepart) {
     w.f.adoptCatalog(nouveau, autre);
     s.journal().retenir = false;
     ASSERT_TRUE(attendreFinAuto(w));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !bouton->toolTip().contains(QStringLiteral("Auto en cours")); }, 2000))
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return !bouton->toolTip().contains(QStringLiteral("Auto en cours")); }, 2000))
         << "the suffix goes once the job is released";
     ASSERT_EQ(s.journal().catalogues.size(), 1u);
     Catalog* depart = s.journal().catalogues.front().get();

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -87,16 +88,16 @@ TEST(AutoVue, TheWindowsAutoCommandsReachTheOpenPhoto) {
             QAction* a = entree(menu, c.entree);
             ASSERT_NE(a, nullptr) << c.entree;
             a->trigger();
-            ASSERT_TRUE(QTest::qWaitFor(inactif, 10000)) << c.entree;
+            ASSERT_TRUE(arl_attente::attendreQue(inactif, 10000)) << c.entree;
             // The history step lands from the session's writer, after the view is idle.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 10000)) << c.entree;
+            ASSERT_TRUE(arl_attente::attendreQue([&] { return vue->session().ecrituresEnAttente() == 0; }, 10000)) << c.entree;
             EXPECT_EQ(dernierLibelle(), c.libelle) << c.entree;
             EXPECT_DOUBLE_EQ(vue->session().params().exposure, c.exposition) << c.entree;
         }
 
         QSignalSpy calees(vue, &DevelopView::referenceAutoCalee);
         entree(menu, "autoCaler")->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return calees.count() == 1; }, 10000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return calees.count() == 1; }, 10000));
         EXPECT_EQ(calees.last().at(0).toJsonObject().value("nomFichier").toString(),
                   QString::fromStdString(w.cat().photoById(id)->file_name.str()));
 

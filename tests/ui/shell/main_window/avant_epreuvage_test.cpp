@@ -21,6 +21,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_espace_developpement.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -84,12 +85,12 @@ TEST_F(AvantEpreuvageFenetre, BeforeAfterEntriesActOnTheOpenPhoto) {
     f.resize(1200, 800);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 3; }, 5000));
     DevelopView* vue = f.vueDeveloppement();
     f.espaceDeveloppement().showDetailForRow(0);
     ASSERT_TRUE(vue->idPhotoAffichee().has_value());
     // The open photo's own (failing) load ends first, so its report comes before.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->scheduler().chargementBaseEnCours(); }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !vue->scheduler().chargementBaseEnCours(); }, 30000));
     QCoreApplication::processEvents();
 
     avantEntree(f, {"Photo", "Avant/Après", "Copier l'état courant vers Avant"})->trigger();
@@ -100,7 +101,7 @@ TEST_F(AvantEpreuvageFenetre, BeforeAfterEntriesActOnTheOpenPhoto) {
     f.grille()->selectionModel()->select(f.modele()->index(2, 0), QItemSelectionModel::ClearAndSelect);
     const quint64 recus = vue->outil<OutilAvantApres>().recus();
     avantEntree(f, {"Photo", "Avant/Après", "Utiliser comme référence Avant (vue Détails)"})->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->outil<OutilAvantApres>().recus() > recus; }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue->outil<OutilAvantApres>().recus() > recus; }, 30000));
     EXPECT_TRUE(vue->scheduler().messageRendu().startsWith(QStringLiteral("Avant indisponible")))
         << vue->scheduler().messageRendu().toStdString();
     EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(0)->id);

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -54,7 +55,7 @@ TEST(BarreCaptures, FilmstripBarInEachAppearanceAndTheCopyDialog) {
     f.resize(1100, 640);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 4; }, 5000));
     f.espaceDeveloppement().showDetailForRow(0);
     struct Mode {
         const char* nom;

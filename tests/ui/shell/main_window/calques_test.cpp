@@ -20,6 +20,7 @@
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(CalquesFenetreTest, LaVueRecoitLaCarteDeNetteteDesServices) {
         photo.fill(qRgb(90, 90, 90));
         arl_dev::poserImageEcran(*vue, photo, 1, 1);
         entree(f, QStringLiteral("Masque de mise au point"))->setChecked(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->scheduler().calquesEnCours(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !vue->scheduler().calquesEnCours(); }, 5000));
         QCoreApplication::processEvents();
         const QImage& masque = vue->canvas().masqueFocus();
         EXPECT_EQ(masque.isNull(), !carte) << "without a map the overlay stays empty";

@@ -39,6 +39,7 @@
 
 #include <atomic>
 #include <deque>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -384,7 +385,7 @@ TEST_F(CatalogueCommandesTest, RepairRunsBehindItsProgressDialogAndOpensTheRebui
     });
     f.repairCurrentCatalog();
     EXPECT_EQ(QFileInfo(propose).fileName(), QStringLiteral("ouvert-repare.vtcat"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(arl_attente::attendreQue(
         [&] { return u.toutRepondu() && f.catalogue() && f.catalogue()->catalogPath() == repare.toStdString(); },
         30000))
         << details.toStdString();
@@ -419,7 +420,7 @@ TEST_F(CatalogueCommandesTest, ADamagedCatalogueIsRepairedFromTheCorruptionChoic
     });
     EXPECT_FALSE(f.openCatalogPath(abime));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return u.toutRepondu() && f.catalogue()->catalogPath() == repare.toStdString(); }, 60000))
+        arl_attente::attendreQue([&] { return u.toutRepondu() && f.catalogue()->catalogPath() == repare.toStdString(); }, 60000))
         << rapport.toStdString();
     EXPECT_FALSE(CA::aReparer(f));
     EXPECT_TRUE(rapport.startsWith(QStringLiteral("Réparation terminée|"))) << rapport.toStdString();
@@ -583,7 +584,7 @@ TEST_F(CatalogueCommandesTest, CleanupAsksFirstReportsItsCountAndIsDroppedBySwit
         u.boite(); // Yes, the default
         u.boite();
         f.vacuumParamBlobsInteractive();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return u.toutRepondu(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return u.toutRepondu(); }, 5000));
         EXPECT_TRUE(u.boites.at(1).startsWith(QStringLiteral("Libérer l'espace / Rien à retirer")))
             << u.boites.at(1).toStdString();
     }
@@ -852,7 +853,7 @@ TEST_F(CatalogueCommandesTest, StartupReopensTheLastCatalogueElseCreatesTheDefau
         f.ouvrirCatalogueDeDemarrage(c.differer);
         if (c.differer) {
             EXPECT_FALSE(f.catalogue());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(f.catalogue()); }, 5000));
+            ASSERT_TRUE(arl_attente::attendreQue([&] { return bool(f.catalogue()); }, 5000));
         }
         if (c.ouvertApres.isEmpty()) {
             EXPECT_FALSE(f.catalogue());

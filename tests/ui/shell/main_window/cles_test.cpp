@@ -32,6 +32,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -77,7 +78,7 @@ protected:
         f->resize(1100, 700);
         f->show();
         ASSERT_TRUE(f->openCatalogPath(chemin));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == n; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == n; }, 5000));
         QApplication::setActiveWindow(f.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
         f->grille()->setFocus();
@@ -89,7 +90,7 @@ protected:
     }
     const PhotoRecord& ligne(int l) { return *f->modele()->recordAt(l); }
     // The window's queued catalogue writes are stored and their ends back.
-    bool attendreEcritures() { return QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000); }
+    bool attendreEcritures() { return arl_attente::attendreQue([&] { return !f->ecrituresEnCours(); }, 10000); }
     // What the catalogue holds once the window's queued writes are stored.
     std::optional<PhotoRecord> stocke(int l) {
         EXPECT_TRUE(attendreEcritures());
@@ -117,9 +118,9 @@ TEST_F(ClesTest, FlagKeyOnALargeSelectionReachesEveryRowThroughTheNewListing) {
         const auto [premier, dernier] = f->grille()->plageAffichee();
         for (int l = premier; l <= std::min(dernier, 249); ++l) EXPECT_EQ(ligne(l).flag, drapeau) << l;
         // The listing starts once the queued writes are done.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours() && f->listeur()->enCours() == 0; }, 10000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->ecrituresEnCours() && f->listeur()->enCours() == 0; }, 10000));
         QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->listeur()->enCours() == 0; }, 10000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f->listeur()->enCours() == 0; }, 10000));
         ASSERT_EQ(f->modele()->rowCount(), 300);
         int justes = 0;
         for (int l = 0; l < 300; ++l) {

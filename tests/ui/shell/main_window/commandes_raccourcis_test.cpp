@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -326,7 +327,7 @@ TEST_F(CommandesTest, PaletteRunsEnabledActionsOnlyAndOpensSettingsThroughDetail
                         .ok);
     }
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3; }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 3; }, 10000));
     f.pileDePages()->setCurrentIndex(MainWindow::PageGrille);
     cmdDansLaPalette([](CommandPalette* p) { EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Clarté (réglage)"))); });
     f.menus().openCommandPalette();

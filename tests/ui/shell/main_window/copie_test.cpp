@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -110,7 +111,7 @@ protected:
         f->resize(1000, 700);
         f->show();
         ASSERT_TRUE(f->openCatalogPath(chemin));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() > 0; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() > 0; }, 5000));
     }
     // Photos are named by their order of insertion, whatever the grid's order.
     void choisir(std::initializer_list<int> photos) {
@@ -127,7 +128,7 @@ protected:
     }
     int pas(int l) { return int(f->catalogue()->developHistory(id(l), -1).size()); }
     void attendreLot() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->lotEnCours(); }, 10000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->lotEnCours(); }, 10000));
     }
     // Copies the settings of row `source` with exactly the groups of `masque`.
     void copier(int source, unsigned masque) {

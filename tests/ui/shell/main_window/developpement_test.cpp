@@ -38,6 +38,7 @@
 #include "ui/shell/main_window_p.h"
 #include "ui/tasks/ecrivain_catalogue.h"
 #include "tests/support/chemin_construction.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(PageDeveloppementTest, TheDevelopViewIsBuiltAfterTheFirstPaintOrOnFirstNe
         EXPECT_EQ(f.findChild<DevelopView*>(), nullptr);
         f.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.findChild<DevelopView*>() != nullptr; }, 10000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f.findChild<DevelopView*>() != nullptr; }, 10000));
         QStackedWidget* pile = f.pileDePages();
         EXPECT_EQ(pile->widget(MainWindow::PageDeveloppement), f.findChild<DevelopView*>());
         EXPECT_NE(pile->currentIndex(), MainWindow::PageDeveloppement);
@@ -84,7 +85,7 @@ TEST_F(PageDeveloppementTest, TheDevelopViewIsBuiltAfterTheFirstPaintOrOnFirstNe
     const QString chemin = catalogue("tot.vtcat", 2);
     MainWindow f;
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 2; }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 2; }, 10000));
     EXPECT_EQ(f.findChild<DevelopView*>(), nullptr);
     f.espaceDeveloppement().showDetailForRow(1);
     ASSERT_NE(f.findChild<DevelopView*>(), nullptr);
@@ -101,7 +102,7 @@ TEST_F(PageDeveloppementTest, PrintAndBookButtonsSayWhyTheyAreDisabled) {
     auto bouton = [&](const char* nom) { return vue->findChild<QPushButton*>(QString::fromLatin1(nom)); };
     // Its pages are made in steps once it shows.
     f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bouton("exportLivreBtn") != nullptr; }, 20000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return bouton("exportLivreBtn") != nullptr; }, 20000));
     const struct {
         const char* nom;
         const char* raison;
@@ -122,7 +123,7 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     f.resize(1200, 800);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 6; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 6; }, 5000));
     DevelopView* vue = f.vueDeveloppement();
     ASSERT_NE(vue, nullptr);
     EXPECT_EQ(f.pileDePages()->widget(MainWindow::PageDeveloppement), vue);
@@ -159,7 +160,7 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     vue->panneauEdition().montrerReglages();  // as an edit made outside the rows does
     vue->onParamsCommitted(QStringLiteral("Exposition"));
     // The row follows once the catalogue's writer stored the commit.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
     engine::DevelopParams ligne;
     ASSERT_TRUE(engine::fromJson(f.modele()->recordAt(2)->develop_params.str(), &ligne, nullptr));
     EXPECT_DOUBLE_EQ(ligne.exposure, 1.25);
@@ -201,21 +202,21 @@ TEST_F(PageDeveloppementTest, AnotherCatalogueClosesTheFirstAfterPhotosWereStepp
     f.resize(1200, 800);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 4; }, 5000));
     std::weak_ptr<Catalog> premier = f.catalogue();
     DevelopView* vue = f.vueDeveloppement();
     ASSERT_NE(vue, nullptr);
     QSignalSpy affichee(vue, &DevelopView::displayImageChanged);
     f.espaceDeveloppement().showDetailForRow(0);
     for (int pas = 0; pas < 3; ++pas) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return affichee.count() > 0; }, 30000)) << pas;
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return affichee.count() > 0; }, 30000)) << pas;
         affichee.clear();
         emit vue->photoChangeRequested(1);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return affichee.count() > 0; }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return affichee.count() > 0; }, 30000));
 
     ASSERT_TRUE(f.openCatalogPath(catalogue("autre.vtcat", 2)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return premier.expired(); }, 10000)) << premier.use_count() << " holders";
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return premier.expired(); }, 10000)) << premier.use_count() << " holders";
     EXPECT_FALSE(QFile::exists(chemin + QStringLiteral("-wal")));
 }
 
@@ -225,7 +226,7 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     f.resize(1200, 800);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 4; }, 5000));
     DevelopView* vue = f.vueDeveloppement();
     BarreFilmstrip* barre = f.espaceDeveloppement().barreFilmstrip();
     ASSERT_NE(barre, nullptr);
@@ -250,7 +251,7 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.0);
     f.menus().retablir();
     EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
 
     // A batch that wrote the shown photo brings its settings into the view;
     // one that did not leaves the view alone.
@@ -276,7 +277,7 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPa
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 2; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 2; }, 5000));
     ASSERT_TRUE(f.vueDeveloppement()->outil<OutilRecadrage>().pivotMiroirDisponible());
 
     const struct {
@@ -311,7 +312,7 @@ TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesTurnTheOpenPhotoOnTheDevelopPa
         EXPECT_EQ(g.flipH, e.flipH);
         EXPECT_EQ(g.flipV, e.flipV);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return vue->session().ecrituresEnAttente() == 0; }, 30000));
     const auto historique = f.catalogue()->developHistory(*vue->idPhotoAffichee(), 10);
     ASSERT_GE(historique.size(), 4u);
     EXPECT_EQ(historique[0].label, "Retourner verticalement");
@@ -342,7 +343,7 @@ TEST_F(PageDeveloppementTest, TheWindowsWriterIsDrainedAtASwitchAndAtTheEnd) {
         {
             auto f = std::make_unique<MainWindow>();
             ASSERT_TRUE(f->openCatalogPath(chemin));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 2; }, 10000));
+            ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == 2; }, 10000));
             f->espaceDeveloppement().showDetailForRow(0);
             DevelopView* vue = f->vueDeveloppement();
             ASSERT_TRUE(vue->session().ecrivain());
@@ -397,7 +398,7 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     preset.params.temperature = 20;
     ASSERT_TRUE(presets::PresetStore(magasin.path().toStdString()).save(preset, &erreur)) << erreur;
     ASSERT_TRUE(f.espaceDeveloppement().openDevelopOnFirstPhoto(QStringLiteral("Chaud"), magasin.path()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vueDeveloppement()->session().ecrituresEnAttente() == 0; }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.vueDeveloppement()->session().ecrituresEnAttente() == 0; }, 30000));
     engine::DevelopParams lu;
     ASSERT_TRUE(engine::fromJson(c->photoById(premier)->develop_params.str(), &lu, nullptr));
     EXPECT_DOUBLE_EQ(lu.exposure, 0.6);
@@ -415,7 +416,7 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     qputenv("ARL_DEVELOP_JSON", QFile::encodeName(json));
     testsfenetre::relireOptionsFenetre();
     EXPECT_TRUE(f.espaceDeveloppement().openDevelopOnFirstPhoto(QString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.vueDeveloppement()->session().ecrituresEnAttente() == 0; }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.vueDeveloppement()->session().ecrituresEnAttente() == 0; }, 30000));
     EXPECT_EQ(c->developHistory(premier, 1).front().label, "Preuve");
     qputenv("ARL_DEVELOP_JSON", QFile::encodeName(magasin.filePath(QStringLiteral("absent.json"))));
     testsfenetre::relireOptionsFenetre();

@@ -28,6 +28,7 @@
 #include "ui/shell/widgets/filtre_pictogrammes.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -65,11 +66,11 @@ protected:
         f->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
         ASSERT_TRUE(f->openCatalogPath(chemin));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 3; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == 3; }, 5000));
         f->espaceDeveloppement().showDetailForRow(0);
         vue = f->vueDeveloppement();
         ASSERT_EQ(f->pileDePages()->currentWidget(), vue);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->scheduler().chargementBaseEnCours(); }, 30000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !vue->scheduler().chargementBaseEnCours(); }, 30000));
         QCoreApplication::processEvents();
     }
     void TearDown() override {
@@ -94,7 +95,7 @@ TEST_P(DispositionDeveloppement, TheStatusLineKeepsClearOfTheFilmstripBarsButton
     f->zoneEtat().updateStatus(QStringLiteral("Épreuvage écran activé"));
     auto* ligne = f->findChild<QLabel*>(QStringLiteral("statusDiscret"));
     ASSERT_NE(ligne, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ligne->isVisible(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return ligne->isVisible(); }, 2000));
     QWidget* barre = f->findChild<QWidget*>(QStringLiteral("developBottomToolbar"));
     ASSERT_NE(barre, nullptr);
     ASSERT_TRUE(barre->isVisible());
@@ -126,8 +127,8 @@ TEST_P(DispositionDeveloppement, TheProofButtonShowsItsWholeTextInsideTheWindow)
     const QString preparation = bouton->text();
     ASSERT_TRUE(preparation.contains(QStringLiteral("préparation"))) << preparation.toStdString();
     (void)f->grab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bouton->minimumWidth() > 0; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bouton->text().contains(QStringLiteral("préparation")); }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return bouton->minimumWidth() > 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !bouton->text().contains(QStringLiteral("préparation")); }, 30000));
     (void)f->grab();
     QCoreApplication::processEvents();
     const QRect r = dansFenetre(bouton);

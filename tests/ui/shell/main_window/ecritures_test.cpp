@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -45,7 +46,7 @@ const std::vector<Marque>& marques() {
     return m;
 }
 
-bool attendreEcritures(MainWindow& f) { return QTest::qWaitFor([&] { return !f.ecrituresEnCours(); }, 15000); }
+bool attendreEcritures(MainWindow& f) { return arl_attente::attendreQue([&] { return !f.ecrituresEnCours(); }, 15000); }
 
 TEST(EcrituresFenetre, AMarkAskedWhileTheCatalogueIsLockedReturnsAtOnceAndLandsInOrder) {
     for (const Marque& m : marques()) {

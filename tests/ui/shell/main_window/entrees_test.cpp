@@ -26,6 +26,7 @@
 #include "ui/shell/service_livre.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/volet_personnes.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -210,7 +211,7 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         auto* sources = w.f.findChild<SourcesPanel*>();
         ASSERT_NE(sources, nullptr);
         ASSERT_TRUE(sources->choisirEntree(QStringLiteral("personnes")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return etat->isVisible(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return etat->isVisible(); }, 5000));
         EXPECT_EQ(w.f.modele()->rowCount(), 0);
         EXPECT_EQ(etat->geometry(), w.f.grille()->rect());
         auto* message = etat->findChild<QLabel*>(QStringLiteral("personnes.etatVide.message"));
@@ -227,7 +228,7 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         }
         // Back to the library: the grid lists again and the overlay goes.
         sources->revenirALaBibliotheque();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !etat->isVisible(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !etat->isVisible(); }, 5000));
     }
 }
 
@@ -244,7 +245,7 @@ TEST_F(EntreesTest, PeopleEmptyStateStartsTheFaceAnalysis) {
     });
     auto* etat = w.f.findChild<QWidget*>(QStringLiteral("personnes.etatVide"));
     ASSERT_TRUE(sources->choisirEntree(QStringLiteral("personnes")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return etat->isVisible(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return etat->isVisible(); }, 5000));
     auto* message = etat->findChild<QLabel*>(QStringLiteral("personnes.etatVide.message"));
     auto* bouton = etat->findChild<QPushButton*>(QStringLiteral("personnes.etatVide.action"));
     EXPECT_EQ(message->text(), QString::fromUtf8("Aucune analyse des visages pour ce catalogue."));
@@ -255,11 +256,11 @@ TEST_F(EntreesTest, PeopleEmptyStateStartsTheFaceAnalysis) {
     ASSERT_TRUE(fin.count() == 1 || fin.wait(20000));
     EXPECT_TRUE(volet->indexExiste());
     // The synthetic photos have no files: nothing found, said over the grid.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(arl_attente::attendreQue(
         [&] { return message->text() == QString::fromUtf8("Aucune personne trouvée pour l'instant."); }, 5000))
         << message->text().toStdString();
     sources->revenirALaBibliotheque();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !etat->isVisible(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !etat->isVisible(); }, 5000));
 }
 
 TEST_F(EntreesTest, AutoButtonTextsFollowTheCatalogueAndTheRun) {
@@ -323,7 +324,7 @@ TEST_F(EntreesTest, AutoButtonTextsFollowTheCatalogueAndTheRun) {
     EXPECT_EQ(dessus->toolTip(), ouvert + QStringLiteral("\nAuto en cours…"));
     EXPECT_TRUE(retouche->toolTip().endsWith(QStringLiteral("\nAuto en cours…")));
     EntreesTestAccess::poserAutoEnCours(w.f, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dessus->toolTip() == ouvert; }, 5000)) << dessus->toolTip().toStdString();
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return dessus->toolTip() == ouvert; }, 5000)) << dessus->toolTip().toStdString();
     EXPECT_FALSE(retouche->toolTip().contains(QStringLiteral("Auto en cours")));
 }
 
@@ -340,7 +341,7 @@ TEST_F(EntreesTest, AutomaticSidecarsOfTheSelectionOnlyWhenAskedFor) {
         w.effacerEtat();
         w.f.maybeAutoWriteXmp();
         if (auto_)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Sidecars XMP\u00a0: 2 écrits")); },
+            ASSERT_TRUE(arl_attente::attendreQue([&] { return w.etat().contains(QStringLiteral("Sidecars XMP\u00a0: 2 écrits")); },
                                         5000))
                 << w.etat().toStdString();
         else {

@@ -34,6 +34,7 @@
 
 #include <deque>
 #include <functional>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {

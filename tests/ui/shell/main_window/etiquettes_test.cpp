@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPixmap>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(EtiquettesTest, SubMenuHoldsFiveLabelsThenNoneAndEachWritesItsKey) {
         SCOPED_TRACE(k.cle);
         menu->actions()[k.entree]->trigger();
         EXPECT_EQ(ligne(0).color_label.str(), k.cle);  // shown before it is stored
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->ecrituresEnCours(); }, 10000));
         for (int l : {0, 2}) EXPECT_EQ(cat().photoById(ligne(l).id)->color_label.str(), k.cle);
         EXPECT_EQ(cat().photoById(ligne(1).id)->color_label.str(), "") << "not selected";
     }

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 

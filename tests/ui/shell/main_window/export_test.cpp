@@ -26,6 +26,7 @@
 #include "ui/shell/service_extensions.h"
 #include "ui/shell/textes_export.h"
 #include "ui/shell/widgets/pile_travaux.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -96,7 +97,7 @@ protected:
         return r;
     }
     static bool attendreExport(MainWindow& f) {
-        const bool fini = QTest::qWaitFor(
+        const bool fini = arl_attente::attendreQue(
             [&] { return f.fileExport() == nullptr || (!f.fileExport()->isRunning() && f.fileExport()->pendingCount() == 0); },
             20000);
         QCoreApplication::processEvents();
@@ -377,7 +378,7 @@ TEST_F(ExportTest, EndOfAJobShowsTheFolderThenTheErrors) {
             return true;
         });
         details->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return repondeur.toutRepondu(); }, 3000));
+        EXPECT_TRUE(arl_attente::attendreQue([&] { return repondeur.toutRepondu(); }, 3000));
         EXPECT_EQ(titre, QStringLiteral("Erreurs d'export"));
         EXPECT_EQ(corps, c.erreurs.first());
     }
@@ -474,7 +475,7 @@ protected:
         };
     }
     bool attendreResume(Fenetre& w) {
-        return QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 5000);
+        return arl_attente::attendreQue([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 5000);
     }
     // The window's services: the plug-in host double.
     Services services;
@@ -502,7 +503,7 @@ TEST_F(ExportExtensionsTest, PostExportPluginsRunInTheHostsOrderOncePerFile) {
     EXPECT_EQ(hote->appels, (QStringList{"B|/x/1.jpg|export-post", "B|/x/2.jpg|export-post",
                                          "A|/x/1.jpg|export-post", "A|/x/2.jpg|export-post"}));
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Extensions export\u00a0: 4 appels réussis"))) << w.etat().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
 
     // A failed call is counted and the others still run; discovery happened once.
     hote->echoue = QStringLiteral("B|/x/3.jpg");
@@ -558,7 +559,7 @@ TEST_F(ExportExtensionsTest, TheDialogAndTheExportShareOneHost) {
     hote->retenu = false;
     ASSERT_TRUE(attendreResume(w));
     EXPECT_EQ(hote->appels, QStringList{QStringLiteral("web|/x/1.jpg|export-post")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
 
     repondeur.reponses.push_back(cocherEtAppliquer);
     w.f.espaceSynchro().openPluginsDialog();
@@ -578,7 +579,7 @@ TEST_F(ExportExtensionsTest, ACallOutlivesItsWindow) {
     }
     EXPECT_FALSE(hoteDetruit.load()) << "held by the running call";
     hote->retenu = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hoteDetruit.load(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return hoteDetruit.load(); }, 5000));
     EXPECT_EQ(appelsFaits.load(), 1);
 }
 

@@ -15,6 +15,7 @@
 
 #include "plugin/host.h"
 #include "ui/shell/hote_extensions_plugins.h"
+#include "tests/support/attente_evenements.h"
 
 using namespace vantorel;
 using namespace vantorel::lots_test;
@@ -74,12 +75,12 @@ TEST(ExtensionsPlugins, ADialogSwitchOnThenAnExportCallsTheShellPlugin) {
 
     w.effacerEtat();
     w.f.sorties().runExportPostPlugins({QStringLiteral("/x/un.jpg"), QStringLiteral("/x/deux.jpg")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 30000));
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Extensions export\u00a0: 2 appels réussis"))) << w.etat().toStdString();
     QFile chemins(dossier + "/chemins.txt");
     ASSERT_TRUE(chemins.open(QIODevice::ReadOnly));
     EXPECT_EQ(chemins.readAll(), QByteArray("/x/un.jpg\n/x/deux.jpg\n"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 5000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return w.f.tachesEnCours().isEmpty(); }, 5000));
     qunsetenv("ARL_PLUGINS_DIR");
     QSettings().remove(QStringLiteral("plugins/copie"));
 }

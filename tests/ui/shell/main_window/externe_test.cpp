@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -101,18 +102,18 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnceEnT
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Édition externe\u00a0: préparation du TIFF")));
         w.f.espaceSynchro().editInExternalApp();
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Édition externe\u00a0: une préparation est déjà en cours")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::preparation(w.f); }, 60000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !ServicesTestAccess::preparation(w.f); }, 60000));
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte(c.etat))) << testsservices::etat(w.f).toStdString();
         EXPECT_TRUE(QFileInfo::exists(tiff));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.modele()->rowCount() == 3; }, 5000))
+        EXPECT_TRUE(arl_attente::attendreQue([&] { return w.f.modele()->rowCount() == 3; }, 5000))
             << "the TIFF joined the catalogue once";
         EXPECT_EQ(ServicesTestAccess::fichiersSurveilles(w.f), QStringList{tiff}) << "watched once";
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !argumentsRecus().isEmpty(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !argumentsRecus().isEmpty(); }, 5000));
     EXPECT_EQ(argumentsRecus(), QStringList{tiff}) << "only the first photo, its TIFF as the one argument";
 
     // Three saves within a second: one refresh, 1200 ms after the last one.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.listeur()->enCours() == 0; }, 5000)) << "the listings of the returns";
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return w.f.listeur()->enCours() == 0; }, 5000)) << "the listings of the returns";
     QTest::qWait(50);
     int rechargements = 0;
     QObject::connect(w.f.modele(), &QAbstractItemModel::modelReset, &w.f, [&] { ++rechargements; });
@@ -126,7 +127,7 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnceEnT
         montre.start();
         QTest::qWait(300);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rechargements > 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return rechargements > 0; }, 5000));
     EXPECT_GE(montre.elapsed(), 1100);
     // The refresh came its delay after the last save seen: none is left to come.
     QCoreApplication::processEvents();
@@ -136,10 +137,10 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnceEnT
 
     // A save that replaces the file: the path is watched again.
     ASSERT_TRUE(QFile::remove(tiff));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ServicesTestAccess::fichiersSurveilles(w.f).isEmpty(); }, 5000))
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return ServicesTestAccess::fichiersSurveilles(w.f).isEmpty(); }, 5000))
         << "the removal is seen";
     ASSERT_TRUE(QFile::copy(dossier.filePath(QStringLiteral("vrai.jpg")), tiff));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rechargements == 2; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return rechargements == 2; }, 5000));
     EXPECT_EQ(ServicesTestAccess::fichiersSurveilles(w.f), QStringList{tiff});
 
     // Saves that write a temporary file and rename it over the TIFF, twice:
@@ -155,7 +156,7 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnceEnT
             t.write(QByteArray(100 + i, 'r'));
         }
         ASSERT_EQ(std::rename(QFile::encodeName(provisoire).constData(), QFile::encodeName(tiff).constData()), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rechargements == avant + 1; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return rechargements == avant + 1; }, 5000));
         EXPECT_TRUE(w.attendreEtat(texte("Retour d'édition\u00a0: vrai-modif.tif actualisé au catalogue")));
         EXPECT_EQ(ServicesTestAccess::fichiersSurveilles(w.f), QStringList{tiff});
     }
@@ -211,7 +212,7 @@ TEST_F(ExterneFenetreTest, RevealOpensTheFolderWithoutAFileManagerOrSaysTheFileI
     // This test process has no file manager on its bus: the folder opens.
     w.choisir({QStringLiteral("vrai.jpg")});
     w.f.espaceSynchro().revealSelectionInFinder();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !attrape.ouvertes.isEmpty(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !attrape.ouvertes.isEmpty(); }, 5000));
     EXPECT_EQ(attrape.ouvertes, QList<QUrl>{QUrl::fromLocalFile(dossier.path())});
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }

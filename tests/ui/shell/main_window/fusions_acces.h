@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -86,7 +87,7 @@ protected:
         attendreLignes(n);
     }
     void attendreLignes(int n) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == n; }, 5000))
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == n; }, 5000))
             << f->modele()->rowCount() << " rows, " << n << " awaited";
     }
     void choisir(std::initializer_list<int> lignes) {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <mutex>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -137,7 +138,7 @@ protected:
         return std::nullopt;
     }
     bool attendreEtat(const QString& texte) {
-        return QTest::qWaitFor([&] { return FA::etat(*f) == texte || FA::bulle(*f) == texte; }, 5000);
+        return arl_attente::attendreQue([&] { return FA::etat(*f) == texte || FA::bulle(*f) == texte; }, 5000);
     }
 
     std::shared_ptr<FusionsDouble> double_;
@@ -183,7 +184,7 @@ TEST_F(FusionsTest, OutputNamesFollowTheFirstPhotoTheFinalModeAndTheFreeNumber) 
         // Unreadable metadata: the first source's capture time.
         EXPECT_EQ(fusion->captured_at.str(), membres[1].captured_at.str());
         // The sources fold under the merged file: the next case finds its rows.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ligneDe(k.selection[1]) < 0; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return ligneDe(k.selection[1]) < 0; }, 5000));
     }
     QFile ancien(photoDir(QStringLiteral("A-HDR.dng")));
     ASSERT_TRUE(ancien.open(QIODevice::ReadOnly));
@@ -197,9 +198,9 @@ TEST_F(FusionsTest, TwoMergesFromTheSameFirstPhotoWriteTwoFiles) {
     f->sorties().mergePhotos(ModeFusion::Hdr);
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("C.NEF"), QStringLiteral("B.NEF")});
     f->sorties().mergePhotos(ModeFusion::Hdr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 2; }, 5000)) << "both merges run at once";
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return double_->enCours.load() == 2; }, 5000)) << "both merges run at once";
     double_->retenir = false;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(arl_attente::attendreQue(
         [&] { return photoDe(cat(), photoDir(QStringLiteral("A-HDR.dng"))) && photoDe(cat(), photoDir(QStringLiteral("A-HDR-2.dng"))); },
         5000));
     // Each file holds its own merge: two sources in one, three in the other.
@@ -229,7 +230,7 @@ TEST_F(FusionsTest, FailedMergeWarnsLeavesNoFileAndImportsNothing) {
         return true;
     });
     f->sorties().mergePhotos(ModeFusion::Hdr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return repondeur.toutRepondu(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return repondeur.toutRepondu(); }, 5000));
     EXPECT_EQ(avertissement, QStringLiteral("Fusion|échec de la fusion"));
     EXPECT_EQ(FA::bulle(*f), QStringLiteral("Fusion\u00a0: échec"));
     EXPECT_EQ(cat().photoCount(), 2);
@@ -290,7 +291,7 @@ TEST_F(FusionsTest, ABatchOfThreeSeriesImportsThreeMergesEachStackedWithItsSourc
     double_->parPaires = true;
     choisirNoms(noms);
     f->sorties().mergeHdrSeries();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->tachesEnCours().isEmpty(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f->tachesEnCours().isEmpty(); }, 5000));
     EXPECT_EQ(cat().photoCount(), 9);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -310,12 +311,12 @@ TEST_F(FusionsTest, AMergeEndingAfterItsWindowIsGoneCallsNothingBack) {
     double_->retenir = true;
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
     f->sorties().mergePhotos(ModeFusion::Hdr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 1; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return double_->enCours.load() == 1; }, 5000));
     f.reset();
     double_->retenir = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return double_->enCours.load() == 0; }, 5000));
     // The job renames its output once the merge returns, then finds no window.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(photoDir(QStringLiteral("A-HDR.dng"))); }, 5000))
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return QFile::exists(photoDir(QStringLiteral("A-HDR.dng"))); }, 5000))
         << "the merged file stays on disk";
     QCoreApplication::sendPostedEvents();
 }
@@ -326,7 +327,7 @@ TEST_F(FusionsTest, AMergeEndingAfterACatalogueSwitchLandsInItsOwnCatalogue) {
     double_->retenir = true;
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
     f->sorties().mergePhotos(ModeFusion::Hdr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 1; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return double_->enCours.load() == 1; }, 5000));
     EXPECT_EQ(f->tachesEnCours(), QStringList{QStringLiteral("Fusion")}) << "a running merge is a task of the window";
 
     ouvrir(3, QStringLiteral("autre.vtcat"));
@@ -335,7 +336,7 @@ TEST_F(FusionsTest, AMergeEndingAfterACatalogueSwitchLandsInItsOwnCatalogue) {
     ASSERT_TRUE(attendreEtat(QStringLiteral("Fusion importée dans fusions.vtcat\u00a0: %1 (empilée avec 2 sources)")
                                  .arg(photoDir(QStringLiteral("A-HDR.dng")))))
         << FA::etat(*f).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f->tachesEnCours().isEmpty(); }, 5000)) << f->tachesEnCours().join(',').toStdString();
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return f->tachesEnCours().isEmpty(); }, 5000)) << f->tachesEnCours().join(',').toStdString();
     QTest::qWait(50);
     EXPECT_EQ(f->modele()->rowCount(), 3);
     EXPECT_EQ(cat().photoCount(), 3) << "the catalogue opened meanwhile is untouched";

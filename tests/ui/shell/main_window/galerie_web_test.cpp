@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <thread>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -119,7 +120,7 @@ protected:
         ouvrir(n);
     }
     bool attendreTexte(const QString& t) {
-        return QTest::qWaitFor([&] { return FA::etat(*f) == t || FA::bulle(*f) == t; }, 5000);
+        return arl_attente::attendreQue([&] { return FA::etat(*f) == t || FA::bulle(*f) == t; }, 5000);
     }
     QStringList libellesActions() {
         QStringList l;
@@ -163,7 +164,7 @@ TEST_F(GalerieWebTest, ProgressKeepsCardThreeAndItsBarCurrent) {
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.texte);
         job->avancer(QString::fromUtf8(k.phase), k.fait, k.total);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return SA::texte(*f) == QString::fromUtf8(k.texte); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return SA::texte(*f) == QString::fromUtf8(k.texte); }, 5000));
         EXPECT_EQ(SA::indeterminee(*f), k.indeterminee);
         EXPECT_EQ(barre->accessibleDescription(), QString::fromUtf8(k.texte));
         EXPECT_EQ(redemarrages, k.redemarrages);
@@ -214,14 +215,14 @@ TEST_F(GalerieWebTest, EndTextsActionsAndThePublishedSet) {
         f->sorties().publishGallery();
         EXPECT_EQ(job->photos.size(), 3) << "no selection: the whole grid";
         job->finir(fin);
-        return QTest::qWaitFor([&] { return FA::bulle(*f) == texte; }, 5000);
+        return arl_attente::attendreQue([&] { return FA::bulle(*f) == texte; }, 5000);
     };
 
     // Published: the address, both actions; the set is recorded.
     ASSERT_TRUE(courir({true, local, url, {}}, QStringLiteral("Galerie publiée\u00a0: %1").arg(url)))
         << FA::bulle(*f).toStdString();
     EXPECT_EQ(libellesActions(), (QStringList{QStringLiteral("Ouvrir"), QStringLiteral("Copier le lien")}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cat().listPublishedSets().size() == 1u; }, 5000)) << cat().listPublishedSets().size();
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return cat().listPublishedSets().size() == 1u; }, 5000)) << cat().listPublishedSets().size();
     SA::actions(*f).value(0)->click();
     EXPECT_EQ(attrape.ouvertes.value(0), QUrl(url));
     SA::actions(*f).value(1)->click();
@@ -234,20 +235,20 @@ TEST_F(GalerieWebTest, EndTextsActionsAndThePublishedSet) {
     EXPECT_EQ(libellesActions(), QStringList{QStringLiteral("Ouvrir")});
     SA::actions(*f).value(0)->click();
     EXPECT_EQ(attrape.ouvertes.value(1), QUrl::fromLocalFile(local + QStringLiteral("/index.html")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cat().listPublishedSets().size() == 2u; }, 5000)) << cat().listPublishedSets().size();
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return cat().listPublishedSets().size() == 2u; }, 5000)) << cat().listPublishedSets().size();
 
     // Done with errors: the error bubble, still recorded, still openable.
     ASSERT_TRUE(courir({true, local, QString(), {QStringLiteral("a.jpg : illisible"), QStringLiteral("b.jpg : illisible")}},
                        QStringLiteral("Galerie créée\u00a0: %1 · Avec 2 erreurs").arg(local)))
         << FA::bulle(*f).toStdString();
     EXPECT_EQ(libellesActions(), (QStringList{QStringLiteral("Voir les détails"), QStringLiteral("Ouvrir")}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cat().listPublishedSets().size() == 3u; }, 5000)) << cat().listPublishedSets().size();
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return cat().listPublishedSets().size() == 3u; }, 5000)) << cat().listPublishedSets().size();
 
     // Failed without error lines: one line all the same; nothing recorded.
     ASSERT_TRUE(courir({false, local, QString(), {}}, QStringLiteral("Galerie web\u00a0: échec")))
         << FA::bulle(*f).toStdString();
     EXPECT_EQ(libellesActions(), QStringList{QStringLiteral("Voir les détails")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cat().listPublishedSets().size() == 3u; }, 5000)) << cat().listPublishedSets().size();
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return cat().listPublishedSets().size() == 3u; }, 5000)) << cat().listPublishedSets().size();
     testsfenetre::RepondeurModal repondeur;
     QString details;
     repondeur.reponses.push_back([&](QWidget* w) {
@@ -258,7 +259,7 @@ TEST_F(GalerieWebTest, EndTextsActionsAndThePublishedSet) {
         return true;
     });
     SA::actions(*f).value(0)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return repondeur.toutRepondu(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return repondeur.toutRepondu(); }, 5000));
     EXPECT_EQ(details, QStringLiteral("Galerie web|Échec de la création"));
 }
 
@@ -297,7 +298,7 @@ TEST_F(GalerieWebTest, ARunEndingAfterACatalogueSwitchRecordsItsSetInItsOwnCatal
     auto ancien = Catalog::open(premier.toStdString(), &erreur);
     ASSERT_TRUE(ancien) << erreur;
     // Written by the first catalogue's writer after the end text.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ancien->listPublishedSets().size() == 1u; }, 5000))
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return ancien->listPublishedSets().size() == 1u; }, 5000))
         << ancien->listPublishedSets().size();
 
     // A run whose window is gone ends without calling back.

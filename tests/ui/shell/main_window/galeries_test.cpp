@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -89,8 +90,8 @@ protected:
         repondeur.reponses.push_back(lireBoite(&vue));
         f->sorties().importerSelectionGalerie(p);
         // The report comes once the writer applied the selection.
-        EXPECT_TRUE(QTest::qWaitFor([&repondeur] { return repondeur.toutRepondu(); }, 15000));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !f->ecrituresEnCours(); }, 15000));
+        EXPECT_TRUE(arl_attente::attendreQue([&repondeur] { return repondeur.toutRepondu(); }, 15000));
+        EXPECT_TRUE(arl_attente::attendreQue([this] { return !f->ecrituresEnCours(); }, 15000));
         return vue;
     }
     std::shared_ptr<GaleriesDouble> double_;
@@ -180,8 +181,8 @@ TEST_F(GaleriesTest, ASelectionAppliedWhileAnotherProgramHoldsTheLockKeepsTheWin
         EXPECT_EQ(autre.text("SELECT COUNT(*) FROM collections WHERE name = 'Client · Verrou';"), "0");
         ASSERT_TRUE(autre.exec("COMMIT;", &erreur)) << erreur;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&repondeur] { return repondeur.toutRepondu(); }, 15000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !f->ecrituresEnCours(); }, 15000));
+    ASSERT_TRUE(arl_attente::attendreQue([&repondeur] { return repondeur.toutRepondu(); }, 15000));
+    ASSERT_TRUE(arl_attente::attendreQue([this] { return !f->ecrituresEnCours(); }, 15000));
     EXPECT_EQ(vue.texte, QStringLiteral("1 photo importée."));
     bool trouvee = false;
     for (const CollectionRecord& c : cat().listCollections(false)) trouvee = trouvee || c.name == "Client · Verrou";

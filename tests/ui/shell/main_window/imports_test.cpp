@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <mutex>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -203,11 +204,11 @@ protected:
         f->resize(1100, 700);
         f->show();
         ASSERT_TRUE(f->openCatalogPath(chemin));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 3; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == 3; }, 5000));
     }
     void TearDown() override {
         service.ouverts = 1000;
-        QTest::qWaitFor([&] { return !IA::actif(*f) && IA::enFile(*f) == 0; }, 5000);
+        arl_attente::attendreQue([&] { return !IA::actif(*f) && IA::enFile(*f) == 0; }, 5000);
         f.reset();
     }
     static ImportOptions dossierOptions(const char* d) {
@@ -217,7 +218,7 @@ protected:
     }
     // Waits until the running run has reported its first progress.
     bool enCours(int rang) {
-        return QTest::qWaitFor([&] { return IA::actif(*f) && IA::rang(*f) == rang && IA::texte(*f).contains(" / "); },
+        return arl_attente::attendreQue([&] { return IA::actif(*f) && IA::rang(*f) == rang && IA::texte(*f).contains(" / "); },
                                5000);
     }
 
@@ -243,11 +244,11 @@ TEST_F(ImportsTest, QueuedRunsCarryTheirPlaceInTheSeriesAndTheLastShowsItsPhotos
         f->espaceImports().onImportProgress(2, 4);
         lignes << IA::texte(*f);
         service.ouverts = 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !IA::actif(*f) || IA::rang(*f) > rang; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !IA::actif(*f) || IA::rang(*f) > rang; }, 5000));
     }
     EXPECT_EQ(lignes, (QStringList{"Import 1/3" + nb + ": 2 / 4, 2 dossiers en attente",
                                    "Import 2/3" + nb + ": 2 / 4, 1 dossier en attente", "Import 3/3" + nb + ": 2 / 4"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->importEnCours(); }, 5000));
     EXPECT_EQ(IA::rang(*f), 0);
     EXPECT_EQ(IA::total(*f), 0);
     // Every worker was given the window's catalogue handle.
@@ -268,13 +269,13 @@ TEST_F(ImportsTest, QueuedRunsCarryTheirPlaceInTheSeriesAndTheLastShowsItsPhotos
     EXPECT_EQ(service.demandes.back().versionRendu, 13);
     EXPECT_TRUE(service.demandes.back().afficherApres);
     service.ouverts = 1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->importEnCours(); }, 5000));
     const RestrictionVolet& r = IA::restriction(*f);
     EXPECT_EQ(r.genre, 6);
     EXPECT_EQ(r.cle, QStringLiteral("derniere-seance"));
     ASSERT_TRUE(r.ids.has_value());
     EXPECT_EQ(r.ids->size(), 4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 4; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == 4; }, 5000));
 }
 
 // The keyword tree lists what an import brought, the first time it is opened.
@@ -314,13 +315,13 @@ TEST_F(ImportsTest, AWatchedFolderBatchHearsWhichOfItsFilesWentIn) {
         temoin->lancerImport(o);
         ASSERT_TRUE(IA::actif(*f));
         service.ouverts = 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !temoin.isNull() && temoin->termines.size() == 1; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !temoin.isNull() && temoin->termines.size() == 1; }, 5000));
         EXPECT_EQ(temoin->termines.front(), c.toutes ? o.files : QStringList{});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->importEnCours(); }, 5000));
         // A run that is not the service's tells it nothing.
         f->espaceImports().runImport(dossierOptions("/cartes/a"));
         service.ouverts = 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->importEnCours(); }, 5000));
         EXPECT_EQ(temoin->termines.size(), 1);
     }
 }
@@ -334,7 +335,7 @@ TEST_F(ImportsTest, KeywordsAnImportBroughtAreInTheKeywordTree) {
     f->espaceImports().runImport(o);
     ASSERT_TRUE(enCours(1));
     service.ouverts = 1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->importEnCours(); }, 5000));
     EXPECT_EQ(panneau->completions(), (QStringList{QStringLiteral("Famille"), QStringLiteral("Voyage"),
                                                    QStringLiteral("Voyage/Italie")}));
     EXPECT_EQ(panneau->arbre()->topLevelItemCount(), 2);
@@ -366,7 +367,7 @@ TEST_F(ImportsTest, StoppingAndEmptyingTheQueueEndsTheSeries) {
     IA::arreter(*f);
     EXPECT_EQ(entrees, (QStringList{QString::fromUtf8("Arrêter l'import en cours (la file continue)"),
                                     QString::fromUtf8("Arrêter et vider la file (2 dossiers en attente)")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->importEnCours(); }, 5000));
     EXPECT_EQ(service.demandes.size(), 2u);  // runs 3 and 4 never started
     EXPECT_EQ(IA::rang(*f), 0);
     EXPECT_EQ(IA::total(*f), 0);
@@ -381,7 +382,7 @@ TEST_F(ImportsTest, AQueuedRunThatCannotStartEndsTheSeriesAndSaysSo) {
     // The catalogue refuses writes when the next run would start.
     const std::shared_ptr<void> suspension = f->catalogue()->suspendWritesForImport();
     service.ouverts = 1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->importEnCours(); }, 5000));
     EXPECT_EQ(IA::enFile(*f), 0);
     EXPECT_EQ(IA::total(*f), 0);
     EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Import impossible\u00a0: 1 dossier de la file abandonné."));
@@ -395,7 +396,7 @@ TEST_F(ImportsTest, ErrorBannerShowsThreeLinesAndTheTooltipFifty) {
         ASSERT_TRUE(enCours(1));
         EXPECT_FALSE(IA::banniere(*f)->isVisible());  // a new run hides the last one's
         service.ouverts = 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->importEnCours(); }, 5000));
         ASSERT_TRUE(IA::banniere(*f)->isVisible());
         const QStringList texte = IA::banniereTexte(*f)->text().split('\n');
         const QStringList bulle = IA::banniereTexte(*f)->toolTip().split('\n');
@@ -436,7 +437,7 @@ TEST_F(ImportsTest, CommandLineFolderReadsTheImportVariables) {
         EXPECT_FALSE(o.afficherApres || o.ouvrirAutoApres || o.trierApres);
         EXPECT_EQ(o.versionRendu, 13);
         service.ouverts = 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->importEnCours(); }, 5000));
     }
     for (const char* v : variables) qunsetenv(v);
     testsfenetre::relireOptionsFenetre();
@@ -483,7 +484,7 @@ TEST_F(ImportsTest, AssistedSortingSkipsCopiesAndRejectsQueuesWhenBusyAndReports
     });
     espion.start(0);
     IA::triSuivant(*f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tri.lances.size() == 2; }, 2000))
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return tri.lances.size() == 2; }, 2000))
         << "the analyses behind a refused or empty one are not lost";
     EXPECT_EQ(tri.lances[1].front().id, 3);
     EXPECT_TRUE(bulles.contains(QString::fromUtf8("Le tri assisté n'a pas pu démarrer."))) << bulles.join('|').toStdString();
@@ -505,7 +506,7 @@ TEST_F(ImportsTest, FirstPassRejectsOnlyPhotosLeftAloneInTheSameCatalogue) {
     ASSERT_TRUE(c.setFlag(3, 1));
     ASSERT_TRUE(c.setFlag(3, 0));
     IA::premierPassage(*f, {1, 2, 3, 999});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_EQ(c.photoById(1)->flag, -1);
     EXPECT_EQ(c.photoById(2)->flag, 1);
     EXPECT_EQ(c.photoById(3)->flag, -1);
@@ -520,7 +521,7 @@ TEST_F(ImportsTest, FirstPassRejectsOnlyPhotosLeftAloneInTheSameCatalogue) {
     }
     ASSERT_TRUE(f->openCatalogPath(autre));
     IA::premierPassage(*f, {1, 2, 3});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->ecrituresEnCours(); }, 10000));
     for (qint64 id : {1, 2, 3}) EXPECT_EQ(f->catalogue()->photoById(id)->flag, 0) << id;
     IA::tri(*f, nullptr);
 }

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <memory>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -114,7 +115,7 @@ protected:
         creerCatalogue(n);
         fenetre();
         ASSERT_TRUE(f->openCatalogPath(chemin));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == n; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == n; }, 5000));
     }
     void fenetre(Services services = {}) {
         f = std::make_unique<MainWindow>(std::move(services));
@@ -135,9 +136,9 @@ protected:
         QPointer<MainWindow> ancienne(f.get());  // the new one may take the old one's address
         ASSERT_TRUE(langue::demanderBascule(code));
         EXPECT_FALSE(ancienne.isNull()) << "the switch waits for the event loop";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ancienne.isNull() && f && f->isVisible(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return ancienne.isNull() && f && f->isVisible(); }, 5000));
         if (!chemin.isEmpty())
-            ASSERT_TRUE(QTest::qWaitFor([&] { return LA::etat(*f).contains(changee()); }, 5000)) << LA::etat(*f).toStdString();
+            ASSERT_TRUE(arl_attente::attendreQue([&] { return LA::etat(*f).contains(changee()); }, 5000)) << LA::etat(*f).toStdString();
     }
 
     QTemporaryDir dossier;
@@ -224,7 +225,7 @@ TEST_F(BasculeLangue, ModalDialogsAreClosedOrTheSwitchGivesUp) {
     ASSERT_EQ(QApplication::activeModalWidget(), boite.data());
     QPointer<MainWindow> ancienne(f.get());
     ASSERT_TRUE(langue::demanderBascule(QStringLiteral("en")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ancienne.isNull() && f; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return ancienne.isNull() && f; }, 5000));
     EXPECT_TRUE(boite.isNull());
     EXPECT_TRUE(LA::etat(*f).contains(changee()));
 
@@ -236,7 +237,7 @@ TEST_F(BasculeLangue, ModalDialogsAreClosedOrTheSwitchGivesUp) {
     ancienne = f.get();
     ASSERT_TRUE(langue::demanderBascule(QStringLiteral("fr")));
     const QString refus = plusTard(MainWindow::tr("un dialogue est ouvert"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LA::etat(*f).contains(refus); }, 5000)) << LA::etat(*f).toStdString();
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return LA::etat(*f).contains(refus); }, 5000)) << LA::etat(*f).toStdString();
     EXPECT_EQ(f.get(), ancienne.data());
     EXPECT_EQ(qApp->property("arlLangueInterface").toString(), QStringLiteral("en"));
     tetu.hide();
@@ -319,7 +320,7 @@ TEST_F(BasculeLangue, DevelopViewReopensOnItsPhotoUnlessTheFilterHidesIt) {
     f.reset();
     fenetre();
     f->restaurerApresBascule(cache);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LA::etat(*f).contains(changee()); }, 5000)) << LA::etat(*f).toStdString();
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return LA::etat(*f).contains(changee()); }, 5000)) << LA::etat(*f).toStdString();
     EXPECT_EQ(f->modele()->rowForId(photo), -1);
     EXPECT_GE(f->modele()->rowCount(), 1);
     EXPECT_EQ(f->pileDePages()->currentIndex(), MainWindow::PageGrille);
@@ -336,7 +337,7 @@ TEST_F(BasculeLangue, DrawerCriteriaListTheSameRowsAfterwards) {
     quatre.rating = 4;
     tiroir->setFilter(quatre);
     f->espaceBibliotheque().applyFilters();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == 3; }, 5000));
     const QList<qint64> avant = [&] {
         QList<qint64> ids;
         for (int r = 0; r < f->modele()->rowCount(); ++r) ids << f->modele()->recordAt(r)->id;
@@ -359,7 +360,7 @@ TEST_F(BasculeLangue, SecondWindowIsClosedThenReopened) {
     f->setSecondScreenEnabled(true);
     QPointer<SecondeFenetre> seconde(f->secondeFenetreOuverte());
     ASSERT_FALSE(seconde.isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seconde->isVisible(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return seconde->isVisible(); }, 2000));
     basculerParLeCrochet(QStringLiteral("en"));
     EXPECT_TRUE(seconde.isNull());
     ASSERT_NE(f->secondeFenetreOuverte(), nullptr);

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QSettings>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -192,7 +193,7 @@ TEST(LotsCommandes, FinDeLotRelitSesLignesSurPlaceSaufTournerEtCopies) {
         remises = 0;
         c.commande();
         ASSERT_TRUE(w.attendreFin());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.relistee ? remises > 0 : true; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return c.relistee ? remises > 0 : true; }, 5000));
         QTest::qWait(50);
         EXPECT_EQ(remises > 0, c.relistee);
         // Every row, on screen or not, holds what the catalogue holds.
@@ -215,11 +216,11 @@ TEST(LotsCommandes, CopiesVirtuellesEtCatalogueEnLectureSeule) {
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(w.etat().contains(QStringLiteral("2 copies virtuelles créées"))) << w.etat().toStdString();
     EXPECT_EQ(w.cat().photoCount(), 5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.modele()->rowCount() == 5; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return w.f.modele()->rowCount() == 5; }, 5000));
 
     const QString chemin = QString::fromStdString(w.cat().catalogPath());
     w.f.adoptCatalog(std::shared_ptr<Catalog>(Catalog::openReadOnly(chemin.toStdString())), chemin);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.modele()->rowCount() == 5; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return w.f.modele()->rowCount() == 5; }, 5000));
     w.choisir();
     w.effacerEtat();
     w.f.espaceLots().rotateSelection(1);

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <semaphore>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -88,7 +89,7 @@ TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCi
         }
         return tous;
     };
-    lignesAJour = QTest::qWaitFor(aJour, 3000);
+    lignesAJour = arl_attente::attendreQue(aJour, 3000);
     EXPECT_EQ(fins, 1);
     EXPECT_EQ(vu.ids.size(), 20u);
     EXPECT_TRUE(lignesAJour);
@@ -115,7 +116,7 @@ TEST(LotsRunner, LePrechargementDesVignettesSeRetireLeTempsDuLot) {
     ASSERT_NE(pre, nullptr) << "opening the catalogue starts a preload";
     for (const bool enMarche : {true, false}) {
         SCOPED_TRACE(enMarche ? "preload running" : "no preload");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.f.lotEnCours(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !w.f.lotEnCours(); }, 5000));
         if (enMarche)
             pre->relancer();
         else
@@ -251,7 +252,7 @@ TEST(LotsRunner, AnnulerApresLaPremierePhotoGardeCeQuiEstEcrit) {
     ASSERT_NE(bouton, nullptr);
     EXPECT_TRUE(bouton->property("arAnnuler").toBool());
     // The first photo is being computed when the user cancels.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return appels->load() == 1; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return appels->load() == 1; }, 5000));
     emit d->canceled();
     EXPECT_FALSE(bouton->isEnabled());
     porte->release();
@@ -310,7 +311,7 @@ TEST(LotsRunner, CaptureDuDialogueDeProgression) {
         w.f.appliquerApparence();
         w.choisir();
         w.f.espaceLots().rotateSelection(1);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(arl_attente::attendreQue(
             [&] { return w.f.dialogueProgressionLot() != nullptr && w.f.dialogueProgressionLot()->isVisible() &&
                          w.f.dialogueProgressionLot()->value() >= 40; },
             20000));

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel::lots_test {
 
@@ -57,7 +58,7 @@ struct Fenetre {
         f.resize(1000, 700);
         f.show();
         EXPECT_TRUE(f.openCatalogPath(catalogue(dossier, nom, n)));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == n; }, 5000));
+        EXPECT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == n; }, 5000));
     }
     Catalog& cat() { return *f.catalogue(); }
     std::vector<int64_t> ids() {
@@ -86,7 +87,7 @@ struct Fenetre {
     // The batch has ended, the window's queued catalogue writes are back and
     // the library listed again after them.
     bool attendreFin(int ms = 10000) {
-        const bool fini = QTest::qWaitFor(
+        const bool fini = arl_attente::attendreQue(
             [&] { return !f.lotEnCours() && !f.ecrituresEnCours() && f.listeur()->enCours() == 0; }, ms);
         QCoreApplication::processEvents();
         return fini;

@@ -55,6 +55,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -163,14 +164,14 @@ TEST_F(FenetreTest, StatusRoutingAndBubbleStates) {
     EXPECT_EQ(A::bulle(f)->findChild<LibelleBulle*>()->text(), QStringLiteral("Sauvegarde impossible"));
     f.zoneEtat().fermerNotification();
     EXPECT_FALSE(A::affichee(f));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return A::affichee(f); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return A::affichee(f); }, 2000));
     EXPECT_EQ(A::bulle(f)->findChild<LibelleBulle*>()->text(), QStringLiteral("seconde"));
     EXPECT_EQ(A::minuterie(f)->interval(), 6120);
 
     // An empty status fades a plain confirmation out.
     f.zoneEtat().updateStatus(QString());
     EXPECT_FALSE(A::affichee(f));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !A::bulle(f)->isVisible(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !A::bulle(f)->isVisible(); }, 2000));
 
     // Relays: another window's widget is declined; a duration of 0 stays as an error.
     QWidget ailleurs;
@@ -236,7 +237,7 @@ TEST_F(FenetreTest, SwitchLetsRunningListingKeepItsCatalogueAndDropsItsRows) {
     ASSERT_TRUE(f.openCatalogPath(b));
     EXPECT_NE(f.catalogue().get(), ancien.lock().get());
     // Every listing ends; A closes with its last holder, and the grid shows B.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.listeur()->enCours() == 0; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(ancien.expired());
     EXPECT_EQ(f.modele()->rowCount(), 5);
@@ -250,7 +251,7 @@ TEST_F(FenetreTest, NavigationTargetsAndReloadKeepingState) {
     f.resize(1000, 700);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(a));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 12; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 12; }, 5000));
     LibraryModel* m = f.modele();
     QItemSelectionModel* sel = f.grille()->selectionModel();
 
@@ -424,7 +425,7 @@ TEST_F(FenetreTest, FilterDrawerListsKeepsSelectionAndShowsItsCriteria) {
     f.resize(1100, 750);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(a));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 10; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 10; }, 5000));
     EXPECT_FALSE(A::entete(f)->isVisible());
     EXPECT_EQ(A::boutonFiltre(f)->toolTip(), QStringLiteral("Filtres"));
 
@@ -442,7 +443,7 @@ TEST_F(FenetreTest, FilterDrawerListsKeepsSelectionAndShowsItsCriteria) {
     auto* note = A::tiroir(f)->findChild<QComboBox*>(QStringLiteral("filterdrawer.rating"));
     ASSERT_NE(note, nullptr);
     note->setCurrentIndex(3);  // three stars and more
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 6; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 6; }, 5000));
     QList<qint64> restes;
     for (const PhotoRecord& r : f.espaceBibliotheque().selectedRecords()) restes << r.id;
     std::sort(restes.begin(), restes.end());
@@ -465,7 +466,7 @@ TEST_F(FenetreTest, FilterDrawerListsKeepsSelectionAndShowsItsCriteria) {
 
     // Clearing everything lists the whole library again and hides the bar.
     A::tiroir(f)->clearAll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 10; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 10; }, 5000));
     EXPECT_FALSE(A::entete(f)->isVisible());
 }
 
@@ -533,7 +534,7 @@ TEST_F(FenetreTest, SourcesPanelRestrictionNarrowsTheGridAndClearingRestoresIt) 
     f.resize(1100, 750);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 12; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 12; }, 5000));
     SourcesPanel* volet = A::volet(f);
     ASSERT_NE(volet, nullptr);
     EXPECT_TRUE(volet->isVisible());
@@ -551,7 +552,7 @@ TEST_F(FenetreTest, SourcesPanelRestrictionNarrowsTheGridAndClearingRestoresIt) 
         }
     }
     ASSERT_TRUE(volet->choisirEntree(QStringLiteral("rejetees")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3 && f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 3 && f.listeur()->enCours() == 0; }, 5000));
     EXPECT_TRUE(f.espaceBibliotheque().restrictionVoletActive());
     for (int r = 0; r < f.modele()->rowCount(); ++r) EXPECT_EQ(f.modele()->recordAt(r)->flag, -1);
     QList<qint64> choisis;
@@ -561,15 +562,15 @@ TEST_F(FenetreTest, SourcesPanelRestrictionNarrowsTheGridAndClearingRestoresIt) 
     // A restriction the catalogue query does not carry (a capture year) is
     // applied again, once, after the model lists on its own.
     emit volet->restrictionChoisie(volet->restrictionPour(QStringLiteral("calendrier:2019")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4 && f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 4 && f.listeur()->enCours() == 0; }, 5000));
     f.modele()->reload();
     EXPECT_EQ(f.modele()->rowCount(), 12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 4; }, 5000));
     for (int r = 0; r < 4; ++r) EXPECT_EQ(f.modele()->recordAt(r)->captured_at.str().substr(0, 4), "2019");
 
     // The whole library again: every photo, rejected ones included.
     ASSERT_TRUE(volet->choisirEntree(QStringLiteral("toutes")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 12 && f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 12 && f.listeur()->enCours() == 0; }, 5000));
     EXPECT_FALSE(f.espaceBibliotheque().restrictionVoletActive());
     EXPECT_EQ(f.espaceBibliotheque().baseFilter().rejectedView, 0);
 }
@@ -592,11 +593,11 @@ TEST_F(FenetreTest, TheFoldersPageShowsAllFoldersAfterACalendarYear) {
     f.resize(1100, 750);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 8; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 8; }, 5000));
     SourcesPanel* volet = A::volet(f);
     ASSERT_NE(volet, nullptr);
     ASSERT_TRUE(volet->choisirEntree(QStringLiteral("calendrier:2019")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3 && f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 3 && f.listeur()->enCours() == 0; }, 5000));
     // Back from the calendar to the library page: the year stays chosen.
     volet->revenirALaBibliotheque();
     QCoreApplication::processEvents();
@@ -608,12 +609,12 @@ TEST_F(FenetreTest, TheFoldersPageShowsAllFoldersAfterACalendarYear) {
     auto* bouton = volet->findChild<QPushButton*>(QStringLiteral("volet.dossiers"));
     ASSERT_NE(bouton, nullptr);
     bouton->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 8 && f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 8 && f.listeur()->enCours() == 0; }, 5000));
     EXPECT_FALSE(f.espaceBibliotheque().restrictionVoletActive());
     EXPECT_TRUE(volet->sousPageOuverte());
     FoldersPanel* dossiers = volet->voletDossiers();
     ASSERT_NE(dossiers, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dossiers->arbre()->topLevelItemCount() > 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return dossiers->arbre()->topLevelItemCount() > 0; }, 5000));
     QTreeWidgetItem* courant = dossiers->arbre()->currentItem();
     ASSERT_NE(courant, nullptr);
     EXPECT_EQ(courant, dossiers->arbre()->topLevelItem(0));  // "Tous les dossiers"
@@ -626,7 +627,7 @@ TEST_F(FenetreTest, TheInfosColumnAssignsKeywordsToTheSelection) {
     f.resize(1100, 750);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3 && f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 3 && f.listeur()->enCours() == 0; }, 5000));
     auto* infos = f.findChild<QWidget*>(QStringLiteral("infosPanel"));
     ASSERT_NE(infos, nullptr);
     auto* motsCles = infos->findChild<KeywordsPanel*>();
@@ -649,7 +650,7 @@ TEST_F(FenetreTest, TheInfosColumnAssignsKeywordsToTheSelection) {
     ASSERT_TRUE(motsCles->interactive());
     motsCles->champ()->setText(QStringLiteral("Voyage/Italie"));
     QTest::keyClick(motsCles->champ(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return motsCles->ecrituresEnCours() == 0 && !motsCles->busy(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return motsCles->ecrituresEnCours() == 0 && !motsCles->busy(); }, 5000));
     for (int ligne : {0, 2})
         EXPECT_EQ(f.catalogue()->keywordPathsForPhoto(f.modele()->recordAt(ligne)->id),
                   std::vector<std::string>{"Voyage/Italie"});
@@ -661,21 +662,21 @@ TEST_F(FenetreTest, AfterListCallbackRunsOnlyForItsGeneration) {
     const QString a = fenetreCatalogue(dossier, "a.vtcat", 6);
     MainWindow f;
     ASSERT_TRUE(f.openCatalogPath(a));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.listeur()->enCours() == 0; }, 5000));
     int appels = 0;
     // Awaited and delivered: runs once.
     A::attendreListe(f, f.listeur()->requestList(f.espaceBibliotheque().baseFilter()), [&] { ++appels; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.listeur()->enCours() == 0; }, 5000));
     EXPECT_EQ(appels, 1);
     f.espaceBibliotheque().applyFilters();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.listeur()->enCours() == 0; }, 5000));
     EXPECT_EQ(appels, 1);
     // A later list arrives first: the callback is dropped unrun.
     A::attendreListe(f, f.listeur()->requestList(f.espaceBibliotheque().baseFilter()), [&] { ++appels; });
     f.espaceBibliotheque().applyFilters();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.listeur()->enCours() == 0; }, 5000));
     f.espaceBibliotheque().applyFilters();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.listeur()->enCours() == 0; }, 5000));
     EXPECT_EQ(appels, 1);
 }
 

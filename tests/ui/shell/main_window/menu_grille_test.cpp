@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -117,7 +118,7 @@ protected:
         QApplication::sendEvent(f->grille()->viewport(), &clic);
         if (!vu) pendant(nullptr);
         // What the chosen entry queued is stored and its end back.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
+        EXPECT_TRUE(arl_attente::attendreQue([&] { return !f->ecrituresEnCours(); }, 10000));
     }
     // Picks `libelle` in the grid's menu opened on its selection.
     void choisirDansLeMenu(const QString& libelle) {
@@ -317,7 +318,7 @@ TEST_F(MenuGrilleTest, StackActionsWriteReloadAndSaySo) {
     choisirDansLeMenu(QStringLiteral("Replier la pile"));
     EXPECT_EQ(cat().stackCollapsed(pile), std::optional<bool>(true));
     attendreLignes(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f->listeur()->enCours() == 0; }, 5000));
     ASSERT_TRUE(cat().setStackCollapsed(pile, false));
     f->modele()->reload();
 
@@ -525,11 +526,11 @@ TEST_F(MenuGrilleTest, SortEntriesListTheGridAgainInTheirOrder) {
     }
     ASSERT_TRUE(note && inverse);
     note->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notesListees() == std::vector<int>{0, 1, 3, 4}; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return notesListees() == std::vector<int>{0, 1, 3, 4}; }, 5000));
     EXPECT_EQ(QSettings().value(QStringLiteral("bibliotheque/triCle")).toInt(), 2);
     const std::vector<qint64> avant = ordre();
     inverse->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ordre() == std::vector<qint64>(avant.rbegin(), avant.rend()); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return ordre() == std::vector<qint64>(avant.rbegin(), avant.rend()); }, 5000));
     EXPECT_TRUE(QSettings().value(QStringLiteral("bibliotheque/triInverse")).toBool());
     EXPECT_TRUE(f->espaceBibliotheque().baseFilter().sortDescending);
 }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {

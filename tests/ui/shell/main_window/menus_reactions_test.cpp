@@ -39,6 +39,7 @@
 
 #include <deque>
 #include <functional>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -158,7 +159,7 @@ protected:
     // Opens the catalogue, waits for its rows and selects the named photos.
     void ouvrirEtChoisir(MainWindow& f, const QString& chemin, const QStringList& noms, int lignes) {
         ASSERT_TRUE(f.openCatalogPath(chemin));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == lignes && f.listeur()->enCours() == 0; },
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == lignes && f.listeur()->enCours() == 0; },
                                     5000));
         QItemSelectionModel* sel = f.grille()->selectionModel();
         sel->clearSelection();
@@ -166,7 +167,7 @@ protected:
             if (noms.contains(QString::fromStdString(f.modele()->recordAt(i)->file_name.str())))
                 sel->select(f.modele()->index(i, 0), QItemSelectionModel::Select);
     }
-    void attendre(ReactionsUtilisateur& u) { ASSERT_TRUE(QTest::qWaitFor([&] { return u.toutRepondu(); }, 5000)); }
+    void attendre(ReactionsUtilisateur& u) { ASSERT_TRUE(arl_attente::attendreQue([&] { return u.toutRepondu(); }, 5000)); }
 
     QTemporaryDir dossier;
 };
@@ -305,7 +306,7 @@ TEST_F(MenusReactionsTest, CameraDefaultOffersTheLensOnlyWhenThePhotoHasOne) {
                                      .arg(QString::fromLatin1(c.photo)));
         EXPECT_TRUE(informatif.startsWith(reactionsTexte("Boîtier\u00a0: X-T5. ")));
         EXPECT_EQ(boutons, c.boutons);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.ecrituresEnCours(); }, 10000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !f.ecrituresEnCours(); }, 10000));
         const std::vector<catalog_records::CameraDefault> stockes = f.catalogue()->listCameraDefaults();
         if (c.objectifStocke == nullptr) {
             EXPECT_TRUE(stockes.empty());

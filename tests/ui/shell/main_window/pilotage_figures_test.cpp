@@ -20,6 +20,7 @@
 #include "tests/ui/shell/main_window/client_pilotage.h"
 #include "ui/library/library_model.h"
 #include "ui/library/prechargement_vignettes.h"
+#include "tests/support/attente_evenements.h"
 #include "tests/support/chemin_construction.h"
 
 #include <QCoreApplication>
@@ -107,12 +108,12 @@ void figures(const Echelle& ech) {
     f->resize(1000, 700);
     f->show();
     ASSERT_TRUE(f->openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == int(ids.size()); }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == int(ids.size()); }, 30000));
     // The figures are taken on a quiet window: the thumbnails' preload of
     // the new catalogue first runs to its end.
     auto* prechargement = f->modele()->findChild<PrechargementVignettes*>(QString(), Qt::FindDirectChildrenOnly);
     if (prechargement != nullptr)
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !prechargement->enMarche(); }, 120000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !prechargement->enMarche(); }, 120000));
     ClientFigures c;
     ASSERT_TRUE(c.connecte());
     QElapsedTimer t;

@@ -66,6 +66,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -102,7 +103,7 @@ public:
         if (!client.isNull()) r.insert("client", client);
         s_.write(QJsonDocument(r).toJson(QJsonDocument::Compact) + '\n');
         s_.flush();
-        if (!QTest::qWaitFor([&] { return s_.canReadLine(); }, 20000)) {
+        if (!arl_attente::attendreQue([&] { return s_.canReadLine(); }, 20000)) {
             ADD_FAILURE() << "no answer to " << commande.toStdString();
             return {};
         }
@@ -203,7 +204,7 @@ protected:
         f->resize(1000, 700);
         f->show();
         ASSERT_TRUE(f->openCatalogPath(chemin));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == int(ids.size()); }, 10000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == int(ids.size()); }, 10000));
     }
     void sansCatalogue() {
         f = std::make_unique<MainWindow>();
@@ -222,7 +223,7 @@ protected:
     // Shows only the photos of the folder in the grid.
     void grilleSur(const QString& dossier, int lignes) {
         f->espaceBibliotheque().surDossierChoisi(dossier + QLatin1Char('/'));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == lignes; }, 10000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == lignes; }, 10000));
     }
 
     QTemporaryDir racine{QStringLiteral("/tmp/arlpil-XXXXXX")};
@@ -665,7 +666,7 @@ TEST_F(PilotageTest, SetSettings) {
     ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
     EXPECT_EQ(resultatDe(r).value("written").toInt(), 1);
     EXPECT_EQ(f->vueDeveloppement()->session().params().contrast, 20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->catalogue()->developHistory(ids[2], 1).empty(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->catalogue()->developHistory(ids[2], 1).empty(); }, 5000));
     EXPECT_EQ(f->catalogue()->developHistory(ids[2], 1)[0].label, "Couleur, Contraste +20");
     EXPECT_EQ(pilote().passages().size(), 2);
     EXPECT_EQ(pilote().passages()[1].client, "Script");
@@ -721,7 +722,7 @@ TEST_F(PilotageTest, ExecuteRunsAfterTheReplyAndNamesADisabledLabel) {
               QStringLiteral("Commande inconnue : « nulle-part » (voir lister_commandes)."));
     const QJsonObject r = c.envoyer("executer", {{"id", idAllumee}});
     EXPECT_EQ(resultatDe(r).value("libelle").toString(), "Action allumée");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return declenchee == 1; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return declenchee == 1; }, 5000));
     EXPECT_TRUE(reponseDejaLa);
 
     const QJsonArray liste = c.envoyer("lister_commandes").value("resultat").toArray();
@@ -874,7 +875,7 @@ TEST_F(PilotageTest, TheEndRaisesTheTokensBeforeItWaits) {
         while (!jeton.cancelled()) QThread::yieldCurrentThread();
         etat->store(2);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return etat->load() == 1; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return etat->load() == 1; }, 5000));
     f.reset();  // returns only once the work has seen its token and ended
     EXPECT_EQ(etat->load(), 2);
 }
@@ -885,7 +886,7 @@ TEST_F(PilotageTest, TheEndRaisesTheTokensBeforeItWaits) {
 int ecrire(PilotageLocal& p, QList<std::pair<qint64, std::string>> e, const QString& libelle, const QString& client) {
     int ecrites = -1;
     p.ecrireReglages(std::move(e), libelle, client, [&](int n) { ecrites = n; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ecrites >= 0; }, 10000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return ecrites >= 0; }, 10000));
     return ecrites;
 }
 
@@ -1113,20 +1114,20 @@ TEST_F(PilotageTest, ExportWaitsAndCancelsTogether) {
                                                        {"jeton", controle::jetonLocal()}})
                                  .toJson(QJsonDocument::Compact) + '\n');
             c.socket().flush();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return pilote().derniereAttenteExport() == 300; }, 10000));
+            ASSERT_TRUE(arl_attente::attendreQue([&] { return pilote().derniereAttenteExport() == 300; }, 10000));
         }
     }
     const QJsonObject statut = resultatDe(c.envoyer("get_status")).value("exports").toObject();
     EXPECT_EQ(statut.value("running").toInt(), 2);
     EXPECT_EQ(statut.value("tasks").toArray().size(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return enCours->load() >= 1; }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return enCours->load() >= 1; }, 10000));
     // Both tasks at once: the waiting export is answered at its end, then the cancel.
     c.socket().write(QJsonDocument(QJsonObject{{"id", 101}, {"commande", "export_cancel"}, {"arguments", QJsonObject()},
                                                {"jeton", controle::jetonLocal()}})
                          .toJson(QJsonDocument::Compact) + '\n');
     c.socket().flush();
     QMap<int, QJsonObject> recues;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(arl_attente::attendreQue([&] {
         while (c.socket().canReadLine()) {
             const QJsonObject o = QJsonDocument::fromJson(c.socket().readLine()).object();
             recues.insert(o.value("id").toInt(), o);
@@ -1420,7 +1421,7 @@ TEST_F(PilotageTest, UndoInAnotherCatalogueRestoresNothing) {
                                                      {"photo_ids", idsJson({ids[0], ids[1]})}});
     ASSERT_EQ(resultatDe(r).value("written").toInt(), 2);
     ASSERT_TRUE(f->openCatalogPath(copie));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QString::fromStdString(f->catalogue()->catalogPath()) == copie; }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return QString::fromStdString(f->catalogue()->catalogPath()) == copie; }, 10000));
     const std::string avant0 = texte(ids[0]);
     const QJsonObject u = c.envoyer("undo_last");
     ASSERT_TRUE(u.value("ok").toBool()) << erreurDe(u).toStdString();
@@ -1598,7 +1599,7 @@ TEST_F(PilotageTest, FrenchCommandsWorkOnTheShownPhoto) {
     EXPECT_EQ(resultatDe(r).value("photo").toInteger(), ids[0]);
     EXPECT_NEAR(resultatDe(r).value("reglages").toObject().value("tone").toObject().value("exposure").toDouble(), 0.4, 1e-6);
     // The view's commit lands through the catalogue's writer, after the reply.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(arl_attente::attendreQue([&] {
         return std::abs(expositionDe(texte(ids[0])) - 0.4) < 1e-6 && !f->catalogue()->developHistory(ids[0], 1).empty();
     }, 10000));
     EXPECT_EQ(f->catalogue()->developHistory(ids[0], 1)[0].label, "Pilotage local");
@@ -1616,7 +1617,7 @@ TEST_F(PilotageTest, FrenchCommandsWorkOnTheShownPhoto) {
     r = c.envoyer("appliquer_preset", {{"nom", preset}});
     ASSERT_TRUE(r.value("ok").toBool()) << erreurDe(r).toStdString();
     EXPECT_EQ(resultatDe(r), (QJsonObject{{"preset", preset}, {"photo", ids[0]}}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(expositionDe(texte(ids[0])) - 0.7) < 1e-6; }, 10000))
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return std::abs(expositionDe(texte(ids[0])) - 0.7) < 1e-6; }, 10000))
         << expositionDe(texte(ids[0]));
 
     EXPECT_EQ(erreurDe(c.envoyer("exporter", {})), QStringLiteral("Chemin absolu attendu : «  »."));
@@ -1695,7 +1696,7 @@ TEST_F(PilotageTest, APythonClientExportsThreePhotos) {
     bool fini = false;
     // The window answers from this thread's event loop; the pipes are read
     // meanwhile so that a long answer never blocks the client.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(arl_attente::attendreQue([&] {
         vider(sortieTube[0], sortieLue);
         vider(erreurTube[0], erreurLue);
         fini = ::waitpid(enfant, &statut, WNOHANG) == enfant;
@@ -1826,7 +1827,7 @@ TEST_F(PilotageTest, ClosingTheWindowDuringAnExportOfThirtyPhotosReturnsQuickly)
                                               {"recipe", "TIFF 16 bits (archive)"}});
     ASSERT_EQ(resultatDe(r).value("state").toString(), "running") << erreurDe(r).toStdString();
     // Once the worker is inside the photos.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pilote().tachesExport().first()->faits.load() >= 1; }, 60000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return pilote().tachesExport().first()->faits.load() >= 1; }, 60000));
     ASSERT_LT(pilote().tachesExport().first()->faits.load(), 30);
     QElapsedTimer montre;
     montre.start();
@@ -1881,7 +1882,7 @@ TEST_F(PilotageTest, WritesRefreshTheWrittenRowsAndAlwaysTheToolbar) {
     Client c;
     ASSERT_TRUE(c.connecte());
     ASSERT_TRUE(c.envoyer("set_selection", {{"photo_ids", idsJson({ids[3], ids[4]})}}).value("ok").toBool());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return compte(QStringLiteral("2 sélectionnées")); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return compte(QStringLiteral("2 sélectionnées")); }, 5000));
     struct Cas {
         const char* nom;
         QList<std::pair<qint64, std::string>> ecritures;
@@ -1919,7 +1920,7 @@ TEST_F(PilotageTest, AReadOnlyCatalogueWritesNothingAndPushesNoPass) {
     std::shared_ptr<Catalog> lecture(Catalog::openReadOnly(chemin.toStdString(), &erreur));
     ASSERT_TRUE(lecture) << erreur;
     f->adoptCatalog(lecture, chemin);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->catalogue() == lecture && f->modele()->rowCount() == int(ids.size()); }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f->catalogue() == lecture && f->modele()->rowCount() == int(ids.size()); }, 10000));
     f->espaceDeveloppement().showDetailForRow(f->modele()->rowForId(ids[2]));
     ASSERT_EQ(f->vueDeveloppement()->idPhotoAffichee(), std::optional<qint64>(ids[2]));
     const qint64 annulable = f->vueDeveloppement()->session().numeroAnnulable();
@@ -1963,12 +1964,12 @@ TEST_F(PilotageTest, ATenSecondWaitIsAnsweredWhenTheTaskEnds) {
                                                {"jeton", controle::jetonLocal()}})
                          .toJson(QJsonDocument::Compact) + '\n');
     c.socket().flush();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entrees->load() >= 1; }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return entrees->load() >= 1; }, 10000));
     EXPECT_EQ(pilote().derniereAttenteExport(), 10);
     QCoreApplication::processEvents();
     EXPECT_FALSE(c.socket().canReadLine());  // the task still runs: no reply yet
     lacher->store(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.socket().canReadLine(); }, 9000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return c.socket().canReadLine(); }, 9000));
     const QJsonObject r = QJsonDocument::fromJson(c.socket().readLine()).object();
     EXPECT_EQ(r.value("id").toInt(), 1);
     const QJsonObject e = resultatDe(r);

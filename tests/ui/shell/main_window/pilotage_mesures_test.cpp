@@ -34,6 +34,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace mesurespilotage {
@@ -95,7 +96,7 @@ void mesurer(const testsupport::SyntheticLibrary& forme) {
     f->resize(1000, 700);
     f->show();
     ASSERT_TRUE(f->openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() >= forme.photos - 3 * forme.stacks; }, 120000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() >= forme.photos - 3 * forme.stacks; }, 120000));
     ClientMesure c;
     ASSERT_TRUE(c.connecte());
     Battement battement;

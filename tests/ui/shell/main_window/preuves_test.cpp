@@ -31,6 +31,7 @@
 
 #include <iostream>
 #include <sstream>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -126,9 +127,9 @@ protected:
         f->show();
     }
     void attendreCrochets() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !PA::crochetsEnAttente(*f); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !PA::crochetsEnAttente(*f); }, 5000));
         // The hooks' writes land on the catalogue's writer.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 15000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->ecrituresEnCours(); }, 15000));
     }
     QStringList etiquettes() {
         QStringList l;
@@ -189,7 +190,7 @@ TEST_F(PreuvesTest, LabelHookWaitsForAnotherProgramsLockWithoutHoldingTheWindow)
         ASSERT_TRUE(autre.exec("BEGIN IMMEDIATE;", &message)) << message;
         PreuvesFenetre(*f).appliquerCrochets();
         // The labels' write is queued once the listing is back.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->ecrituresEnCours(); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return f->ecrituresEnCours(); }, 5000));
         const qint64 delai = testsupport::delaiEvenement(f.get());
         EXPECT_GE(delai, 0);
         EXPECT_LT(delai, 100) << "an event posted now is handled within 100 ms";
@@ -244,7 +245,7 @@ TEST_F(PreuvesTest, GridHooksClampTheRatingSelectTheFirstRowsAndOpenSections) {
         adopter(2, QStringLiteral("notes%1.vtcat").arg(rang++));
         EXPECT_EQ(PA::tiroir(*f)->filter().rating, k.attendue);
         // A criterion opens the filter pop-up once the window shows.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return PA::popupFiltres(*f)->isVisible(); }, 3000));
+        EXPECT_TRUE(arl_attente::attendreQue([&] { return PA::popupFiltres(*f)->isVisible(); }, 3000));
         f->espaceBibliotheque().hideFilterPopup();
     }
 }
@@ -316,7 +317,7 @@ TEST_F(PreuvesTest, AutoSpaceOpensThePageAndOptionsRevealItsAdvancedSection) {
         auto* defilement = page->findChild<QScrollArea*>(QStringLiteral("autoEditScroll"));
         EXPECT_EQ(avancees->isExpanded(), k.deplie);
         if (k.deplie)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return defilement->verticalScrollBar()->value() > 1000; }, 3000));
+            EXPECT_TRUE(arl_attente::attendreQue([&] { return defilement->verticalScrollBar()->value() > 1000; }, 3000));
         else
             EXPECT_EQ(defilement->verticalScrollBar()->value(), 0);
     }
@@ -384,7 +385,7 @@ TEST_F(PreuvesTest, BatchProofPastesRowZeroOntoTheShownPhotoAndSavesBothScreens)
     EXPECT_EQ(lignesChoisies(), QList<int>({1, 2}));
     EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return erreur.texte().contains(QStringLiteral("preuve lot apres")); }, 30000))
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return erreur.texte().contains(QStringLiteral("preuve lot apres")); }, 30000))
         << erreur.texte().toStdString();
     const QString attendu = QStringLiteral("preuve lot avant : exposition = 0.00 -> %1-avant.png\n"
                                            "preuve lot apres : exposition = 2.00 -> %1-apres.png\n")
@@ -434,7 +435,7 @@ TEST_F(PreuvesTest, JobStackProofFillsTheCardsAndReportsTheirLayout) {
     ASSERT_FALSE(actions.isEmpty());
     EXPECT_EQ(actions.front()->text(), QStringLiteral("Éjecter"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return erreur.texte().contains(QStringLiteral("PREUVE notification")); }, 3000))
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return erreur.texte().contains(QStringLiteral("PREUVE notification")); }, 3000))
         << erreur.texte().toStdString();
     const QStringList lignes = erreur.texte().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lignes.isEmpty());
@@ -460,7 +461,7 @@ TEST_F(PreuvesTest, DetailWordOpensThePinnedCardOfTheStepOrOfTheImport) {
         SCOPED_TRACE(k.scenario);
         ErreurCapturee erreur;
         PreuvesFenetre(*f).preuvePassagers(QString::fromLatin1(k.scenario));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return erreur.texte().contains(QStringLiteral("PREUVE traits")); }, 10000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return erreur.texte().contains(QStringLiteral("PREUVE traits")); }, 10000));
         EXPECT_EQ(f->pileDesTravaux()->ouvert(), k.carte);
         EXPECT_TRUE(f->pileDesTravaux()->epinglee());
         EXPECT_TRUE(erreur.texte().contains(QStringLiteral("PREUVE carte "))) << erreur.texte().toStdString();

@@ -11,6 +11,7 @@
 #include "ui/shell/service_publication.h"
 
 #include <QElapsedTimer>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -56,7 +57,7 @@ protected:
         return r;
     }
     // The writes asked are back on the interface thread.
-    bool attendreEcritures() { return QTest::qWaitFor([this] { return !f->ecrituresEnCours(); }, 15000); }
+    bool attendreEcritures() { return arl_attente::attendreQue([this] { return !f->ecrituresEnCours(); }, 15000); }
     std::shared_ptr<PublicationDouble> double_;
 };
 

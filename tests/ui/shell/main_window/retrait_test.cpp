@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <set>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -116,7 +117,7 @@ TEST_F(RetraitTest, RemovingAMasterDropsItsCopiesAndEveryProxyAfterConfirmation)
                                                       QStringLiteral("Retirer du catalogue"),
                                                       QStringLiteral("/tmp/i57shots/retrait_confirmation.png")));
     f->sorties().removeSelectionFromCatalog();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(texte, QStringLiteral("Retirer 1 photo du catalogue"));
     EXPECT_EQ(informatif, QStringLiteral("Les fichiers restent sur le disque."));
@@ -144,7 +145,7 @@ TEST_F(RetraitTest, ReturnCancelsAndAnEmptySelectionIsRefused) {
     QString texte, informatif, parDefaut;
     repondeur.reponses.push_back(repondreConfirmation(&texte, &informatif, &parDefaut, QString()));
     f->sorties().removeSelectionFromCatalog();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(texte, QStringLiteral("Retirer 2 photos du catalogue"));
     EXPECT_EQ(cat().photoCount(), 3) << "Return pressed the default button, Annuler";
@@ -167,7 +168,7 @@ TEST_F(RetraitTest, ARemovalTheCatalogueRefusesKeepsPhotosAndProxiesAndSaysWhy) 
     repondeur.reponses.push_back(
         repondreConfirmation(&texte, &informatif, &parDefaut, QStringLiteral("Retirer du catalogue")));
     f->sorties().removeSelectionFromCatalog();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ecrituresEnCours(); }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f->ecrituresEnCours(); }, 10000));
     EXPECT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(cat().photoCount(), 2);
     EXPECT_EQ(idsAvecProxy().size(), 2u) << "no proxy dropped for a refused removal";
@@ -242,7 +243,7 @@ TEST_F(RetraitTest, DuplicateSearchSummarisesShowsGroupsAndStacks) {
     const qint64 a = ligne(0).id, b = ligne(1).id;
     double_->resultat = {{{a, b, 999999}}, 120};
     f->sorties().findDuplicates();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->montres_fois == 1 && !FA::doublonsEnCours(*f); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return double_->montres_fois == 1 && !FA::doublonsEnCours(*f); }, 5000));
     EXPECT_EQ(double_->seuilRecu, 9);
     EXPECT_EQ(double_->catalogueRecu, f->catalogue());
     ASSERT_EQ(double_->montres.size(), 1);
@@ -259,7 +260,7 @@ TEST_F(RetraitTest, DuplicateSearchSummarisesShowsGroupsAndStacks) {
     // Nothing found, nothing computed: the summary without parentheses, the dialog still shown.
     double_->resultat = {};
     f->sorties().findDuplicates();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->montres_fois == 2 && !FA::doublonsEnCours(*f); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return double_->montres_fois == 2 && !FA::doublonsEnCours(*f); }, 5000));
     EXPECT_TRUE(double_->montres.isEmpty());
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Doublons\u00a0: 0 groupe proposé"));
 }
@@ -270,7 +271,7 @@ TEST_F(RetraitTest, ARefusedDuplicateSearchSaysWhyAndShowsNoGroups) {
     ouvrir(2);
     double_->resultat.erreur = QStringLiteral("catalogue ouvert en lecture seule");
     f->sorties().findDuplicates();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !FA::doublonsEnCours(*f); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !FA::doublonsEnCours(*f); }, 5000));
     EXPECT_EQ(double_->montres_fois, 0);
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Doublons\u00a0: catalogue ouvert en lecture seule"));
 }
@@ -289,7 +290,7 @@ TEST_F(RetraitTest, CancelledDuplicateSearchEndsWithoutGroupsAndASecondOneIsRefu
     auto* progression = f->findChild<QProgressDialog*>(QStringLiteral("progressionDoublons"));
     ASSERT_NE(progression, nullptr);
     emit progression->canceled();  // the cancel button's signal
-    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->montres_fois == 1 && !FA::doublonsEnCours(*f); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return double_->montres_fois == 1 && !FA::doublonsEnCours(*f); }, 5000));
     EXPECT_TRUE(double_->montres.isEmpty());
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Doublons\u00a0: 0 groupe proposé (1 empreinte calculée)"));
     EXPECT_TRUE(f->tachesEnCours().isEmpty());

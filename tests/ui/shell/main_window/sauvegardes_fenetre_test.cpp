@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <optional>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(SauvegardesFenetreTest, TheSessionTourCopiesOnceACopyIsDue) {
     w.f.zoneEtat().updateStatus(QStringLiteral("-"));
     ASSERT_TRUE(QMetaObject::invokeMethod(tour, "timeout"));
     EXPECT_TRUE(service(w.f)->enCours()) << "the copy runs off the window's thread";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service(w.f)->enCours(); }, 30000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !service(w.f)->enCours(); }, 30000));
     ASSERT_TRUE(w.attendreEtat(texte("Sauvegarde du catalogue faite à"))) << testsservices::etat(w.f).toStdString();
     const QStringList session = copies(QStringLiteral("-session-"));
     ASSERT_EQ(session.size(), 1) << tout().join(QLatin1Char(' ')).toStdString();

@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 
@@ -131,7 +132,7 @@ struct Fenetre {
     }
     void ouvrir(const QString& chemin, int lignes) {
         ASSERT_TRUE(f.openCatalogPath(chemin));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(arl_attente::attendreQue(
             [&] { return f.modele()->rowCount() == lignes && f.listeur()->enCours() == 0; }, 5000));
     }
     void choisir(const QStringList& noms) {
@@ -149,7 +150,7 @@ struct Fenetre {
         return {};
     }
     bool attendreEtat(const QString& attendu, int ms = 10000) {
-        return QTest::qWaitFor([&] { return etat(f).contains(attendu); }, ms);
+        return arl_attente::attendreQue([&] { return etat(f).contains(attendu); }, ms);
     }
 };
 
@@ -226,7 +227,7 @@ public:
         });
     }
     bool attendre(int ms = 10000) {
-        return QTest::qWaitFor([&] { return toutRepondu(); }, ms);
+        return arl_attente::attendreQue([&] { return toutRepondu(); }, ms);
     }
 };
 

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <mutex>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -202,7 +203,7 @@ TEST_F(SortiesFenetreTest, OneSheetAtATimePerFolderReplacedWholeAndNothingLeftOn
     EXPECT_TRUE(w.attendreEtat(texte("Planche-contact\u00a0: 1 page → ") + autre.filePath(QStringLiteral("planche-contact.pdf"))));
     impression.retenir = true;
     lancer(sortie.path());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return impression.enCours.load() == 1; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return impression.enCours.load() == 1; }, 5000));
     EXPECT_EQ(w.f.tachesEnCours(), QStringList{QStringLiteral("Planche-contact")});
     EXPECT_EQ(contenu(pdf), QByteArray("ancienne")) << "the earlier sheet stays whole while the new one is written";
 
@@ -212,10 +213,10 @@ TEST_F(SortiesFenetreTest, OneSheetAtATimePerFolderReplacedWholeAndNothingLeftOn
     EXPECT_TRUE(w.attendreEtat(
         texte("Planche-contact\u00a0: une planche est déjà en cours dans ce dossier (%1)").arg(sortie.path())));
     lancer(autre.path());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return impression.enCours.load() == 2; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return impression.enCours.load() == 2; }, 5000));
 
     impression.retenir = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return w.f.tachesEnCours().isEmpty(); }, 5000));
     EXPECT_EQ(contenu(pdf), QByteArray("%PDF 3"));
     EXPECT_EQ(entrees(sortie.path()), QStringList{QStringLiteral("planche-contact.pdf")});
     EXPECT_EQ(entrees(autre.path()), QStringList{QStringLiteral("planche-contact.pdf")});

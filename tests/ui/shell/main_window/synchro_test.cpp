@@ -24,6 +24,7 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -194,7 +195,7 @@ TEST_F(SynchroFenetreTest, GeotaggingNeedsAWritableCatalogueAndIsCountedWhileItR
         u.boite(texte("Écrire"));
         testsservices::entree(w.f, texte("Synchroniser une trace GPX…"))->trigger();
         EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Trace GPX")}) << "the track is being read";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours() == QStringList{texte("Géolocalisation")}; }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return w.f.tachesEnCours() == QStringList{texte("Géolocalisation")}; }, 5000));
         ASSERT_TRUE(u.attendre());
         ASSERT_TRUE(w.attendreEtat(texte("Géolocalisation\u00a0: 1 écrite, 0 hors trace, 0 sans date")))
             << testsservices::etat(w.f).toStdString();
@@ -203,7 +204,7 @@ TEST_F(SynchroFenetreTest, GeotaggingNeedsAWritableCatalogueAndIsCountedWhileItR
     QFile::remove(dossier.filePath(QStringLiteral("a.xmp")));
 
     w.f.adoptCatalog(std::shared_ptr<Catalog>(Catalog::openReadOnly(chemin.toStdString())), chemin);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.modele()->rowCount() == 1 && w.f.listeur()->enCours() == 0; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return w.f.modele()->rowCount() == 1 && w.f.listeur()->enCours() == 0; }, 5000));
     w.choisir({QStringLiteral("a.jpg")});
     testsservices::Utilisateur u;
     QStringList vuFichier;
@@ -302,7 +303,7 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
     w.f.zoneEtat().updateStatus(QStringLiteral("-"));
     synchroniser->trigger();
     ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(arl_attente::attendreQue(
         [&] { return w.f.listeur()->enCours() == 0 && w.f.modele()->recordAt(0)->rating == 5; }, 5000));
     EXPECT_EQ(w.f.espaceBibliotheque().selectedRecords().size(), 1);
 
@@ -313,7 +314,7 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
     EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Synchronisation déjà en cours…")));
     EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Synchronisation du catalogue")});
     service.retenu = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
     EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
 
     // A task that throws says why and does not keep the next one out.
@@ -330,12 +331,12 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
     }
     EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Synchronisation\u00a0: échec (moteur)")))
         << testsservices::etat(w.f).toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
     service.lancer = false;
     synchroniser->trigger();
     ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
     for (int i = 0; i < 2; ++i) {
         service.dossiers.removeLast();
         service.identites.removeLast();
@@ -380,7 +381,7 @@ TEST_F(SynchroFenetreTest, ASyncKeepsTheCatalogueItStartedWith) {
     ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
     ASSERT_EQ(service.catalogues.size(), 1u);
     EXPECT_NE(service.catalogues.front(), w.f.catalogue().get());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return premier.expired(); }, 5000)) << "released once the sync has ended";
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return premier.expired(); }, 5000)) << "released once the sync has ended";
     EXPECT_EQ(w.f.modele()->rowCount(), 2) << "the open catalogue's grid is left as it is";
     EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
 }
@@ -587,7 +588,7 @@ TEST_F(SynchroFenetreTest, LightroomImportRunsOnItsThreadKeepsTheCopyAndCancels)
         ASSERT_TRUE(ServicesTestAccess::importLightroom(w.f));
         auto* progression = w.f.findChild<QProgressDialog*>(QStringLiteral("lrcatProgression"));
         ASSERT_NE(progression, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return progression->labelText() == QStringLiteral("Import Lightroom, dossiers"); },
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return progression->labelText() == QStringLiteral("Import Lightroom, dossiers"); },
                                     5000));
         EXPECT_EQ(progression->maximum(), 3);
         importer->trigger();
@@ -597,7 +598,7 @@ TEST_F(SynchroFenetreTest, LightroomImportRunsOnItsThreadKeepsTheCopyAndCancels)
             emit progression->canceled();
         else
             service.termine = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::importLightroom(w.f); }, 5000));
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return !ServicesTestAccess::importLightroom(w.f); }, 5000));
         EXPECT_TRUE(service.copie.expired()) << "released once the thread has finished";
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte(c.attendu))) << testsservices::etat(w.f).toStdString();
     }
@@ -620,7 +621,7 @@ TEST_F(SynchroFenetreTest, LightroomReportRestoresOnlyIntoTheImportsCatalogue) {
         service.termine = true;
         const int avant = service.rapports.load();
         importer->trigger();
-        return QTest::qWaitFor([&] { return !ServicesTestAccess::importLightroom(w.f) && service.rapports > avant; },
+        return arl_attente::attendreQue([&] { return !ServicesTestAccess::importLightroom(w.f) && service.rapports > avant; },
                                5000);
     };
     ASSERT_TRUE(lancer(QStringLiteral("/sauvegardes/Catalogue.lrcat")));

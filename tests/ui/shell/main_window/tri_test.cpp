@@ -11,6 +11,7 @@
 
 #include "metadata/sidecar.h"
 #include "ui/shell/widgets/pile_travaux.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(TriTest, AutomaticSidecarsFollowTheFlaggedPhotosNotTheSelection) {
         w.effacerEtat();
         w.f.espaceImports().onImportTriTermine(1, 2, 0, {id[0]}, {id[1], id[2]});
         if (auto_)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Sidecars XMP")); }, 5000))
+            ASSERT_TRUE(arl_attente::attendreQue([&] { return w.etat().contains(QStringLiteral("Sidecars XMP")); }, 5000))
                 << w.etat().toStdString();
         else
             ASSERT_TRUE(w.attendreFin());

@@ -15,6 +15,7 @@
 #include "export/export_queue.h"
 #include "ui/export/export_dialog.h"
 #include "ui/shell/service_export.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -51,7 +52,7 @@ TEST(ExportDialogueFenetre, TheToolbarExportsTheSelectionThroughTheWebRecipe) {
     f.resize(1200, 800);
     f.show();
     ASSERT_TRUE(f.openCatalogPath(chemin));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 2; }, 10000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f.modele()->rowCount() == 2; }, 10000));
     QItemSelectionModel* sel = f.grille()->selectionModel();
     for (int i = 0; i < 2; ++i) sel->select(f.modele()->index(i), QItemSelectionModel::Select);
 
@@ -76,7 +77,7 @@ TEST(ExportDialogueFenetre, TheToolbarExportsTheSelectionThroughTheWebRecipe) {
     ASSERT_TRUE(repondeur.toutRepondu());
     EXPECT_EQ(libelle, QStringLiteral("Exporter 2 photos"));
     ASSERT_NE(f.fileExport(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.fileExport()->isRunning() && f.fileExport()->pendingCount() == 0; },
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !f.fileExport()->isRunning() && f.fileExport()->pendingCount() == 0; },
                                 120000));
 
     for (const QString& source : {dng, jpeg}) {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -119,10 +120,10 @@ TEST_F(XmpFenetreTest, JobsSharingASidecarRunOneAfterTheOther) {
     EXPECT_EQ(ServicesTestAccess::sidecarsOccupes(w.f), 3) << "a, b and d are held";
     EXPECT_EQ(w.f.tachesEnCours().size(), 5) << "waiting jobs count as running";
 
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(arl_attente::attendreQue(
         [&] { return ServicesTestAccess::tachesEnAttente(w.f) + ServicesTestAccess::sidecarsOccupes(w.f) == 0; },
         10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
     for (const char* nom : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) EXPECT_TRUE(QFileInfo::exists(sidecar(nom))) << nom;
     // The a.cr2 job ran last on a.xmp: its rating is the one left there.
     for (const auto& n : {notes[1], notes[2], notes[3], notes[4]}) {
@@ -152,7 +153,7 @@ TEST_F(XmpFenetreTest, AJobKeepsTheCatalogueItStartedWith) {
     w.f.espaceSynchro().writeXmpSidecarsFor({a});  // waits for the first, then runs after the switch
     std::weak_ptr<Catalog> ancien = w.f.catalogue();
     w.ouvrir(second, 1);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(arl_attente::attendreQue(
         [&] { return ServicesTestAccess::tachesEnAttente(w.f) + ServicesTestAccess::sidecarsOccupes(w.f) == 0; },
         10000));
     std::string erreur;
@@ -160,7 +161,7 @@ TEST_F(XmpFenetreTest, AJobKeepsTheCatalogueItStartedWith) {
     ASSERT_TRUE(lu.has_value()) << erreur;
     EXPECT_EQ(lu->hierarchicalKeywords, std::vector<std::string>{"Lieux|Bretagne"}) << "the first catalogue's keywords";
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(metadata::sidecarPathFor(autre.filePath(QStringLiteral("a.jpg")).toStdString()))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ancien.expired(); }, 5000)) << "released once its jobs have ended";
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return ancien.expired(); }, 5000)) << "released once its jobs have ended";
 }
 
 } // namespace

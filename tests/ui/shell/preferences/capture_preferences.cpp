@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include "tests/support/attente_evenements.h"
 
 namespace {
 

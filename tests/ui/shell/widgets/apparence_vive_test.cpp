@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 // Stand-in for the photo grid, which the refresh recognises by class name.
@@ -126,8 +127,8 @@ TEST_F(RestylageTest, VisibleWidgetsAtOnceHiddenPagesThroughTheEventLoop) {
     EXPECT_EQ(visible->styleSheet(), feuilleDuTheme());
     EXPECT_EQ(cache->styleSheet(), avant);  // not yet: the switch did not wait for it
     EXPECT_TRUE(detail::gApparenceEnAttente.contains(enfant));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cache->styleSheet() == feuilleDuTheme(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return detail::gApparenceEnAttente.isEmpty(); }, 2000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return cache->styleSheet() == feuilleDuTheme(); }, 2000));
+    EXPECT_TRUE(arl_attente::attendreQue([] { return detail::gApparenceEnAttente.isEmpty(); }, 2000));
     EXPECT_NE(cache->styleSheet(), avant);
 }
 
@@ -181,7 +182,7 @@ TEST_F(RestylageTest, AStyledPageTakesItsNewSheetAndItsHiddenRowsFollowOnceLater
     EXPECT_EQ(rappelsVue, 2);
     EXPECT_EQ(rappelsDedans, 1);
     EXPECT_TRUE(detail::gApparenceEnAttente.contains(dedans));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !detail::apparenceEnAttente(); }, 2000));
+    EXPECT_TRUE(arl_attente::attendreQue([] { return !detail::apparenceEnAttente(); }, 2000));
     EXPECT_EQ(compteDedans.n, 1);
     EXPECT_EQ(rappelsDedans, 2);
     EXPECT_EQ(rappelsVue, 2);
@@ -224,7 +225,7 @@ TEST_F(RestylageTest, OnlyTheNewestRefreshRunsItsDeferredPasses) {
     detail::appliquerEnAttente(ancienne);  // the older pass finds the counter moved on
     EXPECT_EQ(detail::gStylesEnAttente.size(), 1);
     EXPECT_EQ(detail::gApparenceEnAttente.size(), attente);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cache->styleSheet() == feuilleDuTheme(); }, 2000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return cache->styleSheet() == feuilleDuTheme(); }, 2000));
     EXPECT_TRUE(cache->styleSheet().contains(detail::gJetons.txt.name()));
 }
 
@@ -276,7 +277,7 @@ TEST_F(RestylageTest, HiddenWidgetsArePolishedThreeHundredAtATime) {
     poserTheme(2);
     rafraichirApparence(true);
     seuls.clear();
-    EXPECT_TRUE(QTest::qWaitFor([] { return detail::gApparenceEnAttente.isEmpty(); }, 2000));
+    EXPECT_TRUE(arl_attente::attendreQue([] { return detail::gApparenceEnAttente.isEmpty(); }, 2000));
 }
 
 // A pass past its budget stops after the style or widget it is on (one at
@@ -331,7 +332,7 @@ TEST_F(RestylageTest, ABudgetEndsAPassEarlyWithTheRestFirst) {
     detail::gBudgetTrancheMs = 0;
     detail::appliquerEnAttente(g);
     EXPECT_EQ(detail::gApparenceEnAttente.size(), std::max<qsizetype>(nWidgets - 1 - resteTranche, 0));
-    EXPECT_TRUE(QTest::qWaitFor([] { return detail::gApparenceEnAttente.isEmpty(); }, 2000));
+    EXPECT_TRUE(arl_attente::attendreQue([] { return detail::gApparenceEnAttente.isEmpty(); }, 2000));
 }
 
 TEST_F(RestylageTest, NamedWidgetsFollowTheDensityAndTheTokens) {
@@ -417,7 +418,7 @@ TEST_F(RestylageTest, ProgressBarsAreThinPaintedAndCornerBarsShorter) {
     auto* peintre = occupee->findChild<AttenteProgression*>();
     EXPECT_TRUE(peintre->tourne());
     EXPECT_FALSE(mesuree->findChild<AttenteProgression*>()->tourne());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peintre->angle() > 20; }, 3000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return peintre->angle() > 20; }, 3000));
     occupee->hide();
     EXPECT_FALSE(peintre->tourne());
     // A bar made after the first refresh is prepared when it is polished.

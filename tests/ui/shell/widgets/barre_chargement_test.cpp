@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include "tests/support/attente_evenements.h"
 
 using vantorel::BarreChargement;
 using namespace vantorel::theme;
@@ -139,12 +140,12 @@ TEST_F(ChargementTest, RingTurnsWithRealTimeAndALateTickCountsAtMost250Ms) {
     t.start();
     b.show();
     ASSERT_TRUE(b.minuteurActif());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.angle() >= 90; }, 5000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return b.angle() >= 90; }, 5000));
     // Never faster than one turn per 1.5 s of real time.
     EXPECT_LE(b.angle(), t.elapsed() * 360.0 / 1500.0 + 1e-9);
     const double avant = b.angle();
     busy(400);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.angle() != avant; }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return b.angle() != avant; }, 2000));
     EXPECT_NEAR(std::fmod(b.angle() - avant + 360.0, 360.0), 60.0, 1e-9);
     // Hidden: stopped; the angle is kept by a restart.
     b.hide();

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include "tests/support/attente_evenements.h"
 
 using vantorel::FondVerre;
 namespace fv = vantorel::fondverre;
@@ -258,20 +259,20 @@ TEST_F(FondVerreTest, SurfacesAreRepaintedSparingTheirChildrenWhereAsked) {
     enfant->setGeometry(10, 10, 20, 20);
     surface->show();
     enfant->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->derniere.isEmpty(); }, 2000));  // first paint done
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !surface->derniere.isEmpty(); }, 2000));  // first paint done
 
     fond->inscrire(surface, true);
     EXPECT_TRUE(fond->surfaceInscrite(surface));
     surface->derniere = QRegion();
     fond->repeindreSurfaces();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->derniere.isEmpty(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !surface->derniere.isEmpty(); }, 2000));
     EXPECT_FALSE(surface->derniere.contains(QPoint(20, 20)));
     EXPECT_TRUE(surface->derniere.contains(QPoint(50, 40)));
 
     fond->inscrire(surface, false);  // overwritten
     surface->derniere = QRegion();
     fond->repeindreSurfaces();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->derniere.isEmpty(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return !surface->derniere.isEmpty(); }, 2000));
     EXPECT_TRUE(surface->derniere.contains(QPoint(20, 20)));
 
     delete surface;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QTest>
+#include "tests/support/attente_evenements.h"
 
 using vantorel::AttenteRonde;
 using vantorel::FonduSurface;
@@ -47,7 +48,7 @@ TEST_F(FonduTest, FadeOutHidesWithinTwoHundredMsAndFadeInCancelsIt) {
     f->disparaitre();
     EXPECT_TRUE(f->enDisparition);
     EXPECT_TRUE(w->testAttribute(Qt::WA_TransparentForMouseEvents));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isHidden(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return w->isHidden(); }, 2000));
     EXPECT_LT(t.elapsed(), 400);  // 180 ms fade, with room for a loaded machine
     EXPECT_FALSE(f->enDisparition);
     EXPECT_FALSE(w->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -56,14 +57,14 @@ TEST_F(FonduTest, FadeOutHidesWithinTwoHundredMsAndFadeInCancelsIt) {
     f->apparaitre();
     EXPECT_FALSE(w->isHidden());
     EXPECT_LT(f->opacite(), 0.1);  // fades in from nothing
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->opacite() > 0.3; }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f->opacite() > 0.3; }, 2000));
     f->disparaitre();
     // Cancelled before the fade-out can end, whatever the machine's load.
     ASSERT_TRUE(f->enDisparition);
     ASSERT_FALSE(w->isHidden());
     f->apparaitre();
     EXPECT_FALSE(f->enDisparition);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->opacite() >= 0.999; }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return f->opacite() >= 0.999; }, 2000));
     EXPECT_FALSE(w->isHidden());
     EXPECT_FALSE(f->effet()->isEnabled());
 
@@ -95,10 +96,10 @@ TEST_F(FonduTest, WaitingRingTurnsOnlyWhileShown) {
     EXPECT_FALSE(rond.tourne());  // created hidden
     rond.show();
     EXPECT_TRUE(rond.tourne());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rond.angle() > 10; }, 3000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return rond.angle() > 10; }, 3000));
     const double avant = rond.angle();
     figer(2000 / 4);  // a stalled interface thread
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rond.angle() != avant; }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return rond.angle() != avant; }, 2000));
     EXPECT_NEAR(std::fmod(rond.angle() - avant + 360.0, 360.0), 60.0, 1e-9);
     rond.hide();
     EXPECT_FALSE(rond.tourne());

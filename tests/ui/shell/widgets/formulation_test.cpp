@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include "tests/support/attente_evenements.h"
 
 using namespace vantorel;
 
@@ -112,7 +113,7 @@ TEST(Formulation, HelpReachesMouseKeyboardAndAssistiveTechnologies) {
     EXPECT_FALSE(QToolTip::isVisible());
     // Tab brings the focus and the tooltip, below the bottom-left corner.
     aide->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([] { return QToolTip::isVisible(); }, 2000));
     EXPECT_EQ(QToolTip::text(), "Nom du fichier exporté");
     // Leaving hides it.
     premier->setFocus(Qt::BacktabFocusReason);

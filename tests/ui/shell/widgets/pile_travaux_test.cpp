@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include "tests/support/attente_evenements.h"
 
 using namespace vantorel;
 using arl_test::ApparenceTest;
@@ -253,7 +254,7 @@ TEST_F(PileTest, EscapeAndKeysOnAPassenger) {
     EXPECT_FALSE(pile.epinglee());
     EXPECT_TRUE(pile.eventFilter(trait(1), &echap));
     EXPECT_EQ(pile.ouvert(), -1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pile.carte()->isHidden(); }, 2000));
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return pile.carte()->isHidden(); }, 2000));
     // Return pins it and takes the focus to the cancel button.
     QTest::keyClick(trait(1), Qt::Key_Return);
     EXPECT_TRUE(carteOuverte());
@@ -286,7 +287,7 @@ TEST_F(PileTest, UnpinnedCardClosesAfterTheCorridorDelay) {
     QSignalSpy verifications(couloir, &QTimer::timeout);
     QEvent sortie(QEvent::Leave);
     QCoreApplication::sendEvent(trait(1), &sortie);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return verifications.count() >= 2; }, 3000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return verifications.count() >= 2; }, 3000));
     EXPECT_TRUE(carteOuverte());
 
     // Pointer gone: closed once 120 ms have passed.
@@ -295,7 +296,7 @@ TEST_F(PileTest, UnpinnedCardClosesAfterTheCorridorDelay) {
     QElapsedTimer t;
     t.start();
     QCoreApplication::sendEvent(trait(1), &sortie);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pile.ouvert() == -1; }, 3000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return pile.ouvert() == -1; }, 3000));
     EXPECT_GE(t.elapsed(), 110);
 
     // A click pins it: leaving does not close it.
@@ -303,7 +304,7 @@ TEST_F(PileTest, UnpinnedCardClosesAfterTheCorridorDelay) {
     EXPECT_TRUE(pile.epinglee());
     QCoreApplication::sendEvent(trait(1), &sortie);
     verifications.clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return verifications.count() >= 1; }, 3000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return verifications.count() >= 1; }, 3000));
     EXPECT_EQ(pile.ouvert(), 1);
     // Hover never unpins it.
     survoler(1);
@@ -329,7 +330,7 @@ TEST_F(PileTest, SuccessSettlesAfterTwoHundredMsUnlessShownAgain) {
     geometrie.clear();
     bool passe = false;
     QTimer::singleShot(300, &hote, [&] { passe = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return passe; }, 3000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return passe; }, 3000));
     EXPECT_EQ(geometrie.count(), 0);
     EXPECT_FALSE(trait(3)->isHidden());
     EXPECT_TRUE(pile.present(3));

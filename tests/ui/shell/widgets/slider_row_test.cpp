@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 #include "tests/support/attente_gtest.h"
+#include "tests/support/attente_evenements.h"
 
 using arl_test::ApparenceTest;
 

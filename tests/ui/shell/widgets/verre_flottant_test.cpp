@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include "tests/support/attente_evenements.h"
 
 namespace vf = vantorel::verreflottant;
 
@@ -259,5 +260,5 @@ TEST_F(VerreFlottantTest, PublishingRepaintsLiveDressedWidgets) {
     delete b;  // dead entries are skipped
     QImage scene(10, 10, QImage::Format_ARGB32_Premultiplied);
     vf::publierScene(fenetre.get(), &scene);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a->peints > 0; }, 2000));
+    ASSERT_TRUE(arl_attente::attendreQue([&] { return a->peints > 0; }, 2000));
 }

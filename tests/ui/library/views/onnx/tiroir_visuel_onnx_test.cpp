@@ -21,6 +21,7 @@
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/views/filter_drawer.h"
 #include "tests/support/attente_gtest.h"
+#include "tests/support/attente_evenements.h"
 
 namespace vantorel {
 namespace {
@@ -81,7 +82,7 @@ protected:
     std::vector<PhotoRecord> lister(FilterDrawer& d) {
         QSignalSpy pret(&d, &FilterDrawer::listReady);
         const quint64 g = d.requestList({});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !pret.isEmpty() && pret.last()[0].value<quint64>() == g; }, 60000));
+        EXPECT_TRUE(arl_attente::attendreQue([&] { return !pret.isEmpty() && pret.last()[0].value<quint64>() == g; }, 60000));
         if (pret.isEmpty()) return {};
         return *pret.last()[2].value<std::shared_ptr<const std::vector<PhotoRecord>>>();
     }
