@@ -282,7 +282,11 @@ void MergeDialog::startPreview() {
                 break;
             case EtapeApercu::Pret:
                 enCours_ = false;
-                onPreviewReady(e.image, e.texte);
+                // A merge that ended after the user cancelled stays cancelled.
+                if (annulationDemandee())
+                    onPreviewFailed(QString());
+                else
+                    onPreviewReady(e.image, e.texte);
                 break;
             case EtapeApercu::Echec:
                 enCours_ = false;

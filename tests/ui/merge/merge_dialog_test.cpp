@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include "tests/support/attente_gtest.h"
@@ -277,6 +279,27 @@ TEST(MergeDialog, CancellingAPreviewSaysSo) {
     EXPECT_EQ(QStringLiteral("Aperçu non calculé"), enfant<QLabel>(&d, "fusionApercu")->text());
     EXPECT_EQ(QStringLiteral("Calcul annulé."), enfant<QLabel>(&d, "fusionResume")->text());
     EXPECT_FALSE(annuler->isVisible());
+    EXPECT_TRUE(enfant<QPushButton>(&d, "fusionApercuCalculer")->isEnabled());
+}
+
+TEST(MergeDialog, ACancelAfterTheMergeEndedStillSaysSo) {
+    arl_essai::application();
+    Dossier dossier;
+    bracket(dossier.chemin, 240, 160);
+    MergeDialog d(photos(3, dossier.chemin.string()), merge::MergeMode::Hdr);
+    d.show();
+    d.startPreview();
+    // The merge ends on its thread; its picture waits in the event queue.
+    QThreadPool& pool = taches::pool(taches::Pool::RendusInteractifs);
+    QElapsedTimer t;
+    t.start();
+    while (pool.activeThreadCount() > 0 && t.elapsed() < 20000) QThread::yieldCurrentThread();
+    ASSERT_EQ(pool.activeThreadCount(), 0);
+    enfant<QPushButton>(&d, "fusionApercuAnnuler")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!d.previewRunning(), 20000);
+    EXPECT_EQ(QStringLiteral("Aperçu non calculé"), enfant<QLabel>(&d, "fusionApercu")->text());
+    EXPECT_TRUE(enfant<QLabel>(&d, "fusionApercu")->pixmap().isNull());
+    EXPECT_EQ(QStringLiteral("Calcul annulé."), enfant<QLabel>(&d, "fusionResume")->text());
     EXPECT_TRUE(enfant<QPushButton>(&d, "fusionApercuCalculer")->isEnabled());
 }
 
