@@ -268,39 +268,32 @@ TEST(MergeDialog, CancellingAPreviewSaysSo) {
     arl_essai::application();
     Dossier dossier;
     bracket(dossier.chemin, 240, 160);
-    MergeDialog d(photos(3, dossier.chemin.string()), merge::MergeMode::Hdr);
-    d.show();
-    d.startPreview();
-    auto* annuler = enfant<QPushButton>(&d, "fusionApercuAnnuler");
-    annuler->click();  // before the merge's first checkpoint can pass its sources
-    EXPECT_FALSE(annuler->isEnabled());
-    EXPECT_EQ(QStringLiteral("Annulation en cours…"), enfant<QLabel>(&d, "fusionApercu")->text());
-    QTRY_VERIFY_WITH_TIMEOUT(!d.previewRunning(), 20000);
-    EXPECT_EQ(QStringLiteral("Aperçu non calculé"), enfant<QLabel>(&d, "fusionApercu")->text());
-    EXPECT_EQ(QStringLiteral("Calcul annulé."), enfant<QLabel>(&d, "fusionResume")->text());
-    EXPECT_FALSE(annuler->isVisible());
-    EXPECT_TRUE(enfant<QPushButton>(&d, "fusionApercuCalculer")->isEnabled());
-}
-
-TEST(MergeDialog, ACancelAfterTheMergeEndedStillSaysSo) {
-    arl_essai::application();
-    Dossier dossier;
-    bracket(dossier.chemin, 240, 160);
-    MergeDialog d(photos(3, dossier.chemin.string()), merge::MergeMode::Hdr);
-    d.show();
-    d.startPreview();
-    // The merge ends on its thread; its picture waits in the event queue.
     QThreadPool& pool = taches::pool(taches::Pool::RendusInteractifs);
-    QElapsedTimer t;
-    t.start();
-    while (pool.activeThreadCount() > 0 && t.elapsed() < 20000) QThread::yieldCurrentThread();
-    ASSERT_EQ(pool.activeThreadCount(), 0);
-    enfant<QPushButton>(&d, "fusionApercuAnnuler")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!d.previewRunning(), 20000);
-    EXPECT_EQ(QStringLiteral("Aperçu non calculé"), enfant<QLabel>(&d, "fusionApercu")->text());
-    EXPECT_TRUE(enfant<QLabel>(&d, "fusionApercu")->pixmap().isNull());
-    EXPECT_EQ(QStringLiteral("Calcul annulé."), enfant<QLabel>(&d, "fusionResume")->text());
-    EXPECT_TRUE(enfant<QPushButton>(&d, "fusionApercuCalculer")->isEnabled());
+    // Cancelled at once, before the merge's first checkpoint can pass its
+    // sources; and once the merge has ended on its thread, its picture still
+    // waiting in the event queue: the cancel wins both times.
+    for (const bool apresLaFusion : {false, true}) {
+        SCOPED_TRACE(apresLaFusion ? "after the merge ended" : "at once");
+        MergeDialog d(photos(3, dossier.chemin.string()), merge::MergeMode::Hdr);
+        d.show();
+        d.startPreview();
+        if (apresLaFusion) {
+            QElapsedTimer t;
+            t.start();
+            while (pool.activeThreadCount() > 0 && t.elapsed() < 20000) QThread::yieldCurrentThread();
+            ASSERT_EQ(pool.activeThreadCount(), 0);
+        }
+        auto* annuler = enfant<QPushButton>(&d, "fusionApercuAnnuler");
+        annuler->click();
+        EXPECT_FALSE(annuler->isEnabled());
+        EXPECT_EQ(QStringLiteral("Annulation en cours…"), enfant<QLabel>(&d, "fusionApercu")->text());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.previewRunning(), 20000);
+        EXPECT_EQ(QStringLiteral("Aperçu non calculé"), enfant<QLabel>(&d, "fusionApercu")->text());
+        EXPECT_TRUE(enfant<QLabel>(&d, "fusionApercu")->pixmap().isNull());
+        EXPECT_EQ(QStringLiteral("Calcul annulé."), enfant<QLabel>(&d, "fusionResume")->text());
+        EXPECT_FALSE(annuler->isVisible());
+        EXPECT_TRUE(enfant<QPushButton>(&d, "fusionApercuCalculer")->isEnabled());
+    }
 }
 
 TEST(MergeDialog, ASupersededPreviewIsNeverShown) {
