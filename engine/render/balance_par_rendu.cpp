@@ -71,7 +71,7 @@ public:
             refus_ = true;
             return m;
         }
-        const SectionGpu cpu{.ouvrir = false};
+        const SectionGpu cpu{.ouvrir = false, .essai = {}};
         try {
             for (const auto& [debut, fin] : kTroncons) {
                 if (!runStages(image,
