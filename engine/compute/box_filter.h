@@ -373,24 +373,32 @@ void pasColonnes(typename R::Somme* s, const float* entre, const float* sort, fl
     }
 }
 
+// Rows [y0, y1) of in through the row pass, eight at a time, row y into
+// cible(y).
+template <class R, class Cible>
+void lignesParGroupes(const float* in, int y0, int y1, int width, const Fenetre& f, const Cible& cible) {
+    constexpr int G = 8;
+    const float* src[G];
+    float* dst[G];
+    for (int y = y0; y < y1; y += G) {
+        const int g = std::min(G, y1 - y);
+        for (int j = 0; j < g; ++j) {
+            src[j] = in + static_cast<std::size_t>(y + j) * width;
+            dst[j] = cible(y + j);
+        }
+        lignes<R>(src, dst, g, width, f);
+    }
+}
+
 template <class R>
 void passeLignes(const float* in, float* out, int width, int height, const Fenetre& f,
                  const ParallelOptions& options) {
     if (width <= 0 || height <= 0) return;
-    constexpr int G = 8;
     parallelForRows(
         height,
         [&](int y0, int y1) {
-            const float* src[G];
-            float* dst[G];
-            for (int y = y0; y < y1; y += G) {
-                const int g = std::min(G, y1 - y);
-                for (int j = 0; j < g; ++j) {
-                    src[j] = in + static_cast<std::size_t>(y + j) * width;
-                    dst[j] = out + static_cast<std::size_t>(y + j) * width;
-                }
-                lignes<R>(src, dst, g, width, f);
-            }
+            lignesParGroupes<R>(in, y0, y1, width, f,
+                                [&](int y) { return out + static_cast<std::size_t>(y) * width; });
         },
         options);
 }
@@ -416,16 +424,8 @@ void flouEnBandes(const float* in, float* out, int width, int height, const Fene
     };
     // Rows [k0, k1) through the row pass into the ring.
     const auto passeLignes = [&](int k0, int k1) {
-        const float* src[G];
-        float* dst[G];
-        for (int y = k0; y < k1; y += G) {
-            const int g = std::min(G, k1 - y);
-            for (int j = 0; j < g; ++j) {
-                src[j] = in + static_cast<std::size_t>(y + j) * w;
-                dst[j] = ring + static_cast<std::size_t>((y + j) % anneau) * w;
-            }
-            lignes<R>(src, dst, g, width, f);
-        }
+        lignesParGroupes<R>(in, k0, k1, width, f,
+                            [&](int y) { return ring + static_cast<std::size_t>(y % anneau) * w; });
     };
     // Rows [y0, y1) of lanes [l0, l0 + m) through the column pass.
     const auto passeColonnes = [&](int y0, int y1, int l0, int m) {
