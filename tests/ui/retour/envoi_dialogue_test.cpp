@@ -273,10 +273,10 @@ TEST_F(EnvoiDialogueTest, LateCancellationShowsTheReceipt) {
     EnvoiArdeluneDialog d(demande(), serveur.adresse(), nullptr);
     d.show();
     auto* client = d.findChild<EnvoiArdeluneClient*>();
-    QObject::connect(client, &EnvoiArdeluneClient::etape, &d, [&](const QString& t) {
-        if (t == QLatin1String("Finalisation")) enfant<QPushButton>(d, "annulerEnvoi")->click();
-    });
     envoyer(d);
+    // Cancelled once the server has kept the file and holds its answer.
+    QTRY_VERIFY_WITH_TIMEOUT(serveur.retenues().contains(QStringLiteral("terminer")), 20000);
+    enfant<QPushButton>(d, "annulerEnvoi")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!enfant<QLineEdit>(d, "jeton")->text().isEmpty() && !client->enCours(), 20000);
     EXPECT_EQ(etat(d), u8("L'annulation est arrivée après la fin de l'envoi\u00a0: Ardelune a reçu et conservé le fichier."));
     EXPECT_TRUE(enfant<QLabel>(d, "accuse")->isVisible());
