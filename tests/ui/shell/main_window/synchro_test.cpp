@@ -199,7 +199,9 @@ TEST_F(SynchroFenetreTest, GeotaggingNeedsAWritableCatalogueAndIsCountedWhileItR
         ASSERT_TRUE(u.attendre());
         ASSERT_TRUE(w.attendreEtat(texte("Géolocalisation\u00a0: 1 écrite, 0 hors trace, 0 sans date")))
             << testsservices::etat(w.f).toStdString();
-        EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
+        // The writing task leaves the count once its end has been handled.
+        EXPECT_TRUE(arl_attente::attendreQue([&] { return w.f.tachesEnCours().isEmpty(); }, 5000))
+            << w.f.tachesEnCours().join(", ").toStdString();
     }
     QFile::remove(dossier.filePath(QStringLiteral("a.xmp")));
 
