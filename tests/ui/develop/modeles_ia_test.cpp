@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -277,7 +278,8 @@ TEST_F(ModelesIA, OnePreloadOneAndAHalfSecondsAfterTheSecondShowAtLowPriority) {
     // Every editing tool once: one preload, after the delay from the second show.
     ASSERT_EQ(fabrique.nombre(), ai::outilsDeRetouche().size());
     EXPECT_GE(fabrique.appels.front().ms - secondAffichage, 1400);
-    for (const auto& a : fabrique.appels) EXPECT_EQ(a.nice, 10);
+    // Lowered to 10, never raised: a test run already lower stays where it is.
+    for (const auto& a : fabrique.appels) EXPECT_EQ(a.nice, std::max(10, niceDuFil()));
     // The lowered priority stays with the preload's own thread.
     EXPECT_EQ(QtConcurrent::run([] { return niceDuFil(); }).result(), niceDuFil());
     EXPECT_TRUE(tenu(ai::OutilIA::Debruitage));

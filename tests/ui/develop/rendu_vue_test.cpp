@@ -786,7 +786,11 @@ TEST_F(RenduVue, AStepToAPrefetchedNeighbourShowsItsRenderAtOnceWithoutDecodingO
         voisin.develop_params = c.reglagesAuPas;
         vue_->setPhoto(voisin);
         EXPECT_EQ(!vue_->scheduler().apercuRapide().isNull(), c.reutilise) << "on screen before any event";
-        ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
+        // The preview store's read runs beside the render and may start after
+        // the render has ended.
+        ASSERT_TRUE(attendreRendu([&] {
+            return !vue_->scheduler().image().isNull() && calme() && !vue_->scheduler().apercuInitial().enCours();
+        }));
         EXPECT_EQ(vue_->scheduler().base(), rendu::MagasinMaitres::lire(magasin, chemin));
         EXPECT_EQ(moteur_.decodes.load(), decodes) << "the prefetched decode is the base";
         EXPECT_EQ(moteur_.rendus.load() - rendus, c.reutilise ? 0 : 1);
