@@ -1,5 +1,8 @@
 #include "ai/options_ia.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace vantorel::ai {
@@ -33,6 +36,15 @@ OptionsIA lireOptionsIA() {
     o.coremlPlan = lue("ARL_COREML_PLAN").has_value();
     o.coremlAccuFp16 = lue("ARL_COREML_ACCU_FP16").has_value();
     return o;
+}
+
+int processeursPermisIA() {
+    static const int n = [] {
+        cpu_set_t jeu;
+        CPU_ZERO(&jeu);
+        return sched_getaffinity(0, sizeof(jeu), &jeu) == 0 ? std::max(1, CPU_COUNT(&jeu)) : 1;
+    }();
+    return n;
 }
 
 }  // namespace vantorel::ai

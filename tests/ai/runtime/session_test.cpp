@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sched.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
+#include "ai/options_ia.h"
 #include "ai/runtime/cache_sessions.h"
 #include "tests/ai/runtime/graphes_test_support.h"
 
@@ -244,6 +250,50 @@ TEST(Session, TheCacheHoldsFourGraphsAndFollowsTheirFiles) {
     TensorF32 out;
     ASSERT_TRUE(garde->executer({{1, 3, 8, 8}, std::vector<float>(192, 0.5f)}, &out, &erreur)) << erreur;
     EXPECT_FLOAT_EQ(out.valeurs[7], 1.5f);
+}
+
+// The threads of this process, by id.
+std::set<int> filsDuProcessus() {
+    std::set<int> ids;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') ids.insert(std::atoi(e->d_name));
+        ::closedir(d);
+    }
+    return ids;
+}
+
+// A session that asks for no thread count takes one per processor the
+// process may use, and its threads stay on those processors (the runtime's
+// own choice pins one thread to each core of the machine).
+TEST(Session, ItsDefaultThreadsStayOnTheProcessorsAllowed) {
+    cpu_set_t permis;
+    CPU_ZERO(&permis);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(permis), &permis), 0);
+    EXPECT_EQ(processeursPermisIA(), CPU_COUNT(&permis));
+    DossierTemporaire dossier("fils");
+    const std::string chemin = dossier / "g.onnx";
+    essai::copierGraphe("plus_un_8.onnx", chemin);
+    std::string erreur;
+    // The runtime's own threads start with its first session.
+    ASSERT_TRUE(Session::charger(graphe("plus_un_8.onnx"), Backend::Cpu, &erreur, 1)) << erreur;
+    const std::set<int> avant = filsDuProcessus();
+    auto s = Session::charger(chemin, Backend::Cpu, &erreur, 0);
+    ASSERT_TRUE(s) << erreur;
+    TensorF32 out;
+    ASSERT_TRUE(s->executer({{1, 3, 8, 8}, std::vector<float>(192, 0.5f)}, &out, &erreur)) << erreur;
+    int nouveaux = 0;
+    for (int id : filsDuProcessus()) {
+        if (avant.count(id) != 0) continue;
+        ++nouveaux;
+        cpu_set_t jeu, hors;
+        CPU_ZERO(&jeu);
+        if (sched_getaffinity(id, sizeof(jeu), &jeu) != 0) continue;  // ended meanwhile
+        CPU_XOR(&hors, &jeu, &permis);
+        CPU_AND(&hors, &hors, &jeu);
+        EXPECT_EQ(CPU_COUNT(&hors), 0) << "thread " << id << " may run outside the process's processors";
+    }
+    EXPECT_LE(nouveaux, CPU_COUNT(&permis) - 1);
 }
 
 TEST(Session, PinnedDimensionsAndWarmUpShapes) {
