@@ -1,6 +1,7 @@
 #include "ai/options_ia.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,7 +43,8 @@ int processeursPermisIA() {
     static const int n = [] {
         cpu_set_t jeu;
         CPU_ZERO(&jeu);
-        return sched_getaffinity(0, sizeof(jeu), &jeu) == 0 ? std::max(1, CPU_COUNT(&jeu)) : 1;
+        // The main thread's (its id is the process's), whichever thread asks first.
+        return sched_getaffinity(::getpid(), sizeof(jeu), &jeu) == 0 ? std::max(1, CPU_COUNT(&jeu)) : 1;
     }();
     return n;
 }

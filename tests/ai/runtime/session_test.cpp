@@ -388,5 +388,32 @@ TEST(SessionDeathTest, TheActivityClockStartsUnstamped) {
         testing::ExitedWithCode(0), "");
 }
 
+// A fresh process whose first question comes from a thread held to one
+// processor: the count is still the process's.
+TEST(SessionDeathTest, TheProcessorsAreTheProcesssWhicheverThreadAsksFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    cpu_set_t permis;
+    CPU_ZERO(&permis);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(permis), &permis), 0);
+    if (CPU_COUNT(&permis) < 2) GTEST_SKIP() << "one processor: nothing to tell apart";
+    EXPECT_EXIT(
+        {
+            int lu = 0;
+            std::thread fil([&] {
+                cpu_set_t un;
+                CPU_ZERO(&un);
+                sched_getaffinity(0, sizeof(un), &un);
+                int premier = 0;
+                while (!CPU_ISSET(premier, &un)) ++premier;
+                CPU_ZERO(&un);
+                CPU_SET(premier, &un);
+                if (sched_setaffinity(0, sizeof(un), &un) == 0) lu = processeursPermisIA();
+            });
+            fil.join();
+            std::exit(lu == CPU_COUNT(&permis) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace vantorel::ai
