@@ -1,5 +1,9 @@
 #include "ai/options_ia.h"
 
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace vantorel::ai {
@@ -33,6 +37,16 @@ OptionsIA lireOptionsIA() {
     o.coremlPlan = lue("ARL_COREML_PLAN").has_value();
     o.coremlAccuFp16 = lue("ARL_COREML_ACCU_FP16").has_value();
     return o;
+}
+
+int processeursPermisIA() {
+    static const int n = [] {
+        cpu_set_t jeu;
+        CPU_ZERO(&jeu);
+        // The main thread's (its id is the process's), whichever thread asks first.
+        return sched_getaffinity(::getpid(), sizeof(jeu), &jeu) == 0 ? std::max(1, CPU_COUNT(&jeu)) : 1;
+    }();
+    return n;
 }
 
 }  // namespace vantorel::ai

@@ -28,4 +28,9 @@ struct OptionsIA {
 
 OptionsIA lireOptionsIA();
 
+// The processors the process may run on (its CPU affinity, as taskset sets
+// it), at least 1: the ONNX Runtime thread count of a session that asks for
+// none. Read once, at the first call; any thread.
+int processeursPermisIA();
+
 }  // namespace vantorel::ai

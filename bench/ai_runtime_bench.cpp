@@ -2,7 +2,8 @@
 // - Session::executerMulti on the real BlazeFace graph of the test material
 //   (../shared/testdata/onnx, input [1,128,128,3]) against a bare C API run of
 //   the same graph in this binary, at 1 and 2 intra-operation threads (the
-//   facade's overhead is their difference);
+//   facade's overhead is their difference), and beside a C API run whose
+//   input and outputs are bound once (an IoBinding);
 // - Session::charger when the graph is in the session cache;
 // - appliquerParTuiles with an identity processing over 6000 x 4000 x 3 at
 //   cote 768 (margin 48), its phases as counters, beside the floor of a
@@ -54,7 +55,11 @@ void BM_SessionBlazeFace(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionBlazeFace)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Argument 2 at 1: the input and the four outputs bound once (an IoBinding
+// over buffers made beforehand, in the outputs' fixed shapes), each run
+// writing in place: the floor of what binding could take off a run.
 void BM_CApiBlazeFace(benchmark::State& state) {
+    const bool liee = state.range(1) == 1;  // else the plain run, as the facade does
     const OrtApi* api = OrtGetApiBase()->GetApi(ORT_API_VERSION);
     const auto ok = [&](OrtStatus* s) {
         if (s == nullptr) return true;
@@ -76,7 +81,38 @@ void BM_CApiBlazeFace(benchmark::State& state) {
     const int64_t forme[] = {1, 128, 128, 3};
     const char* entrees[] = {"input:0"};
     const char* sorties[] = {"Identity:0", "Identity_1:0", "Identity_2:0", "Identity_3:0"};
+    OrtIoBinding* lien = nullptr;
+    OrtValue* entreeLiee = nullptr;
+    OrtValue* sortiesLiees[4] = {};
+    std::vector<std::vector<float>> tampons(4);
+    if (liee) {
+        bool pret = ok(api->CreateIoBinding(session, &lien)) &&
+                    ok(api->CreateTensorWithDataAsOrtValue(mem, donnees.data(), donnees.size() * sizeof(float), forme,
+                                                           4, ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, &entreeLiee)) &&
+                    ok(api->BindInput(lien, entrees[0], entreeLiee));
+        for (std::size_t i = 0; pret && i < 4; ++i) {
+            OrtTypeInfo* type = nullptr;
+            const OrtTensorTypeAndShapeInfo* info = nullptr;
+            std::size_t dims = 0, n = 0;
+            pret = ok(api->SessionGetOutputTypeInfo(session, i, &type)) &&
+                   ok(api->CastTypeInfoToTensorInfo(type, &info)) && ok(api->GetDimensionsCount(info, &dims));
+            std::vector<int64_t> f(dims);
+            pret = pret && ok(api->GetDimensions(info, f.data(), dims)) &&
+                   ok(api->GetTensorShapeElementCount(info, &n));
+            if (type != nullptr) api->ReleaseTypeInfo(type);
+            tampons[i].resize(n);
+            pret = pret && ok(api->CreateTensorWithDataAsOrtValue(mem, tampons[i].data(), n * sizeof(float), f.data(),
+                                                                  dims, ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT,
+                                                                  &sortiesLiees[i])) &&
+                   ok(api->BindOutput(lien, sorties[i], sortiesLiees[i]));
+        }
+    }
     for (auto _ : state) {
+        if (lien != nullptr) {
+            if (!ok(api->RunWithBinding(session, nullptr, lien))) break;
+            benchmark::DoNotOptimize(tampons[0].data());
+            continue;
+        }
         OrtValue* in = nullptr;
         OrtValue* out[4] = {};
         if (!ok(api->CreateTensorWithDataAsOrtValue(mem, donnees.data(), donnees.size() * sizeof(float), forme, 4,
@@ -85,19 +121,28 @@ void BM_CApiBlazeFace(benchmark::State& state) {
         const OrtValue* ins[] = {in};
         const bool ran = ok(api->Run(session, nullptr, entrees, ins, 1, sorties, 4, out));
         float* p = nullptr;
-        if (ran) api->GetTensorMutableData(out[0], reinterpret_cast<void**>(&p));
+        if (ran)
+            if (OrtStatus* st = api->GetTensorMutableData(out[0], reinterpret_cast<void**>(&p))) api->ReleaseStatus(st);
         benchmark::DoNotOptimize(p);
         for (OrtValue* v : out)
             if (v != nullptr) api->ReleaseValue(v);
         api->ReleaseValue(in);
         if (!ran) break;
     }
+    for (OrtValue* v : sortiesLiees)
+        if (v != nullptr) api->ReleaseValue(v);
+    if (entreeLiee != nullptr) api->ReleaseValue(entreeLiee);
+    if (lien != nullptr) api->ReleaseIoBinding(lien);
     api->ReleaseMemoryInfo(mem);
     api->ReleaseSession(session);
     api->ReleaseSessionOptions(o);
     api->ReleaseEnv(env);
 }
-BENCHMARK(BM_CApiBlazeFace)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CApiBlazeFace)
+    ->ArgNames({"fils", "liee"})
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ChargerEnCache(benchmark::State& state) {
     std::string erreur;

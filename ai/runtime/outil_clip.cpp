@@ -9,6 +9,7 @@
 #include "ai/activite_ia.h"
 #include "ai/empreintes.h"
 #include "ai/model_catalogue.h"
+#include "ai/options_ia.h"
 #include "ai/runtime/restauration.h"
 #include "ai/runtime/tokeniseur_clip.h"
 
@@ -79,7 +80,7 @@ OrtSession* ouvrirSessionClip(const std::string& chemin, int fils) {
     OrtSessionOptions* o = nullptr;
     verifierClip(apiClip().CreateSessionOptions(&o));
     try {
-        verifierClip(apiClip().SetIntraOpNumThreads(o, fils));
+        verifierClip(apiClip().SetIntraOpNumThreads(o, fils > 0 ? fils : processeursPermisIA()));
         verifierClip(apiClip().SetSessionGraphOptimizationLevel(o, ORT_ENABLE_ALL));
         verifierClip(apiClip().SetSessionLogId(o, kIdentifiantJournalClip));
         OrtSession* s = nullptr;

@@ -264,7 +264,9 @@ bool creerSessionOrt(EtatSession& etat, const std::string& chemin, bool coreMl, 
     OrtSessionOptions* o = nullptr;
     try {
         verifier(api()->CreateSessionOptions(&o));
-        verifier(api()->SetIntraOpNumThreads(o, fils));
+        // An explicit count: the runtime's own choice pins one thread to
+        // each core of the machine, outside the process's affinity.
+        verifier(api()->SetIntraOpNumThreads(o, fils > 0 ? fils : processeursPermisIA()));
         verifier(api()->SetInterOpNumThreads(o, 1));
         verifier(api()->SetSessionGraphOptimizationLevel(o, ORT_ENABLE_ALL));
         for (const DimensionLibre& d : options.dimensionsLibres)

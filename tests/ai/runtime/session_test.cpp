@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sched.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
+#include "ai/options_ia.h"
 #include "ai/runtime/cache_sessions.h"
 #include "tests/ai/runtime/graphes_test_support.h"
 
@@ -246,6 +252,50 @@ TEST(Session, TheCacheHoldsFourGraphsAndFollowsTheirFiles) {
     EXPECT_FLOAT_EQ(out.valeurs[7], 1.5f);
 }
 
+// The threads of this process, by id.
+std::set<int> filsDuProcessus() {
+    std::set<int> ids;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') ids.insert(std::atoi(e->d_name));
+        ::closedir(d);
+    }
+    return ids;
+}
+
+// A session that asks for no thread count takes one per processor the
+// process may use, and its threads stay on those processors (the runtime's
+// own choice pins one thread to each core of the machine).
+TEST(Session, ItsDefaultThreadsStayOnTheProcessorsAllowed) {
+    cpu_set_t permis;
+    CPU_ZERO(&permis);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(permis), &permis), 0);
+    EXPECT_EQ(processeursPermisIA(), CPU_COUNT(&permis));
+    DossierTemporaire dossier("fils");
+    const std::string chemin = dossier / "g.onnx";
+    essai::copierGraphe("plus_un_8.onnx", chemin);
+    std::string erreur;
+    // The runtime's own threads start with its first session.
+    ASSERT_TRUE(Session::charger(graphe("plus_un_8.onnx"), Backend::Cpu, &erreur, 1)) << erreur;
+    const std::set<int> avant = filsDuProcessus();
+    auto s = Session::charger(chemin, Backend::Cpu, &erreur, 0);
+    ASSERT_TRUE(s) << erreur;
+    TensorF32 out;
+    ASSERT_TRUE(s->executer({{1, 3, 8, 8}, std::vector<float>(192, 0.5f)}, &out, &erreur)) << erreur;
+    int nouveaux = 0;
+    for (int id : filsDuProcessus()) {
+        if (avant.count(id) != 0) continue;
+        ++nouveaux;
+        cpu_set_t jeu, hors;
+        CPU_ZERO(&jeu);
+        if (sched_getaffinity(id, sizeof(jeu), &jeu) != 0) continue;  // ended meanwhile
+        CPU_XOR(&hors, &jeu, &permis);
+        CPU_AND(&hors, &hors, &jeu);
+        EXPECT_EQ(CPU_COUNT(&hors), 0) << "thread " << id << " may run outside the process's processors";
+    }
+    EXPECT_LE(nouveaux, CPU_COUNT(&permis) - 1);
+}
+
 TEST(Session, PinnedDimensionsAndWarmUpShapes) {
     std::string erreur;
     OptionsGraphe huit{{{"batch", 1}, {"c", 3}, {"h", 8}, {"w", 8}}, false};
@@ -334,6 +384,33 @@ TEST(SessionDeathTest, TheActivityClockStartsUnstamped) {
             const bool charge = Session::charger(graphe("plus_un_8.onnx"), Backend::Cpu, nullptr, 1) != nullptr;
             const double apres = secondesDepuisActiviteIA();
             std::exit(avant && charge && apres >= 0.0 && apres < 60.0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A fresh process whose first question comes from a thread held to one
+// processor: the count is still the process's.
+TEST(SessionDeathTest, TheProcessorsAreTheProcesssWhicheverThreadAsksFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    cpu_set_t permis;
+    CPU_ZERO(&permis);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(permis), &permis), 0);
+    if (CPU_COUNT(&permis) < 2) GTEST_SKIP() << "one processor: nothing to tell apart";
+    EXPECT_EXIT(
+        {
+            int lu = 0;
+            std::thread fil([&] {
+                cpu_set_t un;
+                CPU_ZERO(&un);
+                sched_getaffinity(0, sizeof(un), &un);
+                int premier = 0;
+                while (!CPU_ISSET(premier, &un)) ++premier;
+                CPU_ZERO(&un);
+                CPU_SET(premier, &un);
+                if (sched_setaffinity(0, sizeof(un), &un) == 0) lu = processeursPermisIA();
+            });
+            fil.join();
+            std::exit(lu == CPU_COUNT(&permis) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
