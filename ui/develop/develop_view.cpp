@@ -2,6 +2,7 @@
 // develop view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_assemblage.h"
 #include "ui/develop/outils_curseur.h"
 #include "ui/develop/rail_outils.h"
 #include "presets/profils_look.h"
@@ -124,29 +125,29 @@ DevelopView::DevelopView(QWidget* parent)
     diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
     setFocusPolicy(Qt::StrongFocus);
     aides_ = new OutilAidesAffichage({session_, rendus_.get(), &toile_}, *calques_, this);
-    aides_->relier(hoteOutils());
-    relierConstruction();
-    relierReglages();
-    construireOutils();
+    aides_->relier(AssemblageVue::hoteOutils(this));
+    AssemblageVue::relierConstruction(this);
+    AssemblageVue::relierReglages(this);
+    AssemblageVue::construireOutils(this);
     zoom_.poserLiens({.recadrageActif = [this] { return recadrage_->actif(); },
                       .quitterComparaison = [this] { avantApres_->poserMode(0); },
                       .pleineResolution = [this] { rendus_->demanderRendu(session_.params(), RaisonRendu::UnPourUn); },
                       .zoomChange = [this] { emit zoomChange(); }});
     migrerEtatsRepli();
-    construireOutilsRetouche();
+    AssemblageVue::construireOutilsRetouche(this);
     // The masks before crop: a gradient's press comes before the frame's.
     for (OutilDeveloppement* outil : {static_cast<OutilDeveloppement*>(masques_), static_cast<OutilDeveloppement*>(recadrage_),
                                        static_cast<OutilDeveloppement*>(remplissage_),
                                        static_cast<OutilDeveloppement*>(correcteur_),
                                        static_cast<OutilDeveloppement*>(annotations_)})
         outils_.ajouter(outil);
-    relierSession();
+    AssemblageVue::relierSession(this);
     buildUi();
     ProfilEcran::instance()->installer();
     installerResolveurProfilsLook();
 
     // Timers and connections, in order.
-    relierRendus();
+    AssemblageVue::relierRendus(this);
     auto garderStatut = [this](const QString& m) {
         if (!m.isEmpty()) toile_.poserDernierStatutRelaye(m);
     };
@@ -157,7 +158,7 @@ DevelopView::DevelopView(QWidget* parent)
     disposition_->bandeauProxy = creerBandeauApercuDynamique(this);
 
 
-    construireActions();
+    AssemblageVue::construireActions(this);
     epreuvage_ = new OutilEpreuvage(session_, this);
     disposition_->boutonEpreuvage = epreuvage_->bouton();
     epreuvage_->poserLiens({[this] { return zoom_.imageZone(); }, [this] { ordonnerSurcouches(); }});
@@ -193,78 +194,78 @@ DevelopView::~DevelopView() {
 
 // ---- construction steps
 
-void DevelopView::construireOutils() {
-    masques_ = new OutilMasques(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    masques_->relier(hoteOutils(), *panneau_);
-    connect(masques_, &OutilMasques::pageDemandee, this, &DevelopView::selectToolUi);
-    connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
-    connect(masques_, &OutilMasques::modeOuvert, this, [this] {
-        if (correcteur_->actif()) outilsCurseur().quitterCorrecteur();
+void AssemblageVue::construireOutils(DevelopView* vue) {
+    vue->masques_ = new OutilMasques(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->masques_->relier(hoteOutils(vue), *vue->panneau_);
+    QObject::connect(vue->masques_, &OutilMasques::pageDemandee, vue, &DevelopView::selectToolUi);
+    QObject::connect(vue->masques_, &OutilMasques::repeindre, vue, qOverload<>(&QWidget::update));
+    QObject::connect(vue->masques_, &OutilMasques::modeOuvert, vue, [vue] {
+        if (vue->correcteur_->actif()) vue->outilsCurseur().quitterCorrecteur();
     });
-    connect(masques_, &OutilMasques::pointageTermine, this, [this] {
-        if (!outilsCurseur().armesSansPipette() && !outilsCurseur().pipetteArmee()) outilsCurseur().curseurRepos();
+    QObject::connect(vue->masques_, &OutilMasques::pointageTermine, vue, [vue] {
+        if (!vue->outilsCurseur().armesSansPipette() && !vue->outilsCurseur().pipetteArmee()) vue->outilsCurseur().curseurRepos();
     });
-    remplissage_ = new OutilRemplissageGeneratif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
-    connect(remplissage_, &OutilRemplissageGeneratif::repeindre, this, qOverload<>(&QWidget::update));
-    connect(remplissage_, &OutilRemplissageGeneratif::messageBarre, this, &DevelopView::messageRetoucheGenerative);
-    connect(remplissage_, &OutilRemplissageGeneratif::appliqueSurPhoto, this,
-            &DevelopView::remplissageGeneratifApplique);
-    remplissage_->relier(hoteOutils());
-    selectionsIA_ = new OutilSelectionsIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
-        if (!recadrage_->actif() && !correcteur_->actif() && !outilsCurseur().pipetteArmee()) outilsCurseur().curseurRepos();
+    vue->remplissage_ = new OutilRemplissageGeneratif(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    QObject::connect(vue->remplissage_, &OutilRemplissageGeneratif::renduDemande, vue, &DevelopView::scheduleRender);
+    QObject::connect(vue->remplissage_, &OutilRemplissageGeneratif::repeindre, vue, qOverload<>(&QWidget::update));
+    QObject::connect(vue->remplissage_, &OutilRemplissageGeneratif::messageBarre, vue, &DevelopView::messageRetoucheGenerative);
+    QObject::connect(vue->remplissage_, &OutilRemplissageGeneratif::appliqueSurPhoto, vue,
+                     &DevelopView::remplissageGeneratifApplique);
+    vue->remplissage_->relier(hoteOutils(vue));
+    vue->selectionsIA_ = new OutilSelectionsIA(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    QObject::connect(vue->selectionsIA_, &OutilSelectionsIA::designationDesarmee, vue, [vue] {
+        if (!vue->recadrage_->actif() && !vue->correcteur_->actif() && !vue->outilsCurseur().pipetteArmee()) vue->outilsCurseur().curseurRepos();
     });
-    selectionsIA_->relier(hoteOutils());
-    detourage_ = new OutilDetourage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    detourage_->relier(hoteOutils());
-    apercusIA_ = new OutilApercusIA(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    connect(apercusIA_, &OutilApercusIA::imageAffichee, this, &DevelopView::displayImageChanged);
-    connect(apercusIA_, &OutilApercusIA::renduDemande, this, &DevelopView::scheduleRender);
-    connect(apercusIA_, &OutilApercusIA::repeindre, this, qOverload<>(&QWidget::update));
-    apercusIA_->relier(hoteOutils(), *panneau_);
-    presets_ = new OutilPresets(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    connect(presets_, &OutilPresets::renduDemande, this, &DevelopView::scheduleRender);
-    connect(presets_, &OutilPresets::repeindre, this, qOverload<>(&QWidget::update));
-    presets_->relier(hoteOutils(), *panneau_, *pages_, [this](FilmSimPanel* films) {
-        disposition_->panneauFilmSim = films;
-        connect(this, &DevelopView::displayImageChanged, films, &FilmSimPanel::signalerPhoto);
-        connect(this, &DevelopView::paramsCommitted, films, &FilmSimPanel::signalerValidation);
+    vue->selectionsIA_->relier(hoteOutils(vue));
+    vue->detourage_ = new OutilDetourage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->detourage_->relier(hoteOutils(vue));
+    vue->apercusIA_ = new OutilApercusIA(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    QObject::connect(vue->apercusIA_, &OutilApercusIA::imageAffichee, vue, &DevelopView::displayImageChanged);
+    QObject::connect(vue->apercusIA_, &OutilApercusIA::renduDemande, vue, &DevelopView::scheduleRender);
+    QObject::connect(vue->apercusIA_, &OutilApercusIA::repeindre, vue, qOverload<>(&QWidget::update));
+    vue->apercusIA_->relier(hoteOutils(vue), *vue->panneau_);
+    vue->presets_ = new OutilPresets(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    QObject::connect(vue->presets_, &OutilPresets::renduDemande, vue, &DevelopView::scheduleRender);
+    QObject::connect(vue->presets_, &OutilPresets::repeindre, vue, qOverload<>(&QWidget::update));
+    vue->presets_->relier(hoteOutils(vue), *vue->panneau_, *vue->pages_, [vue](FilmSimPanel* films) {
+        vue->disposition_->panneauFilmSim = films;
+        QObject::connect(vue, &DevelopView::displayImageChanged, films, &FilmSimPanel::signalerPhoto);
+        QObject::connect(vue, &DevelopView::paramsCommitted, films, &FilmSimPanel::signalerValidation);
     });
-    export_ = new OutilExport(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    connect(export_, &OutilExport::exportNumeriqueDemande, this, &DevelopView::exportNumeriqueDemande);
-    connect(export_, &OutilExport::impressionDemandee, this, &DevelopView::impressionDemandee);
-    connect(export_, &OutilExport::impressionLibreDemandee, this, &DevelopView::impressionLibreDemandee);
-    connect(export_, &OutilExport::livrePhotoDemande, this, &DevelopView::livrePhotoDemande);
-    export_->relier(hoteOutils());
-    balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    balanceBlancs_->relier(hoteOutils(), *panneau_);
-    optique_ = new OutilOptique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    detail_ = new OutilDetail(ContexteOutil{session_, rendus_.get(), &toile_}, this);
+    vue->export_ = new OutilExport(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    QObject::connect(vue->export_, &OutilExport::exportNumeriqueDemande, vue, &DevelopView::exportNumeriqueDemande);
+    QObject::connect(vue->export_, &OutilExport::impressionDemandee, vue, &DevelopView::impressionDemandee);
+    QObject::connect(vue->export_, &OutilExport::impressionLibreDemandee, vue, &DevelopView::impressionLibreDemandee);
+    QObject::connect(vue->export_, &OutilExport::livrePhotoDemande, vue, &DevelopView::livrePhotoDemande);
+    vue->export_->relier(hoteOutils(vue));
+    vue->balanceBlancs_ = new OutilBalanceBlancs(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->balanceBlancs_->relier(hoteOutils(vue), *vue->panneau_);
+    vue->optique_ = new OutilOptique(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->detail_ = new OutilDetail(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
     // The tools of the edit panel's optics, detail, colour, curve and negative sections.
-    optique_->relier(hoteOutils(), *panneau_, *pages_);
-    detail_->relier(hoteOutils(), *panneau_, [this] {
-        if (zoom_.zoomActive() && !recadrage_->actif()) ensureFullMaster();
+    vue->optique_->relier(hoteOutils(vue), *vue->panneau_, *vue->pages_);
+    vue->detail_->relier(hoteOutils(vue), *vue->panneau_, [vue] {
+        if (vue->zoom_.zoomActive() && !vue->recadrage_->actif()) vue->ensureFullMaster();
     });
-    auto* couleur = new OutilCouleur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    outils_.ajouter(couleur);
-    couleur->relier(hoteOutils(), *panneau_, [this](QPointer<QWidget> avant) {
-        construction_->poser(ConstructionPanneau::Etape::Couleurs,
-                             construction_differee::contenusCouleur(*panneau_, this, avant));
-        connect(panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, this,
-                [this] { construction_->avancer(ConstructionPanneau::Etape::Couleurs, true); });
+    auto* couleur = new OutilCouleur(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->outils_.ajouter(couleur);
+    couleur->relier(hoteOutils(vue), *vue->panneau_, [vue](QPointer<QWidget> avant) {
+        vue->construction_->poser(ConstructionPanneau::Etape::Couleurs,
+                                  construction_differee::contenusCouleur(*vue->panneau_, vue, avant));
+        QObject::connect(vue->panneau_->couleur.couleurs, &ColorPanel::contenusDemandes, vue,
+                         [vue] { vue->construction_->avancer(ConstructionPanneau::Etape::Couleurs, true); });
     });
-    auto* courbes = new OutilCourbes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    outils_.ajouter(courbes);
-    courbes->relier(hoteOutils(), *panneau_, [this] {
-        construction_->poser(ConstructionPanneau::Etape::Courbe,
-                             construction_differee::contenusCourbe(*panneau_, this, *outils_.trouver<OutilCourbes>()));
-        connect(panneau_->courbe.courbes, &CurveEditor::contenusDemandes, this,
-                [this] { construction_->avancer(ConstructionPanneau::Etape::Courbe, true); });
+    auto* courbes = new OutilCourbes(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->outils_.ajouter(courbes);
+    courbes->relier(hoteOutils(vue), *vue->panneau_, [vue] {
+        vue->construction_->poser(ConstructionPanneau::Etape::Courbe,
+                                  construction_differee::contenusCourbe(*vue->panneau_, vue, *vue->outils_.trouver<OutilCourbes>()));
+        QObject::connect(vue->panneau_->courbe.courbes, &CurveEditor::contenusDemandes, vue,
+                         [vue] { vue->construction_->avancer(ConstructionPanneau::Etape::Courbe, true); });
     });
-    auto* negatif = new OutilNegatif(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    outils_.ajouter(negatif);
-    negatif->relier(hoteOutils(), *panneau_);
+    auto* negatif = new OutilNegatif(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->outils_.ajouter(negatif);
+    negatif->relier(hoteOutils(vue), *vue->panneau_);
 }
 
 void DevelopView::buildUi() {
@@ -373,9 +374,9 @@ void DevelopView::buildUi() {
     }
     racine->addLayout(dispo.rangeeHaut, 1);
     // The crop, heal, history and export pages and the presets column.
-    installerPagesOutils();
+    AssemblageVue::installerPagesOutils(this);
 
-    construireBandeau(racine);
+    AssemblageVue::construireBandeau(this, racine);
 
     const QByteArray deplier = optionsDeveloppement().deplier;
     if (!deplier.isEmpty()) {
@@ -399,14 +400,14 @@ void DevelopView::buildUi() {
 }
 
 // The filmstrip row under the page, with its fold button.
-void DevelopView::construireBandeau(QVBoxLayout* racine) {
-    DispositionDeveloppement& dispo = *disposition_;
-    dispo.panneauFilmstrip = new QWidget(this);
+void AssemblageVue::construireBandeau(DevelopView* vue, QVBoxLayout* racine) {
+    DispositionDeveloppement& dispo = *vue->disposition_;
+    dispo.panneauFilmstrip = new QWidget(vue);
     dispo.panneauFilmstrip->setObjectName(QStringLiteral("filmstripPanel"));
     dispo.panneauFilmstrip->setAttribute(Qt::WA_StyledBackground);
     auto* lBandeau = new QVBoxLayout(dispo.panneauFilmstrip);
     lBandeau->setSpacing(0);
-    lBandeau->setContentsMargins(margesBandeau());
+    lBandeau->setContentsMargins(vue->margesBandeau());
 
     dispo.basculeFilmstrip = new QToolButton(dispo.panneauFilmstrip);
     dispo.basculeFilmstrip->setObjectName(QStringLiteral("filmstripToggle"));
@@ -420,43 +421,43 @@ void DevelopView::construireBandeau(QVBoxLayout* racine) {
                               "min-height:0;min-width:0;color:%1;}QToolButton:hover{background:%2;}")
             .arg(theme::detail::gJetons.txtdim.name(), theme::detail::gJetons.hoverbg.name());
     });
-    connect(dispo.basculeFilmstrip, &QToolButton::clicked, this, &DevelopView::toggleFilmstrip);
+    QObject::connect(dispo.basculeFilmstrip, &QToolButton::clicked, vue, &DevelopView::toggleFilmstrip);
     lBandeau->addWidget(dispo.basculeFilmstrip, 0, Qt::AlignHCenter);
     dispo.basculeFilmstrip->hide();
 
     dispo.filmstrip = new FilmstripView(dispo.panneauFilmstrip);
-    connect(dispo.filmstrip, &FilmstripView::photoClicked, this, &DevelopView::filmstripActivated);
-    connect(dispo.filmstrip, &FilmstripView::selectionChanged, this, &DevelopView::filmstripSelectionChanged);
-    connect(dispo.filmstrip, &FilmstripView::menuContextuelDemande, this,
-            [this](QPoint pos) { emit menuContextuelFilmstrip(pos, disposition_->filmstrip->selectedIds()); });
+    QObject::connect(dispo.filmstrip, &FilmstripView::photoClicked, vue, &DevelopView::filmstripActivated);
+    QObject::connect(dispo.filmstrip, &FilmstripView::selectionChanged, vue, &DevelopView::filmstripSelectionChanged);
+    QObject::connect(dispo.filmstrip, &FilmstripView::menuContextuelDemande, vue,
+                     [vue](QPoint pos) { emit vue->menuContextuelFilmstrip(pos, vue->disposition_->filmstrip->selectedIds()); });
     lBandeau->addWidget(dispo.filmstrip);
     lBandeau->setSizeConstraint(QLayout::SetMinAndMaxSize);
     dispo.panneauFilmstrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumHeight(dispo.basculeFilmstrip->minimumHeight() + dispo.filmstrip->minimumHeight() + 220);
+    vue->setMinimumHeight(dispo.basculeFilmstrip->minimumHeight() + dispo.filmstrip->minimumHeight() + 220);
     racine->addWidget(dispo.panneauFilmstrip);
 }
 
-void DevelopView::construireActions() {
-    auto ajouter = [this](const QString& texte, const QList<QKeySequence>& touches, auto&& cible) {
-        auto* a = new QAction(texte, this);
+void AssemblageVue::construireActions(DevelopView* vue) {
+    auto ajouter = [vue](const QString& texte, const QList<QKeySequence>& touches, auto&& cible) {
+        auto* a = new QAction(texte, vue);
         a->setShortcuts(touches);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        connect(a, &QAction::triggered, this, cible);
+        vue->addAction(a);
+        QObject::connect(a, &QAction::triggered, vue, cible);
         return a;
     };
-    disposition_->actionAnnuler =
-        ajouter(tr("Annuler le réglage"), {QKeySequence(QKeySequence::Undo)}, [this] { undo(); });
-    disposition_->actionRetablir =
-        ajouter(tr("Rétablir le réglage"), {QKeySequence(QKeySequence::Redo)}, [this] { redo(); });
+    vue->disposition_->actionAnnuler =
+        ajouter(tr("Annuler le réglage"), {QKeySequence(QKeySequence::Undo)}, [vue] { vue->undo(); });
+    vue->disposition_->actionRetablir =
+        ajouter(tr("Rétablir le réglage"), {QKeySequence(QKeySequence::Redo)}, [vue] { vue->redo(); });
     QList<QKeySequence> avant = QKeySequence::keyBindings(QKeySequence::ZoomIn);
     avant << QKeySequence(Qt::CTRL | Qt::Key_Equal) << QKeySequence(Qt::CTRL | Qt::Key_Plus);
-    ajouter(tr("Zoom avant"), avant, [this] { zoom_.zoomBy(1.25); });
+    ajouter(tr("Zoom avant"), avant, [vue] { vue->zoom_.zoomBy(1.25); });
     QList<QKeySequence> arriere = QKeySequence::keyBindings(QKeySequence::ZoomOut);
     arriere << QKeySequence(Qt::CTRL | Qt::Key_Minus);
-    ajouter(tr("Zoom arrière"), arriere, [this] { zoom_.zoomBy(0.8); });
-    ajouter(tr("Ajuster à la fenêtre"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { zoom_.setZoom(0); });
-    ajouter(tr("Zoom 100 %"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)}, [this] { zoom_.setZoom(1); });
+    ajouter(tr("Zoom arrière"), arriere, [vue] { vue->zoom_.zoomBy(0.8); });
+    ajouter(tr("Ajuster à la fenêtre"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [vue] { vue->zoom_.setZoom(0); });
+    ajouter(tr("Zoom 100 %"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)}, [vue] { vue->zoom_.setZoom(1); });
 }
 
 // ---- catalogue

@@ -39,7 +39,6 @@ class QAction;
 class QMenu;
 class QPainter;
 class QPushButton;
-class QVBoxLayout;
 
 namespace vantorel {
 
@@ -79,7 +78,6 @@ class RailOutils;
 class RenderScheduler;
 class ToolRail;
 struct DispositionDeveloppement;
-struct HoteOutils;
 struct PagesOutils;
 struct PanneauEdition;
 struct SortieRendu;
@@ -314,30 +312,15 @@ protected:
 private:
     OutilDeveloppement& outilDeType(const std::type_info& type) const;
 
-    // ---- Construction: the tools made and wired, the page laid out
-    void construireOutils();
-    void construireOutilsRetouche();
-    void construireOutilsCurseur();
+    // The construction steps that make and link what the view composes.
+    friend struct AssemblageVue;
+
+    // ---- Construction: the page laid out
     void buildUi();
-    void construireBandeau(QVBoxLayout* racine);
-    void construireActions();
-    // The profile, white balance, accent, tones and presence sections.
-    void construireSectionsDeBase();
-    // The tool pages installed in the view's stack, and the presets column.
-    void installerPagesOutils();
-    // What the view lends its tools: the parent of their dialogs, its edit
-    // path, deferred build, zoom, overlays, cursor rules, rail and filmstrip.
-    HoteOutils hoteOutils();
-    // What the view gives each builder's widgets once it finished, and the
-    // edit panel's links.
-    void relierConstruction();
-    void relierReglages();
 
     // ---- Opening, closing and renders
-    void relierSession();
     void surveillerRessources();
     void reinitialiserEtatPhoto();
-    void relierRendus();
     void onFullRenderFinished(const SortieRendu& sortie, bool perime);
 
     // The session; the history page's data (a child, as every tool below).

@@ -5,6 +5,7 @@
 // the public mode switches the window calls.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_assemblage.h"
 #include "ui/develop/construction_panneau.h"
 #include "ui/develop/tools/correcteur/defauts_correcteur.h"
 #include "ui/develop/tools/profondeur/sections_profondeur.h"
@@ -147,118 +148,118 @@ void DevelopView::pickTargetedColorAt(const QPointF& p) { pipettes_->choisir(Out
 
 // ==== The editing tools the canvas input hands events to, and their links
 
-void DevelopView::construireOutilsRetouche() {
+void AssemblageVue::construireOutilsRetouche(DevelopView* vue) {
     const auto repeindre = qOverload<>(&QWidget::update);
 
-    avantApres_ = new OutilAvantApres(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    avantApres_->poserSource({[this] { return rendus_->base(); }, [this] { return rendus_->epoqueRefus(); },
-                              [this] { return session_.ressourcesLiees(); }});
-    avantApres_->poserRecadrage([this] { return recadrage_->actif(); });
-    avantApres_->poserEcran(
-        [this](const QImage& image, const QSize& cible) { return toile_.minifiee(versEcran(image, false), cible); });
-    connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
-    connect(avantApres_, &OutilAvantApres::affichageChange, this, [this] {
-        chargement_.majZone();
-        update();
+    vue->avantApres_ = new OutilAvantApres(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->avantApres_->poserSource({[vue] { return vue->rendus_->base(); }, [vue] { return vue->rendus_->epoqueRefus(); },
+                                  [vue] { return vue->session_.ressourcesLiees(); }});
+    vue->avantApres_->poserRecadrage([vue] { return vue->recadrage_->actif(); });
+    vue->avantApres_->poserEcran(
+        [vue](const QImage& image, const QSize& cible) { return vue->toile_.minifiee(vue->versEcran(image, false), cible); });
+    QObject::connect(vue->avantApres_, &OutilAvantApres::repeindre, vue, repeindre);
+    QObject::connect(vue->avantApres_, &OutilAvantApres::affichageChange, vue, [vue] {
+        vue->chargement_.majZone();
+        vue->update();
     });
-    connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
-        apercusIA_->majEtatDebruitage();
-        apercusIA_->majEtatDeflou();
-        chargement_.majZone();
+    QObject::connect(vue->avantApres_, &OutilAvantApres::etatChange, vue, [vue] {
+        vue->apercusIA_->majEtatDebruitage();
+        vue->apercusIA_->majEtatDeflou();
+        vue->chargement_.majZone();
     });
     // The loading indicator waits for the before image only while it is asked.
-    connect(avantApres_, &OutilAvantApres::attenteFinie, this, [this] { chargement_.majZone(); });
-    connect(avantApres_, &OutilAvantApres::messageRendu, this, [this](const QString& message) { rendus_->messageRendu() = message; });
-    connect(avantApres_, &OutilAvantApres::renduRefuse, this, &DevelopView::afficherRefusRendu);
-    connect(avantApres_, &OutilAvantApres::reglagesPermutes, this, [this] {
-        panneau_->montrerReglages();
-        scheduleRender();
+    QObject::connect(vue->avantApres_, &OutilAvantApres::attenteFinie, vue, [vue] { vue->chargement_.majZone(); });
+    QObject::connect(vue->avantApres_, &OutilAvantApres::messageRendu, vue, [vue](const QString& message) { vue->rendus_->messageRendu() = message; });
+    QObject::connect(vue->avantApres_, &OutilAvantApres::renduRefuse, vue, &DevelopView::afficherRefusRendu);
+    QObject::connect(vue->avantApres_, &OutilAvantApres::reglagesPermutes, vue, [vue] {
+        vue->panneau_->montrerReglages();
+        vue->scheduleRender();
     });
 
-    pipettes_ = new OutilPipettes(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    pipettes_->relier(hoteOutils(), *panneau_);
+    vue->pipettes_ = new OutilPipettes(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->pipettes_->relier(hoteOutils(vue), *vue->panneau_);
     // The masks' pointing, the pickers and the click designation come first
     // in the canvas order.
-    auto* pointage = new OutilPointage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    pointage->relier(hoteOutils());
-    outils_.ajouter(pointage);
-    outils_.ajouter(pipettes_);
-    outils_.ajouter(selectionsIA_);
+    auto* pointage = new OutilPointage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    pointage->relier(hoteOutils(vue));
+    vue->outils_.ajouter(pointage);
+    vue->outils_.ajouter(vue->pipettes_);
+    vue->outils_.ajouter(vue->selectionsIA_);
 
-    recadrage_ = new OutilRecadrage(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    connect(recadrage_, &OutilRecadrage::zoomAjusteDemande, this, [this] {
-        toile_.poserZoom(0, 0.0);
-        toile_.arreterPan();
+    vue->recadrage_ = new OutilRecadrage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    QObject::connect(vue->recadrage_, &OutilRecadrage::zoomAjusteDemande, vue, [vue] {
+        vue->toile_.poserZoom(0, 0.0);
+        vue->toile_.arreterPan();
     });
-    connect(recadrage_, &OutilRecadrage::pageDemandee, this, &DevelopView::selectToolUi);
-    connect(recadrage_, &OutilRecadrage::renduDemande, this, &DevelopView::scheduleRender);
-    connect(recadrage_, &OutilRecadrage::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
+    QObject::connect(vue->recadrage_, &OutilRecadrage::pageDemandee, vue, &DevelopView::selectToolUi);
+    QObject::connect(vue->recadrage_, &OutilRecadrage::renduDemande, vue, &DevelopView::scheduleRender);
+    QObject::connect(vue->recadrage_, &OutilRecadrage::apercuGesteDemande, vue, &DevelopView::scheduleDragPreview);
     // A crop drag repaints the canvas alone, not the panels around it.
-    connect(recadrage_, &OutilRecadrage::repeindre, this, [this] {
-        if (recadrage_->partieGlissee() != 0)
-            update(zoom_.imageZone());
+    QObject::connect(vue->recadrage_, &OutilRecadrage::repeindre, vue, [vue] {
+        if (vue->recadrage_->partieGlissee() != 0)
+            vue->update(vue->zoom_.imageZone());
         else
-            update();
+            vue->update();
     });
-    connect(recadrage_, &OutilRecadrage::modeChange, this, [this](bool actif) {
+    QObject::connect(vue->recadrage_, &OutilRecadrage::modeChange, vue, [vue](bool actif) {
         // A render made for crop mode is never shown after it.
-        if (!actif) rendus_->revisions().minimale = rendus_->revisions().demandee;
-        emit zoomChange();
+        if (!actif) vue->rendus_->revisions().minimale = vue->rendus_->revisions().demandee;
+        emit vue->zoomChange();
     });
-    recadrage_->relier(hoteOutils());
-    connect(recadrage_, &OutilRecadrage::outilsDesarmes, this, [this](bool regle) {
-        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRedresserBtn")); regle && b != nullptr)
+    vue->recadrage_->relier(hoteOutils(vue));
+    QObject::connect(vue->recadrage_, &OutilRecadrage::outilsDesarmes, vue, [vue](bool regle) {
+        if (auto* b = vue->findChild<QAbstractButton*>(QStringLiteral("cropRedresserBtn")); regle && b != nullptr)
             b->setChecked(false);
-        setCursor(Qt::ArrowCursor);
+        vue->setCursor(Qt::ArrowCursor);
     });
 
-    correcteur_ = new OutilCorrecteur(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    connect(correcteur_, &OutilCorrecteur::pageDemandee, this, &DevelopView::selectToolUi);
-    connect(correcteur_, &OutilCorrecteur::renduDemande, this, &DevelopView::scheduleRender);
-    connect(correcteur_, &OutilCorrecteur::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
-    connect(correcteur_, &OutilCorrecteur::repeindre, this, repeindre);
-    correcteur_->relier(hoteOutils(), *panneau_);
+    vue->correcteur_ = new OutilCorrecteur(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    QObject::connect(vue->correcteur_, &OutilCorrecteur::pageDemandee, vue, &DevelopView::selectToolUi);
+    QObject::connect(vue->correcteur_, &OutilCorrecteur::renduDemande, vue, &DevelopView::scheduleRender);
+    QObject::connect(vue->correcteur_, &OutilCorrecteur::apercuGesteDemande, vue, &DevelopView::scheduleDragPreview);
+    QObject::connect(vue->correcteur_, &OutilCorrecteur::repeindre, vue, repeindre);
+    vue->correcteur_->relier(hoteOutils(vue), *vue->panneau_);
 
-    annotations_ = new OutilAnnotations(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    annotations_->relier(hoteOutils(), *export_);
-    construireOutilsCurseur();
+    vue->annotations_ = new OutilAnnotations(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->annotations_->relier(hoteOutils(vue), *vue->export_);
+    construireOutilsCurseur(vue);
 }
 
-void DevelopView::construireOutilsCurseur() {
-    const OutilsCurseur::Outils outils{.pipettes = pipettes_, .recadrage = recadrage_, .correcteur = correcteur_,
-                                       .remplissage = remplissage_, .masques = masques_, .annotations = annotations_,
-                                       .selections = selectionsIA_, .toile = &toile_,
-                                       .avantApres = avantApres_};
-    rail_ = new RailOutils(outils, this);
-    outilsCurseur().poserLiens({.hote = this,
-                                .zoomeAuDelaAjuste = [this] { return zoom_.zoomeAuDelaAjuste(); },
-                                .entrerRecadrage = [this] { outilsCurseur().entrerRecadrage(); },
-                                .quitterRecadrage = [this] { leaveCropMode(true); },
-                                .terminerPages = [this] { construction_->avancer(ConstructionPanneau::Etape::Pages, true); },
-                                .choisirPage = [this](const QString& id) { selectToolUi(id); }});
-    connect(&outilsCurseur(), &OutilsCurseur::outilChange, this, &DevelopView::cursorToolChanged);
+void AssemblageVue::construireOutilsCurseur(DevelopView* vue) {
+    const OutilsCurseur::Outils outils{.pipettes = vue->pipettes_, .recadrage = vue->recadrage_, .correcteur = vue->correcteur_,
+                                       .remplissage = vue->remplissage_, .masques = vue->masques_, .annotations = vue->annotations_,
+                                       .selections = vue->selectionsIA_, .toile = &vue->toile_,
+                                       .avantApres = vue->avantApres_};
+    vue->rail_ = new RailOutils(outils, vue);
+    vue->outilsCurseur().poserLiens({.hote = vue,
+                                .zoomeAuDelaAjuste = [vue] { return vue->zoom_.zoomeAuDelaAjuste(); },
+                                .entrerRecadrage = [vue] { vue->outilsCurseur().entrerRecadrage(); },
+                                .quitterRecadrage = [vue] { vue->leaveCropMode(true); },
+                                .terminerPages = [vue] { vue->construction_->avancer(ConstructionPanneau::Etape::Pages, true); },
+                                .choisirPage = [vue](const QString& id) { vue->selectToolUi(id); }});
+    QObject::connect(&vue->outilsCurseur(), &OutilsCurseur::outilChange, vue, &DevelopView::cursorToolChanged);
 
-    rail_->poserLiens(
-        {.hote = this,
-         .terminerConstruction = [this] { construction_->avancerTout(true); },
-         .terminerPages = [this] { construction_->avancer(ConstructionPanneau::Etape::Pages, true); },
+    vue->rail_->poserLiens(
+        {.hote = vue,
+         .terminerConstruction = [vue] { vue->construction_->avancerTout(true); },
+         .terminerPages = [vue] { vue->construction_->avancer(ConstructionPanneau::Etape::Pages, true); },
          .presetsCaches =
-             [this] { return disposition_->hotePresets != nullptr && disposition_->hotePresets->isHidden(); },
-         .afficherPresets = [this](bool visible) { afficherColonnePresets(visible); },
-         .moduleActif = [this] { return disposition_->moduleActif; },
-         .poserModuleActif = [this](const QString& id) { disposition_->moduleActif = id; },
-         .pages = [this] { return disposition_->pilesModules; },
-         .majEntete = [this] { majEnteteOnglets(); },
+             [vue] { return vue->disposition_->hotePresets != nullptr && vue->disposition_->hotePresets->isHidden(); },
+         .afficherPresets = [vue](bool visible) { vue->afficherColonnePresets(visible); },
+         .moduleActif = [vue] { return vue->disposition_->moduleActif; },
+         .poserModuleActif = [vue](const QString& id) { vue->disposition_->moduleActif = id; },
+         .pages = [vue] { return vue->disposition_->pilesModules; },
+         .majEntete = [vue] { vue->majEnteteOnglets(); },
          .geometrieEnCours =
-             [this] {
-                 const RevisionsRendu& r = rendus_->revisions();
-                 return recadrage_->actif() && (recadrage_->page().uprightEnCours || r.affichee < r.demandee);
+             [vue] {
+                 const RevisionsRendu& r = vue->rendus_->revisions();
+                 return vue->recadrage_->actif() && (vue->recadrage_->page().uprightEnCours || r.affichee < r.demandee);
              },
-         .rendre = [this] { scheduleRender(); },
+         .rendre = [vue] { vue->scheduleRender(); },
          .imageRognee =
-             [this] {
-                 emit displayImageChanged(rendus_->image());
-                 if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
+             [vue] {
+                 emit vue->displayImageChanged(vue->rendus_->image());
+                 if (vue->disposition_->histogramme != nullptr) vue->disposition_->histogramme->setImage(vue->rendus_->image());
              }});
 }
 
@@ -339,7 +340,7 @@ OutilDeveloppement& DevelopView::outilDeType(const std::type_info& type) const {
         if (profondeur_ != nullptr) return *profondeur_;
         auto* vue = const_cast<DevelopView*>(this);
         profondeur_ = new OutilProfondeur(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
-        profondeur_->relier(vue->hoteOutils(), *masques_, *panneau_,
+        profondeur_->relier(AssemblageVue::hoteOutils(vue), *masques_, *panneau_,
                             [vue] { vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative(); });
         return *profondeur_;
     }
@@ -348,21 +349,21 @@ OutilDeveloppement& DevelopView::outilDeType(const std::type_info& type) const {
         auto* vue = const_cast<DevelopView*>(this);
         profondeurCreative_ = new OutilProfondeurCreative(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_},
                                                           outil<OutilProfondeur>(), vue);
-        profondeurCreative_->relier(vue->hoteOutils(), *masques_, *selectionsIA_, *recadrage_, *panneau_);
+        profondeurCreative_->relier(AssemblageVue::hoteOutils(vue), *masques_, *selectionsIA_, *recadrage_, *panneau_);
         return *profondeurCreative_;
     }
     if (type == typeid(OutilPortrait)) {
         if (portrait_ != nullptr) return *portrait_;
         auto* vue = const_cast<DevelopView*>(this);
         portrait_ = new OutilPortrait(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
-        portrait_->relier(vue->hoteOutils(), *panneau_);
+        portrait_->relier(AssemblageVue::hoteOutils(vue), *panneau_);
         return *portrait_;
     }
     if (type == typeid(ElementsPaysage)) {
         if (elementsPaysage_ != nullptr) return *elementsPaysage_;
         auto* vue = const_cast<DevelopView*>(this);
         elementsPaysage_ = new ElementsPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
-        elementsPaysage_->relier(vue->hoteOutils(), *selectionsIA_, *masques_,
+        elementsPaysage_->relier(AssemblageVue::hoteOutils(vue), *selectionsIA_, *masques_,
                                  [vue] { vue->outil<OutilPointage>().armer(OutilPointage::ElementPaysage); });
         return *elementsPaysage_;
     }
@@ -370,7 +371,7 @@ OutilDeveloppement& DevelopView::outilDeType(const std::type_info& type) const {
         if (paysage_ != nullptr) return *paysage_;
         auto* vue = const_cast<DevelopView*>(this);
         paysage_ = new OutilPaysage(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
-        paysage_->relier(vue->hoteOutils(), *selectionsIA_, *masques_, [vue] { vue->outil<ElementsPaysage>().installerModelePaysage(); });
+        paysage_->relier(AssemblageVue::hoteOutils(vue), *selectionsIA_, *masques_, [vue] { vue->outil<ElementsPaysage>().installerModelePaysage(); });
         return *paysage_;
     }
     if (type == typeid(OutilAuto)) {
@@ -402,60 +403,60 @@ bool DevelopView::autoEnCours() const { return automatique_ != nullptr && automa
 bool DevelopView::calageAutoEnCours() const { return automatique_ != nullptr && automatique_->calageEnCours(); }
 
 
-HoteOutils DevelopView::hoteOutils() {
+HoteOutils AssemblageVue::hoteOutils(DevelopView* vue) {
     HoteOutils h;
-    h.vue = this;
-    h.editer = [this] { onParamsEdited(); };
-    h.synchronisation = [this]() -> bool& { return synchronisationControles_; };
-    h.terminerConstruction = [this] { construction_->avancerTout(true); };
-    h.terminerPages = [this] { construction_->avancer(ConstructionPanneau::Etape::Pages, true); };
-    h.ressourcesLiees = [this] { return session_.ressourcesLiees(); };
-    h.choisirOutil = [this](const QString& id) { onToolRailSelected(id); };
-    h.moduleActif = [this] { return disposition_->moduleActif; };
-    h.photosChoisies = [this] { return filmstripSelectedIds(); };
-    h.curseurRepos = [this] { outilsCurseur().curseurRepos(); };
-    h.reglagesEffectifs = [this] { return effectiveRenderParams(); };
-    h.pointBase = [this](const QPointF& p, double* x, double* y) {
-        return zoom_.pointBase(p, effectiveRenderParams().geometry, x, y);
+    h.vue = vue;
+    h.editer = [vue] { vue->onParamsEdited(); };
+    h.synchronisation = [vue]() -> bool& { return vue->synchronisationControles_; };
+    h.terminerConstruction = [vue] { vue->construction_->avancerTout(true); };
+    h.terminerPages = [vue] { vue->construction_->avancer(ConstructionPanneau::Etape::Pages, true); };
+    h.ressourcesLiees = [vue] { return vue->session_.ressourcesLiees(); };
+    h.choisirOutil = [vue](const QString& id) { vue->onToolRailSelected(id); };
+    h.moduleActif = [vue] { return vue->disposition_->moduleActif; };
+    h.photosChoisies = [vue] { return vue->filmstripSelectedIds(); };
+    h.curseurRepos = [vue] { vue->outilsCurseur().curseurRepos(); };
+    h.reglagesEffectifs = [vue] { return vue->effectiveRenderParams(); };
+    h.pointBase = [vue](const QPointF& p, double* x, double* y) {
+        return vue->zoom_.pointBase(p, vue->effectiveRenderParams().geometry, x, y);
     };
-    h.marquerCalcul = [this](QPushButton* bouton, bool occupe) { marquerBoutonCalcul(bouton, occupe); };
-    h.rectImage = [this](QSize taille) { return imageTargetRect(taille); };
-    h.montreAvant = [this] { return avantApres_->montre(); };
-    h.refuserRendu = [this](const std::string& raison) { afficherRefusRendu(raison); };
-    h.terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); };
-    h.lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); };
-    h.histogramme = [this] { return disposition_->histogramme; };
-    h.sectionDifferee = [this](const QString& id, std::function<QList<QWidget*>()> construire,
+    h.marquerCalcul = [vue](QPushButton* bouton, bool occupe) { vue->marquerBoutonCalcul(bouton, occupe); };
+    h.rectImage = [vue](QSize taille) { return vue->imageTargetRect(taille); };
+    h.montreAvant = [vue] { return vue->avantApres_->montre(); };
+    h.refuserRendu = [vue](const std::string& raison) { vue->afficherRefusRendu(raison); };
+    h.terminerLignes = [vue](const QString& id) { vue->construction_->terminerLignes(id); };
+    h.lignesASynchroniser = [vue](const QString& id) { vue->construction_->lignesASynchroniser(id); };
+    h.histogramme = [vue] { return vue->disposition_->histogramme; };
+    h.sectionDifferee = [vue](const QString& id, std::function<QList<QWidget*>()> construire,
                                std::function<void()> apres, QWidget* avant) {
-        construction_->sectionAuxLignes(id, std::move(construire), std::move(apres), avant);
+        vue->construction_->sectionAuxLignes(id, std::move(construire), std::move(apres), avant);
     };
-    h.zoom = &zoom_;
-    h.calques = calques_.get();
-    h.curseurs = [this]() -> OutilsCurseur& { return outilsCurseur(); };
-    h.rail = [this]() -> RailOutils& { return *rail_; };
-    h.masques = [this]() -> OutilMasques& { return *masques_; };
-    h.recadrage = [this]() -> OutilRecadrage& { return *recadrage_; };
-    h.correcteur = [this]() -> OutilCorrecteur& { return *correcteur_; };
-    h.remplissage = [this]() -> OutilRemplissageGeneratif& { return *remplissage_; };
-    h.pipettes = [this]() -> OutilPipettes& { return *pipettes_; };
-    h.couleur = [this]() -> OutilCouleur& { return outil<OutilCouleur>(); };
-    h.negatif = [this]() -> OutilNegatif& { return outil<OutilNegatif>(); };
-    h.balanceBlancs = [this]() -> OutilBalanceBlancs& { return *balanceBlancs_; };
-    h.optique = [this]() -> OutilOptique& { return *optique_; };
-    h.aides = [this]() -> OutilAidesAffichage& { return *aides_; };
-    h.annotations = [this]() -> OutilAnnotations& { return *annotations_; };
-    h.apercusIA = [this]() -> OutilApercusIA& { return *apercusIA_; };
-    h.avantApres = [this]() -> OutilAvantApres& { return *avantApres_; };
-    h.selections = [this]() -> OutilSelectionsIA& { return *selectionsIA_; };
-    h.detourage = [this]() -> OutilDetourage& { return *detourage_; };
-    h.pointage = [this]() -> OutilPointage& { return outil<OutilPointage>(); };
-    h.elementsPaysage = [this]() -> ElementsPaysage& { return outil<ElementsPaysage>(); };
-    h.profondeur = [this]() -> OutilProfondeur& { return outil<OutilProfondeur>(); };
-    h.profondeurFaite = [this] { return profondeur_; };
-    h.profondeurCreative = [this]() -> OutilProfondeurCreative& { return outil<OutilProfondeurCreative>(); };
-    h.portrait = [this]() -> OutilPortrait& { return outil<OutilPortrait>(); };
-    h.paysage = [this]() -> OutilPaysage& { return outil<OutilPaysage>(); };
-    h.paysageFait = [this] { return paysage_; };
+    h.zoom = &vue->zoom_;
+    h.calques = vue->calques_.get();
+    h.curseurs = [vue]() -> OutilsCurseur& { return vue->outilsCurseur(); };
+    h.rail = [vue]() -> RailOutils& { return *vue->rail_; };
+    h.masques = [vue]() -> OutilMasques& { return *vue->masques_; };
+    h.recadrage = [vue]() -> OutilRecadrage& { return *vue->recadrage_; };
+    h.correcteur = [vue]() -> OutilCorrecteur& { return *vue->correcteur_; };
+    h.remplissage = [vue]() -> OutilRemplissageGeneratif& { return *vue->remplissage_; };
+    h.pipettes = [vue]() -> OutilPipettes& { return *vue->pipettes_; };
+    h.couleur = [vue]() -> OutilCouleur& { return vue->outil<OutilCouleur>(); };
+    h.negatif = [vue]() -> OutilNegatif& { return vue->outil<OutilNegatif>(); };
+    h.balanceBlancs = [vue]() -> OutilBalanceBlancs& { return *vue->balanceBlancs_; };
+    h.optique = [vue]() -> OutilOptique& { return *vue->optique_; };
+    h.aides = [vue]() -> OutilAidesAffichage& { return *vue->aides_; };
+    h.annotations = [vue]() -> OutilAnnotations& { return *vue->annotations_; };
+    h.apercusIA = [vue]() -> OutilApercusIA& { return *vue->apercusIA_; };
+    h.avantApres = [vue]() -> OutilAvantApres& { return *vue->avantApres_; };
+    h.selections = [vue]() -> OutilSelectionsIA& { return *vue->selectionsIA_; };
+    h.detourage = [vue]() -> OutilDetourage& { return *vue->detourage_; };
+    h.pointage = [vue]() -> OutilPointage& { return vue->outil<OutilPointage>(); };
+    h.elementsPaysage = [vue]() -> ElementsPaysage& { return vue->outil<ElementsPaysage>(); };
+    h.profondeur = [vue]() -> OutilProfondeur& { return vue->outil<OutilProfondeur>(); };
+    h.profondeurFaite = [vue] { return vue->profondeur_; };
+    h.profondeurCreative = [vue]() -> OutilProfondeurCreative& { return vue->outil<OutilProfondeurCreative>(); };
+    h.portrait = [vue]() -> OutilPortrait& { return vue->outil<OutilPortrait>(); };
+    h.paysage = [vue]() -> OutilPaysage& { return vue->outil<OutilPaysage>(); };
+    h.paysageFait = [vue] { return vue->paysage_; };
     return h;
 }
 

@@ -7,6 +7,7 @@
 // change, and watching the resource files its rendering depends on.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_assemblage.h"
 #include "ui/develop/tools/pointage/outil_pointage.h"
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
@@ -170,45 +171,45 @@ void DevelopView::onParamsEdited() {
 
 void DevelopView::onParamsCommitted(const QString& label) { session_.commit(label); }
 
-void DevelopView::relierSession() {
+void AssemblageVue::relierSession(DevelopView* vue) {
     // The history tool re-reads its lists on the session's signals.
-    historique_ = new OutilHistorique(ContexteOutil{session_, rendus_.get(), &toile_}, this);
-    historique_->relier(hoteOutils(), *presets_, *panneau_, *pages_);
-    session_.setGardeEditions([this] { return synchronisationControles_; });
-    connect(&session_, &DevelopSession::avantCommit, this, [this] {
-        panneau_->lireReglages();
-        panneau_->majActiviteSections();
+    vue->historique_ = new OutilHistorique(ContexteOutil{vue->session_, vue->rendus_.get(), &vue->toile_}, vue);
+    vue->historique_->relier(hoteOutils(vue), *vue->presets_, *vue->panneau_, *vue->pages_);
+    vue->session_.setGardeEditions([vue] { return vue->synchronisationControles_; });
+    QObject::connect(&vue->session_, &DevelopSession::avantCommit, vue, [vue] {
+        vue->panneau_->lireReglages();
+        vue->panneau_->majActiviteSections();
     });
-    connect(&session_, &DevelopSession::commitRefuse, this, [this](const QString& message) {
-        rendus_->messageRendu() = message;
-        update();
+    QObject::connect(&vue->session_, &DevelopSession::commitRefuse, vue, [vue](const QString& message) {
+        vue->rendus_->messageRendu() = message;
+        vue->update();
     });
-    connect(&session_, &DevelopSession::messageReglages, this, [this](const QString& message) { rendus_->messageRendu() = message; });
-    connect(&session_, &DevelopSession::committed, this, &DevelopView::paramsCommitted);
-    connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
-        panneau_->montrerReglages();
-        if (comment == DevelopSession::Remplacement::Preset) panneau_->majActiviteSections();
-        scheduleRender();
+    QObject::connect(&vue->session_, &DevelopSession::messageReglages, vue, [vue](const QString& message) { vue->rendus_->messageRendu() = message; });
+    QObject::connect(&vue->session_, &DevelopSession::committed, vue, &DevelopView::paramsCommitted);
+    QObject::connect(&vue->session_, &DevelopSession::reglagesRemplaces, vue, [vue](DevelopSession::Remplacement comment) {
+        vue->panneau_->montrerReglages();
+        if (comment == DevelopSession::Remplacement::Preset) vue->panneau_->majActiviteSections();
+        vue->scheduleRender();
     });
-    connect(&session_, &DevelopSession::avantRelecture, this, [this] {
-        for (SliderRow* ligne : findChildren<SliderRow*>()) ligne->cancelPendingCommit();
+    QObject::connect(&vue->session_, &DevelopSession::avantRelecture, vue, [vue] {
+        for (SliderRow* ligne : vue->findChildren<SliderRow*>()) ligne->cancelPendingCommit();
     });
     // The controls, sections and lists after the session re-read the photo.
-    connect(&session_, &DevelopSession::photoRelue, this, [this] {
-        panneau_->montrerReglages();
-        panneau_->majActiviteSections();
-        correcteur_->reloadHealList();
-        correcteur_->syncHealControls();
-        masques_->reloadMaskList();
-        scheduleRender();
-        update();
+    QObject::connect(&vue->session_, &DevelopSession::photoRelue, vue, [vue] {
+        vue->panneau_->montrerReglages();
+        vue->panneau_->majActiviteSections();
+        vue->correcteur_->reloadHealList();
+        vue->correcteur_->syncHealControls();
+        vue->masques_->reloadMaskList();
+        vue->scheduleRender();
+        vue->update();
     });
-    // The crop and masks tools drop their drafts on this signal themselves.
-    connect(&session_, &DevelopSession::avantEtatAnnulation, this, [this] {
-        if (selectionsIA_->designationArmee()) selectionsIA_->desarmerSegDesignation();
-        selectionsIA_->oublierClics();
+    // The crop and masks tools drop their drafts on vue signal themselves.
+    QObject::connect(&vue->session_, &DevelopSession::avantEtatAnnulation, vue, [vue] {
+        if (vue->selectionsIA_->designationArmee()) vue->selectionsIA_->desarmerSegDesignation();
+        vue->selectionsIA_->oublierClics();
     });
-    connect(&session_, &DevelopSession::gesteAnnulableEnregistre, this, &DevelopView::gesteAnnulableEnregistre);
+    QObject::connect(&vue->session_, &DevelopSession::gesteAnnulableEnregistre, vue, &DevelopView::gesteAnnulableEnregistre);
 }
 
 void DevelopView::confierRaccourcisAnnulerALaFenetre() {

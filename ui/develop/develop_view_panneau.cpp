@@ -13,6 +13,7 @@
 // choice kept under "develop/ongletEdition".
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_assemblage.h"
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/auto/outil_auto.h"
 #include "ui/develop/aides_panneau.h"
@@ -207,7 +208,7 @@ QWidget* DevelopView::buildEditPanel() {
         pe.groupes.append({idGroupe, groupe, l});
     }
 
-    construireSectionsDeBase();
+    AssemblageVue::construireSectionsDeBase(this);
     detail_->construireSection();
     apercusIA_->construireSections();
     optique_->construireSection();
@@ -251,57 +252,57 @@ QWidget* DevelopView::buildEditPanel() {
 
 // The profile, white balance, accent, tones and presence sections, in the
 // order of their rows on the page.
-void DevelopView::construireSectionsDeBase() {
-    PanneauEdition& pe = *panneau_;
+void AssemblageVue::construireSectionsDeBase(DevelopView* vue) {
+    PanneauEdition& pe = *vue->panneau_;
     // Profile: the look row and its dose.
     pe.titreEnCours = tr("Profil");
     pe.ouvrirSection(QStringLiteral("edition-profil"), pe.titreEnCours);
-    pe.profil.ligneProfil = presets_->construireSectionProfil(pe.parentLignes());
+    pe.profil.ligneProfil = vue->presets_->construireSectionProfil(pe.parentLignes());
     if (auto* lProfil = qobject_cast<QHBoxLayout*>(pe.profil.ligneProfil->layout())) lProfil->setSpacing(6);
-    SliderRow* dose = panneau_->creerLigneEdition("profilLook.intensite");
+    SliderRow* dose = vue->panneau_->creerLigneEdition("profilLook.intensite");
     dose->setToolTip(tr("Dose du profil\u00a0: 0 l'efface, 100 le pose tel quel, 200 le double."));
     pe.ajouterSection(QStringLiteral("edition-profil"), pe.titreEnCours, {pe.profil.ligneProfil, dose});
-    presets_->majIntensiteProfil();
+    vue->presets_->majIntensiteProfil();
 
     // White balance
     pe.titreEnCours = tr("Balance des blancs");
     pe.ouvrirSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours);
-    QWidget* rangee = balanceBlancs_->construireRangee(pe.balance, pe.parentLignes(), [this] { outilsCurseur().basculerBlancs(); });
-    balanceBlancs_->majKelvins();
-    SliderRow* temperature = panneau_->creerLigneEdition("temperature");
+    QWidget* rangee = vue->balanceBlancs_->construireRangee(pe.balance, pe.parentLignes(), [vue] { vue->outilsCurseur().basculerBlancs(); });
+    vue->balanceBlancs_->majKelvins();
+    SliderRow* temperature = vue->panneau_->creerLigneEdition("temperature");
     temperature->setTrackGradient({{0.0, QColor(86, 118, 190)}, {1.0, QColor(214, 186, 96)}});
-    connect(temperature, &SliderRow::valueChanged, balanceBlancs_, &OutilBalanceBlancs::majKelvins);
-    SliderRow* teinte = panneau_->creerLigneEdition("tint");
+    QObject::connect(temperature, &SliderRow::valueChanged, vue->balanceBlancs_, &OutilBalanceBlancs::majKelvins);
+    SliderRow* teinte = vue->panneau_->creerLigneEdition("tint");
     teinte->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
     pe.ajouterSection(QStringLiteral("edition-balance-des-blancs"), pe.titreEnCours,
                           {rangee, temperature, teinte});
     // The negative's rows follow the white balance's in the tab order; its
     // section is registered last.
     if (ConstructionPanneau::differee())
-        pe.negatif.avantLignesNegatif = window()->previousInFocusChain();
+        pe.negatif.avantLignesNegatif = vue->window()->previousInFocusChain();
     else
-        outil<OutilNegatif>().construireLignes();
+        vue->outil<OutilNegatif>().construireLignes();
 
     // The one-gesture accent: made here, shown by the AI tab.
     pe.titreEnCours = tr("Tons");
-    outil<OutilAuto>().configurerCurseurAccent(panneau_->creerLigneEdition("accent.intensite"));
+    vue->outil<OutilAuto>().configurerCurseurAccent(vue->panneau_->creerLigneEdition("accent.intensite"));
 
     // Tones and presence: their rows wait for the first frame while their
     // sections are closed.
-    construction_->sectionAuxLignes(QStringLiteral("edition-tons"), [this] { return panneau_->construireLignesTons(); },
-                              [this] { panneau_->montrerLignesSection(QStringLiteral("edition-tons")); });
-    pe.sectionTons = qobject_cast<CollapsibleSection*>(panneau_->section(QStringLiteral("edition-tons")));
-    connect(pe.sectionTons, &CollapsibleSection::resetRequested, this, [this] {
-        engine::DevelopParams& p = session_.params();
+    vue->construction_->sectionAuxLignes(QStringLiteral("edition-tons"), [vue] { return vue->panneau_->construireLignesTons(); },
+                                         [vue] { vue->panneau_->montrerLignesSection(QStringLiteral("edition-tons")); });
+    pe.sectionTons = qobject_cast<CollapsibleSection*>(vue->panneau_->section(QStringLiteral("edition-tons")));
+    QObject::connect(pe.sectionTons, &CollapsibleSection::resetRequested, vue, [vue] {
+        engine::DevelopParams& p = vue->session_.params();
         p.exposure = p.contrast = p.highlights = p.shadows = p.whites = p.blacks = 0;
-        panneau_->montrerReglages();
-        onParamsCommitted(tr("Réinitialiser Tons"));
-        scheduleRender();
+        vue->panneau_->montrerReglages();
+        vue->onParamsCommitted(tr("Réinitialiser Tons"));
+        vue->scheduleRender();
     });
 
     pe.titreEnCours = tr("Présence");
-    construction_->sectionAuxLignes(QStringLiteral("edition-presence"), [this] { return panneau_->construireLignesPresence(); },
-                              [this] { panneau_->montrerLignesSection(QStringLiteral("edition-presence")); });
+    vue->construction_->sectionAuxLignes(QStringLiteral("edition-presence"), [vue] { return vue->panneau_->construireLignesPresence(); },
+                                         [vue] { vue->panneau_->montrerLignesSection(QStringLiteral("edition-presence")); });
 }
 
 // ---- The white-balance tool
@@ -390,28 +391,28 @@ PagesOutils& DevelopView::pagesOutils() const {
     return *pages_;
 }
 
-void DevelopView::relierReglages() {
-    LiensReglages& l = panneau_->reglages;
-    l.session = &session_;
-    l.synchronisation = &synchronisationControles_;
-    l.lignesASynchroniser = [this](const QString& id) { construction_->lignesASynchroniser(id); };
-    l.terminerLignes = [this](const QString& id) { construction_->terminerLignes(id); };
-    l.modifier = [this] { onParamsEdited(); };
-    l.valider = [this](const QString& libelle) { onParamsCommitted(libelle); };
-    l.presets = [this]() -> OutilPresets& { return *presets_; };
-    l.detail = [this]() -> OutilDetail& { return *detail_; };
-    l.apercusIA = [this]() -> OutilApercusIA& { return *apercusIA_; };
-    l.aides = [this]() -> OutilAidesAffichage& { return *aides_; };
-    l.optique = [this]() -> OutilOptique& { return *optique_; };
-    l.couleur = [this]() -> OutilCouleur& { return outil<OutilCouleur>(); };
-    l.negatif = [this]() -> OutilNegatif& { return outil<OutilNegatif>(); };
-    l.profondeur = [this]() -> OutilProfondeur& { return outil<OutilProfondeur>(); };
-    l.profondeurCreative = [this]() -> OutilProfondeurCreative& { return outil<OutilProfondeurCreative>(); };
-    l.portrait = [this]() -> OutilPortrait& { return outil<OutilPortrait>(); };
-    l.paysage = [this]() -> OutilPaysage& { return outil<OutilPaysage>(); };
-    l.detourage = [this]() -> OutilDetourage& { return *detourage_; };
-    l.balanceBlancs = [this]() -> OutilBalanceBlancs& { return *balanceBlancs_; };
-    l.masques = [this]() -> OutilMasques& { return *masques_; };
+void AssemblageVue::relierReglages(DevelopView* vue) {
+    LiensReglages& l = vue->panneau_->reglages;
+    l.session = &vue->session_;
+    l.synchronisation = &vue->synchronisationControles_;
+    l.lignesASynchroniser = [vue](const QString& id) { vue->construction_->lignesASynchroniser(id); };
+    l.terminerLignes = [vue](const QString& id) { vue->construction_->terminerLignes(id); };
+    l.modifier = [vue] { vue->onParamsEdited(); };
+    l.valider = [vue](const QString& libelle) { vue->onParamsCommitted(libelle); };
+    l.presets = [vue]() -> OutilPresets& { return *vue->presets_; };
+    l.detail = [vue]() -> OutilDetail& { return *vue->detail_; };
+    l.apercusIA = [vue]() -> OutilApercusIA& { return *vue->apercusIA_; };
+    l.aides = [vue]() -> OutilAidesAffichage& { return *vue->aides_; };
+    l.optique = [vue]() -> OutilOptique& { return *vue->optique_; };
+    l.couleur = [vue]() -> OutilCouleur& { return vue->outil<OutilCouleur>(); };
+    l.negatif = [vue]() -> OutilNegatif& { return vue->outil<OutilNegatif>(); };
+    l.profondeur = [vue]() -> OutilProfondeur& { return vue->outil<OutilProfondeur>(); };
+    l.profondeurCreative = [vue]() -> OutilProfondeurCreative& { return vue->outil<OutilProfondeurCreative>(); };
+    l.portrait = [vue]() -> OutilPortrait& { return vue->outil<OutilPortrait>(); };
+    l.paysage = [vue]() -> OutilPaysage& { return vue->outil<OutilPaysage>(); };
+    l.detourage = [vue]() -> OutilDetourage& { return *vue->detourage_; };
+    l.balanceBlancs = [vue]() -> OutilBalanceBlancs& { return *vue->balanceBlancs_; };
+    l.masques = [vue]() -> OutilMasques& { return *vue->masques_; };
 }
 
 
@@ -466,96 +467,96 @@ EtapesConstruction construirePagesOutils(DispositionDeveloppement& dispo, QWidge
 
 }  // namespace
 
-void DevelopView::relierConstruction() {
+void AssemblageVue::relierConstruction(DevelopView* vue) {
     using construction_differee::combosRendentLeFocus;
     using construction_differee::commeAuConstructeur;
     ConstructionPanneau::Liens liens;
-    liens.apres = [this](ConstructionPanneau::Etape etape) {
-        if (!vueConstruite_) return;
-        PanneauEdition& pe = *panneau_;
+    liens.apres = [vue](ConstructionPanneau::Etape etape) {
+        if (!vue->vueConstruite_) return;
+        PanneauEdition& pe = *vue->panneau_;
         switch (etape) {
         case ConstructionPanneau::Etape::Couleurs:
             // The colour controls made since the constructor: their combos
             // hand the focus back as the others do, and all take the
             // session's values.
-            combosRendentLeFocus(pe.couleur.couleurs, this);
-            combosRendentLeFocus(pe.couleur.couleurs->detacherEtalonnage(), this);
-            pe.couleur.couleurs->setParams(session_.params());
+            combosRendentLeFocus(pe.couleur.couleurs, vue);
+            combosRendentLeFocus(pe.couleur.couleurs->detacherEtalonnage(), vue);
+            pe.couleur.couleurs->setParams(vue->session_.params());
             break;
         case ConstructionPanneau::Etape::Courbe: {
             // The render curve's rows made since the constructor: their combo
             // hands the focus back as the others do, and they take the
             // session's values.
-            combosRendentLeFocus(pe.courbe.courbes, this);
-            const engine::DevelopParams& p = session_.params();
-            const bool avant = std::exchange(synchronisationControles_, true);
+            combosRendentLeFocus(pe.courbe.courbes, vue);
+            const engine::DevelopParams& p = vue->session_.params();
+            const bool avant = std::exchange(vue->synchronisationControles_, true);
             pe.courbe.rendu->setCurrentIndex(p.renderCurveMode == 1 ? 1 : 0);
             pe.ligne("renderCurve.sigmoidContrast")->setValue(p.sigmoidContrast);
             pe.ligne("renderCurve.sigmoidSkew")->setValue(p.sigmoidSkew);
             for (const char* id : {"renderCurve.sigmoidContrast", "renderCurve.sigmoidSkew"})
                 pe.ligne(id)->setEnabled(p.renderCurveMode == 1);
-            synchronisationControles_ = avant;
+            vue->synchronisationControles_ = avant;
             break;
         }
         case ConstructionPanneau::Etape::Pages:
             // What the constructor did to every widget after the build, done
             // to the pages made since, then the pages filled from the session
             // as it stands.
-            for (int indice = 0; indice < disposition_->pilesModules->count(); ++indice)
-                if (RailOutils::estPageOutil(indice)) commeAuConstructeur(disposition_->pilesModules->widget(indice), this);
-            recadrage_->syncCropControlsFromDraft();
-            recadrage_->majLibellesFormat();
-            correcteur_->reloadHealList();
-            correcteur_->syncHealControls();
-            correcteur_->majOutilsCorrecteur();
-            remplissage_->majEtat();
-            historique_->remplirListeHistorique();
-            historique_->remplirListeInstantanes();
-            annotations_->synchroniserBoutons();
+            for (int indice = 0; indice < vue->disposition_->pilesModules->count(); ++indice)
+                if (RailOutils::estPageOutil(indice)) commeAuConstructeur(vue->disposition_->pilesModules->widget(indice), vue);
+            vue->recadrage_->syncCropControlsFromDraft();
+            vue->recadrage_->majLibellesFormat();
+            vue->correcteur_->reloadHealList();
+            vue->correcteur_->syncHealControls();
+            vue->correcteur_->majOutilsCorrecteur();
+            vue->remplissage_->majEtat();
+            vue->historique_->remplirListeHistorique();
+            vue->historique_->remplirListeInstantanes();
+            vue->annotations_->synchroniserBoutons();
             break;
         case ConstructionPanneau::Etape::Masques:
             // The same for the masks page (the depth, portrait and landscape
             // sections are in it), the Effects tab's atmosphere card marked
             // as the others.
-            commeAuConstructeur(disposition_->pilesModules->widget(3), this);
-            masques_->reloadMaskList();
-            masques_->syncMaskControls();
-            outil<OutilPointage>().majConsigne();
-            outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
+            commeAuConstructeur(vue->disposition_->pilesModules->widget(3), vue);
+            vue->masques_->reloadMaskList();
+            vue->masques_->syncMaskControls();
+            vue->outil<OutilPointage>().majConsigne();
+            vue->outil<OutilProfondeurCreative>().majEtatProfondeurCreative();
             pe.majActiviteSections();
             break;
         // Each section's rows are followed up as they are made.
         case ConstructionPanneau::Etape::Lignes: break;
         }
     };
-    liens.panneau = panneau_.get();
-    liens.fenetre = [this] { return window(); };
-    liens.vueConstruite = [this] { return vueConstruite_; };
-    liens.combosRendentLeFocus = [this](QWidget* hote) { combosRendentLeFocus(hote, this); };
-    construction_->poserLiens(std::move(liens));
+    liens.panneau = vue->panneau_.get();
+    liens.fenetre = [vue] { return vue->window(); };
+    liens.vueConstruite = [vue] { return vue->vueConstruite_; };
+    liens.combosRendentLeFocus = [vue](QWidget* hote) { combosRendentLeFocus(hote, vue); };
+    vue->construction_->poserLiens(std::move(liens));
 }
 
 // The tool pages installed in the view's stack, and the presets column.
-void DevelopView::installerPagesOutils() {
-    DispositionDeveloppement& dispo = *disposition_;
-    correcteur_->reprendreOutilCorrecteur();
+void AssemblageVue::installerPagesOutils(DevelopView* vue) {
+    DispositionDeveloppement& dispo = *vue->disposition_;
+    vue->correcteur_->reprendreOutilCorrecteur();
     // The pages stay hidden until their tool is picked: made after the first
-    // frame, their widgets then take this place in the tab order.
-    const QPointer<QWidget> avant(window()->previousInFocusChain());
-    construction_->poser(ConstructionPanneau::Etape::Pages,
-                         construirePagesOutils(dispo, this, {*recadrage_, *correcteur_, *remplissage_, *historique_, *export_}, avant));
-    if (!ConstructionPanneau::differee()) construction_->avancer(ConstructionPanneau::Etape::Pages, true);
+    // frame, their widgets then take vue place in the tab order.
+    const QPointer<QWidget> avant(vue->window()->previousInFocusChain());
+    vue->construction_->poser(ConstructionPanneau::Etape::Pages,
+                              construirePagesOutils(dispo, vue, {*vue->recadrage_, *vue->correcteur_, *vue->remplissage_, *vue->historique_, *vue->export_}, avant));
+    if (!ConstructionPanneau::differee()) vue->construction_->avancer(ConstructionPanneau::Etape::Pages, true);
     // The crop page follows the draft when crop mode opens or closes, and
     // the settings when a photo opens or its settings are replaced.
-    connect(recadrage_, &OutilRecadrage::modeChange, this, [this] { recadrage_->syncCropControlsFromDraft(); });
-    connect(&session_, &DevelopSession::photoOpened, this, [this] { recadrage_->syncCropControlsFromDraft(); });
-    connect(&session_, &DevelopSession::reglagesRemplaces, this, [this] { recadrage_->syncCropControlsFromDraft(); });
+    QObject::connect(vue->recadrage_, &OutilRecadrage::modeChange, vue, [vue] { vue->recadrage_->syncCropControlsFromDraft(); });
+    QObject::connect(&vue->session_, &DevelopSession::photoOpened, vue, [vue] { vue->recadrage_->syncCropControlsFromDraft(); });
+    QObject::connect(&vue->session_, &DevelopSession::reglagesRemplaces, vue, [vue] { vue->recadrage_->syncCropControlsFromDraft(); });
     if (dispo.colonnePresets != nullptr) {
         auto* l = static_cast<QVBoxLayout*>(dispo.colonnePresets->layout());
-        l->addWidget(presets_->construireEntete());
+        l->addWidget(vue->presets_->construireEntete());
         const HotePageOutil hote(dispo.colonnePresets);
-        l->addWidget(presets_->construirePanneau(qobject_cast<FilmSimPanel*>(dispo.panneauFilmSim)), 1);
-        dispo.panneauPresets = presets_->panneauPresets();
+        l->addWidget(vue->presets_->construirePanneau(qobject_cast<FilmSimPanel*>(dispo.panneauFilmSim)), 1);
+        dispo.panneauPresets = vue->presets_->panneauPresets();
     }
 }
 

@@ -8,6 +8,7 @@
 // the render scheduler's.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_assemblage.h"
 #include "ui/develop/bandeau_apercu_dynamique.h"
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/render_scheduler.h"
@@ -249,143 +250,143 @@ void DevelopView::ordonnerSurcouches() {
 
 
 
-void DevelopView::relierRendus() {
+void AssemblageVue::relierRendus(DevelopView* vue) {
     LiensRendu liens;
-    liens.reglages = [this] { return effectiveRenderParams(); };
-    liens.recadrage = [this] { return recadrage_->actif(); };
-    liens.zoom = [this] { return zoom_.zoomActive(); };
-    liens.facteurAjuste = [this] { return zoom_.fitFactor(); };
-    liens.zoneAffichee = [this] { return zoom_.zoomDisplayRect(); };
-    liens.zoneImage = [this] { return QRectF(zoom_.imageZone()); };
-    liens.diagnostic = [this] { return diag_->actif(); };
-    liens.ressources = [this] { return session_.ressourcesLiees(); };
-    liens.edrActif = [this] { return aides_->edr().actif(); };
-    liens.margeEdr = [this] { return double(aides_->edr().marge()); };
-    liens.zoneLibre = [this] { return zoom_.zoneLibre(); };
-    liens.echelleEcran = [this] { return devicePixelRatioF(); };
-    liens.substitutApercu = [this]() -> const QImage* {
-        if (!apercusIA_->aUnApercuDebruitage()) return nullptr;
-        return apercusIA_->apercuDebruitagePour(session_.photoGen(), rendus_->epoqueRefus(), effectiveRenderParams());
+    liens.reglages = [vue] { return vue->effectiveRenderParams(); };
+    liens.recadrage = [vue] { return vue->recadrage_->actif(); };
+    liens.zoom = [vue] { return vue->zoom_.zoomActive(); };
+    liens.facteurAjuste = [vue] { return vue->zoom_.fitFactor(); };
+    liens.zoneAffichee = [vue] { return vue->zoom_.zoomDisplayRect(); };
+    liens.zoneImage = [vue] { return QRectF(vue->zoom_.imageZone()); };
+    liens.diagnostic = [vue] { return vue->diag_->actif(); };
+    liens.ressources = [vue] { return vue->session_.ressourcesLiees(); };
+    liens.edrActif = [vue] { return vue->aides_->edr().actif(); };
+    liens.margeEdr = [vue] { return double(vue->aides_->edr().marge()); };
+    liens.zoneLibre = [vue] { return vue->zoom_.zoneLibre(); };
+    liens.echelleEcran = [vue] { return vue->devicePixelRatioF(); };
+    liens.substitutApercu = [vue]() -> const QImage* {
+        if (!vue->apercusIA_->aUnApercuDebruitage()) return nullptr;
+        return vue->apercusIA_->apercuDebruitagePour(vue->session_.photoGen(), vue->rendus_->epoqueRefus(), vue->effectiveRenderParams());
     };
-    rendus_->relier(&session_, &toile_, std::move(liens));
+    vue->rendus_->relier(&vue->session_, &vue->toile_, std::move(liens));
 
     // A gesture preview changes the canvas alone (the panels' glass keeps the
     // picture at rest): repainting the whole view would repaint every panel
     // over it. Crop mode paints its frame and handles beyond the canvas.
-    const auto zoneApercuGeste = [this] { return recadrage_->actif() ? rect() : zoom_.imageZone(); };
-    RenderScheduler* r = rendus_.get();
-    connect(r, &RenderScheduler::renduDemande, this, [this] {
-        if (diag_->actif()) diag_->noterDemande(rendus_->revisions().demandee);
+    const auto zoneApercuGeste = [vue] { return vue->recadrage_->actif() ? vue->rect() : vue->zoom_.imageZone(); };
+    RenderScheduler* r = vue->rendus_.get();
+    QObject::connect(r, &RenderScheduler::renduDemande, vue, [vue] {
+        if (vue->diag_->actif()) vue->diag_->noterDemande(vue->rendus_->revisions().demandee);
     });
-    connect(r, &RenderScheduler::renduRefuse, this, &DevelopView::afficherRefusRendu);
-    connect(r, &RenderScheduler::renduLance, this, [this] {
-        if (chargement_.indicateur() != nullptr) chargement_.indicateur()->armerMinuteur();
+    QObject::connect(r, &RenderScheduler::renduRefuse, vue, &DevelopView::afficherRefusRendu);
+    QObject::connect(r, &RenderScheduler::renduLance, vue, [vue] {
+        if (vue->chargement_.indicateur() != nullptr) vue->chargement_.indicateur()->armerMinuteur();
     });
-    connect(r, &RenderScheduler::pleineResInvalidee, this, [this] { toile_.invaliderPleineRes(); });
+    QObject::connect(r, &RenderScheduler::pleineResInvalidee, vue, [vue] { vue->toile_.invaliderPleineRes(); });
     // A preview render came back: shown when it answers the latest request.
-    connect(r, &RenderScheduler::apercuFini, this, [this](const SortieRendu& sortie, bool perimeVoie) {
-        const bool statutAvant = toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste());
-        const QString texteAvant = toile_.texteChargement();
-        const VerdictApercu v = rendus_->prendreApercu(sortie, perimeVoie);
+    QObject::connect(r, &RenderScheduler::apercuFini, vue, [vue](const SortieRendu& sortie, bool perimeVoie) {
+        const bool statutAvant = vue->toile_.etapeStatutEnCours(vue->zoom_.zoomeAuDelaAjuste());
+        const QString texteAvant = vue->toile_.texteChargement();
+        const VerdictApercu v = vue->rendus_->prendreApercu(sortie, perimeVoie);
         if (v.rendu) {
-            if (avantApres_->image().isNull() && v.parDefaut) {
-                avantApres_->poserImage(v.image);
-                QTimer::singleShot(0, this, [this] { chargement_.majZone(); });
+            if (vue->avantApres_->image().isNull() && v.parDefaut) {
+                vue->avantApres_->poserImage(v.image);
+                QTimer::singleShot(0, vue, [vue] { vue->chargement_.majZone(); });
             }
             if (v.affiche) {
-                if (v.renduMontre) toile_.deposerMiniature(rendus_->image(), v.reduite);
-                if (session_.ressourcesLiees()) outil<OutilProfondeur>().majEtatFlouObjectif();
-                emit displayImageChanged(rendus_->image());
-                if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
-                if (calques_->ecretageActif()) aides_->lancerEcretage();
-                if (calques_->focusActif()) aides_->lancerFocus();
-                if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
-                aides_->mettreAJourEdr();
-                if (calques_->defautsActifs() && correcteur_->actif()) correcteur_->defauts().lancer();
-                diag_->noterAffichee(rendus_->revisions().affichee, "affinage demi-taille");
-                Q_EMIT affinageAffiche();
+                if (v.renduMontre) vue->toile_.deposerMiniature(vue->rendus_->image(), v.reduite);
+                if (vue->session_.ressourcesLiees()) vue->outil<OutilProfondeur>().majEtatFlouObjectif();
+                emit vue->displayImageChanged(vue->rendus_->image());
+                if (vue->disposition_->histogramme != nullptr) vue->disposition_->histogramme->setImage(vue->rendus_->image());
+                if (vue->calques_->ecretageActif()) vue->aides_->lancerEcretage();
+                if (vue->calques_->focusActif()) vue->aides_->lancerFocus();
+                if (vue->recadrage_->actif()) vue->recadrage_->majRatioActuelLabel();
+                vue->aides_->mettreAJourEdr();
+                if (vue->calques_->defautsActifs() && vue->correcteur_->actif()) vue->correcteur_->defauts().lancer();
+                vue->diag_->noterAffichee(vue->rendus_->revisions().affichee, "affinage demi-taille");
+                Q_EMIT vue->affinageAffiche();
             }
         }
-        rendus_->poursuivreApercu(v);
-        if (!v.perime && toile_.chargement() && !rendus_->apercuEnCours()) {
-            if (!rendus_->image().isNull()) {
-                toile_.chargement()->publier(0, 8);
-                chargement_.majZone();
+        vue->rendus_->poursuivreApercu(v);
+        if (!v.perime && vue->toile_.chargement() && !vue->rendus_->apercuEnCours()) {
+            if (!vue->rendus_->image().isNull()) {
+                vue->toile_.chargement()->publier(0, 8);
+                vue->chargement_.majZone();
             } else if (v.image.isNull()) {
-                chargement_.publier(0, 12);
+                vue->chargement_.publier(0, 12);
             }
         }
-        terminerTransitionGeometrieSiPrete();
+        vue->terminerTransitionGeometrieSiPrete();
         // A render stopped on its way (no picture, no refusal) leaves the picture
         // as it was: at most the status bar over the canvas, which shows whether
         // a step is under way, is painted again.
-        if (v.image.isNull() && v.erreur.empty() && !rendus_->image().isNull() && toile_.texteChargement() == texteAvant) {
-            if (toile_.etapeStatutEnCours(zoom_.zoomeAuDelaAjuste()) != statutAvant)
-                update(toile::barreStatut(zoom_.imageZone()));
+        if (v.image.isNull() && v.erreur.empty() && !vue->rendus_->image().isNull() && vue->toile_.texteChargement() == texteAvant) {
+            if (vue->toile_.etapeStatutEnCours(vue->zoom_.zoomeAuDelaAjuste()) != statutAvant)
+                vue->update(toile::barreStatut(vue->zoom_.imageZone()));
             return;
         }
-        update();
+        vue->update();
     });
-    connect(r, &RenderScheduler::pleineResFinie, this, &DevelopView::onFullRenderFinished);
-    connect(r, &RenderScheduler::apercuRapidePret, this, [this] {
-        chargement_.majZone();
-        update();
+    QObject::connect(r, &RenderScheduler::pleineResFinie, vue, &DevelopView::onFullRenderFinished);
+    QObject::connect(r, &RenderScheduler::apercuRapidePret, vue, [vue] {
+        vue->chargement_.majZone();
+        vue->update();
     });
-    connect(r, &RenderScheduler::tuileGestePrete, this,
-            [this, zoneApercuGeste](const QImage& image, const std::array<double, 4>& rect, quint64 revision, bool fidele) {
-                toile_.poserTuile(image, rect, revision, fidele);
-                update(zoneApercuGeste());
+    QObject::connect(r, &RenderScheduler::tuileGestePrete, vue,
+                     [vue, zoneApercuGeste](const QImage& image, const std::array<double, 4>& rect, quint64 revision, bool fidele) {
+                vue->toile_.poserTuile(image, rect, revision, fidele);
+                vue->update(zoneApercuGeste());
             });
-    connect(r, &RenderScheduler::apercuGesteAffiche, this, [this, zoneApercuGeste] {
-        diag_->noterAffichee(rendus_->revisions().affichee, "aperçu rapide");
-        emit displayImageChanged(rendus_->image());
-        if (recadrage_->actif()) recadrage_->majRatioActuelLabel();
-        if (disposition_->histogramme != nullptr) disposition_->histogramme->setImage(rendus_->image());
-        update(zoneApercuGeste());
+    QObject::connect(r, &RenderScheduler::apercuGesteAffiche, vue, [vue, zoneApercuGeste] {
+        vue->diag_->noterAffichee(vue->rendus_->revisions().affichee, "aperçu rapide");
+        emit vue->displayImageChanged(vue->rendus_->image());
+        if (vue->recadrage_->actif()) vue->recadrage_->majRatioActuelLabel();
+        if (vue->disposition_->histogramme != nullptr) vue->disposition_->histogramme->setImage(vue->rendus_->image());
+        vue->update(zoneApercuGeste());
     });
-    connect(r, &RenderScheduler::maitreOublie, this, [this] {
-        toile_.oublierTuile();
-        toile_.invaliderPleineRes();
+    QObject::connect(r, &RenderScheduler::maitreOublie, vue, [vue] {
+        vue->toile_.oublierTuile();
+        vue->toile_.invaliderPleineRes();
     });
-    connect(r, &RenderScheduler::maitreIllisible, this, [this] {
-        rendus_->messageRendu() = tr("Décodage 1:1 impossible");
-        update();
+    QObject::connect(r, &RenderScheduler::maitreIllisible, vue, [vue] {
+        vue->rendus_->messageRendu() = tr("Décodage 1:1 impossible");
+        vue->update();
     });
-    connect(r, &RenderScheduler::maitreCharge, this, [this] { chargement_.publierEtapeMaster(); });
-    connect(r, &RenderScheduler::pleineResInutile, this, [this] {
-        if (!toile_.chargement()) return;
-        toile_.chargement()->publier(1, 0);
-        chargement_.majZone();
+    QObject::connect(r, &RenderScheduler::maitreCharge, vue, [vue] { vue->chargement_.publierEtapeMaster(); });
+    QObject::connect(r, &RenderScheduler::pleineResInutile, vue, [vue] {
+        if (!vue->toile_.chargement()) return;
+        vue->toile_.chargement()->publier(1, 0);
+        vue->chargement_.majZone();
     });
-    connect(r, &RenderScheduler::ressourceModifiee, this, [this] {
-        const std::shared_ptr<const resources::CatalogResources> liees = session_.ressourcesLiees();
+    QObject::connect(r, &RenderScheduler::ressourceModifiee, vue, [vue] {
+        const std::shared_ptr<const resources::CatalogResources> liees = vue->session_.ressourcesLiees();
         if (!liees) return;
         (void)liees->generation();
-        afficherRefusRendu("Ressource restaurée modifiée, nouvelle préparation requise");
-        outil<OutilProfondeur>().majEtatFlouObjectif();
+        vue->afficherRefusRendu("Ressource restaurée modifiée, nouvelle préparation requise");
+        vue->outil<OutilProfondeur>().majEtatFlouObjectif();
     });
     // The base decoded: the first render of the open photo, or its refusal.
-    const auto baseChargee = [this] {
-        if (!session_.photo()) return;
-        if (majBandeauApercuDynamique(this, session_, bool(rendus_->base()))) placerBandeauApercuDynamique(disposition_->bandeauProxy, zoom_.imageZone());
-        if (!rendus_->base()) {
-            rendus_->messageRendu() = tr("Impossible de décoder cette photo");
-            update();
+    const auto baseChargee = [vue] {
+        if (!vue->session_.photo()) return;
+        if (majBandeauApercuDynamique(vue, vue->session_, bool(vue->rendus_->base()))) placerBandeauApercuDynamique(vue->disposition_->bandeauProxy, vue->zoom_.imageZone());
+        if (!vue->rendus_->base()) {
+            vue->rendus_->messageRendu() = tr("Impossible de décoder cette photo");
+            vue->update();
             return;
         }
-        rendus_->messageRendu().clear();
-        balanceBlancs_->lancerPourPhotoOuverte();
-        optique_->updateLccInfo();
-        apercusIA_->majEtatDebruitage();
-        apercusIA_->majEtatDeflou();
-        correcteur_->poussieres().majEtatPoussieres();
-        avantApres_->poserImage(QImage());
-        rendus_->demanderRendu(session_.params(), RaisonRendu::Ouverture);
-        Q_EMIT basePrete();
+        vue->rendus_->messageRendu().clear();
+        vue->balanceBlancs_->lancerPourPhotoOuverte();
+        vue->optique_->updateLccInfo();
+        vue->apercusIA_->majEtatDebruitage();
+        vue->apercusIA_->majEtatDeflou();
+        vue->correcteur_->poussieres().majEtatPoussieres();
+        vue->avantApres_->poserImage(QImage());
+        vue->rendus_->demanderRendu(vue->session_.params(), RaisonRendu::Ouverture);
+        Q_EMIT vue->basePrete();
     };
-    connect(r, &RenderScheduler::baseChargee, this, [this, baseChargee] {
+    QObject::connect(r, &RenderScheduler::baseChargee, vue, [vue, baseChargee] {
         baseChargee();
-        chargement_.publierEtapeBase();
+        vue->chargement_.publierEtapeBase();
     });
 }
 
