@@ -24,15 +24,15 @@ ARL_SIMD_INLINE void transfertsSrgbVecteur(float* p) {
 }
 
 #if ARL_SIMD_X86
-// Four independent vectors a step, their instructions interleaved by the
-// scheduler before register allocation (GCC leaves that pass off on x86):
-// the transfers' chains of dependent steps are long, and laid out one after
-// another only about one and a half of them fit the processor's window, so
-// that it idles on their latency (150 instead of 210 ms for the primaries
-// conversion of 24 MP on 2 cores). Scheduling moves no rounding.
+// Four independent vectors a step, their instructions interleaved by GCC's
+// scheduler before register allocation (off by default on x86; this file
+// compiles with it, engine/CMakeLists.txt): the transfers' chains of
+// dependent steps are long, and laid out one after another only about one
+// and a half of them fit the processor's window, so that it idles on their
+// latency (150 instead of 210 ms for the primaries conversion of 24 MP on 2
+// cores). Scheduling moves no rounding.
 template <bool encoder>
-ARL_SIMD_AVX2 __attribute__((optimize("schedule-insns", "sched-pressure"))) std::size_t transfertsSrgbHuit(float* v,
-                                                                                                       std::size_t n) {
+ARL_SIMD_AVX2 std::size_t transfertsSrgbHuit(float* v, std::size_t n) {
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         transfertsSrgbVecteur<simd::F8, encoder>(v + i);

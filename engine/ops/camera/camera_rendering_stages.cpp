@@ -612,8 +612,9 @@ void versAffichageLigne(float* p, std::size_t w) {
 void convertirLigne(const Mat& m, float* p, std::size_t w) {
     // By runs that stay in the first-level cache: the decoding of every
     // sample, the matrix (double) on every pixel, then the clamp and the
-    // encoding of every sample. Each step on its own gives the bits of the
-    // one-pixel form; samples alone let their transfers overlap.
+    // encoding of every sample (single-precision transfers, within 1e-6 of
+    // the double formula). No step mixes pixels, so a pixel gets the same
+    // bits in any row; samples taken alone let their transfers overlap.
     constexpr std::size_t kPixelsParTranche = 256;
     for (std::size_t debut = 0; debut < w; debut += kPixelsParTranche) {
         const std::size_t n = std::min(kPixelsParTranche, w - debut);
