@@ -20,6 +20,7 @@
 #include "engine/compute/residency.h"
 #include "engine/compute/rgb_lanes.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/transferts_srgb.h"
 #include "engine/ops/camera/fine_calibration.h"
 #include "engine/ops/tone_color/tone.h"
 #include "engine/ops/tone_color/vibrance.h"
@@ -158,46 +159,6 @@ __attribute__((target("avx2"), always_inline)) inline void matriceDoubleHuit(con
             std::memcpy(reinterpret_cast<float*>(&s[l]) + 4 * h, &v, sizeof v);
         }
     }
-}
-
-// The output-primaries conversion on eight pixels at a time, each lane with
-// the one-pixel steps (single-precision transfers, the matrix in double):
-// the same bits. Returns how many pixels were done.
-__attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, float* rgb, std::size_t n) {
-    using simd::F8;
-    std::size_t fait = 0;
-    // Two groups of eight in flight, so that the transfers' polynomial
-    // chains of one overlap those of the other; each lane as below.
-    for (; fait + 16 <= n; fait += 16) {
-        float* px[2] = {rgb + 3 * fait, rgb + 3 * (fait + 8)};
-        F8 l[2][3];
-        for (int g = 0; g < 2; ++g) simd::chargerRvb(px[g], l[g][0], l[g][1], l[g][2]);
-        for (int g = 0; g < 2; ++g)
-            for (int c = 0; c < 3; ++c) l[g][c] = fastmath::decodeSrgb(l[g][c]);
-        F8 o[2][3];
-        for (int g = 0; g < 2; ++g) matriceDoubleHuit(m, l[g], o[g]);
-        for (int g = 0; g < 2; ++g)
-            for (int c = 0; c < 3; ++c) {
-                const F8 v = o[g][c];
-                o[g][c] = fastmath::encodeSrgb(
-                    simd::select<F8>(v < 0.0f, F8{} + 0.0f, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v)));
-            }
-        for (int g = 0; g < 2; ++g) simd::rangerRvb(px[g], o[g][0], o[g][1], o[g][2]);
-    }
-    for (; fait + 8 <= n; fait += 8) {
-        float* px = rgb + 3 * fait;
-        F8 l[3];
-        simd::chargerRvb(px, l[0], l[1], l[2]);
-        for (int c = 0; c < 3; ++c) l[c] = fastmath::decodeSrgb(l[c]);
-        F8 o[3];
-        matriceDoubleHuit(m, l, o);
-        for (int c = 0; c < 3; ++c) {
-            const F8 v = o[c];
-            o[c] = fastmath::encodeSrgb(simd::select<F8>(v < 0.0f, F8{} + 0.0f, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v)));
-        }
-        simd::rangerRvb(px, o[0], o[1], o[2]);
-    }
-    return fait;
 }
 
 // gainCanal on 24 values (eight pixels) at a time, lane for lane the
@@ -649,22 +610,22 @@ void versAffichageLigne(float* p, std::size_t w) {
 }
 
 void convertirLigne(const Mat& m, float* p, std::size_t w) {
-    std::size_t x = 0;
+    // By runs that stay in the first-level cache: the decoding of every
+    // sample, the matrix (double) on every pixel, then the clamp and the
+    // encoding of every sample (single-precision transfers, within 1e-6 of
+    // the double formula). No step mixes pixels, so a pixel gets the same
+    // bits in any row; samples taken alone let their transfers overlap.
+    constexpr std::size_t kPixelsParTranche = 256;
+    for (std::size_t debut = 0; debut < w; debut += kPixelsParTranche) {
+        const std::size_t n = std::min(kPixelsParTranche, w - debut);
+        float* q = p + 3 * debut;
+        decoderSrgbValeurs(q, 3 * n);
+        std::size_t x = 0;
 #if ARL_CRSTAGES_AVX2
-    if (simd::niveau() >= simd::Niveau::avx2) {
-        x = primairesHuitAvx2(m, p, w);
-        p += 3 * x;
-    }
+        if (simd::niveau() >= simd::Niveau::avx2) x = matriceHuitAvx2(m, q, n);
 #endif
-    // The single-precision transfers (within 1e-6 of the double formula).
-    for (; x < w; ++x, p += 3) {
-        const simd::F4 l = fastmath::decodeSrgb(simd::F4{p[0], p[1], p[2], 0.0f});
-        const Rvb c = fois(m, l[0], l[1], l[2]);
-        const simd::F4 v{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), 0.0f};
-        const simd::F4 e = fastmath::encodeSrgb(simd::clampKeepNaN(v, 0.0f, 1.0f));
-        p[0] = e[0];
-        p[1] = e[1];
-        p[2] = e[2];
+        for (float* r = q + 3 * x; x < n; ++x, r += 3) stocker(r, fois(m, r[0], r[1], r[2]));
+        encoderSrgbBornesValeurs(q, 3 * n);
     }
 }
 

@@ -928,6 +928,24 @@ TEST(CameraRenderingStages, OutputPrimariesVectorRowsGiveThePixelsOwnBits) {
     }
 }
 
+// A row is converted in runs of pixels: across the runs' ends of a long
+// row, every pixel keeps the bits it gets alone.
+TEST(CameraRenderingStages, OutputPrimariesLongRowsGiveThePixelsOwnBits) {
+    ImageF32 avant = image(601, 1, -0.3f, 1.4f);
+    for (std::size_t i = 0; i < avant.data.size(); i += 97) avant.data[i] = 0.04045f;
+    for (const PrimairesSortie p : {PrimairesSortie::DisplayP3, PrimairesSortie::AdobeRgb, PrimairesSortie::ProPhoto}) {
+        ImageF32 ligne = avant;
+        convertirAffichageBoitier(ligne, p);
+        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+            ImageF32 seul(1, 1);
+            seul.data = {avant.data[i], avant.data[i + 1], avant.data[i + 2]};
+            convertirAffichageBoitier(seul, p);
+            ASSERT_EQ(std::memcmp(seul.data.data(), ligne.data.data() + i, 3 * sizeof(float)), 0)
+                << static_cast<int>(p) << " pixel " << i / 3;
+        }
+    }
+}
+
 TEST(CameraRenderingStages, UnpreparedTextThrowsBeforeAnyPixelChanges) {
     const CameraProfile vide;
     const std::function<void(ImageF32&)> etapes[] = {
