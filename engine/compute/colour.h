@@ -300,13 +300,15 @@ ARL_SIMD_INLINE void rgbToHsl(V r, V g, V b, V& h, V& s, V& l) {
     l = O::clamp01(l);
 }
 
-template <class V>
+// kSousZero, kSurUn false: the caller's t is never below 0 (above 1), or
+// NaN, so that turn of t would leave it as it is and is left out.
+template <class V, bool kSousZero = true, bool kSurUn = true>
 ARL_SIMD_INLINE V hueChannel(V p, V q, V t) {
     using simd::select;
     constexpr float kSixieme = 1.0f / 6.0f;
     constexpr float kDeuxTiers = 2.0f / 3.0f;
-    t = select<V>(t < 0.0f, t + 1.0f, t);
-    t = select<V>(t > 1.0f, t - 1.0f, t);
+    if constexpr (kSousZero) t = select<V>(t < 0.0f, t + 1.0f, t);
+    if constexpr (kSurUn) t = select<V>(t > 1.0f, t - 1.0f, t);
     V out = p;
     out = select<V>(t < kDeuxTiers, p + (q - p) * (kDeuxTiers - t) * 6.0f, out);
     out = select<V>(t < 0.5f, q, out);

@@ -205,9 +205,11 @@ ARL_SIMD_AVX2_INLINE void hslVersRvb8(simd::F8 hue, simd::F8 sat, simd::F8 lig, 
     const F8 p = 2.0f * l - qq;
     constexpr float kTiers = 1.0f / 3.0f;
     const I8 gris = s <= 1e-6f;
-    r = select<F8>(gris, l, q::hueChannel(p, qq, h + kTiers));
-    g = select<F8>(gris, l, q::hueChannel(p, qq, h));
-    b = select<F8>(gris, l, q::hueChannel(p, qq, h - kTiers));
+    // h is in [0, 1) or NaN (toursHsl's range, and c / 360 with c in [0, 360)):
+    // h + 1/3 is never below 0, h never outside [0, 1], h - 1/3 never above 1.
+    r = select<F8>(gris, l, q::hueChannel<F8, false, true>(p, qq, h + kTiers));
+    g = select<F8>(gris, l, q::hueChannel<F8, false, false>(p, qq, h));
+    b = select<F8>(gris, l, q::hueChannel<F8, true, false>(p, qq, h - kTiers));
 }
 
 // hslMixer4 on eight pixels, lane for lane the same operations: the same bits.
