@@ -140,6 +140,101 @@ __attribute__((target("avx2"))) void boiteHuitAvx2(const float* const* src, floa
     scalaires(x, n);
 }
 
+// Eight rows of eight floats turned into eight columns of eight, in place.
+__attribute__((target("avx2"), always_inline)) inline void boiteTransposerHuit(__m256& v0, __m256& v1, __m256& v2,
+                                                                                __m256& v3, __m256& v4, __m256& v5,
+                                                                                __m256& v6, __m256& v7) {
+    const __m256 t0 = _mm256_unpacklo_ps(v0, v1), t1 = _mm256_unpackhi_ps(v0, v1);
+    const __m256 t2 = _mm256_unpacklo_ps(v2, v3), t3 = _mm256_unpackhi_ps(v2, v3);
+    const __m256 t4 = _mm256_unpacklo_ps(v4, v5), t5 = _mm256_unpackhi_ps(v4, v5);
+    const __m256 t6 = _mm256_unpacklo_ps(v6, v7), t7 = _mm256_unpackhi_ps(v6, v7);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    v0 = _mm256_permute2f128_ps(u0, u4, 0x20);
+    v1 = _mm256_permute2f128_ps(u1, u5, 0x20);
+    v2 = _mm256_permute2f128_ps(u2, u6, 0x20);
+    v3 = _mm256_permute2f128_ps(u3, u7, 0x20);
+    v4 = _mm256_permute2f128_ps(u0, u4, 0x31);
+    v5 = _mm256_permute2f128_ps(u1, u5, 0x31);
+    v6 = _mm256_permute2f128_ps(u2, u6, 0x31);
+    v7 = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// Eight rows with float sums and repeated ends, the eight rows' sums in
+// the lanes of one vector, eight positions at a time: each row's entering
+// minus leaving values taken along the row, then turned across rows by an
+// 8 x 8 transpose, and the means turned back. The same operations as the
+// one-row form, in each row's order: the same bits. Positions whose
+// entering or leaving values are partly past an end go one by one.
+__attribute__((target("avx2"))) void boiteHuitFloatAvx2(const float* const* src, float* const* dst, int n,
+                                                         const Fenetre& f) {
+    using R = Regle<Cumul::Float>;
+    const int r = f.r;
+    alignas(32) float s[8] = {};
+    debut<R>(n, r, [&](int k) {
+        for (int j = 0; j < 8; ++j) s[j] += src[j][k];
+    });
+    const auto scalaires = [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x) {
+            const int a = entrant<R>(x, n, r), b = sortant<R>(x, r);
+            for (int j = 0; j < 8; ++j) {
+                dst[j][x] = moyenne<R>(s[j], f);
+                s[j] = etape<R>(s[j], src[j][a], src[j][b]);
+            }
+        }
+    };
+    constexpr int kAvance = 128;  // floats ahead of the entering position
+    const __m256 inv = _mm256_set1_ps(f.invF);
+    __m256 somme = _mm256_load_ps(s);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        // Entering positions x + r + 1 .. x + r + 8, leaving x - r .. x - r + 7.
+        const bool entreLigne = x + r + 8 <= n - 1, entreBout = x + r + 1 >= n - 1;
+        const bool sortLigne = x - r >= 0, sortBout = x + 7 - r <= 0;
+        if (!(entreLigne || entreBout) || !(sortLigne || sortBout)) {
+            _mm256_store_ps(s, somme);
+            scalaires(x, x + 8);
+            somme = _mm256_load_ps(s);
+            continue;
+        }
+        if ((x & 15) == 0 && entreLigne && x + r + 1 + kAvance < n)
+            for (int j = 0; j < 8; ++j)
+                _mm_prefetch(reinterpret_cast<const char*>(src[j] + x + r + 1 + kAvance), _MM_HINT_T0);
+        const auto difference = [&](int j) __attribute__((target("avx2"), always_inline)) {
+            const __m256 a = entreLigne ? _mm256_loadu_ps(src[j] + x + r + 1) : _mm256_set1_ps(src[j][n - 1]);
+            const __m256 b = sortLigne ? _mm256_loadu_ps(src[j] + x - r) : _mm256_set1_ps(src[j][0]);
+            return _mm256_sub_ps(a, b);
+        };
+        __m256 v0 = difference(0), v1 = difference(1), v2 = difference(2), v3 = difference(3), v4 = difference(4),
+               v5 = difference(5), v6 = difference(6), v7 = difference(7);
+        boiteTransposerHuit(v0, v1, v2, v3, v4, v5, v6, v7);
+        // The mean of each position, then its step.
+        const auto pas = [&](__m256& v) __attribute__((target("avx2"), always_inline)) {
+            const __m256 d = v;
+            v = _mm256_mul_ps(somme, inv);
+            somme = _mm256_add_ps(somme, d);
+        };
+        pas(v0), pas(v1), pas(v2), pas(v3), pas(v4), pas(v5), pas(v6), pas(v7);
+        boiteTransposerHuit(v0, v1, v2, v3, v4, v5, v6, v7);
+        _mm256_storeu_ps(dst[0] + x, v0);
+        _mm256_storeu_ps(dst[1] + x, v1);
+        _mm256_storeu_ps(dst[2] + x, v2);
+        _mm256_storeu_ps(dst[3] + x, v3);
+        _mm256_storeu_ps(dst[4] + x, v4);
+        _mm256_storeu_ps(dst[5] + x, v5);
+        _mm256_storeu_ps(dst[6] + x, v6);
+        _mm256_storeu_ps(dst[7] + x, v7);
+    }
+    _mm256_store_ps(s, somme);
+    scalaires(x, n);
+}
+
 // The float column step, eight lanes a vector.
 __attribute__((target("avx2"))) int boiteColonnesFloatAvx2(float* s, const float* entre, const float* sort,
                                                             float* out, int m, const Fenetre& f) {
@@ -201,7 +296,7 @@ int pasColonnesAvx2(double* s, const float* entre, const float* sort, float* out
 bool lignesHuitFloatAvx2(const float* const* src, float* const* dst, int n, const Fenetre& f) {
 #if ARL_SIMD_X86
     if (simd::niveau() < simd::Niveau::avx2) return false;
-    boiteHuitAvx2<Regle<Cumul::Float>>(src, dst, n, f);
+    boiteHuitFloatAvx2(src, dst, n, f);
     return true;
 #else
     (void)src, (void)dst, (void)n, (void)f;

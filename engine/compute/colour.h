@@ -246,31 +246,69 @@ ARL_SIMD_INLINE V clamp01(V v) {
     return simd::select<V>(v < 0.0f, bcv<V>(0.0f), simd::select<V>(v > 1.0f, bcv<V>(1.0f), v));
 }
 
-template <class V>
+// maxOf, minOf and clamp01 as the selects above, for any lane type.
+struct ParSelections {
+    template <class V>
+    static ARL_SIMD_INLINE V maxOf(V a, V b) {
+        return simdv::maxOf(a, b);
+    }
+    template <class V>
+    static ARL_SIMD_INLINE V minOf(V a, V b) {
+        return simdv::minOf(a, b);
+    }
+    template <class V>
+    static ARL_SIMD_INLINE V clamp01(V v) {
+        return simdv::clamp01(v);
+    }
+};
+
+// The same three on eight lanes, for templates only ever inlined into AVX2
+// functions (GCC checks a builtin where it lands): one min or max
+// instruction each with the selects' lanes, NaN and -0 included. max(b, a)
+// is b > a ? b : a, maxOf(a, b); min(b, a) is b < a ? b : a, minOf(a, b);
+// clamp01 is t = min(1, v) = 1 < v ? 1 : v, then max(0, t) = 0 > t ? 0 : t
+// (v < 0 leaves t = v). The selects elsewhere.
+struct ParMinMaxAvx2 {
+#if ARL_SIMD_X86 && !defined(__clang__)
+    static ARL_SIMD_INLINE simd::F8 maxOf(simd::F8 a, simd::F8 b) { return __builtin_ia32_maxps256(b, a); }
+    static ARL_SIMD_INLINE simd::F8 minOf(simd::F8 a, simd::F8 b) { return __builtin_ia32_minps256(b, a); }
+    static ARL_SIMD_INLINE simd::F8 clamp01(simd::F8 v) {
+        return __builtin_ia32_maxps256(simd::F8{}, __builtin_ia32_minps256(simd::F8{} + 1.0f, v));
+    }
+#else
+    static ARL_SIMD_INLINE simd::F8 maxOf(simd::F8 a, simd::F8 b) { return simdv::maxOf(a, b); }
+    static ARL_SIMD_INLINE simd::F8 minOf(simd::F8 a, simd::F8 b) { return simdv::minOf(a, b); }
+    static ARL_SIMD_INLINE simd::F8 clamp01(simd::F8 v) { return simdv::clamp01(v); }
+#endif
+};
+
+template <class V, class O = ParSelections>
 ARL_SIMD_INLINE void rgbToHsl(V r, V g, V b, V& h, V& s, V& l) {
     using simd::select;
-    const V mx = maxOf(r, maxOf(g, b));
-    const V mn = minOf(r, minOf(g, b));
+    const V mx = O::maxOf(r, O::maxOf(g, b));
+    const V mn = O::minOf(r, O::minOf(g, b));
     const V d = mx - mn;
     l = (mx + mn) * 0.5f;
     const V tiny = bcv<V>(1e-6f);
-    const V den = select<V>(l > 0.5f, maxOf(tiny, 2.0f - mx - mn), maxOf(tiny, mx + mn));
+    const V den = select<V>(l > 0.5f, O::maxOf(tiny, 2.0f - mx - mn), O::maxOf(tiny, mx + mn));
     const Masque<V> onR = mx == r, onG = mx == g;
     const V num = select<V>(onR, g - b, select<V>(onG, b - r, r - g));
     const V add = select<V>(onR, select<V>(g < b, bcv<V>(6.0f), bcv<V>(0.0f)), select<V>(onG, bcv<V>(2.0f), bcv<V>(4.0f)));
     const Masque<V> coloured = d > tiny;
     h = select<V>(coloured, (num / d + add) * 60.0f, bcv<V>(0.0f));
-    s = clamp01(select<V>(coloured, d / den, bcv<V>(0.0f)));
-    l = clamp01(l);
+    s = O::clamp01(select<V>(coloured, d / den, bcv<V>(0.0f)));
+    l = O::clamp01(l);
 }
 
-template <class V>
+// kSousZero, kSurUn false: the caller's t is never below 0 (above 1), or
+// NaN, so that turn of t would leave it as it is and is left out.
+template <class V, bool kSousZero = true, bool kSurUn = true>
 ARL_SIMD_INLINE V hueChannel(V p, V q, V t) {
     using simd::select;
     constexpr float kSixieme = 1.0f / 6.0f;
     constexpr float kDeuxTiers = 2.0f / 3.0f;
-    t = select<V>(t < 0.0f, t + 1.0f, t);
-    t = select<V>(t > 1.0f, t - 1.0f, t);
+    if constexpr (kSousZero) t = select<V>(t < 0.0f, t + 1.0f, t);
+    if constexpr (kSurUn) t = select<V>(t > 1.0f, t - 1.0f, t);
     V out = p;
     out = select<V>(t < kDeuxTiers, p + (q - p) * (kDeuxTiers - t) * 6.0f, out);
     out = select<V>(t < 0.5f, q, out);

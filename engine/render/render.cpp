@@ -369,7 +369,12 @@ RenderOutput quantize(const ImageF32& image) {
 
 void quantifierLigne8(const float* p, uint8_t* out, std::size_t n) { renduQuantifierLigne(p, out, n); }
 
-ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
+namespace {
+
+// toFloat, then the row passes given on each band's rows while they are in
+// cache.
+ImageF32 versFlottantPuis(const ImageBuffer& source, const DevelopParams& params,
+                          const std::vector<PasseLigne>& passes) {
     const std::size_t w3 = static_cast<std::size_t>(std::max(source.width, 0)) * 3;
     if (source.pixels.size() < w3 * static_cast<std::size_t>(std::max(source.height, 0)))
         throw std::invalid_argument("toFloat: source plus courte que sa taille");
@@ -377,13 +382,20 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
     if (image.empty()) return image;
     // The change of primaries of finishFloatBase on each band as it is converted.
     const bool primaires = ops::traitsVersion(params.renderVersion).rec2020 && source.colorState == ImageBuffer::LinearSRGB;
+    const std::size_t w = static_cast<std::size_t>(image.width);
     parallelForRows(image.height, [&](int y, int fin) {
         const std::size_t n = w3 * static_cast<std::size_t>(fin - y);
         renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y), n);
         if (primaires) srgbVersRec2020Ligne(image.row(y), n / 3);
+        for (int k = y; k < fin && !passes.empty(); ++k)
+            for (const PasseLigne& passe : passes) passe(image.row(k), k, w);
     });
     return image;
 }
+
+}  // namespace
+
+ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) { return versFlottantPuis(source, params, {}); }
 
 void toFloatRow(const uint16_t* src, float* dst, std::size_t n) { renduVersFlottantLigne(src, dst, n); }
 
@@ -625,14 +637,29 @@ bool contexteEtages(const DevelopParams& params, PrimairesSortie primaries, cons
 
 namespace {
 
-// The stages of a render on its float base, once converted.
+// The row passes of the stages from the first on, appended to `passes`, as
+// far as they go (in front of the first stage that needs the whole image);
+// gives the stage after them, 0 when none changes the image.
+int lignesDeTete(const ContexteRendu& contexte, PrimairesSortie primaries, float iso, bool neural, int width,
+                 int height, std::vector<PasseLigne>& passes) {
+    int fin = 0;
+    for (int t = 0; t < kNombreEtages; ++t) {
+        if (formeEtage(t, contexte, primaries, iso, neural, width, height, passes) == FormeEtage::Image) break;
+        fin = t + 1;
+    }
+    return passes.empty() ? 0 : fin;
+}
+
+// The stages of a render on its float base, once converted, from stage
+// `debut` on.
 bool renduEtagesBase(ImageF32& out, const ContexteRendu& contexte, const CancelToken* cancel, float iso,
-                     PrimairesSortie primaries, bool neural, const SectionGpu& section, std::string* error) {
+                     PrimairesSortie primaries, bool neural, const SectionGpu& section, std::string* error,
+                     int debut = 0) {
     if (renduAnnule(cancel)) return false;
     // What the camera-rendering stages throw is the render's failure.
     try {
-        return runStages(out, {.contexte = contexte, .cancel = cancel, .iso = iso, .primaries = primaries,
-                               .neural = neural, .section = &section},
+        return runStages(out, {.contexte = contexte, .firstStage = debut, .cancel = cancel, .iso = iso,
+                               .primaries = primaries, .neural = neural, .section = &section},
                          error);
     } catch (const std::runtime_error& e) {
         if (error != nullptr) *error = e.what();
@@ -651,15 +678,29 @@ bool renderFloat(const ImageBuffer& source, const ContexteRendu& contexte, const
     // A render stopped before it starts converts nothing: the conversion of
     // a large base is as long as a stage.
     if (renduAnnule(cancel)) return false;
+    // On the CPU backend, the row passes of the first stages go with the
+    // conversion: the base then passes through memory once less.
+    std::vector<PasseLigne> tete;
+    int debut = 0;
+    const compute::Backend* backend = computeBackend();
+    if (backend == nullptr || backend->kind() == 0) {
+        // A preparation that throws is left to the stage loop, which reports it.
+        try {
+            debut = lignesDeTete(contexte, primaries, iso, neural, source.width, source.height, tete);
+        } catch (const std::runtime_error&) {
+            tete.clear();
+            debut = 0;
+        }
+    }
     try {
         diag::ChronoEtape chrono("moteur.vers_flottant");
         const ScopedRowCancel sondage(cancel);
-        out = toFloat(source, params);
+        out = versFlottantPuis(source, params, tete);
     } catch (const RowsCancelled&) {
         out = ImageF32();
         return false;
     }
-    return renduEtagesBase(out, contexte, cancel, iso, primaries, neural, section, error);
+    return renduEtagesBase(out, contexte, cancel, iso, primaries, neural, section, error, debut);
 }
 
 bool renderFloat(ImageF32&& base, ImageBuffer::ColorState state, const ContexteRendu& contexte,

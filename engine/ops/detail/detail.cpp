@@ -79,10 +79,11 @@ ARL_SIMD_INLINE V detailBorner(V v) {
 }
 
 #if ARL_SIMD_X86
-// The same on eight lanes, for AVX2 functions.
+// The same on eight lanes, for AVX2 functions: t = min(1, v) is 1 < v ? 1 :
+// v, then max(0, t) is 0 > t ? 0 : t (v < 0 leaves t = v), the same lanes.
 ARL_SIMD_AVX2_INLINE simd::F8 detailBorner(simd::F8 v) {
     using simd::F8;
-    return simd::choixSigne(v < 0.0f, F8{}, simd::choixSigne(1.0f < v, F8{} + 1.0f, v));
+    return simd::maxAvx2(F8{}, simd::minAvx2(F8{} + 1.0f, v));
 }
 
 // lumaFma on eight pixels.

@@ -49,10 +49,11 @@ ARL_KERNEL_CLONES void presenceAppliquerReste(float* rgb, std::size_t n, const f
 }
 
 #if ARL_SIMD_X86
-// std::clamp(v, lo, hi) on lanes.
+// std::clamp(v, lo, hi) on lanes (lo <= hi): t = min(hi, v) is hi < v ? hi :
+// v, then max(lo, t) is lo > t ? lo : t (v < lo leaves t = v), NaN passing.
 ARL_SIMD_AVX2_INLINE simd::F8 presenceSerrer(simd::F8 v, float lo, float hi) {
     using simd::F8;
-    return simd::choixSigne(v < lo, F8{} + lo, simd::choixSigne(hi < v, F8{} + hi, v));
+    return simd::maxAvx2(F8{} + lo, simd::minAvx2(F8{} + hi, v));
 }
 
 // presenceAppliquerReste on eight pixels at a time, the same operations:

@@ -204,11 +204,32 @@ ARL_SIMD_INLINE V clamp8(V v, float lo, float hi) {
     return v > hi ? hi : v;
 }
 
+// clamp8 as the selects above, for any lane type.
+struct BorneSelections {
+    template <class V>
+    static ARL_SIMD_INLINE V borne(V v, float lo, float hi) {
+        return clamp8(v, lo, hi);
+    }
+};
+
+// clamp8 on eight lanes for the functions only ever inlined into AVX2 code
+// (GCC checks a builtin where it lands): max(lo, v) is lo > v ? lo : v, then
+// min(hi, t) is hi < t ? hi : t, the selects' lanes, NaN included.
+struct BorneMinMax8 {
+    static ARL_SIMD_INLINE F borne(F v, float lo, float hi) {
+#if ARL_SIMD_X86 && !defined(__clang__)
+        return __builtin_ia32_minps256(F{} + hi, __builtin_ia32_maxps256(F{} + lo, v));
+#else
+        return clamp8(v, lo, hi);
+#endif
+    }
+};
+
 // weight() on lanes: the same operations, the same bits.
-template <class V>
+template <class V, class O = BorneSelections>
 ARL_SIMD_INLINE V weight8(V y, float v) {
-    const V a = clamp8(y / 0.08f, 0.0f, 1.0f);
-    const V b = clamp8((y - 0.92f) / 0.07999998f, 0.0f, 1.0f);
+    const V a = O::borne(y / 0.08f, 0.0f, 1.0f);
+    const V b = O::borne((y - 0.92f) / 0.07999998f, 0.0f, 1.0f);
     V w = a * a * (3.0f - 2.0f * a) * (1.0f - b * b * (3.0f - 2.0f * b));
     if (v > 0.0f) w = (v * 4.0f * y * (1.0f - y) + (1.0f - v)) * w;
     return w;
@@ -219,6 +240,7 @@ ARL_SIMD_INLINE V weight8(V y, float v) {
 // over the interleaved samples, then clamp01(px + d + k) as in the one-pixel
 // steps, so the same bits.
 #ifdef ARL_GRAIN_HUIT
+template <class O = BorneSelections>
 ARL_SIMD_INLINE void appliquer8(float* px, I prend, F d, const F* k) {
     const F dd[3] = {__builtin_shufflevector(d, d, 0, 0, 0, 1, 1, 1, 2, 2),
                      __builtin_shufflevector(d, d, 2, 3, 3, 3, 4, 4, 4, 5),
@@ -241,7 +263,7 @@ ARL_SIMD_INLINE void appliquer8(float* px, I prend, F d, const F* k) {
         std::memcpy(&v, px + 8 * j, sizeof v);
         F r = v + dd[j];
         if (k != nullptr) r = r + kk[j];
-        r = clamp8(r, 0.0f, 1.0f);
+        r = O::borne(r, 0.0f, 1.0f);
         v = mm[j] ? r : v;
         std::memcpy(px + 8 * j, &v, sizeof v);
     }
@@ -384,7 +406,7 @@ ARL_SIMD_AVX2_FMA int grainGroupesTables(float* row, int x0, int width, int y, c
             simd::chargerRvb(row + 3 * x0, r, g, b);
             const F lum =
                 simd::fmaAvx2(b, F{} + couleur::kLumaB, simd::fmaAvx2(r, F{} + couleur::kLumaR, g * couleur::kLumaG));
-            const F w = weight8(lum, p.v);
+            const F w = weight8<F, BorneMinMax8>(lum, p.v);
             const I prend = w > 0.0f;
             if (simd::bitsVoies(prend) == 0) continue;
             if (!tables) {
@@ -395,8 +417,8 @@ ARL_SIMD_AVX2_FMA int grainGroupesTables(float* row, int x0, int width, int y, c
             // Exact: columns stay far below 2^24.
             const F fx = F{0, 1, 2, 3, 4, 5, 6, 7} + static_cast<float>(x0);
             F n = (p.m * grainBruitTable(base, fx) + p.l * grainBruitTable(fine, fx)) / p.norm;
-            n = clamp8(n, -1.0f, 1.0f);
-            appliquer8(row + 3 * x0, prend, w * p.g * n, nullptr);
+            n = BorneMinMax8::borne(n, -1.0f, 1.0f);
+            appliquer8<BorneMinMax8>(row + 3 * x0, prend, w * p.g * n, nullptr);
         }
     }
     return x0;

@@ -91,10 +91,16 @@ inline void shade(float* px, float colTerm, float rowTerm, const Prepared& pr) {
 // shade's steps and the same correctly rounded square root, the pixels
 // shade leaves alone kept as they were: the same bits. Returns how many
 // pixels were done.
+// clamp01 on eight lanes: t = min(1, v) is 1 < v ? 1 : v, then max(0, t)
+// is 0 > t ? 0 : t (v < 0 leaves t = v), the same lanes, NaN and -0 included.
+ARL_SIMD_AVX2_INLINE simd::F8 vignetteBorne(simd::F8 v) {
+    return simd::maxAvx2(simd::F8{}, simd::minAvx2(simd::F8{} + 1.0f, v));
+}
+
 __attribute__((target("avx2"))) int shadeHuitAvx2(float* row, const float* columns, int w, float rowTerm,
                                                   const Prepared& pr) {
     using simd::F8;
-    const auto borne = [](F8 v) { return simd::select(v < 0.0f, F8{} + 0.0f, simd::select(v > 1.0f, F8{} + 1.0f, v)); };
+    const auto borne = [](F8 v) __attribute__((target("avx2"), always_inline)) { return vignetteBorne(v); };
     const float etendue = pr.outer - pr.inner;
     int x = 0;
     for (; x + 8 <= w; x += 8) {

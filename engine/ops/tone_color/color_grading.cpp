@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/compute/colour.h"
 #include "engine/compute/rgb_lanes.h"
@@ -159,11 +160,16 @@ ToningPrepare toningPrepare(const SplitToning& t) {
 namespace gradingv {
 
 using simd::F8;
-// v < lo ? lo : (v > hi ? hi : v), as std::clamp: NaN passes through.
+// v < lo ? lo : (v > hi ? hi : v), as std::clamp: NaN passes through. On
+// eight lanes (only in the AVX2 function) by a min and a max of those bits.
 template <class V>
 [[gnu::always_inline]] inline V clamp01(V v) {
-    const V zero = V{} + 0.0f, one = V{} + 1.0f;
-    return simd::select<V>(v < zero, zero, simd::select<V>(v > one, one, v));
+    if constexpr (std::is_same_v<V, F8>) {
+        return couleur::simdv::ParMinMaxAvx2::clamp01(v);
+    } else {
+        const V zero = V{} + 0.0f, one = V{} + 1.0f;
+        return simd::select<V>(v < zero, zero, simd::select<V>(v > one, one, v));
+    }
 }
 template <class V>
 [[gnu::always_inline]] inline V smooth(V x) {

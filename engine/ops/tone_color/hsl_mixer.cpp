@@ -180,6 +180,9 @@ __attribute__((target("avx2"), always_inline)) inline simd::F8 hslLire8(const fl
     return simd::lireHuit(t, i);
 }
 
+// The min, max and clamp of the eight-lane kernels: single instructions.
+using M = couleur::simdv::ParMinMaxAvx2;
+
 // couleur::simdv::hslToRgb on eight lanes, its turn of the hue tested by
 // the lanes' sign bits (a loop over the lanes is not vectorised).
 ARL_SIMD_AVX2_INLINE void hslVersRvb8(simd::F8 hue, simd::F8 sat, simd::F8 lig, simd::F8& r, simd::F8& g,
@@ -196,15 +199,17 @@ ARL_SIMD_AVX2_INLINE void hslVersRvb8(simd::F8 hue, simd::F8 sat, simd::F8 lig, 
         const F8 bt = hue + 360.0f;
         h = select<F8>(bt >= 360.0f, select<F8>(bt >= 720.0f, bt - 720.0f, bt - 360.0f), bt) / 360.0f;
     }
-    const F8 s = q::clamp01(sat);
-    const F8 l = q::clamp01(lig);
+    const F8 s = M::clamp01(sat);
+    const F8 l = M::clamp01(lig);
     const F8 qq = select<F8>(l < 0.5f, l * (1.0f + s), l + s - l * s);
     const F8 p = 2.0f * l - qq;
     constexpr float kTiers = 1.0f / 3.0f;
     const I8 gris = s <= 1e-6f;
-    r = select<F8>(gris, l, q::hueChannel(p, qq, h + kTiers));
-    g = select<F8>(gris, l, q::hueChannel(p, qq, h));
-    b = select<F8>(gris, l, q::hueChannel(p, qq, h - kTiers));
+    // h is in [0, 1) or NaN (toursHsl's range, and c / 360 with c in [0, 360)):
+    // h + 1/3 is never below 0, h never outside [0, 1], h - 1/3 never above 1.
+    r = select<F8>(gris, l, q::hueChannel<F8, false, true>(p, qq, h + kTiers));
+    g = select<F8>(gris, l, q::hueChannel<F8, false, false>(p, qq, h));
+    b = select<F8>(gris, l, q::hueChannel<F8, true, false>(p, qq, h - kTiers));
 }
 
 // hslMixer4 on eight pixels, lane for lane the same operations: the same bits.
@@ -215,10 +220,10 @@ ARL_SIMD_AVX2_INLINE void hslMixer8(float* px, const HslArrays& a) {
     namespace v = couleur::simdv;
     F8 r, g, b;
     v::loadPixels(px, r, g, b);
-    const F8 chroma = v::maxOf(r, v::maxOf(g, b)) - v::minOf(r, v::minOf(g, b));
+    const F8 chroma = M::maxOf(r, M::maxOf(g, b)) - M::minOf(r, M::minOf(g, b));
     F8 h, s, l;
-    v::rgbToHsl(r, g, b, h, s, l);
-    const F8 g0 = v::minOf(chroma / 0.08f, v::bcv<F8>(1.0f));
+    v::rgbToHsl<F8, M>(r, g, b, h, s, l);
+    const F8 g0 = M::minOf(chroma / 0.08f, v::bcv<F8>(1.0f));
     const F8 w = g0 * g0 * (3.0f - 2.0f * g0);
     const F8 hw = hslDegres8(h);
     I8 idx = I8{};
@@ -239,12 +244,12 @@ ARL_SIMD_AVX2_INLINE void hslMixer8(float* px, const HslArrays& a) {
     if (simd::bitsVoies(keep) == 0xFF) return;
     const F8 h2 = hslDegres8(h + 30.0f * dh);
     const F8 k = 0.9f * dl;
-    const F8 s2 = v::clamp01(s * (1.0f + ds));
-    const F8 l2 = v::clamp01((1.0f + k) * l / (1.0f + k * l));
+    const F8 s2 = M::clamp01(s * (1.0f + ds));
+    const F8 l2 = M::clamp01((1.0f + k) * l / (1.0f + k * l));
     F8 nr, ng, nb;
     hslVersRvb8(h2, s2, l2, nr, ng, nb);
-    v::storePixels(px, select<F8>(keep, r, v::clamp01(nr)), select<F8>(keep, g, v::clamp01(ng)),
-                   select<F8>(keep, b, v::clamp01(nb)));
+    v::storePixels(px, select<F8>(keep, r, M::clamp01(nr)), select<F8>(keep, g, M::clamp01(ng)),
+                   select<F8>(keep, b, M::clamp01(nb)));
 }
 
 // hslMixerVibrance4 on K groups of eight pixels side by side (each step done
@@ -262,9 +267,9 @@ ARL_SIMD_AVX2_INLINE void hslMixerVibrance8(float* px, const HslArrays& a, float
     for (int j = 0; j < K; ++j) {
         F8 r, g, b;
         q::loadPixels(px + 24 * j, r, g, b);
-        const F8 chroma = q::maxOf(r, q::maxOf(g, b)) - q::minOf(r, q::minOf(g, b));
-        q::rgbToHsl(r, g, b, h[j], s[j], l[j]);
-        const F8 g0 = q::minOf(chroma / 0.08f, q::bcv<F8>(1.0f));
+        const F8 chroma = M::maxOf(r, M::maxOf(g, b)) - M::minOf(r, M::minOf(g, b));
+        q::rgbToHsl<F8, M>(r, g, b, h[j], s[j], l[j]);
+        const F8 g0 = M::minOf(chroma / 0.08f, q::bcv<F8>(1.0f));
         const F8 w = g0 * g0 * (3.0f - 2.0f * g0);
         const F8 hw = hslDegres8(h[j]);
         I8 idx = I8{};
@@ -285,18 +290,18 @@ ARL_SIMD_AVX2_INLINE void hslMixerVibrance8(float* px, const HslArrays& a, float
         for (int j = 0; j < K; ++j) {
             const F8 h2 = hslDegres8(h[j] + 30.0f * dh[j]);
             const F8 k = 0.9f * dl[j];
-            const F8 s2 = q::clamp01(s[j] * (1.0f + ds[j]));
-            const F8 l2 = q::clamp01((1.0f + k) * l[j] / (1.0f + k * l[j]));
+            const F8 s2 = M::clamp01(s[j] * (1.0f + ds[j]));
+            const F8 l2 = M::clamp01((1.0f + k) * l[j] / (1.0f + k * l[j]));
             h[j] = select<F8>(keep[j], h[j], h2);
             s[j] = select<F8>(keep[j], s[j], s2);
             l[j] = select<F8>(keep[j], l[j], l2);
         }
     }
     for (int j = 0; j < K; ++j) {
-        s[j] = vibrance_voies::saturer(h[j], s[j], v, f);
+        s[j] = vibrance_voies::saturer<F8, M>(h[j], s[j], v, f);
         F8 nr, ng, nb;
         hslVersRvb8(h[j], s[j], l[j], nr, ng, nb);
-        q::storePixels(px + 24 * j, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+        q::storePixels(px + 24 * j, M::clamp01(nr), M::clamp01(ng), M::clamp01(nb));
     }
 }
 

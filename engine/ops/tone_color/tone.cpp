@@ -195,22 +195,27 @@ inline simd::F4 toneFinish4(simd::F4 v, const TonePrep& tp) {
 
 #if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_TONE_AVX2 1
+// std::clamp(v, 0, 1) on eight lanes: t = min(1, v) is 1 < v ? 1 : v, then
+// max(0, t) is 0 > t ? 0 : t (v < 0 leaves t = v), the selects' lanes, NaN
+// and -0 included.
+ARL_SIMD_AVX2_INLINE simd::F8 toneBorne8(simd::F8 v) {
+    return simd::maxAvx2(simd::F8{}, simd::minAvx2(simd::F8{} + 1.0f, v));
+}
+
 // toneLegacyPixels eight pixels at a time, lane for lane the same operations
-// (std::clamp's selects): the same bits. Returns how many pixels were done.
+// (std::clamp's bits): the same bits. Returns how many pixels were done.
 __attribute__((target("avx2"))) std::size_t toneLegacyHuit(float* p, std::size_t pixels, const TonePrep& tp) {
     using simd::F8;
-    using simd::select;
     const float hw = kToneLegacyWeight * tp.h;
     const float sw = kToneLegacyWeight * tp.s;
-    const F8 zero = F8{} + 0.0f, one = F8{} + 1.0f;
     std::size_t i = 0;
     for (; i + 8 <= pixels; i += 8) {
         F8 c[3];
         simd::chargerRvb<F8>(p + 3 * i, c[0], c[1], c[2]);
         const F8 lum = couleur::luma(c[0], c[1], c[2]);
         F8 tH = (lum - 0.75f) * 4.0f, tS = (0.25f - lum) * 4.0f;
-        tH = select<F8>(tH < zero, zero, select<F8>(one < tH, one, tH));
-        tS = select<F8>(tS < zero, zero, select<F8>(one < tS, one, tS));
+        tH = toneBorne8(tH);
+        tS = toneBorne8(tS);
         const F8 wH = tH * tH * (3.0f - 2.0f * tH);
         const F8 wS = tS * tS * (3.0f - 2.0f * tS);
         for (F8& v : c) {
@@ -242,7 +247,7 @@ __attribute__((target("avx2"))) std::size_t toneEpaulesHuit(float* p, std::size_
         if (h != 0.0f) {
             const F8 luma = couleur::luma(c[0], c[1], c[2]);
             const F8 t = (luma - kToneShoulderKnee) / (1.0f - kToneShoulderKnee);
-            const F8 tc = select<F8>(one < t, one, t);
+            const F8 tc = simd::minAvx2(one, t);  // one < t ? one : t
             const F8 dip = 4.0f * tc * (1.0f - tc);
             const auto pris = fini(luma) & (t > 0.0f);
             const F8 gain = hFini ? select<F8>(pris, 1.0f + fH * dip, one) : one;
@@ -251,9 +256,9 @@ __attribute__((target("avx2"))) std::size_t toneEpaulesHuit(float* p, std::size_
         if (s != 0.0f) {
             const F8 luma = couleur::luma(c[0], c[1], c[2]);
             const F8 u = (kToneShoulderKnee - luma) / kToneShoulderKnee;
-            const F8 uc = select<F8>(one < u, one, u);
+            const F8 uc = simd::minAvx2(one, u);
             const F8 dip = 4.0f * uc * (1.0f - uc);
-            const F8 borne = select<F8>(luma < zero, zero, select<F8>(one < luma, one, luma));
+            const F8 borne = toneBorne8(luma);
             const auto pris = fini(luma) & (u > 0.0f);
             const F8 d = sFini ? select<F8>(pris, fS * dip * (1.0f - borne), zero) : zero;
             for (F8& v : c) v = v + d;
@@ -280,7 +285,7 @@ __attribute__((target("avx2"))) std::size_t toneFinishHuit(float* p, std::size_t
         } else if (tp.c < 0.0f) {
             v = v + tp.soften * (0.5f - v);
         }
-        v = select<F8>(v < 0.0f, F8{} + 0.0f, select<F8>(v > 1.0f, F8{} + 1.0f, v));
+        v = toneBorne8(v);
         std::memcpy(p + i, &v, sizeof v);
     }
     return i;

@@ -1,7 +1,8 @@
 #pragma once
 // The vibrance and saturation step on the HSL saturation of a group of
 // lanes, for the kernels that hold the pixels' HSL already: the same
-// operations whatever the lane type, so the same bits.
+// operations whatever the lane type, so the same bits (O: the clamp's form,
+// couleur::simdv).
 
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,7 @@ constexpr float kProtectionPeau = 0.7f;
 
 // The new saturation of hue h (degrees) and saturation s: vibrance v scaled
 // down on skin hues, then the factor f, clamped to [0, 1].
-template <class V>
+template <class V, class O = couleur::simdv::ParSelections>
 ARL_SIMD_INLINE V saturer(V h, V s, float v, float f) {
     using simd::select;
     namespace q = couleur::simdv;
@@ -32,7 +33,7 @@ ARL_SIMD_INLINE V saturer(V h, V s, float v, float f) {
         const V gk = 1.0f - kProtectionPeau * k;
         s = select<V>(s > 0.0f, s * (1.0f + v * (1.0f - s) * gk), s);
     }
-    return q::clamp01(s * f);
+    return O::clamp01(s * f);
 }
 
 }  // namespace vantorel::engine::ops::vibrance_voies

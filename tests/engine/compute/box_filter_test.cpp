@@ -166,7 +166,8 @@ void formesIdentiques(int W, int H, int r) {
 TEST(BoxFilter, EveryFormGivesTheBitsOfOneLine) {
     struct Taille {
         int w, h, r;
-    } const tailles[] = {{37, 29, 3}, {600, 21, 5}, {9, 5, 7}, {1, 3, 1}, {70, 40, 0}, {70, 300, 4}, {1030, 170, 2}};
+    } const tailles[] = {{37, 29, 3}, {600, 21, 5}, {9, 5, 7}, {1, 3, 1}, {70, 40, 0}, {70, 300, 4}, {1030, 170, 2},
+                      {300, 20, 37}, {203, 17, 60}};
     for (const Taille& t : tailles) {
         formesIdentiques<Regle<Cumul::Float>>(t.w, t.h, t.r);
         formesIdentiques<Regle<Cumul::Double, Arrondi::Produit>>(t.w, t.h, t.r);
