@@ -68,3 +68,29 @@ function(arl_discover_suites cible)
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${contenu}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
+
+# Each test of tests/durees_tests.txt gets its seconds as its COST, so that
+# CTest starts the longest first even without figures of its own from an
+# earlier run. Called once, after the last test of the folder is defined: the
+# tests defined now get it at once, the suites listed when ctest starts get it
+# from a file ctest reads after theirs (a name not defined is ignored there).
+set(ARL_DUREES_TESTS_FICHIER ${CMAKE_SOURCE_DIR}/tests/durees_tests.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARL_DUREES_TESTS_FICHIER})
+function(arl_couts_tests)
+  file(STRINGS ${ARL_DUREES_TESTS_FICHIER} lignes REGEX "^[0-9]")
+  set(contenu "")
+  foreach(ligne IN LISTS lignes)
+    if(NOT ligne MATCHES "^([0-9.]+) +([^ ]+)$")
+      message(FATAL_ERROR "tests/durees_tests.txt: not \"<seconds> <test>\": ${ligne}")
+    endif()
+    set(cout "${CMAKE_MATCH_1}")
+    set(nom "${CMAKE_MATCH_2}")
+    if(TEST "${nom}")
+      set_tests_properties("${nom}" PROPERTIES COST ${cout})
+    else()
+      string(APPEND contenu "set_tests_properties([=[${nom}]=] PROPERTIES COST ${cout})\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/durees_tests.cmake" CONTENT "${contenu}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/durees_tests.cmake")
+endfunction()

@@ -428,6 +428,11 @@ TEST(Startup, SurveyAndCompareProofsRenderCopiesOfTestPhotos) {
         EXPECT_EQ(e.path().filename().string().rfind("Ardelune Studio-", 0), std::string::npos) << e.path();
 }
 
+// The widget proofs below picture widgets built and shown before the wait:
+// a short wait in place of the default 3 s (which the survey and compare
+// proofs above keep, for their renders).
+const QString kDelaiWidgetCourt = QStringLiteral("ARL_SNAPSHOT_WIDGET_DELAI=300");
+
 // The preset tree on the user's store, and the sample presets column, whose
 // two presets go to Qt's test location and never into the user's store.
 TEST(Startup, PresetProofsShowTheTreeAndKeepTheUsersStore) {
@@ -435,7 +440,7 @@ TEST(Startup, PresetProofsShowTheTreeAndKeepTheUsersStore) {
     const std::string classics = dir.file("classics.png"), colonne = dir.file("presetsplus.png");
     QProcess arbre, exemple;
     for (auto [p, nom, png] : {std::tuple{&arbre, "classics", classics}, std::tuple{&exemple, "presetsplus", colonne}}) {
-        p->setProcessEnvironment(startupEnvironment(dir));
+        p->setProcessEnvironment(startupEnvironment(dir, {kDelaiWidgetCourt}));
         p->start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
                  {"--snapshot-widget", nom, "--snapshot", QString::fromStdString(png)});
     }
@@ -453,7 +458,7 @@ TEST(Startup, PresetProofsShowTheTreeAndKeepTheUsersStore) {
     for (const std::string& f : exemples) EXPECT_EQ(f.rfind(".qttest/", 0), 0u) << f;
 }
 
-// Every proof at once (each waits its 3 s), plus one whose picture cannot be written.
+// Every proof at once, plus one whose picture cannot be written.
 TEST(Startup, WidgetProofsArePicturesOfTheirWidgets) {
     TempFolder dir;
     struct Case {
@@ -473,7 +478,7 @@ TEST(Startup, WidgetProofsArePicturesOfTheirWidgets) {
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const Case& c : cases) {
         runs.push_back(std::make_unique<QProcess>());
-        runs.back()->setProcessEnvironment(startupEnvironment(dir, c.env));
+        runs.back()->setProcessEnvironment(startupEnvironment(dir, QStringList(c.env) << kDelaiWidgetCourt));
         runs.back()->start(vantorel::testsupport::cheminConstruitQt(ARL_APP_BINARY),
                            {"--snapshot-widget", c.nom, "--snapshot", QString::fromStdString(c.png)});
     }

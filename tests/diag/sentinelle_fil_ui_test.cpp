@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -40,16 +41,56 @@ constexpr int kPeriode = 250;
 constexpr int kSeuil = 1000;
 constexpr int kPile = 2500;
 
-// The log of one freeze of `ms` in the child program.
-QString journalDuGel(const QTemporaryDir& d, int ms) {
-    const QString journal = d.filePath("gel.log");
-    const QStringList args{"gel", journal, QString::number(ms), QString::number(kSeuil), QString::number(kPile),
-                           QString::number(kPeriode)};
-    const arl_diag::FinEnfant fin = arl_diag::lancerAide(args);
-    EXPECT_EQ(fin.statut, QProcess::NormalExit);
-    EXPECT_EQ(fin.code, 0);
-    return lire(journal);
-}
+// The freezes the tests below read, each in a child program of its own, all
+// started at the first read: the children mostly wait, so they overlap.
+constexpr int kGels[] = {1500, 3500, 500, 800, 800, 800};
+
+class Gels {
+public:
+    static Gels& lances() {
+        static Gels gels;
+        return gels;
+    }
+    // The log of the `rang`-th freeze of `ms` in kGels, once its child ended.
+    QString journal(int ms, int rang = 0) {
+        for (const auto& e : enfants_)
+            if (e->ms == ms && rang-- == 0) return fin(*e);
+        ADD_FAILURE() << "no freeze of " << ms << " ms";
+        return QString();
+    }
+    ~Gels() {
+        for (const auto& e : enfants_) e->p.waitForFinished(60000);
+    }
+
+private:
+    struct Enfant {
+        int ms = 0;
+        QTemporaryDir dossier;
+        QProcess p;
+    };
+    Gels() {
+        for (int ms : kGels) {
+            auto e = std::make_unique<Enfant>();
+            e->ms = ms;
+            e->p.setProcessChannelMode(QProcess::SeparateChannels);
+            e->p.start(testsupport::cheminConstruitQt(ARL_AIDE_DIAG),
+                       {"gel", e->dossier.filePath("gel.log"), QString::number(ms), QString::number(kSeuil),
+                        QString::number(kPile), QString::number(kPeriode)});
+            enfants_.push_back(std::move(e));
+        }
+    }
+    static QString fin(Enfant& e) {
+        if (!e.p.waitForFinished(60000)) {
+            e.p.kill();
+            e.p.waitForFinished();
+            ADD_FAILURE() << "le programme d'aide n'a pas fini";
+        }
+        EXPECT_EQ(e.p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(e.p.exitCode(), 0);
+        return lire(e.dossier.filePath("gel.log"));
+    }
+    std::vector<std::unique_ptr<Enfant>> enfants_;
+};
 
 double secondesDe(const QString& texte, const QString& motif) {
     const QRegularExpressionMatch m = QRegularExpression(motif).match(texte);
@@ -59,8 +100,7 @@ double secondesDe(const QString& texte, const QString& motif) {
 const QString kNbsp = QStringLiteral("\u00a0");
 
 TEST(Sentinelle, AThreeSecondFreezeGivesOneLineAndItsRecovery) {
-    QTemporaryDir d;
-    const QString journal = journalDuGel(d, 1500);
+    const QString journal = Gels::lances().journal(1500);
     EXPECT_EQ(journal.count("gel en cours depuis"), 1) << journal.toStdString();
     EXPECT_EQ(journal.count("  reprise  gel="), 1) << journal.toStdString();
     EXPECT_FALSE(journal.contains("pile du fil"));
@@ -77,8 +117,7 @@ TEST(Sentinelle, AThreeSecondFreezeGivesOneLineAndItsRecovery) {
 }
 
 TEST(Sentinelle, ASevenSecondFreezeAddsTheStackOfTheBlockingFunction) {
-    QTemporaryDir d;
-    const QString journal = journalDuGel(d, 3500);
+    const QString journal = Gels::lances().journal(3500);
     EXPECT_EQ(journal.count("gel en cours depuis"), 1);
     EXPECT_EQ(journal.count("  reprise  gel="), 1);
     EXPECT_EQ(journal.count("pile du fil d'interface (gel de "), 1) << journal.toStdString();
@@ -91,8 +130,7 @@ TEST(Sentinelle, ASevenSecondFreezeAddsTheStackOfTheBlockingFunction) {
 }
 
 TEST(Sentinelle, AOneSecondFreezeLeavesNoLine) {
-    QTemporaryDir d;
-    EXPECT_EQ(journalDuGel(d, 500), QString());
+    EXPECT_EQ(Gels::lances().journal(500), QString());
 }
 
 // A freeze just past the threshold's reach never gets a recovery line
@@ -100,8 +138,7 @@ TEST(Sentinelle, AOneSecondFreezeLeavesNoLine) {
 TEST(Sentinelle, ARecoveryLineOnlyFollowsAnAnnouncedFreeze) {
     for (int essai = 0; essai < 3; ++essai) {
         SCOPED_TRACE(essai);
-        QTemporaryDir d;
-        const QString journal = journalDuGel(d, 800);
+        const QString journal = Gels::lances().journal(800, essai);
         EXPECT_EQ(journal.count("  reprise  gel="), journal.count("gel en cours depuis")) << journal.toStdString();
     }
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -176,19 +177,8 @@ public:
             skipReason = QStringLiteral("cannot give the FTP folder to the session user");
             return false;
         }
-        QByteArray out;
-        if (vantorel::gallery::testing_tools::runTool(QStringLiteral("openssl"),
-                                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                                    d + QStringLiteral("/key.pem"), QStringLiteral("-out"), caPath(),
-                                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                    QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                                    QStringLiteral("subjectAltName=IP:127.0.0.1")},
-                                   &out, true)
-            != 0) {
-            skipReason = QStringLiteral("openssl req failed: ") + QString::fromLocal8Bit(out);
-            return false;
-        }
+        const QString cle = cleDuCertificat(&skipReason);
+        if (cle.isEmpty()) return false;
         QByteArray hash;
         vantorel::gallery::testing_tools::runTool(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-6"), QString::fromLatin1(kPassword)}, &hash);
         const QByteArray passwd = QByteArray(kUser) + ':' + hash.trimmed() + ':' + QByteArray::number(sessionUid()) + ':'
@@ -210,7 +200,7 @@ public:
               "PassivePorts " + QByteArray::number(passive) + ' ' + QByteArray::number(passive + 40)
             + "\nSystemLog " + dd + "/system.log\nExtendedLog " + dd + "/commands.log ALL\n"
               "LoadModule mod_tls.c\nTLSEngine on\nTLSRequired on\nTLSRSACertificateFile " + QFile::encodeName(caPath())
-            + "\nTLSRSACertificateKeyFile " + dd + "/key.pem\nTLSOptions NoSessionReuseRequired\n"
+            + "\nTLSRSACertificateKeyFile " + QFile::encodeName(cle) + "\nTLSOptions NoSessionReuseRequired\n"
               "TLSProtocol TLSv1.2 TLSv1.3\nTLSLog " + dd + "/tls.log\n<Directory />\nAllowOverwrite on\n</Directory>\n";
         writeFile(d + QStringLiteral("/proftpd.conf"), conf);
         return launch();
@@ -227,6 +217,31 @@ public:
     }
 
 protected:
+    // The key of the certificate at caPath(), made once for the program (a
+    // 2048-bit key took 0.1 to 0.4 s to find here, at each server's start):
+    // its path, or empty with the reason.
+    static QString cleDuCertificat(QString* raison) {
+        static QString echec;
+        static const QString cle = [] {
+            const QString k = QFileInfo(caPath()).path() + QStringLiteral("/key.pem");
+            QByteArray out;
+            if (vantorel::gallery::testing_tools::runTool(QStringLiteral("openssl"),
+                                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                        QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                                        k, QStringLiteral("-out"), caPath(),
+                                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                        QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                                        QStringLiteral("subjectAltName=IP:127.0.0.1")},
+                                       &out, true)
+                != 0) {
+                echec = QStringLiteral("openssl req failed: ") + QString::fromLocal8Bit(out);
+                return QString();
+            }
+            return k;
+        }();
+        if (cle.isEmpty()) *raison = echec;
+        return cle;
+    }
     bool launch() override {
         return run(QStringLiteral("/usr/sbin/proftpd"),
                    {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"), dir_.path() + QStringLiteral("/proftpd.conf")});
