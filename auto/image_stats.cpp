@@ -145,16 +145,10 @@ struct Grille {
     std::vector<uint32_t> debutCellule;
 };
 
-constexpr int kCotesGrille = 64;
+constexpr int kCotesGrille = engine::kCotesGrilleChroma;
 constexpr std::size_t kBinsSeuil = 1024;
 
-// A cell's column: x / (|x| + 1/8) spread over the grid, finest near the
-// neutral point where the points crowd.
-inline int colonneGrille(float v) {
-    const float u = v / (std::fabs(v) + 0.125f);
-    const float c = (u + 1.0f) * (0.5f * float(kCotesGrille));
-    return c < 0 ? 0 : c >= float(kCotesGrille - 1) ? kCotesGrille - 1 : int(c);
-}
+inline int colonneGrille(float v) { return engine::colonneGrilleChroma(v); }
 
 constexpr uint32_t kHors = uint32_t(kCotesGrille) * kCotesGrille;  // the cell of non-finite points
 constexpr std::size_t kComptesGrille = kHors + 1;                  // one count a cell
@@ -162,17 +156,6 @@ constexpr std::size_t kComptesGrille = kHors + 1;                  // one count 
 inline uint16_t celluleGrille(const Point& p) {
     if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return uint16_t(kHors);
     return uint16_t(colonneGrille(p[1]) * kCotesGrille + colonneGrille(p[0]));
-}
-
-// The column of each value of tableRapports(): a sample's cell from its bytes.
-const std::vector<uint8_t>& tableColonnes() {
-    static const std::vector<uint8_t> table = [] {
-        const std::vector<float>& rapports = tableRapports();
-        std::vector<uint8_t> t(rapports.size());
-        for (std::size_t i = 0; i < t.size(); ++i) t[i] = uint8_t(colonneGrille(rapports[i]));
-        return t;
-    }();
-    return table;
 }
 
 // Sorts n points into the grid by their cells (any cell gives the same
@@ -649,20 +632,15 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     alignas(64) Tons tons;
     alignas(64) Couleurs couleurs;
     // Kept per thread: the next preview measured there reuses their memory.
-    // Every sample has its slot; the first `nPoints` are the chroma points.
+    // Every sample has its slot; each row's kept points are at its front.
     thread_local std::vector<std::array<float, 2>> pointsDuFil;
     const std::size_t colonnes = std::size_t((width + pas - 1) / pas), rangees = std::size_t((height + pas - 1) / pas);
     if (pointsDuFil.size() < colonnes * rangees) pointsDuFil.resize(colonnes * rangees);
     std::vector<std::array<float, 2>>& points = pointsDuFil;  // this thread's, for the walk on another
 
     thread_local std::vector<uint16_t> celluleDuFil;
-    thread_local std::vector<uint8_t> gardeDuFil;
-    if (celluleDuFil.size() < colonnes * rangees) {
-        celluleDuFil.resize(colonnes * rangees);
-        gardeDuFil.resize(colonnes * rangees);
-    }
+    if (celluleDuFil.size() < colonnes * rangees) celluleDuFil.resize(colonnes * rangees);
     uint16_t* const celluleDe = celluleDuFil.data();
-    uint8_t* const garde = gardeDuFil.data();
 
     // The rows are shared out in parts; each part compacts its rows' kept
     // points to the front of each row, in order, with their cell of the
@@ -683,7 +661,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     RunPoints* const runs = runsDuFil.data();
     uint32_t* const runsDePartie = runsDePartieDuFil.data();
     for (int p = 0; p <= partiesLignes; ++p) runsDePartie[p] = uint32_t(premiereRangee(p));
-    const uint8_t* const colonnes8 = tableColonnes().data();
 
     // First, by those parts on the pool, each sample's chroma point, whether
     // it is kept and its cell, and the counts: integers, in any order.
@@ -696,7 +673,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         uint32_t* const comptes = comptesGrille + std::size_t(partie) * kComptesGrille;
         std::fill(comptes, comptes + kComptesGrille, 0u);
         {
-            std::array<uint32_t, kBinsHistogramme> histogramme{};
+            // One histogram a lane of the kernel, added at the end.
+            std::array<uint32_t, 4 * kBinsHistogramme> histogrammes{};
             std::size_t noirs = 0, blancs = 0, satures = 0, moyens = 0;
             std::array<std::size_t, 4> quartN{};
             for (int j = debut; j < fin; ++j) {
@@ -704,15 +682,22 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 const std::size_t base = std::size_t(j) * colonnes;
                 const std::size_t quartY = j * pas >= demiH ? 2 : 0;
                 engine::ComptesEchantillons c;
-                const std::size_t reprises =
-                    engine::echantillonnerLigne(ligne, std::size_t(pas) * 3, colonnes, std::size_t(colonneDroite),
-                                                rapports.data(), pts + base, garde + base, celluleDe + base,
-                                                histogramme.data(), c);
+                // The row's kept points to its front, with their cells of the
+                // search grid.
+                engine::SortiesEchantillons sorties;
+                sorties.cellules = celluleDe + base;
+                sorties.histogrammes = histogrammes.data();
+                sorties.pointsGardes = pts + base;
+                sorties.grilleGardes = celluleGrilleDe + base;
+                const engine::ResultatLigne r = engine::echantillonnerLigne(
+                    ligne, std::size_t(pas) * 3, colonnes, std::size_t(colonneDroite), rapports.data(), sorties, c);
                 // Near the circle or a line the formula decides.
-                for (std::size_t i = 0, vus = 0; vus < reprises; ++i)
+                for (std::size_t i = 0, vus = 0; vus < r.reprises; ++i)
                     if (celluleDe[base + i] & engine::kSecteurAReprendre) {
+                        const uint8_t* o = ligne + i * std::size_t(pas) * 3;
+                        const float* const surVert = rapports.data() + std::size_t(o[1]) * 256;
                         celluleDe[base + i] = uint16_t((celluleDe[base + i] & ~engine::kSecteurAReprendre) +
-                                                       secteurChromatique(pts[base + i][0], pts[base + i][1]));
+                                                       secteurChromatique(surVert[o[0]], surVert[o[2]]));
                         ++vus;
                     }
                 noirs += c.noirs;
@@ -721,20 +706,13 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 moyens += c.moyens[0] + c.moyens[1];
                 quartN[quartY] += c.moyens[0];
                 quartN[quartY + 1] += c.moyens[1];
-                // The row's kept points to its front.
-                std::size_t gardes = 0;
-                for (std::size_t i = 0; i < colonnes; ++i) {
-                    const uint8_t* o = ligne + i * std::size_t(pas) * 3;
-                    pts[base + gardes] = pts[base + i];
-                    celluleGrilleDe[base + gardes] = uint16_t(colonnes8[std::size_t(o[1]) * 256 + o[2]] * kCotesGrille +
-                                                              colonnes8[std::size_t(o[1]) * 256 + o[0]]);
-                    gardes += garde[base + i];
-                }
-                compterCellules(celluleGrilleDe + base, gardes, comptes);
-                runs[j] = {uint32_t(base), uint32_t(gardes)};
+                compterCellules(celluleGrilleDe + base, r.gardes, comptes);
+                runs[j] = {uint32_t(base), uint32_t(r.gardes)};
             }
             const std::lock_guard<std::mutex> tenu(verrouComptes);
-            for (std::size_t b = 0; b < histogramme.size(); ++b) tons.histogramme[b] += histogramme[b];
+            for (std::size_t b = 0; b < std::size_t(kBinsHistogramme); ++b)
+                tons.histogramme[b] += (histogrammes[b] + histogrammes[kBinsHistogramme + b]) +
+                                       (histogrammes[2 * kBinsHistogramme + b] + histogrammes[3 * kBinsHistogramme + b]);
             tons.noirs += noirs;
             tons.blancs += blancs;
             tons.satures += satures;
