@@ -179,6 +179,15 @@ struct PlacementGrille {
     uint32_t* debuts = nullptr;              // parties x kComptesGrille
 };
 
+// Adds one part's counts to `somme`: the grid's cells as one run of a
+// multiple of eight, which the compiler takes eight at a time, then the cell
+// of the non-finite points.
+inline void ajouterComptes(uint32_t* __restrict somme, const uint32_t* __restrict comptes) {
+    static_assert(kHors % 8 == 0);
+    for (std::size_t c = 0; c < kHors; ++c) somme[c] += comptes[c];
+    somme[kHors] += comptes[kHors];
+}
+
 void commencerGrille(PlacementGrille& pl, Grille& g) {
     g.pts.resize(pl.n);
     g.cellules.clear();
@@ -190,10 +199,7 @@ void commencerGrille(PlacementGrille& pl, Grille& g) {
     thread_local std::vector<uint32_t> totalDuFil;
     totalDuFil.assign(kComptesGrille, 0);
     uint32_t* const total = totalDuFil.data();
-    for (int p = 0; p < pl.parties; ++p) {
-        const uint32_t* const comptes = pl.comptes + std::size_t(p) * kComptesGrille;
-        for (std::size_t c = 0; c < kComptesGrille; ++c) total[c] += comptes[c];
-    }
+    for (int p = 0; p < pl.parties; ++p) ajouterComptes(total, pl.comptes + std::size_t(p) * kComptesGrille);
     uint32_t cumul = 0;
     for (uint32_t c = 0; c <= kHors; ++c) {
         g.debutCellule[c] = cumul;
@@ -231,10 +237,7 @@ void placerGrille(int partie, const PlacementGrille& pl, Grille& g) {
     Point* const pts = g.pts.data();
     uint32_t* const debut = pl.debuts + std::size_t(partie) * kComptesGrille;
     std::copy(g.debutCellule.begin(), g.debutCellule.end(), debut);
-    for (int p = 0; p < partie; ++p) {
-        const uint32_t* const comptes = pl.comptes + std::size_t(p) * kComptesGrille;
-        for (std::size_t c = 0; c < kComptesGrille; ++c) debut[c] += comptes[c];
-    }
+    for (int p = 0; p < partie; ++p) ajouterComptes(debut, pl.comptes + std::size_t(p) * kComptesGrille);
     // Four points a step: their slots are read before any is written back
     // and moved on by the earlier ones of the same cell, so neighbours that
     // share a cell wait on one store a step instead of one each.
