@@ -47,16 +47,20 @@ const std::array<double, 256>& tableUnites() {
     return table;
 }
 
-// Each sample's saturation term at max * 256 + min of its bytes, the same
-// double as the walk's formula on byte / 255.
+// The first slot of a max byte's row in the saturation table: the rows of
+// min 0..max laid end to end.
+inline std::size_t ligneSaturation(unsigned haut) { return std::size_t(haut) * (haut + 1) / 2; }
+
+// Each sample's saturation term at ligneSaturation(max) + min of its bytes,
+// the same double as the walk's formula on byte / 255.
 const std::vector<double>& tableSaturation() {
     static const std::vector<double> table = [] {
         const std::array<double, 256>& unites = tableUnites();
-        std::vector<double> t(256 * 256, 0.0);
+        std::vector<double> t(ligneSaturation(256), 0.0);
         for (int haut = 0; haut < 256; ++haut)
             for (int bas = 0; bas <= haut; ++bas) {
                 const double mx = unites[std::size_t(haut)], mn = unites[std::size_t(bas)];
-                t[std::size_t(haut) * 256 + std::size_t(bas)] = (mx - mn) / std::max(mx, 0.04) * double(mx > 0.04);
+                t[ligneSaturation(unsigned(haut)) + std::size_t(bas)] = (mx - mn) / std::max(mx, 0.04) * double(mx > 0.04);
             }
         return t;
     }();
@@ -180,7 +184,7 @@ struct PlacementGrille {
 };
 
 // Adds one part's counts to `somme`: the grid's cells as one run of a
-// multiple of eight, which the compiler takes eight at a time, then the cell
+// multiple of eight, which the compiler takes several at a time, then the cell
 // of the non-finite points.
 inline void ajouterComptes(uint32_t* __restrict somme, const uint32_t* __restrict comptes) {
     static_assert(kHors % 8 == 0);
@@ -747,7 +751,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                     const uint8_t* p = ligne + std::size_t(x) * 3;
                     const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
                     const uint8_t octetMax = std::max({p[0], p[1], p[2]});
-                    sommeSaturation += saturations[std::size_t(octetMax) * 256 + std::min({p[0], p[1], p[2]})];
+                    sommeSaturation += saturations[ligneSaturation(octetMax) + std::min({p[0], p[1], p[2]})];
                     const double pris = double(unsigned(octetMax) - 6u <= 243u);
                     sommeR += r * pris;
                     sommeG += g * pris;
