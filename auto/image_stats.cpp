@@ -136,6 +136,7 @@ struct Grille {
         double sx, sy;
     };
     std::vector<Point> pts;            // by cell, then by position
+    std::vector<Point> tous64;         // pts[0], pts[64]...: the searches' sample, read without a miss a point
     std::vector<Cellule> cellules;     // the non-empty ones, in cell order
     std::size_t debutHors = 0;         // pts[debutHors..] are the non-finite points
     // Each input point's cell, the input's runs and each cell's first slot
@@ -150,6 +151,8 @@ struct Grille {
 };
 
 constexpr int kCotesGrille = engine::kCotesGrilleChroma;
+// Every 64th point of the grid brackets a search's k-th distance.
+constexpr std::size_t kPasEchantillon = 64;
 constexpr std::size_t kBinsSeuil = 1024;
 
 inline int colonneGrille(float v) { return engine::colonneGrilleChroma(v); }
@@ -194,6 +197,7 @@ inline void ajouterComptes(uint32_t* __restrict somme, const uint32_t* __restric
 
 void commencerGrille(PlacementGrille& pl, Grille& g) {
     g.pts.resize(pl.n);
+    g.tous64.resize((pl.n + kPasEchantillon - 1) / kPasEchantillon);
     g.cellules.clear();
     g.celluleDe = pl.cellule;
     g.runs = pl.runs;
@@ -293,6 +297,12 @@ void bornesGrille(int part, const PlacementGrille& pl, Grille& g) {
         }
         c = {x0, x1, y0, y1, c.debut, c.fin, sx, sy};
     }
+    // The sample's points of the part's slots, the non-finite ones with the
+    // second part.
+    const std::size_t coupe = pl.coupe < g.cellules.size() ? g.cellules[pl.coupe].debut : g.debutHors;
+    const std::size_t s0 = part == 0 ? 0 : coupe, s1 = part == 0 ? coupe : g.pts.size();
+    for (std::size_t j = (s0 + kPasEchantillon - 1) / kPasEchantillon; j * kPasEchantillon < s1; ++j)
+        g.tous64[j] = pts[j * kPasEchantillon];
 }
 
 // The grid of any n points, counted here in two halves placed on the pool.
@@ -370,6 +380,7 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     thread_local std::vector<std::pair<double, uint32_t>> candidats;
     thread_local std::vector<double> distances;
     thread_local std::vector<std::pair<double, uint32_t>> dansBin;
+    thread_local std::vector<uint16_t> binDe;
     thread_local std::vector<uint32_t> egaux;
     // Each slot's input position, found for a cell when first needed (etat 2).
     thread_local std::vector<uint32_t> positions;
@@ -418,9 +429,8 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     for (int passe = 0; passe < 6; ++passe) {
         // Every 64th point brackets the k-th distance by two of its order
         // statistics.
-        constexpr std::size_t kPasEchantillon = 64;
-        echantillon.clear();
-        for (std::size_t i = 0; i < n; i += kPasEchantillon) echantillon.push_back(engine::distanceCarree(w[i], cx, cy));
+        echantillon.resize(g.tous64.size());
+        for (std::size_t j = 0; j < g.tous64.size(); ++j) echantillon[j] = engine::distanceCarree(g.tous64[j], cx, cy);
         double bas = 0, haut = infini;
         const std::size_t ne = echantillon.size();
         if (ne >= 64) {
@@ -468,20 +478,24 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         if (candidats.size() > 4 * kBinsSeuil && std::isfinite(haut) && bas < haut) {
             // Four counts a bin, by the candidate's parity: neighbours fall in
             // the same bin, and fewer increments wait on the one before. The
-            // bins' sums too: the bins below the rest's last one are taken
-            // whole.
+            // bins' sums too, two a bin (x, y of even candidates, then of odd
+            // ones): the bins below the rest's last one are taken whole. Each
+            // candidate's bin is kept for the walk of the rest's last one.
             std::array<std::array<uint32_t, kBinsSeuil + 1>, 4> bins4{};
-            std::array<std::array<double, 2>, kBinsSeuil + 1> sommesBins{};
+            std::array<std::array<double, 4>, kBinsSeuil + 1> sommesBins{};
             const double echelle = double(kBinsSeuil) / (haut - bas);
             // Candidates lie within [bas, haut]: the product is in [0, kBinsSeuil].
             const auto bin = [&](double d) { return std::min(int(kBinsSeuil), int((d - bas) * echelle)); };
             const std::size_t nc = candidats.size();
+            binDe.resize(nc);
             for (std::size_t j = 0; j < nc; ++j) {
                 const auto& [d, i] = candidats[j];
                 const std::size_t b = std::size_t(bin(d));
+                binDe[j] = uint16_t(b);
                 ++bins4[j & 3][b];
-                sommesBins[b][0] += w[i][0];
-                sommesBins[b][1] += w[i][1];
+                double* const somme = sommesBins[b].data() + 2 * (j & 1);
+                somme[0] += w[i][0];
+                somme[1] += w[i][1];
             }
             std::array<uint32_t, kBinsSeuil + 1> bins;
             for (std::size_t b = 0; b <= kBinsSeuil; ++b) bins[b] = bins4[0][b] + bins4[1][b] + bins4[2][b] + bins4[3][b];
@@ -489,12 +503,12 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
             for (; rang >= bins[std::size_t(b)]; ++b) {
                 rang -= bins[std::size_t(b)];
                 sousSeuil += bins[std::size_t(b)];
-                sx += sommesBins[std::size_t(b)][0];
-                sy += sommesBins[std::size_t(b)][1];
+                sx += sommesBins[std::size_t(b)][0] + sommesBins[std::size_t(b)][2];
+                sy += sommesBins[std::size_t(b)][1] + sommesBins[std::size_t(b)][3];
             }
             dansBin.clear();
-            for (const auto& c : candidats)
-                if (bin(c.first) == b) dansBin.push_back(c);
+            for (std::size_t j = 0; j < nc; ++j)
+                if (binDe[j] == b) dansBin.push_back(candidats[j]);
             for (const auto& c : dansBin) distances.push_back(c.first);
             restants = dansBin.data();
             nRestants = dansBin.size();
