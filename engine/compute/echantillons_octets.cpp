@@ -123,15 +123,18 @@ struct TablesTassement {
 };
 constexpr TablesTassement kTassement{};
 
-// The grid columns of four coordinates, as colonneGrilleChroma.
-ARL_SIMD_AVX2_INLINE __m128i colonnesGrille(__m128 v) {
-    const __m128 absolus = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-    const __m128 u = _mm_div_ps(v, _mm_add_ps(absolus, _mm_set1_ps(0.125f)));
-    const __m128 c = _mm_mul_ps(_mm_add_ps(u, _mm_set1_ps(1.0f)), _mm_set1_ps(0.5f * float(kCotesGrilleChroma)));
+// The grid columns of eight coordinates, as colonneGrilleChroma: one
+// division for both of four points' coordinates.
+ARL_SIMD_AVX2_INLINE __m256i colonnesGrille(__m256 v) {
+    const __m256 absolus = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
+    const __m256 u = _mm256_div_ps(v, _mm256_add_ps(absolus, _mm256_set1_ps(0.125f)));
+    const __m256 c =
+        _mm256_mul_ps(_mm256_add_ps(u, _mm256_set1_ps(1.0f)), _mm256_set1_ps(0.5f * float(kCotesGrilleChroma)));
     // Below 0 or NaN: 0; from the last column on: the last (a truncation of
     // at most the grid's side).
-    const __m128i i = _mm_and_si128(_mm_cvttps_epi32(c), _mm_castps_si128(_mm_cmpge_ps(c, _mm_setzero_ps())));
-    return _mm_min_epi32(i, _mm_set1_epi32(kCotesGrilleChroma - 1));
+    const __m256i i =
+        _mm256_and_si256(_mm256_cvttps_epi32(c), _mm256_castps_si256(_mm256_cmp_ps(c, _mm256_setzero_ps(), _CMP_GE_OQ)));
+    return _mm256_min_epi32(i, _mm256_set1_epi32(kCotesGrilleChroma - 1));
 }
 
 // Four samples a step, up to the row's last one, whose gather would read a
@@ -196,7 +199,9 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
         const __m256 points = _mm256_setr_m128(_mm_unpacklo_ps(rg, bg), _mm_unpackhi_ps(rg, bg));
         const __m256i voies = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTassement.points[masque]));
         _mm256_storeu_ps(&s.pointsGardes[gardes][0], _mm256_permutevar8x32_ps(points, voies));
-        const __m128i grille = _mm_add_epi32(_mm_slli_epi32(colonnesGrille(bg), 6), colonnesGrille(rg));
+        const __m256i colonnes = colonnesGrille(_mm256_setr_m128(rg, bg));
+        const __m128i grille = _mm_add_epi32(_mm_slli_epi32(_mm256_extracti128_si256(colonnes, 1), 6),
+                                             _mm256_castsi256_si128(colonnes));
         const __m128i choix = _mm_load_si128(reinterpret_cast<const __m128i*>(kTassement.cellules[masque]));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(s.grilleGardes + gardes), _mm_shuffle_epi8(grille, choix));
         gardes += std::size_t(__builtin_popcount(unsigned(masque)));
