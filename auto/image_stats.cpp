@@ -660,8 +660,14 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     std::vector<std::array<float, 2>>& points = pointsDuFil;  // this thread's, for the walk on another
 
     thread_local std::vector<uint16_t> celluleDuFil;
-    if (celluleDuFil.size() < colonnes * rangees) celluleDuFil.resize(colonnes * rangees);
+    thread_local std::vector<uint32_t> octetsDuFil;
+    if (celluleDuFil.size() < colonnes * rangees) {
+        celluleDuFil.resize(colonnes * rangees);
+        octetsDuFil.resize(colonnes * rangees);
+    }
     uint16_t* const celluleDe = celluleDuFil.data();
+    // Each sample's bytes, packed by the sampling for the walks after it.
+    uint32_t* const octetsDe = octetsDuFil.data();  // this thread's, for the pool's
 
     // The rows are shared out in parts; each part compacts its rows' kept
     // points to the front of each row, in order, with their cell of the
@@ -707,6 +713,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 // search grid.
                 engine::SortiesEchantillons sorties;
                 sorties.cellules = celluleDe + base;
+                sorties.octets = octetsDe + base;
                 sorties.histogrammes = histogrammes.data();
                 sorties.pointsGardes = pts + base;
                 sorties.grilleGardes = celluleGrilleDe + base;
@@ -751,18 +758,18 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     const auto marcheTons = [&] {
         double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
         std::array<double, 4> quartR{}, quartB{};
-        // The first column of the right half.
-        const int xDroite = (demiL + pas - 1) / pas * pas;
-        for (int y = 0; y < height; y += pas) {
-            const uint8_t* ligne = rgb + std::size_t(y) * stride;
-            const int quartY = y >= demiH ? 2 : 0;
+        for (std::size_t j = 0; j < rangees; ++j) {
+            const uint32_t* const ligne = octetsDe + j * colonnes;
+            const int quartY = int(j) * pas >= demiH ? 2 : 0;
             // Each half of the row sums its quadrant in locals, in order.
             for (int moitie = 0; moitie < 2; ++moitie) {
                 const std::size_t q = std::size_t(quartY + moitie);
                 double qR = quartR[q], qB = quartB[q];
-                const int x0 = moitie == 0 ? 0 : xDroite, x1 = moitie == 0 ? std::min(xDroite, width) : width;
-                for (int x = x0; x < x1; x += pas) {
-                    const uint8_t* p = ligne + std::size_t(x) * 3;
+                const std::size_t i0 = moitie == 0 ? 0 : std::size_t(colonneDroite),
+                                  i1 = moitie == 0 ? std::size_t(colonneDroite) : colonnes;
+                for (std::size_t i = i0; i < i1; ++i) {
+                    const uint32_t o = ligne[i];
+                    const uint8_t p[3] = {uint8_t(o), uint8_t(o >> 8), uint8_t(o >> 16)};
                     const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
                     const uint8_t octetMax = std::max({p[0], p[1], p[2]});
                     sommeSaturation += saturations[ligneSaturation(octetMax) + std::min({p[0], p[1], p[2]})];
@@ -787,10 +794,11 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     const auto marcheCellules = [&] {
         std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
         for (std::size_t j = 0; j < rangees; ++j) {
-            const uint8_t* ligne = rgb + j * std::size_t(pas) * stride;
+            const uint32_t* const ligne = octetsDe + j * colonnes;
             const uint16_t* const cellulesLigne = celluleDe + j * colonnes;
             for (std::size_t i = 0; i < colonnes; ++i) {
-                const uint8_t* p = ligne + i * std::size_t(pas) * 3;
+                const uint32_t o = ligne[i];
+                const uint8_t p[3] = {uint8_t(o), uint8_t(o >> 8), uint8_t(o >> 16)};
                 const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
                 Somme& c = cellules[cellulesLigne[i]];
                 c.luma += luma;
@@ -804,8 +812,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     };
     // Then the cast's grid, placed by the same parts, and its two searches
     // from the origin and from the points' mean. Every stage on the pool in
-    // one call: its threads are woken once. The tones' walk needs only the
-    // bytes and goes with the sampling, the cells' walk with the placing.
+    // one call: its threads are woken once. The tones' and the cells' walks
+    // read the samples' packed bytes and go with the placing.
     thread_local Grille grilleDuFil;
     Grille& grille = grilleDuFil;  // this thread's, for the pool's
     PlacementGrille placement;
@@ -821,13 +829,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     double mx = 0, my = 0;
     const auto dominante = [&] { return couleurs.nPoints >= kPointsMinimum; };
     engine::executerEtapes({
-        {partiesLignes + 1,
-         [&](int p) {
-             if (p == 0)
-                 marcheTons();
-             else
-                 echantillonner(p - 1);
-         }},
+        {partiesLignes, [&](int p) { echantillonner(p); }},
         {1,
          [&](int) {
              std::size_t nPoints = 0;
@@ -839,12 +841,14 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
              // The cut needs only the cells' runs.
              couperGrille(placement, grille);
          }},
-        {partiesLignes + 1,
+        {partiesLignes + 2,
          [&](int p) {
              if (p == 0)
+                 marcheTons();
+             else if (p == 1)
                  marcheCellules();
              else if (dominante())
-                 placerGrille(p - 1, placement, grille);
+                 placerGrille(p - 2, placement, grille);
          }},
         {2, [&](int part) { if (dominante()) bornesGrille(part, placement, grille); }},
         {2,

@@ -64,6 +64,7 @@ void ligneSimple(const uint8_t* ligne, std::size_t pasOctets, std::size_t debut,
         const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
         const float* const surVert = rapports + std::size_t(p[1]) * 256;
         const float rg = surVert[p[0]], bg = surVert[p[2]];
+        s.octets[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
         // Written whether kept or not: the next one goes over it.
         s.pointsGardes[r.gardes] = {rg, bg};
         s.grilleGardes[r.gardes] = uint16_t(colonneGrilleChroma(bg) * kCotesGrilleChroma + colonneGrilleChroma(rg));
@@ -177,6 +178,7 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
             v = _mm_i32gather_epi32(reinterpret_cast<const int*>(ligne), decalages, 1);
         }
         decalages = _mm_add_epi32(decalages, pas4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.octets + i), _mm_and_si128(v, _mm_set1_epi32(0xffffff)));
         const __m128i r = _mm_and_si128(v, octet), g = _mm_and_si128(_mm_srli_epi32(v, 8), octet),
                       b = _mm_and_si128(_mm_srli_epi32(v, 16), octet);
         // The tables' products, computed as they are: byte / 255.0, then

@@ -34,6 +34,7 @@ inline int colonneGrilleChroma(float v) {
 // Where one row's results go.
 struct SortiesEchantillons {
     uint16_t* cellules = nullptr;       // one a sample
+    uint32_t* octets = nullptr;         // one a sample: r | g << 8 | b << 16
     uint32_t* histogrammes = nullptr;   // four histograms of 2048 bins, added to
     std::array<float, 2>* pointsGardes = nullptr;  // the kept samples' points, packed: room for one a sample
     uint16_t* grilleGardes = nullptr;   // their chroma grid cells, packed: room for one a sample
@@ -55,6 +56,7 @@ struct ResultatLigne {
 //   else 1..6 by the signs of y, sqrt(3) x - y and sqrt(3) x + y; where they
 //   lie within rounding of a border, bin * 7 | kSecteurAReprendre;
 // - ++histogrammes[(i % 4) * 2048 + int(luma * 2048) within 0..2047];
+// - octets[i] = r | g << 8 | b << 16, the sample's bytes for later walks;
 // and counts luma <= 2/255 (noirs), luma >= 250/255 (blancs), u_max > 0.04
 // (satures), bytes max 6..249 (moyens). The packed outputs are written only
 // within their first colonnes slots.

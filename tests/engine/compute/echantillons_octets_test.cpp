@@ -79,11 +79,13 @@ TEST(SimdEchantillonsOctets, GiveTheFormulasPointsCellsHistogramAndCounts) {
         std::vector<std::array<float, 2>> points(l.colonnes + kSentinelles, sentinelle);
         std::vector<uint16_t> grille(l.colonnes + kSentinelles, 0xbeef);
         std::vector<uint16_t> cellules(l.colonnes);
+        std::vector<uint32_t> octets(l.colonnes);
         std::vector<uint32_t> histogrammes(4 * 2048, 0), attendu(4 * 2048, 0);
         ComptesEchantillons c;
         c.noirs = 1;  // added to
         SortiesEchantillons sorties;
         sorties.cellules = cellules.data();
+        sorties.octets = octets.data();
         sorties.histogrammes = histogrammes.data();
         sorties.pointsGardes = points.data();
         sorties.grilleGardes = grille.data();
@@ -100,6 +102,7 @@ TEST(SimdEchantillonsOctets, GiveTheFormulasPointsCellsHistogramAndCounts) {
             const double mx = std::max({p[0], p[1], p[2]}) / 255.0;
             const bool sansZero = p[0] && p[1] && p[2];
             const float x = t[p[1] * 256 + p[0]], y = t[p[1] * 256 + p[2]];
+            EXPECT_EQ(octets[i], uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) << i;
             if (luma >= 0.06 && mx <= 0.95 && sansZero) {
                 // The kept samples in order.
                 EXPECT_EQ(points[gardes][0], x) << i;
