@@ -428,14 +428,15 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     };
     for (int passe = 0; passe < 6; ++passe) {
         // Every 64th point brackets the k-th distance by two of its order
-        // statistics.
+        // statistics, four standard deviations of its rank and two apart: a
+        // bracket that misses only costs a walk of every point.
         echantillon.resize(g.tous64.size());
         for (std::size_t j = 0; j < g.tous64.size(); ++j) echantillon[j] = engine::distanceCarree(g.tous64[j], cx, cy);
         double bas = 0, haut = infini;
         const std::size_t ne = echantillon.size();
         if (ne >= 64) {
             const double attendu = double(k) * double(ne) / double(n);
-            const double marge = 5 * std::sqrt(attendu * (1 - attendu / double(ne))) + 2;
+            const double marge = 4 * std::sqrt(attendu * (1 - attendu / double(ne))) + 2;
             const double rangBas = std::floor(attendu - marge), rangHaut = std::ceil(attendu + marge);
             if (rangHaut < double(ne)) {
                 const auto h = echantillon.begin() + std::ptrdiff_t(rangHaut);
