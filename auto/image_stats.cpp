@@ -47,16 +47,20 @@ const std::array<double, 256>& tableUnites() {
     return table;
 }
 
-// Each sample's saturation term at max * 256 + min of its bytes, the same
-// double as the walk's formula on byte / 255.
+// The first slot of a max byte's row in the saturation table: the rows of
+// min 0..max laid end to end.
+inline std::size_t ligneSaturation(unsigned haut) { return std::size_t(haut) * (haut + 1) / 2; }
+
+// Each sample's saturation term at ligneSaturation(max) + min of its bytes,
+// the same double as the walk's formula on byte / 255.
 const std::vector<double>& tableSaturation() {
     static const std::vector<double> table = [] {
         const std::array<double, 256>& unites = tableUnites();
-        std::vector<double> t(256 * 256, 0.0);
+        std::vector<double> t(ligneSaturation(256), 0.0);
         for (int haut = 0; haut < 256; ++haut)
             for (int bas = 0; bas <= haut; ++bas) {
                 const double mx = unites[std::size_t(haut)], mn = unites[std::size_t(bas)];
-                t[std::size_t(haut) * 256 + std::size_t(bas)] = (mx - mn) / std::max(mx, 0.04) * double(mx > 0.04);
+                t[ligneSaturation(unsigned(haut)) + std::size_t(bas)] = (mx - mn) / std::max(mx, 0.04) * double(mx > 0.04);
             }
         return t;
     }();
@@ -132,6 +136,7 @@ struct Grille {
         double sx, sy;
     };
     std::vector<Point> pts;            // by cell, then by position
+    std::vector<Point> tous64;         // pts[0], pts[64]...: the searches' sample, read without a miss a point
     std::vector<Cellule> cellules;     // the non-empty ones, in cell order
     std::size_t debutHors = 0;         // pts[debutHors..] are the non-finite points
     // Each input point's cell, the input's runs and each cell's first slot
@@ -145,16 +150,12 @@ struct Grille {
     std::vector<uint32_t> debutCellule;
 };
 
-constexpr int kCotesGrille = 64;
+constexpr int kCotesGrille = engine::kCotesGrilleChroma;
+// Every 64th point of the grid brackets a search's k-th distance.
+constexpr std::size_t kPasEchantillon = 64;
 constexpr std::size_t kBinsSeuil = 1024;
 
-// A cell's column: x / (|x| + 1/8) spread over the grid, finest near the
-// neutral point where the points crowd.
-inline int colonneGrille(float v) {
-    const float u = v / (std::fabs(v) + 0.125f);
-    const float c = (u + 1.0f) * (0.5f * float(kCotesGrille));
-    return c < 0 ? 0 : c >= float(kCotesGrille - 1) ? kCotesGrille - 1 : int(c);
-}
+inline int colonneGrille(float v) { return engine::colonneGrilleChroma(v); }
 
 constexpr uint32_t kHors = uint32_t(kCotesGrille) * kCotesGrille;  // the cell of non-finite points
 constexpr std::size_t kComptesGrille = kHors + 1;                  // one count a cell
@@ -162,17 +163,6 @@ constexpr std::size_t kComptesGrille = kHors + 1;                  // one count 
 inline uint16_t celluleGrille(const Point& p) {
     if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return uint16_t(kHors);
     return uint16_t(colonneGrille(p[1]) * kCotesGrille + colonneGrille(p[0]));
-}
-
-// The column of each value of tableRapports(): a sample's cell from its bytes.
-const std::vector<uint8_t>& tableColonnes() {
-    static const std::vector<uint8_t> table = [] {
-        const std::vector<float>& rapports = tableRapports();
-        std::vector<uint8_t> t(rapports.size());
-        for (std::size_t i = 0; i < t.size(); ++i) t[i] = uint8_t(colonneGrille(rapports[i]));
-        return t;
-    }();
-    return table;
 }
 
 // Sorts n points into the grid by their cells (any cell gives the same
@@ -196,8 +186,18 @@ struct PlacementGrille {
     uint32_t* debuts = nullptr;              // parties x kComptesGrille
 };
 
+// Adds one part's counts to `somme`: the grid's cells as one run of a
+// multiple of eight, which the compiler takes several at a time, then the cell
+// of the non-finite points.
+inline void ajouterComptes(uint32_t* __restrict somme, const uint32_t* __restrict comptes) {
+    static_assert(kHors % 8 == 0);
+    for (std::size_t c = 0; c < kHors; ++c) somme[c] += comptes[c];
+    somme[kHors] += comptes[kHors];
+}
+
 void commencerGrille(PlacementGrille& pl, Grille& g) {
     g.pts.resize(pl.n);
+    g.tous64.resize((pl.n + kPasEchantillon - 1) / kPasEchantillon);
     g.cellules.clear();
     g.celluleDe = pl.cellule;
     g.runs = pl.runs;
@@ -207,10 +207,7 @@ void commencerGrille(PlacementGrille& pl, Grille& g) {
     thread_local std::vector<uint32_t> totalDuFil;
     totalDuFil.assign(kComptesGrille, 0);
     uint32_t* const total = totalDuFil.data();
-    for (int p = 0; p < pl.parties; ++p) {
-        const uint32_t* const comptes = pl.comptes + std::size_t(p) * kComptesGrille;
-        for (std::size_t c = 0; c < kComptesGrille; ++c) total[c] += comptes[c];
-    }
+    for (int p = 0; p < pl.parties; ++p) ajouterComptes(total, pl.comptes + std::size_t(p) * kComptesGrille);
     uint32_t cumul = 0;
     for (uint32_t c = 0; c <= kHors; ++c) {
         g.debutCellule[c] = cumul;
@@ -248,10 +245,7 @@ void placerGrille(int partie, const PlacementGrille& pl, Grille& g) {
     Point* const pts = g.pts.data();
     uint32_t* const debut = pl.debuts + std::size_t(partie) * kComptesGrille;
     std::copy(g.debutCellule.begin(), g.debutCellule.end(), debut);
-    for (int p = 0; p < partie; ++p) {
-        const uint32_t* const comptes = pl.comptes + std::size_t(p) * kComptesGrille;
-        for (std::size_t c = 0; c < kComptesGrille; ++c) debut[c] += comptes[c];
-    }
+    for (int p = 0; p < partie; ++p) ajouterComptes(debut, pl.comptes + std::size_t(p) * kComptesGrille);
     // Four points a step: their slots are read before any is written back
     // and moved on by the earlier ones of the same cell, so neighbours that
     // share a cell wait on one store a step instead of one each.
@@ -303,6 +297,12 @@ void bornesGrille(int part, const PlacementGrille& pl, Grille& g) {
         }
         c = {x0, x1, y0, y1, c.debut, c.fin, sx, sy};
     }
+    // The sample's points of the part's slots, the non-finite ones with the
+    // second part.
+    const std::size_t coupe = pl.coupe < g.cellules.size() ? g.cellules[pl.coupe].debut : g.debutHors;
+    const std::size_t s0 = part == 0 ? 0 : coupe, s1 = part == 0 ? coupe : g.pts.size();
+    for (std::size_t j = (s0 + kPasEchantillon - 1) / kPasEchantillon; j * kPasEchantillon < s1; ++j)
+        g.tous64[j] = pts[j * kPasEchantillon];
 }
 
 // The grid of any n points, counted here in two halves placed on the pool.
@@ -380,6 +380,7 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     thread_local std::vector<std::pair<double, uint32_t>> candidats;
     thread_local std::vector<double> distances;
     thread_local std::vector<std::pair<double, uint32_t>> dansBin;
+    thread_local std::vector<uint16_t> binDe;
     thread_local std::vector<uint32_t> egaux;
     // Each slot's input position, found for a cell when first needed (etat 2).
     thread_local std::vector<uint32_t> positions;
@@ -427,15 +428,15 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
     };
     for (int passe = 0; passe < 6; ++passe) {
         // Every 64th point brackets the k-th distance by two of its order
-        // statistics.
-        constexpr std::size_t kPasEchantillon = 64;
-        echantillon.clear();
-        for (std::size_t i = 0; i < n; i += kPasEchantillon) echantillon.push_back(engine::distanceCarree(w[i], cx, cy));
+        // statistics, four standard deviations of its rank and two apart: a
+        // bracket that misses only costs a walk of every point.
+        echantillon.resize(g.tous64.size());
+        for (std::size_t j = 0; j < g.tous64.size(); ++j) echantillon[j] = engine::distanceCarree(g.tous64[j], cx, cy);
         double bas = 0, haut = infini;
         const std::size_t ne = echantillon.size();
         if (ne >= 64) {
             const double attendu = double(k) * double(ne) / double(n);
-            const double marge = 5 * std::sqrt(attendu * (1 - attendu / double(ne))) + 2;
+            const double marge = 4 * std::sqrt(attendu * (1 - attendu / double(ne))) + 2;
             const double rangBas = std::floor(attendu - marge), rangHaut = std::ceil(attendu + marge);
             if (rangHaut < double(ne)) {
                 const auto h = echantillon.begin() + std::ptrdiff_t(rangHaut);
@@ -478,20 +479,24 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         if (candidats.size() > 4 * kBinsSeuil && std::isfinite(haut) && bas < haut) {
             // Four counts a bin, by the candidate's parity: neighbours fall in
             // the same bin, and fewer increments wait on the one before. The
-            // bins' sums too: the bins below the rest's last one are taken
-            // whole.
+            // bins' sums too, two a bin (x, y of even candidates, then of odd
+            // ones): the bins below the rest's last one are taken whole. Each
+            // candidate's bin is kept for the walk of the rest's last one.
             std::array<std::array<uint32_t, kBinsSeuil + 1>, 4> bins4{};
-            std::array<std::array<double, 2>, kBinsSeuil + 1> sommesBins{};
+            std::array<std::array<double, 4>, kBinsSeuil + 1> sommesBins{};
             const double echelle = double(kBinsSeuil) / (haut - bas);
             // Candidates lie within [bas, haut]: the product is in [0, kBinsSeuil].
             const auto bin = [&](double d) { return std::min(int(kBinsSeuil), int((d - bas) * echelle)); };
             const std::size_t nc = candidats.size();
+            binDe.resize(nc);
             for (std::size_t j = 0; j < nc; ++j) {
                 const auto& [d, i] = candidats[j];
                 const std::size_t b = std::size_t(bin(d));
+                binDe[j] = uint16_t(b);
                 ++bins4[j & 3][b];
-                sommesBins[b][0] += w[i][0];
-                sommesBins[b][1] += w[i][1];
+                double* const somme = sommesBins[b].data() + 2 * (j & 1);
+                somme[0] += w[i][0];
+                somme[1] += w[i][1];
             }
             std::array<uint32_t, kBinsSeuil + 1> bins;
             for (std::size_t b = 0; b <= kBinsSeuil; ++b) bins[b] = bins4[0][b] + bins4[1][b] + bins4[2][b] + bins4[3][b];
@@ -499,12 +504,12 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
             for (; rang >= bins[std::size_t(b)]; ++b) {
                 rang -= bins[std::size_t(b)];
                 sousSeuil += bins[std::size_t(b)];
-                sx += sommesBins[std::size_t(b)][0];
-                sy += sommesBins[std::size_t(b)][1];
+                sx += sommesBins[std::size_t(b)][0] + sommesBins[std::size_t(b)][2];
+                sy += sommesBins[std::size_t(b)][1] + sommesBins[std::size_t(b)][3];
             }
             dansBin.clear();
-            for (const auto& c : candidats)
-                if (bin(c.first) == b) dansBin.push_back(c);
+            for (std::size_t j = 0; j < nc; ++j)
+                if (binDe[j] == b) dansBin.push_back(candidats[j]);
             for (const auto& c : dansBin) distances.push_back(c.first);
             restants = dansBin.data();
             nRestants = dansBin.size();
@@ -649,20 +654,21 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     alignas(64) Tons tons;
     alignas(64) Couleurs couleurs;
     // Kept per thread: the next preview measured there reuses their memory.
-    // Every sample has its slot; the first `nPoints` are the chroma points.
+    // Every sample has its slot; each row's kept points are at its front.
     thread_local std::vector<std::array<float, 2>> pointsDuFil;
     const std::size_t colonnes = std::size_t((width + pas - 1) / pas), rangees = std::size_t((height + pas - 1) / pas);
     if (pointsDuFil.size() < colonnes * rangees) pointsDuFil.resize(colonnes * rangees);
     std::vector<std::array<float, 2>>& points = pointsDuFil;  // this thread's, for the walk on another
 
     thread_local std::vector<uint16_t> celluleDuFil;
-    thread_local std::vector<uint8_t> gardeDuFil;
+    thread_local std::vector<uint32_t> octetsDuFil;
     if (celluleDuFil.size() < colonnes * rangees) {
         celluleDuFil.resize(colonnes * rangees);
-        gardeDuFil.resize(colonnes * rangees);
+        octetsDuFil.resize(colonnes * rangees);
     }
     uint16_t* const celluleDe = celluleDuFil.data();
-    uint8_t* const garde = gardeDuFil.data();
+    // Each sample's bytes, packed by the sampling for the walks after it.
+    uint32_t* const octetsDe = octetsDuFil.data();  // this thread's, for the pool's
 
     // The rows are shared out in parts; each part compacts its rows' kept
     // points to the front of each row, in order, with their cell of the
@@ -683,7 +689,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     RunPoints* const runs = runsDuFil.data();
     uint32_t* const runsDePartie = runsDePartieDuFil.data();
     for (int p = 0; p <= partiesLignes; ++p) runsDePartie[p] = uint32_t(premiereRangee(p));
-    const uint8_t* const colonnes8 = tableColonnes().data();
 
     // First, by those parts on the pool, each sample's chroma point, whether
     // it is kept and its cell, and the counts: integers, in any order.
@@ -696,7 +701,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         uint32_t* const comptes = comptesGrille + std::size_t(partie) * kComptesGrille;
         std::fill(comptes, comptes + kComptesGrille, 0u);
         {
-            std::array<uint32_t, kBinsHistogramme> histogramme{};
+            // One histogram a lane of the kernel, added at the end.
+            std::array<uint32_t, 4 * kBinsHistogramme> histogrammes{};
             std::size_t noirs = 0, blancs = 0, satures = 0, moyens = 0;
             std::array<std::size_t, 4> quartN{};
             for (int j = debut; j < fin; ++j) {
@@ -704,15 +710,23 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 const std::size_t base = std::size_t(j) * colonnes;
                 const std::size_t quartY = j * pas >= demiH ? 2 : 0;
                 engine::ComptesEchantillons c;
-                const std::size_t reprises =
-                    engine::echantillonnerLigne(ligne, std::size_t(pas) * 3, colonnes, std::size_t(colonneDroite),
-                                                rapports.data(), pts + base, garde + base, celluleDe + base,
-                                                histogramme.data(), c);
+                // The row's kept points to its front, with their cells of the
+                // search grid.
+                engine::SortiesEchantillons sorties;
+                sorties.cellules = celluleDe + base;
+                sorties.octets = octetsDe + base;
+                sorties.histogrammes = histogrammes.data();
+                sorties.pointsGardes = pts + base;
+                sorties.grilleGardes = celluleGrilleDe + base;
+                const engine::ResultatLigne r = engine::echantillonnerLigne(
+                    ligne, std::size_t(pas) * 3, colonnes, std::size_t(colonneDroite), rapports.data(), sorties, c);
                 // Near the circle or a line the formula decides.
-                for (std::size_t i = 0, vus = 0; vus < reprises; ++i)
+                for (std::size_t i = 0, vus = 0; vus < r.reprises; ++i)
                     if (celluleDe[base + i] & engine::kSecteurAReprendre) {
+                        const uint8_t* o = ligne + i * std::size_t(pas) * 3;
+                        const float* const surVert = rapports.data() + std::size_t(o[1]) * 256;
                         celluleDe[base + i] = uint16_t((celluleDe[base + i] & ~engine::kSecteurAReprendre) +
-                                                       secteurChromatique(pts[base + i][0], pts[base + i][1]));
+                                                       secteurChromatique(surVert[o[0]], surVert[o[2]]));
                         ++vus;
                     }
                 noirs += c.noirs;
@@ -721,20 +735,13 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                 moyens += c.moyens[0] + c.moyens[1];
                 quartN[quartY] += c.moyens[0];
                 quartN[quartY + 1] += c.moyens[1];
-                // The row's kept points to its front.
-                std::size_t gardes = 0;
-                for (std::size_t i = 0; i < colonnes; ++i) {
-                    const uint8_t* o = ligne + i * std::size_t(pas) * 3;
-                    pts[base + gardes] = pts[base + i];
-                    celluleGrilleDe[base + gardes] = uint16_t(colonnes8[std::size_t(o[1]) * 256 + o[2]] * kCotesGrille +
-                                                              colonnes8[std::size_t(o[1]) * 256 + o[0]]);
-                    gardes += garde[base + i];
-                }
-                compterCellules(celluleGrilleDe + base, gardes, comptes);
-                runs[j] = {uint32_t(base), uint32_t(gardes)};
+                compterCellules(celluleGrilleDe + base, r.gardes, comptes);
+                runs[j] = {uint32_t(base), uint32_t(r.gardes)};
             }
             const std::lock_guard<std::mutex> tenu(verrouComptes);
-            for (std::size_t b = 0; b < histogramme.size(); ++b) tons.histogramme[b] += histogramme[b];
+            for (std::size_t b = 0; b < std::size_t(kBinsHistogramme); ++b)
+                tons.histogramme[b] += (histogrammes[b] + histogrammes[kBinsHistogramme + b]) +
+                                       (histogrammes[2 * kBinsHistogramme + b] + histogrammes[3 * kBinsHistogramme + b]);
             tons.noirs += noirs;
             tons.blancs += blancs;
             tons.satures += satures;
@@ -752,21 +759,21 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     const auto marcheTons = [&] {
         double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
         std::array<double, 4> quartR{}, quartB{};
-        // The first column of the right half.
-        const int xDroite = (demiL + pas - 1) / pas * pas;
-        for (int y = 0; y < height; y += pas) {
-            const uint8_t* ligne = rgb + std::size_t(y) * stride;
-            const int quartY = y >= demiH ? 2 : 0;
+        for (std::size_t j = 0; j < rangees; ++j) {
+            const uint32_t* const ligne = octetsDe + j * colonnes;
+            const int quartY = int(j) * pas >= demiH ? 2 : 0;
             // Each half of the row sums its quadrant in locals, in order.
             for (int moitie = 0; moitie < 2; ++moitie) {
                 const std::size_t q = std::size_t(quartY + moitie);
                 double qR = quartR[q], qB = quartB[q];
-                const int x0 = moitie == 0 ? 0 : xDroite, x1 = moitie == 0 ? std::min(xDroite, width) : width;
-                for (int x = x0; x < x1; x += pas) {
-                    const uint8_t* p = ligne + std::size_t(x) * 3;
+                const std::size_t i0 = moitie == 0 ? 0 : std::size_t(colonneDroite),
+                                  i1 = moitie == 0 ? std::size_t(colonneDroite) : colonnes;
+                for (std::size_t i = i0; i < i1; ++i) {
+                    const uint32_t o = ligne[i];
+                    const uint8_t p[3] = {uint8_t(o), uint8_t(o >> 8), uint8_t(o >> 16)};
                     const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
                     const uint8_t octetMax = std::max({p[0], p[1], p[2]});
-                    sommeSaturation += saturations[std::size_t(octetMax) * 256 + std::min({p[0], p[1], p[2]})];
+                    sommeSaturation += saturations[ligneSaturation(octetMax) + std::min({p[0], p[1], p[2]})];
                     const double pris = double(unsigned(octetMax) - 6u <= 243u);
                     sommeR += r * pris;
                     sommeG += g * pris;
@@ -788,10 +795,11 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     const auto marcheCellules = [&] {
         std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
         for (std::size_t j = 0; j < rangees; ++j) {
-            const uint8_t* ligne = rgb + j * std::size_t(pas) * stride;
+            const uint32_t* const ligne = octetsDe + j * colonnes;
             const uint16_t* const cellulesLigne = celluleDe + j * colonnes;
             for (std::size_t i = 0; i < colonnes; ++i) {
-                const uint8_t* p = ligne + i * std::size_t(pas) * 3;
+                const uint32_t o = ligne[i];
+                const uint8_t p[3] = {uint8_t(o), uint8_t(o >> 8), uint8_t(o >> 16)};
                 const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
                 Somme& c = cellules[cellulesLigne[i]];
                 c.luma += luma;
@@ -805,8 +813,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     };
     // Then the cast's grid, placed by the same parts, and its two searches
     // from the origin and from the points' mean. Every stage on the pool in
-    // one call: its threads are woken once. The tones' walk needs only the
-    // bytes and goes with the sampling, the cells' walk with the placing.
+    // one call: its threads are woken once. The tones' and the cells' walks
+    // read the samples' packed bytes and go with the placing.
     thread_local Grille grilleDuFil;
     Grille& grille = grilleDuFil;  // this thread's, for the pool's
     PlacementGrille placement;
@@ -822,13 +830,7 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     double mx = 0, my = 0;
     const auto dominante = [&] { return couleurs.nPoints >= kPointsMinimum; };
     engine::executerEtapes({
-        {partiesLignes + 1,
-         [&](int p) {
-             if (p == 0)
-                 marcheTons();
-             else
-                 echantillonner(p - 1);
-         }},
+        {partiesLignes, [&](int p) { echantillonner(p); }},
         {1,
          [&](int) {
              std::size_t nPoints = 0;
@@ -840,12 +842,14 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
              // The cut needs only the cells' runs.
              couperGrille(placement, grille);
          }},
-        {partiesLignes + 1,
+        {partiesLignes + 2,
          [&](int p) {
              if (p == 0)
+                 marcheTons();
+             else if (p == 1)
                  marcheCellules();
              else if (dominante())
-                 placerGrille(p - 1, placement, grille);
+                 placerGrille(p - 2, placement, grille);
          }},
         {2, [&](int part) { if (dominante()) bornesGrille(part, placement, grille); }},
         {2,

@@ -53,11 +53,10 @@ inline int secteurParSignes(double cx, double cy) {
     return cy > 0 ? dessus : dessous;
 }
 
-std::size_t ligneSimple(const uint8_t* ligne, std::size_t pasOctets, std::size_t debut, std::size_t colonnes,
-                        std::size_t colonneDroite, const float* rapports, std::array<float, 2>* points,
-                        uint8_t* garde, uint16_t* cellules, uint32_t* histogramme, ComptesEchantillons& c) {
+void ligneSimple(const uint8_t* ligne, std::size_t pasOctets, std::size_t debut, std::size_t colonnes,
+                 std::size_t colonneDroite, const float* rapports, const SortiesEchantillons& s,
+                 ComptesEchantillons& c, ResultatLigne& r) {
     const Produits& t = produits();
-    std::size_t reprises = 0;
     for (std::size_t i = debut; i < colonnes; ++i) {
         const uint8_t* p = ligne + i * pasOctets;
         const double luma = t.r[p[0]] + t.g[p[1]] + t.b[p[2]];
@@ -65,19 +64,22 @@ std::size_t ligneSimple(const uint8_t* ligne, std::size_t pasOctets, std::size_t
         const bool sansZero = p[0] != 0 && p[1] != 0 && p[2] != 0;
         const float* const surVert = rapports + std::size_t(p[1]) * 256;
         const float rg = surVert[p[0]], bg = surVert[p[2]];
-        points[i] = {rg, bg};
-        garde[i] = luma >= 0.06 && octetMax <= t.max95 && sansZero ? 1 : 0;
+        s.octets[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        // Written whether kept or not: the next one goes over it.
+        s.pointsGardes[r.gardes] = {rg, bg};
+        s.grilleGardes[r.gardes] = uint16_t(colonneGrilleChroma(bg) * kCotesGrilleChroma + colonneGrilleChroma(rg));
+        r.gardes += luma >= 0.06 && octetMax <= t.max95 && sansZero ? 1 : 0;
         const int bin = std::clamp(int(luma * 128), 0, 127);
         const int secteur = sansZero ? secteurParSignes(rg, bg) : 0;
-        cellules[i] = secteur >= 0 ? uint16_t(bin * kSecteurs + secteur) : uint16_t(bin * kSecteurs | kSecteurAReprendre);
-        reprises += secteur < 0 ? 1 : 0;
-        ++histogramme[std::clamp(int(luma * 2048), 0, 2047)];
+        s.cellules[i] =
+            secteur >= 0 ? uint16_t(bin * kSecteurs + secteur) : uint16_t(bin * kSecteurs | kSecteurAReprendre);
+        r.reprises += secteur < 0 ? 1 : 0;
+        ++s.histogrammes[(i & 3) * 2048 + std::size_t(std::clamp(int(luma * 2048), 0, 2047))];
         c.noirs += luma <= 2.0 / 255.0 ? 1 : 0;
         c.blancs += luma >= 250.0 / 255.0 ? 1 : 0;
         c.satures += octetMax >= t.min04 ? 1 : 0;
         c.moyens[i >= colonneDroite ? 1 : 0] += unsigned(octetMax) - 6u <= 243u ? 1 : 0;
     }
-    return reprises;
 }
 
 #if ARL_SIMD_X86
@@ -99,12 +101,48 @@ ARL_SIMD_AVX2_INLINE __m128i etroit(L4 m) {
     return _mm256_castsi256_si128(v);
 }
 
+// For each 4-bit mask of kept samples, the float lanes of their four
+// points brought to the front in order, and the bytes of their four 32-bit
+// cells brought to the front as 16-bit ones.
+struct TablesTassement {
+    alignas(32) int32_t points[16][8];
+    alignas(16) int8_t cellules[16][16];
+    constexpr TablesTassement() : points{}, cellules{} {
+        for (int m = 0; m < 16; ++m) {
+            int k = 0;
+            for (int j = 0; j < 4; ++j)
+                if (m & (1 << j)) {
+                    points[m][2 * k] = 2 * j;
+                    points[m][2 * k + 1] = 2 * j + 1;
+                    cellules[m][2 * k] = int8_t(4 * j);
+                    cellules[m][2 * k + 1] = int8_t(4 * j + 1);
+                    ++k;
+                }
+            for (int b = 2 * k; b < 16; ++b) cellules[m][b] = -1;
+        }
+    }
+};
+constexpr TablesTassement kTassement{};
+
+// The grid columns of eight coordinates, as colonneGrilleChroma: one
+// division for both of four points' coordinates.
+ARL_SIMD_AVX2_INLINE __m256i colonnesGrille(__m256 v) {
+    const __m256 absolus = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
+    const __m256 u = _mm256_div_ps(v, _mm256_add_ps(absolus, _mm256_set1_ps(0.125f)));
+    const __m256 c =
+        _mm256_mul_ps(_mm256_add_ps(u, _mm256_set1_ps(1.0f)), _mm256_set1_ps(0.5f * float(kCotesGrilleChroma)));
+    // Below 0 or NaN: 0; from the last column on: the last (a truncation of
+    // at most the grid's side).
+    const __m256i i =
+        _mm256_and_si256(_mm256_cvttps_epi32(c), _mm256_castps_si256(_mm256_cmp_ps(c, _mm256_setzero_ps(), _CMP_GE_OQ)));
+    return _mm256_min_epi32(i, _mm256_set1_epi32(kCotesGrilleChroma - 1));
+}
+
 // Four samples a step, up to the row's last one, whose gather would read a
 // byte past it.
 ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets, std::size_t colonnes,
-                                    std::size_t colonneDroite, const float* rapports, std::array<float, 2>* points,
-                                    uint8_t* garde, uint16_t* cellules, uint32_t* histogramme,
-                                    ComptesEchantillons& c, std::size_t* reprises) {
+                                    std::size_t colonneDroite, const float* rapports, const SortiesEchantillons& s,
+                                    ComptesEchantillons& c, ResultatLigne& resultat) {
     const std::size_t blocs = colonnes > 0 ? (colonnes - 1) / 4 * 4 : 0;
     const Produits& t = produits();
     const int pas = int(pasOctets);
@@ -123,6 +161,7 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
     const D4 eps = {1e-9, 1e-9, 1e-9, 1e-9}, nul = {0, 0, 0, 0};
     const L4 un = {1, 1, 1, 1};
     alignas(16) int32_t bins[4];
+    std::size_t gardes = 0;
     // Every other pixel (the step of a 1024-px preview): two loads and two
     // shuffles instead of the gather. The block's last sample is never the
     // row's, so the 24 bytes from the block's start are within the row.
@@ -139,6 +178,7 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
             v = _mm_i32gather_epi32(reinterpret_cast<const int*>(ligne), decalages, 1);
         }
         decalages = _mm_add_epi32(decalages, pas4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.octets + i), _mm_and_si128(v, _mm_set1_epi32(0xffffff)));
         const __m128i r = _mm_and_si128(v, octet), g = _mm_and_si128(_mm_srli_epi32(v, 8), octet),
                       b = _mm_and_si128(_mm_srli_epi32(v, 16), octet);
         // The tables' products, computed as they are: byte / 255.0, then
@@ -151,16 +191,22 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
         const __m128i ligneVert = _mm_slli_epi32(g, 8);
         const __m128 rg = _mm_i32gather_ps(rapports, _mm_or_si128(ligneVert, r), 4);
         const __m128 bg = _mm_i32gather_ps(rapports, _mm_or_si128(ligneVert, b), 4);
-        _mm_storeu_ps(&points[i][0], _mm_unpacklo_ps(rg, bg));
-        _mm_storeu_ps(&points[i + 2][0], _mm_unpackhi_ps(rg, bg));
 
         // Kept: luma >= 0.06, max <= max95, no zero.
         const __m128i lumaGarde = etroit(luma >= v006);
         const __m128i gardeM = _mm_andnot_si128(_mm_or_si128(avecZero, _mm_cmpgt_epi32(mx, max95)), lumaGarde);
-        const __m128i garde1 = _mm_and_si128(gardeM, _mm_set1_epi32(1));
-        const __m128i garde8 = _mm_packus_epi16(_mm_packus_epi32(garde1, zero), zero);
-        const int g4 = _mm_cvtsi128_si32(garde8);
-        std::memcpy(garde + i, &g4, 4);
+        // The kept ones packed where the next goes: the stores never pass
+        // this block's own slots.
+        const int masque = _mm_movemask_ps(_mm_castsi128_ps(gardeM));
+        const __m256 points = _mm256_setr_m128(_mm_unpacklo_ps(rg, bg), _mm_unpackhi_ps(rg, bg));
+        const __m256i voies = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTassement.points[masque]));
+        _mm256_storeu_ps(&s.pointsGardes[gardes][0], _mm256_permutevar8x32_ps(points, voies));
+        const __m256i colonnes = colonnesGrille(_mm256_setr_m128(rg, bg));
+        const __m128i grille = _mm_add_epi32(_mm_slli_epi32(_mm256_extracti128_si256(colonnes, 1), 6),
+                                             _mm256_castsi256_si128(colonnes));
+        const __m128i choix = _mm_load_si128(reinterpret_cast<const __m128i*>(kTassement.cellules[masque]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s.grilleGardes + gardes), _mm_shuffle_epi8(grille, choix));
+        gardes += std::size_t(__builtin_popcount(unsigned(masque)));
 
         // The sector by signs, and where the formula decides.
         const D4 cx = reinterpret_cast<D4>(_mm256_cvtps_pd(rg)), cy = reinterpret_cast<D4>(_mm256_cvtps_pd(bg));
@@ -181,15 +227,16 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
         const __m128i bin7 = _mm_mullo_epi32(bin, _mm_set1_epi32(kSecteurs));
         const __m128i cellule = _mm_blendv_epi8(_mm_add_epi32(bin7, secteur),
                                                 _mm_or_si128(bin7, _mm_set1_epi32(kSecteurAReprendre)), aReprendre);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cellules + i), _mm_packus_epi32(cellule, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s.cellules + i), _mm_packus_epi32(cellule, zero));
 
         const __m128i hb = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v2048)), zero),
                                          _mm_set1_epi32(2047));
         _mm_store_si128(reinterpret_cast<__m128i*>(bins), hb);
-        ++histogramme[bins[0]];
-        ++histogramme[bins[1]];
-        ++histogramme[bins[2]];
-        ++histogramme[bins[3]];
+        // One histogram a lane: neighbours in one bin do not wait on each other.
+        ++s.histogrammes[bins[0]];
+        ++s.histogrammes[2048 + bins[1]];
+        ++s.histogrammes[4096 + bins[2]];
+        ++s.histogrammes[6144 + bins[3]];
 
         noirs = _mm_sub_epi32(noirs, etroit(luma <= vNoir));
         blancs = _mm_sub_epi32(blancs, etroit(luma >= vBlanc));
@@ -210,25 +257,26 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
     c.satures += somme(satures);
     c.moyens[0] += somme(moyensG);
     c.moyens[1] += somme(moyensD);
-    *reprises = somme(nReprises);
+    resultat.reprises = somme(nReprises);
+    resultat.gardes = gardes;
     return blocs;
 }
 #endif
 
 }  // namespace
 
-std::size_t echantillonnerLigne(const uint8_t* ligne, std::size_t pasOctets, std::size_t colonnes,
-                                std::size_t colonneDroite, const float* rapports, std::array<float, 2>* points,
-                                uint8_t* garde, uint16_t* cellules, uint32_t* histogramme, ComptesEchantillons& c) {
-    std::size_t debut = 0, reprises = 0;
+ResultatLigne echantillonnerLigne(const uint8_t* ligne, std::size_t pasOctets, std::size_t colonnes,
+                                  std::size_t colonneDroite, const float* rapports, const SortiesEchantillons& s,
+                                  ComptesEchantillons& c) {
+    ResultatLigne r;
+    std::size_t debut = 0;
 #if ARL_SIMD_X86
     // Byte offsets of a row within 32-bit lanes.
     if (simd::niveau() >= simd::Niveau::avx2 && colonnes * pasOctets < (std::size_t(1) << 31) / 2)
-        debut = ligneAvx2(ligne, pasOctets, colonnes, colonneDroite, rapports, points, garde, cellules, histogramme, c,
-                          &reprises);
+        debut = ligneAvx2(ligne, pasOctets, colonnes, colonneDroite, rapports, s, c, r);
 #endif
-    return reprises + ligneSimple(ligne, pasOctets, debut, colonnes, colonneDroite, rapports, points, garde, cellules,
-                                  histogramme, c);
+    ligneSimple(ligne, pasOctets, debut, colonnes, colonneDroite, rapports, s, c, r);
+    return r;
 }
 
 }  // namespace vantorel::engine

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -30,6 +31,19 @@ struct Ligne {
     std::vector<uint8_t> octets;
     std::size_t pas = 3, colonnes = 0, droite = 0;
 };
+
+TEST(SimdEchantillonsOctets, GridColumnsAreFinestNearNeutral) {
+    EXPECT_EQ(colonneGrilleChroma(0.0f), 32);
+    EXPECT_EQ(colonneGrilleChroma(-0.0f), 32);
+    EXPECT_EQ(colonneGrilleChroma(0.125f), 48);   // u = 1/2
+    EXPECT_EQ(colonneGrilleChroma(-0.125f), 16);  // u = -1/2
+    EXPECT_EQ(colonneGrilleChroma(0.001f), 32);
+    EXPECT_EQ(colonneGrilleChroma(-0.001f), 31);
+    EXPECT_EQ(colonneGrilleChroma(1e30f), 63);
+    EXPECT_EQ(colonneGrilleChroma(-1e30f), 0);
+    EXPECT_EQ(colonneGrilleChroma(std::numeric_limits<float>::infinity()), 0);  // inf / inf
+    EXPECT_EQ(colonneGrilleChroma(std::numeric_limits<float>::quiet_NaN()), 0);
+}
 
 TEST(SimdEchantillonsOctets, GiveTheFormulasPointsCellsHistogramAndCounts) {
     std::mt19937 gen(23);
@@ -59,14 +73,26 @@ TEST(SimdEchantillonsOctets, GiveTheFormulasPointsCellsHistogramAndCounts) {
     std::size_t marquesVues = 0, gardesVues = 0;
     for (const Ligne& l : lignes) {
         SCOPED_TRACE(testing::Message() << l.colonnes << " samples, step " << l.pas);
-        std::vector<std::array<float, 2>> points(l.colonnes);
-        std::vector<uint8_t> garde(l.colonnes);
+        // The packed outputs with sentinels past their room: a write past it would show.
+        constexpr std::size_t kSentinelles = 8;
+        const std::array<float, 2> sentinelle{-7.0f, -7.0f};
+        std::vector<std::array<float, 2>> points(l.colonnes + kSentinelles, sentinelle);
+        std::vector<uint16_t> grille(l.colonnes + kSentinelles, 0xbeef);
         std::vector<uint16_t> cellules(l.colonnes);
-        std::vector<uint32_t> histogramme(2048, 0), attendu(2048, 0);
+        std::vector<uint32_t> octets(l.colonnes);
+        std::vector<uint32_t> histogrammes(4 * 2048, 0), attendu(4 * 2048, 0);
         ComptesEchantillons c;
         c.noirs = 1;  // added to
-        const std::size_t marques = echantillonnerLigne(l.octets.data(), l.pas, l.colonnes, l.droite, t, points.data(),
-                                                        garde.data(), cellules.data(), histogramme.data(), c);
+        SortiesEchantillons sorties;
+        sorties.cellules = cellules.data();
+        sorties.octets = octets.data();
+        sorties.histogrammes = histogrammes.data();
+        sorties.pointsGardes = points.data();
+        sorties.grilleGardes = grille.data();
+        const ResultatLigne resultat =
+            echantillonnerLigne(l.octets.data(), l.pas, l.colonnes, l.droite, t, sorties, c);
+        const std::size_t marques = resultat.reprises;
+        std::size_t gardes = 0;
         ComptesEchantillons e;
         e.noirs = 1;
         std::size_t marquesAttendues = 0;
@@ -76,10 +102,14 @@ TEST(SimdEchantillonsOctets, GiveTheFormulasPointsCellsHistogramAndCounts) {
             const double mx = std::max({p[0], p[1], p[2]}) / 255.0;
             const bool sansZero = p[0] && p[1] && p[2];
             const float x = t[p[1] * 256 + p[0]], y = t[p[1] * 256 + p[2]];
-            EXPECT_EQ(points[i][0], x);
-            EXPECT_EQ(points[i][1], y);
-            EXPECT_EQ(garde[i], luma >= 0.06 && mx <= 0.95 && sansZero ? 1 : 0) << i;
-            gardesVues += garde[i];
+            EXPECT_EQ(octets[i], uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) << i;
+            if (luma >= 0.06 && mx <= 0.95 && sansZero) {
+                // The kept samples in order.
+                EXPECT_EQ(points[gardes][0], x) << i;
+                EXPECT_EQ(points[gardes][1], y) << i;
+                EXPECT_EQ(grille[gardes], colonneGrilleChroma(y) * 64 + colonneGrilleChroma(x)) << i;
+                ++gardes;
+            }
             const int bin = std::clamp(int(luma * 128), 0, 127);
             if (cellules[i] & kSecteurAReprendre) {
                 ++marquesAttendues;
@@ -98,15 +128,21 @@ TEST(SimdEchantillonsOctets, GiveTheFormulasPointsCellsHistogramAndCounts) {
                                              0, 5);
                 EXPECT_EQ(cellules[i], bin * 7 + secteur) << i << " " << x << " " << y;
             }
-            ++attendu[std::size_t(std::clamp(int(luma * 2048), 0, 2047))];
+            ++attendu[(i % 4) * 2048 + std::size_t(std::clamp(int(luma * 2048), 0, 2047))];
             e.noirs += luma <= 2.0 / 255.0 ? 1 : 0;
             e.blancs += luma >= 250.0 / 255.0 ? 1 : 0;
             e.satures += mx > 0.04 ? 1 : 0;
             e.moyens[i >= l.droite ? 1 : 0] += mx >= 0.02 && mx <= 0.98 ? 1 : 0;
         }
         marquesVues += marques;
+        gardesVues += gardes;
         EXPECT_EQ(marques, marquesAttendues);
-        EXPECT_EQ(histogramme, attendu);
+        EXPECT_EQ(resultat.gardes, gardes);
+        for (std::size_t k = l.colonnes; k < points.size(); ++k) {
+            EXPECT_EQ(points[k], sentinelle) << k;
+            EXPECT_EQ(grille[k], 0xbeef) << k;
+        }
+        EXPECT_EQ(histogrammes, attendu);
         EXPECT_EQ(c.noirs, e.noirs);
         EXPECT_EQ(c.blancs, e.blancs);
         EXPECT_EQ(c.satures, e.satures);
