@@ -59,11 +59,12 @@ function(arl_pch cible kind)
   endforeach()
 endfunction()
 
-# The test programs compile at -O1: a quarter less compile time than at -O2,
-# for a run time within 2 % (their pixel work runs in the libraries, at -O2).
+# The test programs compile at -Og: a third less compile time than at -O1
+# (a heavy unit 33 s against 23 s; about 640 s of CPU for a cold build), for
+# about 3 % more test time (their pixel work runs in the libraries, at -O2).
 set(ARL_OPTIONS_TESTS -ffp-contract=off)
 if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-  list(APPEND ARL_OPTIONS_TESTS -O1)
+  list(APPEND ARL_OPTIONS_TESTS -Og)
 endif()
 
 # arl_pch_partage(TARGET KIND): cmake/pch/KIND.h for TARGET, precompiled once
