@@ -908,40 +908,32 @@ TEST(CameraRenderingStages, OutputPrimariesWithinTransferToleranceOfTheFormula) 
     }
 }
 
-// Rows run several pixels per vector: a pixel converted alone (the one-pixel
-// path) must give the bits it gets inside a long row, edge values included.
-TEST(CameraRenderingStages, OutputPrimariesVectorRowsGiveThePixelsOwnBits) {
-    ImageF32 avant = image(37, 2, -0.3f, 1.4f);
+// Rows run several pixels per vector and in runs of pixels: a pixel
+// converted alone (the one-pixel path) must give the bits it gets inside a
+// row, edge values and the runs' ends of a long row included.
+TEST(CameraRenderingStages, OutputPrimariesRowsGiveThePixelsOwnBits) {
+    ImageF32 bords = image(37, 2, -0.3f, 1.4f);
     const float inf = std::numeric_limits<float>::infinity();
-    const float bords[] = {0.0f, -0.0f, 1e-40f, 0.04045f, 1.0f, inf, -inf, std::nanf(""), 1e30f};
-    for (std::size_t i = 0; i < std::size(bords); ++i) avant.data[7 * i + 1] = bords[i];
-    for (const PrimairesSortie p : {PrimairesSortie::DisplayP3, PrimairesSortie::AdobeRgb, PrimairesSortie::ProPhoto}) {
-        ImageF32 ligne = avant;
-        convertirAffichageBoitier(ligne, p);
-        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
-            ImageF32 seul(1, 1);
-            seul.data = {avant.data[i], avant.data[i + 1], avant.data[i + 2]};
-            convertirAffichageBoitier(seul, p);
-            ASSERT_EQ(std::memcmp(seul.data.data(), ligne.data.data() + i, 3 * sizeof(float)), 0)
-                << static_cast<int>(p) << " pixel " << i / 3;
-        }
-    }
-}
-
-// A row is converted in runs of pixels: across the runs' ends of a long
-// row, every pixel keeps the bits it gets alone.
-TEST(CameraRenderingStages, OutputPrimariesLongRowsGiveThePixelsOwnBits) {
-    ImageF32 avant = image(601, 1, -0.3f, 1.4f);
-    for (std::size_t i = 0; i < avant.data.size(); i += 97) avant.data[i] = 0.04045f;
-    for (const PrimairesSortie p : {PrimairesSortie::DisplayP3, PrimairesSortie::AdobeRgb, PrimairesSortie::ProPhoto}) {
-        ImageF32 ligne = avant;
-        convertirAffichageBoitier(ligne, p);
-        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
-            ImageF32 seul(1, 1);
-            seul.data = {avant.data[i], avant.data[i + 1], avant.data[i + 2]};
-            convertirAffichageBoitier(seul, p);
-            ASSERT_EQ(std::memcmp(seul.data.data(), ligne.data.data() + i, 3 * sizeof(float)), 0)
-                << static_cast<int>(p) << " pixel " << i / 3;
+    const float valeurs[] = {0.0f, -0.0f, 1e-40f, 0.04045f, 1.0f, inf, -inf, std::nanf(""), 1e30f};
+    for (std::size_t i = 0; i < std::size(valeurs); ++i) bords.data[7 * i + 1] = valeurs[i];
+    ImageF32 longue = image(601, 1, -0.3f, 1.4f);
+    for (std::size_t i = 0; i < longue.data.size(); i += 97) longue.data[i] = 0.04045f;
+    const struct {
+        const char* cas;
+        const ImageF32& avant;
+    } cas[] = {{"edge values", bords}, {"a long row", longue}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        for (const PrimairesSortie p : {PrimairesSortie::DisplayP3, PrimairesSortie::AdobeRgb, PrimairesSortie::ProPhoto}) {
+            ImageF32 ligne = c.avant;
+            convertirAffichageBoitier(ligne, p);
+            for (std::size_t i = 0; i < c.avant.data.size(); i += 3) {
+                ImageF32 seul(1, 1);
+                seul.data = {c.avant.data[i], c.avant.data[i + 1], c.avant.data[i + 2]};
+                convertirAffichageBoitier(seul, p);
+                ASSERT_EQ(std::memcmp(seul.data.data(), ligne.data.data() + i, 3 * sizeof(float)), 0)
+                    << static_cast<int>(p) << " pixel " << i / 3;
+            }
         }
     }
 }
