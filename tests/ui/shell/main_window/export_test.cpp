@@ -234,9 +234,11 @@ TEST_F(ExportTest, ResumeQuestionOfAnInterruptedBatch) {
         EXPECT_TRUE(w.f.pileDesTravaux()->present(2));
         EXPECT_EQ(EntreesTestAccess::dossierApresExport(w.f), sortie.path());
         ASSERT_TRUE(attendreExport(w.f));
+        // The batch's end reaches the window after the queue has stopped.
+        ASSERT_TRUE(arl_attente::attendreQue([&] { return w.etat().contains(QStringLiteral("Export terminé")); }, 20000))
+            << w.etat().toStdString();
         EXPECT_TRUE(enregistrement().isEmpty());
         const QString fin = w.etat();
-        EXPECT_TRUE(fin.contains(QStringLiteral("Export terminé"))) << fin.toStdString();
         EXPECT_EQ(fin.contains(QStringLiteral("%1 déjà exportés, sautés").arg(c.sautes)), c.sautes > 0)
             << fin.toStdString();
     }
