@@ -260,7 +260,8 @@ TEST_F(ExportTest, AQueuedBatchIsNotRecordedAndACancelledOneKeepsItsRecord) {
     EXPECT_EQ(w.f.fileExport()->pendingCount(), 1);
     EXPECT_EQ(EntreesTestAccess::dossierApresExport(w.f), sortie.path());
     ASSERT_TRUE(attendreExport(w.f));
-    EXPECT_TRUE(enregistrement().isEmpty());
+    // The batch's end reaches the window after the queue has stopped.
+    EXPECT_TRUE(arl_attente::attendreQue([&] { return enregistrement().isEmpty(); }, 20000)) << enregistrement().join(' ').toStdString();
     EXPECT_EQ(w.f.libelleCarteExport().left(10), QStringLiteral("Export 3/3"));
 
     // Stopped from its job card: the record survives for a later resume.
