@@ -1,7 +1,7 @@
 #include "ai/options_ia.h"
 
-#include <sched.h>
-#include <unistd.h>
+#include "engine/model/processeurs.h"
+
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,14 +39,6 @@ OptionsIA lireOptionsIA() {
     return o;
 }
 
-int processeursPermisIA() {
-    static const int n = [] {
-        cpu_set_t jeu;
-        CPU_ZERO(&jeu);
-        // The main thread's (its id is the process's), whichever thread asks first.
-        return sched_getaffinity(::getpid(), sizeof(jeu), &jeu) == 0 ? std::max(1, CPU_COUNT(&jeu)) : 1;
-    }();
-    return n;
-}
+int processeursPermisIA() { return engine::processeursDuProcessus(); }
 
 }  // namespace vantorel::ai

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sched.h>
+#include "engine/model/processeurs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,8 +14,7 @@ namespace vantorel::ai {
 // last band on the calling thread.
 template <class F>
 void parBandes(int n, int minimum, const F& f, int plafond = 8) {
-    cpu_set_t jeu;
-    const int processeurs = sched_getaffinity(0, sizeof(jeu), &jeu) == 0 ? CPU_COUNT(&jeu) : 1;
+    const int processeurs = engine::processeursDisponibles();
     const int bandes = std::max(1, std::min({processeurs, plafond, n / std::max(1, minimum)}));
     std::vector<std::thread> fils;
     for (int b = 0; b + 1 < bandes; ++b)

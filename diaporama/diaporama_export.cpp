@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include <sched.h>
 #include <unistd.h>
 
 #include "engine/compute/fondu_octets.h"
+#include "engine/model/processeurs.h"
 #include "print/print_render.h"
 
 namespace vantorel::diaporama {
@@ -83,9 +83,7 @@ private:
 video::ReglagesEncodage diaporamaReglagesEncodage() {
     video::ReglagesEncodage r;
     r.preset = QStringLiteral("veryfast");
-    cpu_set_t permis;
-    CPU_ZERO(&permis);
-    const int coeurs = ::sched_getaffinity(0, sizeof permis, &permis) == 0 ? CPU_COUNT(&permis) : 1;
+    const int coeurs = engine::processeursDisponibles();
     r.fils = std::clamp(coeurs + coeurs / 2, 1, 4);
     r.anticipation = 10;
     return r;

@@ -3,7 +3,6 @@
 
 #include "engine/compute/simd.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,18 +126,6 @@ void RowPool::workerLoop() {
         if (more) wake_.notify_one();  // the next sleeper takes the next task
         task();
     }
-}
-
-int processeursDisponibles() {
-    // The affinity mask rather than the machine's count, so that a process
-    // confined to two cores (taskset, containers) starts two participants.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0) return n;
-    }
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 void RowPool::run(int rows, RowsBody body, const ParallelOptions& options) {

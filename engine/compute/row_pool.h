@@ -13,12 +13,9 @@
 #include <vector>
 
 #include "engine/model/cancel_token.h"
+#include "engine/model/processeurs.h"
 
 namespace vantorel::engine {
-
-// Processors of the process's affinity mask (taskset, containers), at least
-// 1; the machine's thread count where the mask cannot be read. Any thread.
-int processeursDisponibles();
 
 // A borrowed body(begin, end) for the duration of one call: no copy, no
 // allocation. Built from any callable taking two ints; the callable must
