@@ -182,6 +182,28 @@ protected:
             records << p;
         }
     }
+    // Six pictures of 1200 x 800 in place of the camera files, for the tests
+    // where the photos' size changes nothing but the time: the numbering and
+    // the republishing. False when one could not be written or added.
+    bool useSmallPhotos() {
+        QStringList smallFiles;
+        QList<PhotoRecord> smallRecords;
+        for (int i = 0; i < 6; ++i) {
+            const QString path = work.filePath(QStringLiteral("petite-%1.jpg").arg(i));
+            QImage image(1200, 800, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 50, 120, 190));
+            if (!image.save(path, "JPEG")) return false;
+            PhotoRecord p = recordOf(path);
+            const std::optional<std::int64_t> id = catalog->addPhoto(p);
+            if (!id) return false;
+            p.id = *id;
+            smallFiles << path;
+            smallRecords << p;
+        }
+        files = smallFiles;
+        records = smallRecords;
+        return true;
+    }
     GalleryJob::Options baseOptions() const {
         GalleryJob::Options o;
         o.config.title = QStringLiteral("Mariage Léa");
@@ -274,6 +296,7 @@ TEST_F(GalleryJobTest, AProtectedDeliveryIsPublishedOverSftpInItsOrder) {
 }
 
 TEST_F(GalleryJobTest, ProofNumbersPersistAndANewPhotoTakesTheNext) {
+    ASSERT_TRUE(useSmallPhotos());
     GalleryJob::Options o = baseOptions();
     const JobRun first = runJob(records.mid(0, 5), o);
     ASSERT_TRUE(first.ok);
@@ -300,6 +323,7 @@ TEST_F(GalleryJobTest, ProofNumbersPersistAndANewPhotoTakesTheNext) {
 TEST_F(GalleryJobTest, ARepublishSendsTheChangedPhotoAndDeletesTheRemovedOne) {
     FtpsServer server;
     if (!server.start()) GTEST_SKIP() << qPrintable(server.skipReason);
+    ASSERT_TRUE(useSmallPhotos());
     GalleryJob::Options o = baseOptions();
     o.config.downloadMode = 2;
     o.publishRemote = true;
