@@ -195,7 +195,7 @@ public:
             "ServerType standalone\nDefaultServer on\nPort " + QByteArray::number(port_)
             + "\nDefaultAddress 127.0.0.1\nSocketBindTight on\nUseIPv6 off\nUser " + me + "\nGroup "
             + QByteArray(::getuid() == 0 ? "root" : me) + "\nPidFile " + dd + "/proftpd.pid\nScoreboardFile " + dd
-            + "/scoreboard\nDelayEngine off\nDelayTable none\nWtmpLog off\nRequireValidShell off\nAuthOrder mod_auth_file.c\n"
+            + "/scoreboard\nDelayTable none\nWtmpLog off\nRequireValidShell off\nAuthOrder mod_auth_file.c\n"
               "AuthUserFile " + dd + "/passwd\nAuthGroupFile " + dd + "/group\nDefaultRoot ~\nUseReverseDNS off\n"
               "PassivePorts " + QByteArray::number(passive) + ' ' + QByteArray::number(passive + 40)
             + "\nSystemLog " + dd + "/system.log\nExtendedLog " + dd + "/commands.log ALL\n"
