@@ -55,6 +55,7 @@ TEST(ExportPhotoFiles, FormatsProfilesAndDepthsAsOutsideToolsReadThem) {
         {ExportSettings::WebP, 8, 0, 80, "webp", "sRGB"},
         {ExportSettings::Avif, 8, 0, 80, "avif", "sRGB"},
     };
+    std::vector<std::pair<const Cas*, QString>> pourExiftool;
     int n = 0;
     for (const Cas& c : cas) {
         SCOPED_TRACE(testing::Message() << c.extension << " " << c.depth << " bits, profile " << c.profile);
@@ -89,19 +90,8 @@ TEST(ExportPhotoFiles, FormatsProfilesAndDepthsAsOutsideToolsReadThem) {
             if (c.format != ExportSettings::WebP && c.format != ExportSettings::Avif)
                 EXPECT_TRUE(texte.contains("300 PixelsPerInch")) << texte.toStdString();
         }
-        const QJsonObject meta = exiftool(r.outputPath);
-        if (!meta.isEmpty()) {
-            EXPECT_TRUE(texteJson(meta, "ICC_Profile:ProfileDescription").contains(c.description))
-                << texteJson(meta, "ICC_Profile:ProfileDescription").toStdString();
-            QString marque = texteJson(meta, "IFD0:Make");
-            if (marque.isEmpty()) marque = texteJson(meta, "XMP-tiff:Make");
-            EXPECT_EQ(marque, "Ardelune Essais");
-            if (c.format != ExportSettings::WebP && c.format != ExportSettings::Avif) {
-                QString dpi = texteJson(meta, "IFD0:XResolution");
-                if (dpi.isEmpty()) dpi = texteJson(meta, "XMP-tiff:XResolution");
-                EXPECT_EQ(dpi, "300");
-            }
-        }
+        // Read by exiftool after the loop, every file in one run.
+        pourExiftool.push_back({&c, r.outputPath});
         if (c.format == ExportSettings::Tiff) {
             if (const QString tiffinfo = outil("tiffinfo"); !tiffinfo.isEmpty()) {
                 const QString t = sortieDe(lancer(tiffinfo, {r.outputPath}));
@@ -123,6 +113,26 @@ TEST(ExportPhotoFiles, FormatsProfilesAndDepthsAsOutsideToolsReadThem) {
                 EXPECT_EQ(w.code, 0) << sortieDe(w).toStdString();
                 EXPECT_TRUE(sortieDe(w).contains("ICCP")) << sortieDe(w).toStdString();
                 EXPECT_TRUE(sortieDe(w).contains("XMP")) << sortieDe(w).toStdString();
+            }
+        }
+    }
+    QStringList chemins;
+    for (const auto& [c, chemin] : pourExiftool) chemins << chemin;
+    const QHash<QString, QJsonObject> lus = exiftoolPlusieurs(chemins);
+    if (!outil("exiftool").isEmpty()) EXPECT_EQ(lus.size(), chemins.size());
+    for (const auto& [c, chemin] : pourExiftool) {
+        SCOPED_TRACE(testing::Message() << c->extension << " " << c->depth << " bits, profile " << c->profile);
+        const QJsonObject meta = lus.value(chemin);
+        if (!meta.isEmpty()) {
+            EXPECT_TRUE(texteJson(meta, "ICC_Profile:ProfileDescription").contains(c->description))
+                << texteJson(meta, "ICC_Profile:ProfileDescription").toStdString();
+            QString marque = texteJson(meta, "IFD0:Make");
+            if (marque.isEmpty()) marque = texteJson(meta, "XMP-tiff:Make");
+            EXPECT_EQ(marque, "Ardelune Essais");
+            if (c->format != ExportSettings::WebP && c->format != ExportSettings::Avif) {
+                QString dpi = texteJson(meta, "IFD0:XResolution");
+                if (dpi.isEmpty()) dpi = texteJson(meta, "XMP-tiff:XResolution");
+                EXPECT_EQ(dpi, "300");
             }
         }
     }

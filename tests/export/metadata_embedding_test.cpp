@@ -522,6 +522,15 @@ TEST_F(Incrustation, EveryMetadataChoiceWritesTheKeywordsOfItsFormats) {
     };
     const QStringList sujets = {"montagne", "Lyon", "Famille", "France"};
     const QStringList chemins = {"Nature|montagne", "Lieux|France|Lyon", "Famille", "Lieux|France"};
+    // Every file written first, each in a folder of its own, then read by one
+    // run of exiftool.
+    struct Ecrit {
+        std::string trace;
+        ExportSettings::Format format;
+        int32_t choix;
+        QString chemin;
+    };
+    std::vector<Ecrit> ecrits;
     int n = 0;
     for (const Cas& f : formats) {
         for (int32_t choix : {1, 2, 0}) {
@@ -536,16 +545,23 @@ TEST_F(Incrustation, EveryMetadataChoiceWritesTheKeywordsOfItsFormats) {
             ASSERT_TRUE(r.ok) << r.error.toStdString();
             EXPECT_TRUE(r.outputPath.endsWith(QString::fromUtf8(f.extension))) << r.outputPath.toStdString();
             EXPECT_EQ(r.warnings, QString()) << r.warnings.toStdString();
-            const QJsonObject e = exiftool(r.outputPath);
-            ASSERT_FALSE(e.isEmpty());
-            EXPECT_FALSE(e.contains(QStringLiteral("ExifTool:Warning"))) << texteJson(e, "ExifTool:Warning").toStdString();
-            const bool mots = choix != 0;
-            EXPECT_EQ(listeJson(e, "XMP-dc:Subject"), mots ? sujets : QStringList());
-            EXPECT_EQ(listeJson(e, "XMP-lr:HierarchicalSubject"), mots ? chemins : QStringList());
-            const bool iptc = mots && f.format == ExportSettings::Jpeg;
-            EXPECT_EQ(listeJson(e, "IPTC:Keywords"), iptc ? sujets : QStringList());
-            if (mots) EXPECT_EQ(texteJson(e, "XMP-dc:Title"), QStringLiteral("Titre catalogue"));
+            ecrits.push_back({std::string(f.nom) + " metadata " + std::to_string(choix), f.format, choix, r.outputPath});
         }
+    }
+    QStringList aLire;
+    for (const Ecrit& w : ecrits) aLire << w.chemin;
+    const QHash<QString, QJsonObject> lus = exiftoolPlusieurs(aLire);
+    for (const Ecrit& w : ecrits) {
+        SCOPED_TRACE(w.trace);
+        const QJsonObject e = lus.value(w.chemin);
+        ASSERT_FALSE(e.isEmpty());
+        EXPECT_FALSE(e.contains(QStringLiteral("ExifTool:Warning"))) << texteJson(e, "ExifTool:Warning").toStdString();
+        const bool mots = w.choix != 0;
+        EXPECT_EQ(listeJson(e, "XMP-dc:Subject"), mots ? sujets : QStringList());
+        EXPECT_EQ(listeJson(e, "XMP-lr:HierarchicalSubject"), mots ? chemins : QStringList());
+        const bool iptc = mots && w.format == ExportSettings::Jpeg;
+        EXPECT_EQ(listeJson(e, "IPTC:Keywords"), iptc ? sujets : QStringList());
+        if (mots) EXPECT_EQ(texteJson(e, "XMP-dc:Title"), QStringLiteral("Titre catalogue"));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <exiv2/image.hpp>
 
 #include <QColorSpace>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,6 +96,20 @@ inline QJsonObject exiftool(const QString& chemin, const QStringList& options = 
     const Sortie s = lancer(programme, QStringList{"-j", "-G1", "-a", "-n"} + options + QStringList{chemin});
     const QJsonArray a = QJsonDocument::fromJson(s.sortie).array();
     return a.isEmpty() ? QJsonObject() : a.first().toObject();
+}
+
+// The same as exiftool() for several files in one run of the program (its
+// start takes most of a small file's read): each file's object by its path.
+inline QHash<QString, QJsonObject> exiftoolPlusieurs(const QStringList& chemins) {
+    QHash<QString, QJsonObject> out;
+    const QString programme = outil("exiftool");
+    if (programme.isEmpty() || chemins.isEmpty()) return out;
+    const Sortie s = lancer(programme, QStringList{"-j", "-G1", "-a", "-n"} + chemins);
+    for (const QJsonValue& v : QJsonDocument::fromJson(s.sortie).array()) {
+        const QJsonObject o = v.toObject();
+        out.insert(o.value(QStringLiteral("SourceFile")).toString(), o);
+    }
+    return out;
 }
 
 inline QString texteJson(const QJsonObject& o, const char* cle) {

@@ -70,7 +70,8 @@ TEST(ExportSourceFormats, EveryCameraFileExportsAtItsFullSize) {
         s.format = ExportSettings::Jpeg;
         const ExportResult r = exportPhoto(recordDe(QString::fromStdString(f.string())), s, nullptr, nullptr);
         EXPECT_TRUE(r.ok) << r.error.toStdString();
-        if (r.ok) EXPECT_EQ(lireImage(r.outputPath).size(), attendue);
+        // The stored frame, read from the header: the same as the decoded picture's.
+        if (r.ok) EXPECT_EQ(QImageReader(r.outputPath).size(), attendue);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,26 +23,35 @@ namespace fs = std::filesystem;
 
 bool haveExiftool() { return std::system("exiftool -ver > /dev/null 2>&1") == 0; }
 
-// Every tag exiftool reads from the file, by group and name, as JSON text.
-std::map<std::string, std::string> exiftoolTags(const std::string& path) {
-    std::map<std::string, std::string> tags;
-    const std::string command = "exiftool -j -a -G1 -struct -n '" + path + "' 2>/dev/null";
+// Every tag exiftool reads from each file, by group and name, as JSON text,
+// by the file's path: one run of exiftool for them all (its start takes most
+// of a sidecar's read).
+std::map<std::string, std::map<std::string, std::string>> exiftoolTags(const std::vector<std::string>& paths) {
+    std::map<std::string, std::map<std::string, std::string>> byPath;
+    if (paths.empty()) return byPath;
+    std::string command = "exiftool -j -a -G1 -struct -n";
+    for (const std::string& path : paths) command += " '" + path + "'";
+    command += " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return tags;
+    if (pipe == nullptr) return byPath;
     std::string out;
     char buf[4096];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
     ::pclose(pipe);
     const auto json = nlohmann::json::parse(out, nullptr, false);
-    if (!json.is_array() || json.empty()) return tags;
-    for (const auto& [key, value] : json[0].items()) {
-        // The file itself and exiftool's own notes are not metadata.
-        if (key == "SourceFile" || key.rfind("System:", 0) == 0 || key.rfind("File:", 0) == 0 ||
-            key.rfind("ExifTool:", 0) == 0)
-            continue;
-        tags[key] = value.dump();
+    if (!json.is_array()) return byPath;
+    for (const auto& file : json) {
+        if (!file.is_object() || !file.contains("SourceFile")) continue;
+        std::map<std::string, std::string>& tags = byPath[file["SourceFile"].get<std::string>()];
+        for (const auto& [key, value] : file.items()) {
+            // The file itself and exiftool's own notes are not metadata.
+            if (key == "SourceFile" || key.rfind("System:", 0) == 0 || key.rfind("File:", 0) == 0 ||
+                key.rfind("ExifTool:", 0) == 0)
+                continue;
+            tags[key] = value.dump();
+        }
     }
-    return tags;
+    return byPath;
 }
 
 // The namespace URIs a file declares.
@@ -81,26 +91,45 @@ TEST(SidecarFidelity, MergeWriteChangesNothingElseThatExiftoolReads) {
     };
 
     TempDir dir;
-    int checked = 0;
+    struct Sidecar {
+        std::string name, path, before;
+    };
+    std::vector<Sidecar> sidecars;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() != ".xmp") continue;
         const std::string name = entry.path().filename().string();
-        SCOPED_TRACE(name);
         const std::string path = testmeta::copyOf(dir, "sidecars/" + name);
-        const std::string before = readBytes(path);
-        const auto tagsBefore = exiftoolTags(path);
-        ASSERT_FALSE(tagsBefore.empty());
+        sidecars.push_back({name, path, readBytes(path)});
+    }
+    std::vector<std::string> paths;
+    for (const Sidecar& c : sidecars) paths.push_back(c.path);
+    const auto tagsBeforeOf = exiftoolTags(paths);
+    int checked = 0;
+    std::vector<const Sidecar*> writtenSidecars;
+    for (const Sidecar& c : sidecars) {
+        SCOPED_TRACE(c.name);
+        const auto found = tagsBeforeOf.find(c.path);
+        ASSERT_TRUE(found != tagsBeforeOf.end() && !found->second.empty());
         std::string error;
-        const bool ok = metadataBackend()->writeSidecar(path, written, &error);
-        if (name == "exiftool_XMP2.xmp" || name == "exiftool_XMP6.xmp") {
+        const bool ok = metadataBackend()->writeSidecar(c.path, written, &error);
+        if (c.name == "exiftool_XMP2.xmp" || c.name == "exiftool_XMP6.xmp") {
             // Refused by the parser: left byte for byte.
             EXPECT_FALSE(ok);
-            EXPECT_EQ(readBytes(path), before);
+            EXPECT_EQ(readBytes(c.path), c.before);
             ++checked;
             continue;
         }
         ASSERT_TRUE(ok) << error;
-        auto tagsAfter = exiftoolTags(path);
+        writtenSidecars.push_back(&c);
+    }
+    paths.clear();
+    for (const Sidecar* c : writtenSidecars) paths.push_back(c->path);
+    auto tagsAfterOf = exiftoolTags(paths);
+    for (const Sidecar* c : writtenSidecars) {
+        SCOPED_TRACE(c->name);
+        const auto& tagsBefore = tagsBeforeOf.at(c->path);
+        ASSERT_TRUE(tagsAfterOf.count(c->path));
+        auto& tagsAfter = tagsAfterOf[c->path];
         for (const auto& [tag, value] : owned) {
             EXPECT_EQ(tagsAfter[tag], value) << tag;
             tagsAfter.erase(tag);
@@ -119,8 +148,8 @@ TEST(SidecarFidelity, MergeWriteChangesNothingElseThatExiftoolReads) {
         EXPECT_EQ(tagsAfter, rest);
         // No namespace moved: every URI declared now was declared before,
         // or is one of the owned properties' own.
-        const auto nsBefore = declaredNamespaces(before);
-        for (const std::string& uri : declaredNamespaces(readBytes(path))) {
+        const auto nsBefore = declaredNamespaces(c->before);
+        for (const std::string& uri : declaredNamespaces(readBytes(c->path))) {
             const bool ownedNs = uri == "http://purl.org/dc/elements/1.1/" || uri == "http://ns.adobe.com/xap/1.0/" ||
                                  uri == "http://ns.adobe.com/lightroom/1.0/";
             EXPECT_TRUE(nsBefore.count(uri) || ownedNs) << uri;

@@ -168,7 +168,8 @@ TEST_F(PluginSession, EachOutcomeOfASession) {
 // On a host made with a 2 s deadline (10 s by default).
 TEST_F(PluginSession, APongWhoseIdIsAStringEndsAtTheDeadline) {
     installer("p", bonjour() + "read -r l\nprintf '%s\\n' '{\"type\":\"pong\",\"id\":\"1\"}'\nsleep 30\n");
-    qputenv("ARL_PLUGINS_DELAI_MS", "2000");
+    // A deadline of a second: ended neither at once nor at the default 10 s.
+    qputenv("ARL_PLUGINS_DELAI_MS", "1000");
     Host court;
     qunsetenv("ARL_PLUGINS_DELAI_MS");
     court.discover();
@@ -177,7 +178,7 @@ TEST_F(PluginSession, APongWhoseIdIsAStringEndsAtTheDeadline) {
     t.start();
     const CallResult r = court.call("p", "export-post", {});
     EXPECT_EQ(r.error, "délai dépassé sur le heartbeat");
-    EXPECT_NEAR(double(t.elapsed()), 2000.0, 500.0);
+    EXPECT_NEAR(double(t.elapsed()), 1000.0, 500.0);
 }
 
 TEST(PluginOptions, SessionDeadlineFromOneToTenThousandMs) {

@@ -253,12 +253,13 @@ TEST_F(VignettesFilmsTest, PostponementNeverShortensAndNegativeDelaysAreNow) {
     v.differer(-5);
     v.demander({QStringLiteral("Hald_CLUT_Identity_12.png")});
     ASSERT_TRUE(attendre([&] { return pretes.size() == 1; }));
-    v.differer(3000);
     v.differer(1500);
+    v.differer(750);
     pretes.clear();
     v.demander({QStringLiteral("CrispWarm.png")});
-    const QDeadlineTimer deuxSecondes(2000);
-    while (!deuxSecondes.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Past the shorter delay by a quarter of a second, half a second before the longer one.
+    const QDeadlineTimer uneSeconde(1000);
+    while (!uneSeconde.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     // Still held back by the longer delay.
     EXPECT_TRUE(pretes.isEmpty());
     ASSERT_TRUE(attendre([&] { return pretes.size() == 1; }));

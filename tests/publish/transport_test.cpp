@@ -136,8 +136,9 @@ TEST(TransportPublication, CancelDuringARetryWaitEndsWithinASlice) {
     std::atomic<qint64> cancelledAt{0};
     const Clock::time_point start = Clock::now();
     std::thread canceller([&] {
-        // Well inside the first wait of 2000 ms.
-        while (msSince(start) < 500) std::this_thread::yield();
+        // Well inside the first wait of 2000 ms; asleep meanwhile, so that
+        // the transport has the processors.
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(500));
         cancelledAt = msSince(start);
         cancel.cancel();
     });
@@ -271,7 +272,8 @@ TEST_F(FtpsTransport, AServerAwayASecondAndAHalfIsWaitedForTwiceThenReached) {
         server.stop();
         stoppedAt = msSince(start);
         restarter = std::thread([&] {
-            while (msSince(start) < stoppedAt + 1500) std::this_thread::yield();
+            // The server away 1.5 s, this thread asleep meanwhile.
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(stoppedAt + 1500));
             restarted = server.restart();
             server.handTo(mainThread);
         });

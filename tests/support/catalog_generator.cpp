@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -62,10 +63,12 @@ std::string genStoredExt(const char* ext) {
 
 constexpr const char* kGenB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// The text of printf's "%.4g" in the C locale, without printf's cost
+// (most of a large catalogue's generation time).
 void genAppendNumber(std::string* out, double value) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4g", value);
-    *out += buf;
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 4);
+    out->append(buf, r.ptr);
 }
 
 }  // namespace

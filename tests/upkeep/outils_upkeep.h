@@ -19,9 +19,14 @@
 
 namespace vantorel::upkeep_tests {
 
+// Read in one block: a character at a time took seconds on a catalogue
+// of tens of megabytes in a test build.
 inline std::string readAll(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string out;
+    char block[1 << 16];
+    while (f.read(block, sizeof block) || f.gcount() > 0) out.append(block, std::size_t(f.gcount()));
+    return out;
 }
 
 inline void writeText(const std::filesystem::path& p, const std::string& text) {

@@ -103,17 +103,17 @@ double meanDifference(const QImage& a, const QImage& b, const QRect& r) {
     return sum / (r.width() * r.height());
 }
 
+// A picture turned upright as its orientation tag says.
+QImage uprightImage(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
 // How much more an image differs from a reference (scaled to its size) in
 // the bottom-right corner, where the watermark sits (anchor 8), than in the
 // top-left one.
-double cornerExcess(const QString& image, const QString& reference) {
-    const auto upright = [](const QString& path) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        return reader.read();
-    };
-    const QImage m = upright(image);
-    const QImage o = upright(reference);
+double cornerExcess(const QImage& m, const QImage& o) {
     if (m.isNull() || o.isNull()) return std::nan("");
     const QImage r = o.scaled(m.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const int w = m.width() / 4, h = m.height() / 4;
@@ -181,6 +181,28 @@ protected:
             p.id = *id;
             records << p;
         }
+    }
+    // Six pictures of 1200 x 800 in place of the camera files, for the tests
+    // where the photos' size changes nothing but the time: the numbering and
+    // the republishing. False when one could not be written or added.
+    bool useSmallPhotos() {
+        QStringList smallFiles;
+        QList<PhotoRecord> smallRecords;
+        for (int i = 0; i < 6; ++i) {
+            const QString path = work.filePath(QStringLiteral("petite-%1.jpg").arg(i));
+            QImage image(1200, 800, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 50, 120, 190));
+            if (!image.save(path, "JPEG")) return false;
+            PhotoRecord p = recordOf(path);
+            const std::optional<std::int64_t> id = catalog->addPhoto(p);
+            if (!id) return false;
+            p.id = *id;
+            smallFiles << path;
+            smallRecords << p;
+        }
+        files = smallFiles;
+        records = smallRecords;
+        return true;
     }
     GalleryJob::Options baseOptions() const {
         GalleryJob::Options o;
@@ -253,24 +275,28 @@ TEST_F(GalleryJobTest, AProtectedDeliveryIsPublishedOverSftpInItsOrder) {
         SCOPED_TRACE(qPrintable(name));
         const QString original = remote + QStringLiteral("/originals/") + name;
         const QString source = kPhotos + QLatin1Char('/') + QFileInfo(name).completeBaseName() + QStringLiteral(".JPG");
-        const double largeExcess = cornerExcess(remote + QStringLiteral("/large/") + name, original);
-        const double thumbExcess = cornerExcess(remote + QStringLiteral("/thumbs/") + name, original);
+        // Each picture decoded once: the originals are camera-sized.
+        const QImage originalImage = uprightImage(original);
+        const QImage largeImage = uprightImage(remote + QStringLiteral("/large/") + name);
+        const double largeExcess = cornerExcess(largeImage, originalImage);
+        const double thumbExcess = cornerExcess(uprightImage(remote + QStringLiteral("/thumbs/") + name), originalImage);
         // The original against the camera file it was rendered from: what
         // the render alone changes there.
-        const double unmarked = cornerExcess(original, source);
+        const double unmarked = cornerExcess(originalImage, uprightImage(source));
         // A watermark would show there as strongly as in the large image.
         EXPECT_LT(unmarked, largeExcess / 2) << largeExcess;
         EXPECT_GT(largeExcess, 2.0);
         EXPECT_GT(thumbExcess, 2.0);
-        const QImage large(remote + QStringLiteral("/large/") + name);
-        EXPECT_EQ(std::max(large.width(), large.height()), 800);
-        EXPECT_GE(std::max(QImage(original).width(), QImage(original).height()), 1000);
+        // Turned upright or not, the long edge is the same.
+        EXPECT_EQ(std::max(largeImage.width(), largeImage.height()), 800);
+        EXPECT_GE(std::max(originalImage.width(), originalImage.height()), 1000);
     }
     qputenv("HOME", oldHome);
     qunsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(GalleryJobTest, ProofNumbersPersistAndANewPhotoTakesTheNext) {
+    ASSERT_TRUE(useSmallPhotos());
     GalleryJob::Options o = baseOptions();
     const JobRun first = runJob(records.mid(0, 5), o);
     ASSERT_TRUE(first.ok);
@@ -297,6 +323,7 @@ TEST_F(GalleryJobTest, ProofNumbersPersistAndANewPhotoTakesTheNext) {
 TEST_F(GalleryJobTest, ARepublishSendsTheChangedPhotoAndDeletesTheRemovedOne) {
     FtpsServer server;
     if (!server.start()) GTEST_SKIP() << qPrintable(server.skipReason);
+    ASSERT_TRUE(useSmallPhotos());
     GalleryJob::Options o = baseOptions();
     o.config.downloadMode = 2;
     o.publishRemote = true;
