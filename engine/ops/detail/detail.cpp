@@ -512,9 +512,13 @@ bool detailSansEffet(const DevelopParams::Detail& d) {
 
 bool detailNeutre(const DevelopParams::Detail& detail) { return detailSansEffet(detailEffectif(detail)); }
 
-void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
+void applyDetail(ImageF32& image, const DevelopParams::Detail& settings, const SuiteLignes* suite) {
     const DevelopParams::Detail d = detailEffectif(settings);
-    if (detailSansEffet(d) || image.width <= 0 || image.height <= 0) return;
+    if (image.width <= 0 || image.height <= 0) return;
+    if (detailSansEffet(d)) {
+        if (suite != nullptr) suivreLignes(image, *suite);
+        return;
+    }
     const int w = image.width, h = image.height;
     const float diag = std::sqrt(static_cast<float>(w) * static_cast<float>(w) +
                                  static_cast<float>(h) * static_cast<float>(h));
@@ -532,7 +536,7 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     const float Ts = (1.0f - X) * 0.05f;
     const float Ts2 = Ts * Ts;
 
-    if (computeShouldOffload(w, h, std::max({rs, rl, rc}))) {
+    if (suite == nullptr && computeShouldOffload(w, h, std::max({rs, rl, rc}))) {
         const compute::DetailStageParams gp{S, rc, U, rl, T2, A, rs, Ts2};
         ComputeResidency* res = currentResidency();
         if (res != nullptr && res->holds(image)) {
@@ -554,7 +558,11 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     float* const Y = Yp.data();
     if (chroma) {
         detailChromaBandes(rgb, w, h, rc, S, !lumaSuit, Y);
-        if (!lumaSuit) return;
+        if (!lumaSuit) {
+            // Rows end in column ranges of their bands: the suite after.
+            if (suite != nullptr) suivreLignes(image, *suite);
+            return;
+        }
     } else {
         parallelForRows(h, [&](int y0, int y1) {
             const std::size_t i = static_cast<std::size_t>(y0) * w;
@@ -565,14 +573,26 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     // of rows.
     if (luma) detailFlouPuis(Y, w, h, rl, DetailLumaCoring{Y, U, T2});
     if (sharpen) detailFlouPuis(Y, w, h, rs, DetailSharpen{Y, A, Ts2});
-    parallelForRows(h, [&](int y0, int y1) {
+    const auto recomposer = [&](int y0, int y1) {
         const std::size_t i = static_cast<std::size_t>(y0) * w;
         const std::size_t m = static_cast<std::size_t>(y1 - y0) * w;
         if (chroma)
             detailRecomposer(rgb + 3 * i, Y + i, m);
         else
             detailRecomposerLuma(rgb + 3 * i, Y + i, m);
-    });
+    };
+    if (suite != nullptr) {
+        // Row by row, each row handed on while it is in cache.
+        const std::size_t wl = static_cast<std::size_t>(w);
+        parallelForRows(h, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                recomposer(y, y + 1);
+                (*suite)(image.row(y), y, wl);
+            }
+        });
+        return;
+    }
+    parallelForRows(h, recomposer);
 }
 
 }  // namespace vantorel::engine::ops
