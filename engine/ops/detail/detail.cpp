@@ -467,7 +467,7 @@ void detailChromaBandes(float* rgb, int w, int h, int r, float S, bool recompose
         detailChromaLignes(rgb, w, faites, besoin, R, f, anneau.data(), Y);
         faites = besoin;
         parallelForRows(w, [&](int x0, int x1) {
-            float moyennes[3][L];
+            float moyennes[3][L], suivantes[3][L];
             for (int l0 = x0; l0 < x1; l0 += L) {
                 const int m = std::min(L, x1 - l0);
                 Somme* s[3];
@@ -477,12 +477,27 @@ void detailChromaBandes(float* rgb, int w, int h, int r, float S, bool recompose
                         boite::debut<DetailBoite>(h, f.r,
                                                   [&](int k) { boite::debutColonnes<DetailBoite>(s[c], ligne(k, c) + l0, m); });
                 }
-                for (int y = y0; y < y1; ++y) {
+                const auto melanger = [&](int y, float (*moy)[L]) {
+                    const float* const b3[3] = {moy[0], moy[1], moy[2]};
+                    detailMelangeChroma(rgb + 3 * (static_cast<std::size_t>(y) * w + l0), b3, m, S, recomposer);
+                };
+                // Two rows a step, the last one alone.
+                int y = y0;
+                for (; y + 1 < y1; y += 2) {
+                    const int a = boite::entrant<DetailBoite>(y, h, f.r), b = boite::sortant<DetailBoite>(y, f.r);
+                    const int a1 = boite::entrant<DetailBoite>(y + 1, h, f.r);
+                    const int b1 = boite::sortant<DetailBoite>(y + 1, f.r);
+                    for (int c = 0; c < 3; ++c)
+                        boite::pasColonnesDeux<DetailBoite>(s[c], ligne(a, c) + l0, ligne(b, c) + l0, ligne(a1, c) + l0,
+                                                            ligne(b1, c) + l0, moyennes[c], suivantes[c], m, f);
+                    melanger(y, moyennes);
+                    melanger(y + 1, suivantes);
+                }
+                if (y < y1) {
                     const int a = boite::entrant<DetailBoite>(y, h, f.r), b = boite::sortant<DetailBoite>(y, f.r);
                     for (int c = 0; c < 3; ++c)
                         boite::pasColonnes<DetailBoite>(s[c], ligne(a, c) + l0, ligne(b, c) + l0, moyennes[c], m, f);
-                    const float* const b3[3] = {moyennes[0], moyennes[1], moyennes[2]};
-                    detailMelangeChroma(rgb + 3 * (static_cast<std::size_t>(y) * w + l0), b3, m, S, recomposer);
+                    melanger(y, moyennes);
                 }
             }
         });
