@@ -21,18 +21,19 @@ __attribute__((target("avx2"), always_inline)) inline __m128 boiteMoyenneAvx2(__
     else return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(invF), v));
 }
 
-// The next step's entering and leaving rows fetched ahead, from their
-// spacing (see boiteColonnesAvx2).
+// The next `rangs` steps' entering and leaving rows fetched ahead, from
+// their spacing (see boiteColonnesAvx2).
 __attribute__((always_inline)) inline void boiteColonnesAvance(const float* entre, const float* sort, int m,
-                                                                const Fenetre& f) {
+                                                                const Fenetre& f, int rangs = 1) {
     const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(entre), o = reinterpret_cast<std::uintptr_t>(sort);
     const std::uintptr_t fenetre = std::uintptr_t(2 * f.r + 1) * sizeof(float);
     if (e > o && (e - o) % fenetre == 0) {
         const std::uintptr_t pas = (e - o) / fenetre * sizeof(float);
-        for (std::uintptr_t k = 0; k < std::uintptr_t(m) * sizeof(float); k += 64) {
-            _mm_prefetch(reinterpret_cast<const char*>(e + pas + k), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(o + pas + k), _MM_HINT_T0);
-        }
+        for (std::uintptr_t d = pas; d <= std::uintptr_t(rangs) * pas; d += pas)
+            for (std::uintptr_t k = 0; k < std::uintptr_t(m) * sizeof(float); k += 64) {
+                _mm_prefetch(reinterpret_cast<const char*>(e + d + k), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(o + d + k), _MM_HINT_T0);
+            }
     }
 }
 
@@ -249,6 +250,24 @@ __attribute__((target("avx2"))) int boiteColonnesFloatAvx2(float* s, const float
     return j;
 }
 
+// Two float column steps in turn, eight lanes a vector, the sums kept in
+// registers between them: the operations of two boiteColonnesFloatAvx2.
+__attribute__((target("avx2"))) int boiteColonnesDeuxFloatAvx2(float* s, const float* e0, const float* o0,
+                                                                const float* e1, const float* o1, float* out0,
+                                                                float* out1, int m, const Fenetre& f) {
+    const __m256 inv = _mm256_set1_ps(f.invF);
+    boiteColonnesAvance(e1, o1, m, f, 2);
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        __m256 v = _mm256_loadu_ps(s + j);
+        _mm256_storeu_ps(out0 + j, _mm256_mul_ps(v, inv));
+        v = _mm256_add_ps(v, _mm256_sub_ps(_mm256_loadu_ps(e0 + j), _mm256_loadu_ps(o0 + j)));
+        _mm256_storeu_ps(out1 + j, _mm256_mul_ps(v, inv));
+        _mm256_storeu_ps(s + j, _mm256_add_ps(v, _mm256_sub_ps(_mm256_loadu_ps(e1 + j), _mm256_loadu_ps(o1 + j))));
+    }
+    return j;
+}
+
 // The column step, four lanes a vector. Rows the callers step through are
 // evenly spaced: the entering and leaving rows lie 2 r + 1 rows apart, so
 // the next step's rows are fetched ahead from that spacing (a wrong guess,
@@ -309,6 +328,16 @@ int pasColonnesFloatAvx2(float* s, const float* entre, const float* sort, float*
     if (simd::niveau() >= simd::Niveau::avx2) return boiteColonnesFloatAvx2(s, entre, sort, out, m, f);
 #endif
     (void)s, (void)entre, (void)sort, (void)out, (void)m, (void)f;
+    return 0;
+}
+
+int pasColonnesDeuxFloatAvx2(float* s, const float* entre0, const float* sort0, const float* entre1,
+                             const float* sort1, float* out0, float* out1, int m, const Fenetre& f) {
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2)
+        return boiteColonnesDeuxFloatAvx2(s, entre0, sort0, entre1, sort1, out0, out1, m, f);
+#endif
+    (void)s, (void)entre0, (void)sort0, (void)entre1, (void)sort1, (void)out0, (void)out1, (void)m, (void)f;
     return 0;
 }
 

@@ -151,6 +151,13 @@ void debutColonnes(typename R::Somme* s, const float* ligne, int m);
 template <class R>
 void pasColonnes(typename R::Somme* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f);
 
+// pasColonnes at two positions in turn, i then i + 1, each with the rows
+// that enter and leave there (none null): the means of i into out0, of
+// i + 1 into out1, the same operations as the two calls.
+template <class R>
+void pasColonnesDeux(typename R::Somme* s, const float* entre0, const float* sort0, const float* entre1,
+                     const float* sort1, float* out0, float* out1, int m, const Fenetre& f);
+
 // The widest lane range colonnes hands to its sink.
 inline constexpr int kLargeurColonnes = 512;
 
@@ -286,6 +293,8 @@ int pasColonnesAvx2(double* s, const float* entre, const float* sort, float* out
 // The same two with float sums.
 bool lignesHuitFloatAvx2(const float* const* src, float* const* dst, int n, const Fenetre& f);
 int pasColonnesFloatAvx2(float* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f);
+int pasColonnesDeuxFloatAvx2(float* s, const float* entre0, const float* sort0, const float* entre1,
+                             const float* sort1, float* out0, float* out1, int m, const Fenetre& f);
 }  // namespace detail
 
 template <class R, int G>
@@ -373,6 +382,32 @@ void pasColonnes(typename R::Somme* s, const float* entre, const float* sort, fl
     }
 }
 
+template <class R>
+void pasColonnesDeux(typename R::Somme* s, const float* entre0, const float* sort0, const float* entre1,
+                     const float* sort1, float* out0, float* out1, int m, const Fenetre& f) {
+    if constexpr (R::cumul == Cumul::Float) {
+        int j = detail::pasColonnesDeuxFloatAvx2(s, entre0, sort0, entre1, sort1, out0, out1, m, f);
+        const simd::F4 inv = simd::splat(f.invF);
+        const bool quatre = simd::niveau() >= simd::Niveau::sse;
+        for (; quatre && j + simd::kLanes <= m; j += simd::kLanes) {
+            simd::F4 v = simd::load(s + j);
+            simd::store(out0 + j, v * inv);
+            v = v + (simd::load(entre0 + j) - simd::load(sort0 + j));
+            simd::store(out1 + j, v * inv);
+            simd::store(s + j, v + (simd::load(entre1 + j) - simd::load(sort1 + j)));
+        }
+        for (; j < m; ++j) {
+            out0[j] = moyenne<R>(s[j], f);
+            const float v = etape<R>(s[j], entre0[j], sort0[j]);
+            out1[j] = moyenne<R>(v, f);
+            s[j] = etape<R>(v, entre1[j], sort1[j]);
+        }
+    } else {
+        pasColonnes<R>(s, entre0, sort0, out0, m, f);
+        pasColonnes<R>(s, entre1, sort1, out1, m, f);
+    }
+}
+
 // Rows [y0, y1) of in through the row pass, eight at a time, row y into
 // cible(y).
 template <class R, class Cible>
@@ -427,17 +462,34 @@ void flouEnBandes(const float* in, float* out, int width, int height, const Fene
         lignesParGroupes<R>(in, k0, k1, width, f,
                             [&](int y) { return ring + static_cast<std::size_t>(y % anneau) * w; });
     };
-    // Rows [y0, y1) of lanes [l0, l0 + m) through the column pass.
+    // Rows [y0, y1) of lanes [l0, l0 + m) through the column pass, two
+    // rows a step where rows enter and leave at both.
     const auto passeColonnes = [&](int y0, int y1, int l0, int m) {
-        float moyennes[kLargeurColonnes];
+        float moyennes[2][kLargeurColonnes];
         S* s = sommes.data() + l0;
         if (y0 == 0) debut<R>(height, r, [&](int k) { debutColonnes<R>(s, ligne(k) + l0, m); });
-        for (int y = y0; y < y1; ++y) {
+        const auto cible = [&](int y, int k) {
+            return out != nullptr ? out + static_cast<std::size_t>(y) * w + l0 : moyennes[k];
+        };
+        for (int y = y0; y < y1;) {
             const float* a = ligne(entrant<R>(y, height, r));
             const float* b = ligne(sortant<R>(y, r));
-            float* cible = out != nullptr ? out + static_cast<std::size_t>(y) * w + l0 : moyennes;
-            pasColonnes<R>(s, a != nullptr ? a + l0 : nullptr, b != nullptr ? b + l0 : nullptr, cible, m, f);
-            if (out == nullptr) sortie(y, l0, m, static_cast<const float*>(moyennes));
+            if (y + 1 < y1 && a != nullptr && b != nullptr) {
+                const float* a1 = ligne(entrant<R>(y + 1, height, r));
+                const float* b1 = ligne(sortant<R>(y + 1, r));
+                if (a1 != nullptr && b1 != nullptr) {
+                    pasColonnesDeux<R>(s, a + l0, b + l0, a1 + l0, b1 + l0, cible(y, 0), cible(y + 1, 1), m, f);
+                    if (out == nullptr) {
+                        sortie(y, l0, m, static_cast<const float*>(moyennes[0]));
+                        sortie(y + 1, l0, m, static_cast<const float*>(moyennes[1]));
+                    }
+                    y += 2;
+                    continue;
+                }
+            }
+            pasColonnes<R>(s, a != nullptr ? a + l0 : nullptr, b != nullptr ? b + l0 : nullptr, cible(y, 0), m, f);
+            if (out == nullptr) sortie(y, l0, m, static_cast<const float*>(moyennes[0]));
+            ++y;
         }
     };
     // The rows that enter the windows of the band ending at y1: up to y1 + r.

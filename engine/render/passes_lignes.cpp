@@ -117,6 +117,9 @@ FormeEtage formeEtage(int s, const ContexteRendu& contexte, PrimairesSortie prim
         ajouter(passesSurEchantillons(ops::hslMixerVibranceEnLignes(p.hsl, p.vibrance, p.saturation)));
         return forme();
     }
+    case Etage::Optique:
+        // Switched off, the lens corrections leave the image as it is.
+        return p.lens.enabled ? FormeEtage::Image : FormeEtage::Neutre;
     case Etage::Detail:
         // The AI tools may run whatever the classic settings.
         if (neural || !ops::detailNeutre(ops::detailALIso(p.detail, iso))) return FormeEtage::Image;

@@ -639,7 +639,9 @@ namespace {
 
 // The row passes of the stages from the first on, appended to `passes`, as
 // far as they go (in front of the first stage that needs the whole image);
-// gives the stage after them, 0 when none changes the image.
+// gives the stage after them, 0 when none changes the image. A render whose
+// every stage has a row form keeps them to the stage loop (0, passes
+// cleared).
 int lignesDeTete(const ContexteRendu& contexte, PrimairesSortie primaries, float iso, bool neural, int width,
                  int height, std::vector<PasseLigne>& passes) {
     int fin = 0;
@@ -647,6 +649,7 @@ int lignesDeTete(const ContexteRendu& contexte, PrimairesSortie primaries, float
         if (formeEtage(t, contexte, primaries, iso, neural, width, height, passes) == FormeEtage::Image) break;
         fin = t + 1;
     }
+    if (fin == kNombreEtages) passes.clear();
     return passes.empty() ? 0 : fin;
 }
 

@@ -81,7 +81,7 @@ constinit const DescripteurEtage kEtageDetail{
         DevelopParams copie;
         const DevelopParams* reglages = &e.reglages;
         if (e.neural) etagesDetailNeuronal(e, copie, reglages);
-        applyDetail(e.image, detailALIso(reglages->detail, e.iso));
+        applyDetail(e.image, detailALIso(reglages->detail, e.iso), e.suite);
         return true;
     },
     // The AI tools run on the CPU.
@@ -90,6 +90,7 @@ constinit const DescripteurEtage kEtageDetail{
         return !(c.neural && (d.neuralNoise || d.neuralDeblur || unMasqueAvec(c.reglages, etagesDetailDeflouMasque)));
     },
     .litIso = true,
+    .prendSuite = [](const DevelopParams&, const TraitsVersion&) { return true; },
 };
 
 constinit const DescripteurEtage kEtageDefringe{

@@ -467,7 +467,7 @@ void detailChromaBandes(float* rgb, int w, int h, int r, float S, bool recompose
         detailChromaLignes(rgb, w, faites, besoin, R, f, anneau.data(), Y);
         faites = besoin;
         parallelForRows(w, [&](int x0, int x1) {
-            float moyennes[3][L];
+            float moyennes[3][L], suivantes[3][L];
             for (int l0 = x0; l0 < x1; l0 += L) {
                 const int m = std::min(L, x1 - l0);
                 Somme* s[3];
@@ -477,12 +477,27 @@ void detailChromaBandes(float* rgb, int w, int h, int r, float S, bool recompose
                         boite::debut<DetailBoite>(h, f.r,
                                                   [&](int k) { boite::debutColonnes<DetailBoite>(s[c], ligne(k, c) + l0, m); });
                 }
-                for (int y = y0; y < y1; ++y) {
+                const auto melanger = [&](int y, float (*moy)[L]) {
+                    const float* const b3[3] = {moy[0], moy[1], moy[2]};
+                    detailMelangeChroma(rgb + 3 * (static_cast<std::size_t>(y) * w + l0), b3, m, S, recomposer);
+                };
+                // Two rows a step, the last one alone.
+                int y = y0;
+                for (; y + 1 < y1; y += 2) {
+                    const int a = boite::entrant<DetailBoite>(y, h, f.r), b = boite::sortant<DetailBoite>(y, f.r);
+                    const int a1 = boite::entrant<DetailBoite>(y + 1, h, f.r);
+                    const int b1 = boite::sortant<DetailBoite>(y + 1, f.r);
+                    for (int c = 0; c < 3; ++c)
+                        boite::pasColonnesDeux<DetailBoite>(s[c], ligne(a, c) + l0, ligne(b, c) + l0, ligne(a1, c) + l0,
+                                                            ligne(b1, c) + l0, moyennes[c], suivantes[c], m, f);
+                    melanger(y, moyennes);
+                    melanger(y + 1, suivantes);
+                }
+                if (y < y1) {
                     const int a = boite::entrant<DetailBoite>(y, h, f.r), b = boite::sortant<DetailBoite>(y, f.r);
                     for (int c = 0; c < 3; ++c)
                         boite::pasColonnes<DetailBoite>(s[c], ligne(a, c) + l0, ligne(b, c) + l0, moyennes[c], m, f);
-                    const float* const b3[3] = {moyennes[0], moyennes[1], moyennes[2]};
-                    detailMelangeChroma(rgb + 3 * (static_cast<std::size_t>(y) * w + l0), b3, m, S, recomposer);
+                    melanger(y, moyennes);
                 }
             }
         });
@@ -512,9 +527,13 @@ bool detailSansEffet(const DevelopParams::Detail& d) {
 
 bool detailNeutre(const DevelopParams::Detail& detail) { return detailSansEffet(detailEffectif(detail)); }
 
-void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
+void applyDetail(ImageF32& image, const DevelopParams::Detail& settings, const SuiteLignes* suite) {
     const DevelopParams::Detail d = detailEffectif(settings);
-    if (detailSansEffet(d) || image.width <= 0 || image.height <= 0) return;
+    if (image.width <= 0 || image.height <= 0) return;
+    if (detailSansEffet(d)) {
+        if (suite != nullptr) suivreLignes(image, *suite);
+        return;
+    }
     const int w = image.width, h = image.height;
     const float diag = std::sqrt(static_cast<float>(w) * static_cast<float>(w) +
                                  static_cast<float>(h) * static_cast<float>(h));
@@ -532,7 +551,7 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     const float Ts = (1.0f - X) * 0.05f;
     const float Ts2 = Ts * Ts;
 
-    if (computeShouldOffload(w, h, std::max({rs, rl, rc}))) {
+    if (suite == nullptr && computeShouldOffload(w, h, std::max({rs, rl, rc}))) {
         const compute::DetailStageParams gp{S, rc, U, rl, T2, A, rs, Ts2};
         ComputeResidency* res = currentResidency();
         if (res != nullptr && res->holds(image)) {
@@ -554,7 +573,11 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     float* const Y = Yp.data();
     if (chroma) {
         detailChromaBandes(rgb, w, h, rc, S, !lumaSuit, Y);
-        if (!lumaSuit) return;
+        if (!lumaSuit) {
+            // Rows end in column ranges of their bands: the suite after.
+            if (suite != nullptr) suivreLignes(image, *suite);
+            return;
+        }
     } else {
         parallelForRows(h, [&](int y0, int y1) {
             const std::size_t i = static_cast<std::size_t>(y0) * w;
@@ -565,14 +588,26 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     // of rows.
     if (luma) detailFlouPuis(Y, w, h, rl, DetailLumaCoring{Y, U, T2});
     if (sharpen) detailFlouPuis(Y, w, h, rs, DetailSharpen{Y, A, Ts2});
-    parallelForRows(h, [&](int y0, int y1) {
+    const auto recomposer = [&](int y0, int y1) {
         const std::size_t i = static_cast<std::size_t>(y0) * w;
         const std::size_t m = static_cast<std::size_t>(y1 - y0) * w;
         if (chroma)
             detailRecomposer(rgb + 3 * i, Y + i, m);
         else
             detailRecomposerLuma(rgb + 3 * i, Y + i, m);
-    });
+    };
+    if (suite != nullptr) {
+        // Row by row, each row handed on while it is in cache.
+        const std::size_t wl = static_cast<std::size_t>(w);
+        parallelForRows(h, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                recomposer(y, y + 1);
+                (*suite)(image.row(y), y, wl);
+            }
+        });
+        return;
+    }
+    parallelForRows(h, recomposer);
 }
 
 }  // namespace vantorel::engine::ops

@@ -9,6 +9,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/compute/plane_pool.h"
+#include "engine/compute/suite_lignes.h"
 #include "engine/model/develop_params.h"
 
 namespace vantorel::engine::ops {
@@ -70,8 +71,10 @@ std::vector<float> boxBlur(const std::vector<float>& plane, int width, int heigh
 // to the camera's profile first. All amounts 0: the image stays bit for bit;
 // otherwise every sample ends in [0, 1]. The ISO mode (autoNoise) belongs to
 // the caller. Offered to the thread's GPU residency or a GPU backend when the
-// offload rule allows; otherwise on the CPU. Any thread.
-void applyDetail(ImageF32& image, const DevelopParams::Detail& detail);
+// offload rule allows; otherwise on the CPU. A non-null suite takes every
+// row of the result once, after its last write (on the CPU, never offered to
+// a GPU). Any thread.
+void applyDetail(ImageF32& image, const DevelopParams::Detail& detail, const SuiteLignes* suite = nullptr);
 // True when applyDetail leaves every image as it is with these settings.
 bool detailNeutre(const DevelopParams::Detail& detail);
 

@@ -179,6 +179,16 @@ TEST(RenduEnLignes, RunsOfPointwiseStagesGiveTheBytesOfTheStagesOneByOne) {
     cameraEditee.vibrance = edition.vibrance, cameraEditee.colorGrading = edition.colorGrading;
     DevelopParams v9 = edition;
     v9.renderVersion = 9;
+    // Whole-image stages that hand their rows on: dehaze, detail with its
+    // luma steps, texture and clarity.
+    DevelopParams voisinages = edition;
+    voisinages.dehaze = 10;
+    voisinages.detail.luminanceNoise = 20;
+    voisinages.detail.sharpenAmount = 45;
+    voisinages.texture = 15;
+    voisinages.clarity = 12;
+    DevelopParams voisinagesV9 = voisinages;
+    voisinagesV9.renderVersion = 9;
     struct Cas {
         const char* nom;
         ImageBuffer source;
@@ -186,7 +196,9 @@ TEST(RenduEnLignes, RunsOfPointwiseStagesGiveTheBytesOfTheStagesOneByOne) {
     } cas[] = {{"chart, camera rendering", lignesChart(), camera},
                {"chart, camera rendering edited", lignesChart(), cameraEditee},
                {"extremes, version 1", lignesExtremes(), edition},
-               {"extremes, version 9", lignesExtremes(), v9}};
+               {"extremes, version 9", lignesExtremes(), v9},
+               {"chart, neighbourhood stages, version 1", lignesChart(), voisinages},
+               {"extremes, neighbourhood stages, version 9", lignesExtremes(), voisinagesV9}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         ASSERT_GT(c.source.width, 0);
