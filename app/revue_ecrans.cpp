@@ -505,17 +505,29 @@ bool parcoursMasque(Tour& t, const QPointer<DevelopView>& vue) {
     }
     t.etat.capturer(t.fenetre, QStringLiteral("l7-masque-radial-selectionne"),
                     QStringLiteral("Masque radial de démonstration, sélectionné sur copie"), vue);
+    // The selected mask's settings block: the light section sits in its
+    // "Standard" section, closed until opened.
     QPointer<CollapsibleSection> lumiere = vue ? vue->findChild<CollapsibleSection*>(QStringLiteral("maskLightSection")) : nullptr;
     QPointer<QWidget> panneau = lumiere ? lumiere->parentWidget() : nullptr;
-    if (!lumiere || !panneau) {
+    while (panneau && panneau != vue && panneau->objectName() != QLatin1String("maskReglagesSelection"))
+        panneau = panneau->parentWidget();
+    if (!lumiere || !panneau || panneau == vue) {
         ecrireErreur("ARL_REVUE_L7 : panneau des réglages de masque absent\n");
         QCoreApplication::exit(2);
         return false;
     }
     QList<QPair<QPointer<CollapsibleSection>, bool>> etats;
     for (CollapsibleSection* s : panneau->findChildren<CollapsibleSection*>()) etats.append({s, s->isExpanded()});
-    for (const auto& [s, ouverte] : etats)
-        if (s && s->isVisibleTo(panneau)) s->setExpandedSansPersister(true);
+    // A section inside a closed one shows once that one opens: one pass per level.
+    for (qsizetype passe = 0; passe <= etats.size(); ++passe) {
+        bool ouverte = false;
+        for (const auto& [s, avant] : etats)
+            if (s && !s->isExpanded() && s->repliable() && s->isVisibleTo(panneau)) {
+                s->setExpandedSansPersister(true);
+                ouverte = true;
+            }
+        if (!ouverte) break;
+    }
     patienter(400);
     t.etat.capturer(panneau, QStringLiteral("l7-masque-reglages-deplies"),
                     QStringLiteral("Réglages du masque radial, toutes les sections ouvertes sur copie"));

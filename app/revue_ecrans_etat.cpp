@@ -271,7 +271,7 @@ void EtatTour::capturer(QWidget* cibleDonnee, const QString& identifiant, const 
                         QStringLiteral(".png");
     QFile fichier(dossier + QLatin1Char('/') + nom);
     bool ecrit = fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    if (ecrit) ecrit = cible->grab().save(&fichier, "PNG") && fichier.flush();
+    if (ecrit) ecrit = cible->grab().save(&fichier, "PNG", kQualitePngRevue) && fichier.flush();
     if (!ecrit) {
         arrete = true;
         revue_ecrans_etat::ecrireErreur(

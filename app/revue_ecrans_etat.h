@@ -57,6 +57,11 @@ QList<EntreeInventaire> inventaireControles(const QWidget* portee);
 // The Markdown table of the entries, or "(aucune commande ni texte)".
 QStringList tableInventaire(const QList<EntreeInventaire>& entrees);
 
+// QImage quality of the review's PNG pictures: zlib's fastest level. Every
+// level is lossless; this one encodes in about half the default's time for
+// some 13 % more bytes.
+constexpr int kQualitePngRevue = 80;
+
 // The state of one tour: every picture goes to `dossier`, every line to
 // `lignes`; the first refused picture stops all recording.
 class EtatTour {

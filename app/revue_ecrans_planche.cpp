@@ -27,7 +27,7 @@ namespace revue_ecrans_planche {
 // The whole widget as dossier/nom.png, after 400 ms; a failed save is left missing.
 void image(QWidget* cible, const QString& dossier, const QString& nom) {
     patienter(400);
-    if (cible != nullptr) cible->grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png"), "PNG");
+    if (cible != nullptr) cible->grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png"), "PNG", kQualitePngRevue);
 }
 
 }  // namespace revue_ecrans_planche

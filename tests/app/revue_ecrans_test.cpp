@@ -280,6 +280,7 @@ TEST(RevueEcrans, ExtendedTourOnOnePhoto) {
     EXPECT_FALSE(lignes.contains("## Export, agrandissement IA" + absente));
     EXPECT_TRUE(ids.contains("l7-impression"));
     EXPECT_TRUE(ids.contains("l7-masque-radial-selectionne"));
+    EXPECT_TRUE(ids.contains("l7-masque-reglages-deplies")) << "the mask's settings shown with their sections open";
     EXPECT_TRUE(ids.contains("masques"));
     // Shown only once the mask list has been read.
     EXPECT_TRUE(ids.contains("l7-masques-maskPlageBtn"));
