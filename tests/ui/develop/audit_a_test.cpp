@@ -25,12 +25,11 @@ protected:
         vue->show();
         vue->onToolRailSelected(QStringLiteral("edit"));
         QCoreApplication::processEvents();
-        ::testing::internal::CaptureStderr();
+        arl_dev::CaptureErreur capture;
         preuveAuditA(*vue);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 1600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return ::testing::internal::GetCapturedStderr();
+        // Its last lines read the catalogue 1.2 s after the clicks.
+        arl_dev::attendre([&] { return capture.jusquIci().find("preuve A, catalogue courbes : ") != std::string::npos; }, 1600);
+        return capture.texte();
     }
 };
 

@@ -7,6 +7,7 @@
 #include "tests/support/installation_pilotee.h"
 #include "tests/ui/develop/image_ecran_support.h"
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/environnement_support.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -597,14 +598,12 @@ TEST_F(Detourage, TheInstallerReportsItsProgressAndEnd) {
 TEST_F(Detourage, TheCancelScenarioPrintsItsStates) {
     ouvrir();
     autoriserCrochetsEcriture(true);
-    testing::internal::CaptureStderr();
+    arl_dev::CaptureErreur capture;
     vue->outil<OutilPointage>().preuveAttente(QStringLiteral("construction-annule"));
     ASSERT_TRUE(arl_dev::attendre([&] { return vue->outil<OutilDetourage>().messageDetourage() == kAbandon; }));
     // The closing line comes within a 50 ms poll and 200 ms after the run ends.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const std::string sortie = testing::internal::GetCapturedStderr();
+    arl_dev::attendre([&] { return capture.jusquIci().find(" fin de la construction : ") != std::string::npos; }, 3000);
+    const std::string sortie = capture.texte();
     autoriserCrochetsEcriture(false);
     const std::string p = "ARL_DEVELOP_ATTENTE_DEMO construction-annule ";
     const std::string attendu =

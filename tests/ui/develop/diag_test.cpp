@@ -147,14 +147,16 @@ TEST_F(Diag, TheGestureScenarioRunsOncePerViewAndOnlyWhenAsked) {
     CaptureErreur erreur;
     Env e("ARL_DIAG_RENDU", "1");
     ouvrir();
-    vantorel::lancerScenarioGestes(*vue_);  // the scenario variable is not set
+    // Its steps ten times sooner than in a capture: the first after 300 ms.
+    constexpr double kEchelle = 0.1;
+    vantorel::lancerScenarioGestes(*vue_, kEchelle);  // the scenario variable is not set
     {
         Env s("ARL_DIAG_RENDU_SCENARIO", "");
-        vantorel::lancerScenarioGestes(*vue_);
-        vantorel::lancerScenarioGestes(*vue_);
+        vantorel::lancerScenarioGestes(*vue_, kEchelle);
+        vantorel::lancerScenarioGestes(*vue_, kEchelle);
     }
     // The first step's timer, and a second run's, were started before this one.
-    ASSERT_TRUE(arl_attente::apresMinuteur(3000));
+    ASSERT_TRUE(arl_attente::apresMinuteur(300));
     const std::string t = erreur.texte();
     const std::string pas = "geste : rotation à gauche (bouton Rotate)\n[diag-rendu]   révision demandée : ";
     const size_t premier = t.find(pas);

@@ -123,7 +123,8 @@ protected:
 };
 
 TEST_F(OuvertureApercu, TheFilesPreviewIsShownUntilTheRenderReplacesIt) {
-    moteur_.delaiMs = 1500;
+    // The render is held until the preview was looked at.
+    moteur_.porteRendu.fermer();
     vue_->setPhoto(photo());
     ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().apercuRapide().isNull(); }));
     EXPECT_TRUE(vue_->scheduler().image().isNull());
@@ -131,6 +132,7 @@ TEST_F(OuvertureApercu, TheFilesPreviewIsShownUntilTheRenderReplacesIt) {
     EXPECT_LT(montre.width(), montre.height()) << "upright, as the file's orientation says";
     EXPECT_GT(qGray(montre.pixel(montre.width() / 2, montre.height() / 2)), 0);
 
+    moteur_.porteRendu.ouvrir();
     ASSERT_TRUE(attendreRendu([&] { return !vue_->scheduler().image().isNull(); }));
     EXPECT_TRUE(vue_->scheduler().apercuRapide().isNull());
     const QImage final = arl_dev::imageEcran(*vue_);

@@ -61,11 +61,13 @@ inline vantorel::ImageBuffer tamponUni(int w, int h) {
 
 // The engine double. Every call is counted; `delaiMs` makes renders slow
 // (polling the cancel token), `erreur` makes them fail; a closed
-// `porteDecode` holds every decode until the test opens it.
+// `porteDecode` holds every decode, a closed `porteRendu` every render,
+// until the test opens it.
 struct MoteurTest {
     std::atomic<int> rendus{0}, rendusHdr{0}, rendusCache{0}, tuiles{0}, decodes{0}, annules{0};
     std::atomic<int> delaiMs{0};
     arl_essai::Porte porteDecode;  // where each decode waits
+    arl_essai::Porte porteRendu;   // where each render waits
     std::atomic<int> enCours{0}, maxEnCours{0};
     std::atomic<int> gestesEnCours{0}, maxGestesEnCours{0};  // reduced previews and tiles
     std::atomic<int> rendusPendantGeste{0};  // half-size renders begun while a reduced preview ran
@@ -104,6 +106,7 @@ struct MoteurTest {
             ~Fin() { --e; }
         } fin{enCours};
         if (epuise.load()) throw std::bad_alloc();
+        porteRendu.passer();
         std::string err;
         {
             std::lock_guard<std::mutex> l(verrou);

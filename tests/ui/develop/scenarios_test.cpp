@@ -39,11 +39,13 @@ protected:
         c = catalogue();
         r = photo(*c, dossier.file("absente.dng"));
         vue = std::make_unique<DevelopView>();
-        vantorel::ScenariosOuverture::brancher(*vue);
+        // The gradient drag gives up after half a second here, not ten.
+        vantorel::ScenariosOuverture::brancher(*vue, kPatienceDegradeMs);
         vue->resize(1400, 900);
         vue->show();
         vue->setCatalog(c);
     }
+    static constexpr int kPatienceDegradeMs = 500;
     void ouvrir() { vue->setPhoto(r); }
     const vantorel::engine::DevelopParams& p() const { return vue->session().params(); }
 
@@ -215,7 +217,7 @@ TEST_F(Scenarios, GradientDragGivesUpSilentlyOnAPhotoThatNeverRenders) {
     EXPECT_DOUBLE_EQ(p().masks[0].adjust.exposure, 2.4);
     ASSERT_TRUE(arl_dev::ecrituresFaites(vue->session()));
     const size_t historique = c->developHistory(r.id, 100).size();
-    // It looks for a render for about ten seconds, then gives up.
+    // It looks for a render for its patience, then gives up.
     const QPointer<QTimer> minuteur = vue->findChild<QTimer*>(QStringLiteral("degradeTirer"));
     ASSERT_FALSE(minuteur.isNull());
     ASSERT_TRUE(attendre([&] { return minuteur.isNull() || !minuteur->isActive(); }, 60000));

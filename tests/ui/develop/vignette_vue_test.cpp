@@ -147,6 +147,15 @@ TEST_F(VignetteVue, EveryRawShowsOnePictureAtEverySize) {
         const float iso = RawDecoder::readMetadata(chemin, nullptr)->iso;
         const PhotoRecord r = photo(*c, chemin, "{}", "", iso);
         const std::string importes = engine::toJson(reglagesEffectifsVierges(r, nullptr).params);
+        // The proxy a missing original is developed from: made from the file
+        // alone, so once for both settings.
+        proxy::MagasinProxys magasin(dossier.file("proxys-" + std::to_string(compares)));
+        std::string erreur;
+        ASSERT_TRUE(magasin.construire(r.id, chemin, 13, &erreur, nullptr, 1600)) << erreur;
+        const auto entete = magasin.trouverParId(r.id);
+        ASSERT_TRUE(entete);
+        const auto image = proxy::lireProxy(entete->chemin, nullptr, &erreur);
+        ASSERT_TRUE(image) << erreur;
         QImage vueVierge;
         for (const std::string& reglages : {std::string("{}"), importes}) {
             SCOPED_TRACE(reglages == "{}" ? "blank settings" : "stored settings");
@@ -164,14 +173,7 @@ TEST_F(VignetteVue, EveryRawShowsOnePictureAtEverySize) {
             const QSize taille = v.size();
             EXPECT_LE(ecartMoyen(v, vue_, taille), 3.0) << "thumbnail";
 
-            // The proxy a missing original is developed from, rendered with the view's settings.
-            proxy::MagasinProxys magasin(dossier.file("proxys-" + std::to_string(compares)));
-            std::string erreur;
-            ASSERT_TRUE(magasin.construire(r.id, chemin, 13, &erreur, nullptr, 1600)) << erreur;
-            const auto entete = magasin.trouverParId(r.id);
-            ASSERT_TRUE(entete);
-            const auto image = proxy::lireProxy(entete->chemin, nullptr, &erreur);
-            ASSERT_TRUE(image) << erreur;
+            // The proxy rendered with the view's settings.
             const QImage duProxy = imageDuRendu(engine::render(*image, vue.effectiveRenderParams(), nullptr, iso,
                                                                engine::PrimairesSortie::Srgb, false, nullptr, nullptr));
             ASSERT_FALSE(duProxy.isNull());

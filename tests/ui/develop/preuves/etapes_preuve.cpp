@@ -85,7 +85,7 @@ void brancherEtapesPreuve(DevelopView& vue) {
     QObject::connect(v, &DevelopView::affinageAffiche, v, [v] { lancerScenarioGestes(*v); });
 }
 
-void lancerScenarioGestes(DevelopView& vue) {
+void lancerScenarioGestes(DevelopView& vue, double echelle) {
     if (!vue.diagnostics().actif() || !optionsDeveloppement().diagRenduScenario || !vue.diagnostics().prendreScenario())
         return;
     struct Pas {
@@ -137,7 +137,7 @@ void lancerScenarioGestes(DevelopView& vue) {
         {59000, "rotation à droite (bouton Rotate)", [v] { v->outil<OutilRecadrage>().rotateCrop(1); }},
     };
     for (const Pas& p : pas) {
-        QTimer::singleShot(p.ms, v, [v, p] {
+        QTimer::singleShot(int(std::lround(p.ms * echelle)), v, [v, p] {
             std::fprintf(stderr, "[diag-rendu] t=%lld ms geste : %s\n",
                          static_cast<long long>(v->diagnostics().ecoule()), p.libelle);
             p.action();

@@ -14,8 +14,9 @@ class DevelopView;
 // without a base.
 void lancerEtapesPreuve(DevelopView& vue);
 // Starts the gesture scenario once per view, when the render traces and
-// the scenario switch are on.
-void lancerScenarioGestes(DevelopView& vue);
+// the scenario switch are on; its steps' times (the first after 3 s, then
+// every 8 s) multiplied by `echelle`.
+void lancerScenarioGestes(DevelopView& vue, double echelle = 1.0);
 
 // Runs lancerEtapesPreuve at each basePrete of `vue` and
 // lancerScenarioGestes at each affinageAffiche.

@@ -59,9 +59,10 @@ QPoint centreEntier(const QRect& r) { return QPoint((r.left() + r.right()) / 2, 
 
 }  // namespace
 
-void ScenariosOuverture::brancher(DevelopView& vue) {
+void ScenariosOuverture::brancher(DevelopView& vue, int patienceDegradeMs) {
     DevelopView* v = &vue;
-    QObject::connect(v, &DevelopView::photoOuverte, v, [v] { ScenariosOuverture(*v).lancer(optionsDeveloppement()); });
+    QObject::connect(v, &DevelopView::photoOuverte, v,
+                     [v, patienceDegradeMs] { ScenariosOuverture(*v, patienceDegradeMs).lancer(optionsDeveloppement()); });
 }
 
 void ScenariosOuverture::lancer(const OptionsDeveloppement& options) {
@@ -279,10 +280,11 @@ void ScenariosOuverture::degrade(const OptionsDeveloppement& options) {
         minuteur->setObjectName(QStringLiteral("degradeTirer"));
         minuteur->setInterval(250);
         auto tics = std::make_shared<int>(0);
-        QObject::connect(minuteur, &QTimer::timeout, vue, [vue, minuteur, tics] {
+        const int essais = patienceDegradeMs_ / 250 + 1;
+        QObject::connect(minuteur, &QTimer::timeout, vue, [vue, minuteur, tics, essais] {
             const QRectF r = vue->zoom().annotTargetRect();
             if (vue->scheduler().image().isNull() || r.isEmpty()) {
-                if (++*tics >= 41) minuteur->stop();
+                if (++*tics >= essais) minuteur->stop();
                 return;
             }
             minuteur->stop();

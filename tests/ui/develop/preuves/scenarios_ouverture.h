@@ -18,10 +18,15 @@ struct OptionsDeveloppement;
 
 class ScenariosOuverture {
 public:
-    explicit ScenariosOuverture(DevelopView& vue) : vue_(vue) {}
+    // `patienceDegradeMs`: how long the scripted gradient drag looks for a
+    // render before it gives up (about ten seconds for captures).
+    explicit ScenariosOuverture(DevelopView& vue, int patienceDegradeMs = kPatienceDegradeMs)
+        : vue_(vue), patienceDegradeMs_(patienceDegradeMs) {}
+
+    static constexpr int kPatienceDegradeMs = 10000;
 
     // Runs the scenarios of the environment at each opening of `vue`.
-    static void brancher(DevelopView& vue);
+    static void brancher(DevelopView& vue, int patienceDegradeMs = kPatienceDegradeMs);
 
     // Runs, in a fixed order, the scenarios that `options` ask for.
     void lancer(const OptionsDeveloppement& options);
@@ -46,6 +51,7 @@ private:
     void selectionnerDernierMasque();
 
     DevelopView& vue_;
+    int patienceDegradeMs_;
 };
 
 }  // namespace vantorel
