@@ -580,6 +580,7 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
             return false;
         }
     }
+    if (options.apresDematricage) options.apresDematricage();
 
     bool genou = false;
     if (options.highlightRecovery) {
