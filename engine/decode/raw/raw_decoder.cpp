@@ -209,7 +209,7 @@ template <typename Rendu>
 auto rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options, const BayerPreparation& preparation,
                          const std::function<bool()>& annulation, const Rendu& rendre,
                          int octetsParPixel = engine::kOctetsDecodageParPixel)
-    -> decltype(rendre(std::declval<const BayerMosaic&>(), BayerRenderOptions{})) {
+    -> decltype(rendre(std::declval<BayerMosaic&>(), BayerRenderOptions{})) {
     try {
         std::optional<BayerMosaic> mosaique;
         {
@@ -636,8 +636,15 @@ bool RawDecoder::decodeRows(const std::string& path, const DecodeOptions& option
     if (!options.halfSize && options.demosaic == DecodeOptions::Menon) {
         const std::optional<bool> rendu = rawDecoderVoieBayer(
             path, options, {.inPlace = true, .planes = true}, annulation,
-            [&](const BayerMosaic& m, const BayerRenderOptions& o) -> std::optional<bool> {
-                if (!renderBayerMosaicRows(m, o, options.primaries, nullptr, sink)) return std::nullopt;
+            [&](BayerMosaic& m, const BayerRenderOptions& o) -> std::optional<bool> {
+                // The samples' block goes back to the engine once demosaiced:
+                // the sink's rows are then made partly of its pages.
+                BayerRenderOptions liberant = o;
+                liberant.apresDematricage = [&m] {
+                    m.inPlace.reset();
+                    decltype(m.data)().swap(m.data);
+                };
+                if (!renderBayerMosaicRows(m, liberant, options.primaries, nullptr, sink)) return std::nullopt;
                 return true;
             },
             engine::kOctetsDecodageBaseParPixel);

@@ -227,21 +227,58 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
                         }
                         continue;
                     }
+                    // Each colour's values are summed in column order, as one
+                    // sample at a time would; the pattern's column is stepped,
+                    // not divided for.
+                    double noirsPhase[6];
+                    for (int u = 0; u < 6; ++u) noirsPhase[u] = noirs[indicesLigne[u]];
+                    // Colours alternating along the row (Bayer): the two of a
+                    // row each in a register of its own, their chains overlapping.
+                    bool alterne = couleursLigne[0] != couleursLigne[1];
+                    for (int u = 2; u < 6; ++u) alterne = alterne && couleursLigne[u] == couleursLigne[u % 2];
                     for (int cx = 0; cx < nx; ++cx) {
                         SommeProxy& s = ligne[cx];
-                        int col = int(x0) + bx[cx];
-                        int m6 = col % 6;
-                        for (int rx = bx[cx]; rx < bx[cx + 1]; ++rx, ++col, m6 = m6 == 5 ? 0 : m6 + 1) {
+                        const int debut = int(x0) + bx[cx], fin = int(x0) + bx[cx + 1];
+                        int m6 = debut % 6;
+                        unsigned mc = motifLigne != nullptr ? unsigned(debut) % motifL : 0;
+                        unsigned haut = plusGrand;
+                        bool sature = false;
+                        const auto normalise = [&](int col) {
                             const unsigned v = ligneBrute[col];
-                            const int k = couleursLigne[m6];
-                            double n = noirs[indicesLigne[m6]];
-                            if (motifLigne != nullptr) n += motifLigne[unsigned(col) % motifL];
+                            double n = noirsPhase[m6];
+                            if (motifLigne != nullptr) {
+                                n += motifLigne[mc];
+                                if (++mc == motifL) mc = 0;
+                            }
+                            m6 = m6 == 5 ? 0 : m6 + 1;
                             const double t = std::clamp((double(v) - n) * inverse, 0.0, 1.0);
-                            plusGrand = std::max(plusGrand, v);
-                            s.s[k] += t;
-                            ++s.n[k];
-                            s.sature |= t >= 0.99;
+                            haut = std::max(haut, v);
+                            sature |= t >= 0.99;
+                            return t;
+                        };
+                        int col = debut;
+                        if (alterne) {
+                            const int k0 = couleursLigne[m6], k1 = couleursLigne[m6 == 5 ? 0 : m6 + 1];
+                            double a0 = s.s[k0], a1 = s.s[k1];
+                            for (; col + 2 <= fin; col += 2) {
+                                a0 += normalise(col);
+                                a1 += normalise(col + 1);
+                            }
+                            if (col < fin) a0 += normalise(col++);
+                            const int n = fin - debut;
+                            s.s[k0] = a0;
+                            s.s[k1] = a1;
+                            s.n[k0] += (n + 1) / 2;
+                            s.n[k1] += n / 2;
+                        } else {
+                            for (; col < fin; ++col) {
+                                const int k = couleursLigne[m6];
+                                s.s[k] += normalise(col);
+                                ++s.n[k];
+                            }
                         }
+                        plusGrand = haut;
+                        s.sature |= sature;
                     }
                 } else {
                     for (int cx = 0; cx < nx; ++cx) {

@@ -191,7 +191,33 @@ struct BayerSamplesInPlace {
     float noir[2][2] = {};                  // black by site parity, before the pattern
     std::vector<unsigned> motif;            // repeating black pattern, empty without one
     unsigned motifLignes = 0, motifColonnes = 0;
+    // The blacks of whole rows with the pattern, laid out once for rows y
+    // modulo lignesNoirs (even, a multiple of the pattern's rows), largeur
+    // apart; empty without a pattern, or when too large to keep.
+    std::vector<float> noirsLignes;
+    unsigned lignesNoirs = 0;
+    int largeur = 0;
     float inverse = 0;                      // 1 / (white - black)
+
+    // Lays out noirsLignes for rows of width w, within a bound of floats.
+    void poserNoirsLignes(int w) {
+        if (motif.empty() || w <= 0) return;
+        const unsigned p = motifLignes % 2 == 0 ? motifLignes : 2 * motifLignes;
+        if (size_t(p) * size_t(w) > (size_t(1) << 20)) return;
+        noirsLignes.resize(size_t(p) * size_t(w));
+        for (unsigned r = 0; r < p; ++r) {
+            const float* n2 = noir[r & 1];
+            const unsigned* l = motif.data() + size_t(r % motifLignes) * motifColonnes;
+            float* o = noirsLignes.data() + size_t(r) * size_t(w);
+            unsigned k = 0;
+            for (int x = 0; x < w; ++x) {
+                o[x] = n2[x & 1] + float(l[k]);
+                if (++k == motifColonnes) k = 0;
+            }
+        }
+        lignesNoirs = p;
+        largeur = w;
+    }
 
     // Row y, columns x0 to x0 + w - 1: the normalised sample (the operations
     // that fill a mosaic's data) times its gain g[x & 1].
@@ -222,6 +248,9 @@ struct BayerSamplesInPlace {
             const float a = n2[x0 & 1], b = n2[(x0 + 1) & 1];
             const simd::F4 n = {a, b, a, b};
             quatre([n](int) { return n; });
+        } else if (!noirsLignes.empty() && x0 >= 0 && x0 + w <= largeur) {
+            const float* noirs = noirsLignes.data() + size_t(unsigned(y) % lignesNoirs) * size_t(largeur);
+            quatre([noirs](int c) { return simd::load(noirs + c); });
         } else if (w > 0) {
             thread_local std::vector<float> rang;
             if (rang.size() < size_t(w)) rang.resize(size_t(w));
@@ -448,6 +477,7 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
             enPlace->motif.assign(cb + 6, cb + 6 + size_t(motifLignes) * motifColonnes);
             enPlace->motifLignes = motifLignes;
             enPlace->motifColonnes = motifColonnes;
+            enPlace->poserNoirsLignes(W);
         }
         enPlace->inverse = inverse;
         m.inPlace = std::move(enPlace);
@@ -580,6 +610,7 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
             return false;
         }
     }
+    if (options.apresDematricage) options.apresDematricage();
 
     bool genou = false;
     if (options.highlightRecovery) {

@@ -43,6 +43,10 @@ struct BayerRenderOptions {
     bool highlightRecovery = true;
     bool lateralCa = false;
     bool symmetricClassifier = false;  // the RAW decoder passes false
+    // Called once the demosaic has read the mosaic's samples for the last
+    // time: a caller that owns them may free them then, and the steps after
+    // take their pages back. Empty: nothing is called.
+    std::function<void()> apresDematricage;
 };
 
 // White-balance gains from LibRaw's camera and daylight multipliers (R, G,

@@ -374,6 +374,70 @@ TEST_F(CameraProxyDng, SamplesReadWithoutUnpackGiveTheSameBits) {
     }
 }
 
+TEST_F(CameraProxyDng, BlackPatternCellsAreColumnOrderSums) {
+    // On the black-pattern road each cell's colour is the sum of its
+    // normalised samples taken one after another in column order: the pass
+    // gives those bits, with crops that start anywhere in the colour and
+    // pattern periods.
+    struct Cas {
+        const char* quoi;
+        int lignesMotif, colonnesMotif;
+        CadreCapteur cadre;
+    };
+    const Cas cas[] = {
+        {"2 x 2 pattern", 2, 2, {0, 0, 300, 200}},
+        {"2 x 2 pattern, odd crop", 2, 2, {7, 3, 281, 190}},
+        {"1 x 3 pattern, crop", 1, 3, {5, 2, 290, 193}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        testdng::Dng d = capteurBruite(300, 200, true, {{120, 90, 16200}});
+        d.blackRows = c.lignesMotif;
+        d.blackCols = c.colonnesMotif;
+        d.black.resize(std::size_t(c.lignesMotif) * c.colonnesMotif);
+        for (std::size_t i = 0; i < d.black.size(); ++i) d.black[i] = 500 + 7 * int(i);
+        LibRawPtr raw = ouvrir(d);
+        const libraw_data_t& donnees = raw->imgdata;
+        const unsigned* cb = donnees.color.cblack;
+        ASSERT_EQ(cb[4] * cb[5], unsigned(c.lignesMotif * c.colonnesMotif));
+        const double mul[3] = {2, 1, 1.5};
+        ProxyBoitier p;
+        passeCapteurBoitier(*raw, c.cadre, {mul[0], mul[1], mul[2]}, kProxyIdentite, p);
+
+        int nx = 0, ny = 0;
+        grilleProxyBoitier(c.cadre.largeur, c.cadre.hauteur, nx, ny);
+        ASSERT_EQ(p.capteur.size(), std::size_t(nx) * ny);
+        const auto borne = [](int n, int k, int cellules) { return int(static_cast<long long>(n) * k / cellules); };
+        const double noir = donnees.color.black;
+        const double inverse = 1.0 / (double(donnees.color.maximum) - noir);
+        const std::size_t pas = donnees.sizes.raw_pitch / 2;
+        int differentes = 0;
+        for (int cy = 0; cy < ny; ++cy)
+            for (int cx = 0; cx < nx; ++cx) {
+                double somme[3] = {0, 0, 0};
+                long long compte[3] = {0, 0, 0};
+                for (int ry = borne(c.cadre.hauteur, cy, ny); ry < borne(c.cadre.hauteur, cy + 1, ny); ++ry)
+                    for (int rx = borne(c.cadre.largeur, cx, nx); rx < borne(c.cadre.largeur, cx + 1, nx); ++rx) {
+                        const int y = c.cadre.y0 + ry, x = c.cadre.x0 + rx;
+                        const unsigned v = donnees.rawdata.raw_image[std::size_t(y + donnees.sizes.top_margin) * pas +
+                                                                     std::size_t(x + donnees.sizes.left_margin)];
+                        const int site = raw->fcol(y, x);
+                        double n = noir + cb[std::clamp(site, 0, 3)];
+                        n += cb[6 + unsigned(y) % cb[4] * cb[5] + unsigned(x) % cb[5]];
+                        const int k = site == 3 ? 1 : std::clamp(site, 0, 2);
+                        somme[k] += std::clamp((double(v) - n) * inverse, 0.0, 1.0);
+                        ++compte[k];
+                    }
+                const Rvb& cellule = p.capteur[std::size_t(cy) * nx + cx];
+                for (int k = 0; k < 3; ++k) {
+                    const double attendu = somme[k] / double(compte[k]) * mul[k];
+                    if (std::memcmp(&attendu, &cellule[k], sizeof attendu) != 0) ++differentes;
+                }
+            }
+        EXPECT_EQ(differentes, 0);
+    }
+}
+
 TEST_F(CameraProxyDng, ThreeSampleImage) {
     testdng::Dng d;
     d.linearRaw = true;
