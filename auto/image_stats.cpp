@@ -432,29 +432,54 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         // statistics, four standard deviations of its rank and two apart: a
         // bracket that misses only costs a walk of every point.
         echantillon.resize(g.tous64.size());
-        for (std::size_t j = 0; j < g.tous64.size(); ++j) echantillon[j] = engine::distanceCarree(g.tous64[j], cx, cy);
         double bas = 0, haut = infini;
         const std::size_t ne = echantillon.size();
-        if (ne >= 64) {
-            const double attendu = double(k) * double(ne) / double(n);
-            const double marge = 4 * std::sqrt(attendu * (1 - attendu / double(ne))) + 2;
-            const double rangBas = std::floor(attendu - marge), rangHaut = std::ceil(attendu + marge);
-            if (rangHaut < double(ne)) {
-                const auto h = echantillon.begin() + std::ptrdiff_t(rangHaut);
-                std::nth_element(echantillon.begin(), h, echantillon.end());
-                haut = *h;
+        const double attendu = double(k) * double(ne) / double(n);
+        const double marge = 4 * std::sqrt(attendu * (1 - attendu / double(ne))) + 2;
+        const double rangBas = std::floor(attendu - marge), rangHaut = std::ceil(attendu + marge);
+        if (passe == 0) {
+            for (std::size_t j = 0; j < ne; ++j) echantillon[j] = engine::distanceCarree(g.tous64[j], cx, cy);
+            if (ne >= 64) {
+                if (rangHaut < double(ne)) {
+                    const auto h = echantillon.begin() + std::ptrdiff_t(rangHaut);
+                    std::nth_element(echantillon.begin(), h, echantillon.end());
+                    haut = *h;
+                }
+                if (rangBas >= 0) {
+                    const auto b = echantillon.begin() + std::ptrdiff_t(rangBas);
+                    std::nth_element(echantillon.begin(), b,
+                                     echantillon.begin() + std::ptrdiff_t(std::min(rangHaut, double(ne))));
+                    bas = *b;
+                }
             }
-            if (rangBas >= 0) {
-                const auto b = echantillon.begin() + std::ptrdiff_t(rangBas);
-                std::nth_element(echantillon.begin(), b, echantillon.begin() + std::ptrdiff_t(std::min(rangHaut, double(ne))));
-                bas = *b;
+        } else {
+            // Moving the centre by D moves the k-th distance by at most D:
+            // after the first pass it lies in the ring between r - D and
+            // r + D. Only the sample's distances within the ring are ordered;
+            // a rank that falls outside it leaves the ring's bound.
+            std::size_t sousAnneau = 0, m = 0;
+            for (std::size_t j = 0; j < ne; ++j) {
+                const double d = engine::distanceCarree(g.tous64[j], cx, cy);
+                sousAnneau += d < basAnneau ? 1 : 0;
+                echantillon[m] = d;
+                m += d >= basAnneau && d <= hautAnneau ? 1 : 0;
             }
-        }
-        // Moving the centre by D moves the k-th distance by at most D: after
-        // the first pass it lies in the ring between r - D and r + D.
-        if (passe > 0) {
-            bas = std::max(bas, basAnneau);
-            haut = std::min(haut, hautAnneau);
+            bas = basAnneau;
+            haut = hautAnneau;
+            if (ne >= 64) {
+                const double rh = rangHaut - double(sousAnneau), rb = rangBas - double(sousAnneau);
+                if (rangHaut < double(ne) && rh >= 0 && rh < double(m)) {
+                    const auto h = echantillon.begin() + std::ptrdiff_t(rh);
+                    std::nth_element(echantillon.begin(), h, echantillon.begin() + std::ptrdiff_t(m));
+                    haut = *h;
+                }
+                if (rangBas >= 0 && rb >= 0 && rb < std::min(rh, double(m))) {
+                    const auto b = echantillon.begin() + std::ptrdiff_t(rb);
+                    std::nth_element(echantillon.begin(), b,
+                                     echantillon.begin() + std::ptrdiff_t(std::min(rh, double(m))));
+                    bas = *b;
+                }
+            }
         }
         engine::PartageDistance part = partager(bas, haut);
         if (!(part.dessous < k && k <= part.dessous + candidats.size()))
