@@ -11,6 +11,7 @@
 #include "engine/compute/etapes_pool.h"
 #include "engine/compute/partage_distance.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/sommes_tons.h"
 #include "engine/ops/tone_color/white_balance.h"
 
 namespace vantorel::autoedit {
@@ -431,29 +432,54 @@ CentreDominante chercherCentre(const Grille& g, std::size_t n, std::array<double
         // statistics, four standard deviations of its rank and two apart: a
         // bracket that misses only costs a walk of every point.
         echantillon.resize(g.tous64.size());
-        for (std::size_t j = 0; j < g.tous64.size(); ++j) echantillon[j] = engine::distanceCarree(g.tous64[j], cx, cy);
         double bas = 0, haut = infini;
         const std::size_t ne = echantillon.size();
-        if (ne >= 64) {
-            const double attendu = double(k) * double(ne) / double(n);
-            const double marge = 4 * std::sqrt(attendu * (1 - attendu / double(ne))) + 2;
-            const double rangBas = std::floor(attendu - marge), rangHaut = std::ceil(attendu + marge);
-            if (rangHaut < double(ne)) {
-                const auto h = echantillon.begin() + std::ptrdiff_t(rangHaut);
-                std::nth_element(echantillon.begin(), h, echantillon.end());
-                haut = *h;
+        const double attendu = double(k) * double(ne) / double(n);
+        const double marge = 4 * std::sqrt(attendu * (1 - attendu / double(ne))) + 2;
+        const double rangBas = std::floor(attendu - marge), rangHaut = std::ceil(attendu + marge);
+        if (passe == 0) {
+            for (std::size_t j = 0; j < ne; ++j) echantillon[j] = engine::distanceCarree(g.tous64[j], cx, cy);
+            if (ne >= 64) {
+                if (rangHaut < double(ne)) {
+                    const auto h = echantillon.begin() + std::ptrdiff_t(rangHaut);
+                    std::nth_element(echantillon.begin(), h, echantillon.end());
+                    haut = *h;
+                }
+                if (rangBas >= 0) {
+                    const auto b = echantillon.begin() + std::ptrdiff_t(rangBas);
+                    std::nth_element(echantillon.begin(), b,
+                                     echantillon.begin() + std::ptrdiff_t(std::min(rangHaut, double(ne))));
+                    bas = *b;
+                }
             }
-            if (rangBas >= 0) {
-                const auto b = echantillon.begin() + std::ptrdiff_t(rangBas);
-                std::nth_element(echantillon.begin(), b, echantillon.begin() + std::ptrdiff_t(std::min(rangHaut, double(ne))));
-                bas = *b;
+        } else {
+            // Moving the centre by D moves the k-th distance by at most D:
+            // after the first pass it lies in the ring between r - D and
+            // r + D. Only the sample's distances within the ring are ordered;
+            // a rank that falls outside it leaves the ring's bound.
+            std::size_t sousAnneau = 0, m = 0;
+            for (std::size_t j = 0; j < ne; ++j) {
+                const double d = engine::distanceCarree(g.tous64[j], cx, cy);
+                sousAnneau += d < basAnneau ? 1 : 0;
+                echantillon[m] = d;
+                m += d >= basAnneau && d <= hautAnneau ? 1 : 0;
             }
-        }
-        // Moving the centre by D moves the k-th distance by at most D: after
-        // the first pass it lies in the ring between r - D and r + D.
-        if (passe > 0) {
-            bas = std::max(bas, basAnneau);
-            haut = std::min(haut, hautAnneau);
+            bas = basAnneau;
+            haut = hautAnneau;
+            if (ne >= 64) {
+                const double rh = rangHaut - double(sousAnneau), rb = rangBas - double(sousAnneau);
+                if (rangHaut < double(ne) && rh >= 0 && rh < double(m)) {
+                    const auto h = echantillon.begin() + std::ptrdiff_t(rh);
+                    std::nth_element(echantillon.begin(), h, echantillon.begin() + std::ptrdiff_t(m));
+                    haut = *h;
+                }
+                if (rangBas >= 0 && rb >= 0 && rb < std::min(rh, double(m))) {
+                    const auto b = echantillon.begin() + std::ptrdiff_t(rb);
+                    std::nth_element(echantillon.begin(), b,
+                                     echantillon.begin() + std::ptrdiff_t(std::min(rh, double(m))));
+                    bas = *b;
+                }
+            }
         }
         engine::PartageDistance part = partager(bas, haut);
         if (!(part.dessous < k && k <= part.dessous + candidats.size()))
@@ -757,38 +783,27 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     // written back at its end: no cache line is shared while they run.
     const double* const saturations = tableSaturation().data();
     const auto marcheTons = [&] {
-        double sommeSaturation = 0, sommeR = 0, sommeG = 0, sommeB = 0;
+        engine::SommesTons sommes;
         std::array<double, 4> quartR{}, quartB{};
         for (std::size_t j = 0; j < rangees; ++j) {
             const uint32_t* const ligne = octetsDe + j * colonnes;
             const int quartY = int(j) * pas >= demiH ? 2 : 0;
-            // Each half of the row sums its quadrant in locals, in order.
+            // Each half of the row sums its quadrant, in order.
             for (int moitie = 0; moitie < 2; ++moitie) {
                 const std::size_t q = std::size_t(quartY + moitie);
-                double qR = quartR[q], qB = quartB[q];
                 const std::size_t i0 = moitie == 0 ? 0 : std::size_t(colonneDroite),
                                   i1 = moitie == 0 ? std::size_t(colonneDroite) : colonnes;
-                for (std::size_t i = i0; i < i1; ++i) {
-                    const uint32_t o = ligne[i];
-                    const uint8_t p[3] = {uint8_t(o), uint8_t(o >> 8), uint8_t(o >> 16)};
-                    const double r = unites[p[0]], g = unites[p[1]], b = unites[p[2]];
-                    const uint8_t octetMax = std::max({p[0], p[1], p[2]});
-                    sommeSaturation += saturations[ligneSaturation(octetMax) + std::min({p[0], p[1], p[2]})];
-                    const double pris = double(unsigned(octetMax) - 6u <= 243u);
-                    sommeR += r * pris;
-                    sommeG += g * pris;
-                    sommeB += b * pris;
-                    qR += r * pris;
-                    qB += b * pris;
-                }
-                quartR[q] = qR;
-                quartB[q] = qB;
+                sommes.quartR = quartR[q];
+                sommes.quartB = quartB[q];
+                engine::sommerTons(ligne + i0, i1 - i0, unites.data(), saturations, sommes);
+                quartR[q] = sommes.quartR;
+                quartB[q] = sommes.quartB;
             }
         }
-        tons.sommeSaturation = sommeSaturation;
-        tons.sommeR = sommeR;
-        tons.sommeG = sommeG;
-        tons.sommeB = sommeB;
+        tons.sommeSaturation = sommes.saturation;
+        tons.sommeR = sommes.r;
+        tons.sommeG = sommes.g;
+        tons.sommeB = sommes.b;
         tons.quartR = quartR;
         tons.quartB = quartB;
     };
@@ -814,7 +829,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     // Then the cast's grid, placed by the same parts, and its two searches
     // from the origin and from the points' mean. Every stage on the pool in
     // one call: its threads are woken once. The tones' and the cells' walks
-    // read the samples' packed bytes and go with the placing.
+    // read the samples' packed bytes and go after the searches, taken by
+    // whichever thread ends its search first.
     thread_local Grille grilleDuFil;
     Grille& grille = grilleDuFil;  // this thread's, for the pool's
     PlacementGrille placement;
@@ -842,37 +858,34 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
              // The cut needs only the cells' runs.
              couperGrille(placement, grille);
          }},
-        {partiesLignes + 2,
-         [&](int p) {
-             if (p == 0)
-                 marcheTons();
-             else if (p == 1)
-                 marcheCellules();
-             else if (dominante())
-                 placerGrille(p - 2, placement, grille);
-         }},
+        {partiesLignes, [&](int p) { if (dominante()) placerGrille(p, placement, grille); }},
         {2, [&](int part) { if (dominante()) bornesGrille(part, placement, grille); }},
-        {2,
+        {4,
          [&](int i) {
-             if (!dominante()) return;
-             if (i == 1) {
-                 // The points' mean from the cells' sums: the points come
-                 // from the byte table, all finite, and their double sums
-                 // are exact in any order.
-                 for (const Grille::Cellule& c : grille.cellules) {
-                     mx += c.sx;
-                     my += c.sy;
+             if (i == 2) {
+                 marcheCellules();
+             } else if (i == 3) {
+                 marcheTons();
+             } else if (dominante()) {
+                 if (i == 1) {
+                     // The points' mean from the cells' sums: the points come
+                     // from the byte table, all finite, and their double sums
+                     // are exact in any order.
+                     for (const Grille::Cellule& c : grille.cellules) {
+                         mx += c.sx;
+                         my += c.sy;
+                     }
+                     for (std::size_t j = grille.debutHors; j < couleurs.nPoints; ++j) {
+                         mx += grille.pts[j][0];
+                         my += grille.pts[j][1];
+                     }
+                     mx /= double(couleurs.nPoints);
+                     my /= double(couleurs.nPoints);
                  }
-                 for (std::size_t j = grille.debutHors; j < couleurs.nPoints; ++j) {
-                     mx += grille.pts[j][0];
-                     my += grille.pts[j][1];
-                 }
-                 mx /= double(couleurs.nPoints);
-                 my /= double(couleurs.nPoints);
+                 (i == 0 ? depuisOrigine : depuisMoyenne) =
+                     chercherCentre(grille, couleurs.nPoints,
+                                    i == 0 ? std::array<double, 2>{0.0, 0.0} : std::array<double, 2>{mx, my});
              }
-             (i == 0 ? depuisOrigine : depuisMoyenne) =
-                 chercherCentre(grille, couleurs.nPoints,
-                                i == 0 ? std::array<double, 2>{0.0, 0.0} : std::array<double, 2>{mx, my});
          }},
     });
     const std::array<uint32_t, kBinsHistogramme>& histogramme = tons.histogramme;
