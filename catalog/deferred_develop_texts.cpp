@@ -1,5 +1,6 @@
 #include "catalog/deferred_develop_texts.h"
 
+#include <atomic>
 #include <optional>
 
 #include <sqlite3.h>
@@ -24,6 +25,30 @@ constexpr const char* kDeferredGuardSql =
     "BEGIN SELECT arl_garder_reglages(OLD.id, OLD.develop_params); END;"
     "CREATE TEMP TRIGGER IF NOT EXISTS arl_garde_reglages_sup BEFORE DELETE ON main.photos "
     "BEGIN SELECT arl_garder_reglages(OLD.id, OLD.develop_params); END;";
+
+// Every write of a photos row through the catalogue's connection.
+constexpr const char* kDeferredWatchSql =
+    "CREATE TEMP TRIGGER IF NOT EXISTS arl_suivi_photos_maj AFTER UPDATE ON main.photos "
+    "BEGIN SELECT arl_photo_ecrite(OLD.id), arl_photo_ecrite(NEW.id); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS arl_suivi_photos_ins AFTER INSERT ON main.photos "
+    "BEGIN SELECT arl_photo_ecrite(NEW.id); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS arl_suivi_photos_sup AFTER DELETE ON main.photos "
+    "BEGIN SELECT arl_photo_ecrite(OLD.id); END;";
+
+// Past this many changes in one epoch a new one starts (the log's memory).
+constexpr std::size_t kDeferredLogCap = std::size_t(1) << 21;
+
+// Epochs unique in the process: a mark of one catalogue never matches another.
+std::uint64_t deferredNewEpoch() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void deferredNoteChangeFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    sqlite3_result_null(ctx);
+    if (argc != 1) return;
+    static_cast<DeferredDevelopTexts*>(sqlite3_user_data(ctx))->noteChange(sqlite3_value_int64(argv[0]));
+}
 
 std::string deferredTextOf(sqlite3_value* v) {
     const unsigned char* t = sqlite3_value_text(v);
@@ -80,6 +105,46 @@ bool DeferredDevelopTexts::guardWrites(sqlite3* db) {
         guarded_ = true;
     }
     return guarded_;
+}
+
+ListingMark DeferredDevelopTexts::markChanges(sqlite3* db) {
+    std::lock_guard lock(changesLock_);
+    if (watching_ == 0) {
+        watching_ = sqlite3_create_function_v2(db, "arl_photo_ecrite", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
+                                               deferredNoteChangeFn, nullptr, nullptr, nullptr) == SQLITE_OK
+                        ? 1
+                        : -1;
+    }
+    // Made again when missing (a restore replaces the schema they watch).
+    if (watching_ != 1 || !(sqlite::exec(db, kDeferredWatchSql, nullptr) || sqlite3_db_readonly(db, "main") == 1))
+        return {};
+    sqlite::Statement st(db, "PRAGMA data_version;");
+    if (!st.ok() || !st.next()) return {};
+    const std::int64_t version = st.columnInt64(0);
+    if (epoch_ == 0 || version != dataVersion_ || changeLog_.size() >= kDeferredLogCap) {
+        epoch_ = deferredNewEpoch();
+        changeLog_.clear();
+        dataVersion_ = version;
+    }
+    return {epoch_, changeLog_.size()};
+}
+
+bool DeferredDevelopTexts::changedSince(const ListingMark& mark, std::vector<std::int64_t>& ids) {
+    std::lock_guard lock(changesLock_);
+    if (mark.epoch == 0 || mark.epoch != epoch_ || mark.changes > changeLog_.size()) return false;
+    ids.insert(ids.end(), changeLog_.begin() + std::ptrdiff_t(mark.changes), changeLog_.end());
+    return true;
+}
+
+void DeferredDevelopTexts::noteChange(std::int64_t photoId) {
+    std::lock_guard lock(changesLock_);
+    if (epoch_ != 0) changeLog_.push_back(photoId);
+}
+
+void DeferredDevelopTexts::forgetChanges() {
+    std::lock_guard lock(changesLock_);
+    epoch_ = 0;
+    changeLog_.clear();
 }
 
 void DeferredDevelopTexts::keepOld(std::int64_t photoId, sqlite3_value* stored) {
@@ -141,6 +206,7 @@ void DeferredDevelopTexts::load(DevelopTextBatch& batch, std::uint32_t index) {
 }
 
 void DeferredDevelopTexts::settleAll() {
+    forgetChanges();
     std::lock_guard lock(registry_);
     for (DevelopTextBatch* batch : batches_) {
         if (batch->owed() >= kDeferredScanFrom) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalog/develop_text_batch.h"
+#include "catalog/listing_reuse.h"
 
 struct sqlite3;
 struct sqlite3_value;
@@ -24,6 +25,7 @@ struct sqlite3_value;
 namespace vantorel {
 
 class Catalog;
+struct PhotoFilter;
 
 namespace detail {
 
@@ -49,6 +51,25 @@ public:
     // The triggers' function: the row's stored text is about to change or go.
     void keepOld(std::int64_t photoId, sqlite3_value* storedText);
 
+    // The photos rows changed through this connection, for the listings that
+    // take over an earlier one's records (listing_reuse.h). The mark of a
+    // listing read now, zero when the changes cannot be followed (installs
+    // the triggers on first call; a commit by another connection, seen in
+    // PRAGMA data_version, starts a new epoch). Caller holds the mutex.
+    ListingMark markChanges(sqlite3* db);
+    // The ids changed since `mark` (a mark of the current epoch), appended to
+    // `ids`; false when the mark is of another epoch. Caller holds the mutex.
+    bool changedSince(const ListingMark& mark, std::vector<std::int64_t>& ids);
+    // The triggers' function: the row of this id was written.
+    void noteChange(std::int64_t photoId);
+    // The content was replaced (a restore): no earlier mark holds.
+    void forgetChanges();
+
+    // Catalog::listPhotos and listPhotosAfter (catalog_queries.cpp).
+    static std::vector<PhotoRecord> list(const Catalog& catalog, const PhotoFilter& filter,
+                                         const std::vector<PhotoRecord>* previous, const ListingMark& previousMark,
+                                         ListingMark* mark);
+
 private:
     std::mutex access_;
     Catalog* catalog_;
@@ -60,6 +81,13 @@ private:
     std::vector<DevelopTextBatch*> batches_;
     std::atomic<std::size_t> liveBatches_{0};
     bool guarded_ = false;
+    // Under changesLock_: the epoch, the ids written in it in order (one
+    // per change), the connection's data_version when last read.
+    std::mutex changesLock_;
+    std::uint64_t epoch_ = 0;
+    std::vector<std::int64_t> changeLog_;
+    std::int64_t dataVersion_ = -1;
+    int watching_ = 0;  // 0 not tried, 1 followed, -1 cannot be
 };
 
 }  // namespace detail
