@@ -6,8 +6,8 @@
 // to the bare reload (after 100 ratings and one import written since the
 // previous one; and, apart, one that reads every row: the model's rows
 // edited in place since) and to the window's reload (a stack folded, say)
-// through the background listing, with its longest event on the interface
-// thread;
+// through the background listing after the same writes, with its longest
+// event on the interface thread;
 // targetRows of a select-all of 100,000; an appearance
 // change of the whole window (the change itself, the longest event dispatched
 // afterwards, and everything until the queue is idle).
@@ -218,10 +218,12 @@ BENCHMARK(BM_RechargementCompletSeul)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_RechargementParLeListeur(benchmark::State& state) {
     FenetreOuverte o;
+    int tour = 0;
     double pire = 0, appel = 0;
     std::string quoi;
     for (auto _ : state) {
         state.PauseTiming();
+        ecrireEntreDeuxRechargements(o, tour++);
         o.selectionner(1, 20, 0);
         QCoreApplication::processEvents();
         gApp->plusLong = 0;
