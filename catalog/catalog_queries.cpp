@@ -218,8 +218,24 @@ public:
     }
     const PhotoRecord& record(std::uint32_t index) const { return previous_[index]; }
 
+    // Members of each stack now, read in the listing's snapshot: a copied
+    // record's stack is its row's (unchanged), its size may not be.
+    bool readStackSizes(sqlite3* db) {
+        sqlite::Statement st(db, "SELECT stack_id, COUNT(*) FROM photos WHERE stack_id IS NOT NULL GROUP BY stack_id;");
+        if (!st.ok()) return false;
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) stackSizes_.emplace(st.columnInt64(0), st.columnInt(1));
+        return rc == SQLITE_DONE;
+    }
+    std::int32_t stackSize(std::int64_t stackId) const {
+        if (stackId < 0) return 0;
+        const auto it = stackSizes_.find(stackId);
+        return it == stackSizes_.end() ? 0 : it->second;
+    }
+
 private:
     const std::vector<PhotoRecord>& previous_;
+    std::unordered_map<std::int64_t, std::int32_t> stackSizes_;
     std::int64_t base_ = 0;
     std::vector<std::int32_t> dense_;
     std::unordered_map<std::int64_t, std::int32_t> sparse_;
@@ -310,11 +326,11 @@ public:
     ListingRows& operator=(const ListingRows&) = delete;
 
     int arguments() const { return kListingStackSize + 1 + (twins_ ? 1 : 0) + (eager_ ? 1 : 0); }
-    int keptArguments() const { return 3 + (twins_ ? 1 : 0); }
+    int keptArguments() const { return 2 + (twins_ ? 1 : 0); }
 
-    // Statement thread: the row of id a[0] (stack size a[1], captured_at IS
-    // NULL a[2], has_jpeg a[3] with twins) taken from the earlier listing;
-    // false when it has to be read.
+    // Statement thread: the row of id a[0] (captured_at IS NULL a[1],
+    // has_jpeg a[2] with twins) taken from the earlier listing; false when it
+    // has to be read.
     bool addKept(sqlite3_value** a) {
         if (!reuse_) return false;
         const std::int64_t id = sqlite3_value_int64(a[0]);
@@ -324,9 +340,8 @@ public:
         r.id = id;
         r.kept = true;
         r.from = std::uint32_t(from);
-        r.stackSize = sqlite3_value_int(a[1]);
-        r.capturedNull = sqlite3_value_int(a[2]) != 0;
-        r.hasJpeg = twins_ && sqlite3_value_int(a[3]) != 0;
+        r.capturedNull = sqlite3_value_int(a[1]) != 0;
+        r.hasJpeg = twins_ && sqlite3_value_int(a[2]) != 0;
         if (current_.rows.size() >= kListingChunkRows) handOff();
         return true;
     }
@@ -515,7 +530,7 @@ private:
         r.copy_name = p.copy_name;
         r.stack_id = p.stack_id;
         r.stack_pos = p.stack_pos;
-        r.stack_size = raw.stackSize;
+        r.stack_size = reuse_->stackSize(p.stack_id);
         r.title = p.title;
         r.caption = p.caption;
         r.copyright = p.copyright;
@@ -786,6 +801,7 @@ std::vector<PhotoRecord> detail::DeferredDevelopTexts::list(const Catalog& catal
     std::optional<ListingReuse> reuse;
     if (previous && !previous->empty() && now.epoch != 0 && deferredTexts->changedSince(previousMark, changed))
         reuse.emplace(*previous, changed);
+    if (reuse && !reuse->readStackSizes(db)) return {};
     ListingRows listing(filter.hideJpegTwins, !deferred, filter.sortKey, filter.sortDescending, expected,
                         reuse ? &*reuse : nullptr);
     // One pass in the table's order: every row is read where it lies, without
@@ -802,8 +818,7 @@ std::vector<PhotoRecord> detail::DeferredDevelopTexts::list(const Catalog& catal
     }
     std::string sql = q.withClause + "SELECT ";
     if (reuse) {
-        sql += std::string("CASE WHEN arl_reprise_photo(photos.id, ") + photo_rows::kStackSizeExpr +
-               ", photos.captured_at IS NULL" + twin + ") THEN NULL ELSE ";
+        sql += "CASE WHEN arl_reprise_photo(photos.id, photos.captured_at IS NULL" + twin + ") THEN NULL ELSE ";
     }
     sql += std::string("arl_ligne_photo(") + kListingColumns + ", " + photo_rows::kStackSizeExpr + twin;
     if (!deferred) sql += ", photos.develop_params";

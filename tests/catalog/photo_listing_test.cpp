@@ -465,6 +465,12 @@ TEST_F(PhotoListing, ALaterListingTakesOverTheUnchangedRecords) {
         std::string error;
         ASSERT_TRUE(cat->createVirtualCopy(all[70], &error)) << error;
         ASSERT_TRUE(cat->createStack({all[80], all[81], all[82]}, &error)) << error;
+        // A stack grows: its other members' sizes change, not their rows.
+        const Ids stacked = sqlIds("SELECT stack_id FROM photos WHERE stack_id IS NOT NULL AND id NOT IN (" +
+                                   std::to_string(all[80]) + "," + std::to_string(all[81]) + "," +
+                                   std::to_string(all[82]) + ") LIMIT 1;");
+        ASSERT_EQ(stacked.size(), 1u);
+        ASSERT_TRUE(cat->addToStack(stacked[0], all[120 + c.sortKey], &error)) << error;
         ASSERT_EQ(cat->removeFromCatalog({all[90]}, &error), 1) << error;
         PhotoRecord added;
         added.file_path = dir.file(std::string("ajout-") + std::to_string(c.sortKey) + ".dng");
