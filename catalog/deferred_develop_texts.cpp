@@ -1,6 +1,7 @@
 #include "catalog/deferred_develop_texts.h"
 
 #include <atomic>
+#include <cstring>
 #include <optional>
 
 #include <sqlite3.h>
@@ -26,14 +27,6 @@ constexpr const char* kDeferredGuardSql =
     "CREATE TEMP TRIGGER IF NOT EXISTS arl_garde_reglages_sup BEFORE DELETE ON main.photos "
     "BEGIN SELECT arl_garder_reglages(OLD.id, OLD.develop_params); END;";
 
-// Every write of a photos row through the catalogue's connection.
-constexpr const char* kDeferredWatchSql =
-    "CREATE TEMP TRIGGER IF NOT EXISTS arl_suivi_photos_maj AFTER UPDATE ON main.photos "
-    "BEGIN SELECT arl_photo_ecrite(OLD.id), arl_photo_ecrite(NEW.id); END;"
-    "CREATE TEMP TRIGGER IF NOT EXISTS arl_suivi_photos_ins AFTER INSERT ON main.photos "
-    "BEGIN SELECT arl_photo_ecrite(NEW.id); END;"
-    "CREATE TEMP TRIGGER IF NOT EXISTS arl_suivi_photos_sup AFTER DELETE ON main.photos "
-    "BEGIN SELECT arl_photo_ecrite(OLD.id); END;";
 
 // Past this many changes in one epoch a new one starts (the log's memory).
 constexpr std::size_t kDeferredLogCap = std::size_t(1) << 21;
@@ -44,10 +37,13 @@ std::uint64_t deferredNewEpoch() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-void deferredNoteChangeFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    sqlite3_result_null(ctx);
-    if (argc != 1) return;
-    static_cast<DeferredDevelopTexts*>(sqlite3_user_data(ctx))->noteChange(sqlite3_value_int64(argv[0]));
+// The connection's update hook: every row inserted, updated or deleted
+// through it (a row a REPLACE deletes is not told, nor needed: it is gone). A
+// hook rather than triggers: a trigger would give each write statement a
+// statement journal of its own.
+void deferredNoteChangeHook(void* self, int, const char* base, const char* table, sqlite3_int64 rowid) {
+    if (std::strcmp(table, "photos") != 0 || std::strcmp(base, "main") != 0) return;
+    static_cast<DeferredDevelopTexts*>(self)->noteChange(rowid);
 }
 
 std::string deferredTextOf(sqlite3_value* v) {
@@ -109,15 +105,10 @@ bool DeferredDevelopTexts::guardWrites(sqlite3* db) {
 
 ListingMark DeferredDevelopTexts::markChanges(sqlite3* db) {
     std::lock_guard lock(changesLock_);
-    if (watching_ == 0) {
-        watching_ = sqlite3_create_function_v2(db, "arl_photo_ecrite", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
-                                               deferredNoteChangeFn, nullptr, nullptr, nullptr) == SQLITE_OK
-                        ? 1
-                        : -1;
+    if (!watching_) {
+        sqlite3_update_hook(db, deferredNoteChangeHook, this);
+        watching_ = true;
     }
-    // Made again when missing (a restore replaces the schema they watch).
-    if (watching_ != 1 || !(sqlite::exec(db, kDeferredWatchSql, nullptr) || sqlite3_db_readonly(db, "main") == 1))
-        return {};
     sqlite::Statement st(db, "PRAGMA data_version;");
     if (!st.ok() || !st.next()) return {};
     const std::int64_t version = st.columnInt64(0);
@@ -233,6 +224,9 @@ void DeferredDevelopTexts::detach() {
     {
         std::lock_guard lock(catalog_->mutex);
         settleAll();
+        std::lock_guard changes(changesLock_);
+        if (watching_) sqlite3_update_hook(catalog_->db, nullptr, nullptr);
+        watching_ = false;
     }
     catalog_ = nullptr;
 }

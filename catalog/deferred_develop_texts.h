@@ -53,14 +53,15 @@ public:
 
     // The photos rows changed through this connection, for the listings that
     // take over an earlier one's records (listing_reuse.h). The mark of a
-    // listing read now, zero when the changes cannot be followed (installs
-    // the triggers on first call; a commit by another connection, seen in
-    // PRAGMA data_version, starts a new epoch). Caller holds the mutex.
+    // listing read now, zero when the changes cannot be followed (sets the
+    // connection's update hook on first call; a commit by another
+    // connection, seen in PRAGMA data_version, starts a new epoch). Caller
+    // holds the mutex.
     ListingMark markChanges(sqlite3* db);
     // The ids changed since `mark` (a mark of the current epoch), appended to
     // `ids`; false when the mark is of another epoch. Caller holds the mutex.
     bool changedSince(const ListingMark& mark, std::vector<std::int64_t>& ids);
-    // The triggers' function: the row of this id was written.
+    // The update hook's call: the row of this id was written.
     void noteChange(std::int64_t photoId);
     // The content was replaced (a restore): no earlier mark holds.
     void forgetChanges();
@@ -87,7 +88,7 @@ private:
     std::uint64_t epoch_ = 0;
     std::vector<std::int64_t> changeLog_;
     std::int64_t dataVersion_ = -1;
-    int watching_ = 0;  // 0 not tried, 1 followed, -1 cannot be
+    bool watching_ = false;  // the connection's update hook is set
 };
 
 }  // namespace detail
