@@ -27,7 +27,6 @@ constexpr const char* kDeferredGuardSql =
     "CREATE TEMP TRIGGER IF NOT EXISTS arl_garde_reglages_sup BEFORE DELETE ON main.photos "
     "BEGIN SELECT arl_garder_reglages(OLD.id, OLD.develop_params); END;";
 
-
 // Past this many changes in one epoch a new one starts (the log's memory).
 constexpr std::size_t kDeferredLogCap = std::size_t(1) << 21;
 

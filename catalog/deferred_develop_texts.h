@@ -1,6 +1,6 @@
 #pragma once
 // Internal: the catalogue's side of the develop texts its listings owe (see
-// develop_text.h). Only the catalogue's own .cpp files include this header.
+// develop_text.h) and of the writes its listings follow (listing_reuse.h). Only the catalogue's own .cpp files include this header.
 //
 // Locks, always taken in this order: access_ (the catalogue pointer), the
 // catalogue's mutex, registry_ (the live batches). A text is read under the
@@ -8,6 +8,9 @@
 // connection while a write holds it); a write runs under its mutex and, through
 // the temporary triggers installed on its connection, keeps the old text of
 // the rows it changes or deletes for every live batch before the change.
+// The same object counts the photos rows each write touches, for the
+// listings that take over an earlier one's records; changesLock_ is taken
+// last and alone.
 
 #include <atomic>
 #include <cstdint>
