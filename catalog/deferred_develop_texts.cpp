@@ -104,14 +104,14 @@ bool DeferredDevelopTexts::guardWrites(sqlite3* db) {
 
 ListingMark DeferredDevelopTexts::markChanges(sqlite3* db) {
     std::lock_guard lock(changesLock_);
-    if (!watching_) {
-        sqlite3_update_hook(db, deferredNoteChangeHook, this);
-        watching_ = true;
-    }
+    // Set again at each listing: a hook set by anyone else in between may
+    // have left writes untold.
+    const bool held = sqlite3_update_hook(db, deferredNoteChangeHook, this) == this;
+    watching_ = true;
     sqlite::Statement st(db, "PRAGMA data_version;");
     if (!st.ok() || !st.next()) return {};
     const std::int64_t version = st.columnInt64(0);
-    if (epoch_ == 0 || version != dataVersion_ || changeLog_.size() >= kDeferredLogCap) {
+    if (epoch_ == 0 || !held || version != dataVersion_ || changeLog_.size() >= kDeferredLogCap) {
         epoch_ = deferredNewEpoch();
         changeLog_.clear();
         dataVersion_ = version;

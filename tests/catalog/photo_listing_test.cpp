@@ -507,7 +507,7 @@ TEST_F(PhotoListing, ALaterListingTakesOverTheUnchangedRecords) {
     }
 }
 
-TEST_F(PhotoListing, ALaterListingReadsEveryRowAfterAnotherConnectionOrARestore) {
+TEST_F(PhotoListing, ALaterListingReadsEveryRowAfterAnotherConnectionARestoreOrAnotherHook) {
     ListingMark mark;
     std::vector<PhotoRecord> before = listPhotosAfter(*cat, PhotoFilter{}, {}, {}, &mark);
     ASSERT_NE(mark.epoch, 0u);
@@ -540,6 +540,16 @@ TEST_F(PhotoListing, ALaterListingReadsEveryRowAfterAnotherConnectionOrARestore)
     EXPECT_NE(next.epoch, mark.epoch);
     listingExpectSameListing(after, cat->listPhotos(PhotoFilter{}));
     EXPECT_EQ(listingFind(after, id)->rating, 5);
+
+    // Another update hook set on the connection meanwhile: the writes it hid
+    // are read again.
+    before = listPhotosAfter(*cat, PhotoFilter{}, {}, {}, &mark);
+    sqlite3_update_hook(db(), [](void*, int, const char*, const char*, sqlite3_int64) {}, nullptr);
+    ASSERT_TRUE(cat->setRatingOfPhotos({id}, 3));
+    sqlite3_update_hook(db(), nullptr, nullptr);
+    after = listPhotosAfter(*cat, PhotoFilter{}, before, mark, &next);
+    EXPECT_NE(next.epoch, mark.epoch);
+    EXPECT_EQ(listingFind(after, id)->rating, 3);
 
     // Inside a transaction a listing gives no mark to build on.
     ASSERT_TRUE(sql("BEGIN; UPDATE photos SET rating = 2 WHERE id = " + std::to_string(id) + ";"));
