@@ -218,6 +218,10 @@ BENCHMARK(BM_RechargementCompletSeul)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_RechargementParLeListeur(benchmark::State& state) {
     FenetreOuverte o;
+    // The opening's listing may come without a mark to build on: one reload
+    // first, as the window's later reloads follow one.
+    vantorel::MainWindowTestAccess::relister(o.f);
+    attendre([&] { return o.f.listeur()->enCours() == 0; });
     int tour = 0;
     double pire = 0, appel = 0;
     std::string quoi;
