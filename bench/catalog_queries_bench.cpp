@@ -2,7 +2,9 @@
 // bodies, 30 % of photos with a develop text, 5 % with ~50 KB of brush masks,
 // 500 collapsed stacks). The file lives on the disk of the temporary folder
 // (TMPDIR). Targets: listPhotos with the default filter <= 200 ms and <= 80 MB
-// of peak growth (reported); countPhotos with a search text <= 200 ms. The
+// of peak growth (reported); countPhotos with a search text <= 200 ms. Beside
+// them, listPhotosAfter the previous listing once 100 ratings and one import
+// were written since (what the library grid's reload reads). The
 // same SELECT run by the sqlite3 shell (output to /dev/null) is timed beside
 // it as a reference: BM_Sqlite3ShellSameSelect, when the shell is installed.
 //
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "catalog/listing_reuse.h"
 #include "catalog/photo_filter.h"
 #include "tests/support/catalog_generator.h"
 
@@ -95,6 +98,40 @@ void BM_ListPhotosDefault(benchmark::State& state) {
     if (state.iterations() > 1) state.counters["release_ms"] = releaseMs / double(state.iterations() - 1);
 }
 BENCHMARK(BM_ListPhotosDefault)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The grid's reload after writes: the rating of 100 photos spread over the
+// library and one import between two listings, each listing taking over the
+// previous one's unchanged records.
+void BM_ListPhotosAfterWrites(benchmark::State& state) {
+    QueriesLibrary& lib = library();
+    vantorel::ListingMark mark;
+    std::vector<vantorel::PhotoRecord> list = vantorel::listPhotosAfter(*lib.cat, PhotoFilter{}, {}, {}, &mark);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::int64_t> ids;
+        for (int i = 0; i < 100; ++i) ids.push_back(list[(std::size_t(i) * 997 + std::size_t(round)) % list.size()].id);
+        vantorel::PhotoRecord added;
+        added.file_path = "/banc/ajouts/photo-" + std::to_string(round) + ".dng";
+        added.file_name = "photo-" + std::to_string(round) + ".dng";
+        added.ext = "dng";
+        if (!lib.cat->setRatingOfPhotos(ids, round % 5 + 1) || !lib.cat->addPhoto(added)) {
+            state.SkipWithError("ecriture impossible");
+            return;
+        }
+        ++round;
+        state.ResumeTiming();
+        vantorel::ListingMark next;
+        std::vector<vantorel::PhotoRecord> fresh = vantorel::listPhotosAfter(*lib.cat, PhotoFilter{}, list, mark, &next);
+        state.PauseTiming();
+        list.swap(fresh);
+        mark = next;
+        std::vector<vantorel::PhotoRecord>().swap(fresh);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(list.size());
+}
+BENCHMARK(BM_ListPhotosAfterWrites)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The listing's SELECT, columns in the same order, as the sqlite3 shell runs
 // it on the same file (its ".timer" real time; the rows go to /dev/null).

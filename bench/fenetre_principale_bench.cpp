@@ -3,8 +3,11 @@
 // with --catalog on it to its shown window (a --snapshot run, so the figure
 // holds the picture's saving too); a list delivery restoring 20,000 selected
 // photos; rechargerGrilleEnGardantEtat with 50,000 selected in 500 runs, next
-// to the bare reload and to the window's reload (a stack folded, say) through
-// the background listing, with its longest event on the interface thread;
+// to the bare reload (after 100 ratings and one import written since the
+// previous one; and, apart, one that reads every row: the model's rows
+// edited in place since) and to the window's reload (a stack folded, say)
+// through the background listing after the same writes, with its longest
+// event on the interface thread;
 // targetRows of a select-all of 100,000; an appearance
 // change of the whole window (the change itself, the longest event dispatched
 // afterwards, and everything until the queue is idle).
@@ -165,23 +168,66 @@ void BM_LivraisonRestaurant20000Selectionnees(benchmark::State& state) {
 }
 BENCHMARK(BM_LivraisonRestaurant20000Selectionnees)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// Writes between two reloads: the rating of 100 photos spread over the
+// library, and one photo imported.
+void ecrireEntreDeuxRechargements(FenetreOuverte& o, int tour) {
+    const std::shared_ptr<vantorel::Catalog> catalogue = o.f.catalogue();
+    std::vector<std::int64_t> ids;
+    const int n = o.f.modele()->rowCount();
+    for (int i = 0; i < 100; ++i) ids.push_back(o.f.modele()->recordAt((i * 997 + tour) % n)->id);
+    if (!catalogue->setRatingOfPhotos(ids, tour % 5 + 1)) qFatal("notes non ecrites");
+    vantorel::PhotoRecord r;
+    r.file_path = "/banc/ajouts/photo-" + std::to_string(tour) + ".dng";
+    r.file_name = "photo-" + std::to_string(tour) + ".dng";
+    r.ext = "dng";
+    if (!catalogue->addPhoto(r)) qFatal("photo non ajoutee");
+}
+
 void BM_RechargementSeul(benchmark::State& state) {
     FenetreOuverte o;
+    o.f.modele()->reload();
     arlbench::BlocageRoute blocage;
+    int tour = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ecrireEntreDeuxRechargements(o, tour++);
+        state.ResumeTiming();
         blocage.debut();
         blocage.appel("reload", [&] { o.f.modele()->reload(); });
     }
     blocage.publier(state, "BM_RechargementSeul");
+    state.counters["lignes"] = double(o.f.modele()->rowCount());
 }
 BENCHMARK(BM_RechargementSeul)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The reload that reads every row: a row edited in the model since the last
+// one leaves no earlier listing to take records from.
+void BM_RechargementCompletSeul(benchmark::State& state) {
+    FenetreOuverte o;
+    arlbench::BlocageRoute blocage;
+    for (auto _ : state) {
+        state.PauseTiming();
+        o.f.modele()->modifierLigne(0, [](vantorel::PhotoRecord&) {});
+        state.ResumeTiming();
+        blocage.debut();
+        blocage.appel("reload", [&] { o.f.modele()->reload(); });
+    }
+    blocage.publier(state, "BM_RechargementCompletSeul");
+}
+BENCHMARK(BM_RechargementCompletSeul)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_RechargementParLeListeur(benchmark::State& state) {
     FenetreOuverte o;
+    // The opening's listing may come without a mark to build on: one reload
+    // first, as the window's later reloads follow one.
+    vantorel::MainWindowTestAccess::relister(o.f);
+    attendre([&] { return o.f.listeur()->enCours() == 0; });
+    int tour = 0;
     double pire = 0, appel = 0;
     std::string quoi;
     for (auto _ : state) {
         state.PauseTiming();
+        ecrireEntreDeuxRechargements(o, tour++);
         o.selectionner(1, 20, 0);
         QCoreApplication::processEvents();
         gApp->plusLong = 0;

@@ -17,6 +17,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/deferred_develop_texts.h"
+#include "catalog/listing_reuse.h"
 #include "catalog/param_payloads.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_rows.h"
@@ -176,7 +177,68 @@ struct ListingRaw {
     double iso, aperture, shutter, focal, blur;
     std::int32_t width, height, orientation, rating, flag, stackPos, stackSize;
     bool hasJpeg, capturedNull, hasDevelop;
+    bool kept;           // the earlier listing's record `from` holds the rest
+    std::uint32_t from;
     std::uint32_t text[kListingTextCount][2];
+};
+
+// The earlier listing's records that a listing may copy: by id, the index of
+// the record, or -1 for an id the earlier listing lacks or that changed since.
+class ListingReuse {
+public:
+    ListingReuse(const std::vector<PhotoRecord>& previous, const std::vector<std::int64_t>& changed)
+        : previous_(previous) {
+        if (previous.empty()) return;
+        std::int64_t lo = previous.front().id, hi = lo;
+        for (const PhotoRecord& r : previous) {
+            lo = std::min(lo, r.id);
+            hi = std::max(hi, r.id);
+        }
+        // Ids are dense in a catalogue: a table by id, unless they are not.
+        const std::uint64_t span = std::uint64_t(hi) - std::uint64_t(lo);
+        if (span < 4 * std::uint64_t(previous.size()) + 4096) {
+            base_ = lo;
+            dense_.assign(std::size_t(span) + 1, -1);
+            for (std::size_t i = 0; i < previous.size(); ++i) dense_[std::size_t(previous[i].id - lo)] = std::int32_t(i);
+            for (const std::int64_t id : changed)
+                if (id >= lo && id <= hi) dense_[std::size_t(id - lo)] = -1;
+        } else {
+            sparse_.reserve(previous.size());
+            for (std::size_t i = 0; i < previous.size(); ++i) sparse_.emplace(previous[i].id, std::int32_t(i));
+            for (const std::int64_t id : changed) sparse_.erase(id);
+        }
+    }
+    std::int32_t find(std::int64_t id) const {
+        if (!dense_.empty()) {
+            if (id < base_ || std::uint64_t(id - base_) >= dense_.size()) return -1;
+            return dense_[std::size_t(id - base_)];
+        }
+        const auto it = sparse_.find(id);
+        return it == sparse_.end() ? -1 : it->second;
+    }
+    const PhotoRecord& record(std::uint32_t index) const { return previous_[index]; }
+
+    // Members of each stack now, read in the listing's snapshot: a copied
+    // record's stack is its row's (unchanged), its size may not be.
+    bool readStackSizes(sqlite3* db) {
+        sqlite::Statement st(db, "SELECT stack_id, COUNT(*) FROM photos WHERE stack_id IS NOT NULL GROUP BY stack_id;");
+        if (!st.ok()) return false;
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) stackSizes_.emplace(st.columnInt64(0), st.columnInt(1));
+        return rc == SQLITE_DONE;
+    }
+    std::int32_t stackSize(std::int64_t stackId) const {
+        if (stackId < 0) return 0;
+        const auto it = stackSizes_.find(stackId);
+        return it == stackSizes_.end() ? 0 : it->second;
+    }
+
+private:
+    const std::vector<PhotoRecord>& previous_;
+    std::unordered_map<std::int64_t, std::int32_t> stackSizes_;
+    std::int64_t base_ = 0;
+    std::vector<std::int32_t> dense_;
+    std::unordered_map<std::int64_t, std::int32_t> sparse_;
 };
 
 struct ListingChunk {
@@ -249,10 +311,11 @@ ListingKey listingKey(int sortKey, bool desc, std::uint32_t row, std::int32_t ra
 // and allocating the records' texts overlap.
 class ListingRows {
 public:
-    ListingRows(bool twins, bool eager, int sortKey, bool descending, std::size_t expected)
-        : twins_(twins), eager_(eager), sortKey_(sortKey), descending_(descending) {
+    ListingRows(bool twins, bool eager, int sortKey, bool descending, std::size_t expected, const ListingReuse* reuse)
+        : twins_(twins), eager_(eager), sortKey_(sortKey), descending_(descending), reuse_(reuse) {
         rows.reserve(expected);
         capturedNull.reserve(expected);
+        kept.reserve(expected);
         keys.reserve(expected);
         ids.reserve(expected);
         current_.rows.reserve(kListingChunkRows);
@@ -263,11 +326,31 @@ public:
     ListingRows& operator=(const ListingRows&) = delete;
 
     int arguments() const { return kListingStackSize + 1 + (twins_ ? 1 : 0) + (eager_ ? 1 : 0); }
+    int keptArguments() const { return 2 + (twins_ ? 1 : 0); }
+
+    // Statement thread: the row of id a[0] (captured_at IS NULL a[1],
+    // has_jpeg a[2] with twins) taken from the earlier listing; false when it
+    // has to be read.
+    bool addKept(sqlite3_value** a) {
+        if (!reuse_) return false;
+        const std::int64_t id = sqlite3_value_int64(a[0]);
+        const std::int32_t from = reuse_->find(id);
+        if (from < 0) return false;
+        ListingRaw& r = current_.rows.emplace_back();
+        r.id = id;
+        r.kept = true;
+        r.from = std::uint32_t(from);
+        r.capturedNull = sqlite3_value_int(a[1]) != 0;
+        r.hasJpeg = twins_ && sqlite3_value_int(a[2]) != 0;
+        if (current_.rows.size() >= kListingChunkRows) handOff();
+        return true;
+    }
 
     // Statement thread: copies one row.
     void add(sqlite3_value** a) {
         ListingRaw& r = current_.rows.emplace_back();
         r.id = sqlite3_value_int64(a[0]);
+        r.kept = false;
         r.fileSize = sqlite3_value_int64(a[4]);
         r.iso = sqlite3_value_double(a[10]);
         r.aperture = sqlite3_value_double(a[11]);
@@ -313,6 +396,7 @@ public:
 
     std::vector<PhotoRecord> rows;
     std::vector<std::uint8_t> capturedNull;  // captured_at IS NULL, per row
+    std::vector<std::uint8_t> kept;          // copied from the earlier listing, per row
     std::vector<ListingKey> keys;            // per row, built from the chunk's bytes
     std::vector<std::int64_t> ids;           // per row
 
@@ -365,6 +449,10 @@ private:
         if (failed_) return;
         try {
             for (const ListingRaw& raw : chunk.rows) {
+                if (raw.kept) {
+                    buildKept(raw);
+                    continue;
+                }
                 auto text = [&](int t) {
                     return std::string_view(chunk.bytes.data() + raw.text[t][0], raw.text[t][1]);
                 };
@@ -402,6 +490,7 @@ private:
                 r.creator = creator_.get(text(kListingCreator));
                 r.blur_var = raw.blur;
                 capturedNull.push_back(raw.capturedNull);
+                kept.push_back(0);
                 ids.push_back(raw.id);
                 keys.push_back(listingKey(sortKey_, descending_, std::uint32_t(keys.size()), raw.rating,
                                           raw.capturedNull, text(kListingCaptured), text(kListingName),
@@ -412,10 +501,53 @@ private:
         }
     }
 
+    // The earlier record, its develop text left for the listing to set.
+    void buildKept(const ListingRaw& raw) {
+        const PhotoRecord& p = reuse_->record(raw.from);
+        PhotoRecord& r = rows.emplace_back();
+        r.id = p.id;
+        r.file_path = p.file_path;
+        r.file_name = p.file_name;
+        r.ext = p.ext;
+        r.file_size = p.file_size;
+        r.captured_at = p.captured_at;
+        r.imported_at = p.imported_at;
+        r.camera_make = p.camera_make;
+        r.camera_model = p.camera_model;
+        r.lens = p.lens;
+        r.iso = p.iso;
+        r.aperture = p.aperture;
+        r.shutter = p.shutter;
+        r.focal_len = p.focal_len;
+        r.width = p.width;
+        r.height = p.height;
+        r.orientation = p.orientation;
+        r.rating = p.rating;
+        r.flag = p.flag;
+        r.color_label = p.color_label;
+        r.has_jpeg = raw.hasJpeg;
+        r.master_id = p.master_id;
+        r.copy_name = p.copy_name;
+        r.stack_id = p.stack_id;
+        r.stack_pos = p.stack_pos;
+        r.stack_size = reuse_->stackSize(p.stack_id);
+        r.title = p.title;
+        r.caption = p.caption;
+        r.copyright = p.copyright;
+        r.creator = p.creator;
+        r.blur_var = p.blur_var;
+        capturedNull.push_back(raw.capturedNull);
+        kept.push_back(1);
+        ids.push_back(raw.id);
+        keys.push_back(listingKey(sortKey_, descending_, std::uint32_t(keys.size()), p.rating, raw.capturedNull,
+                                  p.captured_at, p.file_name, p.imported_at));
+    }
+
     const bool twins_;
     const bool eager_;
     const int sortKey_;
     const bool descending_;
+    const ListingReuse* const reuse_;
     std::atomic<bool> failed_{false};
     ListingChunk current_;
     std::mutex m_;
@@ -425,6 +557,23 @@ private:
     ListingInterner ext_, imported_, make_, model_, lens_, label_, copyName_, title_, caption_, copyright_, creator_;
     std::thread worker_;
 };
+
+// 1 when the row was taken from the earlier listing, else 0 (and the
+// statement reads it through arl_ligne_photo).
+void listingKeep(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    auto* out = static_cast<ListingRows*>(sqlite3_user_data(ctx));
+    if (argc != out->keptArguments()) {
+        out->fail();
+        sqlite3_result_error(ctx, "arl_reprise_photo : arguments inattendus", -1);
+        return;
+    }
+    try {
+        sqlite3_result_int(ctx, out->addKept(a) ? 1 : 0);
+    } catch (...) {
+        out->fail();
+        sqlite3_result_error_nomem(ctx);
+    }
+}
 
 void listingCollect(sqlite3_context* ctx, int argc, sqlite3_value** a) {
     auto* out = static_cast<ListingRows*>(sqlite3_user_data(ctx));
@@ -449,10 +598,16 @@ public:
     ListingFunction(sqlite3* db, ListingRows* rows) : db_(db) {
         ok_ = sqlite3_create_function_v2(db_, "arl_ligne_photo", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, rows,
                                          listingCollect, nullptr, nullptr, nullptr) == SQLITE_OK;
+        keep_ = ok_ && sqlite3_create_function_v2(db_, "arl_reprise_photo", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, rows,
+                                                  listingKeep, nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok_ = ok_ && keep_;
     }
     ~ListingFunction() {
-        if (ok_) sqlite3_create_function_v2(db_, "arl_ligne_photo", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr);
+        sqlite3_create_function_v2(db_, "arl_ligne_photo", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+        if (keep_)
+            sqlite3_create_function_v2(db_, "arl_reprise_photo", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr);
     }
     ListingFunction(const ListingFunction&) = delete;
     ListingFunction& operator=(const ListingFunction&) = delete;
@@ -461,6 +616,7 @@ public:
 private:
     sqlite3* db_;
     bool ok_ = false;
+    bool keep_ = false;
 };
 
 // SQLite's BINARY collation: bytes, then length. NOCASE folds ASCII letters.
@@ -602,14 +758,28 @@ bool Catalog::buildPhotoQuery(const PhotoFilter& filter, PhotoQuery& query) cons
 }
 
 std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
+    return detail::DeferredDevelopTexts::list(*this, filter, nullptr, {}, nullptr);
+}
+
+std::vector<PhotoRecord> listPhotosAfter(const Catalog& catalog, const PhotoFilter& filter,
+                                         const std::vector<PhotoRecord>& previous, const ListingMark& previousMark,
+                                         ListingMark* mark) {
+    return detail::DeferredDevelopTexts::list(catalog, filter, &previous, previousMark, mark);
+}
+
+std::vector<PhotoRecord> detail::DeferredDevelopTexts::list(const Catalog& catalog, const PhotoFilter& filter,
+                                                            const std::vector<PhotoRecord>* previous,
+                                                            const ListingMark& previousMark, ListingMark* mark) {
+    if (mark) *mark = {};
     // While a write holds the catalogue (waiting, perhaps, for another
     // program's lock), the listing reads what was committed through the
     // reads' own connection, in one statement: one snapshot. Behind another
     // read it waits, and leaves the texts in the file.
-    const Lecture lecture = lectureDeListe();
+    const Catalog::Lecture lecture = catalog.lectureDeListe();
     sqlite3* const db = lecture.db;
-    const bool propre = db == this->db;
-    PhotoQuery q;
+    const bool propre = db == catalog.db;
+    DeferredDevelopTexts* const deferredTexts = catalog.deferredTexts.get();
+    Catalog::PhotoQuery q;
     if (!queriesBuildPhotoQuery(db, filter, q)) return {};
 
     // Inside a transaction of the caller, rows may still be rolled back to
@@ -622,20 +792,39 @@ std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
         sqlite::Statement count(db, "SELECT COUNT(*) FROM photos;");
         if (count.ok() && count.next()) expected = std::size_t(std::max<std::int64_t>(count.columnInt64(0), 0));
     }
-    ListingRows listing(filter.hideJpegTwins, !deferred, filter.sortKey, filter.sortDescending, expected);
+    // The changes are followed where the texts stay in the file: under the
+    // catalogue's own lock, outside any transaction, nothing is written
+    // between the mark and the rows read.
+    const ListingMark now = deferred ? deferredTexts->markChanges(db) : ListingMark{};
+    if (mark) *mark = now;
+    std::vector<std::int64_t> changed;
+    std::optional<ListingReuse> reuse;
+    if (previous && !previous->empty() && now.epoch != 0 && deferredTexts->changedSince(previousMark, changed))
+        reuse.emplace(*previous, changed);
+    if (reuse && !reuse->readStackSizes(db)) return {};
+    ListingRows listing(filter.hideJpegTwins, !deferred, filter.sortKey, filter.sortDescending, expected,
+                        reuse ? &*reuse : nullptr);
     // One pass in the table's order: every row is read where it lies, without
     // a sorter or a second lookup by id, and its develop text stays in the
-    // file unless the caller is inside a transaction.
+    // file unless the caller is inside a transaction. A row the earlier
+    // listing holds unchanged reads only what may have changed around it.
     const ListingFunction function(db, &listing);
     if (!function.ok()) return {};
-    std::string sql = q.withClause + "SELECT arl_ligne_photo(" + kListingColumns + ", " + photo_rows::kStackSizeExpr;
+    std::string twin;
     if (filter.hideJpegTwins) {
-        sql += std::string(", photos.ext IN ") + kQueriesRawList +
+        twin = std::string(", photos.ext IN ") + kQueriesRawList +
                " AND EXISTS (SELECT 1 FROM photos j WHERE j.dir_path = photos.dir_path AND j.stem = photos.stem "
                "AND j.ext IN " + kQueriesJpegList + ")";
     }
+    std::string sql = q.withClause + "SELECT ";
+    if (reuse) {
+        sql += "CASE WHEN arl_reprise_photo(photos.id, photos.captured_at IS NULL" + twin + ") THEN NULL ELSE ";
+    }
+    sql += std::string("arl_ligne_photo(") + kListingColumns + ", " + photo_rows::kStackSizeExpr + twin;
     if (!deferred) sql += ", photos.develop_params";
-    sql += ") FROM photos" + q.joins + queriesRunWhere(filter, q) + ";";
+    sql += ")";
+    if (reuse) sql += " END";
+    sql += " FROM photos" + q.joins + queriesRunWhere(filter, q) + ";";
     {
         sqlite::Statement st(db, sql.c_str());
         if (!st.ok()) return {};
@@ -648,7 +837,7 @@ std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
         if (!listing.finish() || rc != SQLITE_DONE) return {};
     }
     std::vector<PhotoRecord>& rows = listing.rows;
-    if (listing.keys.size() != rows.size()) return {};
+    if (listing.keys.size() != rows.size() || listing.kept.size() != rows.size()) return {};
     listingOrder(filter, rows, listing.capturedNull, listing.keys);
     const std::vector<ListingKey>& keys = listing.keys;
 
@@ -691,8 +880,12 @@ std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
         if (batch)
             r.develop_params = DevelopText(batch, std::uint32_t(i));
         else if (payloads::hasReferenceForm(r.develop_params))
-            r.develop_params = rehydraterParams(r.develop_params, db);
-        resolveRecordPath(r);
+            r.develop_params = catalog.rehydraterParams(r.develop_params, db);
+        // A copied record's path is resolved already.
+        if (listing.kept[keys[i].row])
+            r.resources = catalog.resources;
+        else
+            catalog.resolveRecordPath(r);
     }
     if (batch) batch->release();
     return std::move(rows);

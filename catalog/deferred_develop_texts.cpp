@@ -1,5 +1,7 @@
 #include "catalog/deferred_develop_texts.h"
 
+#include <atomic>
+#include <cstring>
 #include <optional>
 
 #include <sqlite3.h>
@@ -24,6 +26,24 @@ constexpr const char* kDeferredGuardSql =
     "BEGIN SELECT arl_garder_reglages(OLD.id, OLD.develop_params); END;"
     "CREATE TEMP TRIGGER IF NOT EXISTS arl_garde_reglages_sup BEFORE DELETE ON main.photos "
     "BEGIN SELECT arl_garder_reglages(OLD.id, OLD.develop_params); END;";
+
+// Past this many changes in one epoch a new one starts (the log's memory).
+constexpr std::size_t kDeferredLogCap = std::size_t(1) << 21;
+
+// Epochs unique in the process: a mark of one catalogue never matches another.
+std::uint64_t deferredNewEpoch() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The connection's update hook: every row inserted, updated or deleted
+// through it (a row a REPLACE deletes is not told, nor needed: it is gone). A
+// hook rather than triggers: a trigger would give each write statement a
+// statement journal of its own.
+void deferredNoteChangeHook(void* self, int, const char* base, const char* table, sqlite3_int64 rowid) {
+    if (std::strcmp(table, "photos") != 0 || std::strcmp(base, "main") != 0) return;
+    static_cast<DeferredDevelopTexts*>(self)->noteChange(rowid);
+}
 
 std::string deferredTextOf(sqlite3_value* v) {
     const unsigned char* t = sqlite3_value_text(v);
@@ -80,6 +100,41 @@ bool DeferredDevelopTexts::guardWrites(sqlite3* db) {
         guarded_ = true;
     }
     return guarded_;
+}
+
+ListingMark DeferredDevelopTexts::markChanges(sqlite3* db) {
+    std::lock_guard lock(changesLock_);
+    // Set again at each listing: a hook set by anyone else in between may
+    // have left writes untold.
+    const bool held = sqlite3_update_hook(db, deferredNoteChangeHook, this) == this;
+    watching_ = true;
+    sqlite::Statement st(db, "PRAGMA data_version;");
+    if (!st.ok() || !st.next()) return {};
+    const std::int64_t version = st.columnInt64(0);
+    if (epoch_ == 0 || !held || version != dataVersion_ || changeLog_.size() >= kDeferredLogCap) {
+        epoch_ = deferredNewEpoch();
+        changeLog_.clear();
+        dataVersion_ = version;
+    }
+    return {epoch_, changeLog_.size()};
+}
+
+bool DeferredDevelopTexts::changedSince(const ListingMark& mark, std::vector<std::int64_t>& ids) {
+    std::lock_guard lock(changesLock_);
+    if (mark.epoch == 0 || mark.epoch != epoch_ || mark.changes > changeLog_.size()) return false;
+    ids.insert(ids.end(), changeLog_.begin() + std::ptrdiff_t(mark.changes), changeLog_.end());
+    return true;
+}
+
+void DeferredDevelopTexts::noteChange(std::int64_t photoId) {
+    std::lock_guard lock(changesLock_);
+    if (epoch_ != 0) changeLog_.push_back(photoId);
+}
+
+void DeferredDevelopTexts::forgetChanges() {
+    std::lock_guard lock(changesLock_);
+    epoch_ = 0;
+    changeLog_.clear();
 }
 
 void DeferredDevelopTexts::keepOld(std::int64_t photoId, sqlite3_value* stored) {
@@ -141,6 +196,7 @@ void DeferredDevelopTexts::load(DevelopTextBatch& batch, std::uint32_t index) {
 }
 
 void DeferredDevelopTexts::settleAll() {
+    forgetChanges();
     std::lock_guard lock(registry_);
     for (DevelopTextBatch* batch : batches_) {
         if (batch->owed() >= kDeferredScanFrom) {
@@ -167,6 +223,9 @@ void DeferredDevelopTexts::detach() {
     {
         std::lock_guard lock(catalog_->mutex);
         settleAll();
+        std::lock_guard changes(changesLock_);
+        if (watching_) sqlite3_update_hook(catalog_->db, nullptr, nullptr);
+        watching_ = false;
     }
     catalog_ = nullptr;
 }

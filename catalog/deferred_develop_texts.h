@@ -1,6 +1,6 @@
 #pragma once
 // Internal: the catalogue's side of the develop texts its listings owe (see
-// develop_text.h). Only the catalogue's own .cpp files include this header.
+// develop_text.h) and of the writes its listings follow (listing_reuse.h). Only the catalogue's own .cpp files include this header.
 //
 // Locks, always taken in this order: access_ (the catalogue pointer), the
 // catalogue's mutex, registry_ (the live batches). A text is read under the
@@ -8,6 +8,9 @@
 // connection while a write holds it); a write runs under its mutex and, through
 // the temporary triggers installed on its connection, keeps the old text of
 // the rows it changes or deletes for every live batch before the change.
+// The same object counts the photos rows each write touches, for the
+// listings that take over an earlier one's records; changesLock_ is taken
+// last and alone.
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "catalog/develop_text_batch.h"
+#include "catalog/listing_reuse.h"
 
 struct sqlite3;
 struct sqlite3_value;
@@ -24,6 +28,7 @@ struct sqlite3_value;
 namespace vantorel {
 
 class Catalog;
+struct PhotoFilter;
 
 namespace detail {
 
@@ -49,6 +54,26 @@ public:
     // The triggers' function: the row's stored text is about to change or go.
     void keepOld(std::int64_t photoId, sqlite3_value* storedText);
 
+    // The photos rows changed through this connection, for the listings that
+    // take over an earlier one's records (listing_reuse.h). The mark of a
+    // listing read now, zero when the changes cannot be followed (sets the
+    // connection's update hook on first call; a commit by another
+    // connection, seen in PRAGMA data_version, starts a new epoch). Caller
+    // holds the mutex.
+    ListingMark markChanges(sqlite3* db);
+    // The ids changed since `mark` (a mark of the current epoch), appended to
+    // `ids`; false when the mark is of another epoch. Caller holds the mutex.
+    bool changedSince(const ListingMark& mark, std::vector<std::int64_t>& ids);
+    // The update hook's call: the row of this id was written.
+    void noteChange(std::int64_t photoId);
+    // The content was replaced (a restore): no earlier mark holds.
+    void forgetChanges();
+
+    // Catalog::listPhotos and listPhotosAfter (catalog_queries.cpp).
+    static std::vector<PhotoRecord> list(const Catalog& catalog, const PhotoFilter& filter,
+                                         const std::vector<PhotoRecord>* previous, const ListingMark& previousMark,
+                                         ListingMark* mark);
+
 private:
     std::mutex access_;
     Catalog* catalog_;
@@ -60,6 +85,13 @@ private:
     std::vector<DevelopTextBatch*> batches_;
     std::atomic<std::size_t> liveBatches_{0};
     bool guarded_ = false;
+    // Under changesLock_: the epoch, the ids written in it in order (one
+    // per change), the connection's data_version when last read.
+    std::mutex changesLock_;
+    std::uint64_t epoch_ = 0;
+    std::vector<std::int64_t> changeLog_;
+    std::int64_t dataVersion_ = -1;
+    bool watching_ = false;  // the connection's update hook is set
 };
 
 }  // namespace detail

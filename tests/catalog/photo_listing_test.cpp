@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog.h"
+#include "catalog/listing_reuse.h"
 #include "catalog/photo_filter.h"
 #include "tests/catalog/catalog_test_access.h"
 #include "tests/support/catalog_generator.h"
@@ -405,6 +406,160 @@ TEST_F(PhotoListing, TextsReadInOrderComeManyPerQueryAndKeepTheListingsMoment) {
 
 // The camera text of the library's filter and a smart album saved from it
 // match "_" literally: "A_C" is not "ABC".
+// A listing after an earlier one equals a listing from scratch, record for
+// record and in order, and reads again only the rows written since.
+void listingExpectSameListing(const std::vector<PhotoRecord>& a, const std::vector<PhotoRecord>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(a[i].id);
+        listingExpectSameRecord(a[i], b[i]);
+        EXPECT_EQ(a[i].has_jpeg, b[i].has_jpeg);
+    }
+}
+
+const PhotoRecord* listingFind(const std::vector<PhotoRecord>& rows, std::int64_t id) {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const PhotoRecord& r) { return r.id == id; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+TEST_F(PhotoListing, ALaterListingTakesOverTheUnchangedRecords) {
+    struct Case {
+        const char* name;
+        int sortKey;
+        bool descending;
+        int minRating;
+        bool twins;
+        bool stacks;
+    };
+    const Case cases[] = {
+        {"capture date", 0, false, 0, false, false},
+        {"name descending, twins", 1, true, 0, true, false},
+        {"rating, stacks folded", 2, false, 0, false, true},
+        {"import descending, three stars", 3, true, 3, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoFilter f;
+        f.sortKey = c.sortKey;
+        f.sortDescending = c.descending;
+        f.minRating = c.minRating;
+        f.hideJpegTwins = c.twins;
+        f.collapseStacks = c.stacks;
+        ListingMark first;
+        const std::vector<PhotoRecord> before = listPhotosAfter(*cat, f, {}, {}, &first);
+        ASSERT_NE(first.epoch, 0u);
+        listingExpectSameListing(before, cat->listPhotos(f));
+
+        // Writes of every kind: ratings, a develop text, texts, a copy, a
+        // stack (its members' sizes), a deletion, an import, and plain SQL.
+        const Ids all = sqlIds("SELECT id FROM photos ORDER BY id;");
+        ASSERT_GT(all.size(), 200u);
+        const Ids rated(all.begin() + 10, all.begin() + 40);
+        ASSERT_TRUE(cat->setRatingOfPhotos(rated, 5));
+        ASSERT_TRUE(cat->setDevelopParams(all[50], "{\"v\":1,\"exposure\":0.5}"));
+        IptcFields texts;
+        texts.title = "Nouveau titre";
+        IptcMask mask;
+        mask.title = true;
+        ASSERT_TRUE(cat->setIptcOnPhotos({all[60], all[61]}, texts, mask));
+        std::string error;
+        ASSERT_TRUE(cat->createVirtualCopy(all[70], &error)) << error;
+        ASSERT_TRUE(cat->createStack({all[80], all[81], all[82]}, &error)) << error;
+        // A stack grows: its other members' sizes change, not their rows.
+        const Ids stacked = sqlIds("SELECT stack_id FROM photos WHERE stack_id IS NOT NULL AND id NOT IN (" +
+                                   std::to_string(all[80]) + "," + std::to_string(all[81]) + "," +
+                                   std::to_string(all[82]) + ") LIMIT 1;");
+        ASSERT_EQ(stacked.size(), 1u);
+        ASSERT_TRUE(cat->addToStack(stacked[0], all[120 + c.sortKey], &error)) << error;
+        ASSERT_EQ(cat->removeFromCatalog({all[90]}, &error), 1) << error;
+        PhotoRecord added;
+        added.file_path = dir.file(std::string("ajout-") + std::to_string(c.sortKey) + ".dng");
+        added.file_name = "ajout.dng";
+        added.ext = "dng";
+        added.rating = 4;
+        const std::optional<std::int64_t> addedId = cat->addPhoto(added, &error);
+        ASSERT_TRUE(addedId) << error;
+        ASSERT_TRUE(sql("UPDATE photos SET captured_at = NULL, file_name = 'Zz.jpg' WHERE id = " +
+                        std::to_string(all[100]) + ";"));
+
+        ListingMark second;
+        const std::vector<PhotoRecord> after = listPhotosAfter(*cat, f, before, first, &second);
+        EXPECT_NE(second.epoch, 0u);
+        EXPECT_GT(second.changes, first.changes);
+        const std::vector<PhotoRecord> fresh = cat->listPhotos(f);
+        listingExpectSameListing(after, fresh);
+        EXPECT_EQ(listingFind(after, all[90]), nullptr);
+
+        // Unchanged rows are the earlier records' texts; written ones are read.
+        const PhotoRecord* kept = listingFind(after, all[150]);
+        const PhotoRecord* keptBefore = listingFind(before, all[150]);
+        if (kept && keptBefore) EXPECT_TRUE(kept->file_path.sharesWith(keptBefore->file_path));
+        for (const std::int64_t id : {all[50], all[60], all[100]}) {
+            const PhotoRecord* now = listingFind(after, id);
+            const PhotoRecord* then = listingFind(before, id);
+            if (now && then) EXPECT_FALSE(now->file_path.sharesWith(then->file_path)) << id;
+        }
+
+        // A third listing after the second, nothing written between.
+        ListingMark third;
+        listingExpectSameListing(listPhotosAfter(*cat, f, after, second, &third), fresh);
+        EXPECT_EQ(third.changes, second.changes);
+    }
+}
+
+TEST_F(PhotoListing, ALaterListingReadsEveryRowAfterAnotherConnectionARestoreOrAnotherHook) {
+    ListingMark mark;
+    std::vector<PhotoRecord> before = listPhotosAfter(*cat, PhotoFilter{}, {}, {}, &mark);
+    ASSERT_NE(mark.epoch, 0u);
+    const std::int64_t id = before[before.size() / 2].id;
+
+    // Another connection to the file: none of its writes is seen by the
+    // catalogue's triggers.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, ("UPDATE photos SET rating = 5, title = 'Ailleurs' WHERE id = " +
+                                   std::to_string(id) + ";").c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    ListingMark next;
+    std::vector<PhotoRecord> after = listPhotosAfter(*cat, PhotoFilter{}, before, mark, &next);
+    EXPECT_NE(next.epoch, mark.epoch);
+    listingExpectSameListing(after, cat->listPhotos(PhotoFilter{}));
+    ASSERT_NE(listingFind(after, id), nullptr);
+    EXPECT_EQ(listingFind(after, id)->title, "Ailleurs");
+
+    // A restore replaces the content under the same ids.
+    const std::string archive = dir.file("avant.vtcat");
+    std::string error;
+    ASSERT_TRUE(cat->backupTo(archive, &error)) << error;
+    before = listPhotosAfter(*cat, PhotoFilter{}, {}, {}, &mark);
+    ASSERT_TRUE(cat->setRatingOfPhotos({id}, 1));
+    ASSERT_TRUE(cat->restoreFrom(archive, &error)) << error;
+    after = listPhotosAfter(*cat, PhotoFilter{}, before, mark, &next);
+    EXPECT_NE(next.epoch, mark.epoch);
+    listingExpectSameListing(after, cat->listPhotos(PhotoFilter{}));
+    EXPECT_EQ(listingFind(after, id)->rating, 5);
+
+    // Another update hook set on the connection meanwhile: the writes it hid
+    // are read again.
+    before = listPhotosAfter(*cat, PhotoFilter{}, {}, {}, &mark);
+    sqlite3_update_hook(db(), [](void*, int, const char*, const char*, sqlite3_int64) {}, nullptr);
+    ASSERT_TRUE(cat->setRatingOfPhotos({id}, 3));
+    sqlite3_update_hook(db(), nullptr, nullptr);
+    after = listPhotosAfter(*cat, PhotoFilter{}, before, mark, &next);
+    EXPECT_NE(next.epoch, mark.epoch);
+    EXPECT_EQ(listingFind(after, id)->rating, 3);
+
+    // Inside a transaction a listing gives no mark to build on.
+    ASSERT_TRUE(sql("BEGIN; UPDATE photos SET rating = 2 WHERE id = " + std::to_string(id) + ";"));
+    ListingMark inside;
+    after = listPhotosAfter(*cat, PhotoFilter{}, after, next, &inside);
+    ASSERT_TRUE(sql("ROLLBACK;"));
+    EXPECT_EQ(inside.epoch, 0u);
+    EXPECT_EQ(listingFind(after, id)->rating, 2);
+}
+
 TEST(PhotoListingCamera, CameraTextMatchesLiterally) {
     TempDir dir;
     std::string error;

@@ -105,6 +105,7 @@ LibraryModel::~LibraryModel() = default;
 
 void LibraryModel::setCatalog(std::shared_ptr<Catalog> catalog, bool lister) {
     catalog_ = std::move(catalog);
+    marque_ = {};
     preparations_.parPhoto.clear();
     preparations_.pretes.clear();
     preparations_.enCours = 0;
@@ -136,10 +137,15 @@ void LibraryModel::setFilter(const PhotoFilter& filter) {
 
 void LibraryModel::reload() {
     if (loader_ != nullptr) loader_->jeterDemandesEnAttente();
+    // The rows still held lend their records to the listing.
+    std::vector<PhotoRecord> fraiches;
+    ListingMark marque;
+    if (catalog_) fraiches = listPhotosAfter(*catalog_, filter_, lignes(), marque_, &marque);
     beginResetModel();
     lacherLignes();
     rowById_.clear();
-    if (catalog_) rows_ = catalog_->listPhotos(filter_);
+    rows_ = std::move(fraiches);
+    marque_ = marque;
     reconstruireIndex();
     endResetModel();
 }
@@ -169,12 +175,14 @@ void LibraryModel::setRows(const PhotoFilter& filter, std::shared_ptr<const std:
 }
 
 void LibraryModel::lacherLignes() {
+    marque_ = {};
     // A hundred thousand records take tens of milliseconds to free.
     if (!rows_.empty()) taches::detruireEnFond(std::exchange(rows_, {}));
     if (partagees_) taches::detruireEnFond(std::exchange(partagees_, nullptr));
 }
 
 std::vector<PhotoRecord>& LibraryModel::lignesModifiables() {
+    marque_ = {};
     if (partagees_) {
         rows_ = *partagees_;
         taches::detruireEnFond(std::exchange(partagees_, nullptr));

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/listing_reuse.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "ui/library/modele_vignettes.h"
@@ -91,6 +92,8 @@ public:
     void setCatalog(std::shared_ptr<Catalog> catalog, bool lister = true);
     void setFilter(const PhotoFilter& filter);
     // Lists the catalogue again for the current filter: one model reset.
+    // After a reload whose rows are still untouched, the records of the
+    // photos not written since are taken over rather than read again.
     void reload();
     // Rows listed elsewhere (the background listing), installed in one reset.
     void setRows(const PhotoFilter& filter, std::vector<PhotoRecord> rows);
@@ -231,6 +234,10 @@ private:
     void lacherLignes();
     std::vector<PhotoRecord> rows_;
     std::shared_ptr<const std::vector<PhotoRecord>> partagees_;
+    // Where the rows stand in the catalogue's changes when they are a
+    // listing of reload's, untouched since (zero otherwise): the next reload
+    // reads only the photos written in between.
+    ListingMark marque_;
     QHash<qint64, int> rowById_;
     // Thumbnail state, filled by the const decoration role.
     mutable QHash<qint64, quint64> empreintes_;

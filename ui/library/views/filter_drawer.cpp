@@ -364,6 +364,8 @@ void FilterDrawer::setCatalog(std::shared_ptr<Catalog> catalog, std::shared_ptr<
     if (catalog) d->ecrivain_ = ecrivain ? std::move(ecrivain) : std::make_shared<taches::EcrivainCatalogue>();
     ++d->lastGeneration_;
     ++d->visuelle.indexGeneration_;
+    d->derniereListe_.reset();
+    d->marqueListe_ = {};
     d->catalog_ = std::move(catalog);
     d->countsWithoutValue_.clear();
     d->visuelle.indexedCount_ = -1;

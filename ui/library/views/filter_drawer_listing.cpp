@@ -107,13 +107,17 @@ void FilterDrawer::start(const std::shared_ptr<Job>& job) {
         return;
     }
     d->listeEnVol_ = true;
+    auto marque = std::make_shared<ListingMark>();
     d->listage_.lancer(
-        [catalogue = d->catalog_, job](const CancelToken&) {
+        [catalogue = d->catalog_, job, precedente = d->derniereListe_, marquePrecedente = d->marqueListe_,
+         marque](const CancelToken&) {
             // Whoever lets the result go last, the interface thread as a
             // rule, its records are freed on a pool thread.
             std::shared_ptr<Result> result(new Result,
                                            [](Result* r) { taches::detruireEnFond(std::unique_ptr<Result>(r)); });
-            result->photos = catalogue->listPhotos(job->filter);
+            const std::vector<PhotoRecord> aucune;
+            result->photos = listPhotosAfter(*catalogue, job->filter, precedente ? precedente->photos : aucune,
+                                             marquePrecedente, marque.get());
             for (Catalog::FilterField f : job->missingFields)
                 result->missingCounts[f] = catalogue->countWithoutValue(job->filter, f);
             if (!job->visuel) return result;
@@ -149,8 +153,12 @@ void FilterDrawer::start(const std::shared_ptr<Job>& job) {
             result->photos = std::move(classees);
             return result;
         },
-        [this, job](std::shared_ptr<Result> result) {
+        [this, job, marque](std::shared_ptr<Result> result) {
             d->listeEnVol_ = false;
+            if (job->generation == d->lastGeneration_ && !result->visualAttempted) {
+                d->derniereListe_ = result;
+                d->marqueListe_ = *marque;
+            }
             receive(job, result);
         });
 }

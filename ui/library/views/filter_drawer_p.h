@@ -6,6 +6,7 @@
 // drawer's destructor has run and before its child widgets are deleted: the
 // background tasks go first, each waiting for its work.
 
+#include "catalog/listing_reuse.h"
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/filter_drawer_visuel.h"
 
@@ -71,6 +72,10 @@ struct FilterDrawer::Private {
     // Listing.
     quint64 lastGeneration_ = 0;
     bool listeEnVol_ = false;  // until the newest listing is received
+    // The last listing delivered (no visual ranking) and its mark: the next
+    // one takes its unchanged records over.
+    std::shared_ptr<const FilterDrawer::Result> derniereListe_;
+    ListingMark marqueListe_;
 
     FamilleVisuelle visuelle;  // the ranking by visual resemblance
 
