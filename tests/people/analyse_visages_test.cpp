@@ -231,9 +231,11 @@ PlanLu charger(const std::string& chemin) {
 
 QImage versImage(const ai::PlanF32& p) {
     QImage image(p.width, p.height, QImage::Format_RGB888);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < 3 * p.width; ++x)
-            image.scanLine(y)[x] = uchar(std::lround(p.data[std::size_t(y) * std::size_t(p.width) * 3 + std::size_t(x)] * 255.0f));
+    for (int y = 0; y < p.height; ++y) {
+        uchar* ligne = image.scanLine(y);
+        const float* source = p.data.data() + std::size_t(y) * std::size_t(p.width) * 3;
+        for (int x = 0; x < 3 * p.width; ++x) ligne[x] = uchar(std::lround(source[x] * 255.0f));
+    }
     return image;
 }
 
@@ -257,11 +259,11 @@ TEST(ChargerImagePourVisages, TheLongerSideIsBroughtTo2048) {
         EXPECT_EQ(r.plan.height, c.attenduH);
         EXPECT_EQ(r.plan.channels, 3);
         EXPECT_EQ(r.plan.data.size(), std::size_t(c.attenduW) * std::size_t(c.attenduH) * 3);
-        EXPECT_EQ(arl_vignettes::coinRouge(versImage(r.plan)), 0);
+        const QImage lue = versImage(r.plan);
+        EXPECT_EQ(arl_vignettes::coinRouge(lue), 0);
         // The reduction is a smooth one: it agrees with Qt's own on the whole.
         const QImage reference = source.scaled(c.attenduW, c.attenduH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                      .convertToFormat(QImage::Format_RGB888);
-        const QImage lue = versImage(r.plan);
         double ecart = 0;
         for (int y = 0; y < lue.height(); y += 7)
             for (int x = 0; x < lue.width(); x += 7)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -35,7 +36,10 @@ QString fichier(QTemporaryDir& dossier, qint64 taille, const char* nom = "photo.
     QFile f(chemin);
     f.open(QIODevice::WriteOnly);
     QByteArray contenu(taille, '\0');
-    for (qint64 i = 0; i < taille; ++i) contenu[i] = char(graine + i % 23);
+    // One period of 23 bytes, then the bytes written so far copied after them.
+    char* octets = contenu.data();
+    for (qint64 i = 0; i < std::min<qint64>(taille, 23); ++i) octets[i] = char(graine + i);
+    for (qint64 fait = 23; fait < taille; fait *= 2) std::memcpy(octets + fait, octets, size_t(std::min(fait, taille - fait)));
     f.write(contenu);
     return chemin;
 }

@@ -351,8 +351,8 @@ TEST_P(ArretFile, StoppingReturnsWithTheWorkerFinished) {
         nom = "extraction";
         mot = QString::fromUtf8("installation");
         const std::string archive = chemin("archive.zip");
-        {
-            std::string graphe(256 << 20, '\0');
+        {  // long enough to copy that the stop comes in the middle of it
+            std::string graphe(64 << 20, '\0');
             for (size_t i = 0; i < graphe.size(); i += 4096) graphe[i] = char(i / 4096);
             std::ofstream(archive, std::ios::binary) << arl_test::zipStocke({{"denoise-nafnet/model.onnx", graphe}});
         }
