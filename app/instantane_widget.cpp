@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <utility>
 
 #include "app/a_propos.h"
 #include "app/options_programme.h"
@@ -57,6 +58,8 @@ namespace vantorel::demarrage {
 namespace {
 
 constexpr int kAttenteInstantaneMs = 3000;
+// How often the survey and compare proofs look whether their previews arrived.
+constexpr int kVerificationRendusMs = 20;
 
 void instantaneEcrire(std::ostream& flux, const QString& texte) {
     const QByteArray octets = texte.toLocal8Bit();
@@ -245,6 +248,25 @@ std::unique_ptr<QWidget> panneauClassics() {
     return panneau;
 }
 
+// Whether the survey and compare proofs' previews have all arrived: no load
+// left running and no cell or side still waiting. True for other widgets,
+// which are pictured at the end of the wait.
+bool rendusArrives(const QWidget& widget) {
+    if (const auto* survol = qobject_cast<const SurveyView*>(&widget)) {
+        for (int i = 0; i < int(survol->cellules().size()); ++i)
+            if (survol->rechercheEnCours(i) || survol->etatCellule(i) == SurveyView::EnAttente) return false;
+        return true;
+    }
+    if (const auto* comparaison = qobject_cast<const CompareView*>(&widget)) {
+        for (int cote = 0; cote < 2; ++cote)
+            if (comparaison->renduEnCours(cote) ||
+                (comparaison->cote(cote).id >= 0 && comparaison->etatCote(cote) == CompareView::EnAttente))
+                return false;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
@@ -303,7 +325,9 @@ int executerInstantaneWidget(const QString& nom, const QString& png, std::ostrea
     widget->show();
     QWidget* cible = widget.get();
     const int delai = demarrage::optionsProgramme().delaiInstantaneWidget;
-    QTimer::singleShot(delai >= 0 ? delai : kAttenteInstantaneMs, Qt::CoarseTimer, cible, [cible, png, &err] {
+    bool pris = false;
+    const auto prendre = [cible, png, &err, &pris] {
+        if (std::exchange(pris, true)) return;
         if (enregistrerInstantane(*cible, png)) {
             QCoreApplication::exit(0);
             return;
@@ -311,7 +335,17 @@ int executerInstantaneWidget(const QString& nom, const QString& png, std::ostrea
         // Proof automation must not pass without its picture.
         instantaneEcrire(err, QStringLiteral("capture impossible a enregistrer : %1\n").arg(png));
         QCoreApplication::exit(1);
-    });
+    };
+    QTimer::singleShot(delai >= 0 ? delai : kAttenteInstantaneMs, Qt::CoarseTimer, cible, prendre);
+    // The survey and compare proofs are pictured once their previews have
+    // arrived, the wait above being their limit.
+    QTimer verification;
+    if (nom == QLatin1String("survey") || nom == QLatin1String("compare")) {
+        QObject::connect(&verification, &QTimer::timeout, cible, [cible, prendre] {
+            if (rendusArrives(*cible)) prendre();
+        });
+        verification.start(kVerificationRendusMs);
+    }
     const int code = QApplication::exec();
     widget.reset();
     // The background work the widget started ends while statics still live.

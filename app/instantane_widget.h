@@ -1,6 +1,7 @@
 #pragma once
 // The single-widget snapshot of proof runs: builds one named widget, shows it,
-// waits 3 s for it to settle, saves its picture as PNG and quits. Interface
+// waits 3 s for it to settle (the survey and compare proofs only until their
+// previews have arrived), saves its picture as PNG and quits. Interface
 // thread only, with a QApplication styled for the session.
 
 #include <QString>

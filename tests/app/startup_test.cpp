@@ -430,7 +430,7 @@ TEST(Startup, SurveyAndCompareProofsRenderCopiesOfTestPhotos) {
 
 // The widget proofs below picture widgets built and shown before the wait:
 // a short wait in place of the default 3 s (which the survey and compare
-// proofs above keep, for their renders).
+// proofs above keep as their limit, pictured once their renders arrived).
 const QString kDelaiWidgetCourt = QStringLiteral("ARL_SNAPSHOT_WIDGET_DELAI=300");
 
 // The preset tree on the user's store, and the sample presets column, whose

@@ -6,6 +6,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 #include "ui/shell/controleur_espace_synchro.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "catalog/catalog.h"
 #include "export/external_edit.h"
@@ -25,8 +26,6 @@ namespace vantorel {
 namespace {
 
 const QString kCleApplication = QStringLiteral("editionExterne/app");
-// Quiet time after the last save before the library is refreshed.
-constexpr int kAttenteRetourMs = 1200;
 
 } // namespace
 
@@ -98,7 +97,6 @@ void ControleurEspaceSynchro::watchExternalEdit(const QString& chemin) {
         d->sorties->externalEditWatcher = new QFileSystemWatcher(fenetre_);
         d->sorties->externalEditTimer = new QTimer(fenetre_);
         d->sorties->externalEditTimer->setSingleShot(true);
-        d->sorties->externalEditTimer->setInterval(kAttenteRetourMs);
         QObject::connect(d->sorties->externalEditTimer, &QTimer::timeout, fenetre_, [this] { surRetourEdition(); });
         QObject::connect(d->sorties->externalEditWatcher, &QFileSystemWatcher::fileChanged, fenetre_,
                 [this](const QString& chemin) { surFichierEditionChange(chemin); });
@@ -108,7 +106,8 @@ void ControleurEspaceSynchro::watchExternalEdit(const QString& chemin) {
 
 void ControleurEspaceSynchro::surFichierEditionChange(const QString& chemin) {
     d->sorties->fichierEditionRevenu = chemin;
-    d->sorties->externalEditTimer->start();
+    // Quiet time after the last save before the library is refreshed.
+    d->sorties->externalEditTimer->start(optionsFenetre().attenteRetourEdition);
 }
 
 void ControleurEspaceSynchro::surRetourEdition() {

@@ -67,6 +67,11 @@ OptionsFenetre lireOptionsFenetre(const std::function<const char*(const char*)>&
     o.importCopyright = texte(variable("ARL_IMPORT_COPYRIGHT"));
     o.importMotsCles = texte(variable("ARL_IMPORT_KEYWORDS")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     o.modeleIdentitePersonnes = texte(variable("ARL_PERSONNES_MODELE"));
+    {
+        bool ok = false;
+        const int ms = texte(variable("ARL_EDITION_RETOUR_MS")).trimmed().toInt(&ok);
+        if (ok && ms >= 1 && ms <= 60000) o.attenteRetourEdition = ms;
+    }
     return o;
 }
 

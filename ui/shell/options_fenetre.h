@@ -53,6 +53,11 @@ struct OptionsFenetre {
     // instead of the store's (ARL_PERSONNES_MODELE as given).
     QString modeleIdentitePersonnes;
 
+    // External editing: the quiet time in ms after the last save seen before
+    // the library is refreshed (ARL_EDITION_RETOUR_MS, a number from 1 to
+    // 60000; 1200 when unset or anything else).
+    int attenteRetourEdition = 1200;
+
     // One of the library hooks is set (and not empty).
     bool crochetsBibliotheque() const;
 };

@@ -1,9 +1,10 @@
 #pragma once
 // The one QApplication of the window tests: offscreen unless a platform is
 // set, settings in a temporary INI folder, the program's data (the machine
-// identity, ...) in a temporary folder of this process too, so that tests
-// run side by side never share them, and the organisation and program names
-// the window's settings live under.
+// identity, ...) and caches (previews, thumbnails) in temporary folders of
+// this process too, so that tests run side by side never share them and no
+// run finds the caches of an earlier one, and the organisation and program
+// names the window's settings live under.
 
 #include <QApplication>
 #include <QFile>
@@ -18,7 +19,9 @@ inline QApplication& application() {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static QTemporaryDir reglages;
         static QTemporaryDir donnees;
+        static QTemporaryDir caches;
         qputenv("XDG_DATA_HOME", QFile::encodeName(donnees.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(caches.path()));
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
         static int argc = 1;

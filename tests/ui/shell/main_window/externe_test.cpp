@@ -5,6 +5,7 @@
 #include "tests/ui/shell/main_window/services_support.h"
 #include "ui/shell/controleur_zone_etat.h"
 #include "ui/shell/controleur_espace_synchro.h"
+#include "ui/shell/options_fenetre.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -41,7 +42,10 @@ protected:
                                 dossier.filePath(QStringLiteral("vrai.jpg"))));
         QFile(dossier.filePath(QStringLiteral("vrai.jpg"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    void TearDown() override { QSettings().clear(); }
+    void TearDown() override {
+        QSettings().clear();
+        poserOptionsFenetre(optionsAvant);
+    }
 
     // A desktop entry whose program writes its arguments, one a line.
     QString editeur(const char* nom, const QString& programme) {
@@ -72,6 +76,7 @@ protected:
     }
 
     QTemporaryDir dossier;
+    const OptionsFenetre optionsAvant = optionsFenetre();
 };
 
 // Wall time: the refresh's delay runs from the last save seen, over saves
@@ -144,7 +149,11 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnceEnT
     EXPECT_EQ(ServicesTestAccess::fichiersSurveilles(w.f), QStringList{tiff});
 
     // Saves that write a temporary file and rename it over the TIFF, twice:
-    // the rename drops the watch each time, and each save is seen.
+    // the rename drops the watch each time, and each save is seen. The
+    // renamed file is whole when seen: a short quiet time will do.
+    OptionsFenetre courte = optionsFenetre();
+    courte.attenteRetourEdition = 100;
+    poserOptionsFenetre(courte);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const int avant = rechargements;

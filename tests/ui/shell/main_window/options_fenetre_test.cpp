@@ -31,6 +31,7 @@ TEST(OptionsFenetre, UnsetSwitchesKeepTheirDefaults) {
     EXPECT_TRUE(o.importMotsCles.isEmpty());
     EXPECT_TRUE(o.reglagesDeveloppement.isEmpty());
     EXPECT_TRUE(o.modeleIdentitePersonnes.isEmpty());
+    EXPECT_EQ(o.attenteRetourEdition, 1200);
 }
 
 TEST(OptionsFenetre, EachSwitchReadsAsTheWindowUsesIt) {
@@ -61,6 +62,14 @@ TEST(OptionsFenetre, EachSwitchReadsAsTheWindowUsesIt) {
         {{{"ARL_PERSONNES_MODELE", "/m/sface.onnx"}},
          [](const OptionsFenetre& o) { return o.modeleIdentitePersonnes == QStringLiteral("/m/sface.onnx"); },
          "identity model"},
+        {{{"ARL_EDITION_RETOUR_MS", " 150 "}}, [](const OptionsFenetre& o) { return o.attenteRetourEdition == 150; },
+         "edit return"},
+        {{{"ARL_EDITION_RETOUR_MS", "0"}}, [](const OptionsFenetre& o) { return o.attenteRetourEdition == 1200; },
+         "edit return 0"},
+        {{{"ARL_EDITION_RETOUR_MS", "60001"}},
+         [](const OptionsFenetre& o) { return o.attenteRetourEdition == 1200; }, "edit return too long"},
+        {{{"ARL_EDITION_RETOUR_MS", "vite"}}, [](const OptionsFenetre& o) { return o.attenteRetourEdition == 1200; },
+         "edit return text"},
     };
     for (const Cas& c : cas) EXPECT_TRUE(c.attendu(lireOptions(c.env))) << c.nom;
 }
