@@ -143,13 +143,16 @@ EtapesConstruction ColorPanel::construireContenus() {
         co_await etapeSuivante();
     }
     pagesMelangeur_->setCurrentIndex(ModeSaturation);
-    colonnes_[1]->addWidget(buildPaletteRow());
+    colonnes_[1]->addWidget(buildPaletteRow(colonnes_[1]->parentWidget()));
     for (int k = 0; k < 4; ++k) {
         remplirColonneGrading(k);
         if (k == 1) co_await etapeSuivante();
     }
-    fusion_ = makeSlider(tr("Fusion"), 0, 100, 50, 1, tr("Recouvrement entre les plages tonales (blending)"));
-    equilibre_ = makeSlider(tr("Équilibre"), -100, 100, 0, 1, tr("Balance ombres / hautes lumières du color grading"));
+    QWidget* contenuGrading = colonnes_[1]->parentWidget();
+    fusion_ = makeSlider(tr("Fusion"), 0, 100, 50, 1, tr("Recouvrement entre les plages tonales (blending)"),
+                         contenuGrading);
+    equilibre_ = makeSlider(tr("Équilibre"), -100, 100, 0, 1, tr("Balance ombres / hautes lumières du color grading"),
+                            contenuGrading);
     colonnes_[1]->addWidget(fusion_);
     colonnes_[1]->addWidget(equilibre_);
     co_await etapeSuivante();
@@ -168,8 +171,8 @@ bool ColorPanel::eventFilter(QObject* objet, QEvent* e) {
 }
 
 SliderRow* ColorPanel::makeSlider(const QString& label, double minimum, double maximum, double defaut, double pas,
-                                  const QString& aide) {
-    auto* s = new SliderRow(label, minimum, maximum, defaut, pas);
+                                  const QString& aide, QWidget* parent) {
+    auto* s = new SliderRow(label, minimum, maximum, defaut, pas, parent);
     s->setToolTip(aide);
     connect(s, &SliderRow::valueChanged, this, [this] {
         if (!synchronisation_) emit colorEdited();
@@ -243,7 +246,8 @@ CollapsibleSection* ColorPanel::buildHslSection() {
 
 // One mode's eight band sliders, in the mixer's pages.
 void ColorPanel::remplirPageMelangeur(int page) {
-    auto* w = new QWidget;
+    // Made in place: a subtree moved under a styled parent is re-polished.
+    auto* w = new QWidget(pagesMelangeur_);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
@@ -251,7 +255,7 @@ void ColorPanel::remplirPageMelangeur(int page) {
     const QString texteMode = bouton->text();
     for (int b = 0; b < 8; ++b) {
         const QString nom = trCouleur(kBandes[b].nom);
-        SliderRow* s = makeSlider(nom, -100, 100, 0, 1, tr("%1, bande %2").arg(texteMode, nom.toLower()));
+        SliderRow* s = makeSlider(nom, -100, 100, 0, 1, tr("%1, bande %2").arg(texteMode, nom.toLower()), w);
         s->setBandColor(kBandes[b].couleur);
         s->setTrackGradient(degradeBande(page, kBandes[b].centre));
         v->addWidget(s);
@@ -260,8 +264,8 @@ void ColorPanel::remplirPageMelangeur(int page) {
     pagesMelangeur_->addWidget(w);
 }
 
-QWidget* ColorPanel::buildPaletteRow() {
-    auto* bloc = new QWidget;
+QWidget* ColorPanel::buildPaletteRow(QWidget* parent) {
+    auto* bloc = new QWidget(parent);
     bloc->setObjectName(QStringLiteral("gradingPalette"));
     auto* colonne = new QVBoxLayout(bloc);
     colonne->setContentsMargins(0, 1, 0, 1);
@@ -345,7 +349,7 @@ void ColorPanel::remplirColonneGrading(int k) {
          QT_TR_NOOP("Luminance globale"), QT_TR_NOOP("Luminance de la plage «\u00a0global\u00a0»")},
     };
     const Colonne& c = colonnes[k];
-    auto* ligne = new QWidget;
+    auto* ligne = new QWidget(colonne->parentWidget());
     ligne->setObjectName(QString::fromLatin1(c.nom));
     auto* h = new QHBoxLayout(ligne);
     h->setContentsMargins(0, 0, 0, 0);
@@ -375,7 +379,8 @@ void ColorPanel::remplirColonneGrading(int k) {
     roues_[std::size_t(k)] = roue;
     loupes_[std::size_t(k)] = loupe;
     colonne->addWidget(ligne);
-    luminancesGrading_[std::size_t(k)] = makeSlider(tr(c.libelleLuminance), -100, 100, 0, 1, tr(c.aideLuminance));
+    luminancesGrading_[std::size_t(k)] =
+        makeSlider(tr(c.libelleLuminance), -100, 100, 0, 1, tr(c.aideLuminance), colonne->parentWidget());
     colonne->addWidget(luminancesGrading_[std::size_t(k)]);
 }
 
@@ -389,14 +394,16 @@ CollapsibleSection* ColorPanel::buildCalibrationSection() {
 
 void ColorPanel::remplirEtalonnage() {
     QVBoxLayout* colonne = colonnes_[2];
-    teinteOmbres_ = makeSlider(tr("Teinte des ombres"), -100, 100, 0, 1, tr("Teinte des ombres (shadow tint)"));
+    QWidget* contenu = colonne->parentWidget();
+    teinteOmbres_ =
+        makeSlider(tr("Teinte des ombres"), -100, 100, 0, 1, tr("Teinte des ombres (shadow tint)"), contenu);
     teinteOmbres_->setTrackGradient({{0.0, QColor(104, 172, 100)}, {1.0, QColor(196, 100, 188)}});
     colonne->addWidget(teinteOmbres_);
-    choixPrimaire_ = new QComboBox;
+    choixPrimaire_ = new QComboBox(contenu);
     choixPrimaire_->setObjectName(QStringLiteral("calibrationPrimaire"));
     choixPrimaire_->addItems({tr("Rouge"), tr("Vert"), tr("Bleu")});
     colonne->addWidget(choixPrimaire_);
-    pagesPrimaires_ = new PileReglages;
+    pagesPrimaires_ = new PileReglages(contenu);
     struct Primaire {
         const char* titre;
         const char* aide;
@@ -408,7 +415,7 @@ void ColorPanel::remplirEtalonnage() {
     };
     for (int i = 0; i < 3; ++i) {
         const Primaire& p = primaires[i];
-        auto* page = new QWidget;
+        auto* page = new QWidget(pagesPrimaires_);
         auto* v = new QVBoxLayout(page);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(6);
@@ -417,12 +424,12 @@ void ColorPanel::remplirEtalonnage() {
         theme::reappliquerApparence(titre, [couleur] { return QStringLiteral("color:%1; font-weight:600;").arg(couleur); });
         v->addWidget(titre);
         const QString aide = tr(p.aide);
-        SliderRow* t = makeSlider(tr("Teinte"), -100, 100, 0, 1, aide);
+        SliderRow* t = makeSlider(tr("Teinte"), -100, 100, 0, 1, aide, page);
         QList<std::pair<double, QColor>> arrets;
         for (int k = 0; k <= 8; ++k)
             arrets.append({k / 8.0, QColor::fromHsl(enveloppe(int(std::lround(p.teinte - 45 + 11.25 * k))), 170, 118)});
         t->setTrackGradient(arrets);
-        SliderRow* s = makeSlider(tr("Saturation"), -100, 100, 0, 1, aide);
+        SliderRow* s = makeSlider(tr("Saturation"), -100, 100, 0, 1, aide, page);
         s->setTrackGradient({{0.0, QColor::fromHsl(p.teinte, 0, 118)}, {1.0, QColor::fromHsl(p.teinte, 200, 118)}});
         v->addWidget(t);
         v->addWidget(s);

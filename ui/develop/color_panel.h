@@ -95,13 +95,14 @@ protected:
 
 private:
     SliderRow* makeSlider(const QString& label, double minimum, double maximum, double defaut, double pas,
-                          const QString& aide);
+                          const QString& aide,
+                          QWidget* parent = nullptr);
     ColorWheel* makeWheel(const QString& aide);
     void buildUi();
     CollapsibleSection* buildHslSection();
     void remplirPageMelangeur(int page);
     CollapsibleSection* buildGradingSection();
-    QWidget* buildPaletteRow();
+    QWidget* buildPaletteRow(QWidget* parent);
     void remplirColonneGrading(int k);
     CollapsibleSection* buildCalibrationSection();
     void remplirEtalonnage();
