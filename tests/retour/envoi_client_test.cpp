@@ -93,8 +93,10 @@ TEST_F(EnvoiClientTest, AnUploadEndsWithOneSignalAfterItsSteps) {
     ServeurRetour serveur(script(4096));
     EnvoiArdeluneClient client(serveur.adresse(), nullptr);
     Journal j(client);
-    ASSERT_TRUE(client.envoyer(demande(ecrire(dossier, 10000))));
-    EXPECT_FALSE(client.envoyer(demande(ecrire(dossier, 10000))));  // one run at a time
+    const QString chemin = ecrire(dossier, 10000);
+    ASSERT_TRUE(client.envoyer(demande(chemin)));
+    // One run at a time; the file is not written again under the run reading it.
+    EXPECT_FALSE(client.envoyer(demande(chemin)));
     ASSERT_TRUE(attendreFin(client, j));
     EXPECT_EQ(j.vus, (QStringList{QString::fromUtf8("etape:Préparation du fichier"), "etape:Envoi", "progression",
                                   "etape:Finalisation", "termine"}));
