@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -63,8 +64,11 @@ TEST(DiagExportDeathTest, StageTimerWritesOneLinePerStageForTheCurrentPhoto) {
 // through: the lines go to standard error instead.
 TEST(DiagExportDeathTest, AFifoOrALinkAtTheFileNameSendsTheLinesToStandardError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Named by process: each death test's child runs this set-up again. A
+    // folder left by an earlier process of the same number goes first.
     const std::string dir = testing::TempDir() + "diag-export-pieges-" + std::to_string(getpid());
-    ::mkdir(dir.c_str(), 0700);
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
     const std::string decoy = dir + "/leurre.log";
     std::ofstream(decoy) << "leurre\n";
     const std::string fifo = dir + "/fifo.log", link = dir + "/lien.log";
@@ -78,6 +82,7 @@ TEST(DiagExportDeathTest, AFifoOrALinkAtTheFileNameSendsTheLinesToStandardError)
                     {{"ARL_DIAG_EXPORT", "1"}, {"ARL_DIAG_EXPORT_FICHIER", path.c_str()}});
                 detail::photoCourante() = "IMG_0002.CR3";
                 tracerExport("valeur=%d", 7);
+                std::filesystem::remove_all(dir);  // the child's own set-up
                 std::exit(0);
             },
             testing::ExitedWithCode(0), R"(\[diag-export\] t=[0-9.]+ fil=1 photo=IMG_0002\.CR3 valeur=7)");
