@@ -249,7 +249,7 @@ std::unique_ptr<QWidget> panneauClassics() {
 }
 
 // Whether the survey and compare proofs' previews have all arrived: no load
-// left running and no cell or side still waiting. True for other widgets,
+// left running and no cell or side still waiting. False for other widgets,
 // which are pictured at the end of the wait.
 bool rendusArrives(const QWidget& widget) {
     if (const auto* survol = qobject_cast<const SurveyView*>(&widget)) {
