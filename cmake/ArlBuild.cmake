@@ -215,3 +215,23 @@ function(arl_test name)
     arl_discover_suites(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${etiquette})
   endif()
 endfunction()
+
+# arl_tests_sans_debug(DIRS...): the programs of these folders link without
+# their debug sections (half the link time, a quarter of the size; failures
+# name their lines through __FILE__ and __LINE__, backtraces through the
+# symbol table). Programs built under a sanitizer keep them for its reports.
+function(arl_tests_sans_debug)
+  if(ARL_SANITIZE)
+    return()
+  endif()
+  foreach(dossier ${ARGN})
+    get_directory_property(cibles DIRECTORY ${dossier} BUILDSYSTEM_TARGETS)
+    foreach(cible ${cibles})
+      get_target_property(type ${cible} TYPE)
+      get_target_property(liens ${cible} LINK_OPTIONS)
+      if(type STREQUAL "EXECUTABLE" AND NOT "${liens}" MATCHES "-fsanitize")
+        target_link_options(${cible} PRIVATE -Wl,--strip-debug)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -17,11 +17,58 @@ shift 3
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_PCH_EXTSUM="${CCACHE_PCH_EXTSUM:-1}"
 sortie=
+entree=
 precedent=
 for a in "$@"; do
   [ "$precedent" = -o ] && sortie=$a
+  [ "$precedent" = -c ] && entree=$a
   precedent=$a
 done
+# sans_prefixe IN OUT: IN with the checkout's prefix cut from its includes,
+# written to OUT when that text changed. A unity batch or a precompiled
+# header's list names its files by absolute path, so its text differs in every
+# checkout and ccache's direct mode never finds it; the same text without the
+# prefix (the files still found through the checkout's -I) is the same
+# everywhere.
+sans_prefixe() {
+  local texte
+  texte=$(while IFS= read -r ligne; do
+            case "$ligne" in
+              "#include \"$source/"*) printf '%s\n' "#include \"${ligne#"#include \"$source/"}" ;;
+              *) printf '%s\n' "$ligne" ;;
+            esac
+          done < "$1") || return
+  if [ ! -f "$2" ] || [ "$(cat "$2")" != "$texte" ]; then
+    printf '%s\n' "$texte" > "$2.tmp" && mv "$2.tmp" "$2"
+  fi
+}
+case " $* " in
+  *" -I$source "*)
+    remplace=
+    case "$entree" in
+      */Unity/unity_*_cxx.cxx) remplace=$entree; relatif=${entree%.cxx}.rel.cxx ;;
+    esac
+    case "$sortie" in
+      *.gch)
+        precedent=
+        for a in "$@"; do
+          case "$precedent|$a" in
+            "-include|$build/"*/cmake_pch.hxx) remplace=$a; relatif=${a%.hxx}.rel.hxx ;;
+          esac
+          precedent=$a
+        done
+        ;;
+    esac
+    if [ -n "$remplace" ]; then
+      sans_prefixe "$remplace" "$relatif" || exit
+      args=()
+      for a in "$@"; do
+        if [ "$a" = "$remplace" ]; then args+=("$relatif"); else args+=("$a"); fi
+      done
+      set -- "${args[@]}"
+    fi
+    ;;
+esac
 case "$sortie" in
   *.gch) ;;
   *) exec "$ccache" "$@" ;;
