@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -586,6 +587,19 @@ public:
     void reprendre() {
         if (pid_ > 0) ::kill(pid_, SIGCONT);
     }
+    // The read and write calls the program has completed so far (its
+    // /proc/<pid>/io), or -1 once it can no longer be read.
+    long long appelsEntreeSortie() const {
+        if (pid_ <= 0) return -1;
+        std::FILE* f = std::fopen(("/proc/" + std::to_string(pid_) + "/io").c_str(), "r");
+        if (f == nullptr) return -1;
+        long long total = -1, valeur = 0;
+        char nom[32];
+        while (std::fscanf(f, "%31s %lld", nom, &valeur) == 2)
+            if (std::strcmp(nom, "syscr:") == 0 || std::strcmp(nom, "syscw:") == 0) total = (total < 0 ? 0 : total) + valeur;
+        std::fclose(f);
+        return total;
+    }
     void tuer() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
@@ -634,13 +648,16 @@ TEST(ImportWorker, AnImportKilledInTheMiddleOfACopyIsResumed) {
     {
         ImportEnfant enfant(cheminCatalogue, source, destination, d.filePath(QStringLiteral("reglages")));
         ASSERT_TRUE(enfant.attendreLigne("fichier 3"));
-        // Step by step, so that a busy machine cannot let the copy end unseen.
+        // Step by step, so that a busy machine cannot let the copy end unseen:
+        // each step lets the program complete one more read or write call.
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             enfant.arreter();
             if (tailleTemporaire(destination) >= 4 * 1048576 || std::chrono::steady_clock::now() > limite) break;
+            const long long avant = enfant.appelsEntreeSortie();
             enfant.reprendre();
-            std::this_thread::yield();
+            while (enfant.appelsEntreeSortie() == avant && std::chrono::steady_clock::now() <= limite)
+                std::this_thread::yield();
         }
         ASSERT_GE(tailleTemporaire(destination), 4 * 1048576);
         enfant.tuer();
