@@ -719,6 +719,14 @@ TEST(ImportWorker, ACopyLeftAtItsNameServesAndAnotherFileIsKept) {
     EXPECT_EQ(catalogue->photoCount(), 2);
 }
 
+// A small file in a folder that exists: one open, write and close.
+static void ecrirePetitFichier(const QString& chemin, const QByteArray& octets) {
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << chemin.toStdString();
+    EXPECT_EQ(::write(fd, octets.constData(), std::size_t(octets.size())), octets.size());
+    ::close(fd);
+}
+
 // The figure of a resumed import: 10,000 files an earlier import copied, all
 // recognised, none copied again; the two new ones are.
 TEST(ImportWorker, AResumedImportOfTenThousandFilesCopiesNoneAgain) {
@@ -736,9 +744,9 @@ TEST(ImportWorker, AResumedImportOfTenThousandFilesCopiesNoneAgain) {
     };
     for (int i = 0; i < kFichiers; ++i) {
         const QString nom = QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
-        ecrireTexte(source + u'/' + nom, photo(i));
+        ecrirePetitFichier(source + u'/' + nom, photo(i));
         const QString copie = destination + QStringLiteral("/2024/05/01/") + nom;
-        ecrireTexte(copie, photo(i));
+        ecrirePetitFichier(copie, photo(i));
         PhotoRecord r;
         r.file_path = copie.toStdString();
         r.file_name = nom.toStdString();
