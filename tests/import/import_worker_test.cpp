@@ -649,15 +649,17 @@ TEST(ImportWorker, AnImportKilledInTheMiddleOfACopyIsResumed) {
         ImportEnfant enfant(cheminCatalogue, source, destination, d.filePath(QStringLiteral("reglages")));
         ASSERT_TRUE(enfant.attendreLigne("fichier 3"));
         // Step by step, so that a busy machine cannot let the copy end unseen:
-        // each step lets the program complete one more read or write call.
+        // each step lets the program complete one more read or write call
+        // (where its counts cannot be read, a yield of this thread).
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             enfant.arreter();
             if (tailleTemporaire(destination) >= 4 * 1048576 || std::chrono::steady_clock::now() > limite) break;
             const long long avant = enfant.appelsEntreeSortie();
             enfant.reprendre();
-            while (enfant.appelsEntreeSortie() == avant && std::chrono::steady_clock::now() <= limite)
+            do {
                 std::this_thread::yield();
+            } while (avant >= 0 && enfant.appelsEntreeSortie() == avant && std::chrono::steady_clock::now() <= limite);
         }
         ASSERT_GE(tailleTemporaire(destination), 4 * 1048576);
         enfant.tuer();
