@@ -288,7 +288,10 @@ public:
                                   "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
                                   "PermitRootLogin prohibit-password\nUsePAM no\nAllowUsers "
                                 + QFile::encodeName(userName()) + "\nSubsystem sftp " + sftpServer() + " -e -l INFO 2>>" + dd
-                                + "/sftp.log\nLogLevel VERBOSE\n";
+                                + "/sftp.log\nLogLevel VERBOSE\n"
+                                  // The file server's shell finds no start-up
+                                  // file of the account in this HOME.
+                                  "SetEnv HOME=" + dd + "\n";
         writeFile(dir_.path() + QStringLiteral("/sshd_config"), conf);
         return launch();
     }
