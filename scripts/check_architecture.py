@@ -265,6 +265,7 @@ SWITCH_READERS = {
     "ui/import/options_import.cpp",
     "retour/options_retour.cpp",
     "automation/options_automatisation.cpp",
+    "tether/options_capture.cpp",
 }
 
 

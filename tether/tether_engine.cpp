@@ -1,5 +1,7 @@
 #include "tether/tether_engine.h"
 
+#include "tether/options_capture.h"
+
 #include <QDateTime>
 #include "ui/tasks/fil_nomme.h"
 
@@ -103,7 +105,7 @@ void TetherEngine::boucle() {
                 break;
             }
             emit errorOccurred(e.message);
-            if (!pause(kPauseApresErreurMs)) break;
+            if (!pause(optionsCapture().pauseApresErreurMs)) break;
             continue;
         }
         erreursDeSuite = 0;

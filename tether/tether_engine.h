@@ -24,8 +24,8 @@ class TetherEngine : public QObject {
 public:
     // Errors in a row after which a run ends as a lost camera.
     static constexpr int kErreursAvantArret = 10;
-    // Pause after an event error, so a camera that fails at once does not spin.
-    static constexpr int kPauseApresErreurMs = 500;
+    // Pause after an event error, so a camera that fails at once does not
+    // spin: `optionsCapture().pauseApresErreurMs`, 500 ms unless set.
 
     explicit TetherEngine(std::unique_ptr<CameraBackend> backend, QObject* parent = nullptr);
     ~TetherEngine() override;

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -586,6 +587,19 @@ public:
     void reprendre() {
         if (pid_ > 0) ::kill(pid_, SIGCONT);
     }
+    // The read and write calls the program has completed so far (its
+    // /proc/<pid>/io), or -1 once it can no longer be read.
+    long long appelsEntreeSortie() const {
+        if (pid_ <= 0) return -1;
+        std::FILE* f = std::fopen(("/proc/" + std::to_string(pid_) + "/io").c_str(), "r");
+        if (f == nullptr) return -1;
+        long long total = -1, valeur = 0;
+        char nom[32];
+        while (std::fscanf(f, "%31s %lld", nom, &valeur) == 2)
+            if (std::strcmp(nom, "syscr:") == 0 || std::strcmp(nom, "syscw:") == 0) total = (total < 0 ? 0 : total) + valeur;
+        std::fclose(f);
+        return total;
+    }
     void tuer() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
@@ -634,13 +648,18 @@ TEST(ImportWorker, AnImportKilledInTheMiddleOfACopyIsResumed) {
     {
         ImportEnfant enfant(cheminCatalogue, source, destination, d.filePath(QStringLiteral("reglages")));
         ASSERT_TRUE(enfant.attendreLigne("fichier 3"));
-        // Step by step, so that a busy machine cannot let the copy end unseen.
+        // Step by step, so that a busy machine cannot let the copy end unseen:
+        // each step lets the program complete one more read or write call
+        // (where its counts cannot be read, a yield of this thread).
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             enfant.arreter();
             if (tailleTemporaire(destination) >= 4 * 1048576 || std::chrono::steady_clock::now() > limite) break;
+            const long long avant = enfant.appelsEntreeSortie();
             enfant.reprendre();
-            std::this_thread::yield();
+            do {
+                std::this_thread::yield();
+            } while (avant >= 0 && enfant.appelsEntreeSortie() == avant && std::chrono::steady_clock::now() <= limite);
         }
         ASSERT_GE(tailleTemporaire(destination), 4 * 1048576);
         enfant.tuer();
@@ -702,6 +721,14 @@ TEST(ImportWorker, ACopyLeftAtItsNameServesAndAnotherFileIsKept) {
     EXPECT_EQ(catalogue->photoCount(), 2);
 }
 
+// A small file in a folder that exists: one open, write and close.
+static void ecrirePetitFichier(const QString& chemin, const QByteArray& octets) {
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << chemin.toStdString();
+    EXPECT_EQ(::write(fd, octets.constData(), std::size_t(octets.size())), octets.size());
+    ::close(fd);
+}
+
 // The figure of a resumed import: 10,000 files an earlier import copied, all
 // recognised, none copied again; the two new ones are.
 TEST(ImportWorker, AResumedImportOfTenThousandFilesCopiesNoneAgain) {
@@ -719,9 +746,9 @@ TEST(ImportWorker, AResumedImportOfTenThousandFilesCopiesNoneAgain) {
     };
     for (int i = 0; i < kFichiers; ++i) {
         const QString nom = QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
-        ecrireTexte(source + u'/' + nom, photo(i));
+        ecrirePetitFichier(source + u'/' + nom, photo(i));
         const QString copie = destination + QStringLiteral("/2024/05/01/") + nom;
-        ecrireTexte(copie, photo(i));
+        ecrirePetitFichier(copie, photo(i));
         PhotoRecord r;
         r.file_path = copie.toStdString();
         r.file_name = nom.toStdString();

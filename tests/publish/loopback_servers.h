@@ -195,12 +195,12 @@ public:
             "ServerType standalone\nDefaultServer on\nPort " + QByteArray::number(port_)
             + "\nDefaultAddress 127.0.0.1\nSocketBindTight on\nUseIPv6 off\nUser " + me + "\nGroup "
             + QByteArray(::getuid() == 0 ? "root" : me) + "\nPidFile " + dd + "/proftpd.pid\nScoreboardFile " + dd
-            + "/scoreboard\nDelayTable none\nWtmpLog off\nRequireValidShell off\nAuthOrder mod_auth_file.c\n"
+            + "/scoreboard\nDelayEngine off\nDelayTable none\nWtmpLog off\nRequireValidShell off\nAuthOrder mod_auth_file.c\n"
               "AuthUserFile " + dd + "/passwd\nAuthGroupFile " + dd + "/group\nDefaultRoot ~\nUseReverseDNS off\n"
               "PassivePorts " + QByteArray::number(passive) + ' ' + QByteArray::number(passive + 40)
             + "\nSystemLog " + dd + "/system.log\nExtendedLog " + dd + "/commands.log ALL\n"
-              "LoadModule mod_tls.c\nTLSEngine on\nTLSRequired on\nTLSRSACertificateFile " + QFile::encodeName(caPath())
-            + "\nTLSRSACertificateKeyFile " + QFile::encodeName(cle) + "\nTLSOptions NoSessionReuseRequired\n"
+              "LoadModule mod_tls.c\nTLSEngine on\nTLSRequired on\nTLSECCertificateFile " + QFile::encodeName(caPath())
+            + "\nTLSECCertificateKeyFile " + QFile::encodeName(cle) + "\nTLSOptions NoSessionReuseRequired\n"
               "TLSProtocol TLSv1.2 TLSv1.3\nTLSLog " + dd + "/tls.log\n<Directory />\nAllowOverwrite on\n</Directory>\n";
         writeFile(d + QStringLiteral("/proftpd.conf"), conf);
         return launch();
@@ -218,8 +218,8 @@ public:
 
 protected:
     // The key of the certificate at caPath(), made once for the program (a
-    // 2048-bit key took 0.1 to 0.4 s to find here, at each server's start):
-    // its path, or empty with the reason.
+    // 2048-bit RSA key took 0.1 to 0.9 s to find here, a P-256 key a few
+    // milliseconds): its path, or empty with the reason.
     static QString cleDuCertificat(QString* raison) {
         static QString echec;
         static const QString cle = [] {
@@ -227,7 +227,8 @@ protected:
             QByteArray out;
             if (vantorel::gallery::testing_tools::runTool(QStringLiteral("openssl"),
                                        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                        QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                                        QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                                        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
                                         k, QStringLiteral("-out"), caPath(),
                                         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                                         QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
@@ -287,7 +288,10 @@ public:
                                   "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
                                   "PermitRootLogin prohibit-password\nUsePAM no\nAllowUsers "
                                 + QFile::encodeName(userName()) + "\nSubsystem sftp " + sftpServer() + " -e -l INFO 2>>" + dd
-                                + "/sftp.log\nLogLevel VERBOSE\n";
+                                + "/sftp.log\nLogLevel VERBOSE\n"
+                                  // The file server's shell finds no start-up
+                                  // file of the account in this HOME.
+                                  "SetEnv HOME=" + dd + "\n";
         writeFile(dir_.path() + QStringLiteral("/sshd_config"), conf);
         return launch();
     }

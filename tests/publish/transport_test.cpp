@@ -190,12 +190,24 @@ void expectArrived(const QList<FileToUpload>& files, const QString& remoteRoot, 
     }
 }
 
+// One server for the suite: each case writes under names of its own and
+// counts logins from its start.
 class FtpsTransport : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!server.start()) GTEST_SKIP() << qPrintable(server.skipReason);
+    static void SetUpTestSuite() {
+        shared_ = new FtpsServer;
+        started_ = shared_->start();
     }
-    FtpsServer server;
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+    }
+    void SetUp() override {
+        if (!started_) GTEST_SKIP() << qPrintable(server.skipReason);
+    }
+    static inline FtpsServer* shared_ = nullptr;
+    static inline bool started_ = false;
+    FtpsServer& server = *shared_;
     QTemporaryDir local;
 };
 
