@@ -13,6 +13,12 @@ find_program(ARL_LLD ld.lld)
 if(ARL_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+# Static libraries as thin archives: they name their objects, which stay in
+# the build folder, instead of copying them.
+foreach(langage C CXX)
+  set(CMAKE_${langage}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${langage}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
 
 add_compile_options(-Wall -Wextra)
 # Objects carry no checkout path: a clone elsewhere reuses the compiler cache.
