@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/compute/block_cache.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/voie_serie.h"
 #include "export/assemblage_octets.h"
@@ -229,12 +230,14 @@ bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QSt
         *raison = QString::fromLocal8Bit(std::strerror(err != 0 ? err : EIO));
         return false;
     };
+    // The file's page cache takes the pages of the engine's kept blocks.
+    const int w = image.width(), h = image.height();
+    const std::size_t ligne = std::size_t(w) * 3;  // samples
+    engine::rendreBlocsGardes(entete.size() + ligne * 2 * std::size_t(h));
     errno = 0;
     if (!ecrireMorceaux(fd, {std::string_view(entete)})) return erreurSysteme(errno);
 
     // Bands of about 4 MiB: one is written while the next is converted.
-    const int w = image.width(), h = image.height();
-    const std::size_t ligne = std::size_t(w) * 3;  // samples
     const int parBande = int(std::clamp<std::size_t>((std::size_t(4) << 20) / (ligne * 2), 1, std::size_t(h)));
     std::unique_ptr<uint16_t[]> tampons[2] = {std::make_unique_for_overwrite<uint16_t[]>(ligne * std::size_t(parBande)),
                                               std::make_unique_for_overwrite<uint16_t[]>(ligne * std::size_t(parBande))};
