@@ -31,6 +31,15 @@ struct SansZeros {
     bool avant = std::exchange(allocationSansZeros, true);
     ~SansZeros() { allocationSansZeros = avant; }
 };
+// While set on a thread, a fresh large block of pageAlignedAlloc is not
+// populated on the row pool: its pages fault in as it is first written,
+// for a writer that hands other pages back to the system as it goes, the
+// kernel then giving it those.
+inline thread_local bool allocationSansPeuplement = false;
+struct SansPeuplement {
+    bool avant = std::exchange(allocationSansPeuplement, true);
+    ~SansPeuplement() { allocationSansPeuplement = avant; }
+};
 }  // namespace image_detail
 
 // The allocator of ImageF32::data: every block comes from pageAlignedAlloc.
