@@ -117,6 +117,11 @@ void pageAlignedFree(void* block, std::size_t bytes) noexcept {
     garderBloc(block, imageMappedLength(bytes));
 }
 
+void pageAlignedUnmap(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) return;
+    munmap(block, imageMappedLength(bytes));
+}
+
 ImageF32::ImageF32(int32_t w, int32_t h) {
     if (w < 0 || h < 0) throw std::length_error("ImageF32: taille negative");
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;

@@ -22,6 +22,10 @@ void* pageAlignedAlloc(std::size_t bytes, bool zeroed = true);
 // their size (block_cache.h), the others unmapped. A null block does
 // nothing. Any thread.
 void pageAlignedFree(void* block, std::size_t bytes) noexcept;
+// Releases a block of pageAlignedAlloc to the system at once, never kept:
+// for a block whose pages have mostly been handed back already, which the
+// next allocations would only fault in again. Any thread.
+void pageAlignedUnmap(void* block, std::size_t bytes) noexcept;
 
 namespace image_detail {
 // While set on a thread, PageAlignedAllocator hands out blocks whose

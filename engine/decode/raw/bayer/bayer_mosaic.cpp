@@ -127,6 +127,11 @@ public:
     }
     float* data() { return data_; }
     const float* data() const { return data_; }
+    // The block back to the system at once, its pages mostly handed back.
+    void demapper() {
+        engine::pageAlignedUnmap(std::exchange(data_, nullptr), n_ * sizeof(float));
+        n_ = 0;
+    }
 
 private:
     float* data_ = nullptr;
@@ -767,6 +772,9 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
             const size_t fin = (mosaic.flip & 2) ? n : size_t(b) * W;
             for (float* plan : plansSortie) bayerRendrePages(plan + debut, plan + fin);
         }
+        // Not kept: the next planes would fault their pages in again, while
+        // the blocks the engine keeps are whole.
+        for (BayerPlan& plan : plans) plan.demapper();
     }
     abandon.fini = true;
     return true;
