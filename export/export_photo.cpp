@@ -458,7 +458,7 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
                 ajouterAvertissement(warnings, blocMetadonneesTiff(photo, s, temporaire, image.width(), image.height(),
                                                                    retoucheGenerative, bloc));
             }
-            ecrit = ecrireTiff16(nom->descripteur(), image, bloc, &raison);
+            ecrit = ecrireTiff16Consommant(nom->descripteur(), image, bloc, &raison);
         } else if (metadonneesEnMemoire) {
             std::string octets;
             octets.reserve(std::size_t(image.width()) * std::size_t(image.height()) * (image.depth() >= 64 ? 6 : 3) +

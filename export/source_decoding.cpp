@@ -32,56 +32,34 @@ bool decodageAnnule(const CancelToken* cancel) { return cancelRequested(cancel);
 
 QString decodageDepuisUtf8(const std::string& texte) { return QString::fromUtf8(texte.data(), qsizetype(texte.size())); }
 
-// The rows of the own Bayer road kept at 16 bits while its planes live,
-// then turned into a render's float base once they are freed: the base
-// then takes the planes' pages, already mapped, and the process never
-// holds the planes and a whole float image at once. No ImageBuffer.
+// The rows of the own Bayer road turned into a render's float base as they
+// come (toFloatRow's values of the 16-bit samples): the base's pages fault
+// in as its rows are written, while the road hands back its planes' pages
+// band by band, so the process never holds the planes, 16-bit rows and a
+// whole float image at once, nor takes fresh pages for all of them.
 class BaseDepuisLignes : public BayerRowSink {
 public:
-    ~BaseDepuisLignes() override { liberer(); }
-
     bool begin(int width, int height) override {
-        liberer();
+        base_ = {};
         largeur_ = width;
-        hauteur_ = height;
-        octets_ = std::size_t(width) * std::size_t(height) * 3 * sizeof(uint16_t);
-        if (octets_ == 0) return false;
-        // Every sample is written by the render or row() before finir() reads it.
-        rangees_ = static_cast<uint16_t*>(engine::pageAlignedAlloc(octets_, false));
+        if (std::size_t(width) * std::size_t(height) == 0) return false;
+        // Every sample is written by row() before finir() reads it.
+        const engine::image_detail::SansPeuplement sansPeuplement;
+        base_ = engine::ImageF32::sansZeros(width, height);
         return true;
     }
-    uint16_t* rowStorage(int y) override { return rangee(y); }
     void row(int y, const uint16_t* samples) override {
-        uint16_t* o = rangee(y);
-        if (samples != o) std::memcpy(o, samples, std::size_t(largeur_) * 3 * sizeof(uint16_t));
+        engine::toFloatRow(samples, base_.row(y), std::size_t(largeur_) * 3);
     }
-    void abandon() override { liberer(); }
+    bool memoireFraiche() const override { return true; }
+    void abandon() override { base_ = {}; }
 
-    // The float base of the rows received (toFloatRow's values); the 16-bit
-    // rows go back to the engine's freed blocks, for the render's planes.
-    engine::ImageF32 finir() {
-        engine::ImageF32 base;
-        if (rangees_ == nullptr) return base;
-        base = engine::ImageF32::sansZeros(largeur_, hauteur_);
-        const std::size_t n = std::size_t(largeur_) * 3;
-        engine::parallelForRows(hauteur_, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) engine::toFloatRow(rangee(y), base.row(y), n);
-        });
-        liberer();
-        return base;
-    }
+    // The float base of the rows received.
+    engine::ImageF32 finir() { return std::move(base_); }
 
 private:
-    uint16_t* rangee(int y) const { return rangees_ + std::size_t(y) * std::size_t(largeur_) * 3; }
-    void liberer() {
-        engine::pageAlignedFree(rangees_, octets_);
-        rangees_ = nullptr;
-        octets_ = 0;
-    }
-
-    uint16_t* rangees_ = nullptr;
-    std::size_t octets_ = 0;
-    int largeur_ = 0, hauteur_ = 0;
+    engine::ImageF32 base_;
+    int largeur_ = 0;
 };
 
 }  // namespace
@@ -147,11 +125,7 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
             if (!base) {
                 image = RawDecoder::decode(photo.file_path, options, &erreur, annulation);
             } else if (RawDecoder::decodeRows(photo.file_path, options, lignes, &image, &erreur, annulation)) {
-                try {
-                    out.base = lignes.finir();
-                } catch (const std::bad_alloc&) {
-                    erreur = "mémoire insuffisante pour l'image de travail";
-                }
+                out.base = lignes.finir();
                 out.baseState = options.primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020
                                                                              : ImageBuffer::LinearSRGB;
             }

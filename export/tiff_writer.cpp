@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include "engine/compute/block_cache.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/voie_serie.h"
 #include "export/assemblage_octets.h"
@@ -207,7 +210,18 @@ bool entetesTiff16(const EnteteTiff16& e, std::string& sortie, std::string* rais
     return true;
 }
 
-bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QString* raison) {
+namespace {
+
+// The whole 2 MiB spans of [debut, fin) handed back to the system; their
+// bytes read as zeros afterwards.
+void tiffRendrePages(const uchar* debut, const uchar* fin) {
+    constexpr std::uintptr_t kSpan = std::uintptr_t{2} << 20;
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(debut) + kSpan - 1) & ~(kSpan - 1);
+    const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(fin) & ~(kSpan - 1);
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+}
+
+bool tiffEcrire(int fd, const QImage& image, std::string_view metadonnees, QString* raison, bool epuiser) {
     if (image.format() != QImage::Format_RGBX64 || image.isNull()) {
         *raison = QStringLiteral("image 16 bits attendue");
         return false;
@@ -229,12 +243,14 @@ bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QSt
         *raison = QString::fromLocal8Bit(std::strerror(err != 0 ? err : EIO));
         return false;
     };
+    // The file's page cache takes the pages of the engine's kept blocks.
+    const int w = image.width(), h = image.height();
+    const std::size_t ligne = std::size_t(w) * 3;  // samples
+    engine::rendreBlocsGardes(entete.size() + ligne * 2 * std::size_t(h));
     errno = 0;
     if (!ecrireMorceaux(fd, {std::string_view(entete)})) return erreurSysteme(errno);
 
     // Bands of about 4 MiB: one is written while the next is converted.
-    const int w = image.width(), h = image.height();
-    const std::size_t ligne = std::size_t(w) * 3;  // samples
     const int parBande = int(std::clamp<std::size_t>((std::size_t(4) << 20) / (ligne * 2), 1, std::size_t(h)));
     std::unique_ptr<uint16_t[]> tampons[2] = {std::make_unique_for_overwrite<uint16_t[]>(ligne * std::size_t(parBande)),
                                               std::make_unique_for_overwrite<uint16_t[]>(ligne * std::size_t(parBande))};
@@ -255,6 +271,8 @@ bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QSt
                 }
             }
         });
+        // Rows converted are read no more.
+        if (epuiser) tiffRendrePages(image.constBits(), image.constScanLine(y0 + n - 1) + image.bytesPerLine());
         // The previous band is written: its buffer is the next one's.
         ecritures.attendre();
         if (erreurEcriture != 0) break;
@@ -274,6 +292,16 @@ bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QSt
     ecritures.attendre();
     if (erreurEcriture != 0) return erreurSysteme(erreurEcriture);
     return true;
+}
+
+}  // namespace
+
+bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QString* raison) {
+    return tiffEcrire(fd, image, metadonnees, raison, false);
+}
+
+bool ecrireTiff16Consommant(int fd, QImage& image, std::string_view metadonnees, QString* raison) {
+    return tiffEcrire(fd, image, metadonnees, raison, image.isDetached());
 }
 
 }  // namespace vantorel::exporter::detail

@@ -40,5 +40,11 @@ bool entetesTiff16(const EnteteTiff16& e, std::string& sortie, std::string* rais
 // Writes a picture of Format_RGBX64 as that TIFF through `fd` (the padding
 // channel left out), with `metadonnees` as above. False with the reason.
 bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QString* raison);
+// The same for a picture whose pixels are not needed afterwards: when it
+// alone holds them, the pages of the rows already written go back to the
+// system as the writing goes (the file's page cache then takes them rather
+// than fresh ones), and its pixels are spent afterwards (its size and
+// metadata stay).
+bool ecrireTiff16Consommant(int fd, QImage& image, std::string_view metadonnees, QString* raison);
 
 }  // namespace vantorel::exporter::detail

@@ -303,4 +303,14 @@ void viderBlocsGardes() {
     demapper(sortis);
 }
 
+void rendreBlocsGardes(std::size_t octets) {
+    Cache& c = cache();
+    std::vector<Bloc> sortis;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        rogner(c, c.octets > octets ? c.octets - octets : 0, sortis);
+    }
+    demapper(sortis);
+}
+
 }  // namespace vantorel::engine

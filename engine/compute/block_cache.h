@@ -59,4 +59,11 @@ void fixerDelaiBlocsGardes(std::chrono::milliseconds delai);
 // Unmaps every kept block. Any thread.
 void viderBlocsGardes();
 
+// Unmaps kept blocks, those kept longest ago first, until at least `octets`
+// bytes have gone back to the system or none is kept: for a caller about to
+// make the kernel take that much fresh memory of its own (a file's page
+// cache), which then gets those pages rather than never-used ones. Any
+// thread.
+void rendreBlocsGardes(std::size_t octets);
+
 }  // namespace vantorel::engine

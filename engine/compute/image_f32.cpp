@@ -91,7 +91,8 @@ void* pageAlignedAlloc(std::size_t bytes, bool zeroed) {
     if (void* reused = reprendreBloc(length, &frais)) {
         // A grown or assembled block: its fresh end populated as a fresh
         // block is, and already zero.
-        if (frais > 0) peupler(static_cast<char*>(reused) + (length - frais), frais);
+        if (frais > 0 && !image_detail::allocationSansPeuplement)
+            peupler(static_cast<char*>(reused) + (length - frais), frais);
         if (zeroed) effacer(reused, length - frais);
         return reused;
     }
@@ -101,7 +102,7 @@ void* pageAlignedAlloc(std::size_t bytes, bool zeroed) {
     if (length >= 2 * kImageHugePage) {
         void* p = mapperAligne(length);
         if (p == nullptr) throw std::bad_alloc();
-        if (length >= kBlocGardableMin) peupler(p, length);
+        if (length >= kBlocGardableMin && !image_detail::allocationSansPeuplement) peupler(p, length);
         return p;
     }
 #endif
@@ -114,6 +115,11 @@ void* pageAlignedAlloc(std::size_t bytes, bool zeroed) {
 void pageAlignedFree(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     garderBloc(block, imageMappedLength(bytes));
+}
+
+void pageAlignedUnmap(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) return;
+    munmap(block, imageMappedLength(bytes));
 }
 
 ImageF32::ImageF32(int32_t w, int32_t h) {

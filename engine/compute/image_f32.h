@@ -22,6 +22,10 @@ void* pageAlignedAlloc(std::size_t bytes, bool zeroed = true);
 // their size (block_cache.h), the others unmapped. A null block does
 // nothing. Any thread.
 void pageAlignedFree(void* block, std::size_t bytes) noexcept;
+// Releases a block of pageAlignedAlloc to the system at once, never kept:
+// for a block whose pages have mostly been handed back already, which the
+// next allocations would only fault in again. Any thread.
+void pageAlignedUnmap(void* block, std::size_t bytes) noexcept;
 
 namespace image_detail {
 // While set on a thread, PageAlignedAllocator hands out blocks whose
@@ -30,6 +34,15 @@ inline thread_local bool allocationSansZeros = false;
 struct SansZeros {
     bool avant = std::exchange(allocationSansZeros, true);
     ~SansZeros() { allocationSansZeros = avant; }
+};
+// While set on a thread, a fresh large block of pageAlignedAlloc is not
+// populated on the row pool: its pages fault in as it is first written,
+// for a writer that hands other pages back to the system as it goes, the
+// kernel then giving it those.
+inline thread_local bool allocationSansPeuplement = false;
+struct SansPeuplement {
+    bool avant = std::exchange(allocationSansPeuplement, true);
+    ~SansPeuplement() { allocationSansPeuplement = avant; }
 };
 }  // namespace image_detail
 

@@ -302,6 +302,32 @@ TEST_F(TiffUnePasse, ACustomProfileReplacesTheWrittenOne) {
     EXPECT_EQ(m.at("Xmp.dc.title"), "lang=\"x-default\" Titre catalogue");
 }
 
+// The consuming write gives the file the same bytes; a picture it alone
+// holds keeps its size and format, a shared one its pixels too.
+TEST_F(TiffUnePasse, TheConsumingWriteGivesTheSameBytesAndSparesASharedPicture) {
+    // 11200-byte rows: several bands and several 2 MiB spans.
+    const QImage modele = image16Essai(1400, 1100);
+    const std::string attendu = ecrireTiffEssai(modele, {}, dir_.filePath("modele.tif"));
+    const auto consommer = [&](QImage& image, const QString& nom) {
+        const int fd = ::open(dir_.filePath(nom).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                              0644);
+        EXPECT_GE(fd, 0);
+        QString raison;
+        EXPECT_TRUE(detail::ecrireTiff16Consommant(fd, image, {}, &raison)) << raison.toStdString();
+        ::close(fd);
+        return enChaine(lireOctets(dir_.filePath(nom)));
+    };
+    QImage seule = image16Essai(1400, 1100);
+    ASSERT_TRUE(seule.isDetached());
+    EXPECT_EQ(consommer(seule, QStringLiteral("seule.tif")), attendu);
+    EXPECT_EQ(seule.size(), modele.size());
+    EXPECT_EQ(seule.format(), QImage::Format_RGBX64);
+
+    QImage partagee = modele;
+    EXPECT_EQ(consommer(partagee, QStringLiteral("partagee.tif")), attendu);
+    EXPECT_EQ(partagee, image16Essai(1400, 1100)) << "a shared picture keeps its pixels";
+}
+
 // A picture of several bands (each written while the next is converted):
 // every band lands in order, and a write that fails on a band past the first
 // fails the file with its error, nothing written after it.

@@ -219,6 +219,30 @@ TEST_F(BlocsGardes, CapHoldsOldestDroppedFirst) {
     EXPECT_FALSE(pageMapped(blocs[4]));
 }
 
+// Handing bytes back unmaps whole blocks, those kept longest ago first,
+// until at least that many have gone, and keeps the cap as it was.
+TEST_F(BlocsGardes, HandedBackBytesGoOldestFirstInWholeBlocks) {
+    std::vector<char*> blocs;
+    for (int i = 0; i < 4; ++i) blocs.push_back(blocIsole(16 * kMo));
+    for (char* b : blocs) garderBloc(b, 16 * kMo);
+    ASSERT_EQ(etatBlocsGardes().octets, 64 * kMo);
+
+    rendreBlocsGardes(20 * kMo);
+    EXPECT_EQ(etatBlocsGardes().octets, 32 * kMo) << "two whole blocks for 20 MiB";
+    EXPECT_FALSE(pageMapped(blocs[0]));
+    EXPECT_FALSE(pageMapped(blocs[1]));
+    EXPECT_TRUE(pageMapped(blocs[2]));
+    EXPECT_TRUE(pageMapped(blocs[3]));
+    EXPECT_EQ(etatBlocsGardes().plafond, std::size_t{1} << 30);
+
+    rendreBlocsGardes(0);
+    EXPECT_EQ(etatBlocsGardes().octets, 32 * kMo) << "nothing asked, nothing given";
+    rendreBlocsGardes(std::size_t{1} << 40);
+    EXPECT_EQ(etatBlocsGardes().octets, 0u);
+    EXPECT_FALSE(pageMapped(blocs[2]));
+    EXPECT_FALSE(pageMapped(blocs[3]));
+}
+
 // Threads taking and freeing blocks of a few sizes at once: a block in use
 // is never handed to another thread (each one's pattern survives its own
 // use), and the cache ends within its cap.

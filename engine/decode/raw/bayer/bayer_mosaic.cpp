@@ -5,6 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <cmath>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "engine/compute/simd.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/diag_export.h"
+#include "engine/model/processeurs.h"
 
 namespace vantorel {
 
@@ -96,6 +98,15 @@ bool bayerFail(std::string* error, const std::string& message) {
 // Row passes: up to sixteen participants of at least 256 rows each.
 constexpr engine::ParallelOptions kBayerLignes{.maxThreads = 16, .minWorkPerThread = 256};
 
+// The whole 2 MiB spans of [debut, fin) handed back to the system; they
+// read as zeros afterwards.
+void bayerRendrePages(const float* debut, const float* fin) {
+    constexpr std::uintptr_t kSpan = std::uintptr_t{2} << 20;
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(debut) + kSpan - 1) & ~(kSpan - 1);
+    const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(fin) & ~(kSpan - 1);
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+}
+
 // A float plane left uninitialised: the demosaic writes every sample, and
 // its workers then take the first-touch page faults (and the kernel's page
 // clearing) in parallel instead of one thread zero-filling it beforehand.
@@ -116,6 +127,11 @@ public:
     }
     float* data() { return data_; }
     const float* data() const { return data_; }
+    // The block back to the system at once, its pages mostly handed back.
+    void demapper() {
+        engine::pageAlignedUnmap(std::exchange(data_, nullptr), n_ * sizeof(float));
+        n_ = 0;
+    }
 
 private:
     float* data_ = nullptr;
@@ -674,7 +690,7 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
             if (!fini) sink.abandon();
         }
     } abandon{sink};
-    engine::parallelForRows(OH, [&](int i0, int i1) {
+    const auto lignesSortie = [&](int i0, int i1) {
         std::vector<uint16_t> tampon;  // rows of a sink that keeps none
         for (int i = i0; i < i1; ++i) {
             uint16_t* o = sink.rowStorage(i);
@@ -741,7 +757,25 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
             }
             sink.row(i, o);
         }
-    }, kBayerLignes);
+    };
+    if (!sink.memoireFraiche() || transpose) {
+        engine::parallelForRows(OH, lignesSortie, kBayerLignes);
+    } else {
+        // Bands of at least 256 rows a participant; plane rows [0, fait) (or
+        // [H - fait, H) upside down) are read no more after each.
+        const int bande = std::max(512, 256 * std::min(16, engine::processeursDisponibles()));
+        float* const plansSortie[3] = {plans[0].data(), plans[1].data(), plans[2].data()};
+        for (int a = 0; a < OH; a += bande) {
+            const int b = std::min(OH, a + bande);
+            engine::parallelForRows(b - a, [&](int i0, int i1) { lignesSortie(a + i0, a + i1); }, kBayerLignes);
+            const size_t debut = (mosaic.flip & 2) ? size_t(H - b) * W : 0;
+            const size_t fin = (mosaic.flip & 2) ? n : size_t(b) * W;
+            for (float* plan : plansSortie) bayerRendrePages(plan + debut, plan + fin);
+        }
+        // Not kept: the next planes would fault their pages in again, while
+        // the blocks the engine keeps are whole.
+        for (BayerPlan& plan : plans) plan.demapper();
+    }
     abandon.fini = true;
     return true;
 }

@@ -99,6 +99,12 @@ public:
     // Row y written: width pixels of R, G, B 16-bit samples. Called on the
     // row pool's participants, each row once, in no particular order.
     virtual void row(int y, const uint16_t* samples) = 0;
+    // Whether the sink takes fresh memory for the rows it receives: the
+    // render then turns its rows out in bands, top down in the planes, and
+    // hands the planes' pages of the rows done back to the system after each
+    // band, so that the sink's first touches get those pages rather than
+    // fresh ones. Not for a transposed picture (each band reads every row).
+    virtual bool memoireFraiche() const { return false; }
     // After a begin() that accepted, when the render fails or is stopped
     // (an exception on its way to the caller) before its last row: what was
     // received is not the picture. Called once, on the render's thread.

@@ -508,6 +508,47 @@ TEST(BayerMosaicTest, StoragePreparedDuringUnpackChangesNothing) {
     EXPECT_TRUE(*autreTaille == *attendu);
 }
 
+// A sink taking fresh memory gets the same rows, each once, in every
+// orientation: the render turns them out in bands and hands back its planes'
+// pages of the rows done (several bands and 2 MiB spans of planes here).
+TEST(BayerMosaicTest, RowsForASinkTakingFreshMemoryAreTheImagesRows) {
+    class Fraiche : public BayerRowSink {
+    public:
+        bool begin(int width, int height) override {
+            w = width;
+            image.assign(size_t(width) * height * 3, 0);
+            vues.assign(size_t(height), 0);
+            return true;
+        }
+        void row(int y, const uint16_t* samples) override {
+            std::lock_guard<std::mutex> verrou(mutex);
+            ++vues[size_t(y)];
+            std::copy(samples, samples + size_t(w) * 3, image.begin() + std::ptrdiff_t(size_t(y) * w * 3));
+        }
+        bool memoireFraiche() const override { return true; }
+        int w = 0;
+        std::vector<uint16_t> image;
+        std::vector<int> vues;
+        std::mutex mutex;
+    };
+    BayerMosaic m = bayerFlat(1030, 1800, 0);  // planes of 7 MiB, rows off the four-pixel steps
+    for (size_t i = 0; i < m.data.size(); ++i) m.data[i] = float((i * 7919) % 1000) / 1000.0f;
+    m.wb[0] = 2.0f;
+    m.wb[2] = 1.5f;
+    for (int flip : {0, 1, 2, 3, 5}) {
+        SCOPED_TRACE(flip);
+        m.flip = flip;
+        std::string error;
+        auto attendu = renderBayerMosaic(m, bayerOptions(true), DecodeOptions::SRGB, &error);
+        ASSERT_TRUE(attendu) << error;
+        Fraiche fraiche;
+        ASSERT_TRUE(renderBayerMosaicRows(m, bayerOptions(true), DecodeOptions::SRGB, &error, fraiche)) << error;
+        EXPECT_EQ(fraiche.w, attendu->width);
+        EXPECT_EQ(fraiche.vues, std::vector<int>(size_t(attendu->height), 1));
+        EXPECT_TRUE(fraiche.image == attendu->pixels);
+    }
+}
+
 // Rows handed over one by one are the image's rows, each once; a sink that
 // refuses the size stops the render.
 TEST(BayerMosaicTest, RowsHandedOverAreTheImagesRows) {
