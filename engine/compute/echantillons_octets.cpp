@@ -148,12 +148,12 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
     const int pas = int(pasOctets);
     const __m128i pas4 = _mm_set1_epi32(4 * pas);
     __m128i decalages = _mm_setr_epi32(0, pas, 2 * pas, 3 * pas);
-    __m128i colonne = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i quatre = _mm_set1_epi32(4), octet = _mm_set1_epi32(0xff), zero = _mm_setzero_si128();
-    const __m128i droite = _mm_set1_epi32(int(std::min<std::size_t>(colonneDroite, 1u << 30)) - 1);
+    const __m128i octet = _mm_set1_epi32(0xff), zero = _mm_setzero_si128();
     const __m128i max95 = _mm_set1_epi32(t.max95), min04 = _mm_set1_epi32(t.min04 - 1);
     const __m128i cinq = _mm_set1_epi32(5), d250 = _mm_set1_epi32(250);
-    __m128i noirs = zero, blancs = zero, satures = zero, moyensG = zero, moyensD = zero, nReprises = zero;
+    // The counts from the lanes' masks, in general registers: the vector
+    // registers keep the block's values.
+    std::size_t noirs = 0, blancs = 0, satures = 0, moyensG = 0, moyensD = 0, nReprises = 0;
     const D4 v006 = {0.06, 0.06, 0.06, 0.06}, vNoir = {2.0 / 255.0, 2.0 / 255.0, 2.0 / 255.0, 2.0 / 255.0},
              vBlanc = {250.0 / 255.0, 250.0 / 255.0, 250.0 / 255.0, 250.0 / 255.0};
     const D4 v128 = {128, 128, 128, 128}, v2048 = {2048, 2048, 2048, 2048};
@@ -227,7 +227,7 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
         const L4 secteur64 = r2 < centieme ? L4{0, 0, 0, 0} : signe;
         const __m128i secteur = _mm_andnot_si128(avecZero, etroit(secteur64));
         const __m128i aReprendre = _mm_andnot_si128(avecZero, etroit(limite));
-        nReprises = _mm_sub_epi32(nReprises, aReprendre);
+        nReprises += std::size_t(__builtin_popcount(unsigned(_mm_movemask_ps(_mm_castsi128_ps(aReprendre)))));
         const __m128i bin = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v128)), zero),
                                           _mm_set1_epi32(127));
         const __m128i bin7 = _mm_mullo_epi32(bin, _mm_set1_epi32(kSecteurs));
@@ -244,26 +244,23 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
         ++histogrammesS[4096 + bins[2]];
         ++histogrammesS[6144 + bins[3]];
 
-        noirs = _mm_sub_epi32(noirs, etroit(luma <= vNoir));
-        blancs = _mm_sub_epi32(blancs, etroit(luma >= vBlanc));
-        satures = _mm_sub_epi32(satures, _mm_cmpgt_epi32(mx, min04));
+        const auto compte = [](unsigned m) { return std::size_t(__builtin_popcount(m)); };
+        noirs += compte(unsigned(_mm256_movemask_pd(reinterpret_cast<__m256d>(luma <= vNoir))));
+        blancs += compte(unsigned(_mm256_movemask_pd(reinterpret_cast<__m256d>(luma >= vBlanc))));
+        satures += compte(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(mx, min04)))));
         const __m128i moyen = _mm_and_si128(_mm_cmpgt_epi32(mx, cinq), _mm_cmpgt_epi32(d250, mx));
-        const __m128i aDroite = _mm_cmpgt_epi32(colonne, droite);
-        moyensG = _mm_sub_epi32(moyensG, _mm_andnot_si128(aDroite, moyen));
-        moyensD = _mm_sub_epi32(moyensD, _mm_and_si128(aDroite, moyen));
-        colonne = _mm_add_epi32(colonne, quatre);
+        // The block's samples from colonneDroite on.
+        const unsigned aDroite = i >= colonneDroite ? 0xfu : i + 4 <= colonneDroite ? 0u : 0xfu << (colonneDroite - i) & 0xfu;
+        const unsigned moyens = unsigned(_mm_movemask_ps(_mm_castsi128_ps(moyen)));
+        moyensG += compte(moyens & ~aDroite);
+        moyensD += compte(moyens & aDroite);
     }
-    const auto somme = [](__m128i v) {
-        alignas(16) int32_t x[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(x), v);
-        return std::size_t(uint32_t(x[0])) + uint32_t(x[1]) + uint32_t(x[2]) + uint32_t(x[3]);
-    };
-    c.noirs += somme(noirs);
-    c.blancs += somme(blancs);
-    c.satures += somme(satures);
-    c.moyens[0] += somme(moyensG);
-    c.moyens[1] += somme(moyensD);
-    resultat.reprises = somme(nReprises);
+    c.noirs += noirs;
+    c.blancs += blancs;
+    c.satures += satures;
+    c.moyens[0] += moyensG;
+    c.moyens[1] += moyensD;
+    resultat.reprises = nReprises;
     resultat.gardes = gardes;
     return blocs;
 }
