@@ -11,6 +11,7 @@
 #include "engine/compute/etapes_pool.h"
 #include "engine/compute/partage_distance.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/sommes_cellules.h"
 #include "engine/compute/sommes_tons.h"
 #include "engine/ops/tone_color/white_balance.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr int kBinsHistogramme = 2048;
 constexpr int kBinsLumaCellules = 128;
 constexpr int kSecteurs = 7;
+constexpr std::size_t kCellules = std::size_t(kBinsLumaCellules) * kSecteurs;
 constexpr std::size_t kPointsMinimum = 200;
 constexpr double kRayonDensite = 0.08;
 
@@ -63,6 +65,18 @@ const std::vector<double>& tableSaturation() {
                 const double mx = unites[std::size_t(haut)], mn = unites[std::size_t(bas)];
                 t[ligneSaturation(unsigned(haut)) + std::size_t(bas)] = (mx - mn) / std::max(mx, 0.04) * double(mx > 0.04);
             }
+        return t;
+    }();
+    return table;
+}
+
+// A sample's cell terms by byte: the luma's products as the walk takes
+// them, (0.2126 u_r + 0.7152 u_g) + 0.0722 u_b, and the linear values.
+const engine::TermesCellules& termesCellules() {
+    static const engine::TermesCellules table = [] {
+        engine::TermesCellules t;
+        const double poids[3] = {0.2126, 0.7152, 0.0722};
+        engine::remplirTermesCellules(poids, tableLineaire().data(), t);
         return t;
     }();
     return table;
@@ -654,7 +668,6 @@ CentreDominante centreDeDominante(const std::vector<std::array<float, 2>>& point
 ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long stride) {
     ImageStats s;
     if (rgb == nullptr || width < 1 || height < 1 || stride < 3ul * static_cast<unsigned long>(width)) return s;
-    const std::array<float, 256>& lin = tableLineaire();
     const std::vector<float>& rapports = tableRapports();
     const std::array<double, 256>& unites = tableUnites();
 
@@ -662,10 +675,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
     const int pas = std::max(1, int(std::floor(std::sqrt(pixels / 120000.0))));
     const int demiL = std::max(1, width / 2), demiH = std::max(1, height / 2);
 
-    struct Somme {
-        double luma = 0, r = 0, g = 0, b = 0;
-        uint32_t n = 0;
-    };
     struct Tons {
         std::array<uint32_t, kBinsHistogramme> histogramme{};
         std::size_t echantillons = 0, noirs = 0, blancs = 0, satures = 0, moyens = 0;
@@ -674,7 +683,8 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         std::array<std::size_t, 4> quartN{};
     };
     struct Couleurs {
-        std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
+        std::array<engine::SommesCellule, kCellules> sommes{};
+        std::array<uint32_t, kCellules> comptes{};
         std::size_t nPoints = 0;
     };
     alignas(64) Tons tons;
@@ -808,23 +818,13 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         tons.quartB = quartB;
     };
     const auto marcheCellules = [&] {
-        std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs> cellules{};
-        for (std::size_t j = 0; j < rangees; ++j) {
-            const uint32_t* const ligne = octetsDe + j * colonnes;
-            const uint16_t* const cellulesLigne = celluleDe + j * colonnes;
-            for (std::size_t i = 0; i < colonnes; ++i) {
-                const uint32_t o = ligne[i];
-                const uint8_t p[3] = {uint8_t(o), uint8_t(o >> 8), uint8_t(o >> 16)};
-                const double luma = 0.2126 * unites[p[0]] + 0.7152 * unites[p[1]] + 0.0722 * unites[p[2]];
-                Somme& c = cellules[cellulesLigne[i]];
-                c.luma += luma;
-                c.r += lin[p[0]];
-                c.g += lin[p[1]];
-                c.b += lin[p[2]];
-                ++c.n;
-            }
-        }
-        couleurs.cellules = cellules;
+        std::array<engine::SommesCellule, kCellules> sommes{};
+        std::array<uint32_t, kCellules> comptes{};
+        // The rows lie end to end: one run of every sample.
+        engine::sommerCellules(octetsDe, celluleDe, rangees * colonnes, termesCellules(), sommes.data(),
+                               comptes.data());
+        couleurs.sommes = sommes;
+        couleurs.comptes = comptes;
     };
     // Then the cast's grid, placed by the same parts, and its two searches
     // from the origin and from the points' mean. Every stage on the pool in
@@ -895,7 +895,6 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
                  sommeB = tons.sommeB;
     const std::array<double, 4>&quartR = tons.quartR, &quartB = tons.quartB;
     const std::array<std::size_t, 4>& quartN = tons.quartN;
-    const std::array<Somme, std::size_t(kBinsLumaCellules) * kSecteurs>& cellules = couleurs.cellules;
     const std::size_t nPoints = couleurs.nPoints;
 
     const double n = double(echantillons);
@@ -909,10 +908,12 @@ ImageStats computeStats(const uint8_t* rgb, int width, int height, unsigned long
         }
     }
 
-    for (const Somme& c : cellules) {
-        if (c.n == 0) continue;
-        const double m = c.n;
-        s.cells.push_back({float(c.luma / m), float(c.r / m), float(c.g / m), float(c.b / m), c.n});
+    for (std::size_t i = 0; i < kCellules; ++i) {
+        const uint32_t nc = couleurs.comptes[i];
+        if (nc == 0) continue;
+        const engine::SommesCellule& c = couleurs.sommes[i];
+        const double m = nc;
+        s.cells.push_back({float(c.luma / m), float(c.r / m), float(c.g / m), float(c.b / m), nc});
     }
 
     if (satures >= 1) s.meanSaturation = sommeSaturation / double(satures);

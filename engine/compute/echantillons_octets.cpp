@@ -148,12 +148,12 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
     const int pas = int(pasOctets);
     const __m128i pas4 = _mm_set1_epi32(4 * pas);
     __m128i decalages = _mm_setr_epi32(0, pas, 2 * pas, 3 * pas);
-    __m128i colonne = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i quatre = _mm_set1_epi32(4), octet = _mm_set1_epi32(0xff), zero = _mm_setzero_si128();
-    const __m128i droite = _mm_set1_epi32(int(std::min<std::size_t>(colonneDroite, 1u << 30)) - 1);
+    const __m128i octet = _mm_set1_epi32(0xff), zero = _mm_setzero_si128();
     const __m128i max95 = _mm_set1_epi32(t.max95), min04 = _mm_set1_epi32(t.min04 - 1);
     const __m128i cinq = _mm_set1_epi32(5), d250 = _mm_set1_epi32(250);
-    __m128i noirs = zero, blancs = zero, satures = zero, moyensG = zero, moyensD = zero, nReprises = zero;
+    // The counts from the lanes' masks, in general registers: the vector
+    // registers keep the block's values.
+    std::size_t noirs = 0, blancs = 0, satures = 0, moyensG = 0, moyensD = 0, nReprises = 0;
     const D4 v006 = {0.06, 0.06, 0.06, 0.06}, vNoir = {2.0 / 255.0, 2.0 / 255.0, 2.0 / 255.0, 2.0 / 255.0},
              vBlanc = {250.0 / 255.0, 250.0 / 255.0, 250.0 / 255.0, 250.0 / 255.0};
     const D4 v128 = {128, 128, 128, 128}, v2048 = {2048, 2048, 2048, 2048};
@@ -162,6 +162,12 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
     const L4 un = {1, 1, 1, 1};
     alignas(16) int32_t bins[4];
     std::size_t gardes = 0;
+    // The outputs in locals: the stores through them cannot change them.
+    uint32_t* const octetsS = s.octets;
+    uint16_t* const cellulesS = s.cellules;
+    std::array<float, 2>* const pointsS = s.pointsGardes;
+    uint16_t* const grilleS = s.grilleGardes;
+    uint32_t* const histogrammesS = s.histogrammes;
     // Every other pixel (the step of a 1024-px preview): two loads and two
     // shuffles instead of the gather. The block's last sample is never the
     // row's, so the 24 bytes from the block's start are within the row.
@@ -178,7 +184,7 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
             v = _mm_i32gather_epi32(reinterpret_cast<const int*>(ligne), decalages, 1);
         }
         decalages = _mm_add_epi32(decalages, pas4);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.octets + i), _mm_and_si128(v, _mm_set1_epi32(0xffffff)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(octetsS + i), _mm_and_si128(v, _mm_set1_epi32(0xffffff)));
         const __m128i r = _mm_and_si128(v, octet), g = _mm_and_si128(_mm_srli_epi32(v, 8), octet),
                       b = _mm_and_si128(_mm_srli_epi32(v, 16), octet);
         // The tables' products, computed as they are: byte / 255.0, then
@@ -200,12 +206,12 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
         const int masque = _mm_movemask_ps(_mm_castsi128_ps(gardeM));
         const __m256 points = _mm256_setr_m128(_mm_unpacklo_ps(rg, bg), _mm_unpackhi_ps(rg, bg));
         const __m256i voies = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTassement.points[masque]));
-        _mm256_storeu_ps(&s.pointsGardes[gardes][0], _mm256_permutevar8x32_ps(points, voies));
+        _mm256_storeu_ps(&pointsS[gardes][0], _mm256_permutevar8x32_ps(points, voies));
         const __m256i colonnes = colonnesGrille(_mm256_setr_m128(rg, bg));
         const __m128i grille = _mm_add_epi32(_mm_slli_epi32(_mm256_extracti128_si256(colonnes, 1), 6),
                                              _mm256_castsi256_si128(colonnes));
         const __m128i choix = _mm_load_si128(reinterpret_cast<const __m128i*>(kTassement.cellules[masque]));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(s.grilleGardes + gardes), _mm_shuffle_epi8(grille, choix));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(grilleS + gardes), _mm_shuffle_epi8(grille, choix));
         gardes += std::size_t(__builtin_popcount(unsigned(masque)));
 
         // The sector by signs, and where the formula decides.
@@ -221,43 +227,40 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
         const L4 secteur64 = r2 < centieme ? L4{0, 0, 0, 0} : signe;
         const __m128i secteur = _mm_andnot_si128(avecZero, etroit(secteur64));
         const __m128i aReprendre = _mm_andnot_si128(avecZero, etroit(limite));
-        nReprises = _mm_sub_epi32(nReprises, aReprendre);
+        nReprises += std::size_t(__builtin_popcount(unsigned(_mm_movemask_ps(_mm_castsi128_ps(aReprendre)))));
         const __m128i bin = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v128)), zero),
                                           _mm_set1_epi32(127));
         const __m128i bin7 = _mm_mullo_epi32(bin, _mm_set1_epi32(kSecteurs));
         const __m128i cellule = _mm_blendv_epi8(_mm_add_epi32(bin7, secteur),
                                                 _mm_or_si128(bin7, _mm_set1_epi32(kSecteurAReprendre)), aReprendre);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(s.cellules + i), _mm_packus_epi32(cellule, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cellulesS + i), _mm_packus_epi32(cellule, zero));
 
         const __m128i hb = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v2048)), zero),
                                          _mm_set1_epi32(2047));
         _mm_store_si128(reinterpret_cast<__m128i*>(bins), hb);
         // One histogram a lane: neighbours in one bin do not wait on each other.
-        ++s.histogrammes[bins[0]];
-        ++s.histogrammes[2048 + bins[1]];
-        ++s.histogrammes[4096 + bins[2]];
-        ++s.histogrammes[6144 + bins[3]];
+        ++histogrammesS[bins[0]];
+        ++histogrammesS[2048 + bins[1]];
+        ++histogrammesS[4096 + bins[2]];
+        ++histogrammesS[6144 + bins[3]];
 
-        noirs = _mm_sub_epi32(noirs, etroit(luma <= vNoir));
-        blancs = _mm_sub_epi32(blancs, etroit(luma >= vBlanc));
-        satures = _mm_sub_epi32(satures, _mm_cmpgt_epi32(mx, min04));
+        const auto compte = [](unsigned m) { return std::size_t(__builtin_popcount(m)); };
+        noirs += compte(unsigned(_mm256_movemask_pd(reinterpret_cast<__m256d>(luma <= vNoir))));
+        blancs += compte(unsigned(_mm256_movemask_pd(reinterpret_cast<__m256d>(luma >= vBlanc))));
+        satures += compte(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(mx, min04)))));
         const __m128i moyen = _mm_and_si128(_mm_cmpgt_epi32(mx, cinq), _mm_cmpgt_epi32(d250, mx));
-        const __m128i aDroite = _mm_cmpgt_epi32(colonne, droite);
-        moyensG = _mm_sub_epi32(moyensG, _mm_andnot_si128(aDroite, moyen));
-        moyensD = _mm_sub_epi32(moyensD, _mm_and_si128(aDroite, moyen));
-        colonne = _mm_add_epi32(colonne, quatre);
+        // The block's samples from colonneDroite on.
+        const unsigned aDroite = i >= colonneDroite ? 0xfu : i + 4 <= colonneDroite ? 0u : 0xfu << (colonneDroite - i) & 0xfu;
+        const unsigned moyens = unsigned(_mm_movemask_ps(_mm_castsi128_ps(moyen)));
+        moyensG += compte(moyens & ~aDroite);
+        moyensD += compte(moyens & aDroite);
     }
-    const auto somme = [](__m128i v) {
-        alignas(16) int32_t x[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(x), v);
-        return std::size_t(uint32_t(x[0])) + uint32_t(x[1]) + uint32_t(x[2]) + uint32_t(x[3]);
-    };
-    c.noirs += somme(noirs);
-    c.blancs += somme(blancs);
-    c.satures += somme(satures);
-    c.moyens[0] += somme(moyensG);
-    c.moyens[1] += somme(moyensD);
-    resultat.reprises = somme(nReprises);
+    c.noirs += noirs;
+    c.blancs += blancs;
+    c.satures += satures;
+    c.moyens[0] += moyensG;
+    c.moyens[1] += moyensD;
+    resultat.reprises = nReprises;
     resultat.gardes = gardes;
     return blocs;
 }
