@@ -245,11 +245,12 @@ QVariant LibraryModel::decoration(const PhotoRecord& r) const {
         }
     }
     const QString chemin = QString::fromStdString(r.file_path);
+    // The request first: the quick preview then finds its decode announced and shares its read.
+    loader_->request(r.id, chemin, palierVignette_, QString::fromStdString(r.develop_params), r.resources);
     if (pm == nullptr && !apercusDemandes_.contains(r.id)) {
         apercusDemandes_.insert(r.id);
         loader_->demanderApercuRapide(r.id, chemin, palierVignette_, fp, !r.resources);
     }
-    loader_->request(r.id, chemin, palierVignette_, QString::fromStdString(r.develop_params), r.resources);
     if (pm != nullptr) {
         const quint64 e = empreintes_.value(r.id, ~0ull);
         if (exacteInferieure || e == kHashApercu || e == kHashRepli || !r.resources) return *pm;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QImageReader>
 #include <QSettings>
 #include <QStandardPaths>
@@ -46,6 +47,17 @@ struct PyramideTableEntetes {
 PyramideTableEntetes& pyramideTableEntetes() {
     static PyramideTableEntetes* table = new PyramideTableEntetes;  // lives until exit
     return *table;
+}
+
+// Whether the folder is not yet swept of stale temporaries in this process;
+// marks it swept.
+bool pyramidePremierBalayage(const QString& dossier) {
+    static std::mutex* verrou = new std::mutex;       // lives until exit
+    static QSet<QString>* balayes = new QSet<QString>;
+    std::lock_guard<std::mutex> garde(*verrou);
+    if (balayes->contains(dossier)) return false;
+    balayes->insert(dossier);
+    return true;
 }
 
 // One build counted by the rebuild tracking, ended on every path.
@@ -111,10 +123,12 @@ PreviewPyramid::PreviewPyramid(const Config& config)
       threads_(config.threads < 2 ? 1 : config.threads),
       budgetBytes_(config.budgetBytes) {
     QDir().mkpath(dossier_);  // a failure shows later as failed writes
-    // Temporaries of writes whose process died; an hour old at least, so
-    // another process's write in progress is left alone.
-    taches::lancer(
-        taches::Pool::Vignettes, [dossier = dossier_] { cache::retirerTemporairesPerimes(dossier, 3600); }, -20);
+    // Temporaries of writes whose process died, once per folder and process
+    // (those of this process's writes are never left); an hour old at least,
+    // so another process's write in progress is left alone.
+    if (pyramidePremierBalayage(dossier_))
+        taches::lancer(
+            taches::Pool::Vignettes, [dossier = dossier_] { cache::retirerTemporairesPerimes(dossier, 3600); }, -20);
 }
 
 int64_t PreviewPyramid::diskBudgetBytes() const {

@@ -110,6 +110,22 @@ std::optional<ImageBuffer> generationMaitreBinne(const std::string& chemin, int 
     }
 }
 
+// The long side a rendered file is read at for the master of thumbnails of
+// long side `taille`: the largest DCT reduction of its native long side
+// `natif` (0 when unknown) that keeps min(1152, max(taille, 720)), at most 1152.
+int generationCoteLecture(int natif, int taille) {
+    const int maxi = ThumbnailLoader::kCoteMaitre;
+    if (natif <= 0) return maxi;
+    const int voulu = std::min(maxi, std::max(taille, ThumbnailLoader::kCoteMaitreMin));
+    int diviseur = 1;
+    for (const int dv : {8, 4, 2})
+        if (natif / dv >= voulu) {
+            diviseur = dv;
+            break;
+        }
+    return std::min(maxi, (natif + diviseur - 1) / diviseur);
+}
+
 // The linear master of a photo file for thumbnails of long side `taille`:
 // the develop view's base picture (loadLinearForDevelop at half size), at
 // least min(1152, max(taille, 720)) on the long side where the file allows,
@@ -121,6 +137,7 @@ std::optional<ImageBuffer> generationMaitreBinne(const std::string& chemin, int 
 // missing original through the develop loader (its proxy). At most 1152
 // pixels on the long side.
 std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int taille, const PreviewPyramid& pyramide,
+                                                      LecturesPartagees& lectures,
                                                       const std::function<bool()>& annulation) {
     const int maxi = ThumbnailLoader::kCoteMaitre;
     const int voulu = std::min(maxi, std::max(taille, ThumbnailLoader::kCoteMaitreMin));
@@ -144,20 +161,15 @@ std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int t
             }
         }
     } else {
-        // The largest DCT reduction that keeps the wanted size, read as it comes.
         const int natif = pyramide.nativeLongEdge(path);
-        int cible = maxi;
-        if (natif > 0) {
-            int diviseur = 1;
-            for (const int dv : {8, 4, 2})
-                if (natif / dv >= voulu) {
-                    diviseur = dv;
-                    break;
-                }
-            cible = std::min(maxi, (natif + diviseur - 1) / diviseur);
-            complet = natif <= cible;
-        }
-        const auto lue = lireImageFichier(chemin, &erreur, cible);
+        const int cible = generationCoteLecture(natif, taille);
+        complet = natif > 0 && natif <= cible;
+        auto lireSeul = [&] { return lireImageFichier(chemin, &erreur, cible); };
+        std::shared_ptr<const ImageLue> lue;
+        if (LecturesPartagees::partageable(path))
+            lue = lectures.lire(path, cible, LecturesPartagees::Maitre, lireSeul);
+        else if (std::optional<ImageLue> l = lireSeul())
+            lue = std::make_shared<const ImageLue>(std::move(*l));
         if (!lue) return std::nullopt;
         auto rendue = interpreterImageRendue(*lue, engine::PrimairesSortie::Srgb, OptionsImageRendue{}, &erreur);
         if (!rendue) return std::nullopt;
@@ -175,6 +187,131 @@ std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int t
 }
 
 }  // namespace
+
+// ---- reads shared by a quick preview and a master ----
+
+LecturesPartagees::Annonce::Annonce(std::shared_ptr<LecturesPartagees> table, QString chemin, Usage usage)
+    : table_(std::move(table)), chemin_(std::move(chemin)), usage_(usage) {
+    std::lock_guard<std::mutex> verrou(table_->verrou_);
+    ++table_->annonces_[usage_][chemin_];
+}
+
+LecturesPartagees::Annonce::~Annonce() { finir(); }
+
+void LecturesPartagees::Annonce::finir() {
+    if (fini_.exchange(true)) return;
+    LecturesPartagees& t = *table_;
+    std::lock_guard<std::mutex> verrou(t.verrou_);
+    const auto it = t.annonces_[usage_].find(chemin_);
+    if (it == t.annonces_[usage_].end() || --it.value() > 0) return;
+    t.annonces_[usage_].erase(it);
+    // Nobody of this use is left to take the reads kept for it.
+    const Usage autre = usage_ == Apercu ? Maitre : Apercu;
+    t.retirer(chemin_, [autre](const Entree& e) { return e.faitePar == autre && e.octets > 0; });
+}
+
+bool LecturesPartagees::partageable(const QString& chemin) {
+    return chemin.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
+           chemin.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+}
+
+bool LecturesPartagees::concerne(const QString& chemin) {
+    std::lock_guard<std::mutex> verrou(verrou_);
+    return annonces_[Maitre].contains(chemin) || entrees_.contains(chemin);
+}
+
+bool LecturesPartagees::utilePourApercu(const QString& chemin, int cote) {
+    std::lock_guard<std::mutex> verrou(verrou_);
+    const auto it = entrees_.constFind(chemin);
+    if (it != entrees_.constEnd())
+        for (const Entree& e : it.value())
+            if (e.cote == cote) return true;
+    return annonces_[Maitre].value(chemin, 0) > 0 && octets_ < kOctetsGardes;
+}
+
+// Under verrou_.
+void LecturesPartagees::retirer(const QString& chemin, const std::function<bool(const Entree&)>& quoi) {
+    const auto it = entrees_.find(chemin);
+    if (it == entrees_.end()) return;
+    std::vector<Entree>& v = it.value();
+    for (auto e = v.begin(); e != v.end();) {
+        if (quoi(*e)) {
+            octets_ -= e->octets;
+            e = v.erase(e);
+        } else {
+            ++e;
+        }
+    }
+    if (v.empty()) entrees_.erase(it);
+}
+
+void LecturesPartagees::publier(const QString& chemin, const std::shared_ptr<Lecture>& lecture, Usage usage) {
+    {
+        std::lock_guard<std::mutex> verrou(lecture->verrou);
+        lecture->prete = true;
+    }
+    lecture->fin.notify_all();
+    const Usage autre = usage == Apercu ? Maitre : Apercu;
+    std::lock_guard<std::mutex> verrou(verrou_);
+    const auto it = entrees_.find(chemin);
+    if (it == entrees_.end()) return;
+    for (auto e = it.value().begin(); e != it.value().end(); ++e) {
+        if (e->lecture != lecture) continue;
+        const int64_t octets = lecture->image ? int64_t(lecture->image->octets.size()) + 1 : 0;
+        if (octets > 0 && annonces_[autre].value(chemin, 0) > 0 && octets_ + octets <= kOctetsGardes) {
+            e->octets = octets;
+            octets_ += octets;
+        } else {
+            it.value().erase(e);
+            if (it.value().empty()) entrees_.erase(it);
+        }
+        return;
+    }
+}
+
+std::shared_ptr<const ImageLue> LecturesPartagees::lire(const QString& chemin, int cote, Usage usage,
+                                                        const std::function<std::optional<ImageLue>()>& lire) {
+    std::shared_ptr<Lecture> lecture;
+    bool faire = false;
+    {
+        std::lock_guard<std::mutex> verrou(verrou_);
+        std::vector<Entree>& v = entrees_[chemin];
+        for (auto e = v.begin(); e != v.end(); ++e) {
+            if (e->cote != cote) continue;
+            lecture = e->lecture;
+            if (e->faitePar != usage) {  // taken: its other user has it now
+                octets_ -= e->octets;
+                v.erase(e);
+            }
+            break;
+        }
+        if (!lecture) {
+            lecture = std::make_shared<Lecture>();
+            v.push_back({cote, usage, lecture, 0});
+            faire = true;
+        } else if (v.empty()) {
+            entrees_.remove(chemin);
+        }
+    }
+    if (!faire) {
+        std::unique_lock<std::mutex> verrou(lecture->verrou);
+        lecture->fin.wait(verrou, [&] { return lecture->prete; });
+        if (lecture->image) return lecture->image;
+        verrou.unlock();
+        std::optional<ImageLue> seule = lire();  // the other's read failed: try alone
+        return seule ? std::make_shared<const ImageLue>(std::move(*seule)) : nullptr;
+    }
+    // Published on every way out, a throw included, so that no waiter stays.
+    struct Publication {
+        LecturesPartagees& t;
+        const QString& chemin;
+        const std::shared_ptr<Lecture>& lecture;
+        Usage usage;
+        ~Publication() { t.publier(chemin, lecture, usage); }
+    } publication{*this, chemin, lecture, usage};
+    if (std::optional<ImageLue> lue = lire()) lecture->image = std::make_shared<const ImageLue>(std::move(*lue));
+    return lecture->image;
+}
 
 // ---- OpenMP limit ----
 
@@ -309,7 +446,8 @@ std::shared_ptr<const ImageBuffer> ThumbnailLoader::linearMaster(const QString& 
     std::optional<LimiteOpenMp> limite;
     if (d->nbPlaces > 1 && autres > 0) limite.emplace(1);
 
-    std::optional<MaitreLineaire> maitre = generationDecoderMaitre(path, jeton.taille, d->pyramide, annulation);
+    std::optional<MaitreLineaire> maitre =
+        generationDecoderMaitre(path, jeton.taille, d->pyramide, *d->lectures, annulation);
     if (!maitre || annulation()) return {};
     const qsizetype octets = qsizetype(maitre->image->pixels.size() * sizeof(uint16_t));
     const qsizetype cout = std::clamp<qsizetype>(octets / 1024, 1, 98304);
@@ -366,6 +504,36 @@ QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
         image = lire(lecteur);
     }
     return cache::ajusterDans(image, size);
+}
+
+QImage ThumbnailLoader::apercuDuFichier(const QString& path, int size) {
+    struct stat st {};
+    // A regular file only, and its header read only when a master is in view:
+    // a FIFO under a photo's name never holds the preview.
+    if (LecturesPartagees::partageable(path) && !RawDecoder::isRawFile(path.toStdString()) &&
+        d->lectures->concerne(path) && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        bool maitrePret;
+        {
+            std::lock_guard<std::mutex> verrou(d->cachesMutex);
+            const MaitreLineaire* m = d->maitres.contains(path) ? d->maitres.object(path) : nullptr;
+            maitrePret = m != nullptr && m->suffit(size);
+        }
+        const int cote = generationCoteLecture(d->pyramide.nativeLongEdge(path), size);
+        if (!maitrePret && d->lectures->utilePourApercu(path, cote)) {
+            // The master's own read, made once for both.
+            const std::string chemin = path.toStdString();
+            const std::shared_ptr<const ImageLue> lue =
+                d->lectures->lire(path, cote, LecturesPartagees::Apercu, [&chemin, cote] {
+                    std::string erreur;
+                    return lireImageFichier(chemin, &erreur, cote);
+                });
+            std::vector<uint8_t> rvb = lue ? versRvb8(*lue) : std::vector<uint8_t>();
+            if (!rvb.empty())
+                return cache::ajusterDans(
+                    QImage(rvb.data(), lue->width, lue->height, lue->width * 3, QImage::Format_RGB888).copy(), size);
+        }
+    }
+    return apercuIntegre(path, size);
 }
 
 bool ThumbnailLoader::apercuFidele(QSize apercu, const EnteteNatif& entete, int size) {

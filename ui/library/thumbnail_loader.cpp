@@ -44,6 +44,14 @@ constexpr int kPrioriteApercu = 10;
 constexpr int kPrioriteVignette = 0;
 constexpr int kPrioritePrechargement = -10;
 
+// The announcement a task for the path carries; null for a file whose
+// reads are not shared.
+std::shared_ptr<LecturesPartagees::Annonce> annoncerLecture(const std::shared_ptr<LecturesPartagees>& table,
+                                                            const QString& path, LecturesPartagees::Usage usage) {
+    if (!LecturesPartagees::partageable(path)) return nullptr;
+    return std::make_shared<LecturesPartagees::Annonce>(table, path, usage);
+}
+
 qint64 chargeurHorlogeStable() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -307,9 +315,11 @@ void ThumbnailLoader::request(qint64 photoId, const QString& path, int size, con
         d->jetons.insert(photoId, jeton);
     }
     const quint64 hash = empreinteReglages(paramsJson.toStdString(), resources);
+    auto annonce = annoncerLecture(d->lectures, path, LecturesPartagees::Maitre);
     d->decodage->lancer(
-        [this, photoId, path, size, paramsJson, hash, jeton](const CancelToken&) {
+        [this, photoId, path, size, paramsJson, hash, jeton, annonce](const CancelToken&) {
             tacheRequete(photoId, path, size, paramsJson, hash, jeton);
+            if (annonce) annonce->finir();
             passage::envoye(d.get());
         },
         kPrioriteVignette);
@@ -479,9 +489,11 @@ void ThumbnailLoader::precharger(qint64 photoId, const QString& path, int size, 
         d->jetons.insert(photoId, jeton);
     }
     const quint64 hash = empreinteReglages(paramsJson.toStdString(), resources);
+    auto annonce = annoncerLecture(d->lectures, path, LecturesPartagees::Maitre);
     d->decodage->lancer(
-        [this, photoId, path, size, paramsJson, hash, jeton, ticket](const CancelToken&) {
+        [this, photoId, path, size, paramsJson, hash, jeton, ticket, annonce](const CancelToken&) {
             tachePrechargement(photoId, path, size, paramsJson, hash, jeton, ticket);
+            if (annonce) annonce->finir();
             passage::envoye(d.get());
         },
         kPrioritePrechargement);
@@ -561,9 +573,11 @@ void ThumbnailLoader::demanderApercuRapide(qint64 photoId, const QString& path, 
                                            bool rendus) {
     if (arrete() || path.isEmpty()) return;
     const quint64 generation = d->generationCatalogue.load();
+    auto annonce = annoncerLecture(d->lectures, path, LecturesPartagees::Apercu);
     d->apercus->lancer(
-        [this, photoId, path, size, paramsHash, rendus, generation](const CancelToken&) {
+        [this, photoId, path, size, paramsHash, rendus, generation, annonce](const CancelToken&) {
             tacheApercuRapide(photoId, path, size, paramsHash, rendus, generation);
+            if (annonce) annonce->finir();
             passage::envoye(d.get());
         },
         kPrioriteApercu);
@@ -586,7 +600,7 @@ void ThumbnailLoader::tacheApercuRapide(qint64 photoId, const QString& path, int
         if (perime()) return;
     }
     if (image.isNull() && !absent) {
-        image = apercuIntegre(path, size);
+        image = apercuDuFichier(path, size);
         if (perime()) return;
     }
     if (image.isNull()) return;

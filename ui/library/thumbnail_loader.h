@@ -215,6 +215,10 @@ private:
                             quint64 paramsHash, const std::shared_ptr<JetonRequete>& jeton, quint64 ticket);
     void tacheApercuRapide(qint64 photoId, const QString& path, int size, quint64 paramsHash, bool rendus,
                            quint64 generationCatalogue);
+    // The quick preview from the photo file itself: while its master's decode
+    // is announced, from the read that decode uses (made once for both),
+    // else apercuIntegre.
+    QImage apercuDuFichier(const QString& path, int size);
     QImage fabriquer(qint64 photoId, const QString& path, int size, const QString& paramsJson,
                      const engine::DevelopParams& params, const JetonRequete& jeton, QString* reason);
     // For a request to decode, a RAW's settings being worked out on the pool

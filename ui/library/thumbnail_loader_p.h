@@ -11,7 +11,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
+#include "engine/decode/image_file.h"
 #include "engine/model/image_buffer.h"
 #include "ui/tasks/passage_fils.h"
 #include "ui/tasks/taches.h"
@@ -73,6 +76,70 @@ struct MaitreLineaire {
     bool suffit(int taille) const;
 };
 
+// The reads of JPEG photo files at their master's scale, each made once for
+// a photo's two users, its quick preview and its master's decode: the user
+// that reads first keeps its read for the other while the other is
+// announced (within kOctetsGardes), and a user that comes while a read is
+// being made waits for it. Any thread.
+class LecturesPartagees {
+public:
+    enum Usage { Apercu = 0, Maitre = 1 };
+
+    // A user of a path's read, announced from its making until finir() or
+    // its destruction (a task dropped unrun ends its announcement too).
+    class Annonce {
+    public:
+        Annonce(std::shared_ptr<LecturesPartagees> table, QString chemin, Usage usage);
+        ~Annonce();
+        Annonce(const Annonce&) = delete;
+        Annonce& operator=(const Annonce&) = delete;
+        void finir();
+
+    private:
+        std::shared_ptr<LecturesPartagees> table_;
+        QString chemin_;
+        Usage usage_;
+        std::atomic<bool> fini_{false};
+    };
+
+    // Whether a JPEG's reads go through the table (its name ends in .jpg or .jpeg).
+    static bool partageable(const QString& chemin);
+    // Whether the path's master is announced or a read of it is kept or being made.
+    bool concerne(const QString& chemin);
+    // Whether the quick preview should read at the master's scale: a read of
+    // (chemin, cote) is made or being made, or the master is announced and
+    // a read could be kept.
+    bool utilePourApercu(const QString& chemin, int cote);
+    // The read of (chemin, cote): the other user's, waited for while it is
+    // being made; else made by `lire` and kept for the other user when it
+    // is announced. Null when the read fails.
+    std::shared_ptr<const ImageLue> lire(const QString& chemin, int cote, Usage usage,
+                                         const std::function<std::optional<ImageLue>()>& lire);
+
+    static constexpr int64_t kOctetsGardes = 32LL * 1024 * 1024;
+
+private:
+    struct Lecture {
+        std::mutex verrou;
+        std::condition_variable fin;
+        bool prete = false;
+        std::shared_ptr<const ImageLue> image;
+    };
+    struct Entree {
+        int cote = 0;
+        Usage faitePar = Apercu;
+        std::shared_ptr<Lecture> lecture;
+        int64_t octets = 0;  // counted in octets_ once kept
+    };
+    void retirer(const QString& chemin, const std::function<bool(const Entree&)>& quoi);
+    void publier(const QString& chemin, const std::shared_ptr<Lecture>& lecture, Usage usage);
+
+    std::mutex verrou_;
+    QHash<QString, int> annonces_[2];
+    QHash<QString, std::vector<Entree>> entrees_;
+    int64_t octets_ = 0;
+};
+
 // Waits after the n-th recorded failure of a retried class, in ms.
 inline qint64 attenteApresEchec(int n) {
     if (n <= 1) return 1000;
@@ -107,6 +174,8 @@ struct ThumbnailLoader::Prive {
     PreviewPyramid pyramide;
     std::atomic<int64_t> octetsEcritsDepuisBudget{0};
     std::atomic<int> decodagesEnCours{0};
+    // Held also by the announcements the queued tasks carry.
+    std::shared_ptr<LecturesPartagees> lectures = std::make_shared<LecturesPartagees>();
 
     // Interface thread only.
     QFileSystemWatcher* surveillant = nullptr;

@@ -16,6 +16,7 @@
 #include "engine/color/color_transform.h"
 #include "tests/ui/library/vignettes_test_support.h"
 #include "ui/library/fichiers_cache.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 namespace {
@@ -348,6 +349,33 @@ TEST(FichiersCache, StaleTemporariesOfTheCachesOwnNamingAreRemoved) {
     }
     EXPECT_EQ(cache::retirerTemporairesPerimes(d.chemin(), 3600), 1);
     for (const auto& c : cas) EXPECT_EQ(QFileInfo::exists(d.fichier(c.nom)), !c.retire) << c.nom.toStdString();
+}
+
+// The first pyramid of the process on a folder removes its stale
+// temporaries; later ones on that folder leave it alone, and a pyramid on
+// another folder sweeps that one.
+TEST_F(PreviewPyramidTest, AFolderIsSweptOfStaleTemporariesOncePerProcess) {
+    Dossier cache, autre;
+    const QString base = QStringLiteral("0123456789abcdef0123456789abcdef01234567.jpg");
+    const QString premier = cache.fichier(base + QStringLiteral(".aB3xYz"));
+    ASSERT_TRUE(ecrire(premier, QByteArray("x")));
+    vieillir(premier, 7200);
+    ASSERT_TRUE(taches::attendreTout(10000));
+    { PreviewPyramid p(configDans(cache)); }
+    ASSERT_TRUE(taches::attendreTout(10000)) << "the sweep ended";
+    EXPECT_FALSE(QFileInfo::exists(premier));
+
+    const QString second = cache.fichier(base + QStringLiteral(".Cd4eFg"));
+    ASSERT_TRUE(ecrire(second, QByteArray("x")));
+    vieillir(second, 7200);
+    const QString ailleurs = autre.fichier(base + QStringLiteral(".Hi5jKl"));
+    ASSERT_TRUE(ecrire(ailleurs, QByteArray("x")));
+    vieillir(ailleurs, 7200);
+    { PreviewPyramid p(configDans(cache)); }
+    { PreviewPyramid p(configDans(autre)); }
+    ASSERT_TRUE(taches::attendreTout(10000)) << "the sweep ended";
+    EXPECT_TRUE(QFileInfo::exists(second)) << "swept once already";
+    EXPECT_FALSE(QFileInfo::exists(ailleurs));
 }
 
 TEST(FichiersCache, DateTextIsQtsLocalIsoFormWithMilliseconds) {

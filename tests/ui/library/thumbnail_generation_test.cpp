@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -58,6 +59,29 @@ void vieillirFichier(const QString& chemin, int secondes) {
 bool ecrirePlaceholder(const QString& chemin, qint64 taille) {
     QFile f(chemin);
     return f.open(QIODevice::WriteOnly) && f.resize(taille);
+}
+
+// The bytes the process has read so far (every thread's read calls).
+int64_t octetsLusParLeProcessus() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& ligne : io.readAll().split('\n'))
+        if (ligne.startsWith("rchar:")) return ligne.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A JPEG of the test picture with noise, large on disk (about a byte a pixel).
+bool ecrireJpegBruite(const QString& chemin, int w, int h) {
+    QImage image = imagePhoto(w, h);
+    uint32_t graine = 12345;
+    for (int y = 0; y < h; ++y) {
+        uchar* ligne = image.scanLine(y);
+        for (int x = 0; x < 3 * w; ++x) {
+            graine = graine * 1664525u + 1013904223u;
+            ligne[x] = uchar(std::clamp(int(ligne[x]) + int(graine >> 27) - 16, 0, 255));
+        }
+    }
+    return ecrire(chemin, octetsJpeg(image));
 }
 
 class ThumbnailGenerationTest : public VignettesTest {
@@ -117,6 +141,57 @@ TEST_F(ThumbnailGenerationTest, RenderedOnceThenServedFromMemoryAndFile) {
     EXPECT_EQ(relue.size(), QSize(360, 240));
     EXPECT_FALSE(autre.hasMaster(photo));
     EXPECT_LT(QFileInfo(fichier).lastModified().secsTo(QDateTime::currentDateTime()), 60);
+}
+
+// Asked as the library asks them, the request first, a JPEG's quick preview
+// and its thumbnail come from one read of the file: no more of it is read
+// than for the thumbnail alone, which is the same picture.
+TEST_F(ThumbnailGenerationTest, AJpegsQuickPreviewAndItsThumbnailShareOneRead) {
+    const QString seule = photos.fichier(QStringLiteral("seule.jpg"));
+    const QString deux = photos.fichier(QStringLiteral("deux.jpg"));
+    ASSERT_TRUE(ecrireJpegBruite(seule, 3000, 2000));
+    ASSERT_TRUE(ecrireJpegBruite(deux, 3000, 2000));
+    const int64_t taille = QFileInfo(deux).size();
+    ASSERT_GT(taille, 1 << 20);
+    // The headers are read beforehand: each is read once per process.
+    ASSERT_EQ(chargeur->pyramide().nativeLongEdge(seule), 3000);
+    ASSERT_EQ(chargeur->pyramide().nativeLongEdge(deux), 3000);
+    QSignalSpy prete(chargeur.get(), &ThumbnailLoader::thumbnailReadyVersionnee);
+    QSignalSpy apercus(chargeur.get(), &ThumbnailLoader::apercuRapide);
+    ASSERT_GE(octetsLusParLeProcessus(), 0);
+
+    ASSERT_TRUE(taches::attendreTout(10000));
+    int64_t depart = octetsLusParLeProcessus();
+    chargeur->request(1, seule, 360, QStringLiteral("{}"), nullptr);
+    const QImage vignetteSeule = attendreVignette(prete, 1);
+    ASSERT_TRUE(taches::attendreTout(10000)) << "the request's work ended";
+    const int64_t luSeule = octetsLusParLeProcessus() - depart;
+    ASSERT_FALSE(vignetteSeule.isNull());
+    EXPECT_GE(luSeule, taille * 9 / 10);
+
+    depart = octetsLusParLeProcessus();
+    chargeur->request(2, deux, 360, QStringLiteral("{}"), nullptr);
+    chargeur->demanderApercuRapide(2, deux, 360, 0, false);  // never from a rendered file
+    const QImage vignette = attendreVignette(prete, 2);
+    ASSERT_TRUE(attendre([&] { return !apercus.isEmpty(); }));
+    ASSERT_TRUE(taches::attendreTout(10000)) << "the work ended";
+    const int64_t luDeux = octetsLusParLeProcessus() - depart;
+    EXPECT_LT(luDeux, luSeule + taille / 4) << "read " << luDeux << " bytes, " << luSeule << " for the thumbnail alone";
+    EXPECT_EQ(vignette, vignetteSeule);
+    const QImage apercu = apercus[0][1].value<QImage>();
+    EXPECT_EQ(apercus[0][0].toLongLong(), 2);
+    EXPECT_EQ(apercu.size(), QSize(360, 240));
+    EXPECT_EQ(coinRouge(apercu), 0);
+    EXPECT_TRUE(chargeur->hasMaster(deux));
+
+    // Alone, the quick preview reads the file for itself, as before.
+    const QString trois = photos.fichier(QStringLiteral("trois.jpg"));
+    ASSERT_TRUE(ecrireJpeg(trois, 3000, 2000, 6));
+    chargeur->demanderApercuRapide(3, trois, 360, 0, false);
+    ASSERT_TRUE(attendre([&] { return apercus.size() == 2; }));
+    EXPECT_EQ(apercus[1][1].value<QImage>().size(), QSize(240, 360));
+    EXPECT_EQ(coinRouge(apercus[1][1].value<QImage>()), 1);
+    EXPECT_FALSE(chargeur->hasMaster(trois));
 }
 
 TEST_F(ThumbnailGenerationTest, RawPhotosRenderFromAHalfSizeMaster) {

@@ -103,7 +103,9 @@ protected:
     }
 
     // n photos, each a copy of a camera JPEG under its own name, their
-    // pyramid levels stored in the cache by the library (three at once).
+    // pyramid levels stored in the cache by the library (three at once) for
+    // the first copy of each JPEG, and for the other copies the same level
+    // files under their own cache names.
     QList<PhotoRecord> photosEnCache(int n) {
         QList<PhotoRecord> l;
         QStringList chemins;
@@ -119,13 +121,20 @@ protected:
         c.cacheDir = cache;
         c.threads = 1;
         PreviewPyramid pyramide(c);
+        const int premiers = std::min<int>(n, jpegs.size());
         std::atomic<int> suivant{0};
         std::vector<std::thread> fils;
         for (int k = 0; k < 3; ++k)
             fils.emplace_back([&] {
-                for (int i = suivant++; i < chemins.size(); i = suivant++) pyramide.generateAll(chemins[i]);
+                for (int i = suivant++; i < premiers; i = suivant++) pyramide.generateAll(chemins[i]);
             });
         for (std::thread& f : fils) f.join();
+        for (int i = premiers; i < n; ++i)
+            for (const int niveau : {int(PreviewPyramid::Half), int(PreviewPyramid::Quarter), int(PreviewPyramid::Eighth)}) {
+                const QString modele = pyramide.cacheFilePath(chemins[i % premiers], niveau);
+                const QString copie = pyramide.cacheFilePath(chemins[i], niveau);
+                if (QFile::exists(modele) && !QFile::exists(copie)) EXPECT_TRUE(QFile::copy(modele, copie));
+            }
         for (const QString& chemin : chemins) EXPECT_FALSE(pyramide.cachedLevel(chemin, 600).isNull()) << chemin.toStdString();
         return l;
     }

@@ -54,6 +54,10 @@ struct Banc {
     std::unique_ptr<DS> service;
     QList<ImportOptions> lots;
     bool occupe = false;
+    // Scan period and stability; files written whole before the start are
+    // stable whatever they are.
+    int cadenceMs = 50;
+    int stabiliteMs = 100;
 
     Banc() { testsfenetre::application(); }
     QString dossier(const QString& nom) {
@@ -62,7 +66,7 @@ struct Banc {
     }
     void demarrer() {
         service = std::make_unique<DS>(catalogue);
-        service->setCadence(200, 400);
+        service->setCadence(cadenceMs, stabiliteMs);
         service->estOccupe = [this] { return occupe; };
         service->lancerImport = [this](const ImportOptions& o) { lots << o; };
         service->demarrer();
@@ -128,6 +132,9 @@ TEST(DossiersSurveilles, AScanListsEligibleFilesFlatOrThroughVisibleSubfolders) 
 
 TEST(DossiersSurveilles, AFileWrittenInChunksIsHandedOverOnceWithTheFolderOptions) {
     Banc b;
+    // Chunks 100 ms apart, well within the stability.
+    b.cadenceMs = 200;
+    b.stabiliteMs = 400;
     ASSERT_FALSE(jpeg().isEmpty());
     const QString w = b.dossier("photos");
     b.demarrer();
