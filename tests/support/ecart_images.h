@@ -9,15 +9,42 @@
 
 namespace vantorel::tests {
 
+namespace ecart_detail {
+
+// The colour QImage::pixel gives for one stored word of a 32-bit format
+// (a premultiplied word as it is stored).
+inline QRgb couleurMot(QImage::Format f, QRgb mot) { return f == QImage::Format_RGB32 ? 0xff000000u | mot : mot; }
+
+inline bool formatMot(QImage::Format f) {
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+inline int ecartCouleurs(QRgb u, QRgb v) {
+    return std::max({std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)), std::abs(qBlue(u) - qBlue(v)),
+                     std::abs(qAlpha(u) - qAlpha(v))});
+}
+
+}  // namespace ecart_detail
+
 inline int ecartCanaux(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return 256;
     int pire = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
-            pire = std::max({pire, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
-                             std::abs(qBlue(u) - qBlue(v)), std::abs(qAlpha(u) - qAlpha(v))});
+    // The 32-bit formats read by rows, word by word: the colours pixel() gives.
+    if (ecart_detail::formatMot(a.format()) && ecart_detail::formatMot(b.format())) {
+        for (int y = 0; y < a.height(); ++y) {
+            const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x) {
+                if (ra[x] == rb[x] && a.format() == b.format()) continue;
+                pire = std::max(pire, ecart_detail::ecartCouleurs(ecart_detail::couleurMot(a.format(), ra[x]),
+                                                                  ecart_detail::couleurMot(b.format(), rb[x])));
+            }
         }
+        return pire;
+    }
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            pire = std::max(pire, ecart_detail::ecartCouleurs(a.pixel(x, y), b.pixel(x, y)));
     return pire;
 }
 

@@ -133,11 +133,12 @@ HotePageOutil::~HotePageOutil() { gHotePageOutil = avant_; }
 QScrollArea* pageOutilDefilante(QWidget* page) {
     auto* zone = new QScrollArea(gHotePageOutil);
     fondPageOutil(page);
+    // Styled before the page comes in: the page is restyled once, by its move.
+    styleReservedScrollBar(zone);
     zone->setWidget(page);
     zone->setWidgetResizable(true);
     zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zone->setFrameShape(QFrame::NoFrame);
-    styleReservedScrollBar(zone);
     return zone;
 }
 

@@ -8,8 +8,10 @@
 #include "tests/support/apres_minuteur.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 
 #include <QThread>
@@ -193,10 +195,14 @@ protected:
     T* w(const char* nom) const {
         return vue->findChild<T*>(QLatin1String(nom));
     }
-    bool montre(const char* nom) const {
-        QWidget* x = w(nom);
-        return x != nullptr && x->isVisibleTo(vue.get());
+    // Polled by the waits: the widget found once is asked again while it
+    // lives under its name, instead of a walk of the whole view per pass.
+    bool montre(const char* nom) {
+        QPointer<QWidget>& vu = vus[QLatin1String(nom)];
+        if (vu == nullptr || vu->objectName() != QLatin1String(nom) || !vue->isAncestorOf(vu)) vu = w(nom);
+        return vu != nullptr && vu->isVisibleTo(vue.get());
     }
+    QHash<QString, QPointer<QWidget>> vus;
     QString ligne() const { return w<QLabel>("maskEnCoursNom")->text(); }
     QString consigne() const { return w<QLabel>("maskPointageInfo")->text(); }
     EtatMasquesIA& e() { return vue->outil<OutilSelectionsIA>().masquesIA(); }

@@ -187,9 +187,11 @@ SliderRow* PageMasques::lignePlage(const QString& libelle, double min, double ma
     return ligne;
 }
 
-// An adjustment row of the light section and those after it.
-SliderRow* PageMasques::ligneReglage(const QString& libelle, double min, double max, double defaut, double pas) {
-    auto* ligne = new SliderRow(libelle, min, max, defaut, pas, lumiere_);
+// An adjustment row of the light section and those after it, made in the
+// content that holds it, so that no move restyles it.
+SliderRow* PageMasques::ligneReglage(QWidget* hote, const QString& libelle, double min, double max, double defaut,
+                                     double pas) {
+    auto* ligne = new SliderRow(libelle, min, max, defaut, pas, hote);
     connect(ligne, &SliderRow::valueChanged, this, [this] { editionEnDirect(); });
     connect(ligne, &SliderRow::editingFinished, this, [this] { commitMasque(); });
     return ligne;
@@ -544,15 +546,16 @@ void PageMasques::construireLumiere() {
     const auto sectionLumiere = section("masque-reglages", tr("Lumière"), "maskLightSection");
     lumiere_ = sectionLumiere.first;
     auto* const lLumiere = sectionLumiere.second;
+    QWidget* const hoteLumiere = lLumiere->parentWidget();
     lumiere_->setHeaderToolTip(tr("Réglages appliqués à travers le masque sélectionné"));
     auto* aide = hintLabel(tr("Sélectionnez ou créez un masque"), lumiere_);
     cm.aucunMasque = aide;
     lLumiere->addWidget(aide);
-    cm.exposure = ligneReglage(tr("Exposition"), -4, 4, 0, 0.05);
+    cm.exposure = ligneReglage(hoteLumiere, tr("Exposition"), -4, 4, 0, 0.05);
     cm.exposure->setObjectName(QStringLiteral("maskExposureRow"));
-    cm.contrast = ligneReglage(tr("Contraste"), -100, 100, 0, 1);
-    cm.highlights = ligneReglage(tr("Hautes lumières"), -100, 100, 0, 1);
-    cm.shadows = ligneReglage(tr("Ombres"), -100, 100, 0, 1);
+    cm.contrast = ligneReglage(hoteLumiere, tr("Contraste"), -100, 100, 0, 1);
+    cm.highlights = ligneReglage(hoteLumiere, tr("Hautes lumières"), -100, 100, 0, 1);
+    cm.shadows = ligneReglage(hoteLumiere, tr("Ombres"), -100, 100, 0, 1);
     for (SliderRow* ligne : {cm.exposure, cm.contrast, cm.highlights, cm.shadows}) lLumiere->addWidget(ligne);
 }
 
@@ -560,10 +563,11 @@ void PageMasques::construireCouleurEtCourbe() {
     ControlesMasque& cm = outil_.controlesMasque();
     auto [couleur, lCouleur] =
         section("masque-couleur-details", tr("Couleur et détails"), "maskColorSection");
-    cm.saturation = avecInfobulle(ligneReglage(tr("Saturation"), -100, 100, 0, 1), QString(),
+    QWidget* const hoteCouleur = lCouleur->parentWidget();
+    cm.saturation = avecInfobulle(ligneReglage(hoteCouleur, tr("Saturation"), -100, 100, 0, 1), QString(),
                                   "maskSaturationRow");
-    cm.temperature = ligneReglage(tr("Température"), -100, 100, 0, 1);
-    cm.clarity = avecInfobulle(ligneReglage(tr("Clarté"), -100, 100, 0, 1), QString(), "maskClarityRow");
+    cm.temperature = ligneReglage(hoteCouleur, tr("Température"), -100, 100, 0, 1);
+    cm.clarity = avecInfobulle(ligneReglage(hoteCouleur, tr("Clarté"), -100, 100, 0, 1), QString(), "maskClarityRow");
     for (SliderRow* ligne : {cm.saturation, cm.temperature, cm.clarity}) lCouleur->addWidget(ligne);
 
     auto [courbe, lCourbe] = section("masque-courbe", tr("Courbe du calque"), "maskCurveSection");
@@ -579,15 +583,16 @@ void PageMasques::construireCorrectionCiblee() {
     ControlesMasque& cm = outil_.controlesMasque();
     auto [ciblee, lCiblee] =
         section("masque-correction-ciblee", tr("Correction ciblée du calque"), "maskTargetedSection");
-    cm.tcHue = avecInfobulle(ligneReglage(tr("Teinte cible"), 0, 360, 0, 1),
+    QWidget* const hoteCiblee = lCiblee->parentWidget();
+    cm.tcHue = avecInfobulle(ligneReglage(hoteCiblee, tr("Teinte cible"), 0, 360, 0, 1),
                              tr("Teinte visée par la correction (degrés)"));
-    cm.tcRange = avecInfobulle(ligneReglage(tr("Largeur"), 5, 120, 30, 1),
+    cm.tcRange = avecInfobulle(ligneReglage(hoteCiblee, tr("Largeur"), 5, 120, 30, 1),
                                tr("Largeur angulaire autour de la teinte (degrés)"));
-    cm.tcHueShift = avecInfobulle(ligneReglage(tr("Décalage teinte"), -100, 100, 0, 1),
+    cm.tcHueShift = avecInfobulle(ligneReglage(hoteCiblee, tr("Décalage teinte"), -100, 100, 0, 1),
                                   tr("Décale la teinte de la plage (±60 degrés)"), "maskTargetedHueShiftRow");
-    cm.tcSatShift = avecInfobulle(ligneReglage(tr("Décalage saturation"), -100, 100, 0, 1),
+    cm.tcSatShift = avecInfobulle(ligneReglage(hoteCiblee, tr("Décalage saturation"), -100, 100, 0, 1),
                                   tr("Sature (+) ou désature (−) la plage"));
-    cm.tcLumShift = avecInfobulle(ligneReglage(tr("Décalage luminosité"), -100, 100, 0, 1),
+    cm.tcLumShift = avecInfobulle(ligneReglage(hoteCiblee, tr("Décalage luminosité"), -100, 100, 0, 1),
                                   tr("Éclaircit (+) ou assombrit (−) la plage"));
     for (SliderRow* ligne : {cm.tcHue, cm.tcRange, cm.tcHueShift, cm.tcSatShift, cm.tcLumShift})
         lCiblee->addWidget(ligne);
@@ -630,26 +635,27 @@ void PageMasques::finirStandard() {
 void PageMasques::construireEffets() {
     ControlesMasque& cm = outil_.controlesMasque();
     auto [effets, lEffets] = section("masque-effets", tr("Effets"), "maskEffetsSection");
-    cm.grainAmount = avecInfobulle(ligneReglage(tr("Grain"), 0, 100, 0, 1),
+    QWidget* const hoteEffets = lEffets->parentWidget();
+    cm.grainAmount = avecInfobulle(ligneReglage(hoteEffets, tr("Grain"), 0, 100, 0, 1),
                                    tr("Grain ajouté dans la zone du masque, par-dessus le grain global"),
                                    "maskEffetGrainRow");
-    cm.grainSize = avecInfobulle(ligneReglage(tr("Taille du grain"), 0, 100, 25, 1), QString(),
+    cm.grainSize = avecInfobulle(ligneReglage(hoteEffets, tr("Taille du grain"), 0, 100, 25, 1), QString(),
                                  "maskEffetGrainTailleRow");
-    cm.halation = avecInfobulle(ligneReglage(tr("Halation"), 0, 100, 0, 1),
+    cm.halation = avecInfobulle(ligneReglage(hoteEffets, tr("Halation"), 0, 100, 0, 1),
                                 tr("Halo rouge autour des hautes lumières, dans la zone du masque"),
                                 "maskEffetHalationRow");
-    cm.diffusion = avecInfobulle(ligneReglage(tr("Diffusion"), 0, 100, 0, 1),
+    cm.diffusion = avecInfobulle(ligneReglage(hoteEffets, tr("Diffusion"), 0, 100, 0, 1),
                                  tr("Lueur douce des hautes lumières, dans la zone du masque"),
                                  "maskEffetDiffusionRow");
     cm.atmosphereDensite =
-        avecInfobulle(ligneReglage(tr("Atmosphère"), 0, 100, 0, 1), QString(), "maskEffetAtmosphereRow");
-    cm.atmosphereEtendue = avecInfobulle(ligneReglage(tr("Portée de l'atmosphère"), 0, 100, 86, 1),
+        avecInfobulle(ligneReglage(hoteEffets, tr("Atmosphère"), 0, 100, 0, 1), QString(), "maskEffetAtmosphereRow");
+    cm.atmosphereEtendue = avecInfobulle(ligneReglage(hoteEffets, tr("Portée de l'atmosphère"), 0, 100, 86, 1),
                                          QString(), "maskEffetAtmospherePorteeRow");
     for (SliderRow* ligne : {cm.grainAmount, cm.grainSize, cm.halation, cm.diffusion, cm.atmosphereDensite,
                              cm.atmosphereEtendue})
         lEffets->addWidget(ligne);
     outil_.majAideAtmosphereMasque(true);
-    cm.deflou = avecInfobulle(ligneReglage(tr("Défloutage"), 0, 100, 0, 1),
+    cm.deflou = avecInfobulle(ligneReglage(hoteEffets, tr("Défloutage"), 0, 100, 0, 1),
                               tr("Corrige un flou de bougé dans la zone du masque. Le calcul se fait à l'export et "
                                  "dans l'aperçu du défloutage."),
                               "maskEffetDeflouRow");

@@ -104,7 +104,8 @@ private:
     void editionEnDirect() const;
     void refleter(bool etat) const;
     SliderRow* lignePlage(const QString& libelle, double min, double max, double defaut);
-    SliderRow* ligneReglage(const QString& libelle, double min, double max, double defaut, double pas);
+    SliderRow* ligneReglage(QWidget* hote, const QString& libelle, double min, double max, double defaut,
+                            double pas);
     std::pair<CollapsibleSection*, QVBoxLayout*> section(const char* id, const QString& titre, const char* nom);
 
     OutilMasques& outil_;

@@ -117,6 +117,11 @@ void OutilProfondeurCreative::construireAvancesLumiere(QVBoxLayout* lp,
            tr("Jusqu'où, devant et derrière le plan visé, la lumière porte."), &Lumiere::porteeProfondeur, true,
            &porteeProfondeur},
           avances);
+    // The plane sliders stay in view while the reaches are closed: made in
+    // their own block, which the page lays out after the reaches.
+    auto* plansBloc = new QWidget(pageReglages);
+    plansBloc->setObjectName(QStringLiteral("lumierePlans"));
+    colonne(plansBloc);
     const LigneLumiere plans[] = {
         {tr("Exposition de l'avant-plan"), "lumiereAvantPlan", -2, 2, 0, 0.05,
          tr("Éclaircit ou assombrit les plans proches, en IL."), &Lumiere::avant, false, &avantPlan},
@@ -130,19 +135,9 @@ void OutilProfondeurCreative::construireAvancesLumiere(QVBoxLayout* lp,
         {tr("Chaleur de l'avant-plan"), "lumiereChaleur", -100, 100, 0, 1, tr("Réchauffe ou refroidit l'avant-plan seul."),
          &Lumiere::chaleurAvant, false, &chaleurAvant},
     };
-    for (const LigneLumiere& lg : plans) creerLigneLumiere(lg, avances);
+    for (const LigneLumiere& lg : plans) creerLigneLumiere(lg, plansBloc);
     chaleurAvant->setTrackGradient(degrade);
     lp->addWidget(avances);
-
-    // The plane sliders stay in view while the reaches are closed.
-    auto* plansBloc = new QWidget(pageReglages);
-    plansBloc->setObjectName(QStringLiteral("lumierePlans"));
-    QVBoxLayout* lpl = colonne(plansBloc);
-    for (SliderRow* row : {avantPlan, arrierePlan, limitePlans, fonduPlans, chaleurAvant})
-        if (row) {
-            row->setParent(plansBloc);
-            lpl->addWidget(row);
-        }
     lp->addWidget(plansBloc);
     ouvrirAvancesLumiere(false);
 }
