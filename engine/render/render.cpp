@@ -678,21 +678,20 @@ int lignesDepuis(int debut, const ContexteRendu& contexte, PrimairesSortie prima
     return fin;
 }
 
-// The conversion's table of a source sample's 65536 values and what follows
-// it: the head stages that work on each sample alone folded into the table,
-// then, when the dehaze stage comes next as its stretch alone, its channel
-// step too (the veil measured on the source through the table) and its mix
+// The conversion through a table of a source sample's 65536 values when the
+// dehaze stage comes right after head stages that work on each sample
+// alone, as its stretch alone: those stages and dehaze's channel step folded
+// into the table (the veil measured on the source through it), dehaze's mix
 // as the first row pass, then the row passes up to the first stage that
 // needs the whole image.
 struct TeteParTable {
-    std::vector<float> table;  // empty: no table
-    std::shared_ptr<const ops::DehazeParTable> dehaze;
+    std::shared_ptr<const ops::DehazeParTable> dehaze;  // null: no table
     std::vector<PasseLigne> passes;
     int fin = 0;       // the stages done with the conversion: [0, fin)
     std::string noms;  // the names of those that change the image, joined by "+"
 };
 
-// The values of a 16-bit sample, which the dehaze table takes too.
+// The values of a 16-bit sample: the dehaze table's entries.
 constexpr std::size_t kTeteValeurs = 65536;
 static_assert(kTeteValeurs == ops::kDehazeValeursTable);
 
@@ -700,10 +699,10 @@ static_assert(kTeteValeurs == ops::kDehazeValeursTable);
 constexpr std::size_t kTeteTableEchantillonsMin = std::size_t(1) << 20;
 
 // The head of a render through a table where it applies (the CPU backend,
-// no change of primaries, a large source, the stages before the first one
-// that needs the whole image not all of the render); else `table` empty.
-// Measures the dehaze veil when dehaze is folded in. Throws as the stages'
-// preparations.
+// no change of primaries, a large source, dehaze's stretch next, not every
+// stage of the render a row form); else `dehaze` null. Measures the veil.
+// Throws as the stages' preparations. (A table of the per-sample stages
+// alone costs about what those stages save.)
 TeteParTable teteParTable(const ImageBuffer& source, const ContexteRendu& contexte, PrimairesSortie primaries,
                           float iso, bool neural) {
     TeteParTable tete;
@@ -719,30 +718,23 @@ TeteParTable teteParTable(const ImageBuffer& source, const ContexteRendu& contex
         if (!formeEchantillons(s, contexte, primaries, iso, neural, w, h, fonctions)) break;
         if (fonctions.size() > avant) tete.noms += (tete.noms.empty() ? "" : "+") + std::string(nomEtage(s));
     }
-    if (s == kNombreEtages) return tete;
+    if (s == kNombreEtages || static_cast<Etage>(s) != Etage::Dehaze) return tete;
     // Each value through the conversion, then through the stages.
     std::vector<uint16_t> valeurs(kTeteValeurs);
     for (std::size_t v = 0; v < valeurs.size(); ++v) valeurs[v] = static_cast<uint16_t>(v);
     std::vector<float> table(valeurs.size());
     renduVersFlottantScalaire(valeurs.data(), table.data(), table.size());
     for (const auto& f : fonctions) f(table.data(), table.size());
-    if (static_cast<Etage>(s) == Etage::Dehaze) {
-        const ops::SourceParTable vue{source.pixels.data(), w, h, table.data()};
-        tete.dehaze = ops::dehazeParTable(p, t, vue);
-        if (tete.dehaze != nullptr) {
-            const std::shared_ptr<const ops::DehazeParTable> dehaze = tete.dehaze;
-            tete.passes.push_back([dehaze](float* ligne, int, std::size_t n) { dehaze->melanger(ligne, n); });
-            tete.noms += (tete.noms.empty() ? "" : "+") + std::string(nomEtage(s));
-            ++s;
-        }
-    }
-    // The plain conversion is quicker than the table when it holds nothing more.
-    if (fonctions.empty() && tete.dehaze == nullptr) return TeteParTable{};
-    const int fin = lignesDepuis(s, contexte, primaries, iso, neural, w, h, tete.passes, tete.noms);
+    const ops::SourceParTable vue{source.pixels.data(), w, h, table.data()};
+    std::shared_ptr<const ops::DehazeParTable> dehaze = ops::dehazeParTable(p, t, vue);
+    if (dehaze == nullptr) return TeteParTable{};
+    tete.passes.push_back([dehaze](float* ligne, int, std::size_t n) { dehaze->melanger(ligne, n); });
+    tete.noms += (tete.noms.empty() ? "" : "+") + std::string(nomEtage(s));
+    const int fin = lignesDepuis(s + 1, contexte, primaries, iso, neural, w, h, tete.passes, tete.noms);
     // A render whose every stage has a row form keeps them to the stage loop.
     if (fin == kNombreEtages) return TeteParTable{};
+    tete.dehaze = std::move(dehaze);
     tete.fin = fin;
-    tete.table = std::move(table);
     return tete;
 }
 
@@ -788,7 +780,7 @@ bool renderFloat(const ImageBuffer& source, const ContexteRendu& contexte, const
             // A preparation that throws is left to the stage loop, which reports it.
             try {
                 parTable = teteParTable(source, contexte, primaries, iso, neural);
-                if (parTable.table.empty())
+                if (parTable.dehaze == nullptr)
                     debut = lignesDeTete(contexte, primaries, iso, neural, source.width, source.height, tete);
             } catch (const RowsCancelled&) {
                 throw;
@@ -798,12 +790,11 @@ bool renderFloat(const ImageBuffer& source, const ContexteRendu& contexte, const
                 debut = 0;
             }
         }
-        if (!parTable.table.empty()) {
+        if (parTable.dehaze != nullptr) {
             // The timing line of a head that took a whole-image stage in.
-            ObservateurEtages montre(renduTimingActif() && parTable.dehaze != nullptr, false);
+            ObservateurEtages montre(renduTimingActif(), false);
             montre.avant();
-            out = versFlottantPuis(source, params, parTable.passes,
-                                   parTable.dehaze != nullptr ? parTable.dehaze->canal() : parTable.table.data());
+            out = versFlottantPuis(source, params, parTable.passes, parTable.dehaze->canal());
             montre.apres(("vers_flottant+" + parTable.noms).c_str(), out);
             debut = parTable.fin;
         } else {

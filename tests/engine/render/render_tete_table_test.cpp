@@ -1,8 +1,9 @@
 // A large source's conversion through a table of its 65536 sample values,
-// the head stages that work on each sample alone and, when it comes next,
-// dehaze's stretch folded in: the bytes of the stages run one by one on the
-// whole image, whether the veil is measured (first render) or cached (the
-// next), at the versions that change the stretch or the veil's measure.
+// the head stages that work on each sample alone and dehaze's stretch after
+// them folded in: the bytes of the stages run one by one on the whole
+// image, whether the veil is measured (first render) or cached (the next),
+// at the versions that change the stretch or the veil's measure, and where
+// no table is taken (haze added, no dehaze, local dehaze).
 #include <gtest/gtest.h>
 
 #include <random>
