@@ -75,18 +75,10 @@ ARL_SIMD_AVX2 std::size_t presenceAppliquerHuit(float* rgb, std::size_t n, const
             std::memcpy(&b, bc + i, sizeof b);
             o = o + cl * (l - b);
         }
-        const F8 borne = presenceSerrer(o, -0.35f, 0.35f);
-        F8 u;
-        if (simd::bitsVoies((l >= 0.15f) & (l <= 0.85f)) == 0xFFu) {
-            // l / 0.15 rounds to at least 1 and l - 0.85 to at most 0: the
-            // ramps give a = 1, b = 0 and f = 1 exactly, without divisions.
-            u = borne;
-        } else {
-            const F8 a = presenceSerrer(l / 0.15f, 0.0f, 1.0f);
-            const F8 b = presenceSerrer((l - 0.85f) / 0.15f, 0.0f, 1.0f);
-            const F8 f = (a * a * (3.0f - 2.0f * a)) * (1.0f - b * b * (3.0f - 2.0f * b));
-            u = f * borne;
-        }
+        const F8 a = presenceSerrer(l / 0.15f, 0.0f, 1.0f);
+        const F8 b = presenceSerrer((l - 0.85f) / 0.15f, 0.0f, 1.0f);
+        const F8 f = (a * a * (3.0f - 2.0f * a)) * (1.0f - b * b * (3.0f - 2.0f * b));
+        const F8 u = f * presenceSerrer(o, -0.35f, 0.35f);
         F8 r, g, bl;
         simd::chargerRvb(rgb + 3 * i, r, g, bl);
         simd::rangerRvb(rgb + 3 * i, presenceSerrer(r + u, 0.0f, 1.0f), presenceSerrer(g + u, 0.0f, 1.0f),

@@ -235,19 +235,6 @@ ARL_SIMD_INLINE V weight8(V y, float v) {
     return w;
 }
 
-#ifdef ARL_GRAIN_HUIT
-// weight8 for eight lanes in AVX2 code: where every luma lies in [0.08,
-// 0.92], y / 0.08 rounds to at least 1 and y - 0.92 to at most 0, so the
-// ramps give a = 1, b = 0 and w = 1 exactly before the tonal step; the
-// divisions are left out there.
-ARL_SIMD_AVX2_INLINE F weightMilieu8(F y, float v) {
-    if (simd::bitsVoies((y >= 0.08f) & (y <= 0.92f)) != 0xFFu) return weight8<F, BorneMinMax8>(y, v);
-    F w = F{} + 1.0f;
-    if (v > 0.0f) w = (v * 4.0f * y * (1.0f - y) + (1.0f - v)) * w;
-    return w;
-}
-#endif
-
 // Eight whole pixels (24 interleaved floats at px) take their offsets d
 // (and colour offsets k, or null) where `prend` is set: the offsets spread
 // over the interleaved samples, then clamp01(px + d + k) as in the one-pixel
@@ -419,7 +406,7 @@ ARL_SIMD_AVX2_FMA int grainGroupesTables(float* row, int x0, int width, int y, c
             simd::chargerRvb(row + 3 * x0, r, g, b);
             const F lum =
                 simd::fmaAvx2(b, F{} + couleur::kLumaB, simd::fmaAvx2(r, F{} + couleur::kLumaR, g * couleur::kLumaG));
-            const F w = weightMilieu8(lum, p.v);
+            const F w = weight8<F, BorneMinMax8>(lum, p.v);
             const I prend = w > 0.0f;
             if (simd::bitsVoies(prend) == 0) continue;
             if (!tables) {

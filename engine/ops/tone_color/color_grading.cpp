@@ -182,10 +182,6 @@ template <class V>
 }
 template <class V>
 [[gnu::always_inline]] inline V protection(V y) {
-    // Every y in [0.09, 0.91]: y / 0.09 rounds to at least 1 and y - 0.91 to
-    // at most 0, so the two ramps give 1 and 0 and the protection is 1
-    // exactly, without the divisions.
-    if (simd::tousVrais((y >= 0.09f) & (y <= 0.91f))) return V{} + 1.0f;
     const float q = 1.0f - 0.91f;
     return smooth(y / 0.09f) * (1.0f - smooth((y - 0.91f) / q));
 }
