@@ -164,4 +164,15 @@ FormeEtage formeEtage(int s, const ContexteRendu& contexte, PrimairesSortie prim
     }
 }
 
+bool formeEchantillons(int s, const ContexteRendu& contexte, PrimairesSortie primaries, float iso, bool neural,
+                       int width, int height, std::vector<std::function<void(float*, std::size_t)>>& fonctions) {
+    if (static_cast<Etage>(s) == Etage::Exposition) {
+        const DevelopParams& p = *contexte.effective;
+        if (auto f = ops::exposureEnLignes(p.exposure, contexte.traits.margeHautes)) fonctions.push_back(std::move(f));
+        return true;
+    }
+    std::vector<PasseLigne> passes;
+    return formeEtage(s, contexte, primaries, iso, neural, width, height, passes) == FormeEtage::Neutre;
+}
+
 }  // namespace vantorel::engine

@@ -33,4 +33,11 @@ enum class FormeEtage {
 FormeEtage formeEtage(int s, const ContexteRendu& contexte, PrimairesSortie primaries, float iso, bool neural,
                       int width, int height, std::vector<PasseLigne>& passes);
 
+// Stage s's work as one function of each sample's value alone, with the
+// bits of its row passes, appended to `fonctions` when its form for these
+// settings is one (nothing when the stage leaves the image as it is).
+// False, appending nothing, when its form is another. Throws as formeEtage.
+bool formeEchantillons(int s, const ContexteRendu& contexte, PrimairesSortie primaries, float iso, bool neural,
+                       int width, int height, std::vector<std::function<void(float*, std::size_t)>>& fonctions);
+
 }  // namespace vantorel::engine

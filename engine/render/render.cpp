@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <stdexcept>
 
 #include "catalog/resources/catalog_resources.h"
@@ -19,6 +22,7 @@
 #include "engine/compute/colour.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/residency.h"
+#include "engine/compute/lecture_table16.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/camera/adobe_standard.h"
@@ -372,9 +376,10 @@ void quantifierLigne8(const float* p, uint8_t* out, std::size_t n) { renduQuanti
 namespace {
 
 // toFloat, then the row passes given on each band's rows while they are in
-// cache.
+// cache. With a table (65536 entries, no change of primaries), each sample
+// v becomes table[v] instead.
 ImageF32 versFlottantPuis(const ImageBuffer& source, const DevelopParams& params,
-                          const std::vector<PasseLigne>& passes) {
+                          const std::vector<PasseLigne>& passes, const float* table = nullptr) {
     const std::size_t w3 = static_cast<std::size_t>(std::max(source.width, 0)) * 3;
     if (source.pixels.size() < w3 * static_cast<std::size_t>(std::max(source.height, 0)))
         throw std::invalid_argument("toFloat: source plus courte que sa taille");
@@ -385,8 +390,12 @@ ImageF32 versFlottantPuis(const ImageBuffer& source, const DevelopParams& params
     const std::size_t w = static_cast<std::size_t>(image.width);
     parallelForRows(image.height, [&](int y, int fin) {
         const std::size_t n = w3 * static_cast<std::size_t>(fin - y);
-        renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y), n);
-        if (primaires) srgbVersRec2020Ligne(image.row(y), n / 3);
+        if (table != nullptr) {
+            lireParTable16(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y), n, table);
+        } else {
+            renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y), n);
+            if (primaires) srgbVersRec2020Ligne(image.row(y), n / 3);
+        }
         for (int k = y; k < fin && !passes.empty(); ++k)
             for (const PasseLigne& passe : passes) passe(image.row(k), k, w);
     });
@@ -653,6 +662,82 @@ int lignesDeTete(const ContexteRendu& contexte, PrimairesSortie primaries, float
     return passes.empty() ? 0 : fin;
 }
 
+// The row passes of the stages from `debut` on, appended, as far as they go
+// (in front of the first stage that needs the whole image); gives the stage
+// after them; the names of those that change the image joined onto `noms`
+// by "+".
+int lignesDepuis(int debut, const ContexteRendu& contexte, PrimairesSortie primaries, float iso, bool neural,
+                 int width, int height, std::vector<PasseLigne>& passes, std::string& noms) {
+    int fin = debut;
+    for (int t = debut; t < kNombreEtages; ++t) {
+        const FormeEtage forme = formeEtage(t, contexte, primaries, iso, neural, width, height, passes);
+        if (forme == FormeEtage::Image) break;
+        fin = t + 1;
+        if (forme == FormeEtage::Lignes) noms += (noms.empty() ? "" : "+") + std::string(nomEtage(t));
+    }
+    return fin;
+}
+
+// The conversion through a table of a source sample's 65536 values when the
+// dehaze stage comes right after head stages that work on each sample
+// alone, as its stretch alone: those stages and dehaze's channel step folded
+// into the table (the veil measured on the source through it), dehaze's mix
+// as the first row pass, then the row passes up to the first stage that
+// needs the whole image.
+struct TeteParTable {
+    std::shared_ptr<const ops::DehazeParTable> dehaze;  // null: no table
+    std::vector<PasseLigne> passes;
+    int fin = 0;       // the stages done with the conversion: [0, fin)
+    std::string noms;  // the names of those that change the image, joined by "+"
+};
+
+// The values of a 16-bit sample: the dehaze table's entries.
+constexpr std::size_t kTeteValeurs = 65536;
+static_assert(kTeteValeurs == ops::kDehazeValeursTable);
+
+// Below this many samples the table costs more than it saves.
+constexpr std::size_t kTeteTableEchantillonsMin = std::size_t(1) << 20;
+
+// The head of a render through a table where it applies (the CPU backend,
+// no change of primaries, a large source, dehaze's stretch next, not every
+// stage of the render a row form); else `dehaze` null. Measures the veil.
+// Throws as the stages' preparations. (A table of the per-sample stages
+// alone costs about what those stages save.)
+TeteParTable teteParTable(const ImageBuffer& source, const ContexteRendu& contexte, PrimairesSortie primaries,
+                          float iso, bool neural) {
+    TeteParTable tete;
+    const DevelopParams& p = *contexte.effective;
+    const ops::TraitsVersion& t = contexte.traits;
+    const int w = source.width, h = source.height;
+    if (t.rec2020 && source.colorState == ImageBuffer::LinearSRGB) return tete;  // primaries change first
+    if (static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3 < kTeteTableEchantillonsMin) return tete;
+    std::vector<std::function<void(float*, std::size_t)>> fonctions;
+    int s = 0;
+    for (; s < kNombreEtages; ++s) {
+        const std::size_t avant = fonctions.size();
+        if (!formeEchantillons(s, contexte, primaries, iso, neural, w, h, fonctions)) break;
+        if (fonctions.size() > avant) tete.noms += (tete.noms.empty() ? "" : "+") + std::string(nomEtage(s));
+    }
+    if (s == kNombreEtages || static_cast<Etage>(s) != Etage::Dehaze) return tete;
+    // Each value through the conversion, then through the stages.
+    std::vector<uint16_t> valeurs(kTeteValeurs);
+    for (std::size_t v = 0; v < valeurs.size(); ++v) valeurs[v] = static_cast<uint16_t>(v);
+    std::vector<float> table(valeurs.size());
+    renduVersFlottantScalaire(valeurs.data(), table.data(), table.size());
+    for (const auto& f : fonctions) f(table.data(), table.size());
+    const ops::SourceParTable vue{source.pixels.data(), w, h, table.data()};
+    std::shared_ptr<const ops::DehazeParTable> dehaze = ops::dehazeParTable(p, t, vue);
+    if (dehaze == nullptr) return TeteParTable{};
+    tete.passes.push_back([dehaze](float* ligne, int, std::size_t n) { dehaze->melanger(ligne, n); });
+    tete.noms += (tete.noms.empty() ? "" : "+") + std::string(nomEtage(s));
+    const int fin = lignesDepuis(s + 1, contexte, primaries, iso, neural, w, h, tete.passes, tete.noms);
+    // A render whose every stage has a row form keeps them to the stage loop.
+    if (fin == kNombreEtages) return TeteParTable{};
+    tete.dehaze = std::move(dehaze);
+    tete.fin = fin;
+    return tete;
+}
+
 // The stages of a render on its float base, once converted, from stage
 // `debut` on.
 bool renduEtagesBase(ImageF32& out, const ContexteRendu& contexte, const CancelToken* cancel, float iso,
@@ -684,21 +769,37 @@ bool renderFloat(const ImageBuffer& source, const ContexteRendu& contexte, const
     // On the CPU backend, the row passes of the first stages go with the
     // conversion: the base then passes through memory once less.
     std::vector<PasseLigne> tete;
+    TeteParTable parTable;
     int debut = 0;
     const compute::Backend* backend = computeBackend();
-    if (backend == nullptr || backend->kind() == 0) {
-        // A preparation that throws is left to the stage loop, which reports it.
-        try {
-            debut = lignesDeTete(contexte, primaries, iso, neural, source.width, source.height, tete);
-        } catch (const std::runtime_error&) {
-            tete.clear();
-            debut = 0;
-        }
-    }
+    const bool cpu = backend == nullptr || backend->kind() == 0;
     try {
         diag::ChronoEtape chrono("moteur.vers_flottant");
         const ScopedRowCancel sondage(cancel);
-        out = versFlottantPuis(source, params, tete);
+        if (cpu) {
+            // A preparation that throws is left to the stage loop, which reports it.
+            try {
+                parTable = teteParTable(source, contexte, primaries, iso, neural);
+                if (parTable.dehaze == nullptr)
+                    debut = lignesDeTete(contexte, primaries, iso, neural, source.width, source.height, tete);
+            } catch (const RowsCancelled&) {
+                throw;
+            } catch (const std::runtime_error&) {
+                parTable = TeteParTable{};
+                tete.clear();
+                debut = 0;
+            }
+        }
+        if (parTable.dehaze != nullptr) {
+            // The timing line of a head that took a whole-image stage in.
+            ObservateurEtages montre(renduTimingActif(), false);
+            montre.avant();
+            out = versFlottantPuis(source, params, parTable.passes, parTable.dehaze->canal());
+            montre.apres(("vers_flottant+" + parTable.noms).c_str(), out);
+            debut = parTable.fin;
+        } else {
+            out = versFlottantPuis(source, params, tete);
+        }
     } catch (const RowsCancelled&) {
         out = ImageF32();
         return false;

@@ -1,5 +1,7 @@
 #include "engine/stages/tone_color_stages.h"
 
+#include <cmath>
+
 #include "engine/compute/compute_backend.h"
 #include "engine/decode/carte_flou.h"
 #include "engine/model/setting_fields.h"
@@ -141,6 +143,15 @@ constinit const DescripteurEtage kEtageDehaze{
     },
     .prendSuite = etagesTonsDehazeSeul,
 };
+
+std::shared_ptr<const DehazeParTable> dehazeParTable(const DevelopParams& p, const TraitsVersion& t,
+                                                     const SourceParTable& source) {
+    // The executer's road: applyDehaze of a positive amount, nothing after it.
+    if (t.dehazeLocal || !(p.dehaze > 0.0) || !std::isfinite(p.dehaze) || !kEtageDehaze.actif(p, t) ||
+        !etagesTonsDehazeSeul(p, t))
+        return nullptr;
+    return std::make_shared<const DehazeParTable>(source, p.dehaze, t.luma, t.margeHautes, t.voileSurReduction);
+}
 
 constinit const DescripteurEtage kEtageCourbeRendu{
     .nom = "courbe_rendu",

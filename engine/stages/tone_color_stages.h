@@ -1,7 +1,10 @@
 #pragma once
 // The tone and colour stages (engine/render/stages.h lists the stages).
 
+#include <memory>
+
 #include "engine/ops/stage_descriptor.h"
+#include "engine/ops/tone_color/dehaze.h"
 
 namespace vantorel::engine::ops {
 
@@ -15,6 +18,11 @@ extern const DescripteurEtage kEtageExposition;
 // accent's scene step (the look's id and amount, dehaze, lumiereProfondeur,
 // atmosphere, accent, the masks' atmospheres).
 extern const DescripteurEtage kEtageDehaze;
+// The dehaze stage's run for these settings on the picture the source
+// stands for, as a DehazeParTable, when that run is the global form's
+// positive stretch alone; null otherwise. Measures the veil. Any thread.
+std::shared_ptr<const DehazeParTable> dehazeParTable(const DevelopParams& effective, const TraitsVersion& traits,
+                                                     const SourceParTable& source);
 // The sigmoid tone mapper, or the display shoulder of the versions that have
 // one (renderCurveMode, sigmoidContrast, sigmoidSkew).
 extern const DescripteurEtage kEtageCourbeRendu;

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "engine/compute/box_filter.h"
+#include "engine/compute/lecture_table16.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/compute/rgb_lanes.h"
@@ -79,12 +80,15 @@ DehazeCache& dehazeAirCache() {
     return cache;
 }
 
-float dehazeVeilScan(const ImageF32& image) {
-    const int w = image.width, h = image.height;
+// The veil level of a w x h picture whose row y ligne(y, scratch) gives (3 w
+// floats; scratch holds as many, for a reader that converts).
+template <class Ligne>
+float dehazeVeilScanLignes(int w, int h, const Ligne& ligne) {
     std::vector<float> minima(static_cast<std::size_t>(h));
     parallelForRows(h, [&](int y0, int y1) {
+        std::vector<float> tampon;
         for (int y = y0; y < y1; ++y) {
-            const float* row = image.row(y);
+            const float* row = ligne(y, tampon);
             float m = 1.0f;
             for (int x = 0; x < w; ++x) {
                 const float* px = row + 3 * x;
@@ -96,6 +100,11 @@ float dehazeVeilScan(const ImageF32& image) {
     std::sort(minima.begin(), minima.end());
     const std::size_t idx = std::min(static_cast<std::size_t>(h - 1), static_cast<std::size_t>(std::floor(0.2 * h)));
     return std::clamp(minima[idx], 0.0f, 0.6f);
+}
+
+float dehazeVeilScan(const ImageF32& image) {
+    return dehazeVeilScanLignes(image.width, image.height,
+                                [&](int y, std::vector<float>&) { return static_cast<const float*>(image.row(y)); });
 }
 
 // The box passes of the Gaussian stand-in: double sums, ends repeated.
@@ -128,14 +137,18 @@ float airLightFromDarkPlane(const PlanF32& plane) {
 
 namespace detail {
 
-uint64_t dehazeEmpreinte(const ImageF32& image, uint64_t seed) {
-    const int w = image.width, h = image.height;
+namespace {
+
+// The fingerprint of a w x h picture whose pixel (x, y) pixel(x, y) gives
+// (its three floats).
+template <class Pixel>
+uint64_t dehazeEmpreintePixels(int w, int h, uint64_t seed, const Pixel& pixel) {
     uint64_t k = ((static_cast<uint64_t>(static_cast<uint32_t>(w)) << 32) | static_cast<uint32_t>(h)) ^ seed;
     const int64_t rows = std::min(h, 256), cols = std::min(w, 256);
     for (int64_t i = 0; i < rows; ++i) {
-        const float* row = image.row(static_cast<int>(static_cast<int64_t>(h) * i / rows));
+        const int y = static_cast<int>(static_cast<int64_t>(h) * i / rows);
         for (int64_t j = 0; j < cols; ++j) {
-            const float* px = row + 3 * (j * w / cols);
+            const std::array<float, 3> px = pixel(static_cast<int>(j * w / cols), y);
             const uint64_t a = static_cast<uint64_t>(std::bit_cast<uint32_t>(px[0])) |
                                (static_cast<uint64_t>(std::bit_cast<uint32_t>(px[1])) << 32);
             const uint64_t f = (k ^ a) * kDehazeMix;
@@ -146,16 +159,10 @@ uint64_t dehazeEmpreinte(const ImageF32& image, uint64_t seed) {
     return k;
 }
 
-int dehazeNiveauProxy(int width, int height) {
-    int level = 0;
-    while (!(std::max(width >> level, height >> level) <= 256 || (width >> (level + 1)) < 1 ||
-             (height >> (level + 1)) < 1))
-        ++level;
-    return level;
-}
-
-ImageF32 proxyDyadique(const ImageF32& image, int level) {
-    const int w = image.width >> level, h = image.height >> level;
+// proxyDyadique of a picture whose row y ligne(y, scratch) gives.
+template <class Ligne>
+ImageF32 proxyDyadiqueLignes(int largeur, int hauteur, int level, const Ligne& lire) {
+    const int w = largeur >> level, h = hauteur >> level;
     ImageF32 out(w, h);
     const int s = 1 << level;
     const double inv = 1.0 / (static_cast<double>(s) * static_cast<double>(s));
@@ -164,10 +171,11 @@ ImageF32 proxyDyadique(const ImageF32& image, int level) {
     // in turn, so that the chains of neighbouring blocks overlap.
     parallelForRows(h, [&](int y0, int y1) {
         std::vector<double> sommes(static_cast<std::size_t>(w) * 3);
+        std::vector<float> tampon;
         for (int y = y0; y < y1; ++y) {
             std::fill(sommes.begin(), sommes.end(), 0.0);
             for (int dy = 0; dy < s; ++dy) {
-                const float* ligne = image.row(y * s + dy);
+                const float* ligne = lire(y * s + dy, tampon);
                 for (int x = 0; x < w; ++x) {
                     double* sum = sommes.data() + 3 * static_cast<std::size_t>(x);
                     const float* src = ligne + 3 * static_cast<std::size_t>(x) * s;
@@ -185,6 +193,28 @@ ImageF32 proxyDyadique(const ImageF32& image, int level) {
         }
     });
     return out;
+}
+
+}  // namespace
+
+uint64_t dehazeEmpreinte(const ImageF32& image, uint64_t seed) {
+    return dehazeEmpreintePixels(image.width, image.height, seed, [&](int x, int y) {
+        const float* px = image.row(y) + 3 * static_cast<std::size_t>(x);
+        return std::array<float, 3>{px[0], px[1], px[2]};
+    });
+}
+
+int dehazeNiveauProxy(int width, int height) {
+    int level = 0;
+    while (!(std::max(width >> level, height >> level) <= 256 || (width >> (level + 1)) < 1 ||
+             (height >> (level + 1)) < 1))
+        ++level;
+    return level;
+}
+
+ImageF32 proxyDyadique(const ImageF32& image, int level) {
+    return proxyDyadiqueLignes(image.width, image.height, level,
+                               [&](int y, std::vector<float>&) { return static_cast<const float*>(image.row(y)); });
 }
 
 namespace {
@@ -410,6 +440,33 @@ ARL_SIMD_AVX2 void dehazeEtirerAvx2(float* px, std::size_t n, const DehazeEtirem
     dehazeEtirerScalaire(px, n - p, e);
 }
 
+// dehazeEtirerScalaire's mix on pixels whose channels are stretched already.
+void dehazeMelangerScalaire(float* px, std::size_t n, const DehazeEtirement& e) {
+    for (std::size_t p = 0; p < n; ++p, px += 3) {
+        const float r = px[0], g = px[1], b = px[2];
+        const float yl = e.luma.r * r + e.luma.g * g + e.luma.b * b;
+        px[0] = std::clamp(yl + (r - yl) * e.a, 0.0f, e.ceiling);
+        px[1] = std::clamp(yl + (g - yl) * e.a, 0.0f, e.ceiling);
+        px[2] = std::clamp(yl + (b - yl) * e.a, 0.0f, e.ceiling);
+    }
+}
+
+// dehazeEtirerAvx2's mix alone, eight pixels at a time: the same bits.
+ARL_SIMD_AVX2 void dehazeMelangerAvx2(float* px, std::size_t n, const DehazeEtirement& e) {
+    using simd::F8;
+    const F8 lr = F8{} + e.luma.r, lg = F8{} + e.luma.g, lb = F8{} + e.luma.b;
+    const F8 a = F8{} + e.a, ceiling = F8{} + e.ceiling;
+    std::size_t p = 0;
+    for (; p + 8 <= n; p += 8, px += 24) {
+        F8 r, g, b;
+        dehazeSeparer8(px, r, g, b);
+        const F8 yl = lr * r + lg * g + lb * b;
+        dehazeEntrelacer8(px, dehazeSortie8(r, yl, a, ceiling), dehazeSortie8(g, yl, a, ceiling),
+                          dehazeSortie8(b, yl, a, ceiling));
+    }
+    dehazeMelangerScalaire(px, n - p, e);
+}
+
 // canalSombrePixel on eight pixels.
 ARL_SIMD_AVX2 void canalSombreAvx2(const float* px, float* d, std::size_t n) {
     using simd::F8;
@@ -550,6 +607,41 @@ float estimateDehazeAirLight(const ImageF32& image) {
         }
         return airLightFromDarkPlane(dark);
     });
+}
+
+float estimateDehazeVeil(const SourceParTable& source, bool veilFromProxy) {
+    const int w = source.width, h = source.height;
+    if (w <= 0 || h <= 0) return 0.0f;
+    const std::size_t w3 = 3 * static_cast<std::size_t>(w);
+    const auto pixel = [&](int x, int y) {
+        const uint16_t* p = source.pixels + static_cast<std::size_t>(y) * w3 + 3 * static_cast<std::size_t>(x);
+        return std::array<float, 3>{source.table[p[0]], source.table[p[1]], source.table[p[2]]};
+    };
+    const auto ligne = [&](int y, std::vector<float>& tampon) -> const float* {
+        tampon.resize(w3);
+        lireParTable16(source.pixels + static_cast<std::size_t>(y) * w3, tampon.data(), w3, source.table);
+        return tampon.data();
+    };
+    const uint64_t key =
+        detail::dehazeEmpreintePixels(w, h, veilFromProxy ? kDehazeSeedVeilProxy : kDehazeSeedVeil, pixel);
+    return dehazeVeilCache().get(key, [&] {
+        const int level = detail::dehazeNiveauProxy(w, h);
+        if (veilFromProxy && level > 0) return dehazeVeilScan(detail::proxyDyadiqueLignes(w, h, level, ligne));
+        return dehazeVeilScanLignes(w, h, ligne);
+    });
+}
+
+DehazeParTable::DehazeParTable(const SourceParTable& source, double amount, const LumaCoeffs& luma, bool keepHeadroom,
+                               bool veilFromProxy)
+    : canal_(kDehazeValeursTable) {
+    const float s = static_cast<float>(std::clamp(amount, -100.0, 100.0)) / 100.0f;
+    e_ = detail::dehazeEtirement(s, estimateDehazeVeil(source, veilFromProxy), luma, keepHeadroom);
+    for (std::size_t v = 0; v < canal_.size(); ++v) canal_[v] = dehazeEtirerCanal(source.table[v], e_);
+}
+
+void DehazeParTable::melanger(float* px, std::size_t n) const {
+    if (simd::niveau() >= simd::Niveau::avx2) return dehazeMelangerAvx2(px, n, e_);
+    dehazeMelangerScalaire(px, n, e_);
 }
 
 void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool keepHeadroom, bool veilFromProxy,

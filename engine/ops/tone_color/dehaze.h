@@ -57,6 +57,37 @@ struct DehazeEtirement {
     std::array<float, 1025> table{};
 };
 
+// A picture read through a table: width x height interleaved RGB pixels of
+// 16-bit samples, each standing for table[sample] (65536 entries).
+struct SourceParTable {
+    const uint16_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    const float* table = nullptr;
+};
+inline constexpr std::size_t kDehazeValeursTable = 65536;
+
+// estimateDehazeVeil of the picture the source stands for, without making
+// it: the same value, from the same cache entry. Any thread.
+float estimateDehazeVeil(const SourceParTable& source, bool veilFromProxy);
+
+// applyDehaze of a positive finite amount on the picture the source stands
+// for, in two steps with its bits: each sample v becomes canal()[v] (the
+// stretched channel of table[v]), then melanger mixes each pixel's stretched
+// channels. Measures the veil (cached) when made. Any thread once made.
+class DehazeParTable {
+public:
+    DehazeParTable(const SourceParTable& source, double amount, const LumaCoeffs& luma, bool keepHeadroom,
+                   bool veilFromProxy);
+    const float* canal() const { return canal_.data(); }
+    // n interleaved RGB pixels of stretched channels, in place.
+    void melanger(float* px, std::size_t n) const;
+
+private:
+    DehazeEtirement e_;
+    std::vector<float> canal_;
+};
+
 namespace detail {
 // The stretch of a removal amount s (0..1] over a veil level.
 DehazeEtirement dehazeEtirement(float s, float veil, const LumaCoeffs& luma, bool keepHeadroom);

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "tests/engine/ops/point_test_support.h"
@@ -333,6 +334,46 @@ TEST(DehazeBlur, ThreeBoxesApproachTheGaussian) {
     EXPECT_FLOAT_EQ(sigmaCanalSombre(6000), 120.0f);
     EXPECT_FLOAT_EQ(sigmaCanalSombre(10), 1.0f);
     EXPECT_FLOAT_EQ(sigmaCanalSombre(-5), 1.0f);
+}
+
+// A source read through a table: the veil of the image it stands for, from
+// the same cache entry, and applyDehaze's pixels from the channel table and
+// the mix.
+TEST(Dehaze, ThroughATableTheSourceGivesTheImagesVeilAndPixels) {
+    struct Case {
+        int w, h;
+        bool headroom, proxy;
+        float haut;  // the table's largest values
+    };
+    const Case cases[] = {{97, 61, false, false, 1.0f}, {600, 517, true, true, 1.5f}, {300, 200, false, true, 1.3f}};
+    std::mt19937 gen(164);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " headroom " << c.headroom << " proxy " << c.proxy);
+        std::vector<float> table(kDehazeValeursTable);
+        for (float& v : table) v = std::uniform_real_distribution<float>(0.0f, c.haut)(gen);
+        table[0] = 0.0f;
+        table[1] = 1.0f;
+        std::vector<uint16_t> src(std::size_t(c.w) * c.h * 3);
+        for (uint16_t& v : src) v = uint16_t(gen());
+        ImageF32 image(c.w, c.h);
+        for (std::size_t i = 0; i < src.size(); ++i) image.data[i] = table[src[i]];
+        const SourceParTable vue{src.data(), c.w, c.h, table.data()};
+        const uint64_t avant = dehazeVeilComputeCount();
+        const float veil = estimateDehazeVeil(vue, c.proxy);
+        EXPECT_EQ(dehazeVeilComputeCount(), avant + 1);
+        EXPECT_EQ(std::bit_cast<uint32_t>(estimateDehazeVeil(image, c.proxy)), std::bit_cast<uint32_t>(veil));
+        EXPECT_EQ(dehazeVeilComputeCount(), avant + 1) << "the image found the source's entry";
+        for (double amount : {35.0, 100.0, 250.0}) {
+            SCOPED_TRACE(amount);
+            const DehazeParTable d(vue, amount, kLumaRec2020, c.headroom, c.proxy);
+            ImageF32 viaTable(c.w, c.h);
+            for (std::size_t i = 0; i < src.size(); ++i) viaTable.data[i] = d.canal()[src[i]];
+            for (int y = 0; y < c.h; ++y) d.melanger(viaTable.row(y), std::size_t(c.w));
+            ImageF32 attendu = image;
+            applyDehaze(attendu, amount, kLumaRec2020, c.headroom, c.proxy, false);
+            EXPECT_TRUE(sameBytes(viaTable, attendu));
+        }
+    }
 }
 
 }  // namespace
