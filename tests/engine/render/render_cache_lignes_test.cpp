@@ -28,6 +28,7 @@
 #include "engine/render/reglages_effectifs.h"
 #include "engine/render/render.h"
 #include "engine/render/render_cache.h"
+#include "tests/engine/render/etage_par_etage.h"
 #include "engine/render/stages.h"
 
 namespace vantorel::engine {
@@ -140,18 +141,6 @@ TEST(RenduEnLignes, ResumedFramesGiveTheStageLoopsBytesAndSnapshot) {
     }
 }
 
-// The stage loop with no stage taken through the rows together: each stage
-// on the whole image in turn, then the quantisation.
-RenderOutput etageParEtage(const ImageBuffer& src, const DevelopParams& p) {
-    ContexteRendu contexte;
-    std::string message;
-    EXPECT_TRUE(contexteLookRendu(p, PrimairesSortie::Srgb, nullptr, nullptr, contexte, message)) << message;
-    ImageF32 im = toFloat(src, *contexte.params);
-    for (int s = 0; s < kNombreEtages; ++s)
-        EXPECT_TRUE(applyStage(s, im, *contexte.effective, nullptr, 0, PrimairesSortie::Srgb, false, contexte.look));
-    return quantize(im);
-}
-
 // The render takes runs of pointwise stages through each row at once: the
 // bytes of the stages run one after another, for the camera rendering of a
 // real RAW and the plain road of extreme pixels, with edits that give most
@@ -202,7 +191,7 @@ TEST(RenduEnLignes, RunsOfPointwiseStagesGiveTheBytesOfTheStagesOneByOne) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         ASSERT_GT(c.source.width, 0);
-        const RenderOutput attendu = etageParEtage(c.source, c.p);
+        const RenderOutput attendu = essais::etageParEtage(c.source, c.p);
         for (int participants : {1, 4}) {
             SCOPED_TRACE(participants);
             RowPool pool(participants - 1);

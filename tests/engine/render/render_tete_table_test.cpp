@@ -15,20 +15,10 @@
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 #include "engine/render/stages.h"
+#include "tests/engine/render/etage_par_etage.h"
 
 namespace vantorel::engine {
 namespace {
-
-// Each stage on the whole image in turn, then the quantisation.
-RenderOutput teteEtageParEtage(const ImageBuffer& src, const DevelopParams& p) {
-    ContexteRendu contexte;
-    std::string message;
-    EXPECT_TRUE(contexteLookRendu(p, PrimairesSortie::Srgb, nullptr, nullptr, contexte, message)) << message;
-    ImageF32 im = toFloat(src, *contexte.params);
-    for (int s = 0; s < kNombreEtages; ++s)
-        EXPECT_TRUE(applyStage(s, im, *contexte.effective, nullptr, 0, PrimairesSortie::Srgb, false, contexte.look));
-    return quantize(im);
-}
 
 // 640 x 560 pixels (past the table's threshold) of random samples, black
 // and white among them.
@@ -82,7 +72,7 @@ TEST(RenduTeteParTable, TheBytesOfTheStagesOneByOne) {
         SCOPED_TRACE(c.nom);
         const ImageBuffer src = teteSource(c.etat, ++graine);
         const uint64_t veils = ops::dehazeVeilComputeCount();
-        const RenderOutput attendu = teteEtageParEtage(src, c.p);
+        const RenderOutput attendu = essais::etageParEtage(src, c.p);
         ASSERT_FALSE(attendu.rgb.empty());
         for (int participants : {1, 2, 1}) {
             SCOPED_TRACE(participants);
