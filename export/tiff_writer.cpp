@@ -11,10 +11,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "engine/compute/block_cache.h"
+#include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/voie_serie.h"
 #include "export/assemblage_octets.h"
@@ -212,15 +212,6 @@ bool entetesTiff16(const EnteteTiff16& e, std::string& sortie, std::string* rais
 
 namespace {
 
-// The whole 2 MiB spans of [debut, fin) handed back to the system; their
-// bytes read as zeros afterwards.
-void tiffRendrePages(const uchar* debut, const uchar* fin) {
-    constexpr std::uintptr_t kSpan = std::uintptr_t{2} << 20;
-    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(debut) + kSpan - 1) & ~(kSpan - 1);
-    const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(fin) & ~(kSpan - 1);
-    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
-}
-
 bool tiffEcrire(int fd, const QImage& image, std::string_view metadonnees, QString* raison, bool epuiser) {
     if (image.format() != QImage::Format_RGBX64 || image.isNull()) {
         *raison = QStringLiteral("image 16 bits attendue");
@@ -272,7 +263,7 @@ bool tiffEcrire(int fd, const QImage& image, std::string_view metadonnees, QStri
             }
         });
         // Rows converted are read no more.
-        if (epuiser) tiffRendrePages(image.constBits(), image.constScanLine(y0 + n - 1) + image.bytesPerLine());
+        if (epuiser) engine::rendrePagesEntieres(image.constBits(), image.constScanLine(y0 + n - 1) + image.bytesPerLine());
         // The previous band is written: its buffer is the next one's.
         ecritures.attendre();
         if (erreurEcriture != 0) break;

@@ -122,6 +122,13 @@ void pageAlignedUnmap(void* block, std::size_t bytes) noexcept {
     munmap(block, imageMappedLength(bytes));
 }
 
+void rendrePagesEntieres(const void* debut, const void* fin) noexcept {
+    constexpr std::uintptr_t kSpan = std::uintptr_t{2} << 20;
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(debut) + kSpan - 1) & ~(kSpan - 1);
+    const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(fin) & ~(kSpan - 1);
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+}
+
 ImageF32::ImageF32(int32_t w, int32_t h) {
     if (w < 0 || h < 0) throw std::length_error("ImageF32: taille negative");
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;

@@ -26,6 +26,10 @@ void pageAlignedFree(void* block, std::size_t bytes) noexcept;
 // for a block whose pages have mostly been handed back already, which the
 // next allocations would only fault in again. Any thread.
 void pageAlignedUnmap(void* block, std::size_t bytes) noexcept;
+// Hands the whole 2 MiB spans of [debut, fin) back to the system: their
+// bytes read as zeros afterwards. For memory read no more whose owner keeps
+// it mapped. Any thread.
+void rendrePagesEntieres(const void* debut, const void* fin) noexcept;
 
 namespace image_detail {
 // While set on a thread, PageAlignedAllocator hands out blocks whose

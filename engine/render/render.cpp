@@ -439,6 +439,12 @@ namespace {
 // front of. Returns the stage after the run (s when none ran), -1 on a
 // cancellation. Tries the residency first when the run covers its stages,
 // as the stage loop would have in front of the first of them.
+// `nom` joined onto `noms` by "+".
+void joindreNom(std::string& noms, const char* nom) {
+    if (!noms.empty()) noms += '+';
+    noms += nom;
+}
+
 // The row passes of the stages from `debut` on, appended to `passes`, as
 // far as they go: in front of a stage that needs the whole image, or past
 // debut in front of a stage that the cache records the image in front of.
@@ -455,8 +461,7 @@ int collecterLignes(const ImageF32& image, const PlanEtages& plan, int debut, co
         fin = t + 1;
         if (forme != FormeEtage::Lignes) continue;
         ++changent;
-        if (!nom.empty()) nom += '+';
-        nom += nomEtage(t);
+        joindreNom(nom, nomEtage(t));
     }
     return fin;
 }
@@ -646,26 +651,9 @@ bool contexteEtages(const DevelopParams& params, PrimairesSortie primaries, cons
 
 namespace {
 
-// The row passes of the stages from the first on, appended to `passes`, as
-// far as they go (in front of the first stage that needs the whole image);
-// gives the stage after them, 0 when none changes the image. A render whose
-// every stage has a row form keeps them to the stage loop (0, passes
-// cleared).
-int lignesDeTete(const ContexteRendu& contexte, PrimairesSortie primaries, float iso, bool neural, int width,
-                 int height, std::vector<PasseLigne>& passes) {
-    int fin = 0;
-    for (int t = 0; t < kNombreEtages; ++t) {
-        if (formeEtage(t, contexte, primaries, iso, neural, width, height, passes) == FormeEtage::Image) break;
-        fin = t + 1;
-    }
-    if (fin == kNombreEtages) passes.clear();
-    return passes.empty() ? 0 : fin;
-}
-
 // The row passes of the stages from `debut` on, appended, as far as they go
 // (in front of the first stage that needs the whole image); gives the stage
-// after them; the names of those that change the image joined onto `noms`
-// by "+".
+// after them; the names of those that change the image joined onto `noms`.
 int lignesDepuis(int debut, const ContexteRendu& contexte, PrimairesSortie primaries, float iso, bool neural,
                  int width, int height, std::vector<PasseLigne>& passes, std::string& noms) {
     int fin = debut;
@@ -673,9 +661,22 @@ int lignesDepuis(int debut, const ContexteRendu& contexte, PrimairesSortie prima
         const FormeEtage forme = formeEtage(t, contexte, primaries, iso, neural, width, height, passes);
         if (forme == FormeEtage::Image) break;
         fin = t + 1;
-        if (forme == FormeEtage::Lignes) noms += (noms.empty() ? "" : "+") + std::string(nomEtage(t));
+        if (forme == FormeEtage::Lignes) joindreNom(noms, nomEtage(t));
     }
     return fin;
+}
+
+// The row passes of the stages from the first on, appended to `passes`, as
+// far as they go (in front of the first stage that needs the whole image);
+// gives the stage after them, 0 when none changes the image. A render whose
+// every stage has a row form keeps them to the stage loop (0, passes
+// cleared).
+int lignesDeTete(const ContexteRendu& contexte, PrimairesSortie primaries, float iso, bool neural, int width,
+                 int height, std::vector<PasseLigne>& passes) {
+    std::string noms;
+    const int fin = lignesDepuis(0, contexte, primaries, iso, neural, width, height, passes, noms);
+    if (fin == kNombreEtages) passes.clear();
+    return passes.empty() ? 0 : fin;
 }
 
 // The conversion through a table of a source sample's 65536 values when the
@@ -716,7 +717,7 @@ TeteParTable teteParTable(const ImageBuffer& source, const ContexteRendu& contex
     for (; s < kNombreEtages; ++s) {
         const std::size_t avant = fonctions.size();
         if (!formeEchantillons(s, contexte, primaries, iso, neural, w, h, fonctions)) break;
-        if (fonctions.size() > avant) tete.noms += (tete.noms.empty() ? "" : "+") + std::string(nomEtage(s));
+        if (fonctions.size() > avant) joindreNom(tete.noms, nomEtage(s));
     }
     if (s == kNombreEtages || static_cast<Etage>(s) != Etage::Dehaze) return tete;
     // Each value through the conversion, then through the stages.
@@ -729,7 +730,7 @@ TeteParTable teteParTable(const ImageBuffer& source, const ContexteRendu& contex
     std::shared_ptr<const ops::DehazeParTable> dehaze = ops::dehazeParTable(p, t, vue);
     if (dehaze == nullptr) return TeteParTable{};
     tete.passes.push_back([dehaze](float* ligne, int, std::size_t n) { dehaze->melanger(ligne, n); });
-    tete.noms += (tete.noms.empty() ? "" : "+") + std::string(nomEtage(s));
+    joindreNom(tete.noms, nomEtage(s));
     const int fin = lignesDepuis(s + 1, contexte, primaries, iso, neural, w, h, tete.passes, tete.noms);
     // A render whose every stage has a row form keeps them to the stage loop.
     if (fin == kNombreEtages) return TeteParTable{};

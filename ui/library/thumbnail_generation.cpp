@@ -510,8 +510,7 @@ QImage ThumbnailLoader::apercuDuFichier(const QString& path, int size) {
     struct stat st {};
     // A regular file only, and its header read only when a master is in view:
     // a FIFO under a photo's name never holds the preview.
-    if (LecturesPartagees::partageable(path) && !RawDecoder::isRawFile(path.toStdString()) &&
-        d->lectures->concerne(path) && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (LecturesPartagees::partageable(path) && d->lectures->concerne(path) && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         bool maitrePret;
         {
             std::lock_guard<std::mutex> verrou(d->cachesMutex);

@@ -98,15 +98,6 @@ bool bayerFail(std::string* error, const std::string& message) {
 // Row passes: up to sixteen participants of at least 256 rows each.
 constexpr engine::ParallelOptions kBayerLignes{.maxThreads = 16, .minWorkPerThread = 256};
 
-// The whole 2 MiB spans of [debut, fin) handed back to the system; they
-// read as zeros afterwards.
-void bayerRendrePages(const float* debut, const float* fin) {
-    constexpr std::uintptr_t kSpan = std::uintptr_t{2} << 20;
-    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(debut) + kSpan - 1) & ~(kSpan - 1);
-    const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(fin) & ~(kSpan - 1);
-    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
-}
-
 // A float plane left uninitialised: the demosaic writes every sample, and
 // its workers then take the first-touch page faults (and the kernel's page
 // clearing) in parallel instead of one thread zero-filling it beforehand.
@@ -770,7 +761,7 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
             engine::parallelForRows(b - a, [&](int i0, int i1) { lignesSortie(a + i0, a + i1); }, kBayerLignes);
             const size_t debut = (mosaic.flip & 2) ? size_t(H - b) * W : 0;
             const size_t fin = (mosaic.flip & 2) ? n : size_t(b) * W;
-            for (float* plan : plansSortie) bayerRendrePages(plan + debut, plan + fin);
+            for (float* plan : plansSortie) engine::rendrePagesEntieres(plan + debut, plan + fin);
         }
         // Not kept: the next planes would fault their pages in again, while
         // the blocks the engine keeps are whole.
