@@ -71,6 +71,11 @@ endfunction()
 set(ARL_OPTIONS_TESTS -ffp-contract=off)
 if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
   list(APPEND ARL_OPTIONS_TESTS -Og)
+  # Without debug information either: they link without it anyway
+  # (arl_tests_sans_debug), and a heavy unit compiles 7 % faster.
+  if(NOT ARL_SANITIZE)
+    list(APPEND ARL_OPTIONS_TESTS -g0)
+  endif()
 endif()
 
 # arl_pch_partage(TARGET KIND): cmake/pch/KIND.h for TARGET, precompiled once
