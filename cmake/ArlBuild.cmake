@@ -139,8 +139,9 @@ endfunction()
 
 # Test files per unity unit of a test program. Each unit pays once for the
 # precompiled header and for the code of the templates its files share
-# (GoogleTest, Qt containers): 16 files share that cost where 8 did.
-set(ARL_UNITY_LOT_TESTS 16 CACHE STRING "Test files per unity unit")
+# (GoogleTest, Qt containers): 32 files share that cost where 16 did (two
+# units of 16 took 33-39 s, one of 32 27-36 s, at 1.5 GB instead of 1.1).
+set(ARL_UNITY_LOT_TESTS 32 CACHE STRING "Test files per unity unit")
 # Test files compiled on their own: a file-local helper of theirs has the
 # name of another's in the same unit.
 set(ARL_TESTS_HORS_UNITE

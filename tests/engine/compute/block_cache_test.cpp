@@ -12,17 +12,14 @@
 #include <vector>
 
 #include "engine/compute/image_f32.h"
+#include "tests/support/page_projetee.h"
 
 namespace vantorel::engine {
 namespace {
 
 constexpr std::size_t kMo = std::size_t{1} << 20;
 
-bool pageMapped(const void* p) {
-    const auto page = static_cast<std::uintptr_t>(getpagesize());
-    void* base = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(p) & ~(page - 1));
-    return msync(base, page, MS_ASYNC) == 0;
-}
+using arl_essai::pageMapped;
 
 // A mapped block of `octets` with a reserved page on each side, so that no
 // two blocks of a test are adjacent unless the test splits one.

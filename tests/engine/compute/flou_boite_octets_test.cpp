@@ -40,7 +40,7 @@ std::vector<std::uint8_t> flouSimple(std::vector<std::uint8_t> px, int w, int h,
     return px;
 }
 
-const simd::Niveau kNiveaux[] = {simd::Niveau::scalaire, simd::Niveau::sse, simd::Niveau::avx2};
+const simd::Niveau kNiveauxFlou[] = {simd::Niveau::scalaire, simd::Niveau::sse, simd::Niveau::avx2};
 
 // Sizes around the 4-pixel blocks and 16- and 32-byte vectors, radii of the
 // short windows (up to 128), of the long ones and past the image, one and
@@ -63,7 +63,7 @@ TEST(FlouBoiteOctets, EveryLevelGivesThePlainBlursBytes) {
                     std::vector<std::uint8_t> source(std::size_t(pas * t.h));
                     for (auto& o : source) o = std::uint8_t(alea());
                     const std::vector<std::uint8_t> attendu = flouSimple(source, t.w, t.h, pas, r, passes);
-                    for (simd::Niveau niveau : kNiveaux) {
+                    for (simd::Niveau niveau : kNiveauxFlou) {
                         SCOPED_TRACE(testing::Message() << "level " << int(niveau));
                         std::vector<std::uint8_t> px = source;
                         flouBoiteOctets(px.data(), t.w, t.h, pas, r, passes, niveau);
@@ -81,7 +81,7 @@ TEST(FlouBoiteOctets, EveryLevelGivesThePlainBlursBytes) {
 TEST(FlouBoiteOctets, ExtremeValuesAndAConstantChannel) {
     const int w = 45, h = 29;
     const std::ptrdiff_t pas = w * 4;
-    for (simd::Niveau niveau : kNiveaux) {
+    for (simd::Niveau niveau : kNiveauxFlou) {
         SCOPED_TRACE(testing::Message() << "level " << int(niveau));
         std::vector<std::uint8_t> blanc(std::size_t(pas * h), 255);
         flouBoiteOctets(blanc.data(), w, h, pas, 128, 3, niveau);

@@ -2,6 +2,7 @@
 
 #include "engine/compute/block_cache.h"
 #include "engine/compute/row_pool.h"
+#include "tests/support/page_projetee.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -14,13 +15,7 @@
 namespace vantorel::engine {
 namespace {
 
-// Whether the page holding p is mapped:
-// msync fails with ENOMEM on an unmapped page.
-bool pageMapped(const void* p) {
-    const auto page = static_cast<std::uintptr_t>(getpagesize());
-    void* base = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(p) & ~(page - 1));
-    return msync(base, page, MS_ASYNC) == 0;
-}
+using arl_essai::pageMapped;
 
 TEST(PageAlignedAlloc, MapsWholeZeroedPages) {
     const std::size_t page = static_cast<std::size_t>(getpagesize());

@@ -487,11 +487,11 @@ TEST_F(SynchroFenetreTest, PluginsDialogListsThePluginsAndAppliesSwitchesAndPerm
 
 // ---- Lightroom import
 
-struct ImportDouble : ImportLightroom {
+struct ImportLightroomDouble : ImportLightroom {
     std::atomic<bool>* termine;
     std::atomic<int>* rapports;
     bool annule = false;
-    ImportDouble(std::atomic<bool>* t, std::atomic<int>* r) : termine(t), rapports(r) {}
+    ImportLightroomDouble(std::atomic<bool>* t, std::atomic<int>* r) : termine(t), rapports(r) {}
     void executer(const std::function<void(int, int, const QString&)>& progression,
                   const std::atomic<bool>& annulation) override {
         progression(1, 3, QStringLiteral("dossiers"));
@@ -539,7 +539,7 @@ struct LightroomDouble : ServiceImportLightroom {
         auto zip = std::make_shared<int>(1);
         copie = zip;
         choix.copieZip = zip;
-        auto import = std::make_unique<ImportDouble>(&termine, &rapports);
+        auto import = std::make_unique<ImportLightroomDouble>(&termine, &rapports);
         import->avertissements = avertissements;
         import->restauration = &restauration;
         import->nouveauCatalogue = &nouveauCatalogue;
