@@ -86,17 +86,23 @@ void ligneSimple(const uint8_t* ligne, std::size_t pasOctets, std::size_t debut,
 using simd::D4;
 using simd::L4;
 
-ARL_SIMD_AVX2_INLINE D4 absolu(D4 v) {
+ARL_SIMD_AVX2_FMA ARL_SIMD_INLINE D4 absolu(D4 v) {
     return reinterpret_cast<D4>(reinterpret_cast<L4>(v) & (L4{1, 1, 1, 1} << 63 ^ L4{-1, -1, -1, -1}));
 }
 
-// byte / 255.0 of four bytes.
-ARL_SIMD_AVX2_INLINE D4 unite(__m128i x) {
-    return reinterpret_cast<D4>(_mm256_cvtepi32_pd(x)) / D4{255.0, 255.0, 255.0, 255.0};
+// byte / 255.0 of four bytes without the divider: the product by the
+// rounded reciprocal, corrected once by its exact remainder, which gives the
+// quotient's bits for every byte (the test of the kernel's levels checks
+// all of them).
+ARL_SIMD_AVX2_FMA ARL_SIMD_INLINE __m256d unite(__m128i x) {
+    const __m256d v = _mm256_cvtepi32_pd(x), inverse = _mm256_set1_pd(1.0 / 255.0);
+    const __m256d q = _mm256_mul_pd(v, inverse);
+    const __m256d reste = _mm256_fnmadd_pd(q, _mm256_set1_pd(255.0), v);
+    return _mm256_fmadd_pd(reste, inverse, q);
 }
 
 // The four 64-bit mask lanes as 32-bit ones.
-ARL_SIMD_AVX2_INLINE __m128i etroit(L4 m) {
+ARL_SIMD_AVX2_FMA ARL_SIMD_INLINE __m128i etroit(L4 m) {
     const __m256i v = _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(m), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
     return _mm256_castsi256_si128(v);
 }
@@ -126,7 +132,7 @@ constexpr TablesTassement kTassement{};
 
 // The grid columns of eight coordinates, as colonneGrilleChroma: one
 // division for both of four points' coordinates.
-ARL_SIMD_AVX2_INLINE __m256i colonnesGrille(__m256 v) {
+ARL_SIMD_AVX2_FMA ARL_SIMD_INLINE __m256i colonnesGrille(__m256 v) {
     const __m256 absolus = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
     const __m256 u = _mm256_div_ps(v, _mm256_add_ps(absolus, _mm256_set1_ps(0.125f)));
     const __m256 c =
@@ -139,8 +145,8 @@ ARL_SIMD_AVX2_INLINE __m256i colonnesGrille(__m256 v) {
 }
 
 // Four samples a step, up to the row's last one, whose gather would read a
-// byte past it.
-ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets, std::size_t colonnes,
+// byte past it. The products and sums of the luma are never fused.
+ARL_SIMD_AVX2_FMA std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets, std::size_t colonnes,
                                     std::size_t colonneDroite, const float* rapports, const SortiesEchantillons& s,
                                     ComptesEchantillons& c, ResultatLigne& resultat) {
     const std::size_t blocs = colonnes > 0 ? (colonnes - 1) / 4 * 4 : 0;
@@ -156,7 +162,7 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
     std::size_t noirs = 0, blancs = 0, satures = 0, moyensG = 0, moyensD = 0, nReprises = 0;
     const D4 v006 = {0.06, 0.06, 0.06, 0.06}, vNoir = {2.0 / 255.0, 2.0 / 255.0, 2.0 / 255.0, 2.0 / 255.0},
              vBlanc = {250.0 / 255.0, 250.0 / 255.0, 250.0 / 255.0, 250.0 / 255.0};
-    const D4 v128 = {128, 128, 128, 128}, v2048 = {2048, 2048, 2048, 2048};
+    const D4 v2048 = {2048, 2048, 2048, 2048};
     const D4 r3 = {kRacine3, kRacine3, kRacine3, kRacine3}, centieme = {0.01, 0.01, 0.01, 0.01};
     const D4 eps = {1e-9, 1e-9, 1e-9, 1e-9}, nul = {0, 0, 0, 0};
     const L4 un = {1, 1, 1, 1};
@@ -188,9 +194,11 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
         const __m128i r = _mm_and_si128(v, octet), g = _mm_and_si128(_mm_srli_epi32(v, 8), octet),
                       b = _mm_and_si128(_mm_srli_epi32(v, 16), octet);
         // The tables' products, computed as they are: byte / 255.0, then
-        // times the weight (never fused: no FMA at this level).
-        const D4 luma = D4{0.2126, 0.2126, 0.2126, 0.2126} * unite(r) + D4{0.7152, 0.7152, 0.7152, 0.7152} * unite(g) +
-                        D4{0.0722, 0.0722, 0.0722, 0.0722} * unite(b);
+        // times the weight, then the sums in order.
+        const D4 luma = reinterpret_cast<D4>(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.2126), unite(r)),
+                                        _mm256_mul_pd(_mm256_set1_pd(0.7152), unite(g))),
+                          _mm256_mul_pd(_mm256_set1_pd(0.0722), unite(b))));
         const __m128i mx = _mm_max_epi32(r, _mm_max_epi32(g, b));
         const __m128i avecZero =
             _mm_or_si128(_mm_cmpeq_epi32(r, zero), _mm_or_si128(_mm_cmpeq_epi32(g, zero), _mm_cmpeq_epi32(b, zero)));
@@ -228,15 +236,16 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
         const __m128i secteur = _mm_andnot_si128(avecZero, etroit(secteur64));
         const __m128i aReprendre = _mm_andnot_si128(avecZero, etroit(limite));
         nReprises += std::size_t(__builtin_popcount(unsigned(_mm_movemask_ps(_mm_castsi128_ps(aReprendre)))));
-        const __m128i bin = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v128)), zero),
-                                          _mm_set1_epi32(127));
-        const __m128i bin7 = _mm_mullo_epi32(bin, _mm_set1_epi32(kSecteurs));
+        // The histogram's bin, and the cell's: luma * 2048 is luma * 128 times
+        // 16, exactly, so its whole part over 16 is that of luma * 128.
+        const __m128i hb = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v2048)), zero),
+                                         _mm_set1_epi32(2047));
+        const __m128i bin = _mm_srli_epi32(hb, 4);
+        const __m128i bin7 = _mm_sub_epi32(_mm_slli_epi32(bin, 3), bin);
         const __m128i cellule = _mm_blendv_epi8(_mm_add_epi32(bin7, secteur),
                                                 _mm_or_si128(bin7, _mm_set1_epi32(kSecteurAReprendre)), aReprendre);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(cellulesS + i), _mm_packus_epi32(cellule, zero));
 
-        const __m128i hb = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v2048)), zero),
-                                         _mm_set1_epi32(2047));
         _mm_store_si128(reinterpret_cast<__m128i*>(bins), hb);
         // One histogram a lane: neighbours in one bin do not wait on each other.
         ++histogrammesS[bins[0]];

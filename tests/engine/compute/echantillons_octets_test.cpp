@@ -69,6 +69,20 @@ TEST(SimdEchantillonsOctets, GiveTheFormulasPointsCellsHistogramAndCounts) {
                 }
                 lignes.push_back(std::move(l));
             }
+    // Every byte in every channel, at both steps: the luma's quotients of
+    // each byte.
+    for (std::size_t pas : {3u, 6u})
+        for (int rotation = 0; rotation < 3; ++rotation) {
+            Ligne l;
+            l.pas = pas;
+            l.colonnes = 256;
+            l.droite = 100;
+            l.octets.assign(255 * pas + 3, 0);
+            for (std::size_t i = 0; i < 256; ++i)
+                for (std::size_t k = 0; k < 3; ++k)
+                    l.octets[i * pas + k] = uint8_t(k == std::size_t(rotation) ? i : (i * (5 + 2 * k) + 31 * k) & 0xff);
+            lignes.push_back(std::move(l));
+        }
     const float* const t = rapports().data();
     std::size_t marquesVues = 0, gardesVues = 0;
     for (const Ligne& l : lignes) {
