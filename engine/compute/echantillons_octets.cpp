@@ -83,24 +83,6 @@ void ligneSimple(const uint8_t* ligne, std::size_t pasOctets, std::size_t debut,
 }
 
 #if ARL_SIMD_X86
-using simd::D4;
-using simd::L4;
-
-ARL_SIMD_AVX2_INLINE D4 absolu(D4 v) {
-    return reinterpret_cast<D4>(reinterpret_cast<L4>(v) & (L4{1, 1, 1, 1} << 63 ^ L4{-1, -1, -1, -1}));
-}
-
-// byte / 255.0 of four bytes.
-ARL_SIMD_AVX2_INLINE D4 unite(__m128i x) {
-    return reinterpret_cast<D4>(_mm256_cvtepi32_pd(x)) / D4{255.0, 255.0, 255.0, 255.0};
-}
-
-// The four 64-bit mask lanes as 32-bit ones.
-ARL_SIMD_AVX2_INLINE __m128i etroit(L4 m) {
-    const __m256i v = _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(m), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
-    return _mm256_castsi256_si128(v);
-}
-
 // For each 4-bit mask of kept samples, the float lanes of their four
 // points brought to the front in order, and the bytes of their four 32-bit
 // cells brought to the front as 16-bit ones.
@@ -138,120 +120,190 @@ ARL_SIMD_AVX2_INLINE __m256i colonnesGrille(__m256 v) {
     return _mm256_min_epi32(i, _mm256_set1_epi32(kCotesGrilleChroma - 1));
 }
 
-// Four samples a step, up to the row's last one, whose gather would read a
-// byte past it.
+// The luma of bytes r, g, b is a whole multiple of 1 / 2550000: Y = 2126 r +
+// 7152 g + 722 b over 2550000, within 6e-16 relative in double. The
+// thresholds 0.06, 2/255 and 250/255 are Y = 153000, 20000 and 2500000, and
+// luma * 2048 is Y * 128 / 159375: away from those Y and from the multiples
+// of 159375, where the plain walk decides, Y decides as the double would.
+constexpr int32_t kYGarde = 153000, kYNoir = 20000, kYBlanc = 2500000, kYBin = 159375;
+
+// The sector's signs in single precision, 5e-7 (|x| + |y|) from the lines
+// and 1e-8 from the circle's square (more than the rounding of either
+// precision): where they are nearer, the sample is marked, as the double
+// test would mark it or more, within 1e-6 of the border.
+constexpr float kMargeLignes = 5e-7f, kMargeCercle = 1e-8f;
+
+// The eight lanes' signs of a mask.
+ARL_SIMD_AVX2_INLINE unsigned masque8(__m256i m) { return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(m))); }
+
+// Eight samples a step, up to the row's last one, whose gather would read a
+// byte past it; a step holding a sample whose luma the plain walk must
+// decide is taken by the plain walk.
 ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets, std::size_t colonnes,
                                     std::size_t colonneDroite, const float* rapports, const SortiesEchantillons& s,
                                     ComptesEchantillons& c, ResultatLigne& resultat) {
-    const std::size_t blocs = colonnes > 0 ? (colonnes - 1) / 4 * 4 : 0;
+    const std::size_t blocs = colonnes > 0 ? (colonnes - 1) / 8 * 8 : 0;
     const Produits& t = produits();
     const int pas = int(pasOctets);
-    const __m128i pas4 = _mm_set1_epi32(4 * pas);
-    __m128i decalages = _mm_setr_epi32(0, pas, 2 * pas, 3 * pas);
-    const __m128i octet = _mm_set1_epi32(0xff), zero = _mm_setzero_si128();
-    const __m128i max95 = _mm_set1_epi32(t.max95), min04 = _mm_set1_epi32(t.min04 - 1);
-    const __m128i cinq = _mm_set1_epi32(5), d250 = _mm_set1_epi32(250);
-    // The counts from the lanes' masks, in general registers: the vector
-    // registers keep the block's values.
+    const __m256i pas8 = _mm256_set1_epi32(8 * pas);
+    __m256i decalages = _mm256_setr_epi32(0, pas, 2 * pas, 3 * pas, 4 * pas, 5 * pas, 6 * pas, 7 * pas);
+    const __m256i octet = _mm256_set1_epi32(0xff), zero = _mm256_setzero_si256();
+    const __m256i max95 = _mm256_set1_epi32(t.max95), min04 = _mm256_set1_epi32(t.min04 - 1);
+    const __m256i cinq = _mm256_set1_epi32(5), d250 = _mm256_set1_epi32(250);
+    const __m256i poidsRB = _mm256_set1_epi32(722 << 16 | 2126), poidsG = _mm256_set1_epi32(7152);
+    const __m256i rougeBleu = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i yGarde = _mm256_set1_epi32(kYGarde - 1), yNoir = _mm256_set1_epi32(kYNoir),
+                  yBlanc = _mm256_set1_epi32(kYBlanc - 1);
+    const __m256i yGardeEgal = _mm256_set1_epi32(kYGarde), yBlancEgal = _mm256_set1_epi32(kYBlanc);
+    const __m256i binY = _mm256_set1_epi32(kYBin), un = _mm256_set1_epi32(1), quatre = _mm256_set1_epi32(4);
+    const __m256d echelle = _mm256_set1_pd(128.0 / double(kYBin)), leger = _mm256_set1_pd(1e-7);
+    const __m256 r3 = _mm256_set1_ps(float(kRacine3)), centieme = _mm256_set1_ps(0.01f);
+    const __m256 margeCercle = _mm256_set1_ps(kMargeCercle), margeLignes = _mm256_set1_ps(kMargeLignes);
+    const __m256 signe = _mm256_set1_ps(-0.0f), nulF = _mm256_setzero_ps();
     std::size_t noirs = 0, blancs = 0, satures = 0, moyensG = 0, moyensD = 0, nReprises = 0;
-    const D4 v006 = {0.06, 0.06, 0.06, 0.06}, vNoir = {2.0 / 255.0, 2.0 / 255.0, 2.0 / 255.0, 2.0 / 255.0},
-             vBlanc = {250.0 / 255.0, 250.0 / 255.0, 250.0 / 255.0, 250.0 / 255.0};
-    const D4 v128 = {128, 128, 128, 128}, v2048 = {2048, 2048, 2048, 2048};
-    const D4 r3 = {kRacine3, kRacine3, kRacine3, kRacine3}, centieme = {0.01, 0.01, 0.01, 0.01};
-    const D4 eps = {1e-9, 1e-9, 1e-9, 1e-9}, nul = {0, 0, 0, 0};
-    const L4 un = {1, 1, 1, 1};
-    alignas(16) int32_t bins[4];
+    alignas(32) int32_t bins[8];
     std::size_t gardes = 0;
-    // The outputs in locals: the stores through them cannot change them.
     uint32_t* const octetsS = s.octets;
     uint16_t* const cellulesS = s.cellules;
     std::array<float, 2>* const pointsS = s.pointsGardes;
     uint16_t* const grilleS = s.grilleGardes;
     uint32_t* const histogrammesS = s.histogrammes;
-    // Every other pixel (the step of a 1024-px preview): two loads and two
-    // shuffles instead of the gather. The block's last sample is never the
-    // row's, so the 24 bytes from the block's start are within the row.
+    // Every other pixel (the step of a 1024-px preview): loads and shuffles
+    // instead of the gather. The block's last sample is never the row's, so
+    // the 48 bytes from the block's start are within the row.
     const bool parDeux = pasOctets == 6;
     const __m128i choixBas = _mm_setr_epi8(0, 1, 2, -1, 6, 7, 8, -1, 12, 13, 14, -1, -1, -1, -1, -1);
     const __m128i choixHaut = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, -1);
-    for (std::size_t i = 0; i < blocs; i += 4) {
-        __m128i v;
+    const auto compte = [](unsigned m) { return std::size_t(__builtin_popcount(m)); };
+    for (std::size_t i = 0; i < blocs; i += 8) {
+        __m256i v;
         if (parDeux) {
             const uint8_t* bloc = ligne + i * 6;
-            v = _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bloc)), choixBas),
+            const __m128i bas =
+                _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bloc)), choixBas),
                              _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bloc + 8)), choixHaut));
+            const __m128i haut =
+                _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bloc + 24)), choixBas),
+                             _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bloc + 32)), choixHaut));
+            v = _mm256_setr_m128i(bas, haut);
         } else {
-            v = _mm_i32gather_epi32(reinterpret_cast<const int*>(ligne), decalages, 1);
+            v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(ligne), decalages, 1);
         }
-        decalages = _mm_add_epi32(decalages, pas4);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(octetsS + i), _mm_and_si128(v, _mm_set1_epi32(0xffffff)));
-        const __m128i r = _mm_and_si128(v, octet), g = _mm_and_si128(_mm_srli_epi32(v, 8), octet),
-                      b = _mm_and_si128(_mm_srli_epi32(v, 16), octet);
-        // The tables' products, computed as they are: byte / 255.0, then
-        // times the weight (never fused: no FMA at this level).
-        const D4 luma = D4{0.2126, 0.2126, 0.2126, 0.2126} * unite(r) + D4{0.7152, 0.7152, 0.7152, 0.7152} * unite(g) +
-                        D4{0.0722, 0.0722, 0.0722, 0.0722} * unite(b);
-        const __m128i mx = _mm_max_epi32(r, _mm_max_epi32(g, b));
-        const __m128i avecZero =
-            _mm_or_si128(_mm_cmpeq_epi32(r, zero), _mm_or_si128(_mm_cmpeq_epi32(g, zero), _mm_cmpeq_epi32(b, zero)));
-        const __m128i ligneVert = _mm_slli_epi32(g, 8);
-        const __m128 rg = _mm_i32gather_ps(rapports, _mm_or_si128(ligneVert, r), 4);
-        const __m128 bg = _mm_i32gather_ps(rapports, _mm_or_si128(ligneVert, b), 4);
+        decalages = _mm256_add_epi32(decalages, pas8);
+        v = _mm256_and_si256(v, _mm256_set1_epi32(0xffffff));
+        const __m256i r = _mm256_and_si256(v, octet), g = _mm256_and_si256(_mm256_srli_epi32(v, 8), octet),
+                      b = _mm256_srli_epi32(v, 16);
+        const __m256i y = _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(v, rougeBleu), poidsRB),
+                                           _mm256_madd_epi16(g, poidsG));
+        // Y * 128 / 159375 rounded down: its double within 1e-12, lifted by
+        // 1e-7, below the next whole number (at least 1 / 159375 above).
+        const __m128i hbBas = _mm256_cvttpd_epi32(_mm256_add_pd(
+            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(y)), echelle), leger));
+        const __m128i hbHaut = _mm256_cvttpd_epi32(_mm256_add_pd(
+            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(y, 1)), echelle), leger));
+        const __m256i quotient = _mm256_setr_m128i(hbBas, hbHaut);
+        const __m256i multiple = _mm256_andnot_si256(
+            _mm256_cmpeq_epi32(y, zero),
+            _mm256_cmpeq_epi32(_mm256_mullo_epi32(quotient, binY), _mm256_slli_epi32(y, 7)));
+        const __m256i aDecider =
+            _mm256_or_si256(_mm256_or_si256(multiple, _mm256_cmpeq_epi32(y, yGardeEgal)),
+                            _mm256_or_si256(_mm256_cmpeq_epi32(y, yNoir), _mm256_cmpeq_epi32(y, yBlancEgal)));
+        if (!_mm256_testz_si256(aDecider, aDecider)) {
+            ResultatLigne r8;
+            r8.gardes = gardes;
+            ComptesEchantillons c8;
+            ligneSimple(ligne, pasOctets, i, i + 8, colonneDroite, rapports, s, c8, r8);
+            gardes = r8.gardes;
+            nReprises += r8.reprises;
+            noirs += c8.noirs;
+            blancs += c8.blancs;
+            satures += c8.satures;
+            moyensG += c8.moyens[0];
+            moyensD += c8.moyens[1];
+            continue;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(octetsS + i), v);
+        const __m256i mx = _mm256_max_epi32(r, _mm256_max_epi32(g, b));
+        const __m256i avecZero = _mm256_cmpeq_epi32(_mm256_min_epi32(r, _mm256_min_epi32(g, b)), zero);
+        const __m256i ligneVert = _mm256_slli_epi32(g, 8);
+        const __m256 rg = _mm256_i32gather_ps(rapports, _mm256_or_si256(ligneVert, r), 4);
+        const __m256 bg = _mm256_i32gather_ps(rapports, _mm256_or_si256(ligneVert, b), 4);
 
-        // Kept: luma >= 0.06, max <= max95, no zero.
-        const __m128i lumaGarde = etroit(luma >= v006);
-        const __m128i gardeM = _mm_andnot_si128(_mm_or_si128(avecZero, _mm_cmpgt_epi32(mx, max95)), lumaGarde);
-        // The kept ones packed where the next goes: the stores never pass
-        // this block's own slots.
-        const int masque = _mm_movemask_ps(_mm_castsi128_ps(gardeM));
-        const __m256 points = _mm256_setr_m128(_mm_unpacklo_ps(rg, bg), _mm_unpackhi_ps(rg, bg));
-        const __m256i voies = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTassement.points[masque]));
-        _mm256_storeu_ps(&pointsS[gardes][0], _mm256_permutevar8x32_ps(points, voies));
-        const __m256i colonnes = colonnesGrille(_mm256_setr_m128(rg, bg));
-        const __m128i grille = _mm_add_epi32(_mm_slli_epi32(_mm256_extracti128_si256(colonnes, 1), 6),
-                                             _mm256_castsi256_si128(colonnes));
-        const __m128i choix = _mm_load_si128(reinterpret_cast<const __m128i*>(kTassement.cellules[masque]));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(grilleS + gardes), _mm_shuffle_epi8(grille, choix));
-        gardes += std::size_t(__builtin_popcount(unsigned(masque)));
+        // Kept: luma >= 0.06, max <= max95, no zero; packed four by four
+        // where the next goes: the stores never pass this block's own slots.
+        const __m256i gardeM =
+            _mm256_andnot_si256(_mm256_or_si256(avecZero, _mm256_cmpgt_epi32(mx, max95)), _mm256_cmpgt_epi32(y, yGarde));
+        const unsigned masque = masque8(gardeM);
+        const __m256 pairesBas = _mm256_unpacklo_ps(rg, bg), pairesHaut = _mm256_unpackhi_ps(rg, bg);
+        const __m256 points03 = _mm256_permute2f128_ps(pairesBas, pairesHaut, 0x20);
+        const __m256 points47 = _mm256_permute2f128_ps(pairesBas, pairesHaut, 0x31);
+        const __m256i grille = _mm256_add_epi32(_mm256_slli_epi32(colonnesGrille(bg), 6), colonnesGrille(rg));
+        const unsigned m03 = masque & 0xfu, m47 = masque >> 4;
+        _mm256_storeu_ps(&pointsS[gardes][0], _mm256_permutevar8x32_ps(
+                                                   points03, _mm256_load_si256(reinterpret_cast<const __m256i*>(kTassement.points[m03]))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(grilleS + gardes),
+                         _mm_shuffle_epi8(_mm256_castsi256_si128(grille),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kTassement.cellules[m03]))));
+        gardes += compte(m03);
+        _mm256_storeu_ps(&pointsS[gardes][0], _mm256_permutevar8x32_ps(
+                                                   points47, _mm256_load_si256(reinterpret_cast<const __m256i*>(kTassement.points[m47]))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(grilleS + gardes),
+                         _mm_shuffle_epi8(_mm256_extracti128_si256(grille, 1),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kTassement.cellules[m47]))));
+        gardes += compte(m47);
 
         // The sector by signs, and where the formula decides.
-        const D4 cx = reinterpret_cast<D4>(_mm256_cvtps_pd(rg)), cy = reinterpret_cast<D4>(_mm256_cvtps_pd(bg));
-        const D4 r2 = cx * cx + cy * cy;
-        const D4 a = r3 * cx - cy, bb = r3 * cx + cy;
-        const D4 marge = eps * (absolu(cx) + absolu(cy));
-        const L4 loin = (absolu(cy) > marge) & (absolu(a) > marge) & (absolu(bb) > marge);
-        const L4 limite = ~(absolu(r2 - centieme) > eps) | ((r2 >= centieme) & ~loin);
-        const L4 dessus = un * 4 - (a <= nul) - (bb <= nul);
-        const L4 dessous = un - (a >= nul) - (bb >= nul);
-        const L4 signe = cy > nul ? dessus : dessous;
-        const L4 secteur64 = r2 < centieme ? L4{0, 0, 0, 0} : signe;
-        const __m128i secteur = _mm_andnot_si128(avecZero, etroit(secteur64));
-        const __m128i aReprendre = _mm_andnot_si128(avecZero, etroit(limite));
-        nReprises += std::size_t(__builtin_popcount(unsigned(_mm_movemask_ps(_mm_castsi128_ps(aReprendre)))));
-        const __m128i bin = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v128)), zero),
-                                          _mm_set1_epi32(127));
-        const __m128i bin7 = _mm_mullo_epi32(bin, _mm_set1_epi32(kSecteurs));
-        const __m128i cellule = _mm_blendv_epi8(_mm_add_epi32(bin7, secteur),
-                                                _mm_or_si128(bin7, _mm_set1_epi32(kSecteurAReprendre)), aReprendre);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cellulesS + i), _mm_packus_epi32(cellule, zero));
+        const __m256 r2 = _mm256_add_ps(_mm256_mul_ps(rg, rg), _mm256_mul_ps(bg, bg));
+        const __m256 a = _mm256_sub_ps(_mm256_mul_ps(r3, rg), bg), bb = _mm256_add_ps(_mm256_mul_ps(r3, rg), bg);
+        const __m256 absX = _mm256_andnot_ps(signe, rg), absY = _mm256_andnot_ps(signe, bg);
+        const __m256 marge = _mm256_mul_ps(margeLignes, _mm256_add_ps(absX, absY));
+        const __m256 loin = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(absY, marge, _CMP_GT_OQ),
+                                                        _mm256_cmp_ps(_mm256_andnot_ps(signe, a), marge, _CMP_GT_OQ)),
+                                          _mm256_cmp_ps(_mm256_andnot_ps(signe, bb), marge, _CMP_GT_OQ));
+        const __m256 dedans = _mm256_cmp_ps(r2, centieme, _CMP_LT_OQ);
+        const __m256 cercle =
+            _mm256_cmp_ps(_mm256_andnot_ps(signe, _mm256_sub_ps(r2, centieme)), margeCercle, _CMP_LE_OQ);
+        const __m256i limite = _mm256_castps_si256(_mm256_or_ps(cercle, _mm256_andnot_ps(_mm256_or_ps(dedans, loin),
+                                                                                         _mm256_castsi256_ps(_mm256_set1_epi32(-1)))));
+        const __m256i aNeg = _mm256_castps_si256(_mm256_cmp_ps(a, nulF, _CMP_LE_OQ));
+        const __m256i bNeg = _mm256_castps_si256(_mm256_cmp_ps(bb, nulF, _CMP_LE_OQ));
+        const __m256i aPos = _mm256_castps_si256(_mm256_cmp_ps(a, nulF, _CMP_GE_OQ));
+        const __m256i bPos = _mm256_castps_si256(_mm256_cmp_ps(bb, nulF, _CMP_GE_OQ));
+        // The masks are -1 where they hold.
+        const __m256i dessus = _mm256_sub_epi32(_mm256_sub_epi32(quatre, aNeg), bNeg);
+        const __m256i dessous = _mm256_sub_epi32(_mm256_sub_epi32(un, aPos), bPos);
+        const __m256i yPositif = _mm256_castps_si256(_mm256_cmp_ps(bg, nulF, _CMP_GT_OQ));
+        const __m256i secteurSignes = _mm256_andnot_si256(_mm256_castps_si256(dedans),
+                                                          _mm256_blendv_epi8(dessous, dessus, yPositif));
+        const __m256i secteur = _mm256_andnot_si256(avecZero, secteurSignes);
+        const __m256i aReprendre = _mm256_andnot_si256(avecZero, limite);
+        nReprises += compte(masque8(aReprendre));
+        const __m256i hb = _mm256_min_epi32(quotient, _mm256_set1_epi32(2047));
+        const __m256i bin = _mm256_srli_epi32(hb, 4);
+        const __m256i bin7 = _mm256_sub_epi32(_mm256_slli_epi32(bin, 3), bin);
+        const __m256i cellule = _mm256_blendv_epi8(_mm256_add_epi32(bin7, secteur),
+                                                   _mm256_or_si256(bin7, _mm256_set1_epi32(kSecteurAReprendre)), aReprendre);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cellulesS + i),
+                         _mm_packus_epi32(_mm256_castsi256_si128(cellule), _mm256_extracti128_si256(cellule, 1)));
 
-        const __m128i hb = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(luma * v2048)), zero),
-                                         _mm_set1_epi32(2047));
-        _mm_store_si128(reinterpret_cast<__m128i*>(bins), hb);
-        // One histogram a lane: neighbours in one bin do not wait on each other.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bins), hb);
+        // One histogram a lane of four: neighbours in one bin do not wait on each other.
         ++histogrammesS[bins[0]];
         ++histogrammesS[2048 + bins[1]];
         ++histogrammesS[4096 + bins[2]];
         ++histogrammesS[6144 + bins[3]];
+        ++histogrammesS[bins[4]];
+        ++histogrammesS[2048 + bins[5]];
+        ++histogrammesS[4096 + bins[6]];
+        ++histogrammesS[6144 + bins[7]];
 
-        const auto compte = [](unsigned m) { return std::size_t(__builtin_popcount(m)); };
-        noirs += compte(unsigned(_mm256_movemask_pd(reinterpret_cast<__m256d>(luma <= vNoir))));
-        blancs += compte(unsigned(_mm256_movemask_pd(reinterpret_cast<__m256d>(luma >= vBlanc))));
-        satures += compte(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(mx, min04)))));
-        const __m128i moyen = _mm_and_si128(_mm_cmpgt_epi32(mx, cinq), _mm_cmpgt_epi32(d250, mx));
+        noirs += compte(masque8(_mm256_cmpgt_epi32(yNoir, y)));
+        blancs += compte(masque8(_mm256_cmpgt_epi32(y, yBlanc)));
+        satures += compte(masque8(_mm256_cmpgt_epi32(mx, min04)));
+        const unsigned moyens = masque8(_mm256_and_si256(_mm256_cmpgt_epi32(mx, cinq), _mm256_cmpgt_epi32(d250, mx)));
         // The block's samples from colonneDroite on.
-        const unsigned aDroite = i >= colonneDroite ? 0xfu : i + 4 <= colonneDroite ? 0u : 0xfu << (colonneDroite - i) & 0xfu;
-        const unsigned moyens = unsigned(_mm_movemask_ps(_mm_castsi128_ps(moyen)));
+        const unsigned aDroite =
+            i >= colonneDroite ? 0xffu : i + 8 <= colonneDroite ? 0u : 0xffu << (colonneDroite - i) & 0xffu;
         moyensG += compte(moyens & ~aDroite);
         moyensD += compte(moyens & aDroite);
     }
@@ -260,7 +312,7 @@ ARL_SIMD_AVX2 std::size_t ligneAvx2(const uint8_t* ligne, std::size_t pasOctets,
     c.satures += satures;
     c.moyens[0] += moyensG;
     c.moyens[1] += moyensD;
-    resultat.reprises = nReprises;
+    resultat.reprises += nReprises;
     resultat.gardes = gardes;
     return blocs;
 }

@@ -54,7 +54,7 @@ struct ResultatLigne {
 // - cellules[i] = bin * 7 + sector, bin = int(luma * 128) within 0..127; the
 //   sector 0 when a byte is 0 or the point lies within 0.1 of the origin,
 //   else 1..6 by the signs of y, sqrt(3) x - y and sqrt(3) x + y; where they
-//   lie within rounding of a border, bin * 7 | kSecteurAReprendre;
+//   lie within 1e-6 of a border, bin * 7 | kSecteurAReprendre;
 // - ++histogrammes[(i % 4) * 2048 + int(luma * 2048) within 0..2047];
 // - octets[i] = r | g << 8 | b << 16, the sample's bytes for later walks;
 // and counts luma <= 2/255 (noirs), luma >= 250/255 (blancs), u_max > 0.04

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <numeric>
 #include <random>
@@ -145,7 +146,9 @@ TEST(ImageStatsTest, TheCastCentreBreaksDistanceTiesByPointIndex) {
 }
 
 // The search as its rule reads: six times, sort every point by distance
-// (ties by index) and move to the mean of the first k.
+// (ties by index) and move to the mean of the first k, added in that order.
+// Only the first k are put in order: the order by distance then index is
+// strict, so they are those of a sort of every point, in the same order.
 CentreDominante centreParTriComplet(const std::vector<std::array<float, 2>>& points, std::array<double, 2> depart) {
     const std::size_t n = points.size(), k = std::max<std::size_t>(1, std::size_t(0.15 * double(n)));
     std::vector<std::pair<double, uint32_t>> d(n);
@@ -156,7 +159,8 @@ CentreDominante centreParTriComplet(const std::vector<std::array<float, 2>>& poi
             const double d2 = dx * dx + dy * dy;
             d[i] = {std::isnan(d2) ? std::numeric_limits<double>::infinity() : d2, i};
         }
-        std::sort(d.begin(), d.end());
+        std::nth_element(d.begin(), d.begin() + std::ptrdiff_t(k - 1), d.end());
+        std::sort(d.begin(), d.begin() + std::ptrdiff_t(k));
         double sx = 0, sy = 0;
         for (std::size_t j = 0; j < k; ++j) {
             sx += points[d[j].second][0];
@@ -391,16 +395,29 @@ TEST(ImageStatsTest, GlobalEditsAndFeatures) {
 }
 
 // The 1024-pixel previews of the test photos in `dossier`, each handed to
-// `mesurer` under its file name; how many there were.
+// `mesurer` under its file name; how many there were. Each folder's photos
+// are rendered once for the suite's tests.
 int pourChaqueApercu(const std::filesystem::path& dossier,
                      const std::function<void(const engine::RenderOutput&)>& mesurer) {
+    struct Apercu {
+        std::string nom, erreur;
+        engine::RenderOutput rendu;
+    };
+    static std::map<std::filesystem::path, std::vector<Apercu>> rendus;
+    auto [place, nouveau] = rendus.try_emplace(dossier);
+    if (nouveau)
+        for (const auto& entree : std::filesystem::directory_iterator(dossier)) {
+            if (entree.path().extension() == ".md") continue;
+            Apercu a;
+            a.nom = entree.path().filename().string();
+            a.rendu = testauto::apercuRendu(entree.path(), 1024, &a.erreur);
+            place->second.push_back(std::move(a));
+        }
     int n = 0;
-    for (const auto& entree : std::filesystem::directory_iterator(dossier)) {
-        if (entree.path().extension() == ".md") continue;
-        SCOPED_TRACE(entree.path().filename().string());
-        std::string erreur;
-        const engine::RenderOutput r = testauto::apercuRendu(entree.path(), 1024, &erreur);
-        EXPECT_TRUE(r.error.empty() && r.width > 0) << erreur << r.error;
+    for (const Apercu& a : place->second) {
+        SCOPED_TRACE(a.nom);
+        const engine::RenderOutput& r = a.rendu;
+        EXPECT_TRUE(r.error.empty() && r.width > 0) << a.erreur << r.error;
         if (!r.error.empty() || r.width <= 0) continue;
         mesurer(r);
         ++n;

@@ -69,6 +69,50 @@ TEST(SimdEchantillonsOctets, GiveTheFormulasPointsCellsHistogramAndCounts) {
                 }
                 lignes.push_back(std::move(l));
             }
+    // Every byte in every channel, at both steps: the luma's quotients of
+    // each byte.
+    for (std::size_t pas : {3u, 6u})
+        for (int rotation = 0; rotation < 3; ++rotation) {
+            Ligne l;
+            l.pas = pas;
+            l.colonnes = 256;
+            l.droite = 100;
+            l.octets.assign(255 * pas + 3, 0);
+            for (std::size_t i = 0; i < 256; ++i)
+                for (std::size_t k = 0; k < 3; ++k)
+                    l.octets[i * pas + k] = uint8_t(k == std::size_t(rotation) ? i : (i * (5 + 2 * k) + 31 * k) & 0xff);
+            lignes.push_back(std::move(l));
+        }
+    // Bytes whose luma lies on a threshold or on a bin's border (2126 r +
+    // 7152 g + 722 b a multiple of 159375, or 153000, 20000, 2500000), among
+    // others, at both steps.
+    {
+        std::vector<std::array<uint8_t, 3>> bords;
+        std::vector<int> cibles = {153000, 20000, 2500000};
+        for (int m = 1; m <= 16; ++m) cibles.push_back(159375 * m);
+        for (const int y : cibles)
+            for (int g = 0, trouves = 0; g < 256 && trouves < 3; ++g)
+                for (int b = 0; b < 256 && trouves < 3; ++b) {
+                    const int reste = y - 7152 * g - 722 * b;
+                    if (reste >= 0 && reste % 2126 == 0 && reste / 2126 < 256) {
+                        bords.push_back({uint8_t(reste / 2126), uint8_t(g), uint8_t(b)});
+                        ++trouves;
+                    }
+                }
+        ASSERT_GE(bords.size(), 20u);
+        for (std::size_t pas : {3u, 6u}) {
+            Ligne l;
+            l.pas = pas;
+            l.colonnes = 3 * bords.size() + 1;
+            l.droite = l.colonnes / 3;
+            l.octets.assign((l.colonnes - 1) * pas + 3, 0);
+            for (std::size_t i = 0; i < l.colonnes; ++i) {
+                const std::array<uint8_t, 3> o = i % 3 == 1 ? bords[i / 3] : std::array<uint8_t, 3>{uint8_t(gen()), uint8_t(gen()), uint8_t(gen())};
+                for (std::size_t k = 0; k < 3; ++k) l.octets[i * pas + k] = o[k];
+            }
+            lignes.push_back(std::move(l));
+        }
+    }
     const float* const t = rapports().data();
     std::size_t marquesVues = 0, gardesVues = 0;
     for (const Ligne& l : lignes) {
