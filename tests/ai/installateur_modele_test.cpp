@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -51,6 +52,8 @@ struct Pas {
     std::string octets;  // appended from the resume offset (written whole from 0)
     std::string message;
     int pauseMs = 0;
+    // When set, the pause ends as soon as this holds (pauseMs still bounds it).
+    std::function<bool()> jusqua = {};
 };
 
 // Plays its steps in order (the last one again once they run out) and
@@ -80,6 +83,7 @@ public:
         } fin{finis};
         for (int t = 0; t < p.pauseMs; t += 10) {
             if (annuler && annuler()) return {EtatTransfert::Annule, {}};
+            if (p.jusqua && p.jusqua()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return {p.etat, p.message};
@@ -129,6 +133,10 @@ protected:
     }
     ModelStore magasin() const { return ModelStore(racine_.string()); }
     std::string journal() const { return contenuDe(racine_ / kFichierJournalMagasin); }
+    // An installation has written that it waits for the lock.
+    bool attendAuVerrou() const {
+        return journal().find("attente : une autre installation de « essai-modele » est en cours") != std::string::npos;
+    }
     fs::path dossier() const { return racine_ / "essai-modele"; }
     fs::path partiel() const { return racine_ / "essai-modele.dtmodel.partiel"; }
     RapportInstallation installer(TransportPaquet& t, const std::function<bool()>& annuler = {},
@@ -428,7 +436,8 @@ TEST_F(Installateur, ASymbolicLinkAtTheLockIsNotFollowed) {
 
 // Two threads installing one model: one transfer in all.
 TEST_F(Installateur, TheSecondThreadWaitsThenFindsTheModelInstalled) {
-    TransportScripte lent({{EtatTransfert::Termine, paquet_, "", 1000}});
+    // The first transfer ends once the second installation says it waits.
+    TransportScripte lent({{EtatTransfert::Termine, paquet_, "", 30000, [&] { return attendAuVerrou(); }}});
     TransportScripte jamais({{EtatTransfert::Refus, "", "jamais"}});
     RapportInstallation premier, second;
     std::thread a([&] { premier = installer(lent); });
@@ -449,12 +458,13 @@ TEST_F(Installateur, TheSecondThreadWaitsThenFindsTheModelInstalled) {
 
 // Two processes: a child that holds the lock, first living, then killed.
 TEST_F(Installateur, AcrossProcessesTheLockWaitsAndAKilledHolderIsTakenOver) {
-    // The child installs slowly; the parent waits for it and transfers nothing.
+    // The child installs until the parent says it waits; the parent waits for
+    // it and transfers nothing.
     fs::create_directories(racine_);
     pid_t enfant = ::fork();
     ASSERT_GE(enfant, 0);
     if (enfant == 0) {
-        TransportScripte lent({{EtatTransfert::Termine, paquet_, "", 1500}});
+        TransportScripte lent({{EtatTransfert::Termine, paquet_, "", 30000, [&] { return attendAuVerrou(); }}});
         _exit(installer(lent).etat == EtatInstallation::Installe ? 0 : 1);
     }
     while (contenuDe(racine_ / "essai-modele.lock").find("pid " + std::to_string(enfant)) == std::string::npos)

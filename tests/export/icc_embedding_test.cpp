@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <utility>
+
 #include <QDir>
 #include <QImageReader>
 
@@ -85,6 +87,41 @@ QByteArray zlibNiveau(const QByteArray& brut, int niveau = 9) {
               uLong(brut.size()), niveau);
     z.resize(qsizetype(n));
     return z;
+}
+
+// Level-9 streams of n and of n + 1 bytes 'A', from one pass over the n
+// bytes: the state is copied before the end of each.
+std::pair<QByteArray, QByteArray> zlibDeA(qsizetype n) {
+    const QByteArray a(n, 'A');
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) return {};
+    QByteArray tete(qsizetype(deflateBound(&z, uLong(n) + 1)), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(a.constData()));
+    z.avail_in = uInt(n);
+    z.next_out = reinterpret_cast<Bytef*>(tete.data());
+    z.avail_out = uInt(tete.size());
+    const bool lu = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+    const qsizetype ecrits = tete.size() - qsizetype(z.avail_out);
+    z_stream copie{};
+    const bool copiee = lu && deflateCopy(&copie, &z) == Z_OK;
+    auto finir = [&](z_stream& s, const char* fin, uInt nFin) {
+        QByteArray sortie = tete;
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(fin));
+        s.avail_in = nFin;
+        s.next_out = reinterpret_cast<Bytef*>(sortie.data()) + ecrits;
+        s.avail_out = uInt(sortie.size() - ecrits);
+        const bool fini = deflate(&s, Z_FINISH) == Z_STREAM_END && s.total_in == uLong(n) + nFin;
+        sortie.resize(sortie.size() - qsizetype(s.avail_out));
+        deflateEnd(&s);
+        return fini ? sortie : QByteArray();
+    };
+    if (!copiee) {
+        deflateEnd(&z);
+        return {};
+    }
+    const QByteArray juste = finir(z, nullptr, 0);
+    const QByteArray plus = finir(copie, "A", 1);
+    return {juste, plus};
 }
 
 class IccFichiers : public ::testing::Test {
@@ -385,14 +422,13 @@ TEST_F(IccFichiers, PngProfileReaderStopsAtItsBound) {
     const QByteArray grand = profilFactice(3 << 20);
     EXPECT_EQ(detail::profilIccDepuisOctets(avecIccp(zlibNiveau(grand)), ExportSettings::Png), grand);
     // A stream that inflates past 64 MiB reads as no profile (it compresses to ~70 KB).
-    const QByteArray bombe = zlibNiveau(QByteArray(qsizetype(detail::kPngProfilMax) + 1, 'A'));
+    const auto [juste, bombe] = zlibDeA(qsizetype(detail::kPngProfilMax));
+    ASSERT_FALSE(juste.isEmpty());
+    ASSERT_FALSE(bombe.isEmpty());
     ASSERT_LT(bombe.size(), 200000);
     EXPECT_TRUE(detail::profilIccDepuisOctets(avecIccp(bombe), ExportSettings::Png).isEmpty());
     // Exactly 64 MiB still reads.
-    EXPECT_EQ(detail::profilIccDepuisOctets(avecIccp(zlibNiveau(QByteArray(qsizetype(detail::kPngProfilMax), 'A'))),
-                                            ExportSettings::Png)
-                  .size(),
-              detail::kPngProfilMax);
+    EXPECT_EQ(detail::profilIccDepuisOctets(avecIccp(juste), ExportSettings::Png).size(), detail::kPngProfilMax);
     struct Case {
         const char* nom;
         QByteArray fichier;

@@ -296,6 +296,12 @@ TEST(TransfertSortie, EightBitAdobeRgbChartKeepsItsColours) {
         im->rvb.resize(std::size_t(s8.width()) * s8.height() * 3);
     }
     // Adobe RGB (1998): gamma 563/256, then its primaries to sRGB's (D65).
+    // Each 8-bit level's linear value once, by the same formulas.
+    double srgbLineaire[256], adobeLineaire[256];
+    for (int v = 0; v < 256; ++v) {
+        srgbLineaire[v] = srgbVersLineaire(v / 255.0);
+        adobeLineaire[v] = std::pow(v / 255.0, 563.0 / 256.0);
+    }
     for (int y = 0; y < s8.height(); ++y) {
         const uchar* ps = s8.constScanLine(y);
         const uchar* pa = a8.constScanLine(y);
@@ -304,8 +310,8 @@ TEST(TransfertSortie, EightBitAdobeRgbChartKeepsItsColours) {
             float* da = depuisAdobe.rvb.data() + (std::size_t(y) * s8.width() + x) * 3;
             double l[3];
             for (int c = 0; c < 3; ++c) {
-                ds[c] = float(srgbVersLineaire(ps[3 * x + c] / 255.0));
-                l[c] = std::pow(pa[3 * x + c] / 255.0, 563.0 / 256.0);
+                ds[c] = float(srgbLineaire[ps[3 * x + c]]);
+                l[c] = adobeLineaire[pa[3 * x + c]];
             }
             da[0] = float(1.3983557 * l[0] - 0.3983557 * l[1]);
             da[1] = float(l[1]);

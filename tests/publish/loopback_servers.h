@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace vantorel::publish::testing_servers {
@@ -66,12 +67,30 @@ inline bool accepts(int port) {
     return ok;
 }
 
-// Polls until the port accepts connections or the process ended.
+// Whether the kernel's table of TCP sockets holds one listening on `port`
+// of the loopback or of every address; empty when the table cannot be read.
+inline std::optional<bool> listensInTable(int port) {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray hex = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && (fields[1] == "0100007F" + hex || fields[1] == "00000000" + hex) && fields[3] == "0A")
+            return true;
+    }
+    return false;
+}
+
+// Polls until the port listens or the process ended. The kernel's table is
+// read rather than a connection made: a forking server (proftpd) pauses
+// 200 ms after each session ends, the probe's included, and the first real
+// connection would wait for it.
 inline bool waitListening(QProcess& p, int port) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
         if (p.state() == QProcess::NotRunning) return false;
-        if (accepts(port)) return true;
+        const std::optional<bool> listens = listensInTable(port);
+        if (listens ? *listens : accepts(port)) return true;
         p.waitForReadyRead(20);
     }
     return false;
