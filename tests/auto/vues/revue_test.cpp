@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -333,6 +335,32 @@ bool refuserLesDrapeaux(const std::string& chemin) {
                                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return rc == SQLITE_OK;
+}
+
+// A pass whose catalogue refuses the flag of one photo sets the others and
+// keeps only them in its record.
+TEST_F(RevueTest, APassWhoseCatalogueRefusesOneFlagSetsTheOthersAndRecordsThem) {
+    PassageTrie t;
+    auto& [ce, c, p] = t;
+    const auto& id = ce.ids;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(ce.cheminCatalogue().c_str(), &db), SQLITE_OK);
+        const std::string sql = "CREATE TRIGGER essai_refus_un BEFORE UPDATE OF flag ON photos WHEN OLD.id=" +
+                                std::to_string(id[2]) + " BEGIN SELECT RAISE(ABORT, 'refus'); END;";
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK);
+    }
+    ASSERT_NO_FATAL_FAILURE(preparerTri(t));
+    EXPECT_EQ(drapeau(*ce.catalogue, id[0]), 1);
+    EXPECT_EQ(drapeau(*ce.catalogue, id[1]), 1);
+    EXPECT_EQ(drapeau(*ce.catalogue, id[2]), 0);
+    EXPECT_EQ(drapeau(*ce.catalogue, id[3]), 0);
+    QList<qint64> suivies;
+    for (const autotri::MagasinCulling::Entree& e : memoire(ce).dernierPassage) suivies << e.id;
+    std::sort(suivies.begin(), suivies.end());
+    EXPECT_EQ(suivies, (QList<qint64>{id[0], id[1]}));
 }
 
 TEST_F(RevueTest, ACorrectionTheCatalogueRefusesSaysSoAndChangesNothing) {
