@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "tests/support/attente_gtest.h"
+#include "tests/support/chemin_construction.h"
 
 #include "catalog/catalog.h"
 #include "ui/library/magasin_culling.h"
@@ -498,7 +500,12 @@ TEST_F(RevueTest, FilteringTenThousandCullingPhotosReadsTheFlagsOnce) {
     testsupport::TempDir dossier;
     const std::string chemin = dossier.path().string() + "/grand.vtcat";
     std::string erreur;
-    ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, 10000, &erreur)) << erreur;
+#ifdef ARL_CATALOGUE_10000_SANS_MOTS_CLES
+    // The build's copy of the same catalogue.
+    std::error_code ec;
+    if (!std::filesystem::copy_file(testsupport::cheminConstruit(ARL_CATALOGUE_10000_SANS_MOTS_CLES), chemin, ec))
+#endif
+        ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, 10000, &erreur)) << erreur;
     ContexteRevue c;
     c.catalogue = Catalog::open(chemin, &erreur);
     ASSERT_TRUE(c.catalogue) << erreur;
