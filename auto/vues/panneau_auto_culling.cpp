@@ -127,9 +127,14 @@ bool PanneauAuto::lancerCulling(const QList<qint64>& ids) {
     if (c == nullptr) return false;
     auto etat = std::make_shared<EtatPassage>();
     std::vector<tri::PhotoATrier> aCharger;
+    // The records in one query; ids keep their order and repeats.
+    QHash<qint64, PhotoRecord> lus;
+    for (PhotoRecord& r : c->photosByIds(std::vector<std::int64_t>(ids.cbegin(), ids.cend())))
+        lus.insert(r.id, std::move(r));
     for (qint64 id : ids) {
-        const std::optional<PhotoRecord> r = c->photoById(id);
-        if (!r) continue;
+        const auto trouve = lus.constFind(id);
+        if (trouve == lus.cend()) continue;
+        const PhotoRecord* r = &trouve.value();
         tri::PhotoATrier p;
         p.id = id;
         p.chemin = QString::fromStdString(r->file_path.str());

@@ -84,24 +84,37 @@ void CompteRetenues::vider() {
     retenues_ = 0;
 }
 
+namespace {
+
+// The flag of each photo of ids in one query; an unknown photo reads as 0.
+QHash<qint64, int> drapeauxLus(Catalog* catalogue, const QList<qint64>& ids) {
+    QHash<qint64, int> lus;
+    if (catalogue == nullptr || ids.isEmpty()) return lus;
+    for (const auto& [id, drapeau] : catalogue->flagsByIds(std::vector<std::int64_t>(ids.cbegin(), ids.cend())))
+        lus.insert(id, drapeau);
+    return lus;
+}
+
+}  // namespace
+
 void CompteRetenues::recharger(Catalog* catalogue, const QList<qint64>& ids) {
     vider();
+    const QHash<qint64, int> lus = drapeauxLus(catalogue, ids);
     for (qint64 id : ids) {
-        std::optional<PhotoRecord> p;
-        if (catalogue != nullptr) p = catalogue->photoById(id);
-        const int drapeau = p ? p->flag : 0;
+        const int drapeau = lus.value(id, 0);
         drapeaux_.insert(id, drapeau);
         retenues_ += drapeau == 1 ? 1 : 0;
     }
 }
 
 void CompteRetenues::drapeauxChanges(Catalog* catalogue, const QList<qint64>& ids) {
-    for (qint64 id : ids) {
+    QList<qint64> suivis;
+    for (qint64 id : ids)
+        if (drapeaux_.contains(id)) suivis.append(id);
+    const QHash<qint64, int> lus = drapeauxLus(catalogue, suivis);
+    for (qint64 id : suivis) {
         auto it = drapeaux_.find(id);
-        if (it == drapeaux_.end()) continue;
-        std::optional<PhotoRecord> p;
-        if (catalogue != nullptr) p = catalogue->photoById(id);
-        const int drapeau = p ? p->flag : 0;
+        const int drapeau = lus.value(id, 0);
         retenues_ += (drapeau == 1 ? 1 : 0) - (it.value() == 1 ? 1 : 0);
         it.value() = drapeau;
     }

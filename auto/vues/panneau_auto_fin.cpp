@@ -4,6 +4,8 @@
 #include "auto/vues/panneau_auto.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 #include <QTreeWidget>
 
 #include "catalog/catalog.h"
@@ -84,10 +86,20 @@ void PanneauAuto::finCulling(quint64 generation, bool arrete, bool visagesDispon
     };
     QList<Pose> poses;
     int aVoir = 0;
+    // The names and flags of the decided photos in two queries.
+    std::vector<std::int64_t> idsDecides;
+    idsDecides.reserve(std::size_t(decisions.size()));
+    for (const autotri::DecisionCulling& d : decisions) idsDecides.push_back(d.id);
+    QHash<qint64, std::string> noms;
+    for (Catalog::PhotoPath& p : c->photoPathsByIds(idsDecides)) noms.insert(p.id, std::move(p.file_name));
+    QHash<qint64, int> drapeaux;
+    for (const auto& [id, drapeau] : c->flagsByIds(idsDecides)) drapeaux.insert(id, drapeau);
     for (const autotri::DecisionCulling& d : decisions) {
-        const std::optional<PhotoRecord> r = c->photoById(d.id);
-        if (!r) continue;
-        const QString nom = QString::fromStdString(r->file_name.str());
+        const auto nomLu = noms.constFind(d.id);
+        const auto drapeauLu = drapeaux.constFind(d.id);
+        if (nomLu == noms.cend() || drapeauLu == drapeaux.cend()) continue;
+        const int drapeau = drapeauLu.value();
+        const QString nom = QString::fromStdString(nomLu.value());
         const QString motifs = d.raisons.join(QStringLiteral(", "));
         if (d.verdict == 0) verifier.append(d.id);
         auto* ligne = new QTreeWidgetItem;
@@ -104,18 +116,18 @@ void PanneauAuto::finCulling(quint64 generation, bool arrete, bool visagesDispon
             ++aVoir;
             continue;
         }
-        if (r->flag != e.drapeauxAvant.value(d.id, 0)) {
+        if (drapeau != e.drapeauxAvant.value(d.id, 0)) {
             ligne->setText(1, tr("Choix manuel conservé"));
             composerLigneRaison(ligne);
             continue;
         }
         Pose p;
         p.entree.id = d.id;
-        p.entree.avant = r->flag;
+        p.entree.avant = drapeau;
         p.entree.pose = d.verdict;
         p.entree.raisonAvant = memoire.raisons.value(d.id);
         if (d.verdict == -1) p.entree.raison = motifs;
-        p.ecrire = r->flag != d.verdict;
+        p.ecrire = drapeau != d.verdict;
         p.raisons = d.raisons;
         poses.append(p);
     }
@@ -135,10 +147,27 @@ void PanneauAuto::finCulling(quint64 generation, bool arrete, bool visagesDispon
         majEtat();
         return;
     }
+    // The flags of each verdict in one transaction; when one is refused (or
+    // a photo comes twice), photo by photo, so that only the refused ones
+    // stay unset.
+    QSet<qint64> aEcrire;
+    int nEcritures = 0;
+    for (const Pose& p : poses)
+        if (p.ecrire) {
+            aEcrire.insert(p.entree.id);
+            ++nEcritures;
+        }
+    bool groupees = aEcrire.size() == nEcritures;
+    for (const int pose : {1, -1}) {
+        std::vector<std::int64_t> aPoser;
+        for (const Pose& p : poses)
+            if (p.ecrire && p.entree.pose == pose) aPoser.push_back(p.entree.id);
+        if (groupees && !aPoser.empty() && !c->setFlagOfPhotos(aPoser, pose)) groupees = false;
+    }
     QList<Pose> posees;
     bool refus = false;
     for (const Pose& p : poses) {
-        if (p.ecrire && !c->setFlag(p.entree.id, p.entree.pose)) {
+        if (p.ecrire && !groupees && !c->setFlag(p.entree.id, p.entree.pose)) {
             refus = true;
             continue;
         }

@@ -52,10 +52,15 @@ const fs::path kDonnees = ARL_TESTDATA_DIR;
 const fs::path kCharte = kDonnees / "raw/colorchart.dng";
 const fs::path kJpeg = kDonnees / "jpeg/Nikon_D90_DSC_0010.JPG";
 
-// A 24 MP camera DNG without preview, written once per run by make-dng.
+// A 24 MP camera DNG without preview, made by make-dng (with the build, else
+// once per run).
 const fs::path& dngSansApercu() {
+#ifdef ARL_DNG_NIKON_24MPX
+    static const fs::path chemin = testsupport::copierDngConstruit(ARL_DNG_NIKON_24MPX, "auto");
+#else
     static const fs::path chemin =
         testsupport::ecrireDngMakeDng(kDonnees / "jpeg/Nikon_D3100_DSC_0007.JPG", "6000x4000", "auto");
+#endif
     return chemin;
 }
 

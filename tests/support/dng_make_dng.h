@@ -45,4 +45,26 @@ inline std::filesystem::path ecrireDngMakeDng(const std::filesystem::path& photo
     return p;
 }
 
+// A DNG the build made with make-dng (its path as cheminConstruit reads it),
+// copied for this run under the name ecrireDngMakeDng gives and removed at the
+// end of the run; an empty path when the build has no such file.
+inline std::filesystem::path copierDngConstruit(const char* construit, const std::string& nom) {
+    const std::filesystem::path source = cheminConstruit(construit);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(source, ec)) return {};
+    std::filesystem::path p =
+        std::filesystem::temp_directory_path() / ("arl-" + nom + "-" + std::to_string(::getpid()) + ".dng");
+    if (!std::filesystem::copy_file(source, p, std::filesystem::copy_options::overwrite_existing, ec)) return {};
+    struct Nettoyage : testing::Environment {
+        explicit Nettoyage(std::filesystem::path f) : fichier(std::move(f)) {}
+        void TearDown() override {
+            std::error_code e;
+            std::filesystem::remove(fichier, e);
+        }
+        std::filesystem::path fichier;
+    };
+    testing::AddGlobalTestEnvironment(new Nettoyage(p));
+    return p;
+}
+
 }  // namespace vantorel::testsupport

@@ -30,14 +30,16 @@ inline int ecartCanaux(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return 256;
     int pire = 0;
     // The 32-bit formats read by rows, word by word: the colours pixel() gives.
-    if (ecart_detail::formatMot(a.format()) && ecart_detail::formatMot(b.format())) {
-        for (int y = 0; y < a.height(); ++y) {
+    const QImage::Format fa = a.format(), fb = b.format();
+    if (ecart_detail::formatMot(fa) && ecart_detail::formatMot(fb)) {
+        const int largeur = a.width(), hauteur = a.height();
+        for (int y = 0; y < hauteur; ++y) {
             const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
             const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-            for (int x = 0; x < a.width(); ++x) {
-                if (ra[x] == rb[x] && a.format() == b.format()) continue;
-                pire = std::max(pire, ecart_detail::ecartCouleurs(ecart_detail::couleurMot(a.format(), ra[x]),
-                                                                  ecart_detail::couleurMot(b.format(), rb[x])));
+            for (int x = 0; x < largeur; ++x) {
+                if (ra[x] == rb[x] && fa == fb) continue;
+                pire = std::max(pire, ecart_detail::ecartCouleurs(ecart_detail::couleurMot(fa, ra[x]),
+                                                                  ecart_detail::couleurMot(fb, rb[x])));
             }
         }
         return pire;

@@ -324,7 +324,12 @@ TEST_F(ApercuAutoDialogTest, ClosingDuringAComputationNeitherBlocksNorRendersFur
 
 TEST_F(ApercuAutoDialogTest, ClosingWhileABigRawIsPreviewedReturnsAtOnceAndTheWorkStops) {
     const std::filesystem::path source = std::filesystem::path(ARL_TESTDATA_DIR) / "jpeg/Nikon_D3100_DSC_0007.JPG";
+#ifdef ARL_DNG_NIKON_24MPX
+    static const std::filesystem::path dng = testsupport::copierDngConstruit(ARL_DNG_NIKON_24MPX, "apercu-24mpx");
+    (void)source;
+#else
     static const std::filesystem::path dng = testsupport::ecrireDngMakeDng(source, "6000x4000", "apercu-24mpx");
+#endif
     if (dng.empty()) GTEST_SKIP() << "make-dng absent";
     auto verrou = std::make_shared<Verrou>();
     verrou->retenu = false;

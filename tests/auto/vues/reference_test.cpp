@@ -302,7 +302,12 @@ TEST_F(ReferenceTest, AReadOnlyCatalogueRefusesTheChoiceAndTheStore) {
 TEST_F(ReferenceTest, ClosingDuringACalibrationOfABigRawIsQuick) {
     const std::filesystem::path source =
         std::filesystem::path(ARL_TESTDATA_DIR) / "jpeg/Nikon_D3100_DSC_0007.JPG";
+#ifdef ARL_DNG_NIKON_24MPX
+    static const std::filesystem::path dng = testsupport::copierDngConstruit(ARL_DNG_NIKON_24MPX, "reference-24mpx");
+    (void)source;
+#else
     static const std::filesystem::path dng = testsupport::ecrireDngMakeDng(source, "6000x4000", "reference-24mpx");
+#endif
     if (dng.empty()) GTEST_SKIP() << "make-dng absent";
     std::string erreur;
     PhotoRecord r;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -19,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "tests/support/attente_gtest.h"
+#include "tests/support/chemin_construction.h"
 
 #include "catalog/catalog.h"
 #include "ui/library/magasin_culling.h"
@@ -335,6 +339,32 @@ bool refuserLesDrapeaux(const std::string& chemin) {
     return rc == SQLITE_OK;
 }
 
+// A pass whose catalogue refuses the flag of one photo sets the others and
+// keeps only them in its record.
+TEST_F(RevueTest, APassWhoseCatalogueRefusesOneFlagSetsTheOthersAndRecordsThem) {
+    PassageTrie t;
+    auto& [ce, c, p] = t;
+    const auto& id = ce.ids;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(ce.cheminCatalogue().c_str(), &db), SQLITE_OK);
+        const std::string sql = "CREATE TRIGGER essai_refus_un BEFORE UPDATE OF flag ON photos WHEN OLD.id=" +
+                                std::to_string(id[2]) + " BEGIN SELECT RAISE(ABORT, 'refus'); END;";
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK);
+    }
+    ASSERT_NO_FATAL_FAILURE(preparerTri(t));
+    EXPECT_EQ(drapeau(*ce.catalogue, id[0]), 1);
+    EXPECT_EQ(drapeau(*ce.catalogue, id[1]), 1);
+    EXPECT_EQ(drapeau(*ce.catalogue, id[2]), 0);
+    EXPECT_EQ(drapeau(*ce.catalogue, id[3]), 0);
+    QList<qint64> suivies;
+    for (const autotri::MagasinCulling::Entree& e : memoire(ce).dernierPassage) suivies << e.id;
+    std::sort(suivies.begin(), suivies.end());
+    EXPECT_EQ(suivies, (QList<qint64>{id[0], id[1]}));
+}
+
 TEST_F(RevueTest, ACorrectionTheCatalogueRefusesSaysSoAndChangesNothing) {
     const struct {
         const char* nom;
@@ -470,7 +500,12 @@ TEST_F(RevueTest, FilteringTenThousandCullingPhotosReadsTheFlagsOnce) {
     testsupport::TempDir dossier;
     const std::string chemin = dossier.path().string() + "/grand.vtcat";
     std::string erreur;
-    ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, 10000, &erreur)) << erreur;
+#ifdef ARL_CATALOGUE_10000_SANS_MOTS_CLES
+    // The build's copy of the same catalogue.
+    std::error_code ec;
+    if (!std::filesystem::copy_file(testsupport::cheminConstruit(ARL_CATALOGUE_10000_SANS_MOTS_CLES), chemin, ec))
+#endif
+        ASSERT_TRUE(essaispanneau::genererCatalogue(chemin, 10000, &erreur)) << erreur;
     ContexteRevue c;
     c.catalogue = Catalog::open(chemin, &erreur);
     ASSERT_TRUE(c.catalogue) << erreur;

@@ -28,6 +28,9 @@
 #include "catalog/photo_filter.h"
 #include "engine/model/develop_json.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/chemin_construction.h"
+
+#include <filesystem>
 
 namespace vantorel::essaisselecteur {
 namespace {
@@ -350,14 +353,36 @@ long long memoireResidente() {
     return -1;
 }
 
+// A synthetic catalogue of `photos` photos without brush masks at `chemin`:
+// a copy of the one the build made (`construit`, null without it), else
+// made here.
+bool catalogueSansMasques(const std::string& chemin, int photos, const char* construit, std::string* erreur) {
+    if (construit != nullptr) {
+        std::error_code ec;
+        if (std::filesystem::copy_file(testsupport::cheminConstruit(construit), chemin, ec)) return true;
+    }
+    testsupport::SyntheticLibrary forme;
+    forme.photos = photos;
+    forme.maskPercent = 0;
+    return testsupport::generateCatalog(chemin, forme, erreur);
+}
+
+#ifdef ARL_CATALOGUE_100000
+constexpr const char* kCatalogue100000 = ARL_CATALOGUE_100000;
+#else
+constexpr const char* kCatalogue100000 = nullptr;
+#endif
+#ifdef ARL_CATALOGUE_12000
+constexpr const char* kCatalogue12000 = ARL_CATALOGUE_12000;
+#else
+constexpr const char* kCatalogue12000 = nullptr;
+#endif
+
 TEST_F(SelecteurTest, AHundredThousandPhotosOpenQuicklyAndSmall) {
     testsupport::TempDir dossier;
     const std::string chemin = dossier.file("grand.vtcat");
-    testsupport::SyntheticLibrary forme;
-    forme.photos = 100000;
-    forme.maskPercent = 0;
     std::string erreur;
-    ASSERT_TRUE(testsupport::generateCatalog(chemin, forme, &erreur)) << erreur;
+    ASSERT_TRUE(catalogueSansMasques(chemin, 100000, kCatalogue100000, &erreur)) << erreur;
     std::unique_ptr<Catalog> c = Catalog::open(chemin, &erreur);
     ASSERT_TRUE(c) << erreur;
     const autovignettes::CompteursVignettes avant = autovignettes::compteurs();
@@ -387,11 +412,8 @@ TEST_F(SelecteurTest, AHundredThousandPhotosOpenQuicklyAndSmall) {
 TEST_F(SelecteurTest, TheEditStateFilterOfALargeCatalogueIsReadInTheBackgroundAlike) {
     testsupport::TempDir dossier;
     const std::string chemin = dossier.file("moyen.vtcat");
-    testsupport::SyntheticLibrary forme;
-    forme.photos = 12000;
-    forme.maskPercent = 0;
     std::string erreur;
-    ASSERT_TRUE(testsupport::generateCatalog(chemin, forme, &erreur)) << erreur;
+    ASSERT_TRUE(catalogueSansMasques(chemin, 12000, kCatalogue12000, &erreur)) << erreur;
     std::unique_ptr<Catalog> c = Catalog::open(chemin, &erreur);
     ASSERT_TRUE(c) << erreur;
     AutoSelecteurPhotos d(c.get(), AutoSelecteurPhotos::Retoucher, {}, "Retoucher %1", nullptr);

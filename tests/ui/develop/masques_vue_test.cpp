@@ -715,9 +715,10 @@ TEST_F(MasquesVue, KeptLinearLinesPaintTheFrameDrawnStraight) {
         const auto peindre = [&] {
             QImage i(taille * k.dpr, QImage::Format_ARGB32_Premultiplied);
             i.setDevicePixelRatio(k.dpr);
+            const int largeur = i.width();
             for (int y = 0; y < i.height(); ++y) {
                 auto* l = reinterpret_cast<QRgb*>(i.scanLine(y));
-                for (int x = 0; x < i.width(); ++x) l[x] = qRgb((x * 3) & 255, (y * 2) & 255, 90);
+                for (int x = 0; x < largeur; ++x) l[x] = qRgb((x * 3) & 255, (y * 2) & 255, 90);
             }
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
@@ -779,9 +780,10 @@ TEST_F(MasquesVue, KeptLinearFieldFilledWhereUniformPaintsTheBlendedFrame) {
         const QSize taille(1400, 900);
         const auto peindre = [&] {
             QImage i(taille, QImage::Format_ARGB32_Premultiplied);
+            const int largeur = i.width();
             for (int y = 0; y < i.height(); ++y) {
                 auto* l = reinterpret_cast<QRgb*>(i.scanLine(y));
-                for (int x = 0; x < i.width(); ++x) l[x] = qRgb((x * 3) & 255, (y * 2) & 255, 90);
+                for (int x = 0; x < largeur; ++x) l[x] = qRgb((x * 3) & 255, (y * 2) & 255, 90);
             }
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
@@ -849,9 +851,10 @@ TEST_F(MasquesVue, KeptFieldBlendedByCoveragePaintsWhatQtPaints) {
         vue->calques().fonduMaskField().poser(k.fondu);
         const auto peindre = [&] {
             QImage i(QSize(1400, 900), k.format);
+            const int largeur = i.width();
             for (int y = 0; y < i.height(); ++y) {
                 auto* l = reinterpret_cast<QRgb*>(i.scanLine(y));
-                for (int x = 0; x < i.width(); ++x) l[x] = qRgb((x * 3) & 255, (y * 2) & 255, (x + y) & 255);
+                for (int x = 0; x < largeur; ++x) l[x] = qRgb((x * 3) & 255, (y * 2) & 255, (x + y) & 255);
             }
             QPainter p(&i);
             p.scale(k.echelle, k.echelle);
