@@ -1,0 +1,93 @@
+// Reduced copies of the real JPEGs of the test material, made once per
+// process: the same names and the same APPn segments (EXIF with its
+// orientation and thumbnail, ICC profile, maker data), the pixels re-encoded
+// at a smaller long side. For tests that need real, decodable camera files
+// but not their full size.
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+
+namespace vantorel::testsupport {
+
+namespace jpegs_reduits_detail {
+
+// The APPn segments that follow the SOI marker of a JPEG file, as they are.
+inline QByteArray segmentsApp(const QByteArray& jpeg) {
+    QByteArray r;
+    int i = 2;
+    while (i + 4 <= jpeg.size() && uchar(jpeg[i]) == 0xFF) {
+        const uchar marqueur = uchar(jpeg[i + 1]);
+        const int longueur = (uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]);
+        if (i + 2 + longueur > jpeg.size()) break;
+        if (marqueur >= 0xE0 && marqueur <= 0xEF) r += jpeg.mid(i, 2 + longueur);
+        else if (marqueur != 0xFE) break;
+        i += 2 + longueur;
+    }
+    return r;
+}
+
+// The JPEG written by Qt without its SOI and its own JFIF segment.
+inline QByteArray sansEnTete(const QByteArray& jpeg) {
+    int i = 2;
+    if (i + 4 <= jpeg.size() && uchar(jpeg[i]) == 0xFF && uchar(jpeg[i + 1]) == 0xE0)
+        i += 2 + ((uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]));
+    return jpeg.mid(i);
+}
+
+inline bool reduire(const QString& source, const QString& cible, int grandCote) {
+    QFile f(source);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray original = f.readAll();
+    QBuffer lu;
+    lu.setData(original);
+    QImageReader lecteur(&lu, "jpeg");
+    lecteur.setAutoTransform(false);   // pixels as stored: the EXIF orientation still applies
+    const QSize taille = lecteur.size();
+    if (taille.isValid() && std::max(taille.width(), taille.height()) > grandCote)
+        lecteur.setScaledSize(taille.scaled(grandCote, grandCote, Qt::KeepAspectRatio));
+    const QImage image = lecteur.read();
+    if (image.isNull()) return false;
+    QByteArray encode;
+    QBuffer ecrit(&encode);
+    ecrit.open(QIODevice::WriteOnly);
+    if (!image.save(&ecrit, "JPEG", 90)) return false;
+    QFile sortie(cible);
+    if (!sortie.open(QIODevice::WriteOnly)) return false;
+    const QByteArray contenu = QByteArray("\xFF\xD8", 2) + segmentsApp(original) + sansEnTete(encode);
+    return sortie.write(contenu) == contenu.size();
+}
+
+}  // namespace jpegs_reduits_detail
+
+// The folder of reduced copies of the "*.JPG" files of `dossierSource`
+// (at most `grandCote` pixels on the long side), made at the first call of
+// the process and removed at its end; empty when a copy fails.
+inline QString dossierJpegsReduits(const QString& dossierSource, int grandCote = 1024) {
+    static std::unique_ptr<QTemporaryDir> dossier;
+    static QString source;
+    static int cote = 0;
+    if (dossier && source == dossierSource && cote == grandCote) return dossier->path();
+    dossier = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/arl-jpegs-XXXXXX"));
+    source = dossierSource;
+    cote = grandCote;
+    if (!dossier->isValid()) return {};
+    const QDir d(dossierSource);
+    for (const QString& nom : d.entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name))
+        if (!jpegs_reduits_detail::reduire(d.filePath(nom), dossier->filePath(nom), grandCote)) {
+            dossier.reset();
+            return {};
+        }
+    return dossier->path();
+}
+
+}  // namespace vantorel::testsupport
