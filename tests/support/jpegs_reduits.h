@@ -9,13 +9,14 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <memory>
 
 namespace vantorel::testsupport {
 
@@ -67,27 +68,44 @@ inline bool reduire(const QString& source, const QString& cible, int grandCote) 
     return sortie.write(contenu) == contenu.size();
 }
 
+// The process's folder of reduced copies, removed at its end.
+inline const QTemporaryDir& dossierDuProcessus() {
+    static const QTemporaryDir dossier(QDir::tempPath() + QStringLiteral("/arl-jpegs-XXXXXX"));
+    return dossier;
+}
+
 }  // namespace jpegs_reduits_detail
 
-// The folder of reduced copies of the "*.JPG" files of `dossierSource`
-// (at most `grandCote` pixels on the long side), made at the first call of
-// the process and removed at its end; empty when a copy fails.
+// A reduced copy of the JPEG `source` (at most `grandCote` pixels on the long
+// side, same file name), made at the first call of the process for this file
+// and side; empty when it cannot be made. Not thread-safe: call it from the
+// test's thread.
+inline QString jpegReduit(const QString& source, int grandCote = 1024) {
+    const QTemporaryDir& dossier = jpegs_reduits_detail::dossierDuProcessus();
+    if (!dossier.isValid()) return {};
+    const QString sousDossier = dossier.path() + QStringLiteral("/%1-%2")
+                                                     .arg(grandCote)
+                                                     .arg(QString::number(qHash(QFileInfo(source).absolutePath()), 16));
+    const QString cible = sousDossier + QLatin1Char('/') + QFileInfo(source).fileName();
+    if (QFileInfo::exists(cible)) return cible;
+    if (!QDir().mkpath(sousDossier)) return {};
+    if (!jpegs_reduits_detail::reduire(source, cible + QStringLiteral(".part"), grandCote) ||
+        !QFile::rename(cible + QStringLiteral(".part"), cible))
+        return {};
+    return cible;
+}
+
+// The folder of reduced copies of every "*.JPG" file of `dossierSource`;
+// empty when a copy fails.
 inline QString dossierJpegsReduits(const QString& dossierSource, int grandCote = 1024) {
-    static std::unique_ptr<QTemporaryDir> dossier;
-    static QString source;
-    static int cote = 0;
-    if (dossier && source == dossierSource && cote == grandCote) return dossier->path();
-    dossier = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/arl-jpegs-XXXXXX"));
-    source = dossierSource;
-    cote = grandCote;
-    if (!dossier->isValid()) return {};
     const QDir d(dossierSource);
-    for (const QString& nom : d.entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name))
-        if (!jpegs_reduits_detail::reduire(d.filePath(nom), dossier->filePath(nom), grandCote)) {
-            dossier.reset();
-            return {};
-        }
-    return dossier->path();
+    QString dossier;
+    for (const QString& nom : d.entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name)) {
+        const QString copie = jpegReduit(d.filePath(nom), grandCote);
+        if (copie.isEmpty()) return {};
+        dossier = QFileInfo(copie).absolutePath();
+    }
+    return dossier;
 }
 
 }  // namespace vantorel::testsupport

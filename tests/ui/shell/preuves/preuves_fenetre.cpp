@@ -19,6 +19,7 @@
 #include "tests/ui/develop/preuves/preuve_degrade.h"
 #include "tests/ui/develop/preuves/scenarios_ouverture.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/filter_drawer.h"
@@ -32,6 +33,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QItemSelectionModel>
 #include <QPixmap>
@@ -326,23 +328,38 @@ void PreuvesFenetre::lancerPreuveLot(const QString& prefixe) {
             f->espaceDeveloppement().showDetailForRow(1);
 
             // Step 0 waits for the photo to be drawn (a fit factor below 1),
-            // saves "avant" and pastes; step 1 saves "apres".
+            // saves "avant" and pastes; step 1 saves "apres" once the pasted
+            // settings are shown and rendered on two looks in a row, or 1.5 s
+            // after the paste.
             auto etape = std::make_shared<std::function<void(int)>>();
             std::weak_ptr<std::function<void(int)>> faible = etape;
-            *etape = [f, faible, prefixe](int n) {
+            auto avant = std::make_shared<engine::DevelopParams>();
+            auto depuis = std::make_shared<QElapsedTimer>();
+            *etape = [f, faible, prefixe, avant, depuis](int n) {
                 std::shared_ptr<std::function<void(int)>> soi = faible.lock();
-                if (!soi || f->vueDeveloppement() == nullptr) return;
+                DevelopView* vue = f->vueDeveloppement();
+                if (!soi || vue == nullptr) return;
                 if (n == 0) {
-                    if (f->vueDeveloppement()->zoom().fitFactor() >= 1.0) {
+                    if (vue->zoom().fitFactor() >= 1.0) {
                         QTimer::singleShot(200, f, [soi] { (*soi)(0); });
                         return;
                     }
                     PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("avant"));
+                    *avant = vue->session().params();
                     f->espaceLots().pasteSettingsFromPreviousPhoto();
-                    QTimer::singleShot(1500, f, [soi] { (*soi)(1); });
-                } else {
-                    PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("apres"));
+                    depuis->start();
+                    QTimer::singleShot(50, f, [soi] { (*soi)(1); });
+                    return;
                 }
+                const RenderScheduler& rendus = vue->scheduler();
+                const bool rendu = !(vue->session().params() == *avant) && !rendus.apercuEnAttente() &&
+                                   !rendus.apercuEnCours() && !rendus.pleineResEnAttente() &&
+                                   !rendus.pleineResEnCours() && !rendus.affichageProvisoire();
+                if (depuis->elapsed() < 1500 && (!rendu || n < 2)) {
+                    QTimer::singleShot(50, f, [soi, n, rendu] { (*soi)(rendu ? n + 1 : 1); });
+                    return;
+                }
+                PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("apres"));
             };
             QTimer::singleShot(300, f, [etape] { (*etape)(0); });
         });
