@@ -35,6 +35,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QGraphicsEffect>
 #include <QItemSelectionModel>
 #include <QPixmap>
 #include <QPushButton>
@@ -44,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -80,6 +82,43 @@ int delaiPassagers() {
     bool ok = false;
     const int ms = qEnvironmentVariable("ARL_PREUVE_PASSAGERS_DELAI").toInt(&ok);
     return ok && ms >= 0 && ms < 120000 ? ms : 9000;
+}
+
+// Shown and at full opacity: no fade under way.
+bool preuvesOpaque(const QWidget* w) {
+    return w != nullptr && w->isVisible() && (w->graphicsEffect() == nullptr || !w->graphicsEffect()->isEnabled());
+}
+
+// The shown passengers, the bubble and, when `carte`, the open card at full
+// opacity.
+bool preuvesPassagersPoses(MainWindow* f, bool carte) {
+    PileTravaux* pile = f->pileDesTravaux();
+    if (pile == nullptr) return true;
+    for (int rang = 1; rang <= 5; ++rang)
+        if (const PileTravaux::Travail* t = pile->parRang(rang); t != nullptr && t->montre && !preuvesOpaque(t->trait))
+            return false;
+    const QFrame* bulle = MainWindow::Private::de(*f).etat->statusBubble;
+    if (bulle != nullptr && bulle->isVisible() && !preuvesOpaque(bulle)) return false;
+    return !carte || preuvesOpaque(pile->carte());
+}
+
+// Runs `suite` once `pret` holds, looked at every 20 ms, or after `plafondMs`
+// at the latest.
+void preuvesQuandPret(MainWindow* f, std::function<bool()> pret, int plafondMs, std::function<void()> suite) {
+    auto depuis = std::make_shared<QElapsedTimer>();
+    depuis->start();
+    auto essai = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> faible = essai;
+    *essai = [f, faible, depuis, pret = std::move(pret), plafondMs, suite = std::move(suite)] {
+        std::shared_ptr<std::function<void()>> soi = faible.lock();
+        if (!soi) return;
+        if (depuis->elapsed() < plafondMs && !pret()) {
+            QTimer::singleShot(20, f, [soi] { (*soi)(); });
+            return;
+        }
+        suite();
+    };
+    QTimer::singleShot(20, f, [essai] { (*essai)(); });
 }
 
 }  // namespace
@@ -424,9 +463,11 @@ void PreuvesFenetre::preuvePassagers(const QString& scenario) {
     MainWindow* f = f_;
     const bool detail = a("detail");
     const int carte = a("etape") ? 5 : 1;
-    QTimer::singleShot(360, f, [f, detail, carte] {
+    // Each step once the fades have ended, within the former 360 ms.
+    preuvesQuandPret(f, [f] { return preuvesPassagersPoses(f, false); }, 360, [f, detail, carte] {
         if (detail && f->pileDesTravaux() != nullptr) f->pileDesTravaux()->ouvrirInterne(carte, true);
-        QTimer::singleShot(360, f, [f] { PreuvesFenetre(*f).rapportPreuvePassagers(); });
+        preuvesQuandPret(f, [f, detail] { return preuvesPassagersPoses(f, detail); }, 360,
+                         [f] { PreuvesFenetre(*f).rapportPreuvePassagers(); });
     });
 }
 
