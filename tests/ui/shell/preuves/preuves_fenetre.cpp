@@ -298,13 +298,14 @@ void PreuvesFenetre::ouvrirEspaceDemande(const QString& espace) {
         avancees->setExpandedSansPersister(true);
         QPointer<CollapsibleSection> section = avancees;
         // Scrolled to once the section has opened and is laid out, within the former 500 ms.
-        preuvesQuandPret(
-            f_, [section] { return !section || (!section->animationEnCours() && section->height() >= section->sizeHint().height()); },
-            500, [page, section] {
-                if (!page || !section) return;
-                if (auto* defilement = page->findChild<QScrollArea*>(QStringLiteral("autoEditScroll")))
-                    defilement->ensureWidgetVisible(section, 50, 50);
-            });
+        const auto ouverte = [section] {
+            return !section || (!section->animationEnCours() && section->height() >= section->sizeHint().height());
+        };
+        preuvesQuandPret(f_, ouverte, 500, [page, section] {
+            if (!page || !section) return;
+            if (auto* defilement = page->findChild<QScrollArea*>(QStringLiteral("autoEditScroll")))
+                defilement->ensureWidgetVisible(section, 50, 50);
+        });
     } else if (espace == QLatin1String("tri")) {
         if (d.modeAuto->dockTriAssiste != nullptr) d.modeAuto->dockTriAssiste->toggleViewAction()->trigger();
     } else if (espace == QLatin1String("dossiers")) {
