@@ -1,12 +1,13 @@
 // Reduced copies of the real JPEGs of the test material, made once per
 // process: the same names and the same APPn segments (EXIF with its
-// orientation and thumbnail, ICC profile, maker data), the pixels re-encoded
-// at a smaller long side. For tests that need real, decodable camera files
-// but not their full size.
+// orientation and thumbnail, ICC profile, maker data) but the multi-picture
+// index, the pixels re-encoded at a smaller long side. For tests that need
+// real, decodable camera files but not their full size.
 #pragma once
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +31,13 @@ inline QByteArray segmentsApp(const QByteArray& jpeg) {
         const uchar marqueur = uchar(jpeg[i + 1]);
         const int longueur = (uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]);
         if (i + 2 + longueur > jpeg.size()) break;
-        if (marqueur >= 0xE0 && marqueur <= 0xEF) r += jpeg.mid(i, 2 + longueur);
-        else if (marqueur != 0xFE) break;
+        // The multi-picture index is left out: its offsets point into the original file.
+        const bool indexImages = marqueur == 0xE2 && jpeg.mid(i + 4, 4) == QByteArray("MPF\0", 4);
+        if (marqueur >= 0xE0 && marqueur <= 0xEF) {
+            if (!indexImages) r += jpeg.mid(i, 2 + longueur);
+        } else if (marqueur != 0xFE) {
+            break;
+        }
         i += 2 + longueur;
     }
     return r;
@@ -56,8 +62,9 @@ inline bool reduire(const QString& source, const QString& cible, int grandCote) 
     const QSize taille = lecteur.size();
     if (taille.isValid() && std::max(taille.width(), taille.height()) > grandCote)
         lecteur.setScaledSize(taille.scaled(grandCote, grandCote, Qt::KeepAspectRatio));
-    const QImage image = lecteur.read();
+    QImage image = lecteur.read();
     if (image.isNull()) return false;
+    image.setColorSpace(QColorSpace());   // the original's own ICC segment is kept, not a second one written
     QByteArray encode;
     QBuffer ecrit(&encode);
     ecrit.open(QIODevice::WriteOnly);
