@@ -262,7 +262,7 @@ void PreuvesFenetre::appliquerCrochetsBibliotheque() {
 }
 
 void PreuvesFenetre::ouvrirFiltresQuandPret() {
-    // Retried every 100 ms until the filter button has a width and the
+    // Retried every 20 ms until the filter button has a width and the
     // window shows; the timers die with the window.
     MainWindow* f = f_;
     auto essai = std::make_shared<std::function<void()>>();
@@ -274,9 +274,9 @@ void PreuvesFenetre::ouvrirFiltresQuandPret() {
             f->espaceBibliotheque().showFilterPopup();
             return;
         }
-        if (auto encore = faible.lock()) QTimer::singleShot(100, f, [encore] { (*encore)(); });
+        if (auto encore = faible.lock()) QTimer::singleShot(20, f, [encore] { (*encore)(); });
     };
-    QTimer::singleShot(100, f, [essai] { (*essai)(); });
+    QTimer::singleShot(20, f, [essai] { (*essai)(); });
 }
 
 void PreuvesFenetre::ouvrirEspaceDemande(const QString& espace) {
@@ -384,7 +384,7 @@ void PreuvesFenetre::lancerPreuveLot(const QString& prefixe) {
                 if (!soi || vue == nullptr) return;
                 if (n == 0) {
                     if (vue->zoom().fitFactor() >= 1.0) {
-                        QTimer::singleShot(200, f, [soi] { (*soi)(0); });
+                        QTimer::singleShot(50, f, [soi] { (*soi)(0); });
                         return;
                     }
                     PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("avant"));
