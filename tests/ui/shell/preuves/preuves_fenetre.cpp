@@ -19,6 +19,7 @@
 #include "tests/ui/develop/preuves/preuve_degrade.h"
 #include "tests/ui/develop/preuves/scenarios_ouverture.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/histogram_panel.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/library/library_model.h"
@@ -372,33 +373,49 @@ void PreuvesFenetre::lancerPreuveLot(const QString& prefixe) {
 
             // Step 0 waits for the photo to be drawn (a fit factor below 1),
             // saves "avant" and pastes; step 1 saves "apres" once the pasted
-            // settings are shown and rendered on two looks in a row, or 1.5 s
-            // after the paste.
+            // settings are shown and rendered, their histogram computed and
+            // its curves still, on two looks in a row, or 1.5 s after the paste.
+            struct Suivi {
+                engine::DevelopParams avant;
+                QElapsedTimer depuis;
+                bool histogrammeNeuf = false;
+                HistogramPanel::Trace trace;
+            };
             auto etape = std::make_shared<std::function<void(int)>>();
             std::weak_ptr<std::function<void(int)>> faible = etape;
-            auto avant = std::make_shared<engine::DevelopParams>();
-            auto depuis = std::make_shared<QElapsedTimer>();
-            *etape = [f, faible, prefixe, avant, depuis](int n) {
+            auto suivi = std::make_shared<Suivi>();
+            *etape = [f, faible, prefixe, suivi](int n) {
                 std::shared_ptr<std::function<void(int)>> soi = faible.lock();
                 DevelopView* vue = f->vueDeveloppement();
                 if (!soi || vue == nullptr) return;
+                HistogramPanel* histogramme = vue->findChild<HistogramPanel*>();
                 if (n == 0) {
                     if (vue->zoom().fitFactor() >= 1.0) {
                         QTimer::singleShot(50, f, [soi] { (*soi)(0); });
                         return;
                     }
                     PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("avant"));
-                    *avant = vue->session().params();
+                    suivi->avant = vue->session().params();
+                    if (histogramme != nullptr)
+                        QObject::connect(histogramme, &HistogramPanel::histogrammeChange, vue,
+                                         [suivi] { suivi->histogrammeNeuf = true; });
                     f->espaceLots().pasteSettingsFromPreviousPhoto();
-                    depuis->start();
+                    suivi->depuis.start();
                     QTimer::singleShot(50, f, [soi] { (*soi)(1); });
                     return;
                 }
                 const RenderScheduler& rendus = vue->scheduler();
-                const bool rendu = !(vue->session().params() == *avant) && !rendus.apercuEnAttente() &&
-                                   !rendus.apercuEnCours() && !rendus.pleineResEnAttente() &&
-                                   !rendus.pleineResEnCours() && !rendus.affichageProvisoire();
-                if (depuis->elapsed() < 1500 && (!rendu || n < 2)) {
+                bool rendu = !(vue->session().params() == suivi->avant) && !rendus.apercuEnAttente() &&
+                             !rendus.apercuEnCours() && !rendus.pleineResEnAttente() && !rendus.pleineResEnCours() &&
+                             !rendus.affichageProvisoire();
+                if (histogramme != nullptr) {
+                    const HistogramPanel::Trace& t = histogramme->traceAffichee();
+                    const bool immobile = t.luma == suivi->trace.luma && t.red == suivi->trace.red &&
+                                          t.green == suivi->trace.green && t.blue == suivi->trace.blue;
+                    suivi->trace = t;
+                    rendu = rendu && suivi->histogrammeNeuf && !histogramme->calculEnCours() && immobile;
+                }
+                if (suivi->depuis.elapsed() < 1500 && (!rendu || n < 2)) {
                     QTimer::singleShot(50, f, [soi, n, rendu] { (*soi)(rendu ? n + 1 : 1); });
                     return;
                 }
