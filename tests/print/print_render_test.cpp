@@ -15,6 +15,7 @@
 
 #include "tests/print/print_test_support.h"
 #include "tests/support/chemin_construction.h"
+#include "tests/support/jpegs_reduits.h"
 
 namespace vantorel::print {
 namespace {
@@ -275,10 +276,15 @@ TEST(PrintRender, TheExportRendersAtTheAskedLongEdge) {
 
 // The picture handed over in memory is the one the PNG file gives back.
 TEST(PrintRender, InMemoryRoadGivesThePngRoadsPixels) {
-    // A 4 MP JPEG: the two roads part on what they do, not on the size.
+    // A camera JPEG reduced to a long side of 1024, still above the 700
+    // limit: the two roads part on what they do, not on the size.
     const QString jpeg = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Pentax_xist_DL_IMGP6675.JPG");
     QStringList fichiers;
-    if (QFileInfo::exists(jpeg)) fichiers << jpeg;
+    if (QFileInfo::exists(jpeg)) {
+        const QString reduit = vantorel::testsupport::jpegReduit(jpeg);
+        ASSERT_FALSE(reduit.isEmpty());
+        fichiers << reduit;
+    }
     QTemporaryDir dossier;
 #ifdef ARL_MAKE_DNG
     const QString dng = dossier.filePath("photo.dng");

@@ -1,6 +1,7 @@
 // The develop page of the main window: the develop view on it, opening,
 // stepping and leaving photos, neighbours, catalogue switches and the
 // start-up openings on the first photo.
+#include "tests/support/jpegs_reduits.h"
 #include "tests/ui/shell/main_window/options_support.h"
 #include <QApplication>
 #include <QFile>
@@ -185,8 +186,11 @@ TEST_F(PageDeveloppementTest, AnotherCatalogueClosesTheFirstAfterPhotosWereStepp
         for (size_t i = 0; i < photos.size(); ++i) {
             const QString source = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/") + QString::fromLatin1(jpegs[i]);
             if (!QFile::exists(source)) GTEST_SKIP() << "missing " << source.toStdString();
+            // Camera files at a long side of 1024: loaded and fetched as the full-size ones.
+            const QString reduit = testsupport::jpegReduit(source);
+            ASSERT_FALSE(reduit.isEmpty());
             const QString copie = dossier.filePath(QStringLiteral("p%1.jpg").arg(i));
-            ASSERT_TRUE(QFile::copy(source, copie));
+            ASSERT_TRUE(QFile::copy(reduit, copie));
             QFile(copie).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             photos[i].file_path = copie.toStdString();
             photos[i].file_name = QStringLiteral("p%1.jpg").arg(i).toStdString();

@@ -23,6 +23,7 @@
 #include "engine/model/develop_params.h"
 #include "export/export_result.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/jpegs_reduits.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/grid_toolbar.h"
@@ -156,9 +157,14 @@ protected:
         QDir().mkpath(QFileInfo(chemin).absolutePath());
         QDir().mkpath(dossierPhotos("a_b"));
         QDir().mkpath(dossierPhotos("axb"));
-        const QDir jpegs(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"));
-        const QStringList noms = jpegs.entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name);
+        const QStringList noms = QDir(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"))
+                                     .entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name);
         if (noms.size() < 3) GTEST_SKIP() << "no test material at " ARL_TESTDATA_DIR;
+        // The camera files at a long side of 1024: the commands read and
+        // render them, none needs their full size.
+        const QString reduits = testsupport::dossierJpegsReduits(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"));
+        ASSERT_FALSE(reduits.isEmpty());
+        const QDir jpegs(reduits);
         const int reelsAttendus = int(noms.size());
         std::vector<PhotoRecord> records = testsupport::syntheticPhotoRecords(int(noms.size()) + 3 + lot, 0, "/nulle", 9);
         size_t k = 0;
@@ -1811,9 +1817,11 @@ TEST_F(PilotageTest, AnExportTaskAndItsRowWorkersYieldToTheInterfaceThread) {
 TEST_F(PilotageTest, ClosingTheWindowDuringAnExportOfThirtyPhotosReturnsQuickly) {
     CONSTRUIRE(30);
     controle::poserLectureSeule(false);
-    // The synthetic photos get a real file: thirty photos to export.
+    // The synthetic photos get a real file at its full size: thirty photos
+    // whose export takes long enough to close the window during it.
     QDir().mkpath(dossierPhotos("lot"));
-    const QString premier = QString::fromStdString(f->catalogue()->photoById(ids[0])->file_path.str());
+    const QString premier = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/") +
+                            QFileInfo(QString::fromStdString(f->catalogue()->photoById(ids[0])->file_path.str())).fileName();
     QJsonArray trente;
     for (int i = 0; i < 30; ++i) {
         const qint64 id = ids[size_t(reels + 3 + i)];

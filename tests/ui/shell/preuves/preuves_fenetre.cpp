@@ -19,6 +19,8 @@
 #include "tests/ui/develop/preuves/preuve_degrade.h"
 #include "tests/ui/develop/preuves/scenarios_ouverture.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/histogram_panel.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/filter_drawer.h"
@@ -32,7 +34,9 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFrame>
+#include <QGraphicsEffect>
 #include <QItemSelectionModel>
 #include <QPixmap>
 #include <QPushButton>
@@ -42,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -78,6 +83,43 @@ int delaiPassagers() {
     bool ok = false;
     const int ms = qEnvironmentVariable("ARL_PREUVE_PASSAGERS_DELAI").toInt(&ok);
     return ok && ms >= 0 && ms < 120000 ? ms : 9000;
+}
+
+// Shown and at full opacity: no fade under way.
+bool preuvesOpaque(const QWidget* w) {
+    return w != nullptr && w->isVisible() && (w->graphicsEffect() == nullptr || !w->graphicsEffect()->isEnabled());
+}
+
+// The shown passengers, the bubble and, when `carte`, the open card at full
+// opacity.
+bool preuvesPassagersPoses(MainWindow* f, bool carte) {
+    PileTravaux* pile = f->pileDesTravaux();
+    if (pile == nullptr) return true;
+    for (int rang = 1; rang <= 5; ++rang)
+        if (const PileTravaux::Travail* t = pile->parRang(rang); t != nullptr && t->montre && !preuvesOpaque(t->trait))
+            return false;
+    const QFrame* bulle = MainWindow::Private::de(*f).etat->statusBubble;
+    if (bulle != nullptr && bulle->isVisible() && !preuvesOpaque(bulle)) return false;
+    return !carte || preuvesOpaque(pile->carte());
+}
+
+// Runs `suite` once `pret` holds, looked at every 20 ms, or after `plafondMs`
+// at the latest.
+void preuvesQuandPret(MainWindow* f, std::function<bool()> pret, int plafondMs, std::function<void()> suite) {
+    auto depuis = std::make_shared<QElapsedTimer>();
+    depuis->start();
+    auto essai = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> faible = essai;
+    *essai = [f, faible, depuis, pret = std::move(pret), plafondMs, suite = std::move(suite)] {
+        std::shared_ptr<std::function<void()>> soi = faible.lock();
+        if (!soi) return;
+        if (depuis->elapsed() < plafondMs && !pret()) {
+            QTimer::singleShot(20, f, [soi] { (*soi)(); });
+            return;
+        }
+        suite();
+    };
+    QTimer::singleShot(20, f, [essai] { (*essai)(); });
 }
 
 }  // namespace
@@ -221,7 +263,7 @@ void PreuvesFenetre::appliquerCrochetsBibliotheque() {
 }
 
 void PreuvesFenetre::ouvrirFiltresQuandPret() {
-    // Retried every 100 ms until the filter button has a width and the
+    // Retried every 20 ms until the filter button has a width and the
     // window shows; the timers die with the window.
     MainWindow* f = f_;
     auto essai = std::make_shared<std::function<void()>>();
@@ -233,9 +275,9 @@ void PreuvesFenetre::ouvrirFiltresQuandPret() {
             f->espaceBibliotheque().showFilterPopup();
             return;
         }
-        if (auto encore = faible.lock()) QTimer::singleShot(100, f, [encore] { (*encore)(); });
+        if (auto encore = faible.lock()) QTimer::singleShot(20, f, [encore] { (*encore)(); });
     };
-    QTimer::singleShot(100, f, [essai] { (*essai)(); });
+    QTimer::singleShot(20, f, [essai] { (*essai)(); });
 }
 
 void PreuvesFenetre::ouvrirEspaceDemande(const QString& espace) {
@@ -256,7 +298,11 @@ void PreuvesFenetre::ouvrirEspaceDemande(const QString& espace) {
         if (avancees == nullptr) return;
         avancees->setExpandedSansPersister(true);
         QPointer<CollapsibleSection> section = avancees;
-        QTimer::singleShot(500, f_, [page, section] {
+        // Scrolled to once the section has opened and is laid out, within the former 500 ms.
+        const auto ouverte = [section] {
+            return !section || (!section->animationEnCours() && section->height() >= section->sizeHint().height());
+        };
+        preuvesQuandPret(f_, ouverte, 500, [page, section] {
             if (!page || !section) return;
             if (auto* defilement = page->findChild<QScrollArea*>(QStringLiteral("autoEditScroll")))
                 defilement->ensureWidgetVisible(section, 50, 50);
@@ -326,23 +372,54 @@ void PreuvesFenetre::lancerPreuveLot(const QString& prefixe) {
             f->espaceDeveloppement().showDetailForRow(1);
 
             // Step 0 waits for the photo to be drawn (a fit factor below 1),
-            // saves "avant" and pastes; step 1 saves "apres".
+            // saves "avant" and pastes; step 1 saves "apres" once the pasted
+            // settings are shown and rendered, their histogram computed and
+            // its curves still, on two looks in a row, or 1.5 s after the paste.
+            struct Suivi {
+                engine::DevelopParams avant;
+                QElapsedTimer depuis;
+                bool histogrammeNeuf = false;
+                HistogramPanel::Trace trace;
+            };
             auto etape = std::make_shared<std::function<void(int)>>();
             std::weak_ptr<std::function<void(int)>> faible = etape;
-            *etape = [f, faible, prefixe](int n) {
+            auto suivi = std::make_shared<Suivi>();
+            *etape = [f, faible, prefixe, suivi](int n) {
                 std::shared_ptr<std::function<void(int)>> soi = faible.lock();
-                if (!soi || f->vueDeveloppement() == nullptr) return;
+                DevelopView* vue = f->vueDeveloppement();
+                if (!soi || vue == nullptr) return;
+                HistogramPanel* histogramme = vue->findChild<HistogramPanel*>();
                 if (n == 0) {
-                    if (f->vueDeveloppement()->zoom().fitFactor() >= 1.0) {
-                        QTimer::singleShot(200, f, [soi] { (*soi)(0); });
+                    if (vue->zoom().fitFactor() >= 1.0) {
+                        QTimer::singleShot(50, f, [soi] { (*soi)(0); });
                         return;
                     }
                     PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("avant"));
+                    suivi->avant = vue->session().params();
+                    if (histogramme != nullptr)
+                        QObject::connect(histogramme, &HistogramPanel::histogrammeChange, vue,
+                                         [suivi] { suivi->histogrammeNeuf = true; });
                     f->espaceLots().pasteSettingsFromPreviousPhoto();
-                    QTimer::singleShot(1500, f, [soi] { (*soi)(1); });
-                } else {
-                    PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("apres"));
+                    suivi->depuis.start();
+                    QTimer::singleShot(50, f, [soi] { (*soi)(1); });
+                    return;
                 }
+                const RenderScheduler& rendus = vue->scheduler();
+                bool rendu = !(vue->session().params() == suivi->avant) && !rendus.apercuEnAttente() &&
+                             !rendus.apercuEnCours() && !rendus.pleineResEnAttente() && !rendus.pleineResEnCours() &&
+                             !rendus.affichageProvisoire();
+                if (histogramme != nullptr) {
+                    const HistogramPanel::Trace& t = histogramme->traceAffichee();
+                    const bool immobile = t.luma == suivi->trace.luma && t.red == suivi->trace.red &&
+                                          t.green == suivi->trace.green && t.blue == suivi->trace.blue;
+                    suivi->trace = t;
+                    rendu = rendu && suivi->histogrammeNeuf && !histogramme->calculEnCours() && immobile;
+                }
+                if (suivi->depuis.elapsed() < 1500 && (!rendu || n < 2)) {
+                    QTimer::singleShot(50, f, [soi, n, rendu] { (*soi)(rendu ? n + 1 : 1); });
+                    return;
+                }
+                PreuvesFenetre(*f).capturerPreuveLot(prefixe, QStringLiteral("apres"));
             };
             QTimer::singleShot(300, f, [etape] { (*etape)(0); });
         });
@@ -407,9 +484,11 @@ void PreuvesFenetre::preuvePassagers(const QString& scenario) {
     MainWindow* f = f_;
     const bool detail = a("detail");
     const int carte = a("etape") ? 5 : 1;
-    QTimer::singleShot(360, f, [f, detail, carte] {
+    // Each step once the fades have ended, within the former 360 ms.
+    preuvesQuandPret(f, [f] { return preuvesPassagersPoses(f, false); }, 360, [f, detail, carte] {
         if (detail && f->pileDesTravaux() != nullptr) f->pileDesTravaux()->ouvrirInterne(carte, true);
-        QTimer::singleShot(360, f, [f] { PreuvesFenetre(*f).rapportPreuvePassagers(); });
+        preuvesQuandPret(f, [f, detail] { return preuvesPassagersPoses(f, detail); }, 360,
+                         [f] { PreuvesFenetre(*f).rapportPreuvePassagers(); });
     });
 }
 
