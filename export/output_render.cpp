@@ -141,7 +141,7 @@ struct BlocRendu16 {
 
 }  // namespace
 
-QImage imageDepuisRendu16(engine::ImageF32&& rendu) {
+QImage imageDepuisRendu16(engine::ImageF32&& rendu, const uint16_t* table) {
     if (rendu.width <= 0 || rendu.height <= 0 || rendu.empty()) return {};
     const int w = rendu.width, h = rendu.height;
     const std::size_t ligne = std::size_t(w) * 4;  // samples of an RGBX64 row
@@ -158,6 +158,15 @@ QImage imageDepuisRendu16(engine::ImageF32&& rendu) {
             engine::quantifierLigne16(flottants + std::size_t(y) * std::size_t(w) * 3, rangee.data(), rangee.size());
             uint16_t* o = sortie + std::size_t(y) * ligne;
             const uint16_t* q = rangee.data();
+            if (table != nullptr) {
+                for (int x = 0; x < w; ++x) {
+                    o[4 * x] = table[q[3 * x]];
+                    o[4 * x + 1] = table[q[3 * x + 1]];
+                    o[4 * x + 2] = table[q[3 * x + 2]];
+                    o[4 * x + 3] = 65535;
+                }
+                continue;
+            }
             for (int x = 0; x < w; ++x) {
                 o[4 * x] = q[3 * x];
                 o[4 * x + 1] = q[3 * x + 1];
@@ -313,10 +322,23 @@ QImage imageDepuisRendu8(int width, int height, engine::OctetsRendu&& rgb) {
 
 namespace {
 
+// Whether finirImageSortie keeps every pixel of a w x h render as it is up
+// to its change of transfer function: no AI upscale, resize, deferred
+// denoise, sharpening, watermark or frame, and a named output profile.
+bool pixelsIntactsJusquAuTransfert(const ExportSettings& s, const RenduBrut& brut, int w, int h) {
+    int cw = 0, ch = 0;
+    return s.profile != 4 && s.agrandissementIA == 0 && !tailleCibleExport(w, h, s, cw, ch) &&
+           !brut.debruitageDiffere && s.outputSharpening <= 0 && !filigraneOuCadreDessine(s);
+}
+
 // rendreImageBrute of a source, or of a base (then never with a gain map).
+// With `transfertFondu`, when finirImageSortie is to follow at once and would
+// change nothing before its change of transfer function, a 16-bit render
+// takes that change in its quantisation pass (the same samples, one pass
+// fewer over the picture) and comes out in the named output space.
 RenduBrut rendreBrut(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer* source, BaseRendu* base,
                      const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
-                     GainMapSortie* gain, const RappelEtape* stage) {
+                     GainMapSortie* gain, const RappelEtape* stage, bool transfertFondu = false) {
     // The base is the render's own from here: released on every return.
     BaseRendu tenue;
     if (base != nullptr) tenue = std::move(*base);
@@ -397,7 +419,16 @@ RenduBrut rendreBrut(const PhotoRecord& photo, const ExportSettings& s, const Im
             return brut;
         }
         diag::ChronoEtape chrono("moteur.quantification_16bits");
-        brut.image = imageDepuisRendu16(std::move(rendu.image));
+        const QColorSpace rendue = espaceDeSortie(primaires), nommee = espaceNommeDeSortie(s.profile);
+        std::vector<uint16_t> table;
+        const bool fondu = transfertFondu && gain == nullptr && rendue != nommee &&
+                           pixelsIntactsJusquAuTransfert(s, brut, rendu.image.width, rendu.image.height) &&
+                           tableTransfert16(rendue, nommee, table);
+        brut.image = imageDepuisRendu16(std::move(rendu.image), fondu ? table.data() : nullptr);
+        if (fondu) {
+            if (!brut.image.isNull()) brut.image.setColorSpace(nommee);
+            return brut;
+        }
     } else if (gain != nullptr && source != nullptr) {
         // Adobe RGB and ProPhoto: the floats quantised once, in the named
         // space's own curve, as on the road without a gain map.
@@ -618,7 +649,7 @@ QImage finirImageSortie(RenduBrut brut, const ExportSettings& s, const engine::D
 QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
                            const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
                            GainMapSortie* gain, QString* warnings, const RappelEtape* stage) {
-    RenduBrut brut = rendreImageBrute(photo, settings, source, params, cancel, error, gain, stage);
+    RenduBrut brut = rendreBrut(photo, settings, &source, nullptr, params, cancel, error, gain, stage, true);
     if (brut.image.isNull()) return {};
     return finirImageSortie(std::move(brut), settings, params, cancel, error, gain, warnings, stage);
 }
@@ -626,7 +657,7 @@ QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& setti
 QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, BaseRendu&& base,
                            const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
                            QString* warnings, const RappelEtape* stage) {
-    RenduBrut brut = rendreImageBrute(photo, settings, std::move(base), params, cancel, error, stage);
+    RenduBrut brut = rendreBrut(photo, settings, nullptr, &base, params, cancel, error, nullptr, stage, true);
     if (brut.image.isNull()) return {};
     return finirImageSortie(std::move(brut), settings, params, cancel, error, nullptr, warnings, stage);
 }

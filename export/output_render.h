@@ -115,7 +115,8 @@ QImage imageDepuisRendu8(int width, int height, engine::OctetsRendu&& rgb);
 
 // A float render as a Format_RGBX64 picture quantised in the render's own
 // block (no new one): the samples of quantifier16Rgbx, the picture owning
-// the block. Null for an empty render.
-QImage imageDepuisRendu16(engine::ImageF32&& rendu);
+// the block. With `table` (65,536 entries, tableTransfert16's), each R, G, B
+// sample is then taken through it in the same pass. Null for an empty render.
+QImage imageDepuisRendu16(engine::ImageF32&& rendu, const uint16_t* table = nullptr);
 
 }  // namespace vantorel::exporter::detail

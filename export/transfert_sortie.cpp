@@ -90,17 +90,21 @@ std::array<float, 256> seuilsNiveaux8(const QColorSpace& depuis, const QColorSpa
 
 }  // namespace
 
-bool convertirTransfert16(QImage& image, const QColorSpace& vers) {
-    const QImage::Format f = image.format();
-    if (f != QImage::Format_RGBX64 && f != QImage::Format_RGBA64) return false;
-    const QColorSpace depuis = image.colorSpace();
+bool tableTransfert16(const QColorSpace& depuis, const QColorSpace& vers, std::vector<uint16_t>& table) {
     if (!transfertExact(depuis, vers)) return false;
-
-    std::vector<uint16_t> table(65536);
+    table.resize(65536);
     for (int i = 0; i < 65536; ++i) {
         const double y = depuisLineaire(vers, versLineaire(depuis, i / 65535.0));
         table[std::size_t(i)] = uint16_t(std::clamp(std::lround(y * 65535.0), 0L, 65535L));
     }
+    return true;
+}
+
+bool convertirTransfert16(QImage& image, const QColorSpace& vers) {
+    const QImage::Format f = image.format();
+    if (f != QImage::Format_RGBX64 && f != QImage::Format_RGBA64) return false;
+    std::vector<uint16_t> table;
+    if (!tableTransfert16(image.colorSpace(), vers, table)) return false;
     const int w = image.width();
     uchar* bits = image.bits();  // detaches a shared picture first
     const qsizetype ligne = image.bytesPerLine();

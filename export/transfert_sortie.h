@@ -2,6 +2,9 @@
 // The output picture's change of transfer function, exact at 16 bits, and
 // the 8-bit levels of a float render quantised once in the output's curve.
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/compute/image_f32.h"
 #include "engine/compute/render_types.h"
 
@@ -18,6 +21,11 @@ namespace vantorel::exporter {
 // own conversion goes through 4,096-entry tables and leaves about 2,700
 // levels of 65,536. False, and the picture untouched, for anything else.
 bool convertirTransfert16(QImage& image, const QColorSpace& vers);
+
+// The 65,536-entry table of convertirTransfert16 from `depuis` to `vers`
+// (table[i]: the level of sample i re-encoded), under the same conditions;
+// false and `table` untouched otherwise.
+bool tableTransfert16(const QColorSpace& depuis, const QColorSpace& vers, std::vector<uint16_t>& table);
 
 // The 8-bit levels of a display-encoded float render (`depuis`' curve) in
 // `vers`' curve, quantised once: a sample x, clamped to [0, 1] (NaN as 0),

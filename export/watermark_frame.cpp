@@ -170,6 +170,10 @@ gallery::TextWatermark watermarkOf(const ExportSettings& s) {
     return wm;
 }
 
+bool filigraneOuCadreDessine(const ExportSettings& s) {
+    return (s.watermarkKind != 0 ? !s.watermarkImage.isEmpty() : !s.watermarkText.isEmpty()) || s.borderWidth > 0;
+}
+
 bool appliquerFiligraneEtCadre(QImage& image, const ExportSettings& s, QString* message) {
     if (image.isNull()) return true;
     const int w = image.width();

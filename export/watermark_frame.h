@@ -31,6 +31,11 @@ namespace vantorel::exporter {
 // added. A null picture: true, nothing done.
 bool appliquerFiligraneEtCadre(QImage& image, const ExportSettings& settings, QString* message);
 
+// Whether appliquerFiligraneEtCadre may change a picture under these
+// settings: a logo path, a text or a frame asked for. False: it leaves
+// every picture as it is.
+bool filigraneOuCadreDessine(const ExportSettings& settings);
+
 // The text watermark of the settings as the gallery painter takes it (the
 // explicit margin is applied by appliquerFiligraneEtCadre only).
 gallery::TextWatermark watermarkOf(const ExportSettings& settings);

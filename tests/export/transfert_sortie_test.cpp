@@ -159,6 +159,46 @@ TEST(TransfertSortie, SixteenBitAdobeRgbExportOfARealRawKeepsItsLevels) {
     }
 }
 
+// The export picture of a 16-bit render in a named space, whose change of
+// transfer function may run in the quantisation pass, has every sample and
+// the colour space of the two steps run apart; with a sharpening or a frame
+// after the render, the change stays at the end.
+TEST(TransfertSortie, SixteenBitNamedSpacePictureIsTheSameWhereverItsTransferRuns) {
+    const MireDecodee mire = decoderMire();
+    if (!mire.presente) GTEST_SKIP() << "absent: raw/colorchart.dng";
+    ASSERT_TRUE(imageSourceUtilisable(mire.source.image)) << mire.source.error.toStdString();
+    const struct {
+        int profil, nettete, cadre;
+    } cas[] = {{2, 0, 0}, {3, 0, 0}, {2, 40, 0}, {3, 0, 6}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.profil << " " << c.nettete << " " << c.cadre);
+        ExportSettings s;
+        s.format = ExportSettings::Tiff;
+        s.depth = 16;
+        s.profile = c.profil;
+        s.outputSharpening = c.nettete;
+        s.borderWidth = c.cadre;
+        const ImageBuffer& source = *mire.source.image;
+        RenduBrut brut = rendreImageBrute(mire.photo, s, source, mire.source.params, nullptr, nullptr, nullptr, nullptr);
+        const QImage separes =
+            finirImageSortie(std::move(brut), s, mire.source.params, nullptr, nullptr, nullptr, nullptr, nullptr);
+        QString erreur;
+        const QImage ensemble =
+            renderToOutputImage(mire.photo, s, source, mire.source.params, nullptr, &erreur, nullptr, nullptr, nullptr);
+        ASSERT_FALSE(ensemble.isNull()) << erreur.toStdString();
+        ASSERT_EQ(separes.format(), QImage::Format_RGBX64);
+        ASSERT_EQ(ensemble.format(), separes.format());
+        ASSERT_EQ(ensemble.size(), separes.size());
+        EXPECT_EQ(ensemble.colorSpace(), espaceNommeDeSortie(c.profil));
+        EXPECT_EQ(ensemble.colorSpace(), separes.colorSpace());
+        std::size_t differents = 0;
+        for (int y = 0; y < separes.height(); ++y)
+            differents += std::memcmp(separes.constScanLine(y), ensemble.constScanLine(y),
+                                      std::size_t(separes.width()) * 8) != 0;
+        EXPECT_EQ(differents, 0u);
+    }
+}
+
 // The exact curves written out apart from the code under test: sRGB decoded,
 // then Adobe RGB's gamma 563/256 or ProPhoto's 1.8 with its linear foot.
 double niveauAttendu(int profil, float x) {

@@ -87,6 +87,41 @@ TEST(OutputWatermarkRecord, TextWatermarkOfTheSettings) {
     }
 }
 
+// Settings that ask for no logo, text nor frame leave every pixel as it is;
+// each of the three is told apart, the logo by its path alone.
+TEST_F(OutputWatermark, SettingsThatDrawNothingAreToldApart) {
+    const QString chemin = logo(8, 8);
+    const struct Case {
+        const char* what;
+        int kind;
+        bool texte, image;
+        int cadre;
+        bool dessine;
+    } cases[] = {
+        {"nothing", 0, false, false, 0, false},
+        {"logo kind without a path", 1, true, false, 0, false},
+        {"text kind with only a logo path", 0, false, true, 0, false},
+        {"text", 0, true, false, 0, true},
+        {"logo", 1, false, true, 0, true},
+        {"frame", 0, false, false, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportSettings s;
+        s.watermarkKind = c.kind;
+        if (c.texte) s.watermarkText = QStringLiteral("© Ardelune");
+        if (c.image) s.watermarkImage = chemin;
+        s.borderWidth = c.cadre;
+        EXPECT_EQ(filigraneOuCadreDessine(s), c.dessine);
+        QImage image(64, 48, QImage::Format_RGBX64);
+        image.fill(QColor(40, 90, 160));
+        const QImage avant = image.copy();
+        QString message;
+        EXPECT_TRUE(appliquerFiligraneEtCadre(image, s, &message));
+        EXPECT_EQ(image == avant, !c.dessine);
+    }
+}
+
 TEST_F(OutputWatermark, LogoSizesAndPositionsForEveryAnchorAndMargin) {
     const int w = 4000, h = 1200;
     const QString large = logo(1000, 250);
