@@ -342,6 +342,28 @@ bool baseSuffit(const ExportSettings& s) {
 
 namespace {
 
+ExportResult ecrireSortie(const PhotoRecord& photo, const ExportSettings& s, QImage image, Rendu16Differe* differe,
+                          bool retoucheGenerative, GainMapSortie* gain, const QString& avertissements,
+                          const CancelToken* cancel, const RappelEtape* stage);
+
+// The 16-bit TIFF of a render left unquantised, with the resolution and
+// colour profile the picture of its samples would carry.
+bool ecrireTiff16Differe(int fd, Rendu16Differe&& differe, int32_t resolutionPpp, std::string_view metadonnees,
+                         QString* raison) {
+    QImage modele(1, 1, QImage::Format_RGBX64);  // a new picture's resolution
+    poserResolution(modele, resolutionPpp);
+    EnteteTiff16 e;
+    e.largeur = differe.rendu.width;
+    e.hauteur = differe.rendu.height;
+    e.dpmX = modele.dotsPerMeterX();
+    e.dpmY = modele.dotsPerMeterY();
+    const QByteArray icc = differe.espace.isValid() ? differe.espace.iccProfile() : QByteArray();
+    e.icc = std::string_view(icc.constData(), std::size_t(icc.size()));
+    e.metadonnees = metadonnees;
+    const std::vector<uint16_t> table = std::move(differe.table);
+    return ecrireTiff16DepuisRendu(fd, std::move(differe.rendu), table.empty() ? nullptr : table.data(), e, raison);
+}
+
 // exportRendered of a source, or of a base (then never a DNG nor a gain map).
 ExportResult exportRenduDe(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer* source,
                            BaseRendu* base, const engine::DevelopParams& params, const CancelToken* cancel,
@@ -372,10 +394,18 @@ ExportResult exportRenduDe(const PhotoRecord& photo, const ExportSettings& s, co
     const bool gainVoulu = s.hdrGainMap && s.format == ExportSettings::Jpeg && source != nullptr;
     GainMapSortie gain;
     QString erreur, warnings;
+    // A 16-bit TIFF without alpha may take its render unquantised: its
+    // writer quantises each band as it writes it.
+    std::optional<Rendu16Differe> differe;
+    std::optional<Rendu16Differe>* differable =
+        s.format == ExportSettings::Tiff && !(s.fondTransparent && formatPorteAlpha(s.format)) ? &differe : nullptr;
     QImage image = source != nullptr
                        ? renderToOutputImage(photo, s, *source, params, cancel, &erreur, gainVoulu ? &gain : nullptr,
-                                             &warnings, stage)
-                       : renderToOutputImage(photo, s, std::move(tenue), params, cancel, &erreur, &warnings, stage);
+                                             &warnings, stage, differable)
+                       : renderToOutputImage(photo, s, std::move(tenue), params, cancel, &erreur, &warnings, stage,
+                                             differable);
+    if (differe)
+        return ecrireSortie(photo, s, QImage(), &*differe, !params.genFills.empty(), nullptr, warnings, cancel, stage);
     if (image.isNull()) {
         if (photoAnnule(cancel)) return photoAnnulation();
         return photoEchec(erreur.isEmpty() ? QStringLiteral("Rendu impossible.") : erreur);
@@ -408,9 +438,16 @@ ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& s, B
     return exportRenduDe(photo, s, nullptr, &base, params, cancel, stage);
 }
 
-ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s, QImage image,
-                               bool retoucheGenerative, GainMapSortie* gain, const QString& avertissements,
-                               const CancelToken* cancel, const RappelEtape* stage) {
+namespace {
+
+// ecrireImageSortie of a picture, or of a 16-bit TIFF's render left
+// unquantised (`differe`, then `image` null): its size, resolution and
+// colour space those of the picture it stands for.
+ExportResult ecrireSortie(const PhotoRecord& photo, const ExportSettings& s, QImage image, Rendu16Differe* differe,
+                          bool retoucheGenerative, GainMapSortie* gain, const QString& avertissements,
+                          const CancelToken* cancel, const RappelEtape* stage) {
+    const int largeur = differe != nullptr ? differe->rendu.width : image.width();
+    const int hauteur = differe != nullptr ? differe->rendu.height : image.height();
     QString warnings = avertissements;
     if (const QString refus = refusFormat(s.format); !refus.isEmpty()) return photoEchec(refus, warnings);
     const FormatEcrivain f = formatEtExtension(s.format);
@@ -442,7 +479,7 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
 
     // A TIFF takes its metadata in memory: its file is written once; a
     // 16-bit one is written by our own writer, metadata and pixels in one pass.
-    const bool tiff16 = s.format == ExportSettings::Tiff && image.format() == QImage::Format_RGBX64;
+    const bool tiff16 = s.format == ExportSettings::Tiff && (differe != nullptr || image.format() == QImage::Format_RGBX64);
     const bool metadonneesEnMemoire = s.format == ExportSettings::Tiff && (s.metadata != 0 || retoucheGenerative);
     {
         diag::ChronoEtape chrono("encodage_ecriture_fichier");
@@ -455,10 +492,13 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
             std::string bloc;
             {
                 diag::ChronoEtape etape("metadonnees");
-                ajouterAvertissement(warnings, blocMetadonneesTiff(photo, s, temporaire, image.width(), image.height(),
+                ajouterAvertissement(warnings, blocMetadonneesTiff(photo, s, temporaire, largeur, hauteur,
                                                                    retoucheGenerative, bloc));
             }
-            ecrit = ecrireTiff16Consommant(nom->descripteur(), image, bloc, &raison);
+            if (differe != nullptr)
+                ecrit = ecrireTiff16Differe(nom->descripteur(), std::move(*differe), s.resolutionPpp, bloc, &raison);
+            else
+                ecrit = ecrireTiff16Consommant(nom->descripteur(), image, bloc, &raison);
         } else if (metadonneesEnMemoire) {
             std::string octets;
             octets.reserve(std::size_t(image.width()) * std::size_t(image.height()) * (image.depth() >= 64 ? 6 : 3) +
@@ -506,8 +546,8 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
         if (s.format == ExportSettings::Avif)
             ajouterAvertissement(warnings, avertissementMetadonneesAvif(paquetAvif, temporaire));
         else if (!metadonneesEnMemoire)
-            ajouterAvertissement(warnings, incrusterMetadonneesDansFichier(photo, s, temporaire, image.width(),
-                                                                           image.height(), retoucheGenerative));
+            ajouterAvertissement(warnings, incrusterMetadonneesDansFichier(photo, s, temporaire, largeur, hauteur,
+                                                                           retoucheGenerative));
     }
     if (s.profile == 4) {
         std::string texte;
@@ -547,6 +587,14 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
     r.outputPath = final;
     r.warnings = warnings;
     return r;
+}
+
+}  // namespace
+
+ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s, QImage image,
+                               bool retoucheGenerative, GainMapSortie* gain, const QString& avertissements,
+                               const CancelToken* cancel, const RappelEtape* stage) {
+    return ecrireSortie(photo, s, std::move(image), nullptr, retoucheGenerative, gain, avertissements, cancel, stage);
 }
 
 }  // namespace detail

@@ -338,7 +338,8 @@ bool pixelsIntactsJusquAuTransfert(const ExportSettings& s, const RenduBrut& bru
 // fewer over the picture) and comes out in the named output space.
 RenduBrut rendreBrut(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer* source, BaseRendu* base,
                      const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
-                     GainMapSortie* gain, const RappelEtape* stage, bool transfertFondu = false) {
+                     GainMapSortie* gain, const RappelEtape* stage, bool transfertFondu = false,
+                     std::optional<Rendu16Differe>* differe = nullptr) {
     // The base is the render's own from here: released on every return.
     BaseRendu tenue;
     if (base != nullptr) tenue = std::move(*base);
@@ -418,12 +419,16 @@ RenduBrut rendreBrut(const PhotoRecord& photo, const ExportSettings& s, const Im
                 renduEchec(error, QStringLiteral("Rendu 16 bits impossible : le moteur n'a produit aucune image."));
             return brut;
         }
-        diag::ChronoEtape chrono("moteur.quantification_16bits");
         const QColorSpace rendue = espaceDeSortie(primaires), nommee = espaceNommeDeSortie(s.profile);
         std::vector<uint16_t> table;
-        const bool fondu = transfertFondu && gain == nullptr && rendue != nommee &&
-                           pixelsIntactsJusquAuTransfert(s, brut, rendu.image.width, rendu.image.height) &&
-                           tableTransfert16(rendue, nommee, table);
+        const bool intacts = transfertFondu && gain == nullptr &&
+                             pixelsIntactsJusquAuTransfert(s, brut, rendu.image.width, rendu.image.height);
+        const bool fondu = intacts && rendue != nommee && tableTransfert16(rendue, nommee, table);
+        if (differe != nullptr && intacts && (fondu || rendue == nommee)) {
+            *differe = Rendu16Differe{std::move(rendu.image), std::move(table), fondu ? nommee : rendue};
+            return brut;
+        }
+        diag::ChronoEtape chrono("moteur.quantification_16bits");
         brut.image = imageDepuisRendu16(std::move(rendu.image), fondu ? table.data() : nullptr);
         if (fondu) {
             if (!brut.image.isNull()) brut.image.setColorSpace(nommee);
@@ -648,16 +653,19 @@ QImage finirImageSortie(RenduBrut brut, const ExportSettings& s, const engine::D
 
 QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
                            const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
-                           GainMapSortie* gain, QString* warnings, const RappelEtape* stage) {
-    RenduBrut brut = rendreBrut(photo, settings, &source, nullptr, params, cancel, error, gain, stage, true);
+                           GainMapSortie* gain, QString* warnings, const RappelEtape* stage,
+                           std::optional<Rendu16Differe>* differe) {
+    if (differe != nullptr) differe->reset();
+    RenduBrut brut = rendreBrut(photo, settings, &source, nullptr, params, cancel, error, gain, stage, true, differe);
     if (brut.image.isNull()) return {};
     return finirImageSortie(std::move(brut), settings, params, cancel, error, gain, warnings, stage);
 }
 
 QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, BaseRendu&& base,
                            const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
-                           QString* warnings, const RappelEtape* stage) {
-    RenduBrut brut = rendreBrut(photo, settings, nullptr, &base, params, cancel, error, nullptr, stage, true);
+                           QString* warnings, const RappelEtape* stage, std::optional<Rendu16Differe>* differe) {
+    if (differe != nullptr) differe->reset();
+    RenduBrut brut = rendreBrut(photo, settings, nullptr, &base, params, cancel, error, nullptr, stage, true, differe);
     if (brut.image.isNull()) return {};
     return finirImageSortie(std::move(brut), settings, params, cancel, error, nullptr, warnings, stage);
 }

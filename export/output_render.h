@@ -11,6 +11,10 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "engine/model/cancel_token.h"
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
@@ -30,16 +34,32 @@ struct GainMapSortie {
     bool presente = false;   // carte holds a computed map
 };
 
+// A 16-bit render left unquantised for a writer that quantises it as it
+// writes: its display-encoded float samples (R, G, B), the 65,536-entry table
+// of its change of transfer function (tableTransfert16's; empty for none)
+// and the colour space of its quantised samples. Quantised row by row
+// (engine::quantifierLigne16, then the table), it gives the R, G, B samples
+// of the picture renderToOutputImage would have given.
+struct Rendu16Differe {
+    engine::ImageF32 rendu;
+    std::vector<uint16_t> table;
+    QColorSpace espace;
+};
+
 // The finished output picture, or a null picture: on a failure with its
 // French message in *error (when not null), or cancelled (no message).
 // Warnings of steps left out go to *warnings. The callback receives Rendu at
 // entry and again after an AI upscale, AgrandissementIA just before one.
 // An AI upscale is left out when the resize already reduces the rendered
 // picture (an export never enlarges a picture only to reduce it). `gain`
-// asks for the HDR render (JPEG only). Every pointer may be null.
+// asks for the HDR render (JPEG only). Every pointer may be null. With
+// `differe`, a 16-bit picture that nothing after the render would change
+// but its exact change of transfer function comes back there instead,
+// unquantised, and the picture is null.
 QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
                            const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
-                           GainMapSortie* gain, QString* warnings, const RappelEtape* stage);
+                           GainMapSortie* gain, QString* warnings, const RappelEtape* stage,
+                           std::optional<Rendu16Differe>* differe = nullptr);
 
 // The float base of a one-shot export (DecodedSource::base) in its colour
 // state, which the render takes over in place of converting a 16-bit source.
@@ -53,7 +73,8 @@ struct BaseRendu {
 // The base is left empty.
 QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, BaseRendu&& base,
                            const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
-                           QString* warnings, const RappelEtape* stage);
+                           QString* warnings, const RappelEtape* stage,
+                           std::optional<Rendu16Differe>* differe = nullptr);
 
 // The two halves of renderToOutputImage, for callers that time them apart.
 struct RenduBrut {

@@ -17,6 +17,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/voie_serie.h"
+#include "engine/render/quantification16.h"
 #include "export/assemblage_octets.h"
 #include "export/ordre_tiff.h"
 
@@ -212,19 +213,12 @@ bool entetesTiff16(const EnteteTiff16& e, std::string& sortie, std::string* rais
 
 namespace {
 
-bool tiffEcrire(int fd, const QImage& image, std::string_view metadonnees, QString* raison, bool epuiser) {
-    if (image.format() != QImage::Format_RGBX64 || image.isNull()) {
-        *raison = QStringLiteral("image 16 bits attendue");
-        return false;
-    }
-    EnteteTiff16 e;
-    e.largeur = image.width();
-    e.hauteur = image.height();
-    e.dpmX = image.dotsPerMeterX();
-    e.dpmY = image.dotsPerMeterY();
-    const QByteArray icc = image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
-    e.icc = std::string_view(icc.constData(), std::size_t(icc.size()));
-    e.metadonnees = metadonnees;
+// The header of `e`, then its rows in bands of about 4 MiB: `remplir(dst,
+// y0, n)` sets rows [y0, y0 + n) of R, G, B samples at dst on the row pool,
+// `apres(y0, n)` follows each band's conversion; one band is written while
+// the next is converted.
+template <typename Remplir, typename Apres>
+bool tiffEcrireBandes(int fd, const EnteteTiff16& e, QString* raison, const Remplir& remplir, const Apres& apres) {
     std::string entete, pourquoi;
     if (!entetesTiff16(e, entete, &pourquoi)) {
         *raison = QString::fromUtf8(pourquoi.data(), qsizetype(pourquoi.size()));
@@ -235,8 +229,8 @@ bool tiffEcrire(int fd, const QImage& image, std::string_view metadonnees, QStri
         return false;
     };
     // The file's page cache takes the pages of the engine's kept blocks.
-    const int w = image.width(), h = image.height();
-    const std::size_t ligne = std::size_t(w) * 3;  // samples
+    const int h = e.hauteur;
+    const std::size_t ligne = std::size_t(e.largeur) * 3;  // samples
     engine::rendreBlocsGardes(entete.size() + ligne * 2 * std::size_t(h));
     errno = 0;
     if (!ecrireMorceaux(fd, {std::string_view(entete)})) return erreurSysteme(errno);
@@ -251,19 +245,8 @@ bool tiffEcrire(int fd, const QImage& image, std::string_view metadonnees, QStri
     for (int y0 = 0, k = 0; y0 < h; y0 += parBande, k ^= 1) {
         const int n = std::min(parBande, h - y0);
         uint16_t* dst = tampons[k].get();
-        engine::parallelForRows(n, [&](int a, int b) {
-            for (int y = a; y < b; ++y) {
-                const auto* src = reinterpret_cast<const uint16_t*>(image.constScanLine(y0 + y));
-                uint16_t* o = dst + std::size_t(y) * ligne;
-                for (int x = 0; x < w; ++x, src += 4, o += 3) {
-                    o[0] = src[0];
-                    o[1] = src[1];
-                    o[2] = src[2];
-                }
-            }
-        });
-        // Rows converted are read no more.
-        if (epuiser) engine::rendrePagesEntieres(image.constBits(), image.constScanLine(y0 + n - 1) + image.bytesPerLine());
+        remplir(dst, y0, n);
+        apres(y0, n);
         // The previous band is written: its buffer is the next one's.
         ecritures.attendre();
         if (erreurEcriture != 0) break;
@@ -285,6 +268,41 @@ bool tiffEcrire(int fd, const QImage& image, std::string_view metadonnees, QStri
     return true;
 }
 
+bool tiffEcrire(int fd, const QImage& image, std::string_view metadonnees, QString* raison, bool epuiser) {
+    if (image.format() != QImage::Format_RGBX64 || image.isNull()) {
+        *raison = QStringLiteral("image 16 bits attendue");
+        return false;
+    }
+    EnteteTiff16 e;
+    e.largeur = image.width();
+    e.hauteur = image.height();
+    e.dpmX = image.dotsPerMeterX();
+    e.dpmY = image.dotsPerMeterY();
+    const QByteArray icc = image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
+    e.icc = std::string_view(icc.constData(), std::size_t(icc.size()));
+    e.metadonnees = metadonnees;
+    const int w = image.width();
+    const std::size_t ligne = std::size_t(w) * 3;
+    const auto remplir = [&](uint16_t* dst, int y0, int n) {
+        engine::parallelForRows(n, [&](int a, int b) {
+            for (int y = a; y < b; ++y) {
+                const auto* src = reinterpret_cast<const uint16_t*>(image.constScanLine(y0 + y));
+                uint16_t* o = dst + std::size_t(y) * ligne;
+                for (int x = 0; x < w; ++x, src += 4, o += 3) {
+                    o[0] = src[0];
+                    o[1] = src[1];
+                    o[2] = src[2];
+                }
+            }
+        });
+    };
+    // Rows converted are read no more.
+    const auto apres = [&](int y0, int n) {
+        if (epuiser) engine::rendrePagesEntieres(image.constBits(), image.constScanLine(y0 + n - 1) + image.bytesPerLine());
+    };
+    return tiffEcrireBandes(fd, e, raison, remplir, apres);
+}
+
 }  // namespace
 
 bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QString* raison) {
@@ -293,6 +311,34 @@ bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QSt
 
 bool ecrireTiff16Consommant(int fd, QImage& image, std::string_view metadonnees, QString* raison) {
     return tiffEcrire(fd, image, metadonnees, raison, image.isDetached());
+}
+
+bool ecrireTiff16DepuisRendu(int fd, engine::ImageF32&& rendu, const uint16_t* table, const EnteteTiff16& e,
+                             QString* raison) {
+    engine::ImageF32 tenu = std::move(rendu);  // spent on every return
+    if (tenu.empty() || tenu.width != e.largeur || tenu.height != e.hauteur ||
+        tenu.data.size() != std::size_t(e.largeur) * std::size_t(e.hauteur) * 3) {
+        *raison = QStringLiteral("rendu 16 bits attendu");
+        return false;
+    }
+    const std::size_t ligne = std::size_t(e.largeur) * 3;
+    const auto remplir = [&](uint16_t* dst, int y0, int n) {
+        // Never cut short: a band left half converted would be written so.
+        const engine::ScopedRowCancel sansAnnulation(nullptr);
+        engine::parallelForRows(n, [&](int a, int b) {
+            for (int y = a; y < b; ++y) {
+                uint16_t* o = dst + std::size_t(y) * ligne;
+                engine::quantifierLigne16(tenu.row(y0 + y), o, ligne);
+                if (table != nullptr)
+                    for (std::size_t i = 0; i < ligne; ++i) o[i] = table[o[i]];
+            }
+        });
+    };
+    // Rows converted are read no more.
+    const auto apres = [&](int y0, int n) {
+        engine::rendrePagesEntieres(tenu.data.data(), tenu.row(y0 + n - 1) + ligne);
+    };
+    return tiffEcrireBandes(fd, e, raison, remplir, apres);
 }
 
 }  // namespace vantorel::exporter::detail

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/compute/image_f32.h"
+
 namespace vantorel::exporter::detail {
 
 // What the file carries besides its pixels.
@@ -46,5 +48,13 @@ bool ecrireTiff16(int fd, const QImage& image, std::string_view metadonnees, QSt
 // than fresh ones), and its pixels are spent afterwards (its size and
 // metadata stay).
 bool ecrireTiff16Consommant(int fd, QImage& image, std::string_view metadonnees, QString* raison);
+
+// The TIFF of `e` from a float render of its size (R, G, B display-encoded
+// samples), quantised band by band as it is written: engine::quantifierLigne16,
+// then `table` (65,536 entries) when not null. The render's pages go back to
+// the system as its rows are written; it is spent on return. False with the
+// reason.
+bool ecrireTiff16DepuisRendu(int fd, engine::ImageF32&& rendu, const uint16_t* table, const EnteteTiff16& e,
+                             QString* raison);
 
 }  // namespace vantorel::exporter::detail

@@ -366,6 +366,48 @@ TEST(ExportDecode, RawRowsBaseIsTheFloatOfTheSixteenBitDecode) {
 // A one-shot export of a RAW file (through exportPhoto or a single recipe)
 // renders the base of its rows: the files of the 16-bit source's road, for
 // 8-bit and 16-bit outputs. Two recipes still share one 16-bit decode.
+// A 16-bit TIFF whose writer quantises the render as it writes has the
+// bytes of the file written from the finished picture, in the render's own
+// space and in the named ones, with its metadata and resolution.
+TEST(OutputRender, SixteenBitTiffQuantisedByItsWriterHasThePicturesBytes) {
+    applicationGraphique();
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+    const PhotoRecord photo = recordDe(raw);
+    const DecodedSource source = decodeAndParse(photo, nullptr);
+    ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
+    const auto octets = [](const QString& chemin) {
+        QFile f(chemin);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QTemporaryDir dossier;
+    for (const int profil : {0, 1, 2, 3}) {
+        SCOPED_TRACE(profil);
+        ExportSettings s;
+        s.format = ExportSettings::Tiff;
+        s.depth = 16;
+        s.profile = profil;
+        s.resolutionPpp = 240;
+        s.destinationDir = dossier.filePath(QStringLiteral("image%1").arg(profil));
+        ASSERT_TRUE(QDir().mkpath(s.destinationDir));
+        QString erreur, avis;
+        QImage image = renderToOutputImage(photo, s, *source.image, source.params, nullptr, &erreur, nullptr, &avis,
+                                           nullptr);
+        ASSERT_FALSE(image.isNull()) << erreur.toStdString();
+        poserResolution(image, s.resolutionPpp);
+        const ExportResult parImage =
+            ecrireImageSortie(photo, s, std::move(image), false, nullptr, avis, nullptr, nullptr);
+        ASSERT_TRUE(parImage.ok) << parImage.error.toStdString();
+        const QByteArray attendu = octets(parImage.outputPath);
+        ASSERT_GT(attendu.size(), 1000);
+        s.destinationDir = dossier.filePath(QStringLiteral("rendu%1").arg(profil));
+        const ExportResult parRendu = exportRendered(photo, s, *source.image, source.params, nullptr, nullptr);
+        ASSERT_TRUE(parRendu.ok) << parRendu.error.toStdString();
+        EXPECT_TRUE(octets(parRendu.outputPath) == attendu);
+        EXPECT_EQ(parRendu.warnings, parImage.warnings);
+    }
+}
+
 TEST(OutputRender, OneShotRawExportsKeepTheSixteenBitRoadsBytes) {
     applicationGraphique();
     const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");

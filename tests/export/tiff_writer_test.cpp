@@ -13,11 +13,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <map>
+#include <vector>
 
 #include "export/export_photo.h"
 #include "export/icc_embedding.h"
 #include "export/metadata_embedding.h"
+#include "export/output_render.h"
+#include "export/transfert_sortie.h"
 #include "metadata/embedding.h"
 #include "tests/export/metadata_test_support.h"
 
@@ -326,6 +330,52 @@ TEST_F(TiffUnePasse, TheConsumingWriteGivesTheSameBytesAndSparesASharedPicture) 
     QImage partagee = modele;
     EXPECT_EQ(consommer(partagee, QStringLiteral("partagee.tif")), attendu);
     EXPECT_EQ(partagee, image16Essai(1400, 1100)) << "a shared picture keeps its pixels";
+}
+
+// A float render written as it is quantised gives the bytes of the file of
+// its quantised picture, with and without a change of transfer function; a
+// render of another size than the header's is refused.
+TEST_F(TiffUnePasse, ARenderQuantisedAsItIsWrittenGivesThePicturesBytes) {
+    // 16800-byte float rows: several bands and several 2 MiB spans.
+    const int w = 1400, h = 1100;
+    engine::ImageF32 rendu(w, h);
+    for (std::size_t i = 0; i < rendu.data.size(); ++i)
+        rendu.data[i] = i % 9973 == 0 ? std::nanf("") : float(int(i % 70001) - 2000) / 65000.0f;
+    const QColorSpace rendue(QColorSpace::Primaries::AdobeRgb, QColorSpace::TransferFunction::SRgb);
+    const QColorSpace nommee(QColorSpace::AdobeRgb);
+    std::vector<uint16_t> table;
+    ASSERT_TRUE(tableTransfert16(rendue, nommee, table));
+    for (const bool avecTable : {false, true}) {
+        SCOPED_TRACE(avecTable);
+        QImage image = detail::imageDepuisRendu16(engine::ImageF32(rendu), avecTable ? table.data() : nullptr);
+        ASSERT_FALSE(image.isNull());
+        image.setColorSpace(avecTable ? nommee : rendue);
+        detail::poserResolution(image, 300);
+        const std::string attendu = ecrireTiffEssai(image, {}, dir_.filePath("image.tif"));
+        detail::EnteteTiff16 e;
+        e.largeur = w;
+        e.hauteur = h;
+        e.dpmX = image.dotsPerMeterX();
+        e.dpmY = image.dotsPerMeterY();
+        const QByteArray icc = image.colorSpace().iccProfile();
+        e.icc = std::string_view(icc.constData(), std::size_t(icc.size()));
+        const QString chemin = dir_.filePath("rendu.tif");
+        const int fd = ::open(chemin.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        QString raison;
+        EXPECT_TRUE(detail::ecrireTiff16DepuisRendu(fd, engine::ImageF32(rendu), avecTable ? table.data() : nullptr, e,
+                                                    &raison))
+            << raison.toStdString();
+        ::close(fd);
+        EXPECT_TRUE(enChaine(lireOctets(chemin)) == attendu);
+
+        e.hauteur = h - 1;
+        const int autre = ::open(chemin.toLocal8Bit().constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(autre, 0);
+        EXPECT_FALSE(detail::ecrireTiff16DepuisRendu(autre, engine::ImageF32(rendu), nullptr, e, &raison));
+        EXPECT_FALSE(raison.isEmpty());
+        ::close(autre);
+    }
 }
 
 // A picture of several bands (each written while the next is converted):
