@@ -93,14 +93,10 @@ std::array<float, 256> seuilsNiveaux8(const QColorSpace& depuis, const QColorSpa
 bool tableTransfert16(const QColorSpace& depuis, const QColorSpace& vers, std::vector<uint16_t>& table) {
     if (!transfertExact(depuis, vers)) return false;
     table.resize(65536);
-    // Entries apart on the row pool: each one's value is its own.
-    const engine::ScopedRowCancel sansAnnulation(nullptr);
-    engine::parallelForRows(65536, [&](int a, int b) {
-        for (int i = a; i < b; ++i) {
-            const double y = depuisLineaire(vers, versLineaire(depuis, i / 65535.0));
-            table[std::size_t(i)] = uint16_t(std::clamp(std::lround(y * 65535.0), 0L, 65535L));
-        }
-    });
+    for (int i = 0; i < 65536; ++i) {
+        const double y = depuisLineaire(vers, versLineaire(depuis, i / 65535.0));
+        table[std::size_t(i)] = uint16_t(std::clamp(std::lround(y * 65535.0), 0L, 65535L));
+    }
     return true;
 }
 
