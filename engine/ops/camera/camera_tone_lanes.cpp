@@ -139,95 +139,116 @@ ARL_SIMD_AVX512 std::size_t courbeHuitAvx512(const CourbeLanes& lanes, double ro
     return x;
 }
 
+// G groups of four pixels at rgb, each lane the steps of the one-pixel form.
+struct ConstantesCourbe {
+    const CourbeLanes* lanes;
+    double rouges, verts;
+    bool equilibre, grille;
+    double d0, d1, pente, plancher;
+};
+
+template <int G>
+ARL_SIMD_AVX2 ARL_SIMD_INLINE void courbeGroupes(const ConstantesCourbe& k, float* rgb) {
+    const CourbeLanes& lanes = *k.lanes;
+    const CourbeBoitier& courbe = *lanes.courbe;
+    const D4 derniere = D4{} + double(kCellules);
+    float* p[G];
+    D4 c[G][3], y[G];
+    L4 positif[G], dehors[G];
+    for (int g = 0; g < G; ++g) {
+        p[g] = rgb + 12 * g;
+        F4 f[3];
+        simd::chargerRvb<F4>(p[g], f[0], f[1], f[2]);
+        for (int ch = 0; ch < 3; ++ch) {
+            const D4 v = __builtin_convertvector(f[ch], D4);
+            c[g][ch] = select<D4>(v < 0.0, D4{}, v);
+        }
+        y[g] = 0.2627 * c[g][0] + 0.678 * c[g][1] + 0.0593 * c[g][2];
+        positif[g] = y[g] > 0.0;
+        dehors[g] = positif[g] & ((y[g] - y[g]) != 0.0);
+    }
+    L4 unDehors = dehors[0];
+    for (int g = 1; g < G; ++g) unDehors |= dehors[g];
+    if ((unDehors[0] | unDehors[1] | unDehors[2] | unDehors[3]) != 0) {
+        for (int l = 0; l < 4 * G; ++l) courbeQuatreSeul(courbe, k.rouges, k.verts, rgb + 3 * l);
+        return;
+    }
+    I4 actif[G], i[G];
+    for (int g = 0; g < G; ++g) {
+        actif[g] = __builtin_convertvector(positif[g], I4);
+        i[g] = I4{};
+        bool compte = !k.grille;
+        if (k.grille) {
+            D4 u = y[g] * lanes.echelle;
+            u = select<D4>(u < derniere, u, derniere);
+            const I4 cellule = actif[g] & __builtin_convertvector(u, I4);
+            const int32_t* cel = lanes.cellules.data();
+            const I4 v{cel[cellule[0]], cel[cellule[1]], cel[cellule[2]], cel[cellule[3]]};
+            i[g] = v & 255;
+            compte = simd::bitsVoies(actif[g] & (i[g] != (v >> 8))) != 0;
+        }
+        if (compte) {
+            L4 j{};
+            for (const auto& noeud : courbe.noeuds) j -= noeud[0] < y[g];
+            i[g] = actif[g] & __builtin_convertvector(j, I4);
+        }
+    }
+    D4 t[G];
+    for (int g = 0; g < G; ++g) {
+        const I4 m = select<I4>(i[g] < 31, i[g], I4{} + 31);
+        D4 xp, xk, yp, yk;
+        paires(lanes.x.data(), m, xp, xk);
+        paires(lanes.y.data(), m, yp, yk);
+        t[g] = yp + (y[g] - xp) / (xk - xp) * (yk - yp);
+    }
+    for (int g = 0; g < G; ++g)
+        if (const unsigned epaule = simd::bitsVoies(actif[g] & (i[g] == 32)); epaule != 0)
+            for (int l = 0; l < 4; ++l)
+                if ((epaule >> l) & 1u) t[g][l] = 1.0 - (1.0 - k.d1) * std::exp(-(y[g][l] - k.d0) * k.pente / k.plancher);
+    for (int g = 0; g < G; ++g) {
+        const D4 borne = select<D4>(t[g] < 0.0, D4{}, select<D4>(1.0 < t[g], D4{} + 1.0, t[g]));
+        const D4 q = borne * 7.0;
+        I4 m = actif[g] & __builtin_convertvector(q, I4);
+        m = select<I4>(m < 0, I4{}, select<I4>(m > 6, I4{} + 6, m));
+        D4 c0, c1;
+        paires(courbe.chroma.data(), m, c0, c1);
+        const D4 kappa = c0 + (q - __builtin_convertvector(m, D4)) * (c1 - c0);
+        D4 o[3];
+        for (int ch = 0; ch < 3; ++ch)
+            o[ch] = select<D4>(positif[g], t[g] + (t[g] * c[g][ch] / y[g] - t[g]) * kappa, D4{});
+        if (k.equilibre) {
+            for (int l = 0; l < 4; ++l) {
+                const Rvb e = equilibrerRougeVert({o[0][l], o[1][l], o[2][l]}, k.rouges, k.verts);
+                for (int ch = 0; ch < 3; ++ch) o[ch][l] = e[ch];
+            }
+        }
+        F4 f[3];
+        for (int ch = 0; ch < 3; ++ch) f[ch] = __builtin_convertvector(o[ch], F4);
+        simd::rangerRvb<F4>(p[g], f[0], f[1], f[2]);
+    }
+}
+
 ARL_SIMD_AVX2 std::size_t courbeQuatreAvx2(const CourbeLanes& lanes, double rouges, double verts, float* rgb,
                                            std::size_t n) {
     const CourbeBoitier& courbe = *lanes.courbe;
-    const bool equilibre = rouges != 0 || verts != 0;
-    const bool grille = !lanes.cellules.empty();
     // Past the last knot: the exponential shoulder of the one-pixel form.
     const auto& d = courbe.noeuds[31];
     const auto& a = courbe.noeuds[30];
-    const double pente = std::clamp((d[1] - a[1]) / (d[0] - a[0]), 0.1, 16.0);
-    const double plancher = std::max(1.0 - d[1], 0.01);
-    const D4 derniere = D4{} + double(kCellules);
+    const ConstantesCourbe k{&lanes,
+                             rouges,
+                             verts,
+                             rouges != 0 || verts != 0,
+                             !lanes.cellules.empty(),
+                             d[0],
+                             d[1],
+                             std::clamp((d[1] - a[1]) / (d[0] - a[0]), 0.1, 16.0),
+                             std::max(1.0 - d[1], 0.01)};
     std::size_t x = 0;
-    // Two groups of four in flight: the curve's long chain of dependent
-    // steps (loads at indices, divisions) of one overlaps the other's.
-    for (; x + 8 <= n; x += 8) {
-        float* p[2] = {rgb + 3 * x, rgb + 3 * (x + 4)};
-        D4 c[2][3], y[2];
-        L4 positif[2], dehors[2];
-        for (int g = 0; g < 2; ++g) {
-            F4 f[3];
-            simd::chargerRvb<F4>(p[g], f[0], f[1], f[2]);
-            for (int k = 0; k < 3; ++k) {
-                const D4 v = __builtin_convertvector(f[k], D4);
-                c[g][k] = select<D4>(v < 0.0, D4{}, v);
-            }
-            y[g] = 0.2627 * c[g][0] + 0.678 * c[g][1] + 0.0593 * c[g][2];
-            positif[g] = y[g] > 0.0;
-            dehors[g] = positif[g] & ((y[g] - y[g]) != 0.0);
-        }
-        const L4 unDehors = dehors[0] | dehors[1];
-        if ((unDehors[0] | unDehors[1] | unDehors[2] | unDehors[3]) != 0) {
-            for (int l = 0; l < 8; ++l) courbeQuatreSeul(courbe, rouges, verts, rgb + 3 * (x + l));
-            continue;
-        }
-        I4 actif[2], i[2];
-        for (int g = 0; g < 2; ++g) {
-            actif[g] = __builtin_convertvector(positif[g], I4);
-            i[g] = I4{};
-            bool compte = !grille;
-            if (grille) {
-                D4 u = y[g] * lanes.echelle;
-                u = select<D4>(u < derniere, u, derniere);
-                const I4 cellule = actif[g] & __builtin_convertvector(u, I4);
-                const int32_t* cel = lanes.cellules.data();
-                const I4 v{cel[cellule[0]], cel[cellule[1]], cel[cellule[2]], cel[cellule[3]]};
-                i[g] = v & 255;
-                compte = simd::bitsVoies(actif[g] & (i[g] != (v >> 8))) != 0;
-            }
-            if (compte) {
-                L4 j{};
-                for (const auto& noeud : courbe.noeuds) j -= noeud[0] < y[g];
-                i[g] = actif[g] & __builtin_convertvector(j, I4);
-            }
-        }
-        D4 t[2];
-        for (int g = 0; g < 2; ++g) {
-            const I4 k = select<I4>(i[g] < 31, i[g], I4{} + 31);
-            D4 xp, xk, yp, yk;
-            paires(lanes.x.data(), k, xp, xk);
-            paires(lanes.y.data(), k, yp, yk);
-            t[g] = yp + (y[g] - xp) / (xk - xp) * (yk - yp);
-        }
-        for (int g = 0; g < 2; ++g)
-            if (const unsigned epaule = simd::bitsVoies(actif[g] & (i[g] == 32)); epaule != 0)
-                for (int l = 0; l < 4; ++l)
-                    if ((epaule >> l) & 1u)
-                        t[g][l] = 1.0 - (1.0 - d[1]) * std::exp(-(y[g][l] - d[0]) * pente / plancher);
-        for (int g = 0; g < 2; ++g) {
-            const D4 borne = select<D4>(t[g] < 0.0, D4{}, select<D4>(1.0 < t[g], D4{} + 1.0, t[g]));
-            const D4 q = borne * 7.0;
-            I4 m = actif[g] & __builtin_convertvector(q, I4);
-            m = select<I4>(m < 0, I4{}, select<I4>(m > 6, I4{} + 6, m));
-            D4 c0, c1;
-            paires(courbe.chroma.data(), m, c0, c1);
-            const D4 kappa = c0 + (q - __builtin_convertvector(m, D4)) * (c1 - c0);
-            D4 o[3];
-            for (int ch = 0; ch < 3; ++ch)
-                o[ch] = select<D4>(positif[g], t[g] + (t[g] * c[g][ch] / y[g] - t[g]) * kappa, D4{});
-            if (equilibre) {
-                for (int l = 0; l < 4; ++l) {
-                    const Rvb e = equilibrerRougeVert({o[0][l], o[1][l], o[2][l]}, rouges, verts);
-                    for (int ch = 0; ch < 3; ++ch) o[ch][l] = e[ch];
-                }
-            }
-            F4 f[3];
-            for (int ch = 0; ch < 3; ++ch) f[ch] = __builtin_convertvector(o[ch], F4);
-            simd::rangerRvb<F4>(p[g], f[0], f[1], f[2]);
-        }
-    }
+    // Eight groups of four in flight: the curve's long chain of dependent
+    // steps (loads at indices, divisions) of each overlaps the others'.
+    for (; x + 32 <= n; x += 32) courbeGroupes<8>(k, rgb + 3 * x);
+    for (; x + 16 <= n; x += 16) courbeGroupes<4>(k, rgb + 3 * x);
+    for (; x + 8 <= n; x += 8) courbeGroupes<2>(k, rgb + 3 * x);
     // A last group of four: the one-pixel form, the same bits.
     if (x + 4 <= n) {
         for (int l = 0; l < 4; ++l) courbeQuatreSeul(courbe, rouges, verts, rgb + 3 * (x + l));
