@@ -347,6 +347,7 @@ struct GrainTable {
     float bas[kGrainCellules];
     int i0;
     float scale, fy8, wy;
+    bool etroit;  // eight columns reach at most seven cells: read by permutes
 };
 
 // The table of the cells that columns [x0, x1) reach (x1 - x0 at most
@@ -360,13 +361,23 @@ ARL_SIMD_AVX2 void grainRemplirTable(GrainTable& t, Keys k, float scale, int x0,
     const I j = __builtin_convertvector(fy8, I);
     const U pj = reinterpret_cast<const U&>(j) * kPrimeY, pj1 = pj + kPrimeY;
     t.i0 = static_cast<int>(scale * static_cast<float>(x0));
+    // Seven steps of scale below 6 with the products' rounding: the columns
+    // of a group of eight span at most six cells past their first.
+    t.etroit = scale * 7.0f < 5.99f;
     const int i1 = static_cast<int>(scale * static_cast<float>(x1 - 1)) + 2;  // past the last cell's right one
-    for (int m = 0; t.i0 + m < i1; m += 8) {
+    int m = 0;
+    for (; t.i0 + m < i1; m += 8) {
         const I i = I{0, 1, 2, 3, 4, 5, 6, 7} + (t.i0 + m);
         const U pi = reinterpret_cast<const U&>(i) * kPrimeX;
         const F a = lattice8<F>(pi, pj, k), b = lattice8<F>(pi, pj1, k);
         std::memcpy(t.haut + m, &a, sizeof a);
         std::memcpy(t.bas + m, &b, sizeof b);
+    }
+    // The eight values a group's read takes from its first cell stay inside
+    // what is set (the lanes past its cells are never picked).
+    if (m + 8 <= kGrainCellules) {
+        std::fill(t.haut + m, t.haut + m + 8, 0.0f);
+        std::fill(t.bas + m, t.bas + m + 8, 0.0f);
     }
 }
 
@@ -384,6 +395,15 @@ ARL_SIMD_AVX2_INLINE F grainBruitTable(const GrainTable& t, F x) {
         std::memcpy(&h1, t.haut + o + 1, sizeof h1);
         std::memcpy(&b0, t.bas + o, sizeof b0);
         std::memcpy(&b1, t.bas + o + 1, sizeof b1);
+    } else if (t.etroit) {
+        // The cells of the group from its first one, picked in a register.
+        const int o = i[0] - t.i0;
+        const I d = i - i[0];
+        const I d1 = d + 1;
+        h0 = simd::lireHuit(t.haut + o, d);
+        h1 = simd::lireHuit(t.haut + o, d1);
+        b0 = simd::lireHuit(t.bas + o, d);
+        b1 = simd::lireHuit(t.bas + o, d1);
     } else {
         const I o = i - t.i0;
         simd::rassemblerPaires(t.haut, o, h0, h1);
