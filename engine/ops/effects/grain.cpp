@@ -225,12 +225,21 @@ struct BorneMinMax8 {
     }
 };
 
-// weight() on lanes: the same operations, the same bits.
+// weight() on lanes: the same operations, the same bits. Where every lane
+// has y >= 0.08 (y <= 0.92) the first (second) factor is 1, its clamped
+// quotient being 1 (0 or -0): its division is left out.
 template <class V, class O = BorneSelections>
 ARL_SIMD_INLINE V weight8(V y, float v) {
-    const V a = O::borne(y / 0.08f, 0.0f, 1.0f);
-    const V b = O::borne((y - 0.92f) / 0.07999998f, 0.0f, 1.0f);
-    V w = a * a * (3.0f - 2.0f * a) * (1.0f - b * b * (3.0f - 2.0f * b));
+    V fa = V{} + 1.0f, fb = V{} + 1.0f;
+    if (simd::auMoinsUneVoie(~(y >= 0.08f))) {
+        const V a = O::borne(y / 0.08f, 0.0f, 1.0f);
+        fa = a * a * (3.0f - 2.0f * a);
+    }
+    if (simd::auMoinsUneVoie(~(y <= 0.92f))) {
+        const V b = O::borne((y - 0.92f) / 0.07999998f, 0.0f, 1.0f);
+        fb = 1.0f - b * b * (3.0f - 2.0f * b);
+    }
+    V w = fa * fb;
     if (v > 0.0f) w = (v * 4.0f * y * (1.0f - y) + (1.0f - v)) * w;
     return w;
 }
