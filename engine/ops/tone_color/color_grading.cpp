@@ -176,14 +176,6 @@ template <class V>
     x = clamp01(x);
     return x * x * (3.0f - 2.0f * x);
 }
-// smooth(num / den) for den > 0: 1 where every lane has num >= den, 0 where
-// every lane has num <= 0 (the quotient clamps there), without the division.
-template <class V>
-[[gnu::always_inline]] inline V smoothQuotient(V num, float den) {
-    if (!simd::auMoinsUneVoie(~(num >= den))) return V{} + 1.0f;
-    if (!simd::auMoinsUneVoie(~(num <= 0.0f))) return V{};
-    return smooth(num / den);
-}
 template <class V>
 [[gnu::always_inline]] inline V luma(const V* c) {
     return couleur::luma(c[0], c[1], c[2]);
@@ -191,7 +183,7 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline V protection(V y) {
     const float q = 1.0f - 0.91f;
-    return smoothQuotient(y, 0.09f) * (1.0f - smoothQuotient(y - 0.91f, q));
+    return smooth(y / 0.09f) * (1.0f - smooth((y - 0.91f) / q));
 }
 
 template <class V>
@@ -209,8 +201,8 @@ template <class V>
 [[gnu::always_inline]] inline void grade(V* c, const GradingPrepare& g) {
     const V y = luma(c);
     const V p = protection(y);
-    const V sl = smoothQuotient(y - g.lo0, g.span0);
-    const V sh = smoothQuotient(y - g.lo1, g.span1);
+    const V sl = smooth((y - g.lo0) / g.span0);
+    const V sh = smooth((y - g.lo1) / g.span1);
     zone(c, g.zs, 1.0f - sl, p);
     zone(c, g.zm, clamp01((1.0f - sh) - (1.0f - sl)), p);
     zone(c, g.zh, sh, p);
@@ -225,7 +217,7 @@ template <class V>
 [[gnu::always_inline]] inline void tone(V* c, const ToningPrepare& t) {
     const V y = luma(c);
     const V p = protection(y);
-    const V m = smoothQuotient(y - t.lo, t.span);
+    const V m = smooth((y - t.lo) / t.span);
     const V a = m * p, b = (1.0f - m) * p;
     for (int k = 0; k < 3; ++k) c[k] = clamp01(c[k] + (t.tH[k] * a + t.tS[k] * b));
 }

@@ -269,12 +269,8 @@ ARL_SIMD_AVX2_INLINE void hslMixerVibrance8(float* px, const HslArrays& a, float
         q::loadPixels(px + 24 * j, r, g, b);
         const F8 chroma = M::maxOf(r, M::maxOf(g, b)) - M::minOf(r, M::minOf(g, b));
         q::rgbToHsl<F8, M>(r, g, b, h[j], s[j], l[j]);
-        // Every lane at chroma >= 0.08: its quotient held to 1, the weight 1.
-        F8 w = q::bcv<F8>(1.0f);
-        if (simd::bitsVoies(chroma >= 0.08f) != 0xFF) {
-            const F8 g0 = M::minOf(chroma / 0.08f, q::bcv<F8>(1.0f));
-            w = g0 * g0 * (3.0f - 2.0f * g0);
-        }
+        const F8 g0 = M::minOf(chroma / 0.08f, q::bcv<F8>(1.0f));
+        const F8 w = g0 * g0 * (3.0f - 2.0f * g0);
         const F8 hw = hslDegres8(h[j]);
         I8 idx = I8{};
         for (int k = 1; k < 7; ++k) idx -= hw >= kHslCentres[k];
