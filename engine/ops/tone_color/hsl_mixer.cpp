@@ -305,9 +305,10 @@ ARL_SIMD_AVX2_INLINE void hslMixerVibrance8(float* px, const HslArrays& a, float
     }
 }
 
-// Sixteen pixels at a time, then eight.
+// Twenty-four pixels at a time, then sixteen, then eight.
 ARL_SIMD_AVX2 std::size_t hslMixerVibranceHuit(float* p, std::size_t pixels, const HslArrays& a, float v, float f) {
     std::size_t i = 0;
+    for (; i + 24 <= pixels; i += 24) hslMixerVibrance8<3>(p + 3 * i, a, v, f);
     for (; i + 16 <= pixels; i += 16) hslMixerVibrance8<2>(p + 3 * i, a, v, f);
     for (; i + 8 <= pixels; i += 8) hslMixerVibrance8<1>(p + 3 * i, a, v, f);
     return i;
