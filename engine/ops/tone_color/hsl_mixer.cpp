@@ -271,7 +271,8 @@ ARL_SIMD_AVX2_INLINE void hslMixerVibrance8(float* px, const HslArrays& a, float
         q::rgbToHsl<F8, M>(r, g, b, h[j], s[j], l[j]);
         const F8 g0 = M::minOf(chroma / 0.08f, q::bcv<F8>(1.0f));
         const F8 w = g0 * g0 * (3.0f - 2.0f * g0);
-        const F8 hw = hslDegres8(h[j]);
+        // rgbToHsl's hues lie in [0, 360), where hslDegres8 gives them back.
+        const F8 hw = simd::bitsVoies((h[j] >= 0.0f) & (h[j] < 360.0f)) == 0xFF ? h[j] : hslDegres8(h[j]);
         I8 idx = I8{};
         for (int k = 1; k < 7; ++k) idx -= hw >= kHslCentres[k];
         idx = select<I8>(hw >= 315.0f, I8{} + 7, idx);
