@@ -230,6 +230,44 @@ void detailMelangeChroma(float* px, const float* const* b, int m, float S, bool 
     detailMelangeChromaReste(px + 3 * j, reste, m - j, S, recomposer);
 }
 
+#if ARL_SIMD_X86
+// DetailLumaCoring's and DetailSharpen's steps on eight lanes of y against
+// their blur b at a time, the same operations: the same bits. Return how
+// many were done.
+ARL_SIMD_AVX2 int detailCoringHuit(float* y, const float* b, int m, float strength, float t2) {
+    using simd::F8;
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        F8 l, bl;
+        std::memcpy(&l, y + j, sizeof l);
+        std::memcpy(&bl, b + j, sizeof bl);
+        const F8 e = l - bl;
+        const F8 e2 = e * e;
+        const F8 den = e2 + t2;
+        const F8 pulled = l - strength * e * (1.0f - e2 / den);
+        const F8 r = simd::select<F8>(den > 0.0f, pulled, l);
+        std::memcpy(y + j, &r, sizeof r);
+    }
+    return j;
+}
+
+ARL_SIMD_AVX2 int detailSharpenHuit(float* y, const float* b, int m, float amount, float t2) {
+    using simd::F8;
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        F8 l, bl;
+        std::memcpy(&l, y + j, sizeof l);
+        std::memcpy(&bl, b + j, sizeof bl);
+        const F8 e = l - bl;
+        const F8 e2 = e * e;
+        const F8 wgt = t2 > 0.0f ? e2 / (e2 + t2) : F8{} + 1.0f;
+        const F8 r = detailBorner(l + amount * wgt * e);
+        std::memcpy(y + j, &r, sizeof r);
+    }
+    return j;
+}
+#endif
+
 // Luminance coring, in place: small deviations are pulled to the blur.
 struct DetailLumaCoring {
     float* y;
@@ -251,6 +289,14 @@ struct DetailLumaCoring {
         simd::store(y + i, simd::blend(den > splat(0.0f), pulled, l));
     }
     void putOne(std::size_t i, float b) { y[i] = one(y[i], b, strength, t2); }
+    // The first lanes of m at i, eight at a time at the AVX2 level; how many.
+    int putHuit(std::size_t i, const float* b, int m) {
+#if ARL_SIMD_X86
+        if (simd::niveau() >= simd::Niveau::avx2) return detailCoringHuit(y + i, b, m, strength, t2);
+#endif
+        (void)i, (void)b, (void)m;
+        return 0;
+    }
 };
 
 // Sharpening, in place, clamped to [0, 1].
@@ -272,6 +318,13 @@ struct DetailSharpen {
         simd::store(y + i, simd::clampKeepNaN(l + splat(amount) * wgt * e, 0.0f, 1.0f));
     }
     void putOne(std::size_t i, float b) { y[i] = one(y[i], b, amount, t2); }
+    int putHuit(std::size_t i, const float* b, int m) {
+#if ARL_SIMD_X86
+        if (simd::niveau() >= simd::Niveau::avx2) return detailSharpenHuit(y + i, b, m, amount, t2);
+#endif
+        (void)i, (void)b, (void)m;
+        return 0;
+    }
 };
 
 // The box of the detail passes: single-precision sums, ends repeated.
@@ -285,7 +338,7 @@ void detailFlouPuis(const float* src, int width, int height, int radius, Sink si
     boite::flouEnBandesPar<DetailBoite>(src, width, height, boite::Fenetre(std::max(radius, 0)),
                                         [&](int y, int x0, int m, const float* moyennes) {
                                             const std::size_t base = static_cast<std::size_t>(y) * width + x0;
-                                            int j = 0;
+                                            int j = sink.putHuit(base, moyennes, m);
                                             const bool quatre = simd::niveau() >= simd::Niveau::sse;
                                             for (; quatre && j + simd::kLanes <= m; j += simd::kLanes)
                                                 sink.put(base + j, simd::load(moyennes + j));

@@ -75,9 +75,18 @@ ARL_SIMD_AVX2 std::size_t presenceAppliquerHuit(float* rgb, std::size_t n, const
             std::memcpy(&b, bc + i, sizeof b);
             o = o + cl * (l - b);
         }
-        const F8 a = presenceSerrer(l / 0.15f, 0.0f, 1.0f);
-        const F8 b = presenceSerrer((l - 0.85f) / 0.15f, 0.0f, 1.0f);
-        const F8 f = (a * a * (3.0f - 2.0f * a)) * (1.0f - b * b * (3.0f - 2.0f * b));
+        // Every lane at l >= 0.15 (l <= 0.85): the first (second) ramp's
+        // quotient held to 1 (0 or -0), the ramp 1, without its division.
+        F8 fa = F8{} + 1.0f, fb = F8{} + 1.0f;
+        if (simd::bitsVoies(l >= 0.15f) != 0xFF) {
+            const F8 a = presenceSerrer(l / 0.15f, 0.0f, 1.0f);
+            fa = a * a * (3.0f - 2.0f * a);
+        }
+        if (simd::bitsVoies(l <= 0.85f) != 0xFF) {
+            const F8 b = presenceSerrer((l - 0.85f) / 0.15f, 0.0f, 1.0f);
+            fb = 1.0f - b * b * (3.0f - 2.0f * b);
+        }
+        const F8 f = fa * fb;
         const F8 u = f * presenceSerrer(o, -0.35f, 0.35f);
         F8 r, g, bl;
         simd::chargerRvb(rgb + 3 * i, r, g, bl);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/compute/colour.h"
 #include "engine/compute/kernel_clones.h"
@@ -225,12 +226,21 @@ struct BorneMinMax8 {
     }
 };
 
-// weight() on lanes: the same operations, the same bits.
+// weight() on lanes: the same operations, the same bits. Where every lane
+// has y >= 0.08 (y <= 0.92) the first (second) factor is 1, its clamped
+// quotient being 1 (0 or -0): its division is left out.
 template <class V, class O = BorneSelections>
 ARL_SIMD_INLINE V weight8(V y, float v) {
-    const V a = O::borne(y / 0.08f, 0.0f, 1.0f);
-    const V b = O::borne((y - 0.92f) / 0.07999998f, 0.0f, 1.0f);
-    V w = a * a * (3.0f - 2.0f * a) * (1.0f - b * b * (3.0f - 2.0f * b));
+    V fa = V{} + 1.0f, fb = V{} + 1.0f;
+    if (simd::auMoinsUneVoie(~(y >= 0.08f))) {
+        const V a = O::borne(y / 0.08f, 0.0f, 1.0f);
+        fa = a * a * (3.0f - 2.0f * a);
+    }
+    if (simd::auMoinsUneVoie(~(y <= 0.92f))) {
+        const V b = O::borne((y - 0.92f) / 0.07999998f, 0.0f, 1.0f);
+        fb = 1.0f - b * b * (3.0f - 2.0f * b);
+    }
+    V w = fa * fb;
     if (v > 0.0f) w = (v * 4.0f * y * (1.0f - y) + (1.0f - v)) * w;
     return w;
 }
@@ -335,43 +345,96 @@ ARL_SIMD_INLINE void grainGroupe(float* row, int x0, int count, V w, float fy, f
 }
 
 #ifdef ARL_GRAIN_HUIT
-// Pixels a row's lattice tables cover at most, and the cells they hold.
+// Pixels of a stretch of a row, whose lattice cells are set together.
 constexpr int kGrainTroncon = 256;
-constexpr int kGrainCellules = kGrainTroncon + 16;
 
-// One absolute layer's lattice values along a stretch of a row: the cells
-// of columns i0.. on the row's two lattice rows j and j + 1, each value the
-// one lattice8 gives the cell, so the noise read from them has its bits.
-struct GrainTable {
-    float haut[kGrainCellules];
-    float bas[kGrainCellules];
-    int i0;
-    float scale, fy8, wy;
+// One absolute layer's lattice rows j and j + 1 along an image row, kept by
+// each thread from one image row to the next (the next one mostly reads the
+// same lattice rows, or the lower one and the next): each stretch's cells
+// set when a group of it is first read, every value the one lattice8 gives
+// its cell, so the noise read from them has its bits whatever was kept.
+struct GrainRangees {
+    uint32_t ka = 0, kb = 0;
+    float scale = 0.0f;
+    int largeur = -1, debut = -1;  // the image row's width, the first stretch's column
+    int j[2] = {-1, -1};           // the lattice row each slot holds
+    std::vector<float> v[2];       // its cells from 0
+    std::vector<uint8_t> fait[2];  // per stretch: its cells set
 };
 
-// The table of the cells that columns [x0, x1) reach (x1 - x0 at most
-// kGrainTroncon) at scale on row y.
-ARL_SIMD_AVX2 void grainRemplirTable(GrainTable& t, Keys k, float scale, int x0, int x1, float y) {
-    const float fy = scale * y;
+// An image row's view of a layer's two lattice rows.
+struct GrainTable {
+    float* haut;
+    float* bas;
+    uint8_t* faitHaut;
+    uint8_t* faitBas;
+    int j;
+    float scale, wy;
+    bool etroit;  // eight columns reach at most seven cells: read by permutes
+};
+
+// The slots of lattice rows j and j + 1 for row y at scale, those of the
+// previous row kept where they are the same rows.
+GrainTable grainRangees(GrainRangees& g, Keys k, float scale, int x0, int width, int y) {
+    if (g.ka != k.a || g.kb != k.b || g.scale != scale || g.largeur != width || g.debut != x0) {
+        g.ka = k.a, g.kb = k.b, g.scale = scale, g.largeur = width, g.debut = x0;
+        // Past the last cell: a stretch's cells set eight at a time, then
+        // the eight a group's read takes from its first cell.
+        const std::size_t cellules = static_cast<std::size_t>(scale * static_cast<float>(width)) + 32;
+        const std::size_t troncons = static_cast<std::size_t>((width - x0) / kGrainTroncon + 1);
+        for (int s = 0; s < 2; ++s) {
+            g.j[s] = -1;
+            g.v[s].assign(cellules, 0.0f);
+            g.fait[s].assign(troncons, 0);
+        }
+    }
+    GrainTable t{};
+    const float fy = scale * static_cast<float>(y);
     t.scale = scale;
-    t.fy8 = fy;
     t.wy = fy - std::trunc(fy);
-    const F fy8 = F{} + fy;
-    const I j = __builtin_convertvector(fy8, I);
-    const U pj = reinterpret_cast<const U&>(j) * kPrimeY, pj1 = pj + kPrimeY;
-    t.i0 = static_cast<int>(scale * static_cast<float>(x0));
+    // Seven steps of scale below 6 with the products' rounding: the columns
+    // of a group of eight span at most six cells past their first.
+    t.etroit = scale * 7.0f < 5.99f;
+    t.j = static_cast<int>(fy);
+    int sh = g.j[0] == t.j ? 0 : (g.j[1] == t.j ? 1 : -1);
+    int sb = g.j[0] == t.j + 1 ? 0 : (g.j[1] == t.j + 1 ? 1 : -1);
+    if (sh < 0) {
+        sh = sb == 0 ? 1 : 0;
+        g.j[sh] = t.j;
+        std::fill(g.fait[sh].begin(), g.fait[sh].end(), uint8_t{0});
+    }
+    if (sb < 0) {
+        sb = 1 - sh;
+        g.j[sb] = t.j + 1;
+        std::fill(g.fait[sb].begin(), g.fait[sb].end(), uint8_t{0});
+    }
+    t.haut = g.v[sh].data(), t.bas = g.v[sb].data();
+    t.faitHaut = g.fait[sh].data(), t.faitBas = g.fait[sb].data();
+    return t;
+}
+
+// Lattice row j's cells that columns [x0, x1) reach, at scale, into v (from
+// cell 0), eight at a time.
+ARL_SIMD_AVX2 void grainRemplirRangee(float* v, Keys k, float scale, int j, int x0, int x1) {
+    const U pj = static_cast<uint32_t>(j) * kPrimeY + U{};
+    const int i0 = static_cast<int>(scale * static_cast<float>(x0));
     const int i1 = static_cast<int>(scale * static_cast<float>(x1 - 1)) + 2;  // past the last cell's right one
-    for (int m = 0; t.i0 + m < i1; m += 8) {
-        const I i = I{0, 1, 2, 3, 4, 5, 6, 7} + (t.i0 + m);
+    for (int c = i0; c < i1; c += 8) {
+        const I i = I{0, 1, 2, 3, 4, 5, 6, 7} + c;
         const U pi = reinterpret_cast<const U&>(i) * kPrimeX;
-        const F a = lattice8<F>(pi, pj, k), b = lattice8<F>(pi, pj1, k);
-        std::memcpy(t.haut + m, &a, sizeof a);
-        std::memcpy(t.bas + m, &b, sizeof b);
+        const F a = lattice8<F>(pi, pj, k);
+        std::memcpy(v + c, &a, sizeof a);
     }
 }
 
-// noiseAbsolute8 of the eight columns x (a group inside the table's
-// stretch) read from the table: the same operations on the same values.
+// Stretch s (columns [x0, x1)) of both rows set.
+ARL_SIMD_AVX2 void grainRemplirTroncon(GrainTable& t, Keys k, int s, int x0, int x1) {
+    if (!t.faitHaut[s]) grainRemplirRangee(t.haut, k, t.scale, t.j, x0, x1), t.faitHaut[s] = 1;
+    if (!t.faitBas[s]) grainRemplirRangee(t.bas, k, t.scale, t.j + 1, x0, x1), t.faitBas[s] = 1;
+}
+
+// noiseAbsolute8 of the eight columns x (a group of a stretch whose cells
+// are set) read from the rows: the same operations on the same values.
 ARL_SIMD_AVX2_INLINE F grainBruitTable(const GrainTable& t, F x) {
     const F fx = t.scale * x;
     const I i = __builtin_convertvector(fx, I);
@@ -379,26 +442,38 @@ ARL_SIMD_AVX2_INLINE F grainBruitTable(const GrainTable& t, F x) {
     F h0, h1, b0, b1;
     if (t.scale == 1.0f) {
         // Columns and cells coincide: the values side by side.
-        const int o = i[0] - t.i0;
+        const int o = i[0];
         std::memcpy(&h0, t.haut + o, sizeof h0);
         std::memcpy(&h1, t.haut + o + 1, sizeof h1);
         std::memcpy(&b0, t.bas + o, sizeof b0);
         std::memcpy(&b1, t.bas + o + 1, sizeof b1);
+    } else if (t.etroit) {
+        // The cells of the group from its first one, picked in a register.
+        const int o = i[0];
+        const I d = i - o;
+        const I d1 = d + 1;
+        h0 = simd::lireHuit(t.haut + o, d);
+        h1 = simd::lireHuit(t.haut + o, d1);
+        b0 = simd::lireHuit(t.bas + o, d);
+        b1 = simd::lireHuit(t.bas + o, d1);
     } else {
-        const I o = i - t.i0;
-        simd::rassemblerPaires(t.haut, o, h0, h1);
-        simd::rassemblerPaires(t.bas, o, b0, b1);
+        simd::rassemblerPaires(t.haut, i, h0, h1);
+        simd::rassemblerPaires(t.bas, i, b0, b1);
     }
     return lerp8(lerp8(h0, h1, wx), lerp8(b0, b1, wx), F{} + t.wy);
 }
 
+// Each thread's lattice rows of the two layers.
+thread_local GrainRangees tlsGrainBase, tlsGrainFin;
+
 // The absolute mode without colour on the whole groups of eight of a row
-// from x0, the two layers' noise read from lattice tables of each stretch:
-// grainGroupe's bits. Gives the pixels done.
+// from x0, the two layers' noise read from their lattice rows: grainGroupe's
+// bits. Gives the pixels done.
 ARL_SIMD_AVX2_FMA int grainGroupesTables(float* row, int x0, int width, int y, const Prepared& p) {
-    const float fy = static_cast<float>(y);
-    GrainTable base, fine;
-    while (x0 + 8 <= width) {
+    GrainTable base = grainRangees(tlsGrainBase, p.base, 1.0f / p.h, x0, width, y);
+    GrainTable fine = grainRangees(tlsGrainFin, p.fine, 1.0f / p.o, x0, width, y);
+    for (int s = 0; x0 + 8 <= width; ++s) {
+        const int xs = x0;
         const int x1 = x0 + std::min(kGrainTroncon, (width - x0) / 8 * 8);
         bool tables = false;
         for (; x0 < x1; x0 += 8) {
@@ -410,8 +485,8 @@ ARL_SIMD_AVX2_FMA int grainGroupesTables(float* row, int x0, int width, int y, c
             const I prend = w > 0.0f;
             if (simd::bitsVoies(prend) == 0) continue;
             if (!tables) {
-                grainRemplirTable(base, p.base, 1.0f / p.h, x0, x1, fy);
-                grainRemplirTable(fine, p.fine, 1.0f / p.o, x0, x1, fy);
+                grainRemplirTroncon(base, p.base, s, xs, x1);
+                grainRemplirTroncon(fine, p.fine, s, xs, x1);
                 tables = true;
             }
             // Exact: columns stay far below 2^24.

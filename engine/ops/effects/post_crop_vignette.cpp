@@ -113,8 +113,16 @@ __attribute__((target("avx2"))) int shadeHuitAvx2(float* row, const float* colum
             agit = q >= pr.inner;
             wt = F8{} + 1.0f;
         } else {
-            const F8 t = borne((q - pr.inner) / etendue);
-            wt = t * t * (3.0f - 2.0f * t);
+            // Every lane past the feather (inside the midpoint): its clamped
+            // quotient 1 (0 or -0) without the division.
+            const F8 d = q - pr.inner;
+            if (simd::bitsVoies(d <= 0.0f) == 0xFF) continue;  // weight 0: left alone
+            if (simd::bitsVoies(d >= etendue) == 0xFF) {
+                wt = F8{} + 1.0f;
+            } else {
+                const F8 t = borne(d / etendue);
+                wt = t * t * (3.0f - 2.0f * t);
+            }
             agit = wt > 0.0f;
         }
         if (!simd::unVrai(agit)) continue;  // inside the midpoint: pixels not even read

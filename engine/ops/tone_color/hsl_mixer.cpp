@@ -271,7 +271,8 @@ ARL_SIMD_AVX2_INLINE void hslMixerVibrance8(float* px, const HslArrays& a, float
         q::rgbToHsl<F8, M>(r, g, b, h[j], s[j], l[j]);
         const F8 g0 = M::minOf(chroma / 0.08f, q::bcv<F8>(1.0f));
         const F8 w = g0 * g0 * (3.0f - 2.0f * g0);
-        const F8 hw = hslDegres8(h[j]);
+        // rgbToHsl's hues lie in [0, 360), where hslDegres8 gives them back.
+        const F8 hw = simd::bitsVoies((h[j] >= 0.0f) & (h[j] < 360.0f)) == 0xFF ? h[j] : hslDegres8(h[j]);
         I8 idx = I8{};
         for (int k = 1; k < 7; ++k) idx -= hw >= kHslCentres[k];
         idx = select<I8>(hw >= 315.0f, I8{} + 7, idx);
@@ -305,9 +306,10 @@ ARL_SIMD_AVX2_INLINE void hslMixerVibrance8(float* px, const HslArrays& a, float
     }
 }
 
-// Sixteen pixels at a time, then eight.
+// Twenty-four pixels at a time, then sixteen, then eight.
 ARL_SIMD_AVX2 std::size_t hslMixerVibranceHuit(float* p, std::size_t pixels, const HslArrays& a, float v, float f) {
     std::size_t i = 0;
+    for (; i + 24 <= pixels; i += 24) hslMixerVibrance8<3>(p + 3 * i, a, v, f);
     for (; i + 16 <= pixels; i += 16) hslMixerVibrance8<2>(p + 3 * i, a, v, f);
     for (; i + 8 <= pixels; i += 8) hslMixerVibrance8<1>(p + 3 * i, a, v, f);
     return i;

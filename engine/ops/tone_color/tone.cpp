@@ -213,6 +213,14 @@ __attribute__((target("avx2"))) std::size_t toneLegacyHuit(float* p, std::size_t
         F8 c[3];
         simd::chargerRvb<F8>(p + 3 * i, c[0], c[1], c[2]);
         const F8 lum = couleur::luma(c[0], c[1], c[2]);
+        // Every luma in [0.25, 0.75]: both weights +0, so each step adds a
+        // zero, which leaves a finite sample other than -0 as it is.
+        if (simd::bitsVoies((lum >= 0.25f) & (lum <= 0.75f)) == 0xFF) {
+            const auto garde = [](F8 v) __attribute__((target("avx2"), always_inline)) {
+                return ((v - v) == 0.0f) & (reinterpret_cast<simd::I8&>(v) != static_cast<int32_t>(0x80000000u));
+            };
+            if (simd::bitsVoies(garde(c[0]) & garde(c[1]) & garde(c[2])) == 0xFF) continue;
+        }
         F8 tH = (lum - 0.75f) * 4.0f, tS = (0.25f - lum) * 4.0f;
         tH = toneBorne8(tH);
         tS = toneBorne8(tS);
