@@ -26,6 +26,12 @@ namespace {
 
 using namespace testexport;
 
+// The bytes of the file at chemin, empty when it cannot be read.
+QByteArray octetsDuFichier(const QString& chemin) {
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The formula, plainly: luminance, 3 x 3 box mean with edges repeated,
 // each channel + a (L - B), clamped and truncated; L in exact thousandths,
 // so that L - B is exactly 0 where the nine pixels are equal.
@@ -376,10 +382,6 @@ TEST(OutputRender, SixteenBitTiffQuantisedByItsWriterHasThePicturesBytes) {
     const PhotoRecord photo = recordDe(raw);
     const DecodedSource source = decodeAndParse(photo, nullptr);
     ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
-    const auto octets = [](const QString& chemin) {
-        QFile f(chemin);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
     QTemporaryDir dossier;
     for (const int profil : {0, 1, 2, 3}) {
         SCOPED_TRACE(profil);
@@ -398,12 +400,12 @@ TEST(OutputRender, SixteenBitTiffQuantisedByItsWriterHasThePicturesBytes) {
         const ExportResult parImage =
             ecrireImageSortie(photo, s, std::move(image), false, nullptr, avis, nullptr, nullptr);
         ASSERT_TRUE(parImage.ok) << parImage.error.toStdString();
-        const QByteArray attendu = octets(parImage.outputPath);
+        const QByteArray attendu = octetsDuFichier(parImage.outputPath);
         ASSERT_GT(attendu.size(), 1000);
         s.destinationDir = dossier.filePath(QStringLiteral("rendu%1").arg(profil));
         const ExportResult parRendu = exportRendered(photo, s, *source.image, source.params, nullptr, nullptr);
         ASSERT_TRUE(parRendu.ok) << parRendu.error.toStdString();
-        EXPECT_TRUE(octets(parRendu.outputPath) == attendu);
+        EXPECT_TRUE(octetsDuFichier(parRendu.outputPath) == attendu);
         EXPECT_EQ(parRendu.warnings, parImage.warnings);
     }
 }
@@ -415,10 +417,6 @@ TEST(OutputRender, OneShotRawExportsKeepTheSixteenBitRoadsBytes) {
     const PhotoRecord photo = recordDe(raw);
     const DecodedSource source = decodeAndParse(photo, nullptr);
     ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
-    const auto octets = [](const QString& chemin) {
-        QFile f(chemin);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
     QTemporaryDir dossier;
     QList<ExportRecipe> deux;
     for (const auto& [format, profondeur] :
@@ -431,12 +429,12 @@ TEST(OutputRender, OneShotRawExportsKeepTheSixteenBitRoadsBytes) {
         s.destinationDir = dossier.filePath(QStringLiteral("seize%1").arg(int(format)));
         const ExportResult ancien = exportRendered(photo, s, *source.image, source.params, nullptr, nullptr);
         ASSERT_TRUE(ancien.ok) << ancien.error.toStdString();
-        const QByteArray attendu = octets(ancien.outputPath);
+        const QByteArray attendu = octetsDuFichier(ancien.outputPath);
         ASSERT_FALSE(attendu.isEmpty());
         s.destinationDir = dossier.filePath(QStringLiteral("unique%1").arg(int(format)));
         const ExportResult unique = exportPhoto(photo, s, nullptr, nullptr);
         ASSERT_TRUE(unique.ok) << unique.error.toStdString();
-        EXPECT_TRUE(octets(unique.outputPath) == attendu);
+        EXPECT_TRUE(octetsDuFichier(unique.outputPath) == attendu);
         ExportRecipe recette;
         recette.name = QStringLiteral("r%1").arg(int(format));
         recette.subfolder = recette.name;
@@ -446,7 +444,7 @@ TEST(OutputRender, OneShotRawExportsKeepTheSixteenBitRoadsBytes) {
                                nullptr);
         ASSERT_EQ(seule.size(), 1);
         ASSERT_TRUE(seule[0].ok) << seule[0].error.toStdString();
-        EXPECT_TRUE(octets(seule[0].outputPath) == attendu);
+        EXPECT_TRUE(octetsDuFichier(seule[0].outputPath) == attendu);
         if (format != ExportSettings::Png) deux.append(recette);
     }
     const QList<ExportResult> ensemble =
@@ -456,7 +454,7 @@ TEST(OutputRender, OneShotRawExportsKeepTheSixteenBitRoadsBytes) {
         ASSERT_TRUE(ensemble[i].ok) << ensemble[i].error.toStdString();
         const QString seul = dossier.filePath(QStringLiteral("recette/") + deux[i].subfolder + QLatin1Char('/') +
                                               QFileInfo(ensemble[i].outputPath).fileName());
-        EXPECT_TRUE(octets(ensemble[i].outputPath) == octets(seul)) << i;
+        EXPECT_TRUE(octetsDuFichier(ensemble[i].outputPath) == octetsDuFichier(seul)) << i;
     }
 }
 

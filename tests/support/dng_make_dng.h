@@ -16,6 +16,19 @@
 
 namespace vantorel::testsupport {
 
+// Removes the file f when the test program ends.
+inline void supprimerEnFinDeProgramme(std::filesystem::path f) {
+    struct Nettoyage : testing::Environment {
+        explicit Nettoyage(std::filesystem::path chemin) : fichier(std::move(chemin)) {}
+        void TearDown() override {
+            std::error_code ec;
+            std::filesystem::remove(fichier, ec);
+        }
+        std::filesystem::path fichier;
+    };
+    testing::AddGlobalTestEnvironment(new Nettoyage(std::move(f)));
+}
+
 // `taille` is make-dng's "--size WxH"; `nom` tells the runs' files apart.
 inline std::filesystem::path ecrireDngMakeDng(const std::filesystem::path& photo, const std::string& taille,
                                               const std::string& nom) {
@@ -28,15 +41,7 @@ inline std::filesystem::path ecrireDngMakeDng(const std::filesystem::path& photo
         if (std::system(commande.c_str()) != 0 || !std::filesystem::exists(p)) {
             p.clear();
         } else {
-            struct Nettoyage : testing::Environment {
-                explicit Nettoyage(std::filesystem::path f) : fichier(std::move(f)) {}
-                void TearDown() override {
-                    std::error_code ec;
-                    std::filesystem::remove(fichier, ec);
-                }
-                std::filesystem::path fichier;
-            };
-            testing::AddGlobalTestEnvironment(new Nettoyage(p));
+            supprimerEnFinDeProgramme(p);
         }
     }
 #else
@@ -55,15 +60,7 @@ inline std::filesystem::path copierDngConstruit(const char* construit, const std
     std::filesystem::path p =
         std::filesystem::temp_directory_path() / ("arl-" + nom + "-" + std::to_string(::getpid()) + ".dng");
     if (!std::filesystem::copy_file(source, p, std::filesystem::copy_options::overwrite_existing, ec)) return {};
-    struct Nettoyage : testing::Environment {
-        explicit Nettoyage(std::filesystem::path f) : fichier(std::move(f)) {}
-        void TearDown() override {
-            std::error_code e;
-            std::filesystem::remove(fichier, e);
-        }
-        std::filesystem::path fichier;
-    };
-    testing::AddGlobalTestEnvironment(new Nettoyage(p));
+    supprimerEnFinDeProgramme(p);
     return p;
 }
 
