@@ -148,6 +148,14 @@ set(ARL_TESTS_HORS_UNITE
   ${CMAKE_SOURCE_DIR}/tests/ai/passe_detail_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/engine/render/render_camera_stages_test.cpp)
 
+# Library files per unity unit. Units of 48 compile the libraries in a
+# quarter less processor time than units of 12 (886 s against 676 s for a
+# cold build: their Qt and library headers and the inline code those bring
+# are compiled once instead of four times), at up to 1.5 GB a unit. The
+# engine's units stay at 12: a one-line change there rebuilds in seconds.
+set(ARL_UNITY_LOT_LIBS 48 CACHE STRING "Library files per unity unit")
+set(ARL_UNITY_LOT_MOTEUR 12 CACHE STRING "Engine library files per unity unit")
+
 # arl_library(NAME DIR [DEPS ...] [EXTRA_SOURCES ...] [ENGINE])
 # A static library from every .cpp of DIR (not recursive). ENGINE turns off
 # contraction of multiply-adds: the engine's numbers are specified exactly.
@@ -164,7 +172,12 @@ function(arl_library name)
     target_compile_options(${name} PRIVATE -ffp-contract=off)
   endif()
   if(ARL_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+    if(A_ENGINE)
+      set(lot ${ARL_UNITY_LOT_MOTEUR})
+    else()
+      set(lot ${ARL_UNITY_LOT_LIBS})
+    endif()
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${lot})
   endif()
 endfunction()
 

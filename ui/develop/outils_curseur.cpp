@@ -22,7 +22,7 @@ namespace vantorel {
 
 namespace {
 
-enum Garde { Ciblee = 1, Harmonisation = 2, Negatif = 3 };
+enum GardeCurseur { Ciblee = 1, Harmonisation = 2, Negatif = 3 };
 
 }  // namespace
 

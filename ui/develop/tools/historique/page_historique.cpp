@@ -26,7 +26,7 @@ namespace vantorel {
 
 namespace {
 
-QString textePage(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
+QString texteHistorique(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ QWidget* OutilHistorique::construirePage() {
     l->setContentsMargins(8, 0, 8, 12);
     l->setSpacing(10);
 
-    l->addWidget(flatCaption(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Historique")), page));
+    l->addWidget(flatCaption(texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Historique")), page));
     pg.chronologie = new HistoryTimeline(page);
     l->addWidget(pg.chronologie, 2);
     connect(pg.chronologie, &HistoryTimeline::stepClicked, this, &OutilHistorique::restoreHistoryEntry);
@@ -56,15 +56,15 @@ QWidget* OutilHistorique::construirePage() {
     rangee->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* lr = new QHBoxLayout(rangee);
     lr->setContentsMargins(0, 0, 0, 0);
-    lr->addWidget(flatCaption(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Instantanés")), rangee));
+    lr->addWidget(flatCaption(texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Instantanés")), rangee));
     lr->addStretch(1);
     pg.nouvelInstantane = new QPushButton(rangee);
     pg.nouvelInstantane->setStyleSheet(pg.nouvelInstantane->styleSheet() +
                                        QStringLiteral("QPushButton{padding:0px;min-width:%1px;min-height:%1px;}").arg(26));
     pg.nouvelInstantane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     pg.nouvelInstantane->setFocusPolicy(Qt::StrongFocus);
-    pg.nouvelInstantane->setAccessibleName(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Nouvel instantané")));
-    pg.nouvelInstantane->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Enregistrer les réglages actuels comme instantané")));
+    pg.nouvelInstantane->setAccessibleName(texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Nouvel instantané")));
+    pg.nouvelInstantane->setToolTip(texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Enregistrer les réglages actuels comme instantané")));
     QPushButton* plus = pg.nouvelInstantane;
     theme::attacherGesteApparence(plus, [plus] {
         if (theme::detail::gTheme == 0) {
@@ -81,7 +81,7 @@ QWidget* OutilHistorique::construirePage() {
     connect(plus, &QPushButton::clicked, this, &OutilHistorique::creerInstantane);
 
     pg.listeInstantanes = new QListWidget(page);
-    pg.listeInstantanes->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquer restaure l'instantané")));
+    pg.listeInstantanes->setToolTip(texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquer restaure l'instantané")));
     pg.listeInstantanes->setFrameShape(QFrame::NoFrame);
     styleListesPlates(pg.listeInstantanes);
     l->addWidget(pg.listeInstantanes, 1);
@@ -121,7 +121,7 @@ void OutilHistorique::remplirListeInstantanes() {
         if (quand.isValid() && quand.timeSpec() == Qt::LocalTime) quand.setTimeSpec(Qt::UTC);
         const QString heure = quand.isValid() ? quand.toLocalTime().toString(QStringLiteral("HH:mm")) : cree.mid(11, 5);
         auto* item = new QListWidgetItem(QStringLiteral("%1  ·  %2").arg(heure, QString::fromStdString(s.name)), liste);
-        item->setToolTip(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquer restaure cet instantané")));
+        item->setToolTip(texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Cliquer restaure cet instantané")));
     }
 }
 
@@ -143,7 +143,7 @@ void OutilHistorique::restoreHistoryEntry(qint64 id) {
                 session().paramsApercu().reset();
                 if (liens_.reglagesRemplaces) liens_.reglagesRemplaces();
                 session().commit(
-                    textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retour%1: %2")).arg(theme::kNbsp, QString::fromUtf8(entree.label.c_str())));
+                    texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Retour%1: %2")).arg(theme::kNbsp, QString::fromUtf8(entree.label.c_str())));
                 emit repeindre();
                 return;
             }
@@ -151,15 +151,15 @@ void OutilHistorique::restoreHistoryEntry(qint64 id) {
 }
 
 void OutilHistorique::refuserInstantane(const QString& raison) {
-    if (liens_.message) liens_.message(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Instantané non enregistré (%1)")).arg(raison));
+    if (liens_.message) liens_.message(texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Instantané non enregistré (%1)")).arg(raison));
 }
 
 void OutilHistorique::creerInstantane() {
     if (!session().catalog() || !session().photo() || page_.listeInstantanes == nullptr || !liens_.demanderTexte)
         return;
     const std::optional<QString> nom =
-        liens_.demanderTexte(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Nouvel instantané")), textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Nom de l'instantané\u00a0:")),
-                             textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Instantané %1")).arg(page_.listeInstantanes->count() + 1));
+        liens_.demanderTexte(texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Nouvel instantané")), texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Nom de l'instantané\u00a0:")),
+                             texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Instantané %1")).arg(page_.listeInstantanes->count() + 1));
     if (!nom) return;
     const QString propre = nom->trimmed();
     if (propre.isEmpty()) return;
@@ -167,7 +167,7 @@ void OutilHistorique::creerInstantane() {
     std::string raison;
     if (catalogue->refuseIfReadOnly(&raison) || !session().ecrivain())
         return refuserInstantane(QString::fromStdString(raison));
-    const std::string refus = textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "écriture refusée par le catalogue")).toStdString();
+    const std::string refus = texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "écriture refusée par le catalogue")).toStdString();
     session().ecrivain()->ecrire(
         [catalogue, id = session().photo()->id, nom = propre.toStdString(), json = engine::toJson(session().params()),
          refus]() -> std::string {
@@ -193,12 +193,12 @@ void OutilHistorique::restaurerInstantane(int ligne) {
     std::string erreur;
     // A text that holds no edit stands for the default settings.
     if (!reglagesDeveloppementVierges(s.paramsJson) && !engine::fromJson(s.paramsJson, &lus, &erreur)) {
-        if (liens_.message) liens_.message(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Instantané illisible (%1)")).arg(QString::fromStdString(erreur)));
+        if (liens_.message) liens_.message(texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Instantané illisible (%1)")).arg(QString::fromStdString(erreur)));
         return;
     }
     session().params() = lus;
     if (liens_.reglagesRemplaces) liens_.reglagesRemplaces();
-    session().commit(textePage(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Instantané%1: %2")).arg(theme::kNbsp, QString::fromStdString(s.name)));
+    session().commit(texteHistorique(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Instantané%1: %2")).arg(theme::kNbsp, QString::fromStdString(s.name)));
 }
 
 void OutilHistorique::previewParamsJson(const QString& json) {

@@ -42,7 +42,7 @@ namespace {
 using Type = engine::LocalMask::Type;
 
 // The page's texts keep the view's translation context.
-QString trVue(const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); }
+QString trMasques(const char* texte) { return QCoreApplication::translate("vantorel::DevelopView", texte); }
 
 }  // namespace
 
@@ -231,13 +231,13 @@ void CompositionMasques::construireAssistees(QWidget* creation, QVBoxLayout* lCr
     };
     for (const Assistee& a : kAssistees) {
         auto* rangee = assistees->findChild<QWidget*>(QLatin1String(a.rangee));
-        auto* b = new BoutonCreationMasque(trVue(a.libelle), rangee);
+        auto* b = new BoutonCreationMasque(trMasques(a.libelle), rangee);
         b->setObjectName(QLatin1String(a.nom));
         b->setCheckable(true);
         const ToolRail::Icon icone = a.icone;
         theme::attacherGesteApparence(b, [b, icone] { b->setIcon(iconeOutilRail(icone)); });
-        b->setAccessibleName(trVue(a.libelle));
-        b->setToolTip(trVue(a.infobulle).arg(theme::kNbsp));
+        b->setAccessibleName(trMasques(a.libelle));
+        b->setToolTip(trMasques(a.infobulle).arg(theme::kNbsp));
         b->setAccessibleDescription(b->toolTip());
         rangee->layout()->addWidget(b);
         static_cast<QHBoxLayout*>(rangee->layout())->setStretchFactor(b, 1);
@@ -248,12 +248,12 @@ void CompositionMasques::construireAssistees(QWidget* creation, QVBoxLayout* lCr
     {
         // "Objets": click designation, before "Personnes" in the lower row.
         auto* rangee = assistees->findChild<QWidget*>(QStringLiteral("maskAssisteesBas"));
-        auto* b = new BoutonCreationMasque(trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Objets")), rangee);
+        auto* b = new BoutonCreationMasque(trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Objets")), rangee);
         b->setObjectName(QStringLiteral("maskSegBtn"));
         b->setCheckable(true);
         theme::attacherGesteApparence(b, [b] { b->setIcon(iconeOutilRail(ToolRail::SmartSelect)); });
-        b->setAccessibleName(trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Sélection automatique")));
-        b->setToolTip(trVue(QT_TRANSLATE_NOOP(
+        b->setAccessibleName(trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Sélection automatique")));
+        b->setToolTip(trMasques(QT_TRANSLATE_NOOP(
                                 "vantorel::DevelopView",
                                 "Objets%1: cliquez l'objet à détourer sur l'image (Alt%1: clic de rejet), chaque clic "
                                 "affine le contour. Échap pour sortir."))
@@ -274,7 +274,7 @@ void CompositionMasques::construireAssistees(QWidget* creation, QVBoxLayout* lCr
     infoPointage->hide();
     lCreation->addWidget(infoPointage);
     auto* installerPointage =
-        new QPushButton(trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Installer le modèle")), creation);
+        new QPushButton(trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Installer le modèle")), creation);
     installerPointage->setObjectName(QStringLiteral("maskPointageInstaller"));
     installerPointage->setMinimumHeight(22);
     installerPointage->setToolTip(ModelInstaller::aideParDefaut());
@@ -291,13 +291,13 @@ void CompositionMasques::construireAssistees(QWidget* creation, QVBoxLayout* lCr
 void CompositionMasques::construireAttente(QWidget* page, QVBoxLayout* lPage) {
     auto* enCours = new QWidget(page);
     enCours->setObjectName(QStringLiteral("maskEnCours"));
-    enCours->setToolTip(trVue(QT_TRANSLATE_NOOP(
+    enCours->setToolTip(trMasques(QT_TRANSLATE_NOOP(
         "vantorel::DevelopView", "Le masque se calcule sur cet ordinateur. Il apparaît ici dès qu'il est prêt.")));
     auto* lEnCours = new QHBoxLayout(enCours);
     lEnCours->setContentsMargins(8, 6, 8, 6);
     lEnCours->setSpacing(10);
     auto* anneau =
-        new AttenteRonde(trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Détourage en cours")), enCours, 14);
+        new AttenteRonde(trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Détourage en cours")), enCours, 14);
     anneau->setFixedSize(14, 14);
     lEnCours->addWidget(anneau);
     auto* nomEnCours = new QLabel(enCours);
@@ -305,12 +305,12 @@ void CompositionMasques::construireAttente(QWidget* page, QVBoxLayout* lPage) {
     nomEnCours->setWordWrap(true);
     nomEnCours->setTextFormat(Qt::PlainText);
     lEnCours->addWidget(nomEnCours, 1);
-    auto* annulerEnCours = new QPushButton(trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Annuler")), enCours);
+    auto* annulerEnCours = new QPushButton(trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Annuler")), enCours);
     annulerEnCours->setObjectName(QStringLiteral("maskEnCoursAnnuler"));
     annulerEnCours->setProperty("arAnnuler", true);
     annulerEnCours->setCursor(Qt::PointingHandCursor);
     annulerEnCours->setToolTip(
-        trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Arrête le calcul du masque sans toucher à la photo.")));
+        trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Arrête le calcul du masque sans toucher à la photo.")));
     lEnCours->addWidget(annulerEnCours);
     connect(annulerEnCours, &QPushButton::clicked, this, [this] { liens_.pointage().annulerAttente(); });
     enCours->hide();
@@ -326,7 +326,7 @@ void CompositionMasques::joindreFonduProfondeur(QVBoxLayout* lSel) {
         lSel->removeWidget(cm.profondeurFondu);
         cm.profondeurFondu->setParent(avances);
         // Before the widget that holds the depth-estimate button, when it is there.
-        const QString estimer = trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Estimer la profondeur"));
+        const QString estimer = trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Estimer la profondeur"));
         const auto tientEstimation = [&estimer](QWidget* w) {
             if (auto* b = qobject_cast<QPushButton*>(w); b != nullptr && b->text() == estimer) return true;
             for (QPushButton* b : w->findChildren<QPushButton*>())
@@ -351,10 +351,10 @@ EtapesConstruction CompositionMasques::rangerAnalyses(QWidget* page, QVBoxLayout
     {
         auto* section =
             new CollapsibleSection(QStringLiteral("masque-sujet-fond"),
-                                   trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Sujet et fond")), page, false);
+                                   trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Sujet et fond")), page, false);
         section->setObjectName(QStringLiteral("section-masque-sujet-fond"));
         section->setHeaderToolTip(
-            trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Fond flouté ou uni derrière le sujet détouré.")));
+            trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Fond flouté ou uni derrière le sujet détouré.")));
         section->setContent(liens_.detourage().construireCarteFond());
         liens_.detourage().declarerCarteDetourage();
         pageLayout->addWidget(section);
@@ -376,7 +376,7 @@ EtapesConstruction CompositionMasques::rangerAnalyses(QWidget* page, QVBoxLayout
         if (section == nullptr) continue;
         if (QWidget* parent = section->parentWidget(); parent != nullptr && parent->layout() != nullptr)
             parent->layout()->removeWidget(section);
-        section->setTitle(trVue(d.titre));
+        section->setTitle(trMasques(d.titre));
         if (auto* contenu = section->findChild<QWidget*>(QStringLiteral("sectionContent-") + QLatin1String(d.id));
             contenu != nullptr && contenu->layout() != nullptr)
             contenu->layout()->setContentsMargins(8, 8, 8, 10);
@@ -428,16 +428,16 @@ void CompositionMasques::ajouterBoutonsAnalyse(QWidget* assistees, QVBoxLayout* 
             ServicePreparation::instance()->lierBouton(b, outil);
         };
     ajouterBoutonAnalyseMasque(
-        trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profondeur")), "maskProfondeurBtn", ToolRail::LensBlur,
+        trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Profondeur")), "maskProfondeurBtn", ToolRail::LensBlur,
         "edition-flou-objectif",
-        trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+        trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView",
                                 "Calcule la carte de profondeur de la photo par un modèle local, puis ouvre ses "
                                 "réglages.")),
         true, ai::OutilIA::Profondeur);
     ajouterBoutonAnalyseMasque(
-        trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Visage")), "maskVisageBtn", ToolRail::Portrait,
+        trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Visage")), "maskVisageBtn", ToolRail::Portrait,
         "edition-portrait",
-        trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView",
+        trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView",
                                 "Retouche du visage%1: peau, yeux, bouche, trouvés par un modèle local."))
             .arg(theme::kNbsp),
         false, ai::OutilIA::Visage);
@@ -462,7 +462,7 @@ void CompositionMasques::ouvrirAnalyse(const QString& idSection, bool profondeur
         if (!masks.empty() && !masks.back().depth.map.empty()) return;
         QPushButton* estimer = liens_.estimerProfondeur ? liens_.estimerProfondeur() : nullptr;
         if (estimer != nullptr && estimer->isEnabled() &&
-            estimer->text() == trVue(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Estimer la profondeur")))
+            estimer->text() == trMasques(QT_TRANSLATE_NOOP("vantorel::DevelopView", "Estimer la profondeur")))
             estimer->click();
         return;
     }
