@@ -120,3 +120,5 @@ void ServeurControle::lire(QLocalSocket* connexion) {
 }
 
 }  // namespace vantorel::controle
+
+#include "moc_control_server.cpp"

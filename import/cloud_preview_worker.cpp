@@ -46,3 +46,5 @@ void CloudPreviewWorker::run() {
 }
 
 }  // namespace vantorel
+
+#include "moc_cloud_preview_worker.cpp"

@@ -591,3 +591,5 @@ void ImportWorker::run() {
 }
 
 }  // namespace vantorel
+
+#include "moc_import_worker.cpp"

@@ -258,3 +258,5 @@ void LrcatImportWorker::runCloud() {
 }
 
 }  // namespace vantorel
+
+#include "moc_lrcat_import_worker.cpp"

@@ -14,3 +14,5 @@ void SuiviPortail::reglageChange(const QString& espace, const QString& cle, cons
 }
 
 } // namespace vantorel::plateforme
+
+#include "moc_suivi_portail.cpp"

@@ -232,3 +232,5 @@ void VolumesAmovibles::finEjection(const QString& racine, bool reussie, const QS
 }
 
 }  // namespace vantorel
+
+#include "moc_volumes_amovibles.cpp"

@@ -172,3 +172,5 @@ QString Host::lastError(const QString& id) const {
 }
 
 }  // namespace vantorel::plugin
+
+#include "moc_host.cpp"

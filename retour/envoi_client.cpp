@@ -115,3 +115,5 @@ void EnvoiArdeluneClient::appliquerResultat(const retour::ResultatEnvoi& r) {
 }
 
 }  // namespace vantorel
+
+#include "moc_envoi_client.cpp"

@@ -420,3 +420,5 @@ QString ReviewServer::lanUrl() const {
 }
 
 }  // namespace vantorel::tether
+
+#include "moc_review_server.cpp"

@@ -131,3 +131,5 @@ void TetherEngine::boucle() {
 }
 
 }  // namespace vantorel::tether
+
+#include "moc_tether_engine.cpp"

@@ -445,3 +445,5 @@ QString SauvegardeCatalogue::texteDernierEchec(const Etat& e) {
 }
 
 }  // namespace vantorel
+
+#include "moc_sauvegarde_catalogue.cpp"

@@ -225,3 +225,5 @@ bool ModelInstaller::retenirSiNonInstallable(ai::ModelId id, QAbstractButton* bo
 }
 
 }  // namespace vantorel
+
+#include "moc_model_installer.cpp"

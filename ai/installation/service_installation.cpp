@@ -466,3 +466,5 @@ bool ServiceInstallation::habiller(ai::ModelId id, QLabel* label, QAbstractButto
 }
 
 }  // namespace vantorel
+
+#include "moc_service_installation.cpp"

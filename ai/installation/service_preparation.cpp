@@ -376,3 +376,5 @@ QString ServicePreparation::texteRestant(int secondes) {
 }
 
 }  // namespace vantorel
+
+#include "moc_service_preparation.cpp"

@@ -134,3 +134,5 @@ bool PlanificateurPasseDetail::rustineLivrable(const engine::ops::RasterRustine&
 }
 
 }  // namespace vantorel::ai::vue
+
+#include "moc_planificateur_passe_detail.cpp"

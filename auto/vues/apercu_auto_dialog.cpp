@@ -388,3 +388,5 @@ void ApercuAutoDialog::afficherImages() {
 }
 
 }  // namespace vantorel
+
+#include "moc_apercu_auto_dialog.cpp"

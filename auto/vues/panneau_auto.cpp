@@ -547,3 +547,5 @@ PanneauAuto* creerPanneauAuto(QMainWindow* fenetre, ContextePanneauAuto contexte
 }
 
 }  // namespace vantorel
+
+#include "moc_panneau_auto.cpp"

@@ -211,3 +211,5 @@ void ReglagesRecadrageWidget::signaler() {
 }
 
 }  // namespace vantorel
+
+#include "moc_reglages_recadrage_widget.cpp"

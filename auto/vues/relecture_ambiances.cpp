@@ -313,3 +313,5 @@ void RelectureAutoDialog::resizeEvent(QResizeEvent* evenement) {
 }
 
 }  // namespace vantorel
+
+#include "moc_relecture_ambiances.cpp"

@@ -564,3 +564,5 @@ AutoSelecteurPhotos* AutoSelecteurPhotos::demo() {
 }
 
 }  // namespace vantorel
+
+#include "moc_selecteur_photos.cpp"

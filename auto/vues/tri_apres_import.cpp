@@ -130,3 +130,5 @@ bool TriApresImport::lancer(const QString& cheminCatalogue, std::vector<tri::Pho
 }
 
 }  // namespace vantorel
+
+#include "moc_tri_apres_import.cpp"

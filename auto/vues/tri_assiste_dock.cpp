@@ -512,3 +512,5 @@ void TriAssisteDock::setCoche(qint64 id, bool coche) {
 }
 
 }  // namespace vantorel
+
+#include "moc_tri_assiste_dock.cpp"

@@ -70,3 +70,5 @@ QImageIOHandler* AvifBridgePlugin::create(QIODevice* device, const QByteArray& /
 }
 
 }  // namespace vantorel::avifbridge
+
+#include "moc_avif_bridge_plugin.cpp"

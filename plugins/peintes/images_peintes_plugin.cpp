@@ -42,3 +42,5 @@ QImageIOHandler* ImagesPeintesPlugin::create(QIODevice* device, const QByteArray
 }
 
 }  // namespace vantorel::imagespeintes
+
+#include "moc_images_peintes_plugin.cpp"

@@ -549,3 +549,5 @@ AutoEditDialog* AutoEditDialog::demo() {
 QDialog* AutoEditDialog::demoSelecteur() { return AutoSelecteurPhotos::demo(); }
 
 }  // namespace vantorel
+
+#include "moc_auto_edit_dialog.cpp"

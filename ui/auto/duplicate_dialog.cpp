@@ -310,3 +310,5 @@ DuplicateDialog* DuplicateDialog::demo() {
 }
 
 }  // namespace vantorel
+
+#include "moc_duplicate_dialog.cpp"

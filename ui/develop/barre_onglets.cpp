@@ -36,3 +36,5 @@ void BarreOnglets::paintEvent(QPaintEvent*) {
 }
 
 } // namespace vantorel
+
+#include "moc_barre_onglets.cpp"

@@ -567,3 +567,5 @@ void ColorPanel::redessinerIconesPalette() {
 }
 
 }  // namespace vantorel
+
+#include "moc_color_panel.cpp"

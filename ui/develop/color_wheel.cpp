@@ -148,3 +148,5 @@ void ColorWheel::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace vantorel
+
+#include "moc_color_wheel.cpp"

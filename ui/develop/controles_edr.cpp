@@ -99,3 +99,5 @@ void ControlesEdr::activerAffichageNatif(QWidget* fenetre) {
 }
 
 }  // namespace vantorel
+
+#include "moc_controles_edr.cpp"

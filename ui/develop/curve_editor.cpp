@@ -387,3 +387,5 @@ void CurveEditor::poserSuperpositionMaitre() {
 }
 
 }  // namespace vantorel
+
+#include "moc_curve_editor.cpp"

@@ -446,3 +446,5 @@ void CurvePlot::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace vantorel
+
+#include "moc_curve_plot.cpp"

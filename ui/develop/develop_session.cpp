@@ -400,3 +400,5 @@ std::shared_ptr<const resources::CatalogResources> DevelopSession::ressourcesLie
 }
 
 }  // namespace vantorel
+
+#include "moc_develop_session.cpp"

@@ -656,3 +656,5 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
 
 
 }  // namespace vantorel
+
+#include "moc_develop_view.cpp"

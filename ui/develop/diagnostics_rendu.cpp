@@ -44,3 +44,5 @@ void DiagnosticsRendu::peintureSeconde() {
 }
 
 }  // namespace vantorel
+
+#include "moc_diagnostics_rendu.cpp"

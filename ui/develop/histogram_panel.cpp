@@ -654,3 +654,5 @@ void HistogramPanel::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace vantorel
+
+#include "moc_histogram_panel.cpp"

@@ -252,3 +252,5 @@ bool HistoryTimeline::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace vantorel
+
+#include "moc_history_timeline.cpp"

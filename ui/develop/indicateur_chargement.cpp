@@ -170,3 +170,5 @@ void IndicateurChargement::poserAvancement(QProgressBar* barre, qint64 recus, qi
 }
 
 }  // namespace vantorel
+
+#include "moc_indicateur_chargement.cpp"

@@ -316,3 +316,5 @@ void OutilsCurseur::ouvrirCorrecteur() {
 }
 
 }  // namespace vantorel
+
+#include "moc_outils_curseur.cpp"

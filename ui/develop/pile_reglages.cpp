@@ -30,3 +30,5 @@ bool PileReglages::hasHeightForWidth() const {
 }
 
 }  // namespace vantorel
+
+#include "moc_pile_reglages.cpp"

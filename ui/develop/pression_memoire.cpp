@@ -118,3 +118,5 @@ void SourcePressionMemoire::poserNiveau(int niveau) {
 }
 
 }  // namespace vantorel
+
+#include "moc_pression_memoire.cpp"

@@ -205,3 +205,5 @@ void RailOutils::choisirAutre(const QString& outil) {
 }
 
 }  // namespace vantorel
+
+#include "moc_rail_outils.cpp"

@@ -255,3 +255,5 @@ void RenderScheduler::arreter() {
 }
 
 }  // namespace vantorel
+
+#include "moc_render_scheduler.cpp"

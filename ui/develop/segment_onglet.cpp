@@ -91,3 +91,5 @@ void SegmentOnglet::paintEvent(QPaintEvent*) {
 }
 
 } // namespace vantorel
+
+#include "moc_segment_onglet.cpp"

@@ -603,3 +603,5 @@ void DiaporamaDialog::reject() {
 }
 
 }  // namespace vantorel
+
+#include "moc_diaporama_dialog.cpp"

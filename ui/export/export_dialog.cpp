@@ -615,3 +615,5 @@ void ExportDialog::construireMenuGerer(QPushButton* gerer) {
 }
 
 }  // namespace vantorel
+
+#include "moc_export_dialog.cpp"

@@ -627,3 +627,5 @@ ImportRequest ImportDialog::request() const {
 }
 
 }  // namespace vantorel
+
+#include "moc_import_dialog.cpp"

@@ -516,3 +516,5 @@ QDialog* LrcatImportDialog::demoReportDialog() {
 }
 
 }  // namespace vantorel
+
+#include "moc_lrcat_import_dialog.cpp"

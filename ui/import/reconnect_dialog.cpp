@@ -288,3 +288,5 @@ void ReconnectDialog::reject() {
 }
 
 }  // namespace vantorel
+
+#include "moc_reconnect_dialog.cpp"

@@ -346,3 +346,5 @@ void LibraryModel::signalerTout(int role) {
 }
 
 }  // namespace vantorel
+
+#include "moc_library_model.cpp"

@@ -266,3 +266,5 @@ void PrechargementVignettes::etapeMinuterie() {
 }
 
 }  // namespace vantorel
+
+#include "moc_prechargement_vignettes.cpp"

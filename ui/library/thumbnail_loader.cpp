@@ -639,3 +639,5 @@ void ThumbnailLoader::oublierCatalogue() {
 }
 
 }  // namespace vantorel
+
+#include "moc_thumbnail_loader.cpp"

@@ -229,3 +229,5 @@ void FocusStackDialog::conclure(bool ok, bool annule, const QString& message) {
 }
 
 }  // namespace vantorel
+
+#include "moc_focus_stack_dialog.cpp"

@@ -254,3 +254,5 @@ void HdrBatchDialog::conclure(const std::vector<merge::ResultatHdr>& resultats) 
 }
 
 }  // namespace vantorel
+
+#include "moc_hdr_batch_dialog.cpp"

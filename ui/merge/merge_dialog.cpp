@@ -336,3 +336,5 @@ void MergeDialog::onPreviewFailed(QString error) {
 }
 
 }  // namespace vantorel
+
+#include "moc_merge_dialog.cpp"

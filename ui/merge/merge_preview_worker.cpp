@@ -63,3 +63,5 @@ void MergePreviewWorker::run() {
 }
 
 }  // namespace vantorel
+
+#include "moc_merge_preview_worker.cpp"

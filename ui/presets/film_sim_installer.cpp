@@ -110,3 +110,5 @@ void FilmSimInstaller::terminer(bool reussi, const QString& message) {
 }
 
 }  // namespace vantorel
+
+#include "moc_film_sim_installer.cpp"

@@ -397,3 +397,5 @@ void FilmSimPanel::hideEvent(QHideEvent* event) {
 }
 
 }  // namespace vantorel
+
+#include "moc_film_sim_panel.cpp"

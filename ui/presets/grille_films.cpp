@@ -574,3 +574,5 @@ QImage GrilleFilms::vignettePrete(const QString& id, const QRect& rect) const {
 }
 
 }  // namespace vantorel
+
+#include "moc_grille_films.cpp"

@@ -171,3 +171,5 @@ void PresetImportDialog::importChecked() {
 }
 
 }  // namespace vantorel
+
+#include "moc_preset_import_dialog.cpp"

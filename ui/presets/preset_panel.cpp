@@ -290,3 +290,5 @@ void PresetPanel::surMenuContextuel(const QPoint& position) {
 }
 
 }  // namespace vantorel
+
+#include "moc_preset_panel.cpp"

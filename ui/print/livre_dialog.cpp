@@ -1161,3 +1161,5 @@ void LivreDialog::reject() {
 }
 
 }  // namespace vantorel
+
+#include "moc_livre_dialog.cpp"

@@ -877,3 +877,5 @@ void PrintDialog::startPrint(bool pdf) {
 }
 
 }  // namespace vantorel
+
+#include "moc_print_dialog.cpp"

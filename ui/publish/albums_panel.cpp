@@ -346,3 +346,5 @@ AlbumsPanel* AlbumsPanel::demo() {
 }
 
 }  // namespace vantorel
+
+#include "moc_albums_panel.cpp"

@@ -297,3 +297,5 @@ void GalleriesPanel::showComments(qint64 setId) {
 }
 
 }  // namespace vantorel
+
+#include "moc_galleries_panel.cpp"

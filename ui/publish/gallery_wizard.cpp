@@ -817,3 +817,5 @@ void GalleryWizard::showTestOutcome(bool ok, const QString& error, const QString
 }
 
 }  // namespace vantorel
+
+#include "moc_gallery_wizard.cpp"

@@ -405,3 +405,5 @@ void EnvoiArdeluneDialog::reject() {
 }
 
 }  // namespace vantorel
+
+#include "moc_envoi_dialogue.cpp"

@@ -178,3 +178,5 @@ void BarreFilmstrip::appliquerEtat(const Etat& etat) {
 }
 
 }  // namespace vantorel
+
+#include "moc_barre_filmstrip.cpp"

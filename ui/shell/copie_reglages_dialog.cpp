@@ -142,3 +142,5 @@ void CopieReglagesDialog::demanderNom() {
 }
 
 }  // namespace vantorel
+
+#include "moc_copie_reglages_dialog.cpp"

@@ -568,3 +568,5 @@ void DossiersSurveilles::sauverMemoire() const {
 }
 
 }  // namespace vantorel
+
+#include "moc_dossiers_surveilles.cpp"

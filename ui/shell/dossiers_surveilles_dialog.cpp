@@ -305,3 +305,5 @@ void DossiersSurveillesDialog::basculerSuspension() {
 }
 
 }  // namespace vantorel
+
+#include "moc_dossiers_surveilles_dialog.cpp"

@@ -73,3 +73,5 @@ void IndicateurPreparation::majTexte() {
 }
 
 }  // namespace vantorel
+
+#include "moc_indicateur_preparation.cpp"

@@ -672,3 +672,5 @@ void MainWindow::signalerFermetureBrutale(const QString& dossier) {
 }
 
 } // namespace vantorel
+
+#include "moc_main_window.cpp"

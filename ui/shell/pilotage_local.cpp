@@ -1213,3 +1213,5 @@ void PilotageLocal::undoLast(const Requete& requete, Reponse reponse) {
 }
 
 }  // namespace vantorel
+
+#include "moc_pilotage_local.cpp"

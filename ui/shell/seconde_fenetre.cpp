@@ -702,3 +702,5 @@ void SecondeFenetre::closeEvent(QCloseEvent* event) {
 }
 
 }  // namespace vantorel
+
+#include "moc_seconde_fenetre.cpp"

@@ -75,3 +75,5 @@ void SourceListe::recevoir(quint64 generation, const PhotoFilter& filter, Lignes
 }
 
 } // namespace vantorel
+
+#include "moc_source_liste.cpp"

@@ -19,3 +19,5 @@ SurveillanceDossiers* SurveillanceDossiers::creer(const QString& cheminCatalogue
 }
 
 } // namespace vantorel
+
+#include "moc_surveillance_dossiers.cpp"

@@ -415,3 +415,5 @@ TetherWindow* TetherWindow::demo() {
 }
 
 }  // namespace vantorel
+
+#include "moc_tether_window.cpp"

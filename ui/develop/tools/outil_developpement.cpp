@@ -81,3 +81,5 @@ void RegistreOutils::oublierGestes() const {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_developpement.cpp"

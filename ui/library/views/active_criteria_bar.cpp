@@ -133,3 +133,5 @@ void ActiveCriteriaBar::rebuild() {
 }
 
 }  // namespace vantorel
+
+#include "moc_active_criteria_bar.cpp"

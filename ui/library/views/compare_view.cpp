@@ -689,3 +689,5 @@ CompareView* CompareView::demo() {
 }
 
 }  // namespace vantorel
+
+#include "moc_compare_view.cpp"

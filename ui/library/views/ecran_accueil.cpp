@@ -466,3 +466,5 @@ void EcranAccueil::showEvent(QShowEvent* event) {
 }
 
 }  // namespace vantorel
+
+#include "moc_ecran_accueil.cpp"

@@ -147,3 +147,5 @@ void ThumbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 }
 
 }  // namespace vantorel
+
+#include "moc_filmstrip_delegate_p.cpp"

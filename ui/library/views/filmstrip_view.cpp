@@ -369,3 +369,5 @@ void FilmstripView::leaveEvent(QEvent* event) {
 }
 
 }  // namespace vantorel
+
+#include "moc_filmstrip_view.cpp"

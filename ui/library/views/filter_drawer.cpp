@@ -996,3 +996,5 @@ bool FilterDrawer::listInFlight() const { return d->listeEnVol_; }
 ActiveCriteriaBar* FilterDrawer::criteriaBar() const { return d->bar_; }
 
 }  // namespace vantorel
+
+#include "moc_filter_drawer.cpp"

@@ -210,3 +210,5 @@ void FoldersPanel::onItemClicked(QTreeWidgetItem* item) {
 }
 
 } // namespace vantorel
+
+#include "moc_folders_panel.cpp"

@@ -478,3 +478,5 @@ void GridToolbar::hideEvent(QHideEvent* event) {
 }
 
 }  // namespace vantorel
+
+#include "moc_grid_toolbar.cpp"

@@ -370,3 +370,5 @@ void JustifiedGridView::scrollContentsBy(int, int) {
 }
 
 }  // namespace vantorel
+
+#include "moc_justified_grid_view.cpp"

@@ -446,3 +446,5 @@ void KeywordsPanel::afterWrite(const QString& message, const QString& refus) {
 }
 
 } // namespace vantorel
+
+#include "moc_keywords_panel.cpp"

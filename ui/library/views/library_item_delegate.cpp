@@ -37,3 +37,5 @@ void LibraryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 }
 
 }  // namespace vantorel
+
+#include "moc_library_item_delegate.cpp"

@@ -344,3 +344,5 @@ MapDialog* MapDialog::demo() {
 }
 
 }  // namespace vantorel
+
+#include "moc_map_dialog.cpp"

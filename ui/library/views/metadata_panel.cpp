@@ -221,3 +221,5 @@ void MetadataPanel::applyToSelection() {
 }
 
 }  // namespace vantorel
+
+#include "moc_metadata_panel.cpp"

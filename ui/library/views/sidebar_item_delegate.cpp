@@ -255,3 +255,5 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 }
 
 } // namespace vantorel
+
+#include "moc_sidebar_item_delegate.cpp"

@@ -381,3 +381,5 @@ void SourcesPanel::actualiserGaleries() {
 }
 
 } // namespace vantorel
+
+#include "moc_sources_panel.cpp"

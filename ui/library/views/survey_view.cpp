@@ -669,3 +669,5 @@ void SurveyView::peindreCellule(QPainter& p, int i) {
 }
 
 }  // namespace vantorel
+
+#include "moc_survey_view.cpp"

@@ -430,3 +430,5 @@ void VoletPersonnes::surArreter() {
 }
 
 }  // namespace vantorel
+
+#include "moc_volet_personnes.cpp"

@@ -96,3 +96,5 @@ void WelcomeView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace vantorel
+
+#include "moc_welcome_view.cpp"

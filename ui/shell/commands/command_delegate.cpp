@@ -48,3 +48,5 @@ QSize CommandDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 }
 
 } // namespace vantorel
+
+#include "moc_command_delegate.cpp"

@@ -298,3 +298,5 @@ CommandPalette* CommandPalette::demo() {
 }
 
 } // namespace vantorel
+
+#include "moc_command_palette.cpp"

@@ -353,3 +353,5 @@ void registerDefaultSpeedEdits(CommandRegistry& registry) {
 }
 
 } // namespace vantorel
+
+#include "moc_command_registry.cpp"

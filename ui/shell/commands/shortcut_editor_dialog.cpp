@@ -321,3 +321,5 @@ ShortcutEditorDialog* ShortcutEditorDialog::demo() {
 }
 
 } // namespace vantorel
+
+#include "moc_shortcut_editor_dialog.cpp"

@@ -245,3 +245,5 @@ bool SpeedEdit::eventFilter(QObject* objet, QEvent* evenement) {
 }
 
 } // namespace vantorel
+
+#include "moc_speed_edit.cpp"

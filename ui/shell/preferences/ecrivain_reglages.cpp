@@ -83,3 +83,5 @@ std::uint64_t EcrivainReglages::echecs() const {
 }
 
 }  // namespace vantorel::preferences
+
+#include "moc_ecrivain_reglages.cpp"

@@ -674,3 +674,5 @@ QString PreferencesDialog::filmSimDir() const { return filmSimEdit->text(); }
 int PreferencesDialog::sauvegardeSessionHeures() const { return backupSessionCombo->currentData().toInt(); }
 
 }  // namespace vantorel
+
+#include "moc_preferences_dialog.cpp"

@@ -346,3 +346,5 @@ void rafraichirApparence(bool differer) {
 }
 
 } // namespace vantorel::theme
+
+#include "moc_apparence_vive.cpp"

@@ -60,3 +60,5 @@ void AttenteRonde::paintEvent(QPaintEvent*) {
 }
 
 } // namespace vantorel
+
+#include "moc_attente_ronde.cpp"

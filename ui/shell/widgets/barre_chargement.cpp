@@ -179,3 +179,5 @@ void demarrerChargement(QProgressBar* barre) {
 }
 
 } // namespace vantorel
+
+#include "moc_barre_chargement.cpp"

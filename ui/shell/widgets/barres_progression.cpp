@@ -146,3 +146,5 @@ void preparerBarreProgression(QProgressBar* barre) {
 } // namespace detail
 
 } // namespace vantorel::theme
+
+#include "moc_barres_progression.cpp"

@@ -76,3 +76,5 @@ void BoutonAuto::showEvent(QShowEvent* event) {
 }
 
 } // namespace vantorel
+
+#include "moc_bouton_auto.cpp"

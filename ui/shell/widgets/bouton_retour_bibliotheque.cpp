@@ -212,3 +212,5 @@ void BoutonRetourBibliotheque::paintEvent(QPaintEvent*) {
 }
 
 } // namespace vantorel
+
+#include "moc_bouton_retour_bibliotheque.cpp"

@@ -755,3 +755,5 @@ bool CollapsibleSection::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace vantorel
+
+#include "moc_collapsible_section.cpp"

@@ -291,3 +291,5 @@ void ColorLoupe::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace vantorel
+
+#include "moc_color_loupe.cpp"

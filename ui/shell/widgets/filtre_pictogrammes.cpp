@@ -127,3 +127,5 @@ void installerFiltrePictogrammesStudio() {
 }
 
 } // namespace vantorel::theme
+
+#include "moc_filtre_pictogrammes.cpp"

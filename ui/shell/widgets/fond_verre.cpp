@@ -232,3 +232,5 @@ QImage FondVerre::fondSousHote() {
 bool FondVerre::eventFilter(QObject*, QEvent*) { return false; }
 
 } // namespace vantorel
+
+#include "moc_fond_verre.cpp"

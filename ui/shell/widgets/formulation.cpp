@@ -44,3 +44,5 @@ bool FiltreFocus::eventFilter(QObject* objet, QEvent* e) {
 } // namespace aide::detail
 
 } // namespace vantorel
+
+#include "moc_formulation.cpp"

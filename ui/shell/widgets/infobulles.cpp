@@ -157,3 +157,5 @@ void installer(QApplication* application, QStyle* base) {
 }
 
 } // namespace vantorel::infobulles
+
+#include "moc_infobulles.cpp"

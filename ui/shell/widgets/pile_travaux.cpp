@@ -466,3 +466,5 @@ bool PileTravaux::eventFilter(QObject* objet, QEvent* evenement) {
 }
 
 } // namespace vantorel
+
+#include "moc_pile_travaux.cpp"

@@ -173,3 +173,5 @@ bool ProfilEcran::eventFilter(QObject* objet, QEvent* evenement) {
 }
 
 } // namespace vantorel
+
+#include "moc_profil_ecran.cpp"

@@ -999,3 +999,5 @@ bool SliderRow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 }  // namespace vantorel
+
+#include "moc_slider_row.cpp"

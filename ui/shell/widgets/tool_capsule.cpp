@@ -186,3 +186,5 @@ void ToolCapsule::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace vantorel
+
+#include "moc_tool_capsule.cpp"

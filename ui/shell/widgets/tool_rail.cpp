@@ -545,3 +545,5 @@ void ToolRail::paintToolIcon(QPainter& painter, Icon icon, const QRectF& rect, c
 }
 
 }  // namespace vantorel
+
+#include "moc_tool_rail.cpp"

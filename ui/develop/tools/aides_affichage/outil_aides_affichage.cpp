@@ -78,3 +78,5 @@ void OutilAidesAffichage::relier(const HoteOutils& hote) {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_aides_affichage.cpp"

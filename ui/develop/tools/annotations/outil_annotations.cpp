@@ -287,3 +287,5 @@ void OutilAnnotations::relier(const HoteOutils& hote, OutilExport& exportation) 
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_annotations.cpp"

@@ -93,3 +93,5 @@ void OutilApercusIA::relier(const HoteOutils& hote, PanneauEdition& panneau) {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_apercus_ia.cpp"

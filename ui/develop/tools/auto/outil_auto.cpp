@@ -363,3 +363,5 @@ void OutilAuto::verifierPreuveA() const {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_auto.cpp"

@@ -228,3 +228,5 @@ void OutilAvantApres::oublierPhoto() {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_avant_apres.cpp"

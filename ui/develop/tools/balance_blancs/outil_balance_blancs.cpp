@@ -283,3 +283,5 @@ QWidget* OutilBalanceBlancs::construireRangee(LignesBalance& balance, QWidget* p
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_balance_blancs.cpp"

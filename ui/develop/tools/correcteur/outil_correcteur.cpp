@@ -238,3 +238,5 @@ void OutilCorrecteur::oublierPhoto() {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_correcteur.cpp"

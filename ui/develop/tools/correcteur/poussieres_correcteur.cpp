@@ -187,3 +187,5 @@ void PoussieresCorrecteur::majEtatPoussieres() {
 }
 
 }  // namespace vantorel
+
+#include "moc_poussieres_correcteur.cpp"

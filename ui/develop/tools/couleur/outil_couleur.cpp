@@ -273,3 +273,5 @@ void OutilCouleur::relier(const HoteOutils& hote, PanneauEdition& panneau,
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_couleur.cpp"

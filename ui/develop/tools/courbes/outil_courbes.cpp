@@ -253,3 +253,5 @@ void OutilCourbes::relier(const HoteOutils& hote, PanneauEdition& panneau, std::
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_courbes.cpp"

@@ -204,3 +204,5 @@ void OutilDetail::relier(const HoteOutils& hote, PanneauEdition& panneau, std::f
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_detail.cpp"

@@ -541,3 +541,5 @@ void OutilDetourage::finDetourageDetache(const std::optional<DetourageResult>& r
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_detourage.cpp"

@@ -460,3 +460,5 @@ void OutilEpreuvage::placerDansZone() {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_epreuvage.cpp"

@@ -179,3 +179,5 @@ void OutilExport::relier(const HoteOutils& hote) {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_export.cpp"

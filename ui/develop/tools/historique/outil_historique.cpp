@@ -117,3 +117,5 @@ const std::vector<catalog_records::SnapshotRecord>& OutilHistorique::instantanes
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_historique.cpp"

@@ -1145,3 +1145,5 @@ void MaskLayersPanel::dropEvent(QDropEvent* event) {
 }
 
 } // namespace vantorel
+
+#include "moc_mask_layers_panel.cpp"

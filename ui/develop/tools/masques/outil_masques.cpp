@@ -174,3 +174,5 @@ void OutilMasques::oublierPhoto() {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_masques.cpp"

@@ -214,3 +214,5 @@ void OutilNegatif::relier(const HoteOutils& hote, PanneauEdition& panneau) {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_negatif.cpp"

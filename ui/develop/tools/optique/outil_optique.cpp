@@ -168,3 +168,5 @@ void OutilOptique::relier(const HoteOutils& hote, PanneauEdition& panneau, Pages
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_optique.cpp"

@@ -462,3 +462,5 @@ void ElementsPaysage::annulerSelectionSemantique() {
 }
 
 }  // namespace vantorel
+
+#include "moc_elements_paysage.cpp"

@@ -210,3 +210,5 @@ void HarmonisationPhotos::retirerAccord() {
 }
 
 }  // namespace vantorel
+
+#include "moc_harmonisation_photos.cpp"

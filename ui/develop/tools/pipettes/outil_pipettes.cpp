@@ -319,3 +319,5 @@ void OutilPipettes::relier(const HoteOutils& hote, PanneauEdition& panneau) {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_pipettes.cpp"

@@ -375,3 +375,5 @@ void OutilPointage::preuveAttente(const QString& scenario) {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_pointage.cpp"

@@ -80,3 +80,5 @@ void ModuleFilmLook::reinitialiser() {
 }
 
 }  // namespace vantorel
+
+#include "moc_module_film_look.cpp"

@@ -168,3 +168,5 @@ void OutilPresets::relier(const HoteOutils& hote, PanneauEdition& panneau, Pages
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_presets.cpp"

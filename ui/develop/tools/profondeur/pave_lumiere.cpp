@@ -286,3 +286,5 @@ void PaveLumiere::paintEvent(QPaintEvent*) {
 }
 
 } // namespace vantorel
+
+#include "moc_pave_lumiere.cpp"

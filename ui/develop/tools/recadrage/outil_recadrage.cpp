@@ -383,3 +383,5 @@ void OutilRecadrage::oublierGestes() {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_recadrage.cpp"

@@ -204,3 +204,5 @@ void OutilRemplissageGeneratif::relier(const HoteOutils& hote) {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_remplissage_generatif.cpp"

@@ -62,3 +62,5 @@ void CarteIA::setModifiee(bool m) {
 }
 
 } // namespace vantorel
+
+#include "moc_carte_ia.cpp"

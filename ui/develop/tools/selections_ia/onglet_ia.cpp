@@ -209,3 +209,5 @@ void OngletIA::rendreTout() {
 }
 
 } // namespace vantorel
+
+#include "moc_onglet_ia.cpp"

@@ -183,3 +183,5 @@ void OutilSelectionsIA::arreterSelections() {
 }
 
 }  // namespace vantorel
+
+#include "moc_outil_selections_ia.cpp"

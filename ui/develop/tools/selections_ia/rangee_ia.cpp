@@ -168,3 +168,5 @@ void RangeeIA::paintEvent(QPaintEvent*) {
 }
 
 } // namespace vantorel
+
+#include "moc_rangee_ia.cpp"
