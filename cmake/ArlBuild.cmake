@@ -21,6 +21,14 @@ foreach(langage C CXX)
 endforeach()
 
 add_compile_options(-Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC collects its own garbage from a 128 MB heap on, doubling it each
+  # time: a unit of 1.2 GB then spends a tenth of its time collecting. From
+  # 1 GB on, almost no unit collects (a heavy test unit 26.2 s of user time
+  # against 28.5 s, at 1.5 GB instead of 1.2); scripts/build runs fewer
+  # compilers at once where memory is short. The code it makes is the same.
+  add_compile_options(--param=ggc-min-heapsize=1048576)
+endif()
 # Objects carry no checkout path: a clone elsewhere reuses the compiler cache.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
