@@ -113,29 +113,32 @@ TEST(TransfertSortie, LeavesToQtWhatItCannotDoExactly) {
     }
 }
 
-// The colour chart RAW decoded for export; not `presente` when the test
-// material is absent.
+// The colour chart RAW decoded for export, once per process (the cases only
+// read it); not `presente` when the test material is absent.
 struct MireDecodee {
     PhotoRecord photo;
     DecodedSource source;
     bool presente = false;
 };
 
-MireDecodee decoderMire() {
+const MireDecodee& decoderMire() {
     applicationGraphique();
-    MireDecodee mire;
-    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
-    if (!QFileInfo::exists(raw)) return mire;
-    mire.photo = recordDe(raw);
-    mire.source = decodeAndParse(mire.photo, nullptr);
-    mire.presente = true;
+    static const MireDecodee mire = [] {
+        MireDecodee m;
+        const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+        if (!QFileInfo::exists(raw)) return m;
+        m.photo = recordDe(raw);
+        m.source = decodeAndParse(m.photo, nullptr);
+        m.presente = true;
+        return m;
+    }();
     return mire;
 }
 
 // A real RAW exported to a 16-bit Adobe RGB picture keeps the levels of its
 // render: the end conversion used to leave about 2,700 of them.
 TEST(TransfertSortie, SixteenBitAdobeRgbExportOfARealRawKeepsItsLevels) {
-    const MireDecodee mire = decoderMire();
+    const MireDecodee& mire = decoderMire();
     if (!mire.presente) GTEST_SKIP() << "absent: raw/colorchart.dng";
     ASSERT_TRUE(imageSourceUtilisable(mire.source.image)) << mire.source.error.toStdString();
     const PhotoRecord& photo = mire.photo;
@@ -164,7 +167,7 @@ TEST(TransfertSortie, SixteenBitAdobeRgbExportOfARealRawKeepsItsLevels) {
 // the colour space of the two steps run apart; with a sharpening or a frame
 // after the render, the change stays at the end.
 TEST(TransfertSortie, SixteenBitNamedSpacePictureIsTheSameWhereverItsTransferRuns) {
-    const MireDecodee mire = decoderMire();
+    const MireDecodee& mire = decoderMire();
     if (!mire.presente) GTEST_SKIP() << "absent: raw/colorchart.dng";
     ASSERT_TRUE(imageSourceUtilisable(mire.source.image)) << mire.source.error.toStdString();
     const struct {
@@ -372,7 +375,7 @@ TEST(TransfertSortie, EightBitAdobeRgbChartKeepsItsColours) {
 // in the named space's curve, as on the road without a gain map: it used to
 // be quantised in the sRGB curve, then again at the end, losing levels.
 TEST(TransfertSortie, AGainMapJpegInANamedSpaceHasTheBytesOfTheRoadWithout) {
-    const MireDecodee mire = decoderMire();
+    const MireDecodee& mire = decoderMire();
     if (!mire.presente) GTEST_SKIP() << "absent: raw/colorchart.dng";
     ASSERT_TRUE(imageSourceUtilisable(mire.source.image)) << mire.source.error.toStdString();
     const PhotoRecord& photo = mire.photo;
