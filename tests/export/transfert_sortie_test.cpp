@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -47,12 +49,13 @@ QImage rampeComplete(QImage::Format format, const QColorSpace& espace) {
 }
 
 std::size_t niveauxVert(const QImage& image) {
-    std::set<uint16_t> vus;
+    std::vector<bool> vus(65536);
+    const int w = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const auto* p = reinterpret_cast<const uint16_t*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) vus.insert(p[4 * x + 1]);
+        for (int x = 0; x < w; ++x) vus[p[4 * x + 1]] = true;
     }
-    return vus.size();
+    return std::size_t(std::count(vus.begin(), vus.end(), true));
 }
 
 TEST(TransfertSortie, EachLevelGoesWhereTheExactCurvesPutIt) {
@@ -262,16 +265,20 @@ TEST(TransfertSortie, EightBitLevelsAreTheNearestOfTheExactCurves) {
 
 // The green levels missing between the darkest and the brightest.
 std::set<int> vertsManquants(const QImage& image) {
-    std::set<int> vus;
+    std::array<bool, 256> vus{};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width();
     for (int y = 0; y < rgb.height(); ++y) {
         const uchar* p = rgb.constScanLine(y);
-        for (int x = 0; x < rgb.width(); ++x) vus.insert(p[3 * x + 1]);
+        for (int x = 0; x < w; ++x) vus[p[3 * x + 1]] = true;
     }
     std::set<int> manquants;
-    if (vus.empty()) return manquants;
-    for (int v = *vus.begin(); v <= *vus.rbegin(); ++v)
-        if (!vus.count(v)) manquants.insert(v);
+    const auto premier = std::find(vus.begin(), vus.end(), true);
+    if (premier == vus.end()) return manquants;
+    const int bas = int(premier - vus.begin());
+    const int haut = 255 - int(std::find(vus.rbegin(), vus.rend(), true) - vus.rbegin());
+    for (int v = bas; v <= haut; ++v)
+        if (!vus[std::size_t(v)]) manquants.insert(v);
     return manquants;
 }
 
