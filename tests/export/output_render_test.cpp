@@ -19,6 +19,7 @@
 #include "export/recipes_export.h"
 #include "export/source_decoding.h"
 #include "tests/engine/decode/decode_budget_support.h"
+#include "tests/export/decodage_partage_support.h"
 #include "tests/export/export_photo_support.h"
 
 namespace vantorel::exporter::detail {
@@ -307,7 +308,7 @@ TEST(OutputRender, SixteenBitRenderOfARealRawKeepsItsBytes) {
     const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
     if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
     const PhotoRecord photo = recordDe(raw);
-    const DecodedSource source = decodeAndParse(photo, nullptr);
+    const DecodedSource& source = decodageExportPartage(photo);
     ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
     ExportSettings s;
     s.format = ExportSettings::Tiff;
@@ -380,7 +381,7 @@ TEST(OutputRender, SixteenBitTiffQuantisedByItsWriterHasThePicturesBytes) {
     const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
     if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
     const PhotoRecord photo = recordDe(raw);
-    const DecodedSource source = decodeAndParse(photo, nullptr);
+    const DecodedSource& source = decodageExportPartage(photo);
     ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
     QTemporaryDir dossier;
     for (const int profil : {0, 1, 2, 3}) {
@@ -415,7 +416,7 @@ TEST(OutputRender, OneShotRawExportsKeepTheSixteenBitRoadsBytes) {
     const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
     if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
     const PhotoRecord photo = recordDe(raw);
-    const DecodedSource source = decodeAndParse(photo, nullptr);
+    const DecodedSource& source = decodageExportPartage(photo);
     ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
     QTemporaryDir dossier;
     QList<ExportRecipe> deux;
@@ -507,7 +508,7 @@ TEST(OutputRender, SixteenBitPngOfARealRawKeepsItsBytes) {
     ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
     const QByteArray ecrit = fichier.readAll();
 
-    const DecodedSource source = decodeAndParse(photo, nullptr);
+    const DecodedSource& source = decodageExportPartage(photo);
     ASSERT_TRUE(imageSourceUtilisable(source.image)) << source.error.toStdString();
     QImage image =
         renderToOutputImage(photo, s, *source.image, source.params, nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -47,12 +49,13 @@ QImage rampeComplete(QImage::Format format, const QColorSpace& espace) {
 }
 
 std::size_t niveauxVert(const QImage& image) {
-    std::set<uint16_t> vus;
+    std::vector<bool> vus(65536);
+    const int w = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const auto* p = reinterpret_cast<const uint16_t*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) vus.insert(p[4 * x + 1]);
+        for (int x = 0; x < w; ++x) vus[p[4 * x + 1]] = true;
     }
-    return vus.size();
+    return std::size_t(std::count(vus.begin(), vus.end(), true));
 }
 
 TEST(TransfertSortie, EachLevelGoesWhereTheExactCurvesPutIt) {
@@ -113,29 +116,32 @@ TEST(TransfertSortie, LeavesToQtWhatItCannotDoExactly) {
     }
 }
 
-// The colour chart RAW decoded for export; not `presente` when the test
-// material is absent.
+// The colour chart RAW decoded for export, once per process (the cases only
+// read it); not `presente` when the test material is absent.
 struct MireDecodee {
     PhotoRecord photo;
     DecodedSource source;
     bool presente = false;
 };
 
-MireDecodee decoderMire() {
+const MireDecodee& decoderMire() {
     applicationGraphique();
-    MireDecodee mire;
-    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
-    if (!QFileInfo::exists(raw)) return mire;
-    mire.photo = recordDe(raw);
-    mire.source = decodeAndParse(mire.photo, nullptr);
-    mire.presente = true;
+    static const MireDecodee mire = [] {
+        MireDecodee m;
+        const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+        if (!QFileInfo::exists(raw)) return m;
+        m.photo = recordDe(raw);
+        m.source = decodeAndParse(m.photo, nullptr);
+        m.presente = true;
+        return m;
+    }();
     return mire;
 }
 
 // A real RAW exported to a 16-bit Adobe RGB picture keeps the levels of its
 // render: the end conversion used to leave about 2,700 of them.
 TEST(TransfertSortie, SixteenBitAdobeRgbExportOfARealRawKeepsItsLevels) {
-    const MireDecodee mire = decoderMire();
+    const MireDecodee& mire = decoderMire();
     if (!mire.presente) GTEST_SKIP() << "absent: raw/colorchart.dng";
     ASSERT_TRUE(imageSourceUtilisable(mire.source.image)) << mire.source.error.toStdString();
     const PhotoRecord& photo = mire.photo;
@@ -164,7 +170,7 @@ TEST(TransfertSortie, SixteenBitAdobeRgbExportOfARealRawKeepsItsLevels) {
 // the colour space of the two steps run apart; with a sharpening or a frame
 // after the render, the change stays at the end.
 TEST(TransfertSortie, SixteenBitNamedSpacePictureIsTheSameWhereverItsTransferRuns) {
-    const MireDecodee mire = decoderMire();
+    const MireDecodee& mire = decoderMire();
     if (!mire.presente) GTEST_SKIP() << "absent: raw/colorchart.dng";
     ASSERT_TRUE(imageSourceUtilisable(mire.source.image)) << mire.source.error.toStdString();
     const struct {
@@ -259,16 +265,20 @@ TEST(TransfertSortie, EightBitLevelsAreTheNearestOfTheExactCurves) {
 
 // The green levels missing between the darkest and the brightest.
 std::set<int> vertsManquants(const QImage& image) {
-    std::set<int> vus;
+    std::array<bool, 256> vus{};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width();
     for (int y = 0; y < rgb.height(); ++y) {
         const uchar* p = rgb.constScanLine(y);
-        for (int x = 0; x < rgb.width(); ++x) vus.insert(p[3 * x + 1]);
+        for (int x = 0; x < w; ++x) vus[p[3 * x + 1]] = true;
     }
     std::set<int> manquants;
-    if (vus.empty()) return manquants;
-    for (int v = *vus.begin(); v <= *vus.rbegin(); ++v)
-        if (!vus.count(v)) manquants.insert(v);
+    const auto premier = std::find(vus.begin(), vus.end(), true);
+    if (premier == vus.end()) return manquants;
+    const int bas = int(premier - vus.begin());
+    const int haut = 255 - int(std::find(vus.rbegin(), vus.rend(), true) - vus.rbegin());
+    for (int v = bas; v <= haut; ++v)
+        if (!vus[std::size_t(v)]) manquants.insert(v);
     return manquants;
 }
 
@@ -372,7 +382,7 @@ TEST(TransfertSortie, EightBitAdobeRgbChartKeepsItsColours) {
 // in the named space's curve, as on the road without a gain map: it used to
 // be quantised in the sRGB curve, then again at the end, losing levels.
 TEST(TransfertSortie, AGainMapJpegInANamedSpaceHasTheBytesOfTheRoadWithout) {
-    const MireDecodee mire = decoderMire();
+    const MireDecodee& mire = decoderMire();
     if (!mire.presente) GTEST_SKIP() << "absent: raw/colorchart.dng";
     ASSERT_TRUE(imageSourceUtilisable(mire.source.image)) << mire.source.error.toStdString();
     const PhotoRecord& photo = mire.photo;

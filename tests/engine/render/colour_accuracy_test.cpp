@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -41,6 +43,24 @@ std::string resume(const Ecarts& e) {
 const fs::path& dngSynthetique() {
     static const fs::path chemin = testsupport::ecrireDngMakeDng(kPhotoNikon, "3000x2000", "exactitude");
     return chemin;
+}
+
+// The default render of each RAW file, made once per run: several cases
+// measure the same renders, which none of them changes.
+const std::optional<ImageLineaire>& renduParDefautPartage(const fs::path& chemin, std::string* erreur) {
+    struct Rendu {
+        std::optional<ImageLineaire> image;
+        std::string erreur;
+    };
+    static std::map<std::string, Rendu> faits;
+    auto it = faits.find(chemin.string());
+    if (it == faits.end()) {
+        Rendu r;
+        r.image = rendreParDefaut(chemin.string(), &r.erreur);
+        it = faits.emplace(chemin.string(), std::move(r)).first;
+    }
+    if (!it->second.image && erreur) *erreur = it->second.erreur;
+    return it->second.image;
 }
 
 // The photo as make-dng read it: its samples as stored (its EXIF turn, 8,
@@ -181,7 +201,7 @@ TEST(ColourAccuracy, RealChartsAgainstTheReferenceColours) {
         const fs::path chemin = kRaw / c.fichier;
         if (!fs::exists(chemin)) GTEST_SKIP() << "test material absent: " << chemin;
         std::string erreur;
-        const auto rendu = rendreParDefaut(chemin.string(), &erreur);
+        const auto& rendu = renduParDefautPartage(chemin, &erreur);
         ASSERT_TRUE(rendu) << erreur;
         const auto p = mesurerPatches(*rendu, c.mire);
         const Ecarts e = ecarts(*reference, labs(p, gainPourL(p[kNeutre5], (*reference)[kNeutre5].L)), p);
@@ -218,7 +238,8 @@ TEST(ColourAccuracy, GreyPatchesComeOutNeutralUnderTheBalanceOfNeutral5) {
         ASSERT_TRUE(b.sliders.found);
         reglages.temperature = b.sliders.temperature;
         reglages.tint = b.sliders.tint;
-        const auto rendu = rendreAvec(chemin.string(), reglages, &erreur);
+        // The balance changes the render, not the decode: the same base.
+        const auto rendu = rendreDepuis(*base, reglages, &erreur);
         ASSERT_TRUE(rendu) << erreur;
         const auto p = mesurerPatches(*rendu, c.mire);
         const auto l = labs(p);
@@ -240,7 +261,7 @@ TEST(ColourAccuracy, RawsRenderAsBrightAsTheirCamerasJpeg) {
         const auto jpeg = jpegEmbarque(entree.path().string(), &erreur);
         if (!jpeg || jpeg->largeur < 320) continue;
         SCOPED_TRACE(entree.path().filename().string());
-        const auto rendu = rendreParDefaut(entree.path().string(), &erreur);
+        const auto& rendu = renduParDefautPartage(entree.path(), &erreur);
         ASSERT_TRUE(rendu) << erreur;
         EXPECT_NEAR(ecartEv(*rendu, *jpeg), 0.0, 0.12);
         ++vus;
@@ -261,7 +282,7 @@ TEST(ColourAccuracy, TheDevelopViewShowsTheExportsPicture) {
         SCOPED_TRACE(entree.path().filename().string());
         std::string erreur;
         const engine::DevelopParams reglages = reglagesParDefaut(entree.path().string());
-        const auto exporte = rendreAvec(entree.path().string(), reglages, &erreur, false);
+        const auto& exporte = renduParDefautPartage(entree.path(), &erreur);
         const auto vue = rendreAvec(entree.path().string(), reglages, &erreur, true);
         ASSERT_TRUE(exporte && vue) << erreur;
         // Same shape up to the rounding of the half size.

@@ -25,7 +25,17 @@ ImageBuffer gesteImage(int w, int h, int channels = 3) {
     b.channels = channels;
     b.colorState = ImageBuffer::LinearRec2020;
     b.pixels.resize(std::size_t(w) * h * channels);
-    for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = uint16_t((i * 7919 + (i / 13) * 31) % 65536);
+    // (i * 7919 + (i / 13) * 31) % 65536, carried from one sample to the next.
+    std::size_t somme = 0;
+    int reste = 0;
+    for (std::size_t i = 0; i < b.pixels.size(); ++i) {
+        b.pixels[i] = uint16_t(somme % 65536);
+        somme += 7919;
+        if (++reste == 13) {
+            reste = 0;
+            somme += 31;
+        }
+    }
     return b;
 }
 
@@ -147,9 +157,15 @@ TEST(GesturePreview, ResamplingToALongSide) {
 // into a float image, then down with fused multiply-adds; the same sums in
 // the same order as the reduction, which must give these bits exactly.
 ImageBuffer reductionEnPassesEntieres(const ImageBuffer& source, int longSide) {
-    ImageBuffer base = source;
-    while (base.width >= 2 && base.height >= 2 && std::max(base.width, base.height) / 2 >= longSide)
-        base = downscaleHalf(base);
+    // The source itself until a halving is needed: no copy of a large picture.
+    ImageBuffer moitie;
+    const ImageBuffer* courante = &source;
+    while (courante->width >= 2 && courante->height >= 2 &&
+           std::max(courante->width, courante->height) / 2 >= longSide) {
+        moitie = downscaleHalf(*courante);
+        courante = &moitie;
+    }
+    const ImageBuffer& base = *courante;
     const int sw = base.width, sh = base.height, ch = base.channels;
     const int dw = sw >= sh ? longSide : std::max(1, int(std::lround(double(longSide) * sw / sh)));
     const int dh = sw >= sh ? std::max(1, int(std::lround(double(longSide) * sh / sw))) : longSide;
@@ -187,9 +203,11 @@ ImageBuffer reductionEnPassesEntieres(const ImageBuffer& source, int longSide) {
                            float(base.pixels[(std::size_t(y) * sw + px[std::size_t(x)].premier + k) * ch + c]);
                 travers[(std::size_t(y) * dw + x) * ch + c] = acc;
             }
-    ImageBuffer out = base;
+    ImageBuffer out;
     out.width = dw;
     out.height = dh;
+    out.channels = base.channels;
+    out.colorState = base.colorState;
     out.pixels.assign(std::size_t(dw) * dh * ch, 0);
     for (int y = 0; y < dh; ++y)
         for (std::size_t i = 0; i < std::size_t(dw) * ch; ++i) {
@@ -210,9 +228,10 @@ TEST(GesturePreview, ReductionRowByRowGivesTheBitsOfWholePasses) {
     };
     const Cas cas[] = {{3000, 2000, 3, 1961}, {3000, 2000, 3, 1440}, {3000, 2000, 3, 1080}, {3001, 1999, 3, 700},
                        {1333, 2001, 3, 1000}, {601, 403, 1, 250},    {602, 398, 4, 299},    {97, 5, 3, 31}};
+    ImageBuffer src;  // made again only when the size changes
     for (const Cas& c : cas) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.ch << " to " << c.longSide);
-        const ImageBuffer src = gesteImage(c.w, c.h, c.ch);
+        if (src.width != c.w || src.height != c.h || src.channels != c.ch) src = gesteImage(c.w, c.h, c.ch);
         const ImageBuffer attendu = reductionEnPassesEntieres(src, c.longSide);
         for (int participants : {1, 3}) {
             RowPool pool(participants - 1);

@@ -163,27 +163,81 @@ struct Patch {
 
 namespace detail {
 
-// Mean linear RGB and the relative spread of luminance over a square.
-inline Patch moyenneCarre(const ImageLineaire& im, double cx, double cy, double demi) {
+// Running sums of R, G, B, luminance and its square over a rectangle of the
+// picture, so that any square inside it is summed in four lookups: the
+// search below tries a few hundred squares per patch.
+class SommesRegion {
+public:
+    SommesRegion(const ImageLineaire& im, int x0, int y0, int x1, int y1)
+        : x0_(std::max(0, x0)), y0_(std::max(0, y0)), x1_(std::min(im.largeur - 1, x1)),
+          y1_(std::min(im.hauteur - 1, y1)) {
+        if (x1_ < x0_ || y1_ < y0_) return;
+        pas_ = std::size_t(x1_ - x0_ + 2);
+        t_.assign(pas_ * std::size_t(y1_ - y0_ + 2), {});
+        for (int y = y0_; y <= y1_; ++y) {
+            std::array<double, 5> ligne{};
+            const std::array<double, 5>* haut = &t_[std::size_t(y - y0_) * pas_];
+            std::array<double, 5>* ici = &t_[std::size_t(y - y0_ + 1) * pas_];
+            for (int x = x0_; x <= x1_; ++x) {
+                const float* v = im.pixel(x, y);
+                const double l = luminance({v[0], v[1], v[2]});
+                ligne[0] += v[0];
+                ligne[1] += v[1];
+                ligne[2] += v[2];
+                ligne[3] += l;
+                ligne[4] += l * l;
+                const std::size_t i = std::size_t(x - x0_ + 1);
+                for (int k = 0; k < 5; ++k) ici[i][k] = haut[i][k] + ligne[k];
+            }
+        }
+    }
+
+    bool couvre(int x0, int y0, int x1, int y1) const {
+        return !t_.empty() && x0 >= x0_ && y0 >= y0_ && x1 <= x1_ && y1 <= y1_;
+    }
+
+    // The sums over [x0, x1] × [y0, y1], bounds included, inside the region.
+    std::array<double, 5> somme(int x0, int y0, int x1, int y1) const {
+        const auto& a = t_[std::size_t(y1 - y0_ + 1) * pas_ + std::size_t(x1 - x0_ + 1)];
+        const auto& b = t_[std::size_t(y0 - y0_) * pas_ + std::size_t(x1 - x0_ + 1)];
+        const auto& c = t_[std::size_t(y1 - y0_ + 1) * pas_ + std::size_t(x0 - x0_)];
+        const auto& d = t_[std::size_t(y0 - y0_) * pas_ + std::size_t(x0 - x0_)];
+        std::array<double, 5> r{};
+        for (int k = 0; k < 5; ++k) r[k] = a[k] - b[k] - c[k] + d[k];
+        return r;
+    }
+
+private:
+    int x0_, y0_, x1_, y1_;
+    std::size_t pas_ = 0;
+    std::vector<std::array<double, 5>> t_;
+};
+
+// Mean linear RGB and the relative spread of luminance over a square, from
+// the region's sums when it covers the square.
+inline Patch moyenneCarre(const ImageLineaire& im, double cx, double cy, double demi, const SommesRegion* region) {
     Patch p;
     const int x0 = std::max(0, int(std::lround(cx - demi))), x1 = std::min(im.largeur - 1, int(std::lround(cx + demi)));
     const int y0 = std::max(0, int(std::lround(cy - demi))), y1 = std::min(im.hauteur - 1, int(std::lround(cy + demi)));
     if (x1 < x0 || y1 < y0) return p;
-    double s[3] = {0, 0, 0}, sy = 0, syy = 0;
-    std::size_t n = 0;
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            const float* v = im.pixel(x, y);
-            for (int c = 0; c < 3; ++c) s[c] += v[c];
-            const double l = luminance({v[0], v[1], v[2]});
-            sy += l;
-            syy += l * l;
-            ++n;
+    std::array<double, 5> s{};
+    if (region != nullptr && region->couvre(x0, y0, x1, y1)) {
+        s = region->somme(x0, y0, x1, y1);
+    } else {
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const float* v = im.pixel(x, y);
+                for (int c = 0; c < 3; ++c) s[c] += v[c];
+                const double l = luminance({v[0], v[1], v[2]});
+                s[3] += l;
+                s[4] += l * l;
+            }
         }
     }
-    for (int c = 0; c < 3; ++c) p.rvb[c] = s[c] / double(n);
-    const double m = sy / double(n);
-    p.ecartType = std::sqrt(std::max(0.0, syy / double(n) - m * m)) / std::max(m, 1e-6);
+    const double n = double(x1 - x0 + 1) * double(y1 - y0 + 1);
+    for (int c = 0; c < 3; ++c) p.rvb[c] = s[c] / n;
+    const double m = s[3] / n;
+    p.ecartType = std::sqrt(std::max(0.0, s[4] / n - m * m)) / std::max(m, 1e-6);
     p.cx = cx;
     p.cy = cy;
     p.demi = demi;
@@ -211,11 +265,15 @@ inline std::array<Patch, kPatches> mesurerPatches(const ImageLineaire& im, const
         const double cx = fx * im.largeur, cy = fy * im.hauteur;
         Patch meilleur;
         double critere = std::numeric_limits<double>::infinity();
+        const detail::SommesRegion region(im, int(std::lround(cx - portee - demi)) - 1,
+                                          int(std::lround(cy - portee - demi)) - 1,
+                                          int(std::lround(cx + portee + demi)) + 1,
+                                          int(std::lround(cy + portee + demi)) + 1);
         for (int dy = -portee; dy <= portee; dy += pas) {
             for (int dx = -portee; dx <= portee; dx += pas) {
                 const double x = cx + dx, y = cy + dy;
                 if (x - demi < 0 || y - demi < 0 || x + demi > im.largeur - 1 || y + demi > im.hauteur - 1) continue;
-                const Patch essai = detail::moyenneCarre(im, x, y, demi);
+                const Patch essai = detail::moyenneCarre(im, x, y, demi, &region);
                 // The flattest square, with a light pull toward the nominal centre.
                 const double c = essai.ecartType + 0.002 * std::hypot(dx, dy) / std::max(1.0, demi);
                 if (essai.mesure && c < critere) {

@@ -43,6 +43,18 @@ inline std::optional<ImageBuffer> decoderCommeLaVue(const std::string& chemin, s
     return loadLinearForDevelop(chemin, true, erreur, DecodeOptions::Demosaic(0), false, nullptr);
 }
 
+// A decoded picture rendered with `reglages`, in linear sRGB.
+inline std::optional<ImageLineaire> rendreDepuis(const ImageBuffer& source, const engine::DevelopParams& reglages,
+                                                 std::string* erreur) {
+    const engine::RenderOutput sortie = engine::render(source, reglages, nullptr, 0, engine::PrimairesSortie::Srgb,
+                                                       false, nullptr, nullptr);
+    if (sortie.width <= 0) {
+        if (erreur) *erreur = sortie.error.empty() ? "rendu vide" : sortie.error;
+        return std::nullopt;
+    }
+    return depuisOctetsSrgb(sortie.width, sortie.height, sortie.rgb.data());
+}
+
 // A RAW file rendered through the default road, in linear sRGB: from the
 // export's decode, or from the develop view's base with `commeLaVue`.
 inline std::optional<ImageLineaire> rendreAvec(const std::string& chemin, const engine::DevelopParams& reglages,
@@ -50,13 +62,7 @@ inline std::optional<ImageLineaire> rendreAvec(const std::string& chemin, const 
     const std::optional<ImageBuffer> source =
         commeLaVue ? decoderCommeLaVue(chemin, erreur) : decoderCommeLExport(chemin, reglages, false, erreur);
     if (!source) return std::nullopt;
-    const engine::RenderOutput sortie = engine::render(*source, reglages, nullptr, 0, engine::PrimairesSortie::Srgb,
-                                                       false, nullptr, nullptr);
-    if (sortie.width <= 0) {
-        if (erreur) *erreur = sortie.error.empty() ? "rendu vide" : sortie.error;
-        return std::nullopt;
-    }
-    return depuisOctetsSrgb(sortie.width, sortie.height, sortie.rgb.data());
+    return rendreDepuis(*source, reglages, erreur);
 }
 
 inline std::optional<ImageLineaire> rendreParDefaut(const std::string& chemin, std::string* erreur,

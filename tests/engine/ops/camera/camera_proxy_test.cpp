@@ -35,13 +35,15 @@ using Pixel = std::array<uint8_t, 3>;
 
 // A baseline JPEG at quality 100 without chroma subsampling, so that flat
 // 8 × 8 blocks decode to their own values.
-std::vector<uint8_t> jpegMemoire(int w, int h, const std::function<Pixel(int, int)>& px, bool gris = false) {
+template <class F>
+std::vector<uint8_t> jpegMemoire(int w, int h, const F& px, bool gris = false) {
     const int canaux = gris ? 1 : 3;
     std::vector<uint8_t> octets(std::size_t(w) * h * canaux);
+    uint8_t* o = octets.data();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Pixel p = px(x, y);
-            std::memcpy(&octets[(std::size_t(y) * w + x) * canaux], p.data(), std::size_t(canaux));
+            for (int c = 0; c < canaux; ++c) *o++ = p[std::size_t(c)];
         }
     return vantorel::testjpeg::jpegMemoire(w, h, octets, {.qualite = 100, .gris = gris, .sansSousEchantillonnage = true});
 }

@@ -100,8 +100,10 @@ std::vector<std::uint16_t> image16(int w, int h, F f) {
 
 TEST(NegativeFilm, FilmBaseIsTheNinetyNinthPercentileOfEachChannel) {
     // A red ramp across the columns, green at mid scale, blue black.
-    const auto px = image16(6000, 4000, [](int x, int, int c) -> std::uint16_t {
-        return c == 0 ? std::uint16_t(std::lround(x * 65535.0 / 5999.0)) : c == 1 ? 32768 : 0;
+    std::vector<std::uint16_t> rampe(6000);  // the red of each column
+    for (int x = 0; x < 6000; ++x) rampe[std::size_t(x)] = std::uint16_t(std::lround(x * 65535.0 / 5999.0));
+    const auto px = image16(6000, 4000, [&](int x, int, int c) -> std::uint16_t {
+        return c == 0 ? rampe[std::size_t(x)] : c == 1 ? 32768 : 0;
     });
     const auto base = estimerBaseFilm(6000, 4000, px.data());
     ASSERT_TRUE(base.has_value());
