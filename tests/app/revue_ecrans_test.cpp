@@ -22,6 +22,7 @@
 #include "catalog/photo_filter.h"
 #include "tests/engine/decode/decode_test_support.h"
 #include "tests/support/chemin_construction.h"
+#include "tests/support/jpegs_reduits.h"
 
 namespace vantorel {
 namespace revue_ecrans_test {
@@ -82,7 +83,14 @@ fs::path catalogueDe(const fs::path& dossier, int n) {
     fs::create_directories(sources);
     const char* noms[] = {"Canon_EOS5D-MIII__K6A7944.JPG", "Olympus_C-5050_PB180005.JPG",
                           "Pentax_xist_DL_IMGP6675.JPG"};
-    for (int i = 0; i < n; ++i) fs::copy_file(testdecode::testdata() / "jpeg" / noms[i], sources / noms[i]);
+    // Camera files at a long side of 1024: the screens show them as the
+    // full-size ones.
+    for (int i = 0; i < n; ++i) {
+        const QString reduit = testsupport::jpegReduit(texte(testdecode::testdata() / "jpeg" / noms[i]));
+        EXPECT_FALSE(reduit.isEmpty()) << noms[i];
+        fs::copy_file(fs::path(reduit.toStdString()), sources / noms[i]);
+        fs::permissions(sources / noms[i], fs::status(testdecode::testdata() / "jpeg" / noms[i]).permissions());
+    }
     const fs::path catalogue = dossier / "demo.vtcat";
     QProcess p;
     p.start(vantorel::testsupport::cheminConstruitQt(ARL_DEMO_BINARY), {texte(catalogue), texte(sources)});

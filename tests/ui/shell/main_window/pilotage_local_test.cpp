@@ -160,9 +160,9 @@ protected:
         const QStringList noms = QDir(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"))
                                      .entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name);
         if (noms.size() < 3) GTEST_SKIP() << "no test material at " ARL_TESTDATA_DIR;
-        // The camera files at a long side of 1024: the commands read and
-        // render them, none needs their full size.
-        const QString reduits = testsupport::dossierJpegsReduits(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"));
+        // The camera files at a long side of 640: the commands read and
+        // render them, none asks for more than 512 pixels.
+        const QString reduits = testsupport::dossierJpegsReduits(QStringLiteral(ARL_TESTDATA_DIR "/jpeg"), 640);
         ASSERT_FALSE(reduits.isEmpty());
         const QDir jpegs(reduits);
         const int reelsAttendus = int(noms.size());

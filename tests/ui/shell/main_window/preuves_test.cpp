@@ -32,6 +32,7 @@
 #include <iostream>
 #include <sstream>
 #include "tests/support/attente_evenements.h"
+#include "tests/support/jpegs_reduits.h"
 
 namespace vantorel {
 
@@ -347,8 +348,12 @@ TEST_F(PreuvesTest, BatchProofNeedsTwoRowsAndWritesNothingWhenNotAllowed) {
 }
 
 TEST_F(PreuvesTest, BatchProofPastesRowZeroOntoTheShownPhotoAndSavesBothScreens) {
-    const QString jpeg = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Olympus_C-5050_PB180005.JPG");
-    if (!QFile::exists(jpeg)) GTEST_SKIP() << "no test material at " ARL_TESTDATA_DIR;
+    const QString original = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Olympus_C-5050_PB180005.JPG");
+    if (!QFile::exists(original)) GTEST_SKIP() << "no test material at " ARL_TESTDATA_DIR;
+    // A real camera file at a long side of 640: the proof renders it on
+    // screen, its size plays no part.
+    const QString jpeg = testsupport::jpegReduit(original, 640);
+    ASSERT_FALSE(jpeg.isEmpty());
     chemin = dossier.filePath(QStringLiteral("reel.vtcat"));
     {
         std::string erreur;
