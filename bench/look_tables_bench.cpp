@@ -26,6 +26,8 @@
 #include "presets/look_table.h"
 #include "presets/rgb_look_table.h"
 
+namespace banc_look_tables {
+
 namespace {
 
 using vantorel::engine::dcp::TableHsv;
@@ -202,3 +204,5 @@ BENCHMARK(HsvEncode)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_look_tables

@@ -20,6 +20,8 @@
 #include "engine/ops/effects/post_crop_vignette.h"
 #include "engine/ops/tone_color/targeted_color.h"
 
+namespace banc_looks {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -151,3 +153,5 @@ BENCHMARK(BM_WriteCube65)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_looks

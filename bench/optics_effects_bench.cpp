@@ -14,6 +14,8 @@
 #include "engine/ops/effects/lens_blur.h"
 #include "engine/ops/geometry/optics.h"
 
+namespace banc_optics_effects {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -171,3 +173,5 @@ BENCHMARK(BM_LccFit)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_optics_effects

@@ -12,6 +12,8 @@
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 
+namespace banc_render_frame {
+
 namespace {
 
 using namespace vantorel;
@@ -123,3 +125,5 @@ BENCHMARK(BM_EmptyDispatch)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond)->UseR
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_render_frame
