@@ -1,11 +1,13 @@
 #pragma once
-// Forced before every bench file of a suite (the end of the suite's
+// Forced before the bench files of a suite (the end of the suite's
 // precompiled header, or -include; see CMakeLists.txt), so that the suite
 // runs one bench file at a time, as its own program did, with only that
 // file's benchmarks: the file's benchmarks are held back under its name (bench/<name>_bench.cpp, from
 // __FILE__ where they are declared), and its main() becomes a function of the
 // file recorded under the same name. A name or a `main` defined per file on
 // the command line would void the precompiled header: hence __FILE__.
+// Several bench files share a unity unit: each keeps its code in a namespace
+// of its own, banc_<name>.
 
 #include <benchmark/benchmark.h>
 
