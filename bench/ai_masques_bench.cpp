@@ -8,6 +8,8 @@
 
 #include "ai/masques_semantiques.h"
 
+namespace banc_ai_masques {
+
 namespace {
 
 using namespace vantorel::ai;
@@ -59,3 +61,5 @@ BENCHMARK(BM_AffinerMasqueSemantique100)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_ai_masques

@@ -26,6 +26,8 @@
 #include "ai/runtime/session.h"
 #include "tests/support/chemin_construction.h"
 
+namespace banc_ai_runtime {
+
 namespace {
 
 using namespace vantorel;
@@ -236,3 +238,5 @@ BENCHMARK(BM_RestaurerX4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_ai_runtime

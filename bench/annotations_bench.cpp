@@ -15,6 +15,8 @@
 #include "ui/develop/tools/annotations/annotation_layer.h"
 #include "ui/develop/tools/annotations/export_psd_annote.h"
 
+namespace banc_annotations {
+
 namespace {
 
 vantorel::AnnotationLayer calqueLourd() {
@@ -111,3 +113,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }
+
+}  // namespace banc_annotations

@@ -21,6 +21,8 @@
 #include "engine/model/develop_params.h"
 #include "tests/support/chemin_construction.h"
 
+namespace banc_apercu_auto {
+
 namespace {
 
 std::string gFichier;
@@ -110,3 +112,5 @@ int main(int argc, char** argv) {
     vantorel::ApercuAutoDialog::attendreCalculs(-1);
     return 0;
 }
+
+}  // namespace banc_apercu_auto

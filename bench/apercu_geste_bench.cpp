@@ -27,6 +27,8 @@
 #include "engine/render/reglages_effectifs.h"
 #include "engine/render/render_cache.h"
 
+namespace banc_apercu_geste {
+
 namespace {
 
 using namespace vantorel;
@@ -148,3 +150,5 @@ BENCHMARK(BM_ApercuReduitReprisDuCache)
 BENCHMARK(BM_EchelonFroid)->Arg(1961)->Arg(1440)->Arg(1080)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_apercu_geste

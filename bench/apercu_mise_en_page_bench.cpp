@@ -15,6 +15,8 @@
 
 #include "ui/print/print_layout_preview.h"
 
+namespace banc_apercu_mise_en_page {
+
 using namespace vantorel;
 
 namespace {
@@ -96,3 +98,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_apercu_mise_en_page

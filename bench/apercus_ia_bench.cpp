@@ -21,6 +21,8 @@
 #include "ui/develop/tools/apercus_ia/outil_apercus_ia.h"
 #include "ui/develop/tools/remplissage_generatif/outil_remplissage_generatif.h"
 
+namespace banc_apercus_ia {
+
 namespace {
 
 using vantorel::DevelopView;
@@ -150,3 +152,5 @@ BENCHMARK(BM_PatchEtBord512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntreeModeRemplissage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "apercus_ia"); }
+
+}  // namespace banc_apercus_ia

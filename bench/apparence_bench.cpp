@@ -26,6 +26,8 @@
 
 #include <memory>
 
+namespace banc_apparence {
+
 namespace {
 
 QApplication* gAppBench = nullptr;
@@ -133,3 +135,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_apparence

@@ -31,6 +31,8 @@
 #include <memory>
 #include <vector>
 
+namespace banc_apparence_vive {
+
 namespace {
 
 QApplication* gAppVive = nullptr;
@@ -208,3 +210,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_apparence_vive

@@ -13,6 +13,8 @@
 #include "auto/edition_auto.h"
 #include "engine/model/develop_json.h"
 
+namespace banc_auto_base {
+
 namespace {
 
 using vantorel::engine::DevelopParams;
@@ -70,3 +72,5 @@ BENCHMARK(BM_ProfilStyleLu)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_auto_base

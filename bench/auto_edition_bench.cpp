@@ -28,6 +28,8 @@
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/gesture_preview.h"
 
+namespace banc_auto_edition {
+
 namespace {
 
 using namespace vantorel;
@@ -208,3 +210,5 @@ BENCHMARK(BM_AppliquerAuto1024)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_auto_edition

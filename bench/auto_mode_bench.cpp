@@ -31,6 +31,8 @@
 #include "ui/shell/services.h"
 #include "ui/shell/source_liste.h"
 
+namespace banc_auto_mode {
+
 namespace {
 
 using vantorel::MainWindow;
@@ -129,3 +131,5 @@ int main(int argc, char** argv) {
         gAppAuto = &a;
     });
 }
+
+}  // namespace banc_auto_mode

@@ -30,6 +30,8 @@
 #include "engine/model/develop_json.h"
 #include "tests/support/chemin_construction.h"
 
+namespace banc_auto_ouvrier {
+
 namespace {
 
 using namespace vantorel;
@@ -246,3 +248,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_auto_ouvrier

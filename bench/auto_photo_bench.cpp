@@ -23,6 +23,8 @@
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/gesture_preview.h"
 
+namespace banc_auto_photo {
+
 namespace {
 
 using namespace vantorel;
@@ -137,3 +139,5 @@ BENCHMARK(BM_StatsOfPhoto1024)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_auto_photo

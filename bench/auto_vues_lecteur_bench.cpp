@@ -19,6 +19,8 @@
 #include "engine/preview/faithful_preview.h"
 #include "bench/vipsthumbnail_pair.h"
 
+namespace banc_auto_vues_lecteur {
+
 namespace {
 
 constexpr int kVignettes = 500;
@@ -109,3 +111,5 @@ int main(int argc, char** argv) {
     vantorel::installerServicesApercus({});
     return 0;
 }
+
+}  // namespace banc_auto_vues_lecteur

@@ -19,6 +19,8 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/avant_apres/outil_avant_apres.h"
 
+namespace banc_avant_epreuvage {
+
 namespace {
 
 QImage motifAvant(int w, int h, int graine) {
@@ -122,3 +124,5 @@ BENCHMARK(BM_AvantApresCoteACote)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "avant-epreuvage"); }
+
+}  // namespace banc_avant_epreuvage

@@ -36,6 +36,8 @@ public:
 
 }  // namespace vantorel
 
+namespace banc_bascule_langue {
+
 namespace {
 
 using vantorel::LangueTestAccess;
@@ -165,3 +167,5 @@ BENCHMARK(BM_BasculeLangueParEtapes)->Unit(benchmark::kMillisecond)->UseManualTi
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "bascule_langue"); }
+
+}  // namespace banc_bascule_langue

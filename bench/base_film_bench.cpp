@@ -7,6 +7,8 @@
 
 #include "engine/ops/tone_color/negative_film.h"
 
+namespace banc_base_film {
+
 namespace {
 
 void BM_EstimationBaseFilm(benchmark::State& state) {
@@ -21,3 +23,5 @@ void BM_EstimationBaseFilm(benchmark::State& state) {
 
 BENCHMARK(BM_EstimationBaseFilm)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
+
+}  // namespace banc_base_film

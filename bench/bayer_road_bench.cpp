@@ -32,6 +32,8 @@
 
 extern char** environ;
 
+namespace banc_bayer_road {
+
 namespace {
 
 constexpr int kBayerLargeur = 6000;
@@ -242,3 +244,5 @@ BENCHMARK(BM_MenonPlanar24MP)->ArgName("fils")->Arg(1)->Arg(2)->Arg(0)->Unit(ben
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_bayer_road

@@ -25,6 +25,8 @@
 #include "app/bench_catalog.h"
 #include "catalog/catalog.h"
 
+namespace banc_bench_modes {
+
 namespace {
 
 // Gradients, noise and a few hard edges, so that the block differences and
@@ -134,3 +136,5 @@ BENCHMARK(BM_InsertionShellSqlite3)->UseManualTime()->Iterations(1)->Repetitions
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_bench_modes

@@ -19,6 +19,8 @@
 #include "ui/library/library_model.h"
 #include "ui/library/renfort.h"
 
+namespace banc_bibliotheque_modele {
+
 namespace {
 
 std::vector<double> ratiosAuHasard(int n) {
@@ -93,3 +95,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_bibliotheque_modele

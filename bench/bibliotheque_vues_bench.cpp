@@ -47,6 +47,8 @@
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/widgets/theme.h"
 
+namespace banc_bibliotheque_vues {
+
 namespace {
 
 using arl_vignettes::ChargeurEnregistreur;
@@ -430,3 +432,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_bibliotheque_vues

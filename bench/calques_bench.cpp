@@ -19,6 +19,8 @@
 #include "ui/shell/widgets/ecretage.h"
 #include "ui/shell/widgets/theme.h"
 
+namespace banc_calques {
+
 namespace {
 
 // A render with detail, highlights and shadows.
@@ -79,3 +81,5 @@ BENCHMARK(BM_SceneVerre2560x1440)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(argc, argv, "calques"); }
+
+}  // namespace banc_calques

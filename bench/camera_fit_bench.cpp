@@ -10,6 +10,8 @@
 #include "engine/ops/camera/camera_fit.h"
 #include "engine/ops/camera/camera_tone_eval.h"
 
+namespace banc_camera_fit {
+
 namespace {
 
 using namespace vantorel::engine::ops;
@@ -76,3 +78,5 @@ BENCHMARK(BM_AjusterRenduJpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();
+
+}  // namespace banc_camera_fit

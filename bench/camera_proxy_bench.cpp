@@ -26,6 +26,8 @@
 #include "engine/ops/camera/camera_proxy.h"
 #include "tests/engine/decode/dng_writer.h"
 
+namespace banc_camera_proxy {
+
 namespace {
 
 constexpr int kProxyLargeur = 6048;
@@ -214,3 +216,5 @@ void BM_DcrawEmuDemiTaille(benchmark::State& state) {
 BENCHMARK(BM_DcrawEmuDemiTaille)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_camera_proxy

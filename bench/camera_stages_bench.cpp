@@ -33,6 +33,8 @@
 
 extern char** environ;
 
+namespace banc_camera_stages {
+
 namespace {
 
 using nlohmann::json;
@@ -369,3 +371,5 @@ BENCHMARK(BM_DarktableCli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_camera_stages

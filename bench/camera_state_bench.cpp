@@ -15,6 +15,8 @@
 #include "engine/ops/camera/camera_rendering_validation.h"
 #include "engine/ops/camera/fine_calibration.h"
 
+namespace banc_camera_state {
+
 namespace {
 
 using nlohmann::json;
@@ -147,3 +149,5 @@ BENCHMARK(BM_ManqueTexte1Mo)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_camera_state

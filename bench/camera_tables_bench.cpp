@@ -7,6 +7,8 @@
 
 #include "engine/ops/camera/camera_rendering_tables.h"
 
+namespace banc_camera_tables {
+
 namespace {
 
 using nlohmann::json;
@@ -47,3 +49,5 @@ BENCHMARK(BM_CalibrationExports)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_camera_tables

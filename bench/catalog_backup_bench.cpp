@@ -17,6 +17,8 @@
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 
+namespace banc_catalog_backup {
+
 namespace {
 
 using vantorel::Catalog;
@@ -159,3 +161,5 @@ BENCHMARK(BM_Repair100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_catalog_backup

@@ -18,6 +18,8 @@
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 
+namespace banc_catalog_open {
+
 namespace {
 
 using vantorel::Catalog;
@@ -134,3 +136,5 @@ BENCHMARK(BM_ExternaliseStoredPixels256KB)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_catalog_open

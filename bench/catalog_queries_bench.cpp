@@ -27,6 +27,8 @@
 #include "catalog/photo_filter.h"
 #include "tests/support/catalog_generator.h"
 
+namespace banc_catalog_queries {
+
 namespace {
 
 using vantorel::Catalog;
@@ -211,3 +213,5 @@ BENCHMARK(BM_ListPhotosStacksTwins)->Unit(benchmark::kMillisecond)->UseRealTime(
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_catalog_queries

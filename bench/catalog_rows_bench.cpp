@@ -20,6 +20,8 @@
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 
+namespace banc_catalog_rows {
+
 namespace {
 
 using vantorel::Catalog;
@@ -120,3 +122,5 @@ BENCHMARK(BM_EditCommit3KB)->Unit(benchmark::kMillisecond)->Iterations(300);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_catalog_rows

@@ -20,6 +20,8 @@
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 
+namespace banc_catalog_sessions {
+
 namespace {
 
 using vantorel::Catalog;
@@ -152,3 +154,5 @@ BENCHMARK(BM_MergeSessionInto100k)->Unit(benchmark::kMillisecond)->UseRealTime()
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_catalog_sessions

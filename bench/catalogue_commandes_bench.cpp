@@ -15,6 +15,8 @@
 #include "tests/support/catalog_generator.h"
 #include "ui/shell/main_window.h"
 
+namespace banc_catalogue_commandes {
+
 namespace {
 
 QTemporaryDir& benchDossier() {
@@ -95,3 +97,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_catalogue_commandes

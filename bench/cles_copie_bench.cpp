@@ -31,6 +31,8 @@
 #include "ui/shell/controleur_espace_developpement.h"
 #include "ui/shell/source_liste.h"
 
+namespace banc_cles_copie {
+
 namespace {
 
 using vantorel::MainWindow;
@@ -186,3 +188,5 @@ int main(int argc, char** argv) {
         gAppCles = &a;
     });
 }
+
+}  // namespace banc_cles_copie

@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+namespace banc_commandes {
+
 namespace {
 
 // 396 actions with shortcuts Ctrl+<letter or digit> combined with the four
@@ -159,3 +161,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_commandes

@@ -30,6 +30,8 @@ public:
 
 }  // namespace vantorel
 
+namespace banc_commandes_fenetre {
+
 namespace {
 
 using vantorel::CommandesTestAccess;
@@ -98,3 +100,5 @@ BENCHMARK(BM_RaccourciJusquALAction)->Unit(benchmark::kMicrosecond)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "commandes"); }
+
+}  // namespace banc_commandes_fenetre

@@ -32,6 +32,8 @@
 
 extern char** environ;
 
+namespace banc_controle {
+
 namespace {
 
 using namespace vantorel::controle;
@@ -235,3 +237,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_controle

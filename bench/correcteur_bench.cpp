@@ -21,6 +21,8 @@
 #include "ui/develop/tools/correcteur/outil_correcteur.h"
 #include "ui/develop/tools/correcteur/poussieres_correcteur.h"
 
+namespace banc_correcteur {
+
 namespace {
 
 using vantorel::DevelopView;
@@ -178,3 +180,5 @@ BENCHMARK(BM_GlisseSourceCorrecteur)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "correcteur"); }
+
+}  // namespace banc_correcteur

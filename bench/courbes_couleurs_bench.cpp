@@ -28,6 +28,8 @@
 #include <cmath>
 #include <memory>
 
+namespace banc_courbes_couleurs {
+
 namespace {
 
 using vantorel::ColorLoupe;
@@ -260,3 +262,5 @@ int main(int argc, char** argv) {
         vantorel::CurveEditor::definirCheminMagasinPreCourbes(dossier().filePath(QStringLiteral("precourbes.json")));
     });
 }
+
+}  // namespace banc_courbes_couleurs

@@ -26,6 +26,8 @@
 #include <cstring>
 #include <vector>
 
+namespace banc_curseurs {
+
 namespace {
 
 using vantorel::CurvePlot;
@@ -311,3 +313,5 @@ BENCHMARK(BM_ComposerEncreLigne300)->Arg(0)->Arg(1)->Arg(2);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "curseurs"); }
+
+}  // namespace banc_curseurs

@@ -19,6 +19,8 @@
 #include "engine/ops/camera/dcp_profile.h"
 #include "engine/color/output_primaries.h"
 
+namespace banc_dcp_rendering {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -116,3 +118,5 @@ BENCHMARK(BM_BaseCurve)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_ParseLargestProfile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AcquireCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
+
+}  // namespace banc_dcp_rendering

@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+namespace banc_decode {
+
 namespace {
 
 constexpr int kLargeur = 6000;
@@ -201,3 +203,5 @@ BENCHMARK(BM_RenduDisplayP3Courbes24MP2Coeurs)->Unit(benchmark::kMillisecond)->U
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_decode

@@ -19,6 +19,8 @@
 #include "ai/runtime/restauration.h"
 #include "tests/support/chemin_construction.h"
 
+namespace banc_deflou {
+
 namespace {
 
 using namespace vantorel;
@@ -86,3 +88,5 @@ BENCHMARK(BM_DeflouExecuteur)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_deflou

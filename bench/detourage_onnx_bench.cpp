@@ -27,6 +27,8 @@
 #include "ai/segmenteur_semantique.h"
 #include "tests/support/chemin_construction.h"
 
+namespace banc_detourage_onnx {
+
 namespace {
 
 using namespace vantorel;
@@ -157,3 +159,5 @@ BENCHMARK(BM_DetourerSeuil)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_detourage_onnx

@@ -12,6 +12,8 @@
 #include "engine/render/render.h"
 #include "ui/develop/tools/detourage/tache_detourage.h"
 
+namespace banc_detourage_zone {
+
 namespace {
 
 using namespace vantorel;
@@ -116,3 +118,5 @@ BENCHMARK(BM_RenduDetourage2048)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_detourage_zone

@@ -12,6 +12,8 @@
 
 #include "engine/model/develop_json.h"
 
+namespace banc_develop_json {
+
 namespace {
 
 using vantorel::engine::DevelopParams;
@@ -116,3 +118,5 @@ BENCHMARK(BM_ReadHeavy)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_develop_json

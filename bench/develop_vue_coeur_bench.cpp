@@ -24,6 +24,8 @@
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/develop/render_scheduler.h"
 
+namespace banc_develop_vue_coeur {
+
 namespace {
 
 using vantorel::Catalog;
@@ -182,3 +184,5 @@ BENCHMARK(BM_FondFlou2560)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return arlbench::executerBancFenetre(argc, argv, "develop_vue_coeur", {}, [] { banc().vue.reset(); });
 }
+
+}  // namespace banc_develop_vue_coeur

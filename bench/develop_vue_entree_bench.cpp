@@ -22,6 +22,8 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/outils_curseur.h"
 
+namespace banc_develop_vue_entree {
+
 namespace {
 
 using vantorel::ConstructionPanneau;
@@ -152,3 +154,5 @@ BENCHMARK(BM_ConstructionVue)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 int main(int argc, char** argv) {
     return arlbench::executerBancFenetre(argc, argv, "develop_vue_entree", {}, [] { banc().vue.reset(); });
 }
+
+}  // namespace banc_develop_vue_entree

@@ -36,6 +36,8 @@
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/library/services_vignettes.h"
 
+namespace banc_develop_vue_rendu {
+
 namespace {
 
 using namespace vantorel;
@@ -334,3 +336,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_develop_vue_rendu

@@ -28,6 +28,8 @@
 #include "ui/import/import_dialog.h"
 #include "ui/import/import_dialog_p.h"
 
+namespace banc_dialogue_import {
+
 namespace {
 
 using vantorel::ImportDialog;
@@ -323,3 +325,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_dialogue_import

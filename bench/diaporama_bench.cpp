@@ -35,6 +35,8 @@ extern "C" {
 #include "engine/compute/fondu_octets.h"
 #include "print/print_render.h"
 
+namespace banc_diaporama {
+
 namespace {
 
 using namespace vantorel;
@@ -259,3 +261,5 @@ BENCHMARK(BM_ApercuDiaporama)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_diaporama

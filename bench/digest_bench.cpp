@@ -14,6 +14,8 @@
 #include "catalog/quick_fingerprint.h"
 #include "catalog/resources/resource_files.h"
 
+namespace banc_digest {
+
 namespace {
 
 std::string benchBuffer(std::size_t n) {
@@ -76,3 +78,5 @@ BENCHMARK(BM_StreamingFingerprintLargeFile)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_digest

@@ -24,6 +24,8 @@
 #include "engine/decode/raw/embedded_lens_correction.h"
 #include "tests/engine/decode/tiff_builder.h"
 
+namespace banc_dng_jxl {
+
 namespace {
 
 constexpr int kJxlLargeur = 6000;
@@ -241,3 +243,5 @@ BENCHMARK(BM_Sony7CR)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_dng_jxl

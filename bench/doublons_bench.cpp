@@ -29,6 +29,8 @@
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 
+namespace banc_doublons {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -211,3 +213,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_doublons

@@ -31,6 +31,8 @@
 #include "ui/develop/develop_session.h"
 #include "ui/develop/tools/historique/outil_historique.h"
 
+namespace banc_ecritures_glissement {
+
 namespace {
 
 using namespace vantorel;
@@ -158,3 +160,5 @@ BENCHMARK(BM_RelachementsDisqueOccupe)->Arg(0)->Arg(1)->Iterations(1)->Unit(benc
 int main(int argc, char** argv) {
     return arlbench::executerBancFenetre<ApplicationCoeurChronometree>(argc, argv, "ecritures_glissement");
 }
+
+}  // namespace banc_ecritures_glissement

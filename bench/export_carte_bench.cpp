@@ -24,6 +24,8 @@
 #include "ui/shell/services.h"
 #include "ui/shell/widgets/pile_travaux.h"
 
+namespace banc_export_carte {
+
 namespace {
 
 using namespace vantorel;
@@ -106,3 +108,5 @@ BENCHMARK(BM_MiseAJourCarteExport)->Unit(benchmark::kMicrosecond)->UseRealTime()
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "export-carte"); }
+
+}  // namespace banc_export_carte

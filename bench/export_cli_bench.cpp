@@ -45,6 +45,8 @@
 
 extern char** environ;
 
+namespace banc_export_cli {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -300,3 +302,5 @@ BENCHMARK(BM_ExportTiff16LigneCommande24MP)->UseManualTime()->Unit(benchmark::kM
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_export_cli

@@ -37,6 +37,8 @@
 
 extern char** environ;
 
+namespace banc_export_dialog {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -263,3 +265,5 @@ BENCHMARK(BM_FermetureEnCoursDEpreuve)
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "dialogueExport"); }
+
+}  // namespace banc_export_dialog

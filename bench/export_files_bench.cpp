@@ -38,6 +38,8 @@
 #include "export/icc_embedding.h"
 #include "export/webp_chunks.h"
 
+namespace banc_export_files {
+
 namespace {
 
 using vantorel::exporter::ExportSettings;
@@ -316,3 +318,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_export_files

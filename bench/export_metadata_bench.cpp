@@ -43,6 +43,8 @@
 
 extern char** environ;
 
+namespace banc_export_metadata {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -324,3 +326,5 @@ BENCHMARK(BM_CapteurEtDngMosaique24MP)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_UnprocessedRaw24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_export_metadata

@@ -47,6 +47,8 @@
 
 extern char** environ;
 
+namespace banc_export_photo {
+
 namespace {
 
 using namespace vantorel;
@@ -264,3 +266,5 @@ BENCHMARK(BM_Reprise1000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_export_photo

@@ -58,6 +58,8 @@
 
 extern char** environ;
 
+namespace banc_export_queue {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -414,3 +416,5 @@ BENCHMARK(BM_AnnulationFile24MP)->UseManualTime()->Unit(benchmark::kMillisecond)
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_export_queue

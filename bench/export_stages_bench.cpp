@@ -40,6 +40,8 @@
 #include "export/watermark_frame.h"
 #include "publish/text_watermark.h"
 
+namespace banc_export_stages {
+
 namespace {
 
 using namespace vantorel;
@@ -301,3 +303,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_export_stages

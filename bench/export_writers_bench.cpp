@@ -39,6 +39,8 @@
 #include "export/psd_writer.h"
 #include "export/video_writer.h"
 
+namespace banc_export_writers {
+
 namespace {
 
 constexpr int kPsdLargeur = 6000, kPsdHauteur = 4000;
@@ -339,3 +341,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_export_writers

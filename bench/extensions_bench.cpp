@@ -16,6 +16,8 @@
 #include "platform/processus_confine.h"
 #include "plugin/host.h"
 
+namespace banc_extensions {
+
 namespace {
 
 using namespace vantorel::plugin;
@@ -101,3 +103,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_extensions

@@ -50,6 +50,8 @@ public:
 
 }  // namespace vantorel
 
+namespace banc_fenetre_principale {
+
 namespace {
 
 using vantorel::MainWindow;
@@ -311,3 +313,5 @@ int main(int argc, char** argv) {
         gApp = &a;
     });
 }
+
+}  // namespace banc_fenetre_principale

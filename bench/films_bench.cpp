@@ -23,6 +23,8 @@
 #include "presets/film_sim_store.h"
 #include "presets/vignettes_films.h"
 
+namespace banc_films {
+
 using namespace vantorel;
 
 namespace {
@@ -142,3 +144,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_films

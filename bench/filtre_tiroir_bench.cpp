@@ -30,6 +30,8 @@
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/justified_grid_view.h"
 
+namespace banc_filtre_tiroir {
+
 namespace {
 
 using vantorel::Catalog;
@@ -216,3 +218,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_filtre_tiroir

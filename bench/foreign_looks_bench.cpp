@@ -37,6 +37,8 @@
 #include "presets/rgb_provenance.h"
 #include "tests/presets/foreign_look_fixtures.h"
 
+namespace banc_foreign_looks {
+
 namespace {
 
 using namespace vantorel::presets;
@@ -232,3 +234,5 @@ BENCHMARK(LocaliseWholeText)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_foreign_looks

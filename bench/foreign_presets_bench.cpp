@@ -27,6 +27,8 @@
 #include "presets/lrtemplate_preset.h"
 #include "presets/xmp_preset.h"
 
+namespace banc_foreign_presets {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -153,3 +155,5 @@ BENCHMARK(CaptureOneStyle)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_foreign_presets

@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <unordered_set>
 
+namespace banc_fusions_retrait {
+
 namespace {
 
 using vantorel::Catalog;
@@ -204,3 +206,5 @@ BENCHMARK(BM_AjoutEtPileSeuls)->Unit(benchmark::kMillisecond)->Iterations(20);
 int main(int argc, char** argv) {
     return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(argc, argv, "fusions");
 }
+
+}  // namespace banc_fusions_retrait

@@ -18,6 +18,8 @@
 #include "publish/htpasswd.h"
 #include "publish/republish.h"
 
+namespace banc_galerie {
+
 namespace {
 
 void BM_Apr1Hash(benchmark::State& state) {
@@ -135,3 +137,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }
+
+}  // namespace banc_galerie

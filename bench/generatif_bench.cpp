@@ -20,6 +20,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+namespace banc_generatif {
+
 namespace {
 
 using namespace vantorel;
@@ -90,3 +92,5 @@ BENCHMARK(BM_LanczosOpenCv)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_generatif

@@ -26,6 +26,8 @@
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
+namespace banc_geometrie_vue {
+
 namespace {
 
 using vantorel::DevelopView;
@@ -161,3 +163,5 @@ int main(int argc, char** argv) {
     banc().vue.reset();
     return 0;
 }
+
+}  // namespace banc_geometrie_vue

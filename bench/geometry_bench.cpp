@@ -10,6 +10,8 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/geometry/geometry.h"
 
+namespace banc_geometry {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -114,3 +116,5 @@ BENCHMARK(BM_GeometryPointMapping)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_GeometryCropFit)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_geometry

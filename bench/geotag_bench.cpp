@@ -19,6 +19,8 @@
 
 #include "metadata/geotag.h"
 
+namespace banc_geotag {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,3 +139,5 @@ BENCHMARK(BM_Correlate1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_geotag

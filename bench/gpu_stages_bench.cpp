@@ -32,6 +32,8 @@
 #include "engine/render/render.h"
 #include "engine/render/stages.h"
 
+namespace banc_gpu_stages {
+
 namespace {
 
 using namespace vantorel;
@@ -355,3 +357,5 @@ BENCHMARK(BM_PassVGpu24MP)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseMa
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_gpu_stages

@@ -9,6 +9,8 @@
 
 #include "ui/presets/grille_films.h"
 
+namespace banc_grille_films {
+
 using namespace vantorel;
 
 namespace {
@@ -51,3 +53,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_grille_films

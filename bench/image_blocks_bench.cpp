@@ -13,6 +13,8 @@
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
 
+namespace banc_image_blocks {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -50,3 +52,5 @@ BENCHMARK(BM_ImageNeuve)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_image_blocks

@@ -32,6 +32,8 @@
 #include "import/import_logic.h"
 #include "tests/support/catalog_generator.h"
 
+namespace banc_import_copie {
+
 namespace {
 
 using namespace vantorel;
@@ -252,3 +254,5 @@ BENCHMARK(BM_PreparationCarte500Sur100000)->Unit(benchmark::kMillisecond)->Itera
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_import_copie

@@ -20,6 +20,8 @@
 #include "catalog/catalog.h"
 #include "import/import_worker.h"
 
+namespace banc_import_worker {
+
 namespace {
 
 constexpr int kPhotos = 1000;
@@ -78,3 +80,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_import_worker

@@ -53,6 +53,8 @@ public:
 
 }  // namespace vantorel
 
+namespace banc_imports {
+
 namespace {
 
 using vantorel::ImportsTestAccess;
@@ -161,3 +163,5 @@ BENCHMARK(BM_LutsDeposees100)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "imports"); }
+
+}  // namespace banc_imports

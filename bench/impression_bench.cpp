@@ -33,6 +33,8 @@
 #include "print/print_photos.h"
 #include "print/print_render.h"
 
+namespace banc_impression {
+
 namespace {
 
 using namespace vantorel;
@@ -235,3 +237,5 @@ BENCHMARK(BM_PlancheContact300)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_impression

@@ -30,6 +30,8 @@
 #include "import/lightroom/cloud_import.h"
 #include "import/lightroom/cloud_library.h"
 
+namespace banc_lightroom_cloud {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -268,3 +270,5 @@ BENCHMARK(BM_ApercuComplet10000)->Unit(benchmark::kMillisecond)->UseRealTime()->
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_lightroom_cloud

@@ -22,6 +22,8 @@
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "engine/model/raster_mask.h"
 
+namespace banc_local_masks {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -192,3 +194,5 @@ BENCHMARK(BM_MasksBrush2000Dabs)->Arg(2)->Unit(benchmark::kMillisecond)->Measure
 BENCHMARK(BM_DepthMapCacheHit)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_local_masks

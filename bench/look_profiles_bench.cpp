@@ -14,6 +14,8 @@
 #include "engine/looks/look_prepare.h"
 #include "engine/render/look_table.h"
 
+namespace banc_look_profiles {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -170,3 +172,5 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("arl-bench-looks-" + std::to_string(::getpid())), ec);
     return 0;
 }
+
+}  // namespace banc_look_profiles

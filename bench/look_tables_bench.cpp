@@ -26,6 +26,8 @@
 #include "presets/look_table.h"
 #include "presets/rgb_look_table.h"
 
+namespace banc_look_tables {
+
 namespace {
 
 using vantorel::engine::dcp::TableHsv;
@@ -132,24 +134,27 @@ BENCHMARK(RgbRatio)->Unit(benchmark::kMillisecond);
 
 // A smooth table, as looks hold: hue shift, saturation and value scales
 // varying slowly over the grid.
+TableHsv construireTableHsvBench() {
+    TableHsv r;
+    r.teintes = 90;
+    r.saturations = 30;
+    r.valeurs = 30;
+    r.encodageSrgb = true;
+    r.donnees.reserve(90 * 30 * 30 * 3);
+    for (int v = 0; v < 30; ++v)
+        for (int h = 0; h < 90; ++h)
+            for (int s = 0; s < 30; ++s) {
+                const double a = h * 4.0 * M_PI / 180.0;
+                r.donnees.push_back(float(6.0 * std::sin(a) * s / 29.0));
+                r.donnees.push_back(float(1.0 + 0.1 * std::cos(a) * (1.0 - v / 29.0)));
+                r.donnees.push_back(float(1.0 - 0.05 * std::sin(2 * a) * s / 29.0));
+            }
+    return r;
+}
+
+// A plain function rather than a lambda, which GCC would first try to run at compile time.
 const TableHsv& tableHsvBench() {
-    static const TableHsv t = [] {
-        TableHsv r;
-        r.teintes = 90;
-        r.saturations = 30;
-        r.valeurs = 30;
-        r.encodageSrgb = true;
-        r.donnees.reserve(90 * 30 * 30 * 3);
-        for (int v = 0; v < 30; ++v)
-            for (int h = 0; h < 90; ++h)
-                for (int s = 0; s < 30; ++s) {
-                    const double a = h * 4.0 * M_PI / 180.0;
-                    r.donnees.push_back(float(6.0 * std::sin(a) * s / 29.0));
-                    r.donnees.push_back(float(1.0 + 0.1 * std::cos(a) * (1.0 - v / 29.0)));
-                    r.donnees.push_back(float(1.0 - 0.05 * std::sin(2 * a) * s / 29.0));
-                }
-        return r;
-    }();
+    static const TableHsv t = construireTableHsvBench();
     return t;
 }
 
@@ -202,3 +207,5 @@ BENCHMARK(HsvEncode)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_look_tables

@@ -20,6 +20,8 @@
 #include "engine/ops/effects/post_crop_vignette.h"
 #include "engine/ops/tone_color/targeted_color.h"
 
+namespace banc_looks {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -50,20 +52,23 @@ void looksRun(benchmark::State& state, const Op& op) {
 }
 
 // A 65-point table with a film-like twist of every channel.
+Clut3D construireLooksTable65() {
+    Clut3D c;
+    c.size = 65;
+    for (int b = 0; b < 65; ++b)
+        for (int g = 0; g < 65; ++g)
+            for (int r = 0; r < 65; ++r) {
+                const float R = r / 64.0f, G = g / 64.0f, B = b / 64.0f;
+                c.values.push_back(std::pow(R, 0.9f) * 0.95f + 0.03f * B);
+                c.values.push_back(G * G * (3 - 2 * G) * 0.9f + 0.05f * R);
+                c.values.push_back(std::sqrt(B) * 0.85f + 0.1f * G);
+            }
+    return c;
+}
+
+// A plain function rather than a lambda, which GCC would first try to run at compile time.
 const Clut3D& looksTable65() {
-    static const Clut3D t = [] {
-        Clut3D c;
-        c.size = 65;
-        for (int b = 0; b < 65; ++b)
-            for (int g = 0; g < 65; ++g)
-                for (int r = 0; r < 65; ++r) {
-                    const float R = r / 64.0f, G = g / 64.0f, B = b / 64.0f;
-                    c.values.push_back(std::pow(R, 0.9f) * 0.95f + 0.03f * B);
-                    c.values.push_back(G * G * (3 - 2 * G) * 0.9f + 0.05f * R);
-                    c.values.push_back(std::sqrt(B) * 0.85f + 0.1f * G);
-                }
-        return c;
-    }();
+    static const Clut3D t = construireLooksTable65();
     return t;
 }
 
@@ -151,3 +156,5 @@ BENCHMARK(BM_WriteCube65)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_looks

@@ -28,6 +28,8 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/controleur_espace_lots.h"
 
+namespace banc_lots {
+
 namespace {
 
 using namespace vantorel;
@@ -240,3 +242,5 @@ BENCHMARK(BM_ExecuterCollage10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_lots

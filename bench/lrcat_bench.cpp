@@ -34,6 +34,8 @@
 #include "import/lightroom/smart_rules_translation.h"
 #include "presets/lightroom_masks.h"
 
+namespace banc_lrcat {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -329,3 +331,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_lrcat

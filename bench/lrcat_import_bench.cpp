@@ -18,6 +18,8 @@
 #include "catalog/catalog.h"
 #include "import/lightroom/lrcat_import.h"
 
+namespace banc_lrcat_import {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,3 +130,5 @@ BENCHMARK(BM_ImportInto10kMasters)->Unit(benchmark::kSecond)->Iterations(1)->Use
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_lrcat_import

@@ -21,6 +21,8 @@
 
 #include "import/lrcat_zip_copie.h"
 
+namespace banc_lrcat_zip {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -89,3 +91,5 @@ BENCHMARK(BM_UnzipP500Mo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_lrcat_zip

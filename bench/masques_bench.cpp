@@ -25,6 +25,8 @@
 #include "ui/develop/tools/masques/outil_masques.h"
 #include "ui/develop/tools/masques/trait_pinceau.h"
 
+namespace banc_masques {
+
 namespace {
 
 using vantorel::DevelopView;
@@ -331,3 +333,5 @@ BENCHMARK(BM_Vignettes20EnCache)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "masques"); }
+
+}  // namespace banc_masques

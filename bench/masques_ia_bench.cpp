@@ -14,6 +14,8 @@
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/pression_memoire.h"
 
+namespace banc_masques_ia {
+
 namespace {
 
 std::vector<float> carte(int w, int h) {
@@ -72,3 +74,5 @@ BENCHMARK(ImageDeSelection)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "masques_ia"); }
+
+}  // namespace banc_masques_ia

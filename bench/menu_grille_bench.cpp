@@ -22,6 +22,8 @@
 
 #include <memory>
 
+namespace banc_menu_grille {
+
 namespace {
 
 using vantorel::Catalog;
@@ -150,3 +152,5 @@ BENCHMARK(BM_LectureIdsFilmstrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "menu-grille"); }
+
+}  // namespace banc_menu_grille

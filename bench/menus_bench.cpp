@@ -43,6 +43,8 @@ public:
 
 }  // namespace vantorel
 
+namespace banc_menus {
+
 namespace {
 
 using vantorel::MainWindow;
@@ -144,3 +146,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_menus

@@ -33,6 +33,8 @@
 
 extern char** environ;
 
+namespace banc_merge {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -286,3 +288,5 @@ BENCHMARK(BM_pair_tiffcp_float_24MP_tmpfs)->Unit(benchmark::kMillisecond)->Itera
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_merge

@@ -23,6 +23,8 @@
 #include "metadata/metadata_backend.h"
 #include "metadata/sidecar.h"
 
+namespace banc_metadata {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,3 +191,5 @@ BENCHMARK(BM_BoundedHostileSidecarRead)->DenseRange(0, 2)->Unit(benchmark::kMill
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_metadata

@@ -14,6 +14,8 @@
 #include "print/free_print.h"
 #include "print/free_snap.h"
 
+namespace banc_mise_en_page {
+
 using namespace vantorel;
 
 namespace {
@@ -96,3 +98,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_mise_en_page

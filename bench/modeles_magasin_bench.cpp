@@ -27,6 +27,8 @@
 #include "ai/onnx_reecriture.h"
 #include "ai/zip_lecture.h"
 
+namespace banc_modeles_magasin {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -194,3 +196,5 @@ BENCHMARK(BM_CheminInstalle)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_modeles_magasin

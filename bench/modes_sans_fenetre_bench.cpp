@@ -28,6 +28,8 @@
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 
+namespace banc_modes_sans_fenetre {
+
 namespace {
 
 constexpr int kSansFenetrePhotos = 10000;
@@ -165,3 +167,5 @@ BENCHMARK(BM_Png16Convert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_modes_sans_fenetre

@@ -13,6 +13,8 @@
 #include "engine/compute/compute_backend.h"
 #include "engine/render/render.h"
 
+namespace banc_opencl_compute {
+
 namespace {
 
 using namespace vantorel;
@@ -91,3 +93,5 @@ BENCHMARK(BM_Render24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_opencl_compute

@@ -14,6 +14,8 @@
 #include "engine/ops/effects/lens_blur.h"
 #include "engine/ops/geometry/optics.h"
 
+namespace banc_optics_effects {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -22,34 +24,39 @@ using namespace vantorel::engine::ops;
 constexpr int kOeW = 6000;
 constexpr int kOeH = 4000;
 
-const ImageF32& oeBase() {
-    static const ImageF32 img = [] {
-        ImageF32 im(kOeW, kOeH);
-        uint32_t state = 4242u;
-        for (int y = 0; y < kOeH; ++y) {
-            float* row = im.row(y);
-            for (int x = 0; x < 3 * kOeW; ++x) {
-                state = state * 1664525u + 1013904223u;
-                row[x] = static_cast<float>(state >> 8) * (1.0f / 16777216.0f) * 0.6f + 0.2f * (x % 997 < 40);
-            }
+ImageF32 construireOeBase() {
+    ImageF32 im(kOeW, kOeH);
+    uint32_t state = 4242u;
+    for (int y = 0; y < kOeH; ++y) {
+        float* row = im.row(y);
+        for (int x = 0; x < 3 * kOeW; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = static_cast<float>(state >> 8) * (1.0f / 16777216.0f) * 0.6f + 0.2f * (x % 997 < 40);
         }
-        return im;
-    }();
+    }
+    return im;
+}
+
+// A plain function rather than a lambda, which GCC would first try to run at compile time.
+const ImageF32& oeBase() {
+    static const ImageF32 img = construireOeBase();
     return img;
 }
 
 // A smooth 512 x 341 depth map: near at the bottom, far at the top.
+CarteFlou construireOeCarte() {
+    CarteFlou m;
+    m.largeur = 512;
+    m.hauteur = 341;
+    m.profondeurs.resize(std::size_t(512) * 341);
+    for (int y = 0; y < 341; ++y)
+        for (int x = 0; x < 512; ++x) m.profondeurs[y * 512 + x] = 1.0f - float(y) / 340 * (0.8f + 0.2f * (x % 64) / 64);
+    m.mediane = 0.5f;
+    return m;
+}
+
 const CarteFlou& oeCarte() {
-    static const CarteFlou c = [] {
-        CarteFlou m;
-        m.largeur = 512;
-        m.hauteur = 341;
-        m.profondeurs.resize(std::size_t(512) * 341);
-        for (int y = 0; y < 341; ++y)
-            for (int x = 0; x < 512; ++x) m.profondeurs[y * 512 + x] = 1.0f - float(y) / 340 * (0.8f + 0.2f * (x % 64) / 64);
-        m.mediane = 0.5f;
-        return m;
-    }();
+    static const CarteFlou c = construireOeCarte();
     return c;
 }
 
@@ -171,3 +178,5 @@ BENCHMARK(BM_LccFit)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_optics_effects

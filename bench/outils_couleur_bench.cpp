@@ -19,6 +19,8 @@
 #include "ui/develop/carte_defauts.h"
 #include "ui/develop/tools/pipettes/echantillonnage.h"
 
+namespace banc_outils_couleur {
+
 namespace {
 
 QImage affichee(int w, int h) {
@@ -91,3 +93,5 @@ BENCHMARK(PipetteParRendu)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_outils_couleur

@@ -33,6 +33,8 @@
 #include "ui/develop/tools/presets/outil_presets.h"
 #include "ui/shell/widgets/slider_row.h"
 
+namespace banc_pages_outils {
+
 namespace {
 
 using vantorel::DevelopView;
@@ -148,3 +150,5 @@ BENCHMARK(BM_SondageApercus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApercusDynamiques)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "pages-outils"); }
+
+}  // namespace banc_pages_outils

@@ -15,6 +15,8 @@
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 
+namespace banc_panneau_auto {
+
 namespace {
 
 using namespace vantorel;
@@ -171,3 +173,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_panneau_auto

@@ -41,6 +41,8 @@
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
 
+namespace banc_panneau_edition {
+
 namespace {
 
 using vantorel::DevelopView;
@@ -484,3 +486,5 @@ BENCHMARK(BM_ChangementApparence)->Iterations(10)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ChangementApparenceDiffere)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(argc, argv, "panneau_edition"); }
+
+}  // namespace banc_panneau_edition

@@ -13,6 +13,8 @@
 #include "ui/develop/tools/selections_ia/etat_masques_ia.h"
 #include "ui/develop/tools/paysage/analyse_scene.h"
 
+namespace banc_paysage {
+
 namespace {
 
 using namespace vantorel;
@@ -90,3 +92,5 @@ BENCHMARK(AnalyseScene24Mp)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "paysage"); }
+
+}  // namespace banc_paysage

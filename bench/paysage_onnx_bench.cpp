@@ -30,6 +30,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+namespace banc_paysage_onnx {
+
 namespace {
 
 using namespace vantorel;
@@ -137,3 +139,5 @@ BENCHMARK_CAPTURE(BM_AnalyserFixture, lent, "paysage_lent.onnx")->Unit(benchmark
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_paysage_onnx

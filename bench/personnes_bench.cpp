@@ -32,6 +32,8 @@
 #include "people/indexation.h"
 #include "people/regroupement.h"
 
+namespace banc_personnes {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -300,3 +302,5 @@ BENCHMARK(BM_PairVipsthumbnail2048)->Unit(benchmark::kMillisecond)->UseRealTime(
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_personnes

@@ -17,6 +17,8 @@
 
 #include "engine/decode/png_writer.h"
 
+namespace banc_png_writer {
+
 namespace {
 
 constexpr int kPngLargeur = 6000, kPngHauteur = 4000;
@@ -74,3 +76,5 @@ BENCHMARK(BM_PngQt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_png_writer

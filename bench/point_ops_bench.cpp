@@ -17,6 +17,8 @@
 #include "engine/ops/tone_color/white_balance.h"
 #include "engine/render/render.h"
 
+namespace banc_point_ops {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -228,3 +230,5 @@ BENCHMARK(BM_AutoWhiteBalance)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_point_ops

@@ -7,6 +7,8 @@
 #include "engine/ops/retouch/portrait_analysis.h"
 #include "tests/support/visage_synthetique.h"
 
+namespace banc_portrait_analysis {
+
 namespace {
 
 using namespace vantorel;
@@ -54,3 +56,5 @@ BENCHMARK(BM_MasqueDeRegionOvale)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();
+
+}  // namespace banc_portrait_analysis

@@ -18,6 +18,8 @@
 #include <opencv2/core.hpp>
 #endif
 
+namespace banc_portrait {
+
 namespace {
 
 using namespace vantorel;
@@ -134,3 +136,5 @@ BENCHMARK(BM_PlanDepuisOctetsOpenCV)->Unit(benchmark::kMillisecond)->UseRealTime
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_portrait

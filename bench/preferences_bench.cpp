@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+namespace banc_preferences {
+
 namespace {
 
 QTemporaryDir* gDossier = nullptr;
@@ -178,3 +180,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_preferences

@@ -32,6 +32,8 @@
 
 extern char** environ;
 
+namespace banc_premiere_fenetre {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,3 +193,5 @@ BENCHMARK(BM_PremiereFenetrePeinte)->Unit(benchmark::kMillisecond)->UseManualTim
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_premiere_fenetre

@@ -13,6 +13,8 @@
 #include "ui/presets/arbre_repliable.h"
 #include "ui/presets/preset_panel.h"
 
+namespace banc_preset_tree {
+
 using namespace vantorel;
 
 namespace {
@@ -90,3 +92,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_preset_tree

@@ -25,6 +25,8 @@
 #include "presets/preset_store.h"
 #include "presets/xmp_text.h"
 
+namespace banc_presets {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,3 +162,5 @@ BENCHMARK(Tint)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_presets

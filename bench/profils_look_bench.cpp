@@ -12,6 +12,8 @@
 #include "engine/looks/look_profile.h"
 #include "presets/profils_look.h"
 
+namespace banc_profils_look {
+
 namespace {
 
 struct Dossier {
@@ -101,3 +103,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }
+
+}  // namespace banc_profils_look

@@ -21,6 +21,8 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/tools/profondeur/outil_profondeur.h"
 
+namespace banc_profondeur {
+
 namespace {
 
 vantorel::ai::CarteProfondeur carte(int w, int h) {
@@ -111,3 +113,5 @@ BENCHMARK(BM_ToucheDVueRepeinte)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "profondeur"); }
+
+}  // namespace banc_profondeur

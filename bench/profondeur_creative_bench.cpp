@@ -26,6 +26,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+namespace banc_profondeur_creative {
+
 namespace {
 
 // A view on a catalogued photo; with `carte`, a 1024 x 683 map at its expected path.
@@ -124,3 +126,5 @@ BENCHMARK(BM_MajEtatProfondeurCreativeCarte1024)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "profondeur_creative"); }
+
+}  // namespace banc_profondeur_creative

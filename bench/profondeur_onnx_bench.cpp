@@ -17,6 +17,8 @@
 #include "ai/model_catalogue.h"
 #include "tests/support/chemin_construction.h"
 
+namespace banc_profondeur_onnx {
+
 namespace {
 
 using namespace vantorel;
@@ -63,3 +65,5 @@ BENCHMARK_CAPTURE(BM_EstimerFixture, lente, "profondeur_lente.onnx")->Unit(bench
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_profondeur_onnx

@@ -22,6 +22,8 @@
 #include "engine/proxy/proxy_file.h"
 #include "engine/proxy/proxy_store.h"
 
+namespace banc_proxy {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -180,3 +182,5 @@ BENCHMARK(BM_ProxyEtatAJour)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_proxy

@@ -25,6 +25,8 @@
 #include "engine/decode/rendered_image.h"
 #include "engine/render/gesture_preview.h"
 
+namespace banc_recadrage_auto {
+
 namespace {
 
 using namespace vantorel;
@@ -189,3 +191,5 @@ BENCHMARK(BM_LotVingtJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_recadrage_auto

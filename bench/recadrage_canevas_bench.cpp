@@ -41,6 +41,8 @@
 #include "ui/develop/tools/optique/outil_optique.h"
 #include "ui/develop/tools/recadrage/outil_recadrage.h"
 
+namespace banc_recadrage_canevas {
+
 namespace {
 
 using namespace vantorel;
@@ -358,3 +360,5 @@ int main(int argc, char** argv) {
     for (auto& b : bancs) b.reset();
     return 0;
 }
+
+}  // namespace banc_recadrage_canevas

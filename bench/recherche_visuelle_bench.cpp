@@ -27,6 +27,8 @@
 #include "people/recherche_visuelle.h"
 #include "people/source_visuelle.h"
 
+namespace banc_recherche_visuelle {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,3 +263,5 @@ BENCHMARK(BM_IndexerMilleDejaIndexees)->Unit(benchmark::kMillisecond)->UseRealTi
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_recherche_visuelle

@@ -25,6 +25,8 @@
 #include "platform/clone_exclusive.h"
 #include "tests/support/catalog_generator.h"
 
+namespace banc_recovery {
+
 namespace {
 
 using vantorel::Catalog;
@@ -251,3 +253,5 @@ BENCHMARK(BM_RestoreSteps500MB)->Unit(benchmark::kMillisecond)->Iterations(2)->U
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_recovery

@@ -8,7 +8,7 @@
 
 #include "engine/render/gesture_preview.h"
 
-namespace vantorel {
+namespace vantorel::banc_reduction_geste {
 namespace {
 
 ImageBuffer baseDemiTaille() {
@@ -33,6 +33,6 @@ void BM_ReductionVersUnEchelon(benchmark::State& state) {
 BENCHMARK(BM_ReductionVersUnEchelon)->Arg(1961)->Arg(1440)->Arg(1080)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace vantorel
+}  // namespace vantorel::banc_reduction_geste
 
 BENCHMARK_MAIN();

@@ -24,6 +24,8 @@
 #include "ui/library/thumbnail_loader.h"
 #include "bench/vipsthumbnail_pair.h"
 
+namespace banc_relecture_ambiances {
+
 namespace {
 
 using namespace vantorel;
@@ -171,3 +173,5 @@ int main(int argc, char** argv) {
                     banc.msVips, banc.msDialogue / banc.msVips);
     return 0;
 }
+
+}  // namespace banc_relecture_ambiances

@@ -12,6 +12,8 @@
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 
+namespace banc_render_frame {
+
 namespace {
 
 using namespace vantorel;
@@ -20,15 +22,18 @@ using namespace vantorel::engine;
 constexpr int kW = 6000;
 constexpr int kH = 4000;
 
+ImageBuffer construireBenchSource() {
+    ImageBuffer b;
+    b.width = kW;
+    b.height = kH;
+    b.pixels.resize(static_cast<std::size_t>(kW) * kH * 3);
+    for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = static_cast<uint16_t>((i * 2654435761u) >> 16);
+    return b;
+}
+
+// A plain function rather than a lambda, which GCC would first try to run at compile time.
 const ImageBuffer& benchSource() {
-    static const ImageBuffer src = [] {
-        ImageBuffer b;
-        b.width = kW;
-        b.height = kH;
-        b.pixels.resize(static_cast<std::size_t>(kW) * kH * 3);
-        for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = static_cast<uint16_t>((i * 2654435761u) >> 16);
-        return b;
-    }();
+    static const ImageBuffer src = construireBenchSource();
     return src;
 }
 
@@ -123,3 +128,5 @@ BENCHMARK(BM_EmptyDispatch)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond)->UseR
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_render_frame

@@ -15,6 +15,8 @@
 #include "engine/render/render_hdr.h"
 #include "engine/render/zoom_tiles.h"
 
+namespace banc_render_variants {
+
 namespace {
 
 using namespace vantorel;
@@ -160,3 +162,5 @@ BENCHMARK(BM_Render24MP)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderHdr24MP)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NeuralInputHash24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
+
+}  // namespace banc_render_variants

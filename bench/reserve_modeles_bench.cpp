@@ -18,6 +18,8 @@
 #include "ai/reserve_modeles.h"
 #include "ai/runtime/preparation_modeles.h"
 
+namespace banc_reserve_modeles {
+
 namespace {
 
 using namespace vantorel::ai;
@@ -146,3 +148,5 @@ BENCHMARK(BM_AnnulationDUneAttente)->UseManualTime()->Unit(benchmark::kMilliseco
 
 }  // namespace
 BENCHMARK_MAIN();
+
+}  // namespace banc_reserve_modeles

@@ -22,6 +22,8 @@
 #include "engine/ops/retouch/poussieres.h"
 #include "engine/ops/detail/relief.h"
 
+namespace banc_retouche {
+
 namespace {
 
 using namespace vantorel;
@@ -225,3 +227,5 @@ BENCHMARK(BM_AccentAffichage)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_retouche

@@ -20,6 +20,8 @@
 
 #include "retour/envoi_etapes.h"
 
+namespace banc_retour_envoi {
+
 namespace {
 
 QTemporaryDir& dossier() {
@@ -176,3 +178,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_retour_envoi

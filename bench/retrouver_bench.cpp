@@ -23,6 +23,8 @@
 #include "catalog/catalog.h"
 #include "metadata/retrouver.h"
 
+namespace banc_retrouver {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -153,3 +155,5 @@ BENCHMARK(BM_FindListing)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_retrouver

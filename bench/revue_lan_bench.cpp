@@ -28,6 +28,8 @@
 #include "tether/simulated_backend.h"
 #include "tether/tether_engine.h"
 
+namespace banc_revue_lan {
+
 namespace {
 
 using namespace vantorel::tether;
@@ -201,3 +203,5 @@ BENCHMARK(BM_ImportCapture25MoSur100000)->Unit(benchmark::kMillisecond)->Iterati
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_revue_lan

@@ -28,6 +28,8 @@
 #include "engine/render/reglages_effectifs.h"
 #include "engine/render/render.h"
 
+namespace banc_route_defaut {
+
 namespace {
 
 using namespace vantorel;
@@ -112,3 +114,5 @@ BENCHMARK(BM_RenduDefaut24MP)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Us
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_route_defaut

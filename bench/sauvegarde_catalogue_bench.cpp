@@ -37,6 +37,8 @@
 #include "tests/support/catalog_generator.h"
 #include "upkeep/sauvegarde_catalogue.h"
 
+namespace banc_sauvegarde_catalogue {
+
 namespace {
 
 using vantorel::Catalog;
@@ -331,3 +333,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_sauvegarde_catalogue

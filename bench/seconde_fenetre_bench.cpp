@@ -42,6 +42,8 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/seconde_fenetre.h"
 
+namespace banc_seconde_fenetre {
+
 namespace {
 
 using vantorel::LibraryModel;
@@ -327,3 +329,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_seconde_fenetre

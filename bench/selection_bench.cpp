@@ -23,6 +23,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+namespace banc_selection {
+
 namespace {
 
 using namespace vantorel::ai;
@@ -191,3 +193,5 @@ BENCHMARK(BM_SelectionBoutEnBout)
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_selection

@@ -27,6 +27,8 @@
 #include "ui/shell/controleur_espace_synchro.h"
 #include "ui/shell/source_liste.h"
 
+namespace banc_services_fenetre {
+
 namespace {
 
 using vantorel::MainWindow;
@@ -130,3 +132,5 @@ int main(int argc, char** argv) {
         gAppServices = &a;
     });
 }
+
+}  // namespace banc_services_fenetre

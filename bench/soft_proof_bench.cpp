@@ -16,6 +16,8 @@
 #include "engine/color/soft_proof.h"
 #include "engine/decode/image_file.h"
 
+namespace banc_soft_proof {
+
 namespace {
 
 double spbCpu() {
@@ -100,3 +102,5 @@ BENCHMARK(BM_EpreuveAppliquerBruit24MP)->Unit(benchmark::kMillisecond)->UseRealT
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_soft_proof

@@ -31,6 +31,8 @@
 
 extern char** environ;
 
+namespace banc_stacking {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -249,3 +251,5 @@ BENCHMARK(BM_detecterSeriesHdr_10000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_stacking

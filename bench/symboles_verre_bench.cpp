@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QImageReader>
 
+namespace banc_symboles_verre {
+
 namespace {
 
 // A real photo from the test data stretched to 6000 x 4000 (a gradient when
@@ -104,3 +106,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_symboles_verre

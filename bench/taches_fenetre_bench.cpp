@@ -35,6 +35,8 @@
 #include "ui/shell/services.h"
 #include "ui/shell/source_liste.h"
 
+namespace banc_taches_fenetre {
+
 namespace {
 
 using namespace vantorel;
@@ -314,3 +316,5 @@ int main(int argc, char** argv) {
             gApp = &a;
         });
 }
+
+}  // namespace banc_taches_fenetre

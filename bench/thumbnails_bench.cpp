@@ -50,6 +50,8 @@
 #include "ui/library/preview_pyramid.h"
 #include "ui/library/thumbnail_loader.h"
 
+namespace banc_thumbnails {
+
 namespace {
 
 using vantorel::ThumbnailLoader;
@@ -504,3 +506,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_thumbnails

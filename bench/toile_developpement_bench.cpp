@@ -13,6 +13,8 @@
 #include "ui/develop/develop_view.h"
 #include "tests/ui/develop/image_ecran_support.h"
 
+namespace banc_toile_developpement {
+
 namespace {
 
 QImage apercu() {
@@ -69,3 +71,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_toile_developpement

@@ -10,6 +10,8 @@
 #include "ai/runtime/tokeniseur_clip.h"
 #include "tests/support/chemin_construction.h"
 
+namespace banc_tokeniseur_clip {
+
 namespace {
 
 using vantorel::ai::TokeniseurClip;
@@ -48,3 +50,5 @@ BENCHMARK(BM_EncoderSoixanteMots)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_tokeniseur_clip

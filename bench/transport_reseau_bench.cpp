@@ -28,6 +28,8 @@
 #include "ai/installation/transport_reseau_qt.h"
 #include "tests/ai/installation/serveur_http.h"
 
+namespace banc_transport_reseau {
+
 namespace {
 
 std::atomic<bool> gArret{false};
@@ -126,3 +128,5 @@ int main(int argc, char** argv) {
               << " serveur FILE | telecharger URL DEST [FROM] | annuler URL DEST | installer URL SHA256 ROOT [annuler]\n";
     return 2;
 }
+
+}  // namespace banc_transport_reseau

@@ -19,6 +19,8 @@
 #include "people/indexation.h"
 #include "tests/auto/tri/tri_test_support.h"
 
+namespace banc_tri {
+
 namespace {
 
 using namespace vantorel;
@@ -209,3 +211,5 @@ BENCHMARK(BM_Enregistrer)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_tri

@@ -23,6 +23,8 @@
 #include "tests/auto/vues/tri_vues_support.h"
 #include "ui/shell/widgets/style_demarrage.h"
 
+namespace banc_tri_vues {
+
 namespace {
 
 using namespace vantorel;
@@ -241,3 +243,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_tri_vues

@@ -22,6 +22,8 @@
 #include "engine/decode/raw/raw_decoder.h"
 #include "engine/render/render.h"
 
+namespace banc_typical_edit {
+
 namespace {
 
 using namespace vantorel;
@@ -100,3 +102,5 @@ BENCHMARK(BM_TypicalEdit24MP)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Us
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_typical_edit

@@ -9,6 +9,8 @@
 
 #include "engine/ops/geometry/upright.h"
 
+namespace banc_upright {
+
 namespace {
 
 using namespace vantorel::engine;
@@ -57,3 +59,5 @@ BENCHMARK(BM_UprightSegmentsAndHorizon)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UprightAnalysis)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_upright

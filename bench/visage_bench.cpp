@@ -35,6 +35,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+namespace banc_visage {
+
 namespace {
 
 using namespace vantorel;
@@ -250,3 +252,5 @@ BENCHMARK(BM_DetecterBoutEnBout)
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_visage

@@ -26,6 +26,8 @@
 #include "tests/support/catalog_generator.h"
 #include "ui/library/views/folders_panel.h"
 
+namespace banc_volet_dossiers {
+
 namespace {
 
 namespace ts = vantorel::testsupport;
@@ -130,3 +132,5 @@ BENCHMARK(BM_RelectureJusquALArbre)->Unit(benchmark::kMillisecond)->UseRealTime(
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(argc, argv, "volet_dossiers"); }
+
+}  // namespace banc_volet_dossiers

@@ -26,6 +26,8 @@
 #include "ui/develop/tools/selections_ia/onglet_ia.h"
 #include "ui/develop/tools/profondeur/pave_lumiere.h"
 
+namespace banc_volets {
+
 namespace {
 
 using vantorel::MaskLayersPanel;
@@ -208,3 +210,5 @@ BENCHMARK(BM_OngletSetActif20)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "volets"); }
+
+}  // namespace banc_volets

@@ -26,6 +26,8 @@
 #include "ui/library/views/metadata_panel.h"
 #include "ui/library/views/survey_view.h"
 
+namespace banc_vues_revue {
+
 namespace {
 
 using vantorel::PhotoRecord;
@@ -191,3 +193,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace banc_vues_revue

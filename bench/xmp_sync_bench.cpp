@@ -18,6 +18,8 @@
 #include "catalog/catalog.h"
 #include "metadata/xmp_sync.h"
 
+namespace banc_xmp_sync {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,3 +105,5 @@ BENCHMARK(BM_Exiv2PXkvPerFile)->UseManualTime()->Unit(benchmark::kMicrosecond)->
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_xmp_sync

@@ -32,6 +32,8 @@
 
 #include "presets/xmp_tree.h"
 
+namespace banc_xmp_tree {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -210,3 +212,5 @@ BENCHMARK(RefuseOversize)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_xmp_tree

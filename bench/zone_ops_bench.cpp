@@ -25,6 +25,8 @@
 #include "engine/ops/detail/texture_clarity.h"
 #include "engine/render/render.h"
 
+namespace banc_zone_ops {
+
 namespace {
 
 using namespace vantorel;
@@ -234,12 +236,12 @@ void BM_DarkChannelBlur(benchmark::State& state) {
     std::vector<float> plane(static_cast<std::size_t>(kW) * kH);
     for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = zoneBase().data[3 * i + 2];
     PlanF32 work(plane.begin(), plane.end());
-    detail::flouGaussienPlan(work, kW, kH, static_cast<float>(state.range(1)));  // warms the plane pool
+    ops::detail::flouGaussienPlan(work, kW, kH, static_cast<float>(state.range(1)));  // warms the plane pool
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(plane.begin(), plane.end(), work.begin());
         state.ResumeTiming();
-        detail::flouGaussienPlan(work, kW, kH, static_cast<float>(state.range(1)));
+        ops::detail::flouGaussienPlan(work, kW, kH, static_cast<float>(state.range(1)));
         benchmark::ClobberMemory();
     }
     zoneMegapixels(state);
@@ -305,3 +307,5 @@ BENCHMARK(BM_Render)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecon
 }  // namespace
 
 BENCHMARK_MAIN();
+
+}  // namespace banc_zone_ops

@@ -32,6 +32,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+namespace banc_zones_ia {
+
 namespace {
 
 using namespace vantorel;
@@ -181,3 +183,5 @@ BENCHMARK(BM_OpenCvRedimensionCarte)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return arlbench::executerBancFenetre(argc, argv, "zones_ia", {}, [] { banc().vue.reset(); });
 }
+
+}  // namespace banc_zones_ia
