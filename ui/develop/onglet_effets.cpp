@@ -4,6 +4,7 @@
 
 #include "ui/develop/panneau_edition.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
