@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <libdeflate.h>
-#include <zlib.h>
 
+#include "engine/compute/large_buffer.h"
 #include "engine/compute/row_pool.h"
 #include "engine/model/file_access.h"
 
@@ -130,68 +130,70 @@ std::vector<uint8_t> pxCoderBande(const ImageBuffer& image, int y0, int y1) {
 
 // Decodes one band into rows [y0, y0 + rows) of pixels; false when the
 // stream does not inflate to exactly the planes of those rows. The band's own
-// rows are its only large buffer: the high-byte plane inflates into their
-// second half, then the low-byte plane one row at a time, each row rebuilt
-// beside and copied into place. Row r lands on the high bytes of rows
-// 2r - rows and 2r - rows + 1, never after r: none is read again.
-bool pxDecoderBande(const uint8_t* comp, size_t c, int32_t largeur, int y0, int rows, uint16_t* pixels) {
+// rows are its only large buffer: the two planes inflate into them in one
+// call, their rows are then interleaved in place (the high and the low bytes
+// of row r side by side where row r lies) by following the cycles of that
+// permutation with one row beside, and each row is rebuilt beside and copied
+// over its own two plane rows.
+bool pxDecoderBande(libdeflate_decompressor* inflateur, const uint8_t* comp, size_t c, int32_t largeur, int y0,
+                    int rows, uint16_t* pixels) {
     const size_t S = size_t(largeur) * 3;
     const size_t rs = size_t(rows) * S;
     uint8_t* const bande = reinterpret_cast<uint8_t*>(pixels + size_t(y0) * S);
-    uint8_t* const haut = bande + rs;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    struct Fin {
-        z_stream* z;
-        ~Fin() { inflateEnd(z); }
-    } fin{&z};
-    const uint8_t* entree = comp + 4;
-    size_t resteEntree = c - 4;
-    // Inflates exactly n bytes into out; false on any error or early end.
-    auto remplir = [&](uint8_t* out, size_t n) {
-        while (n > 0) {
-            const uInt morceauEntree = uInt(std::min<size_t>(resteEntree, 1u << 30));
-            const uInt morceauSortie = uInt(std::min<size_t>(n, 1u << 30));
-            z.next_in = const_cast<Bytef*>(entree);
-            z.avail_in = morceauEntree;
-            z.next_out = out;
-            z.avail_out = morceauSortie;
-            const int r = inflate(&z, Z_NO_FLUSH);
-            const size_t lus = morceauEntree - z.avail_in, ecrits = morceauSortie - z.avail_out;
-            entree += lus;
-            resteEntree -= lus;
-            out += ecrits;
-            n -= ecrits;
-            if (n > 0 && r != Z_OK) return false;  // an end, an error or no progress before the planes are full
-            if (r != Z_OK && r != Z_STREAM_END) return false;
+    // Without an output count the stream must fill the planes exactly, its
+    // checksum verified.
+    if (libdeflate_zlib_decompress(inflateur, comp + 4, c - 4, bande, 2 * rs, nullptr) != LIBDEFLATE_SUCCESS)
+        return false;
+    // Plane row k (high rows 0..rows-1, then low rows) goes to slot 2k for a
+    // high row, 2(k - rows) + 1 for a low one; slot j takes the plane row
+    // j / 2 when j is even, rows + j / 2 when odd.
+    const size_t lignesPlans = 2 * size_t(rows);
+    std::vector<uint8_t> place(lignesPlans, 0);
+    std::vector<uint8_t> tenue(S);
+    auto source = [&](size_t j) { return (j & 1) ? size_t(rows) + j / 2 : j / 2; };
+    auto ligneDe = [&](size_t j) { return bande + j * S; };
+    for (size_t debut = 0; debut < lignesPlans; ++debut) {
+        if (place[debut] || source(debut) == debut) continue;
+        std::memcpy(tenue.data(), ligneDe(debut), S);
+        size_t j = debut;
+        for (size_t s = source(j); s != debut; j = s, s = source(j)) {
+            std::memcpy(ligneDe(j), ligneDe(s), S);
+            place[j] = 1;
         }
-        return true;
-    };
-    if (!remplir(haut, rs)) return false;
-    std::vector<uint8_t> bas(S);
+        std::memcpy(ligneDe(j), tenue.data(), S);
+        place[j] = 1;
+    }
     std::vector<uint16_t> ligne(S);
     for (int r = 0; r < rows; ++r) {
-        if (!remplir(bas.data(), S)) return false;
-        const uint8_t* h = haut + size_t(r) * S;
-        auto zz = [&](size_t x) { return uint16_t(h[x] << 8 | bas[x]); };
+        const uint8_t* h = bande + 2 * size_t(r) * S;
+        const uint8_t* l = h + S;
+        auto zz = [&](size_t x) { return uint16_t(h[x] << 8 | l[x]); };
         uint16_t* cur = ligne.data();
+        // The three channels' left samples are carried in registers, not
+        // read back from the row just stored.
         if (r == 0) {
-            for (size_t x = 0; x < 3; ++x) cur[x] = pxDeplier(zz(x), 0);
-            for (size_t x = 3; x < S; ++x) cur[x] = pxDeplier(zz(x), cur[x - 3]);
+            uint16_t a0 = pxDeplier(zz(0), 0), a1 = pxDeplier(zz(1), 0), a2 = pxDeplier(zz(2), 0);
+            cur[0] = a0, cur[1] = a1, cur[2] = a2;
+            for (size_t x = 3; x < S; x += 3) {
+                a0 = pxDeplier(zz(x), a0);
+                a1 = pxDeplier(zz(x + 1), a1);
+                a2 = pxDeplier(zz(x + 2), a2);
+                cur[x] = a0, cur[x + 1] = a1, cur[x + 2] = a2;
+            }
         } else {
             const uint16_t* up = pixels + size_t(y0 + r - 1) * S;
-            for (size_t x = 0; x < 3; ++x) cur[x] = pxDeplier(zz(x), up[x]);
-            for (size_t x = 3; x < S; ++x) cur[x] = pxDeplier(zz(x), pxMedian(cur[x - 3], up[x], up[x - 3]));
+            uint16_t a0 = pxDeplier(zz(0), up[0]), a1 = pxDeplier(zz(1), up[1]), a2 = pxDeplier(zz(2), up[2]);
+            cur[0] = a0, cur[1] = a1, cur[2] = a2;
+            for (size_t x = 3; x < S; x += 3) {
+                a0 = pxDeplier(zz(x), pxMedian(a0, up[x], up[x - 3]));
+                a1 = pxDeplier(zz(x + 1), pxMedian(a1, up[x + 1], up[x - 2]));
+                a2 = pxDeplier(zz(x + 2), pxMedian(a2, up[x + 2], up[x - 1]));
+                cur[x] = a0, cur[x + 1] = a1, cur[x + 2] = a2;
+            }
         }
         std::memcpy(pixels + size_t(y0 + r) * S, cur, S * sizeof(uint16_t));
     }
-    // The stream must end here, its checksum verified, with nothing more.
-    uint8_t deTrop = 0;
-    z.next_in = const_cast<Bytef*>(entree);
-    z.avail_in = uInt(std::min<size_t>(resteEntree, 1u << 30));
-    z.next_out = &deTrop;
-    z.avail_out = 1;
-    return inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_out == 1;
+    return true;
 }
 
 // QJsonValue::toInt: an integral number within int32, else the default.
@@ -443,17 +445,24 @@ std::optional<ImageBuffer> lireProxyOctets(const uint8_t* p, size_t n, EntetePro
     image.height = e->hauteur;
     image.channels = 3;
     image.colorState = e->etatCouleur;
-    image.pixels.resize(size_t(S) * size_t(e->hauteur));
+    vantorel::detail::redimensionnerGrand(image.pixels, size_t(S) * size_t(e->hauteur));
     std::atomic<bool> echec{false};
     engine::parallelForRows(
         int(bandes.size()),
         [&](int i0, int i1) {
+            libdeflate_decompressor* inflateur = libdeflate_alloc_decompressor();
+            if (inflateur == nullptr) {
+                echec.store(true);
+                return;
+            }
             for (int i = i0; i < i1; ++i) {
                 const Bande& b = bandes[size_t(i)];
                 if (b.rows == 0 || echec.load(std::memory_order_relaxed)) continue;
-                if (!pxDecoderBande(b.comp, b.c, e->largeur, int(b.y0), int(b.rows), image.pixels.data()))
+                if (!pxDecoderBande(inflateur, b.comp, b.c, e->largeur, int(b.y0), int(b.rows),
+                                    image.pixels.data()))
                     echec.store(true);
             }
+            libdeflate_free_decompressor(inflateur);
         },
         {.maxThreads = kMaxBandes});
     if (echec.load()) return pxRien(erreur, kCorrompu);
