@@ -6,6 +6,7 @@
 #include <cstring>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -60,9 +61,12 @@ void listingExpectSameRecord(const PhotoRecord& a, const PhotoRecord& b) {
     EXPECT_EQ(a.resources, b.resources);
 }
 
-class PhotoListing : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The listing's catalogue, generated and given the rows below once per
+// run, closed; each case opens a copy of its own.
+const std::string& photoListingModele() {
+    static const testsupport::TempDir dossier;
+    static const std::string modele = [] {
+        const std::string chemin = dossier.file("modele.vtcat");
         testsupport::SyntheticLibrary shape;
         shape.photos = 1500;
         shape.folders = 12;
@@ -72,29 +76,62 @@ protected:
         shape.developBytes = 1500;
         shape.maskBytes = 9000;
         std::string error;
-        ASSERT_TRUE(testsupport::generateCatalog(path(), shape, &error)) << error;
-        cat = Catalog::open(path(), &error);
-        ASSERT_TRUE(cat) << error;
+        if (!testsupport::generateCatalog(chemin, shape, &error)) {
+            ADD_FAILURE() << error;
+            return std::string();
+        }
+        std::unique_ptr<Catalog> cat = Catalog::open(chemin, &error);
+        if (!cat) {
+            ADD_FAILURE() << error;
+            return std::string();
+        }
+        auto sql = [&](const char* text) {
+            char* msg = nullptr;
+            const bool ok = sqlite3_exec(CatalogTestAccess::db(*cat), text, nullptr, nullptr, &msg) == SQLITE_OK;
+            if (!ok) ADD_FAILURE() << text << ": " << (msg ? msg : "");
+            sqlite3_free(msg);
+            return ok;
+        };
         // Orders that only exact text comparison gets right: undated and
         // empty dates, names differing by case or by a NUL-free byte beyond
         // 16, equal keys broken by virtual copies, UTF-8 names, a rated,
         // titled, labelled row.
-        ASSERT_TRUE(sql("UPDATE photos SET captured_at = NULL WHERE id % 97 = 0;"
-                        "UPDATE photos SET captured_at = '' WHERE id % 89 = 0;"
-                        "UPDATE photos SET captured_at = '2016-03-04T05:06:07' WHERE id % 61 = 0;"
-                        "UPDATE photos SET file_name = 'img_' || file_name WHERE id % 7 = 0;"
-                        "UPDATE photos SET file_name = 'IMG_' || file_name WHERE id % 11 = 0;"
-                        "UPDATE photos SET file_name = 'Été à Arles ' || id || '.jpg' WHERE id % 53 = 0;"
-                        "UPDATE photos SET file_name = 'portrait-series-long-name-' || (id % 3) WHERE id % 41 = 0;"
-                        "UPDATE photos SET imported_at = '2024-01-0' || (id % 3 + 1) || 'T00:00:00';"
-                        "UPDATE photos SET rating = id % 6, flag = (id % 3) - 1, color_label = "
-                        "CASE id % 4 WHEN 0 THEN 'red' WHEN 1 THEN '' ELSE 'blue' END;"
-                        "UPDATE photos SET title = 'Titre ' || (id % 5), creator = 'Anne' WHERE id % 5 = 0;"
-                        "UPDATE photos SET blur_var = id * 0.5 WHERE id % 9 = 0;"));
-        ASSERT_TRUE(sql("INSERT INTO photos(file_path, file_name, ext, captured_at, imported_at, rating, flag, "
-                        "camera_model, lens, develop_params, master_id, copy_name) SELECT file_path, file_name, ext, "
-                        "captured_at, imported_at, rating, flag, camera_model, lens, develop_params, id, "
-                        "'Copie ' || id FROM photos WHERE id % 101 = 3;"));
+        if (!sql("UPDATE photos SET captured_at = NULL WHERE id % 97 = 0;"
+                 "UPDATE photos SET captured_at = '' WHERE id % 89 = 0;"
+                 "UPDATE photos SET captured_at = '2016-03-04T05:06:07' WHERE id % 61 = 0;"
+                 "UPDATE photos SET file_name = 'img_' || file_name WHERE id % 7 = 0;"
+                 "UPDATE photos SET file_name = 'IMG_' || file_name WHERE id % 11 = 0;"
+                 "UPDATE photos SET file_name = 'Été à Arles ' || id || '.jpg' WHERE id % 53 = 0;"
+                 "UPDATE photos SET file_name = 'portrait-series-long-name-' || (id % 3) WHERE id % 41 = 0;"
+                 "UPDATE photos SET imported_at = '2024-01-0' || (id % 3 + 1) || 'T00:00:00';"
+                 "UPDATE photos SET rating = id % 6, flag = (id % 3) - 1, color_label = "
+                 "CASE id % 4 WHEN 0 THEN 'red' WHEN 1 THEN '' ELSE 'blue' END;"
+                 "UPDATE photos SET title = 'Titre ' || (id % 5), creator = 'Anne' WHERE id % 5 = 0;"
+                 "UPDATE photos SET blur_var = id * 0.5 WHERE id % 9 = 0;") ||
+            !sql("INSERT INTO photos(file_path, file_name, ext, captured_at, imported_at, rating, flag, "
+                 "camera_model, lens, develop_params, master_id, copy_name) SELECT file_path, file_name, ext, "
+                 "captured_at, imported_at, rating, flag, camera_model, lens, develop_params, id, "
+                 "'Copie ' || id FROM photos WHERE id % 101 = 3;"))
+            return std::string();
+        cat.reset();  // the last connection: its write-ahead log is folded into the file
+        return chemin;
+    }();
+    return modele;
+}
+
+class PhotoListing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string& modele = photoListingModele();
+        ASSERT_FALSE(modele.empty());
+        std::error_code copie;
+        ASSERT_TRUE(std::filesystem::copy_file(modele, path(), copie)) << copie.message();
+        std::string error;
+        cat = Catalog::open(path(), &error);
+        ASSERT_TRUE(cat) << error;
+        // The copy holds the model's last writes (its virtual copies, its undated rows).
+        ASSERT_FALSE(sqlIds("SELECT id FROM photos WHERE master_id IS NOT NULL;").empty());
+        ASSERT_FALSE(sqlIds("SELECT id FROM photos WHERE captured_at IS NULL;").empty());
     }
 
     std::string path() const { return dir.file("liste.vtcat"); }
