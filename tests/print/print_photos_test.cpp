@@ -6,6 +6,7 @@
 #include <QPrinter>
 
 #include "tests/print/print_test_support.h"
+#include "tests/support/jpegs_reduits.h"
 
 namespace vantorel::print {
 namespace {
@@ -20,6 +21,15 @@ QList<PhotoRecord> grillePhotos(int n) {
     QList<PhotoRecord> photos;
     for (int i = 0; i < n; ++i)
         photos << photoDe(QStringLiteral(ARL_TESTDATA_DIR "/jpeg/") + kGrillePhotos[i % 5], i + 1);
+    return photos;
+}
+
+// The same photos reduced to a long side of 1024, for cases whose refusals
+// and cancellations do not depend on the photos' size.
+QList<PhotoRecord> grillePhotosReduites(int n) {
+    QList<PhotoRecord> photos;
+    for (int i = 0; i < n; ++i)
+        photos << photoDe(testsupport::jpegReduit(QStringLiteral(ARL_TESTDATA_DIR "/jpeg/") + kGrillePhotos[i % 5]), i + 1);
     return photos;
 }
 
@@ -95,8 +105,10 @@ TEST_F(GrilleImpression, AQPrinterInPdfOutputFormat) {
 }
 
 TEST_F(GrilleImpression, MissingPhotosRefusalsAndCancel) {
+    for (const char* nom : kGrillePhotos)
+        ASSERT_FALSE(testsupport::jpegReduit(QStringLiteral(ARL_TESTDATA_DIR "/jpeg/") + nom).isEmpty()) << nom;
     const QString pdf = dossier.filePath("refus.pdf");
-    QList<PhotoRecord> avecAbsente = grillePhotos(1);
+    QList<PhotoRecord> avecAbsente = grillePhotosReduites(1);
     avecAbsente << photoDe(dossier.filePath("absente.jpg"), 9);
     PrintResult r = imprimer(pdf, avecAbsente);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
@@ -106,7 +118,7 @@ TEST_F(GrilleImpression, MissingPhotosRefusalsAndCancel) {
 
     Ressources ressources(std::filesystem::path(dossier.path().toStdString()));
     ASSERT_TRUE(ressources.liaison);
-    QList<PhotoRecord> liee = grillePhotos(1);
+    QList<PhotoRecord> liee = grillePhotosReduites(1);
     liee << photoDe(dossier.filePath("absente.jpg"), 9, ressources.liaison);
     r = imprimer(pdf, liee);
     EXPECT_FALSE(r.ok);
@@ -114,7 +126,7 @@ TEST_F(GrilleImpression, MissingPhotosRefusalsAndCancel) {
     EXPECT_EQ(r.pages, 0);
 
     CancelToken jeton;
-    r = imprimer(pdf, grillePhotos(5), &jeton, [&](int fait, int, const QString&) {
+    r = imprimer(pdf, grillePhotosReduites(5), &jeton, [&](int fait, int, const QString&) {
         if (fait == 2) jeton.cancel();
     });
     EXPECT_FALSE(r.ok);
@@ -122,7 +134,7 @@ TEST_F(GrilleImpression, MissingPhotosRefusalsAndCancel) {
 
     // The resources change during the job.
     int vus = 0;
-    QList<PhotoRecord> liees = grillePhotos(3);
+    QList<PhotoRecord> liees = grillePhotosReduites(3);
     for (PhotoRecord& p : liees) p.resources = ressources.liaison;
     r = imprimer(pdf, liees, nullptr, [&](int, int, const QString&) {
         if (++vus == 1) ressources.avancer();
@@ -140,7 +152,7 @@ TEST_F(GrilleImpression, MissingPhotosRefusalsAndCancel) {
                           {TwoByTwo, 0, "Aucune photo à imprimer."}};
     for (const Case& c : cases) {
         settings.layout = c.layout;
-        r = imprimer(pdf, grillePhotos(c.photos));
+        r = imprimer(pdf, grillePhotosReduites(c.photos));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, c.message);
     }
