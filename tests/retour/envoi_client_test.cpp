@@ -56,10 +56,19 @@ struct Journal {
     }
 };
 
+// Handles the events as they come until `fini` holds or `delaiMs` pass (the
+// timer wakes the wait at the limit).
+template <class F>
+void attendreEvenements(F fini, int delaiMs) {
+    QTimer limite;
+    limite.setSingleShot(true);
+    limite.start(delaiMs);
+    while (!fini() && limite.isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 bool attendreFin(EnvoiArdeluneClient& c, const Journal& j, int delaiMs = 30000) {
-    QElapsedTimer h;
-    h.start();
-    while (j.fins() == 0 && h.elapsed() < delaiMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    attendreEvenements([&] { return j.fins() > 0; }, delaiMs);
     return j.fins() > 0 && !c.enCours();
 }
 
@@ -175,10 +184,7 @@ TEST_F(EnvoiClientTest, DestroyedDuringARunEmitsNothing) {
     Journal j(*client);
     ASSERT_TRUE(client->envoyer(demande(ecrire(dossier, 10000))));
     // Wait until the first chunk is on its way.
-    QElapsedTimer h;
-    h.start();
-    while (!j.vus.contains(QStringLiteral("etape:Envoi")) && h.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    attendreEvenements([&] { return j.vus.contains(QStringLiteral("etape:Envoi")); }, 10000);
     ASSERT_TRUE(j.vus.contains(QStringLiteral("etape:Envoi")));
     QElapsedTimer fin;
     fin.start();
