@@ -94,12 +94,15 @@ int geler(int argc, char** argv) {
         // Two turns of the loop first, so the freeze starts from a seen heartbeat.
         const QDeadlineTimer limite(10000);
         const std::int64_t t0 = sentinelle->tours();
-        while (sentinelle->tours() < t0 + 2 && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Each turn posts its heartbeat here: the loop sleeps until then.
+        while (sentinelle->tours() < t0 + 2 && !limite.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         vantorel::diag::noterPassage("essai\u00a0: avant le blocage");
         bloquerFilInterface(ms);
         // The watchdog sees the heartbeats again at its next turns.
         const std::int64_t t1 = sentinelle->tours();
-        while (sentinelle->tours() < t1 + 2 && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (sentinelle->tours() < t1 + 2 && !limite.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::quit();
     });
     return app.exec();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -222,7 +223,8 @@ TEST(Sentinelle, BuiltOffTheUiThreadItWritesWhyThereIsNoStack) {
         // This thread runs no event loop: its heartbeats never run.
         SentinelleFilUi s(journal, 50, 100, 200);
         const QDeadlineTimer limite(10000);
-        while (!lire(journal).contains("pile non capturée") && !limite.hasExpired()) std::this_thread::yield();
+        while (!lire(journal).contains("pile non capturée") && !limite.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         vu = lire(journal).contains("pile non capturée" + kNbsp + ": sentinelle construite hors du fil d'interface (gel de ");
     });
     autre.join();

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -258,8 +259,11 @@ TEST_F(VignettesFilmsTest, PostponementNeverShortensAndNegativeDelaysAreNow) {
     pretes.clear();
     v.demander({QStringLiteral("CrispWarm.png")});
     // Past the shorter delay by a quarter of a second, half a second before the longer one.
-    const QDeadlineTimer uneSeconde(1000);
-    while (!uneSeconde.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The events handled as they come for that second, the timer ending the wait.
+    QTimer uneSeconde;
+    uneSeconde.setSingleShot(true);
+    uneSeconde.start(1000);
+    while (uneSeconde.isActive()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     // Still held back by the longer delay.
     EXPECT_TRUE(pretes.isEmpty());
     ASSERT_TRUE(attendre([&] { return pretes.size() == 1; }));

@@ -56,10 +56,19 @@ struct Journal {
     }
 };
 
+// Handles the events as they come until `fini` holds or `delaiMs` pass (the
+// timer wakes the wait at the limit).
+template <class F>
+void attendreEvenements(F fini, int delaiMs) {
+    QTimer limite;
+    limite.setSingleShot(true);
+    limite.start(delaiMs);
+    while (!fini() && limite.isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 bool attendreFin(EnvoiArdeluneClient& c, const Journal& j, int delaiMs = 30000) {
-    QElapsedTimer h;
-    h.start();
-    while (j.fins() == 0 && h.elapsed() < delaiMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    attendreEvenements([&] { return j.fins() > 0; }, delaiMs);
     return j.fins() > 0 && !c.enCours();
 }
 
@@ -80,7 +89,7 @@ TEST_F(EnvoiClientTest, PlaceholderAddressAndMissingConsentAreRefused) {
     EXPECT_FALSE(defaut.envoyer(demande(ecrire(dossier, 100))));
     EXPECT_FALSE(defaut.enCours());
 
-    ServeurRetour serveur(script(4096));
+    ServeurRetour serveur(script(4096), ServeurRetour::Mode::Partage);
     EnvoiArdeluneClient client(serveur.adresse(), nullptr);
     EXPECT_TRUE(client.ouvert());
     EXPECT_FALSE(client.envoyer(demande(ecrire(dossier, 100), false)));
@@ -90,7 +99,7 @@ TEST_F(EnvoiClientTest, PlaceholderAddressAndMissingConsentAreRefused) {
 }
 
 TEST_F(EnvoiClientTest, AnUploadEndsWithOneSignalAfterItsSteps) {
-    ServeurRetour serveur(script(4096));
+    ServeurRetour serveur(script(4096), ServeurRetour::Mode::Partage);
     EnvoiArdeluneClient client(serveur.adresse(), nullptr);
     Journal j(client);
     const QString chemin = ecrire(dossier, 10000);
@@ -105,7 +114,7 @@ TEST_F(EnvoiClientTest, AnUploadEndsWithOneSignalAfterItsSteps) {
 }
 
 TEST_F(EnvoiClientTest, FailureThenResume) {
-    ServeurRetour serveur(script(4096, {regle("morceau", {{"numeros", QJsonArray{2, 3, 4}}, {"statut", 503}})}));
+    ServeurRetour serveur(script(4096, {regle("morceau", {{"numeros", QJsonArray{2, 3, 4}}, {"statut", 503}})}), ServeurRetour::Mode::Partage);
     EnvoiArdeluneClient client(serveur.adresse(), nullptr);
     Journal j(client);
     ASSERT_TRUE(client.envoyer(demande(ecrire(dossier, 10000))));
@@ -130,7 +139,7 @@ TEST_F(EnvoiClientTest, CancelDuringTheHashingIsHonouredWithin100Ms) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(::ftruncate(f.handle(), qint64(3) << 30), 0);
     }
-    ServeurRetour serveur(script(1 << 20));
+    ServeurRetour serveur(script(1 << 20), ServeurRetour::Mode::Partage);
     EnvoiArdeluneClient client(serveur.adresse(), nullptr);
     Journal j(client);
     QElapsedTimer horloge;
@@ -148,7 +157,7 @@ TEST_F(EnvoiClientTest, CancelDuringTheHashingIsHonouredWithin100Ms) {
 
 TEST_F(EnvoiClientTest, LateCancellationEndsAsDone) {
     ServeurRetour serveur(script(4096, {regle("terminer", {{"numeros", QJsonArray{1}}, {"delai", 1},
-                                                           {"apres_traitement", true}, {"statut", 200}})}));
+                                                           {"apres_traitement", true}, {"statut", 200}})}), ServeurRetour::Mode::Partage);
     EnvoiArdeluneClient client(serveur.adresse(), nullptr);
     Journal j(client);
     // Cancelled once the server holds the finalisation it has carried out.
@@ -170,15 +179,12 @@ TEST_F(EnvoiClientTest, LateCancellationEndsAsDone) {
 }
 
 TEST_F(EnvoiClientTest, DestroyedDuringARunEmitsNothing) {
-    ServeurRetour serveur(script(4096, {regle("morceau", {{"delai", 20}, {"statut", 200}})}));
+    ServeurRetour serveur(script(4096, {regle("morceau", {{"delai", 20}, {"statut", 200}})}), ServeurRetour::Mode::Partage);
     auto client = std::make_unique<EnvoiArdeluneClient>(serveur.adresse(), nullptr);
     Journal j(*client);
     ASSERT_TRUE(client->envoyer(demande(ecrire(dossier, 10000))));
     // Wait until the first chunk is on its way.
-    QElapsedTimer h;
-    h.start();
-    while (!j.vus.contains(QStringLiteral("etape:Envoi")) && h.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    attendreEvenements([&] { return j.vus.contains(QStringLiteral("etape:Envoi")); }, 10000);
     ASSERT_TRUE(j.vus.contains(QStringLiteral("etape:Envoi")));
     QElapsedTimer fin;
     fin.start();

@@ -237,7 +237,7 @@ TEST_F(EnvoiEtapesTest, AServerWhoseCertificateIsNotTrustedGetsNothing) {
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
     QJsonObject s = script(4096);
     s.insert(QStringLiteral("tls"), QJsonObject{{"certificat", certificat}, {"cle", cle}});
-    ServeurRetour serveur(s);
+    ServeurRetour serveur(s, ServeurRetour::Mode::Partage);
     Course run(serveur.adresseTls());
     const ResultatEnvoi r = run.executer(description(fichier(dossier, 10240)));
     EXPECT_EQ(r.code, 1);
@@ -251,7 +251,7 @@ TEST_F(EnvoiEtapesTest, FreshUploadSendsEveryChunkInOrderAndFinalises) {
     // Exactly one chunk, then one byte more (two chunks, the second of one byte), then two and a half.
     for (const qint64 taille : {qint64(4096), qint64(4097), qint64(10240)}) {
         SCOPED_TRACE(taille);
-        ServeurRetour serveur(script(4096));
+        ServeurRetour serveur(script(4096), ServeurRetour::Mode::Partage);
         Course run(serveur.adresse());
         const QString chemin = fichier(dossier, taille);
         const ResultatEnvoi r = run.executer(description(chemin));
@@ -297,7 +297,7 @@ TEST_F(EnvoiEtapesTest, FreshUploadSendsEveryChunkInOrderAndFinalises) {
 }
 
 TEST_F(EnvoiEtapesTest, LocalFailuresSendNothing) {
-    ServeurRetour serveur(script(4096));
+    ServeurRetour serveur(script(4096), ServeurRetour::Mode::Partage);
     {
         Course run(serveur.adresse());
         const ResultatEnvoi r = run.executer(description(fichier(dossier, 0, "vide.dng")));
@@ -331,7 +331,7 @@ TEST_F(EnvoiEtapesTest, UnexpectedOpenReplies) {
         {{"jeton", "abcdef0123456789abcdef0123456789"}, {"taille_morceau", 0}, {"nombre_morceaux", 0}},
     };
     for (const QJsonObject& c : corps) {
-        ServeurRetour serveur(script(4096, {regle("ouvrir", {{"statut", 201}, {"corps", c}})}));
+        ServeurRetour serveur(script(4096, {regle("ouvrir", {{"statut", 201}, {"corps", c}})}), ServeurRetour::Mode::Partage);
         Course run(serveur.adresse());
         const ResultatEnvoi r = run.executer(description(fichier(dossier, 10240)));
         EXPECT_EQ(r.code, 1);
@@ -393,7 +393,7 @@ TEST_F(EnvoiEtapesTest, ScriptedReplies) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        ServeurRetour serveur(script(4096, c.regles));
+        ServeurRetour serveur(script(4096, c.regles), ServeurRetour::Mode::Partage);
         Course run(serveur.adresse());
         const ResultatEnvoi r = run.executer(description(fichier(dossier, 10240)));
         EXPECT_EQ(r.code, c.code) << r.message.toStdString();
@@ -413,7 +413,7 @@ TEST_F(EnvoiEtapesTest, ScriptedReplies) {
 }
 
 TEST_F(EnvoiEtapesTest, PauseOfTwoMinutesIsSaidAndEndsOnCancel) {
-    ServeurRetour serveur(script(4096));
+    ServeurRetour serveur(script(4096), ServeurRetour::Mode::Partage);
     Course run(serveur.adresse());
     Reponse r;
     r.statut = 429;
@@ -451,7 +451,7 @@ TEST(OptionsRetour, WaitSwitchIsReadWithinItsBounds) {
 // A 429 asking no pause waits the switch's floor; one asking a second waits
 // that second whatever the floor.
 TEST_F(EnvoiEtapesTest, PauseLastsTheFloorOrTheServersAsk) {
-    ServeurRetour serveur(script(4096));
+    ServeurRetour serveur(script(4096), ServeurRetour::Mode::Partage);
     Course run(serveur.adresse());
     Reponse r;
     r.statut = 429;
@@ -466,7 +466,7 @@ TEST_F(EnvoiEtapesTest, PauseLastsTheFloorOrTheServersAsk) {
 }
 
 TEST_F(EnvoiEtapesTest, ResumeSendsOnlyTheMissingChunks) {
-    ServeurRetour serveur(script(4096, {regle("morceau", {{"numeros", QJsonArray{2, 3, 4}}, {"statut", 503}})}));
+    ServeurRetour serveur(script(4096, {regle("morceau", {{"numeros", QJsonArray{2, 3, 4}}, {"statut", 503}})}), ServeurRetour::Mode::Partage);
     const QString chemin = fichier(dossier, 10240);
     QString jeton, empreinte;
     {
@@ -488,7 +488,7 @@ TEST_F(EnvoiEtapesTest, ResumeSendsOnlyTheMissingChunks) {
 }
 
 TEST_F(EnvoiEtapesTest, FileChangedBeforeResume) {
-    ServeurRetour serveur(script(4096, {regle("morceau", {{"numeros", QJsonArray{2, 3, 4}}, {"statut", 503}})}));
+    ServeurRetour serveur(script(4096, {regle("morceau", {{"numeros", QJsonArray{2, 3, 4}}, {"statut", 503}})}), ServeurRetour::Mode::Partage);
     const QString chemin = fichier(dossier, 10240);
     Course premier(serveur.adresse());
     ASSERT_EQ(premier.executer(description(chemin)).code, 1);
@@ -548,7 +548,7 @@ TEST_F(EnvoiEtapesTest, CancellationReport) {
         SCOPED_TRACE(c.nom);
         QJsonArray regles;
         if (!c.regleEtat.isEmpty()) regles.append(regle("etat", c.regleEtat));
-        ServeurRetour serveur(script(4096, regles));
+        ServeurRetour serveur(script(4096, regles), ServeurRetour::Mode::Partage);
         Course run(serveur.adresse());
         run.annulation->store(true);
         run.avancement.jeton = c.jeton;
@@ -565,7 +565,7 @@ TEST_F(EnvoiEtapesTest, CancellationReport) {
 }
 
 TEST_F(EnvoiEtapesTest, CancelBeforeTheOpenRequestSendsNothing) {
-    ServeurRetour serveur(script(4096));
+    ServeurRetour serveur(script(4096), ServeurRetour::Mode::Partage);
     Course run(serveur.adresse());
     run.rappels.etape = [&](const QString& t) {
         if (t == QString::fromUtf8("Préparation du fichier")) run.annulation->store(true);
@@ -577,7 +577,7 @@ TEST_F(EnvoiEtapesTest, CancelBeforeTheOpenRequestSendsNothing) {
 }
 
 TEST_F(EnvoiEtapesTest, CancelDuringARequestIsHonouredWithin100Ms) {
-    ServeurRetour serveur(script(4096, {regle("morceau", {{"delai", 20}, {"statut", 200}})}));
+    ServeurRetour serveur(script(4096, {regle("morceau", {{"delai", 20}, {"statut", 200}})}), ServeurRetour::Mode::Partage);
     Course run(serveur.adresse());
     QElapsedTimer horloge;
     run.rappels.progression = [&](qint64 envoyes, qint64) {
@@ -592,7 +592,7 @@ TEST_F(EnvoiEtapesTest, CancelDuringARequestIsHonouredWithin100Ms) {
 }
 
 TEST_F(EnvoiEtapesTest, CancelAfterTheLastChunkTellsTheWholeFileIsThere) {
-    ServeurRetour serveur(script(4096));
+    ServeurRetour serveur(script(4096), ServeurRetour::Mode::Partage);
     Course run(serveur.adresse());
     // Raised once the last chunk is acknowledged: the bytes of a chunk
     // handed to the connection are counted before the server answers.

@@ -6,26 +6,47 @@ in memory, chunk digests checked. Replies can be scripted by kind and
 occurrence (status, JSON body, headers, a dropped connection, the reply
 lost after the request was handled).
 
-Usage: serveur_retour.py SCRIPT.json JOURNAL.jsonl
+Usage: serveur_retour.py SCRIPT.json JOURNAL.jsonl [--partage]
 SCRIPT: {"taille_morceau": N, "regles": [{"etape": "morceau", "numeros": [1, 2],
          "statut": 429, "corps": {...}, "entetes": {"Retry-After": "0"},
          "couper": false, "apres_traitement": false, "delai": 0}]}
 With "tls" in SCRIPT it serves HTTPS with that certificate.
 Prints the port on its first line, then serves until killed; each request
-is one line of JOURNAL."""
+is one line of JOURNAL. With --partage it ends when its standard input
+closes, and serves two more addresses for a program that runs its tests one
+after the other on it: POST "/liberer" answers {"libre": true} once no other
+connection is open or waiting (within 2 s, none held by a rule's delay), POST "/remettre" with
+{"script": ..., "journal": path} starts afresh on that script and journal."""
 import hashlib
 import json
+import os
 import secrets
+import select
 import sys
+import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-script = json.load(open(sys.argv[1]))
-journal = open(sys.argv[2], "a", buffering=1)
-taille_morceau = int(script.get("taille_morceau", 1 << 20))
-regles = script.get("regles", [])
-sessions = {}
-compteurs = {}
+partage = "--partage" in sys.argv[3:]
+script, journal, chemin_journal, taille_morceau, regles, sessions, compteurs = None, None, None, 0, [], {}, {}
+# Connections open, counted from their accept to their close, and requests
+# being answered.
+connexions, en_cours = 0, 0
+changement = threading.Condition()
+
+
+def commencer(nouveau, chemin):
+    global script, journal, chemin_journal, taille_morceau, regles, sessions, compteurs
+    if journal is not None:
+        journal.close()
+    script, chemin_journal = nouveau, chemin
+    journal = open(chemin, "a", buffering=1)
+    taille_morceau = int(script.get("taille_morceau", 1 << 20))
+    regles = script.get("regles", [])
+    sessions, compteurs = {}, {}
+
+
+commencer(json.load(open(sys.argv[1])), sys.argv[2])
 
 
 def lire_multipart(corps: bytes, type_contenu: str):
@@ -103,9 +124,59 @@ class Gestion(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def setup(self):
+        global connexions
+        with changement:
+            connexions += 1
+        super().setup()
+
+    def finish(self):
+        global connexions
+        try:
+            super().finish()
+        finally:
+            with changement:
+                connexions -= 1
+                changement.notify_all()
+
+    def repondre(self, statut, reponse, entetes={}):
+        sortie = json.dumps(reponse).encode()
+        self.send_response(statut)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(sortie)))
+        for nom, valeur in entetes.items():
+            self.send_header(nom, valeur)
+        self.end_headers()
+        self.wfile.write(sortie)
+
     def do_POST(self):
+        global en_cours
         longueur = int(self.headers.get("Content-Length", "0"))
         corps = self.rfile.read(longueur)
+        if partage and self.path == "/liberer":
+            with changement:
+                changement.wait_for(lambda: connexions == 1 or en_cours > 0, timeout=2)
+                libre = connexions == 1 and en_cours == 0
+            libre = libre and not select.select([serveur.socket], [], [], 0)[0]
+            self.close_connection = True
+            self.repondre(200, {"libre": libre})
+            return
+        if partage and self.path == "/remettre":
+            demande = json.loads(corps)
+            commencer(demande["script"], demande["journal"])
+            self.close_connection = True
+            self.repondre(200, {})
+            return
+        with changement:
+            en_cours += 1
+        try:
+            self.requete(corps)
+        finally:
+            with changement:
+                en_cours -= 1
+                changement.notify_all()
+
+    def requete(self, corps):
         champs, ordre = lire_multipart(corps, self.headers.get("Content-Type", ""))
         etape = champs.get("etape", b"").decode()
         compteurs[etape] = compteurs.get(etape, 0) + 1
@@ -127,7 +198,7 @@ class Gestion(BaseHTTPRequestHandler):
             ligne["regle"] = True
             if regle.get("delai"):
                 # The request is held: a test may act while it waits.
-                with open(sys.argv[2] + ".attente", "a") as attente:
+                with open(chemin_journal + ".attente", "a") as attente:
                     attente.write(etape + "\n")
                 time.sleep(regle["delai"])
             if regle.get("couper"):
@@ -140,14 +211,7 @@ class Gestion(BaseHTTPRequestHandler):
             entetes = regle.get("entetes", {})
         ligne["statut"] = statut
         journal.write(json.dumps(ligne) + "\n")
-        sortie = json.dumps(reponse).encode()
-        self.send_response(statut)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(sortie)))
-        for nom, valeur in entetes.items():
-            self.send_header(nom, valeur)
-        self.end_headers()
-        self.wfile.write(sortie)
+        self.repondre(statut, reponse, entetes)
 
 
 serveur = ThreadingHTTPServer(("127.0.0.1", 0), Gestion)
@@ -157,5 +221,10 @@ if "tls" in script:
     contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     contexte.load_cert_chain(script["tls"]["certificat"], script["tls"]["cle"])
     serveur.socket = contexte.wrap_socket(serveur.socket, server_side=True)
+if partage:
+    def veiller():
+        sys.stdin.buffer.read()
+        os._exit(0)
+    threading.Thread(target=veiller, daemon=True).start()
 print(serveur.server_address[1], flush=True)
 serveur.serve_forever()

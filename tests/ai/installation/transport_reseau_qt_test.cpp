@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -42,17 +43,27 @@ using ai::EtatTransfert;
 using ::testing::HasSubstr;
 
 
+// The file's bytes in one read (empty when it cannot be opened).
 std::string lire(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string s(std::size_t(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    in.read(s.data(), std::streamsize(s.size()));
+    s.resize(std::size_t(in.gcount()));
+    return s;
 }
 void ecrire(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
+// Drawn once for the program: every test gets the same bytes.
 std::string corpsDeTest() {
-    std::string s(4 << 20, '\0');
-    std::mt19937 g(7);
-    for (char& c : s) c = static_cast<char>('a' + g() % 4);  // compressible, not uniform
-    return s;
+    static const std::string corps = [] {
+        std::string s(4 << 20, '\0');
+        std::mt19937 g(7);
+        for (char& c : s) c = static_cast<char>('a' + g() % 4);  // compressible, not uniform
+        return s;
+    }();
+    return corps;
 }
 
 class Transport : public ::testing::Test {

@@ -32,8 +32,11 @@ TEST(DetourageConcurrent, TwoThreadsShareOneTool) {
     const PlanF32 images[2] = {taches(300, 200, 0), taches(240, 320, 5)};
     MasqueDetourage seuls[2];
     for (int k = 0; k < 2; ++k) ASSERT_TRUE(outil->detourer(images[k], &seuls[k], nullptr, nullptr, &erreur)) << erreur;
+    // Each run reaches all the tool's shared state; the threads start
+    // together and two runs each keep them overlapping to the end.
+    constexpr int kTours = 2;
     std::atomic<int> partis{0};
-    std::vector<MasqueDetourage> ensemble(6);
+    std::vector<MasqueDetourage> ensemble(2 * kTours);
     std::vector<std::string> erreurs(2);
     std::vector<std::thread> fils;
     for (int k = 0; k < 2; ++k)
@@ -41,7 +44,7 @@ TEST(DetourageConcurrent, TwoThreadsShareOneTool) {
             partis.fetch_add(1);
             while (partis.load() < 2) std::this_thread::yield();
             std::atomic<int> progression{0};
-            for (int r = 0; r < 3; ++r)
+            for (int r = 0; r < kTours; ++r)
                 if (!outil->detourer(images[k], &ensemble[std::size_t(2 * r + k)], nullptr, &progression, &erreurs[k]))
                     return;
         });

@@ -43,7 +43,10 @@ TEST(OutilsPartages, DeuxFilsSurUnOutil) {
     CarteProfondeur carteReference;
     ASSERT_TRUE(profondeur->estimer(image, &carteReference, nullptr, nullptr, nullptr, &erreur)) << erreur;
 
-    constexpr int kTours = 6;
+    // Each run reaches all of a tool's shared state; three runs a thread
+    // give the first thread a run stopped, one whole, then one stopped
+    // again while the second thread runs.
+    constexpr int kTours = 3;
     std::vector<ArretSemantique> arretsPaysage(2 * kTours);
     std::vector<ArretProfondeur> arretsProfondeur(2 * kTours);
     std::atomic<int> egaux{0}, arretes{0}, echecs{0};

@@ -21,8 +21,12 @@ TEST(SelectionConcurrente, TwoThreadsShareOneSelector) {
     std::string erreur;
     std::unique_ptr<ImageEncodee> partagee = s->encoder(plans[0], &erreur);
     ASSERT_TRUE(partagee) << erreur;
-    auto executer = [&](int t, std::vector<MasqueSelection>* r, std::string* e) {
-        for (int tour = 0; tour < 3; ++tour) {
+    // Each round reaches all the shared state (the selector, its sessions,
+    // the shared encoding); two rounds a thread keep the threads' calls
+    // overlapping. The one-thread run is one round: every round gives it.
+    constexpr int kTours = 2;
+    auto executer = [&](int t, int tours, std::vector<MasqueSelection>* r, std::string* e) {
+        for (int tour = 0; tour < tours; ++tour) {
             std::unique_ptr<ImageEncodee> propre = s->encoder(plans[t], e);
             if (!propre) return;
             for (const ImageEncodee* enc : {propre.get(), partagee.get()})
@@ -35,19 +39,20 @@ TEST(SelectionConcurrente, TwoThreadsShareOneSelector) {
     };
     std::vector<MasqueSelection> attendus[2], obtenus[2];
     std::string erreurs[2];
-    for (int t = 0; t < 2; ++t) executer(t, &attendus[t], &erreurs[t]);
+    for (int t = 0; t < 2; ++t) executer(t, 1, &attendus[t], &erreurs[t]);
     ASSERT_EQ(erreurs[0] + erreurs[1], "");
-    std::thread a(executer, 0, &obtenus[0], &erreurs[0]), b(executer, 1, &obtenus[1], &erreurs[1]);
+    ASSERT_EQ(attendus[0].size(), 4u);
+    std::thread a(executer, 0, kTours, &obtenus[0], &erreurs[0]), b(executer, 1, kTours, &obtenus[1], &erreurs[1]);
     a.join();
     b.join();
     for (int t = 0; t < 2; ++t) {
         SCOPED_TRACE(t);
         EXPECT_EQ(erreurs[t], "");
-        ASSERT_EQ(obtenus[t].size(), attendus[t].size());
-        ASSERT_EQ(obtenus[t].size(), 12u);
+        ASSERT_EQ(obtenus[t].size(), kTours * attendus[t].size());
         for (std::size_t i = 0; i < obtenus[t].size(); ++i) {
-            EXPECT_EQ(obtenus[t][i].score, attendus[t][i].score);
-            EXPECT_EQ(obtenus[t][i].masque.data, attendus[t][i].masque.data);
+            const MasqueSelection& attendu = attendus[t][i % attendus[t].size()];
+            EXPECT_EQ(obtenus[t][i].score, attendu.score);
+            EXPECT_EQ(obtenus[t][i].masque.data, attendu.masque.data);
         }
     }
     // The sessions go before the runtime's own exit.

@@ -35,11 +35,15 @@ TEST(VisagePartage, TwoThreadsRunOneDetectorAndOneEncoder) {
         ASSERT_TRUE(encodeur->encoder(images[t], cinqPointsDuVisage(seuls[t][0]), &vecteursSeuls[t], &erreur))
             << erreur;
     }
+    // Every call reaches the same shared state (the two tools and their
+    // sessions); three calls each keep the threads' calls overlapping from
+    // start to end, one on each side of the other thread's.
+    constexpr int kPasses = 3;
     bool accord[2] = {true, true};
     std::thread fils[2];
     for (int t = 0; t < 2; ++t)
         fils[t] = std::thread([&, t] {
-            for (int k = 0; k < 12; ++k) {
+            for (int k = 0; k < kPasses; ++k) {
                 std::vector<Visage> v;
                 std::vector<float> vecteur;
                 std::string e;

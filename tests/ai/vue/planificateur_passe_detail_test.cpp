@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <atomic>
 #include <cmath>
@@ -37,10 +38,12 @@ bool attendre(F fini) {
     return fini();
 }
 
+// The events handled as they come for `ms`, the timer ending the wait.
 void tourner(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTimer fin;
+    fin.setSingleShot(true);
+    fin.start(ms);
+    while (fin.isActive()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // Mattes a centred disc; can hold the pass until released.

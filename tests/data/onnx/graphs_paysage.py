@@ -7,8 +7,8 @@
   exactly p = 0.85 in float, so it is dropped. With g the channel mean of the
   normalised input averaged over 4 x 4 cells, the mask logits are 4 g (sky),
   -4 g (tree) and 0: the bright top of a photo is sky, the dark bottom tree;
-- paysage_lent.onnx: the same after a chain of 400 products of 512 x 512
-  matrices that depends on the input (about 2 s), for stops;
+- paysage_lent.onnx: the same after a chain of 200 products of 512 x 512
+  matrices that depends on the input (a few tenths of a second), for stops;
 - paysage_une_entree.onnx: no "pixel_mask", refused at loading;
 - paysage_logits_250.onnx: logits of 250 values, refused after the run."""
 import os
@@ -85,7 +85,7 @@ def make(folder):
     nodes += [helper.make_node("ReduceMean", ["pixel_values"], ["moyenne"], keepdims=0),
               helper.make_node("Mul", ["uns", "moyenne"], ["c0"])]
     precedent = "c0"
-    for k in range(400):
+    for k in range(200):
         nodes.append(helper.make_node("MatMul", [precedent, "m"], [f"c{k + 1}"]))
         precedent = f"c{k + 1}"
     nodes += [helper.make_node("ReduceMean", [precedent], ["fin"], keepdims=0),

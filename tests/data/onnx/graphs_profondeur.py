@@ -3,8 +3,9 @@
 
 - profondeur_rampe.onnx: the disparity is R + 0.5 G + 0.25 B of the
   normalised input, so an image whose red ramps across gives a ramp depth;
-- profondeur_lente.onnx: the same disparity after a chain of 400 products of
-  512 x 512 matrices that depends on the input (about 2 s), for stops;
+- profondeur_lente.onnx: the same disparity after a chain of 200 products of
+  512 x 512 matrices that depends on the input (a few tenths of a second),
+  for stops;
 - profondeur_deux_sorties.onnx: a second output, refused at loading;
 - profondeur_forme_4d.onnx: the disparity as [1, 1, h, w], refused at run."""
 import os
@@ -51,7 +52,7 @@ def make(folder):
     nodes += [helper.make_node("ReduceMean", ["pixel_values"], ["moyenne"], keepdims=0),
               helper.make_node("Mul", ["uns", "moyenne"], ["c0"])]
     precedent = "c0"
-    for k in range(400):
+    for k in range(200):
         nodes.append(helper.make_node("MatMul", [precedent, "m"], [f"c{k + 1}"]))
         precedent = f"c{k + 1}"
     nodes += [helper.make_node("ReduceMean", [precedent], ["fin"], keepdims=0),

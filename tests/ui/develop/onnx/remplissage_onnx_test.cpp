@@ -194,7 +194,7 @@ TEST_F(VueSurLeRuntime, ACancelledFillStoresNothing) {
 
 TEST_F(VueSurLeRuntime, TheDeblurCardRunsTheInstalledGraphTileByTile) {
     ai::essai::Environnement cote{"ARL_DEFLOU_APERCU_COTE", "200"};
-    ouvrir(1100, 700);
+    ouvrir(800, 600);  // two by two tiles of the full pass
     vue->outil<OutilApercusIA>().majEtatDeflou();
     PanneauEdition& pe = vue->panneauEdition();
     ASSERT_TRUE(pe.installerDeflou->isHidden());
@@ -219,7 +219,7 @@ TEST_F(VueSurLeRuntime, TheDeblurCardRunsTheInstalledGraphTileByTile) {
     // The graph's output, not the grey base, is on screen.
     const QImage affiche = vue->outil<OutilApercusIA>().apercuDebruitage();
     ASSERT_FALSE(affiche.isNull());
-    EXPECT_EQ(affiche.size(), QSize(1100, 700));
+    EXPECT_EQ(affiche.size(), QSize(800, 600));
     EXPECT_NE(affiche.convertToFormat(QImage::Format_RGB888), avant.convertToFormat(QImage::Format_RGB888));
 }
 
