@@ -215,7 +215,10 @@ Apercu lireApercu(const QString& chemin, int taille, const std::function<bool()>
         a.image = lireHeifReduite(chemin, taille);
         return a;
     }
-    QImageReader lecteur(chemin);
+    // The reader on a file of ours: a file that cannot be opened is not
+    // looked for again under each image suffix.
+    QFile fichier(chemin);
+    QImageReader lecteur(&fichier);
     a.image = lireReduite(lecteur, taille);
     return a;
 }

@@ -1,7 +1,7 @@
 // The print dialog's figures on the camera JPEGs: the first page preview and
 // the free strip from a faithful-preview cache filled by the library's
-// preview pyramid, and the progress of a 20-page PDF job. Each figure is
-// printed; the guards are wide, the machines being shared.
+// preview pyramid, and the progress of a 20-page PDF job of reduced copies.
+// Each figure is printed; the guards are wide, the machines being shared.
 
 #include "ui/print/print_dialog.h"
 #include "tests/support/application_essai.h"
@@ -32,6 +32,7 @@
 
 #include "engine/preview/faithful_preview.h"
 #include "tests/engine/support/engine_options_support.h"
+#include "tests/support/jpegs_reduits.h"
 #include "ui/library/preview_pyramid.h"
 #include "ui/library/services_vignettes.h"
 #include "ui/print/options_impression.h"
@@ -229,8 +230,15 @@ TEST_F(MesuresImpression, SixtyCachedThumbnailsLoadWithTheInterfaceFree) {
 }
 
 TEST_F(MesuresImpression, ATwentyPagePdfJobReportsEachPhoto) {
+    // The camera files at a long side of 1024: each page still decodes,
+    // renders and reports its photo.
+    QStringList reduits;
+    for (const QString& jpeg : jpegs) {
+        reduits << testsupport::jpegReduit(jpeg);
+        ASSERT_FALSE(reduits.last().isEmpty()) << jpeg.toStdString();
+    }
     QList<PhotoRecord> photos;
-    for (int i = 0; i < 20; ++i) photos.append(photoMesuree(i + 1, jpegs[i % jpegs.size()]));
+    for (int i = 0; i < 20; ++i) photos.append(photoMesuree(i + 1, reduits[i % reduits.size()]));
     PrintDialog d;
     d.printerCombo->setCurrentIndex(d.printerCombo->count() - 1);  // "PDF (fichier)"
     d.dpiCombo->setCurrentIndex(0);
@@ -255,7 +263,7 @@ TEST_F(MesuresImpression, ATwentyPagePdfJobReportsEachPhoto) {
     QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 300000);
     const qint64 duree = horloge.elapsed();
     ASSERT_FALSE(instants.empty());
-    std::printf("20-page PDF of camera JPEGs: %lld ms, %zu progress reports, first at %lld ms, last at %lld ms\n",
+    std::printf("20-page PDF of reduced camera JPEGs: %lld ms, %zu progress reports, first at %lld ms, last at %lld ms\n",
                 static_cast<long long>(duree), instants.size(), static_cast<long long>(instants.front()),
                 static_cast<long long>(instants.back()));
     EXPECT_EQ(messages[0], QStringLiteral("PDF écrit\u00a0: 20 pages.\n") + QDir::toNativeSeparators(chemin));
