@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,14 +65,31 @@ inline bool ecrituresFaites(const vantorel::DevelopSession& s, int ms = 30000) {
     return false;
 }
 
+// An empty catalogue, created and migrated on first use, then closed (its
+// journal folded back into the file), for fixtures to copy.
+inline const std::string& modeleCatalogue() {
+    static vantorel::testsupport::TempDir dossier;
+    static const std::string chemin = [] {
+        const std::string p = dossier.file("modele.vtcat");
+        std::string erreur;
+        EXPECT_TRUE(vantorel::Catalog::open(p, &erreur)) << erreur;
+        return p;
+    }();
+    return chemin;
+}
+
 class DevTest : public ::testing::Test {
 protected:
     DevTest() { application(); }
     void SetUp() override { QSettings().clear(); }
 
-    // A new catalogue file in the fixture's folder.
+    // A new catalogue file in the fixture's folder: a copy of an empty
+    // catalogue migrated once per run (an existing file is opened as it is).
     std::shared_ptr<vantorel::Catalog> catalogue(const std::string& nom = "c.vtcat") {
         std::string erreur;
+        std::error_code ec;
+        if (!std::filesystem::exists(dossier.file(nom), ec))
+            EXPECT_TRUE(std::filesystem::copy_file(modeleCatalogue(), dossier.file(nom), ec)) << ec.message();
         std::shared_ptr<vantorel::Catalog> c = vantorel::Catalog::open(dossier.file(nom), &erreur);
         EXPECT_TRUE(c) << erreur;
         return c;

@@ -274,8 +274,10 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
     v.outil<OutilEpreuvage>().reglerAlerteGamut(true);
     v.outil<OutilEpreuvage>().activer(true);
     ASSERT_TRUE(attendrePrete());
-    const auto temoin = EpreuvageEcran::construire(v.outil<OutilEpreuvage>().options(), nullptr);
+    // The transform in use, built from the tool's options.
+    const std::shared_ptr<const EpreuvageEcran> temoin = v.outil<OutilEpreuvage>().epreuve();
     ASSERT_TRUE(temoin);
+    ASSERT_EQ(EpreuvageEcran::cle(temoin->options()), EpreuvageEcran::cle(v.outil<OutilEpreuvage>().options()));
     ASSERT_TRUE(temoin->horsGamut(0, 0, 255)) << "saturated blue lies outside a press CMYK gamut";
     ASSERT_FALSE(temoin->horsGamut(128, 128, 128));
     QToolButton* b = v.outil<OutilEpreuvage>().bouton();

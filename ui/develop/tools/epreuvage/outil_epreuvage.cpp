@@ -17,6 +17,7 @@
 #include <new>
 
 #include "engine/color/color_transform.h"
+#include "engine/compute/row_pool.h"
 #include "ui/develop/develop_session.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
@@ -252,9 +253,17 @@ void OutilEpreuvage::majEpreuve() {
     preparation_ = true;
     ++constructions_;
     tacheConstruction_.lancer(
-        [opts](const CancelToken&) {
+        [opts](const CancelToken& jeton) {
             std::string message;
-            std::shared_ptr<const EpreuvageEcran> e = EpreuvageEcran::construire(opts, &message);
+            std::shared_ptr<const EpreuvageEcran> e;
+            // A newer request raises the token: its gamut table stops, as
+            // its result would be dropped.
+            try {
+                const engine::ScopedRowCancel arret(&jeton);
+                e = EpreuvageEcran::construire(opts, &message);
+            } catch (const engine::RowsCancelled&) {
+                e.reset();
+            }
             return std::make_pair(e, QString::fromStdString(message));
         },
         [this, serie, cle](std::pair<std::shared_ptr<const EpreuvageEcran>, QString> r) {

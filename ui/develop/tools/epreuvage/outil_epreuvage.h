@@ -90,6 +90,8 @@ public:
     // A transform is being built.
     bool enPreparation() const { return preparation_; }
     bool aUneEpreuve() const { return epreuveCourante_ != nullptr; }
+    // The transform in use, null when none.
+    const std::shared_ptr<const EpreuvageEcran>& epreuve() const { return epreuveCourante_; }
     // Proofing on, a transform in use, none being built, and it is the
     // transform of the current options.
     bool prete() const;
