@@ -164,9 +164,10 @@ endfunction()
 # for the precompiled header and for the code of the templates its files share
 # (GoogleTest, Qt containers): 32 files share that cost where 16 did (two
 # units of 16 took 33-39 s, one of 32 27-36 s, at 1.5 GB instead of 1.1), 60
-# where 32 did (the engine's tests 18 % less, at up to 2.1 GB a unit). A
-# program's files are spread evenly over the fewest units of at most that
-# many: 176 files make three units of 59, not two of 60 and one of 56.
+# where 32 did (the engine's tests 97 s of CPU in three units of 59, 110 s in
+# six of 32, at up to 2.4 GB a unit). A program's files are spread evenly over
+# the fewest units of at most that many: 176 files make three units of 59,
+# not two of 60 and one of 56.
 set(ARL_UNITY_LOT_TESTS 60 CACHE STRING "Test files per unity unit, at most")
 # Test files compiled on their own: a file-local helper of theirs has the
 # name of another's in the same unit.
