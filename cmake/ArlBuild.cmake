@@ -55,15 +55,30 @@ else()
 endif()
 option(ARL_PCH "Precompiled headers" ${arl_pch_defaut})
 
-# arl_pch(TARGET KIND): cmake/pch/KIND.h precompiled for TARGET alone, called
-# after its sources' properties are set: the files with options of their own
+# arl_pch(TARGET KIND): cmake/pch/KIND.h precompiled for TARGET, called after
+# its sources' properties are set: the files with options of their own
 # (-O3...) compile without it, since a header precompiled under other options
-# is refused.
+# is refused. The UI libraries' header (widgets) is precompiled once, with the
+# libraries' options, by a target of its own (arl_pch_bibli_widgets) that they
+# all reuse: the Qt modules their definitions add (QT_NETWORK_LIB,
+# QT_CONCURRENT_LIB...) are names its headers never test, so GCC takes it for
+# each of them (-Winvalid-pch would say otherwise).
 function(arl_pch cible kind)
   if(NOT ARL_PCH OR NOT TARGET ${cible})
     return()
   endif()
-  target_precompile_headers(${cible} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h)
+  if(kind STREQUAL "widgets")
+    set(donneur arl_pch_bibli_widgets)
+    if(NOT TARGET ${donneur})
+      find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+      add_library(${donneur} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/vide.cpp)
+      target_link_libraries(${donneur} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
+      target_precompile_headers(${donneur} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h)
+    endif()
+    target_precompile_headers(${cible} REUSE_FROM ${donneur})
+  else()
+    target_precompile_headers(${cible} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h)
+  endif()
   get_target_property(sources ${cible} SOURCES)
   foreach(src ${sources})
     get_source_file_property(options ${src} COMPILE_OPTIONS)
@@ -145,11 +160,15 @@ function(arl_qt_test_relatif)
   endif()
 endfunction()
 
-# Test files per unity unit of a test program. Each unit pays once for the
-# precompiled header and for the code of the templates its files share
+# Test files per unity unit of a test program, at most. Each unit pays once
+# for the precompiled header and for the code of the templates its files share
 # (GoogleTest, Qt containers): 32 files share that cost where 16 did (two
-# units of 16 took 33-39 s, one of 32 27-36 s, at 1.5 GB instead of 1.1).
-set(ARL_UNITY_LOT_TESTS 32 CACHE STRING "Test files per unity unit")
+# units of 16 took 33-39 s, one of 32 27-36 s, at 1.5 GB instead of 1.1), 60
+# where 32 did (the engine's tests 97 s of CPU in three units of 59, 110 s in
+# six of 32, at up to 2.4 GB a unit). A program's files are spread evenly over
+# the fewest units of at most that many: 176 files make three units of 59,
+# not two of 60 and one of 56.
+set(ARL_UNITY_LOT_TESTS 60 CACHE STRING "Test files per unity unit, at most")
 # Test files compiled on their own: a file-local helper of theirs has the
 # name of another's in the same unit.
 set(ARL_TESTS_HORS_UNITE
@@ -221,12 +240,18 @@ function(arl_test name)
   target_compile_definitions(${name} PRIVATE
     ARL_TESTDATA_DIR="${ARL_TESTDATA_DIR}")
   if(ARL_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARL_UNITY_LOT_TESTS})
+    set(nombre 0)
     foreach(src ${srcs})
       if(src IN_LIST ARL_TESTS_HORS_UNITE)
         set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      else()
+        math(EXPR nombre "${nombre} + 1")
       endif()
     endforeach()
+    # The fewest units of at most ARL_UNITY_LOT_TESTS files, filled evenly.
+    math(EXPR unites "(${nombre} + ${ARL_UNITY_LOT_TESTS}) / ${ARL_UNITY_LOT_TESTS}")
+    math(EXPR lot "(${nombre} + 1 + ${unites} - 1) / ${unites}")
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${lot})
   endif()
   if(A_PCH_PROPRE OR A_PCH_WIDGETS)
     # The shared header is compiled with these modules' definitions: a

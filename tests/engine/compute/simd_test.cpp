@@ -12,7 +12,7 @@
 namespace vantorel::engine {
 namespace {
 
-bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool sameBitsSimd(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 // Each lane gives the bits of the scalar form it stands for, NaN, infinities
 // and signed zeros included, in the four-lane and in the eight-lane types.
@@ -30,9 +30,9 @@ TEST(Simd, LanesGiveTheScalarBits) {
         for (int k = 0; k < simd::kLanes; ++k) {
             const float x = values[base + k];
             SCOPED_TRACE(x);
-            EXPECT_TRUE(sameBits(clamped[k], x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x)));
-            EXPECT_TRUE(sameBits(absolute[k], std::fabs(x)));
-            EXPECT_TRUE(sameBits(chosen[k], x < 0.0f ? -x : x));
+            EXPECT_TRUE(sameBitsSimd(clamped[k], x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x)));
+            EXPECT_TRUE(sameBitsSimd(absolute[k], std::fabs(x)));
+            EXPECT_TRUE(sameBitsSimd(chosen[k], x < 0.0f ? -x : x));
             EXPECT_EQ(finite[k] != 0, std::isfinite(x));
         }
     }
@@ -43,7 +43,7 @@ TEST(Simd, LanesGiveTheScalarBits) {
     for (int k = 0; k < 8; ++k) {
         const float x = values[k];
         SCOPED_TRACE(x);
-        EXPECT_TRUE(sameBits(wide[k], x > 1.0f ? 1.0f : x * 0.5f));
+        EXPECT_TRUE(sameBitsSimd(wide[k], x > 1.0f ? 1.0f : x * 0.5f));
     }
 }
 

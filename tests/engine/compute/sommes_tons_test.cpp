@@ -36,7 +36,7 @@ const Tables& tables() {
     return t;
 }
 
-bool memesBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool memesBitsTons(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(SimdSommesTons, AddEachSampleInOrderAsThePlainWalk) {
     const Tables& t = tables();
@@ -67,12 +67,12 @@ TEST(SimdSommesTons, AddEachSampleInOrderAsThePlainWalk) {
                 }
             }
             sommerTons(octets.data(), n, t.unites.data(), t.saturations.data(), s);
-            EXPECT_TRUE(memesBits(s.saturation, saturation)) << s.saturation << " " << saturation;
-            EXPECT_TRUE(memesBits(s.r, r)) << s.r << " " << r;
-            EXPECT_TRUE(memesBits(s.g, g)) << s.g << " " << g;
-            EXPECT_TRUE(memesBits(s.b, b)) << s.b << " " << b;
-            EXPECT_TRUE(memesBits(s.quartR, qr)) << s.quartR << " " << qr;
-            EXPECT_TRUE(memesBits(s.quartB, qb)) << s.quartB << " " << qb;
+            EXPECT_TRUE(memesBitsTons(s.saturation, saturation)) << s.saturation << " " << saturation;
+            EXPECT_TRUE(memesBitsTons(s.r, r)) << s.r << " " << r;
+            EXPECT_TRUE(memesBitsTons(s.g, g)) << s.g << " " << g;
+            EXPECT_TRUE(memesBitsTons(s.b, b)) << s.b << " " << b;
+            EXPECT_TRUE(memesBitsTons(s.quartR, qr)) << s.quartR << " " << qr;
+            EXPECT_TRUE(memesBitsTons(s.quartB, qb)) << s.quartB << " " << qb;
         }
 }
 

@@ -31,7 +31,7 @@ using arl_dev::attendre;
 using arl_dev::PanneauTest;
 
 // A gate the worker waits at before item `index` until the test opens it.
-struct Barriere {
+struct BarriereApercus {
     std::mutex m;
     std::condition_variable cv;
     int atteint = -1;
@@ -123,7 +123,7 @@ TEST_F(ApercusDynamiques, FailuresAndUpToDatePreviewsAreCountedApart) {
 
 TEST_F(ApercusDynamiques, CancellingStopsBetweenItems) {
     selectionner(10);
-    Barriere barriere;
+    BarriereApercus barriere;
     auto n = std::make_shared<int>(0);
     pg().construireApercu = [&barriere, n](const apercus::Article&, QString*, bool* construit) {
         if ((*n)++ == 2) barriere.attendre(2);
@@ -148,7 +148,7 @@ TEST_F(ApercusDynamiques, CancellingStopsBetweenItems) {
 
 TEST_F(ApercusDynamiques, ClosingTheViewCancelsAndWaitsForTheJob) {
     selectionner(4);
-    auto barriere = std::make_shared<Barriere>();
+    auto barriere = std::make_shared<BarriereApercus>();
     auto traites = std::make_shared<std::atomic<int>>(0);
     pg().construireApercu = [barriere, traites](const apercus::Article&, QString*, bool*) {
         if (traites->fetch_add(1) == 0) barriere->attendre(0);

@@ -19,7 +19,7 @@ namespace {
 
 using H = HistogramPanel;
 
-QImage uni(int w, int h, QColor c, QImage::Format f = QImage::Format_RGB888) {
+QImage uniHisto(int w, int h, QColor c, QImage::Format f = QImage::Format_RGB888) {
     QImage im(w, h, f);
     im.fill(c);
     return im;
@@ -73,7 +73,7 @@ TEST_F(HistogrammeTest, ClippingCountsMatchAPixelByPixelCountInEveryFormat) {
 }
 
 TEST_F(HistogrammeTest, LampsLightAboveOneThousandthOfThePixels) {
-    QImage image = uni(1000, 1000, QColor(120, 120, 120));
+    QImage image = uniHisto(1000, 1000, QColor(120, 120, 120));
     for (int x = 0; x < 1000; ++x) image.setPixelColor(x, 0, QColor(255, 120, 120));
     H::ClipState e = H::clipState(H::countClipping(image), 0.001);
     EXPECT_FALSE(e.anyHighlights);  // exactly 0.1 %: off
@@ -86,7 +86,7 @@ TEST_F(HistogrammeTest, LampsLightAboveOneThousandthOfThePixels) {
     EXPECT_FALSE(H::clipState(H::ClipCounts(), 0.001).anyShadows);  // no pixel, no verdict
 
     // The histogram form counts its luminance pixels.
-    const H::Histogram noir = H::computeHistogram(uni(4, 4, Qt::black));
+    const H::Histogram noir = H::computeHistogram(uniHisto(4, 4, Qt::black));
     const H::ClipState n = H::clipState(noir, 0.001);
     EXPECT_TRUE(n.anyShadows);
     EXPECT_EQ(n.shadows, (std::array<bool, 3>{true, true, true}));
@@ -96,12 +96,12 @@ TEST_F(HistogrammeTest, LampsLightAboveOneThousandthOfThePixels) {
 
 TEST_F(HistogrammeTest, CurvesShareOneScaleSetByTheInnerBins) {
     // All black: every curve zero but the end bin, capped at 1.
-    H::Trace t = H::traceNormalisee(H::computeHistogram(uni(4, 4, Qt::black)));
+    H::Trace t = H::traceNormalisee(H::computeHistogram(uniHisto(4, 4, Qt::black)));
     EXPECT_EQ(t.red[0], 1.0);
     EXPECT_EQ(t.luma[0], 1.0);
     EXPECT_EQ(std::accumulate(t.green.begin() + 1, t.green.end(), 0.0), 0.0);
     // Uniform mid grey: height 1 at bin 128.
-    t = H::traceNormalisee(H::computeHistogram(uni(3, 3, QColor(128, 128, 128))));
+    t = H::traceNormalisee(H::computeHistogram(uniHisto(3, 3, QColor(128, 128, 128))));
     EXPECT_EQ(t.red[128], 1.0);
     EXPECT_EQ(t.luma[128], 1.0);
     EXPECT_EQ(t.blue[127], 0.0);
@@ -123,7 +123,7 @@ TEST_F(HistogrammeTest, LuminanceIsRoundedFromTheChannelWeights) {
                                           {QColor(10, 20, 30), 19},  {QColor(2, 2, 2), 2}};
     for (const auto& [couleur, l] : cas) {
         SCOPED_TRACE(couleur.name().toStdString());
-        const H::Histogram h = H::computeHistogram(uni(1, 1, couleur, QImage::Format_ARGB32));
+        const H::Histogram h = H::computeHistogram(uniHisto(1, 1, couleur, QImage::Format_ARGB32));
         EXPECT_EQ(h.luma[l], 1u);
         EXPECT_EQ(h.red[couleur.red()], 1u);
     }
@@ -132,7 +132,7 @@ TEST_F(HistogrammeTest, LuminanceIsRoundedFromTheChannelWeights) {
 TEST_F(HistogrammeTest, TheHistogramComesFromAtMost512PixelsAndTheCountsFromTheWholeImage) {
     H panneau;
     QSignalSpy change(&panneau, &H::histogrammeChange);
-    QImage image = uni(4000, 3000, QColor(30, 60, 90));
+    QImage image = uniHisto(4000, 3000, QColor(30, 60, 90));
     image.setPixelColor(0, 0, QColor(30, 60, 255));
     panneau.setImage(image);
     ASSERT_TRUE(change.wait(10000));
@@ -151,8 +151,8 @@ TEST_F(HistogrammeTest, TheHistogramComesFromAtMost512PixelsAndTheCountsFromTheW
 TEST_F(HistogrammeTest, ImagesArrivingDuringAComputationGiveOneResultForTheLast) {
     H panneau;
     QSignalSpy change(&panneau, &H::histogrammeChange);
-    panneau.setImage(uni(6000, 4000, QColor(10, 10, 10)));  // long enough for the next four
-    for (int v : {40, 80, 120, 200}) panneau.setImage(uni(600, 400, QColor(v, v, v)));
+    panneau.setImage(uniHisto(6000, 4000, QColor(10, 10, 10)));  // long enough for the next four
+    for (int v : {40, 80, 120, 200}) panneau.setImage(uniHisto(600, 400, QColor(v, v, v)));
     ASSERT_TRUE(arl_dev::attendre([&] { return !panneau.calculEnCours(); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(change.count(), 1);
@@ -163,7 +163,7 @@ TEST_F(HistogrammeTest, ImagesArrivingDuringAComputationGiveOneResultForTheLast)
 TEST_F(HistogrammeTest, AResultArrivingAfterANewPhotoIsDropped) {
     H panneau;
     QSignalSpy change(&panneau, &H::histogrammeChange);
-    panneau.setImage(uni(3000, 2000, Qt::white));
+    panneau.setImage(uniHisto(3000, 2000, Qt::white));
     panneau.preparerNouvellePhoto();
     EXPECT_EQ(change.count(), 1);  // the new photo's own notice
     ASSERT_TRUE(arl_dev::attendre([&] { return !panneau.calculEnCours(); }));
@@ -174,7 +174,7 @@ TEST_F(HistogrammeTest, AResultArrivingAfterANewPhotoIsDropped) {
     EXPECT_TRUE(panneau.toolTipAt(panneau.shadowLampRect().center()).isEmpty());
 
     // A null image empties the panel.
-    panneau.setImage(uni(20, 20, Qt::gray));
+    panneau.setImage(uniHisto(20, 20, Qt::gray));
     ASSERT_TRUE(change.wait(5000));
     EXPECT_TRUE(panneau.courbesAffichees());
     panneau.setImage(QImage());
@@ -187,7 +187,7 @@ TEST_F(HistogrammeTest, DestroyedWhileComputingItWaitsForItsThreadAndNothingArri
     {
         auto panneau = std::make_unique<H>();
         QObject::connect(panneau.get(), &H::histogrammeChange, [&] { recu = true; });
-        panneau->setImage(uni(6000, 4000, QColor(250, 250, 250)));
+        panneau->setImage(uniHisto(6000, 4000, QColor(250, 250, 250)));
         QTest::qWait(1);
     }
     QCoreApplication::processEvents();
@@ -203,7 +203,7 @@ TEST_F(HistogrammeTest, SixtyImagesASecondForTwoSecondsEndOnTheLastWithNoThreadL
     cadence.setInterval(16);
     QObject::connect(&cadence, &QTimer::timeout, [&] {
         const int v = envoyees % 250;
-        panneau->setImage(uni(2560, 1707, QColor(v, v, v)));
+        panneau->setImage(uniHisto(2560, 1707, QColor(v, v, v)));
         EXPECT_LE(panneau->filsRestants(), 1);  // one worker, reused for every image
         if (++envoyees == 120) cadence.stop();
     });
@@ -270,7 +270,7 @@ TEST_F(HistogrammeTest, TheMarkTooltipOfOneBlackRedPixelIsSingular) {
     H panneau;
     panneau.resize(297, 123);
     QSignalSpy change(&panneau, &H::histogrammeChange);
-    QImage image = uni(50, 50, QColor(100, 100, 100));
+    QImage image = uniHisto(50, 50, QColor(100, 100, 100));
     image.setPixelColor(3, 3, QColor(0, 100, 100));
     panneau.setImage(image);
     ASSERT_TRUE(change.wait(5000));
@@ -304,7 +304,7 @@ TEST_F(HistogrammeTest, ALampClickAsksForTheClippingDisplayOnlyWithData) {
     QTest::mouseClick(&panneau, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(demandes.count(), 0);
     QSignalSpy change(&panneau, &H::histogrammeChange);
-    panneau.setImage(uni(10, 10, Qt::black));
+    panneau.setImage(uniHisto(10, 10, Qt::black));
     ASSERT_TRUE(change.wait(5000));
     QTest::mouseClick(&panneau, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseClick(&panneau, Qt::LeftButton, Qt::NoModifier, QPoint(290, 10));
@@ -318,16 +318,16 @@ TEST_F(HistogrammeTest, ANewHistogramSlidesInFromTheOldCurvesWhenShown) {
     H panneau;
     panneau.resize(297, 123);
     QSignalSpy change(&panneau, &H::histogrammeChange);
-    panneau.setImage(uni(10, 10, QColor(50, 50, 50)));
+    panneau.setImage(uniHisto(10, 10, QColor(50, 50, 50)));
     ASSERT_TRUE(change.wait(5000));
-    panneau.setImage(uni(10, 10, QColor(60, 60, 60)));
+    panneau.setImage(uniHisto(10, 10, QColor(60, 60, 60)));
     ASSERT_TRUE(change.wait(5000));
     EXPECT_EQ(panneau.traceAffichee().luma[60], 1.0);
     EXPECT_EQ(panneau.traceAffichee().luma[50], 0.0);
 
     panneau.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panneau));
-    panneau.setImage(uni(10, 10, QColor(70, 70, 70)));
+    panneau.setImage(uniHisto(10, 10, QColor(70, 70, 70)));
     ASSERT_TRUE(change.wait(5000));
     EXPECT_LT(panneau.traceAffichee().luma[70], 1.0);  // from the old curves
     EXPECT_GT(panneau.traceAffichee().luma[60], 0.0);

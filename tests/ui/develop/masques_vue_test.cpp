@@ -37,7 +37,7 @@ using arl_dev::DevTest;
 using Type = engine::LocalMask::Type;
 using Op = engine::LocalMask::ComponentOp;
 
-QImage uni(int w, int h, QRgb c) {
+QImage uniMasques(int w, int h, QRgb c) {
     QImage i(w, h, QImage::Format_RGB32);
     i.fill(c);
     return i;
@@ -64,7 +64,7 @@ protected:
         vue->resize(1400, 900);
         vue->show();
         QCoreApplication::processEvents();
-        arl_dev::poserImageAffichee(*vue, uni(1500, 1000, qRgb(90, 90, 90)));
+        arl_dev::poserImageAffichee(*vue, uniMasques(1500, 1000, qRgb(90, 90, 90)));
     }
     void TearDown() override { vue.reset(); }
 
@@ -166,7 +166,7 @@ TEST_F(MasquesVue, FrameBeforeTheFirstRenderAndOnThePhotosEdge) {
     const QRect d = vue->outil<OutilMasques>().afficheMasques();
     EXPECT_NEAR(double(d.width()) / d.height(), 1.5, 0.01);
     EXPECT_EQ(vue->outil<OutilMasques>().maskTargetRect(), d);
-    arl_dev::poserImageAffichee(*vue, uni(1500, 1000, qRgb(9, 9, 9)));
+    arl_dev::poserImageAffichee(*vue, uniMasques(1500, 1000, qRgb(9, 9, 9)));
     // A press on R's last column counts as on the photo, one pixel past it not.
     vue->session().params().masks = {};
     vue->outil<OutilMasques>().addMask(Type::Brush);
@@ -577,13 +577,13 @@ TEST_F(MasquesVue, ImageFieldsSampleThePictureWhereItIsShown) {
     };
     // Cropped to the left half, all light: only that half of the frame is lit.
     vue->session().params().geometry.cropRight = 0.5;
-    arl_dev::poserImageAffichee(*vue, uni(750, 1000, qRgb(200, 200, 200)));
+    arl_dev::poserImageAffichee(*vue, uniMasques(750, 1000, qRgb(200, 200, 200)));
     EXPECT_EQ(alpha(0.25), 80);
     EXPECT_EQ(alpha(0.75), 0);
     // Mirrored: the render's right half is the source's left half.
     vue->session().params().geometry = {};
     vue->session().params().geometry.flipH = true;
-    QImage moitie = uni(1500, 1000, qRgb(0, 0, 0));
+    QImage moitie = uniMasques(1500, 1000, qRgb(0, 0, 0));
     QPainter(&moitie).fillRect(750, 0, 750, 1000, QColor(200, 200, 200));
     const quint64 avant = vue->outil<OutilMasques>().maskFieldFingerprint();
     arl_dev::poserImageAffichee(*vue, moitie);
