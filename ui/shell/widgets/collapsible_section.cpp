@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEasingCurve>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vantorel {
 
@@ -207,11 +209,11 @@ CollapsibleSection::CollapsibleSection(const QString& id, const QString& title, 
     connect(chevron_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
     header_->setAttribute(Qt::WA_Hover);
 
-    QSettings reglages;
+    // The settings are opened only when their value is read.
     if (initiallyExpanded) {
-        expanded_ = reglages.value(sectionCle(id_), true).toBool();
+        expanded_ = QSettings().value(sectionCle(id_), true).toBool();
     } else if (basculesDeLaSession().contains(id_)) {
-        expanded_ = reglages.value(sectionCle(id_), false).toBool();
+        expanded_ = QSettings().value(sectionCle(id_), false).toBool();
     } else {
         expanded_ = false;
     }
@@ -234,6 +236,11 @@ CollapsibleSection::~CollapsibleSection() {
 
 QIcon CollapsibleSection::iconeChevron(bool ouvert) const {
     using namespace theme::detail;
+    // The drawing depends only on the style family, the colour and the state.
+    static QHash<std::pair<quint64, int>, QIcon> faites;
+    const std::pair<quint64, int> cle{quint64(gJetons.txtdim.rgba64()), (gTheme != 0 ? 2 : 0) | (ouvert ? 1 : 0)};
+    if (const auto trouvee = faites.constFind(cle); trouvee != faites.constEnd()) return *trouvee;
+    if (faites.size() >= 64) faites.clear();
     QPixmap pixmap(28, 28);
     pixmap.setDevicePixelRatio(2.0);
     pixmap.fill(Qt::transparent);
@@ -249,7 +256,9 @@ QIcon CollapsibleSection::iconeChevron(bool ouvert) const {
         p.drawPolyline(ouvert ? ouverts : fermes, 3);
     }
     p.end();
-    return QIcon(pixmap);
+    const QIcon icone(pixmap);
+    faites.insert(cle, icone);
+    return icone;
 }
 
 void CollapsibleSection::appliquerPoliceTitre() {
