@@ -220,6 +220,20 @@ std::string syntheticDevelopText(std::uint32_t seed, std::size_t approxBytes, bo
     return out;
 }
 
+const std::string& emptyCurrentCatalog() {
+    static const TempDir dossier;
+    static const std::string chemin = [] {
+        const std::string p = dossier.file("vide.vtcat");
+        std::string error;
+        if (!Catalog::open(p, &error)) return std::string();
+        std::error_code ec;
+        for (const char* suffixe : {"-wal", "-shm", "-journal"})
+            if (std::filesystem::exists(p + suffixe, ec)) return std::string();
+        return p;
+    }();
+    return chemin;
+}
+
 bool createCatalogAtVersion(const std::string& path, int version, std::string* error) {
     if (version < 0 || version > Catalog::kSchemaVersion) return genFail(error, "version hors limites");
     RawDb db(path);

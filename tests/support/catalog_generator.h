@@ -77,6 +77,12 @@ std::vector<PhotoRecord> syntheticPhotoRecords(int count, int firstIndex, const 
 // transaction. False with a message on any failure.
 bool generateCatalog(const std::string& path, const SyntheticLibrary& shape, std::string* error);
 
+// An empty catalogue at the current schema, created and migrated on the
+// first call, closed (no journal left beside it) and kept for the process:
+// fixtures copy it rather than run every migration again. Empty when it could
+// not be made.
+const std::string& emptyCurrentCatalog();
+
 // An empty catalogue at an older schema version (0 to 20): the migration
 // table's first `version` entries applied and recorded, without WAL.
 bool createCatalogAtVersion(const std::string& path, int version, std::string* error);

@@ -65,19 +65,6 @@ inline bool ecrituresFaites(const vantorel::DevelopSession& s, int ms = 30000) {
     return false;
 }
 
-// An empty catalogue, created and migrated on first use, then closed (its
-// journal folded back into the file), for fixtures to copy.
-inline const std::string& modeleCatalogue() {
-    static vantorel::testsupport::TempDir dossier;
-    static const std::string chemin = [] {
-        const std::string p = dossier.file("modele.vtcat");
-        std::string erreur;
-        EXPECT_TRUE(vantorel::Catalog::open(p, &erreur)) << erreur;
-        return p;
-    }();
-    return chemin;
-}
-
 class DevTest : public ::testing::Test {
 protected:
     DevTest() { application(); }
@@ -88,8 +75,11 @@ protected:
     std::shared_ptr<vantorel::Catalog> catalogue(const std::string& nom = "c.vtcat") {
         std::string erreur;
         std::error_code ec;
-        if (!std::filesystem::exists(dossier.file(nom), ec))
-            EXPECT_TRUE(std::filesystem::copy_file(modeleCatalogue(), dossier.file(nom), ec)) << ec.message();
+        if (!std::filesystem::exists(dossier.file(nom), ec)) {
+            const std::string& vide = vantorel::testsupport::emptyCurrentCatalog();
+            EXPECT_FALSE(vide.empty());
+            EXPECT_TRUE(std::filesystem::copy_file(vide, dossier.file(nom), ec)) << ec.message();
+        }
         std::shared_ptr<vantorel::Catalog> c = vantorel::Catalog::open(dossier.file(nom), &erreur);
         EXPECT_TRUE(c) << erreur;
         return c;

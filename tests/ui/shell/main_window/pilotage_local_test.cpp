@@ -129,22 +129,6 @@ QJsonArray idsJson(std::initializer_list<qint64> ids) {
     return a;
 }
 
-// An empty catalogue at the current schema, made once per process: each case
-// copies it rather than creating one and running every migration again.
-QString catalogueVide() {
-    static const QTemporaryDir dossier(QDir::tempPath() + QStringLiteral("/arlpil-vide-XXXXXX"));
-    static const QString chemin = [] {
-        const QString c = dossier.path() + QStringLiteral("/vide.vtcat");
-        std::string erreur;
-        if (!dossier.isValid() || !Catalog::open(c.toStdString(), &erreur)) return QString();
-        // Closed: no journal is left beside the file.
-        for (const char* suffixe : {"-wal", "-shm", "-journal"})
-            if (QFileInfo::exists(c + QLatin1String(suffixe))) return QString();
-        return c;
-    }();
-    return chemin;
-}
-
 class PilotageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -203,8 +187,9 @@ protected:
         }
         for (PhotoRecord& r : records) r.develop_params = std::string("{}");
         std::string erreur;
-        ASSERT_FALSE(catalogueVide().isEmpty());
-        ASSERT_TRUE(QFile::copy(catalogueVide(), chemin));
+        const std::string& vide = testsupport::emptyCurrentCatalog();
+        ASSERT_FALSE(vide.empty());
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(vide), chemin));
         {
             auto c = Catalog::open(chemin.toStdString(), &erreur);
             ASSERT_TRUE(c) << erreur;
