@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEasingCurve>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSet>
 #include <QSettings>
 #include <QToolButton>
@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace vantorel {
 
@@ -236,12 +235,15 @@ CollapsibleSection::~CollapsibleSection() {
 
 QIcon CollapsibleSection::iconeChevron(bool ouvert) const {
     using namespace theme::detail;
-    // The drawing depends only on the style family, the colour and the state.
-    static QHash<std::pair<quint64, int>, QIcon> faites;
-    const std::pair<quint64, int> cle{quint64(gJetons.txtdim.rgba64()), (gTheme != 0 ? 2 : 0) | (ouvert ? 1 : 0)};
-    if (const auto trouvee = faites.constFind(cle); trouvee != faites.constEnd()) return *trouvee;
-    if (faites.size() >= 64) faites.clear();
-    QPixmap pixmap(28, 28);
+    // The drawing depends only on the style family, the colour and the state:
+    // drawn once, then kept in Qt's pixmap cache.
+    const QString cle = QStringLiteral("arl-chevron-%1-%2-%3")
+                            .arg(quint64(gJetons.txtdim.rgba64()))
+                            .arg(gTheme != 0 ? 1 : 0)
+                            .arg(ouvert ? 1 : 0);
+    QPixmap pixmap;
+    if (QPixmapCache::find(cle, &pixmap)) return QIcon(pixmap);
+    pixmap = QPixmap(28, 28);
     pixmap.setDevicePixelRatio(2.0);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -256,9 +258,8 @@ QIcon CollapsibleSection::iconeChevron(bool ouvert) const {
         p.drawPolyline(ouvert ? ouverts : fermes, 3);
     }
     p.end();
-    const QIcon icone(pixmap);
-    faites.insert(cle, icone);
-    return icone;
+    QPixmapCache::insert(cle, pixmap);
+    return QIcon(pixmap);
 }
 
 void CollapsibleSection::appliquerPoliceTitre() {
