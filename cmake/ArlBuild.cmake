@@ -215,7 +215,7 @@ endfunction()
 get_filename_component(arl_testdata_defaut "${CMAKE_SOURCE_DIR}/../shared/testdata" REALPATH)
 set(ARL_TESTDATA_DIR "${arl_testdata_defaut}" CACHE PATH "Folder of the real test files")
 
-# arl_test(NAME DIR LIBS... [EXCLUDE sub-folders...] [PCH_WIDGETS|PCH_PROPRE]
+# arl_test(NAME DIR LIBS... [EXCLUDE sub-folders...] [PCH_WIDGETS|PCH_PROPRE] [PROCESSUS_PAR_SUITE]
 #          [ENVIRONMENT VAR=value...]):
 # one GoogleTest executable from every *_test.cpp under DIR (recursive, less
 # the sub-folders of EXCLUDE, which have executables of their own), each test
@@ -223,9 +223,9 @@ set(ARL_TESTDATA_DIR "${arl_testdata_defaut}" CACHE PATH "Folder of the real tes
 # PCH_WIDGETS: it reuses the UI test programs' precompiled header;
 # PCH_PROPRE: it precompiles that header for itself (its Qt modules differ).
 # ENVIRONMENT: set for each of its tests (a library's switches that shorten
-# its fixed waits).
+# its fixed waits). PROCESSUS_PAR_SUITE: no short suites share a process.
 function(arl_test name)
-  cmake_parse_arguments(A "PCH_WIDGETS;PCH_PROPRE" "DIR" "LIBS;EXCLUDE;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "PCH_WIDGETS;PCH_PROPRE;PROCESSUS_PAR_SUITE" "DIR" "LIBS;EXCLUDE;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
   foreach(sub ${A_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "^${A_DIR}/${sub}/")
@@ -266,11 +266,15 @@ function(arl_test name)
     arl_pch_partage(${name} tests)
   endif()
   string(REGEX REPLACE "^vt_(.*)_tests$" "\\1" etiquette ${name})
+  set(par_suite)
+  if(A_PROCESSUS_PAR_SUITE)
+    set(par_suite PROCESSUS_PAR_SUITE)
+  endif()
   if(A_ENVIRONMENT)
-    arl_discover_suites(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    arl_discover_suites(${name} ${par_suite} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS ${etiquette} ENVIRONMENT "${A_ENVIRONMENT}")
   else()
-    arl_discover_suites(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${etiquette})
+    arl_discover_suites(${name} ${par_suite} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${etiquette})
   endif()
 endfunction()
 

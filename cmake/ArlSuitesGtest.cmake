@@ -10,12 +10,23 @@
 # runs as <prefix><Suite>.<Test>, one process per test. A suite whose tests all skip shows as
 # skipped; one with some skipped and some passed passes. Each DISABLED_ test
 # keeps its own entry, disabled, as gtest_discover_tests gives it.
+#
+# The short suites (those tests/durees_tests.txt does not list) share a
+# process: up to ARL_SUITES_PAR_LOT of them in a row in the program's order
+# run as one test, <prefix><A>+<B>+..., so `ctest -R <B>` still finds it. A
+# process start is a third of a short suite's time. PROCESSUS_PAR_SUITE
+# keeps one process per suite in a program whose suites make different
+# application objects (the first one made decides for the process).
 
 set(ARL_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ArlSuitesGtestAjout.cmake)
 # Suites whose tests keep a process each (the file says why).
 file(STRINGS ${CMAKE_SOURCE_DIR}/tests/suites_par_test.txt ARL_SUITES_PAR_TEST REGEX "^[^#]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/suites_par_test.txt)
 option(ARL_TEST_PAR_PROCESSUS "One CTest test, in a process of its own, per gtest test" OFF)
+set(ARL_SUITES_PAR_LOT 10 CACHE STRING "Short gtest suites run in one process, at most")
+# The suites long enough to keep a process of their own: those with a time.
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/durees_tests.txt ARL_SUITES_LONGUES REGEX "^[0-9]")
+list(TRANSFORM ARL_SUITES_LONGUES REPLACE "^[0-9.]+ +" "")
 
 function(arl_discover_suites cible)
   # The gallery job's ThreadSanitizer build runs each test alone.
@@ -23,7 +34,11 @@ function(arl_discover_suites cible)
     gtest_discover_tests(${cible} ${ARGN})
     return()
   endif()
-  cmake_parse_arguments(_ "" "TEST_PREFIX;DISCOVERY_TIMEOUT;DISCOVERY_MODE" "TEST_FILTER;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(_ "PROCESSUS_PAR_SUITE" "TEST_PREFIX;DISCOVERY_TIMEOUT;DISCOVERY_MODE" "TEST_FILTER;PROPERTIES" ${ARGN})
+  set(lot ${ARL_SUITES_PAR_LOT})
+  if(__PROCESSUS_PAR_SUITE OR __TEST_FILTER)
+    set(lot 1)
+  endif()
   if(NOT __DISCOVERY_TIMEOUT)
     set(__DISCOVERY_TIMEOUT 5)
   endif()
@@ -50,6 +65,8 @@ function(arl_discover_suites cible)
     "      FILTER [==[${__TEST_FILTER}]==]\n"
     "      PROPERTIES [==[${__PROPERTIES}]==]\n"
     "      PAR_TEST [==[${ARL_SUITES_PAR_TEST}]==]\n"
+    "      LONGUES [==[${ARL_SUITES_LONGUES}]==]\n"
+    "      LOT ${lot}\n"
     "      TIMEOUT [==[${__DISCOVERY_TIMEOUT}]==]\n"
     "      FICHIER [==[${tests}]==])\n"
     "  endif()\n"
