@@ -45,8 +45,28 @@ const fs::path& dngSynthetique() {
     return chemin;
 }
 
-// The default render of each RAW file, made once per run: several cases
-// measure the same renders, which none of them changes.
+// The export's decode of each RAW file at its default settings, made once
+// per run: the default render starts from it, and the grey patches render it
+// again under another balance; no case changes it.
+struct BaseParDefaut {
+    engine::DevelopParams reglages;
+    std::optional<ImageBuffer> image;
+    std::string erreur;
+};
+const BaseParDefaut& baseParDefautPartagee(const fs::path& chemin) {
+    static std::map<std::string, BaseParDefaut> faites;
+    auto it = faites.find(chemin.string());
+    if (it == faites.end()) {
+        BaseParDefaut b;
+        b.reglages = reglagesParDefaut(chemin.string());
+        b.image = decoderCommeLExport(chemin.string(), b.reglages, false, &b.erreur);
+        it = faites.emplace(chemin.string(), std::move(b)).first;
+    }
+    return it->second;
+}
+
+// The default render of each RAW file (rendreParDefaut's), made once per
+// run: several cases measure the same renders, which none of them changes.
 const std::optional<ImageLineaire>& renduParDefautPartage(const fs::path& chemin, std::string* erreur) {
     struct Rendu {
         std::optional<ImageLineaire> image;
@@ -56,7 +76,11 @@ const std::optional<ImageLineaire>& renduParDefautPartage(const fs::path& chemin
     auto it = faits.find(chemin.string());
     if (it == faits.end()) {
         Rendu r;
-        r.image = rendreParDefaut(chemin.string(), &r.erreur);
+        const BaseParDefaut& base = baseParDefautPartagee(chemin);
+        if (base.image)
+            r.image = rendreDepuis(*base.image, base.reglages, &r.erreur);
+        else
+            r.erreur = base.erreur;
         it = faits.emplace(chemin.string(), std::move(r)).first;
     }
     if (!it->second.image && erreur) *erreur = it->second.erreur;
@@ -228,9 +252,10 @@ TEST(ColourAccuracy, GreyPatchesComeOutNeutralUnderTheBalanceOfNeutral5) {
         const fs::path chemin = kRaw / c.fichier;
         if (!fs::exists(chemin)) GTEST_SKIP() << "test material absent: " << chemin;
         std::string erreur;
-        engine::DevelopParams reglages = reglagesParDefaut(chemin.string());
-        const auto base = decoderCommeLExport(chemin.string(), reglages, false, &erreur);
-        ASSERT_TRUE(base) << erreur;
+        const BaseParDefaut& partagee = baseParDefautPartagee(chemin);
+        engine::DevelopParams reglages = partagee.reglages;
+        const std::optional<ImageBuffer>& base = partagee.image;
+        ASSERT_TRUE(base) << partagee.erreur;
         const auto pb = mesurerPatches(depuisLineaire16(base->width, base->height, base->pixels.data()), c.mire);
         ASSERT_TRUE(pb[kNeutre5].mesure);
         const double gris[3] = {pb[kNeutre5].rvb[0], pb[kNeutre5].rvb[1], pb[kNeutre5].rvb[2]};

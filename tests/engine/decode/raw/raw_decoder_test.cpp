@@ -565,12 +565,12 @@ TEST(RawDecoderTest, TheRowsRoadReservesTheFloatBasesPeak) {
         void row(int, const uint16_t*) override {}
     };
     std::string error;
-    const auto seule = RawDecoder::decode(chart, rawTestOptions(false, DecodeOptions::Menon), &error);
-    ASSERT_TRUE(seule) << error;
     std::size_t reserve = 0;
     engine::surAdmissionDecodage([&] { reserve = engine::etatBudgetDecodage().reserve; });
-    ASSERT_TRUE(RawDecoder::decode(chart, rawTestOptions(false, DecodeOptions::Menon), &error)) << error;
+    const auto seule = RawDecoder::decode(chart, rawTestOptions(false, DecodeOptions::Menon), &error);
     const std::size_t image = reserve;
+    if (!seule) engine::surAdmissionDecodage({});
+    ASSERT_TRUE(seule) << error;
     Lignes lignes;
     std::optional<ImageBuffer> repli;
     const bool parLignes =
