@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vantorel::banc_mode_auto {
 
@@ -28,13 +30,30 @@ protected:
 // texture, a bright patch and a tint.
 inline void ecrireJpeg(const std::string& chemin, int k, int largeur = 160, int hauteur = 120) {
     QImage image(largeur, hauteur, QImage::Format_RGB888);
+    // The per-column terms once, not per pixel (24 MP scenes).
+    const size_t colonnes = size_t(std::max(0, largeur));
+    std::vector<int> rouge(colonnes), vert(colonnes), bleu(colonnes);
+    for (int x = 0; x < largeur; ++x) {
+        const int v = (x * 255) / largeur;
+        rouge[size_t(x)] = std::min(255, v + (k * 13) % 60);
+        vert[size_t(x)] = (v * 3) / 4;
+        bleu[size_t(x)] = v / 2 + (k * 7) % 40;
+    }
+    // A row depends on y only through dy and y % 16: such a row already made is copied.
+    std::vector<int> modeles(80 * 16, -1);
     for (int y = 0; y < hauteur; ++y) {
         uchar* ligne = image.scanLine(y);
+        const int dy = (y * 80) / hauteur;
+        int& modele = modeles[size_t(dy * 16 + (y & 15))];
+        if (modele >= 0) {
+            std::memcpy(ligne, image.constScanLine(modele), colonnes * 3);
+            continue;
+        }
+        modele = y;
         for (int x = 0; x < largeur; ++x) {
-            const int v = (x * 255) / largeur;
-            ligne[3 * x] = uchar(std::min(255, v + (k * 13) % 60));
-            ligne[3 * x + 1] = uchar(std::min(255, (v * 3) / 4 + (y * 80) / hauteur));
-            ligne[3 * x + 2] = uchar(std::min(255, v / 2 + (k * 7) % 40 + ((x ^ y) & 15)));
+            ligne[3 * x] = uchar(rouge[size_t(x)]);
+            ligne[3 * x + 1] = uchar(std::min(255, vert[size_t(x)] + dy));
+            ligne[3 * x + 2] = uchar(std::min(255, bleu[size_t(x)] + ((x ^ y) & 15)));
         }
     }
     QPainter p(&image);

@@ -419,6 +419,7 @@ TEST_F(DiaporamaDialogTest, ASuccessfulExportReportsThePathAndTheChecks) {
     d.setSourceImages(source.fonction());
     d.setContexte(QString(), photos(2));
     d.changerFormat(QStringLiteral("hd"));
+    d.appliquerDureeAToutes(1.0);  // the report, not the length, is checked here
     d.show();
     const QString c = chemin(QStringLiteral("fin.mp4"));
     d.lancerExportVideo(c);

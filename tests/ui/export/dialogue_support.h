@@ -26,6 +26,7 @@
 #include "ui/export/export_dialog.h"
 #include "ui/library/views/identite.h"
 #include "ui/shell/widgets/collapsible_section.h"
+#include "tests/support/attente_evenements.h"
 
 namespace arl_export {
 
@@ -58,7 +59,7 @@ inline bool attendre(const std::function<bool()>& fait, int ms = 20000) {
     t.start();
     while (!fait()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        arl_attente::passeEvenements();  // sleeps until an event or 5 ms, never spins
     }
     return true;
 }

@@ -27,6 +27,7 @@
 #include "ui/import/import_dialog_p.h"
 #include "ui/library/views/identite.h"
 #include "ui/shell/widgets/collapsible_section.h"
+#include "tests/support/attente_evenements.h"
 
 namespace arl_import {
 
@@ -66,7 +67,7 @@ inline bool attendre(const std::function<bool()>& fait, int ms = 30000) {
     t.start();
     while (!fait()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        arl_attente::passeEvenements();  // sleeps until an event or 5 ms, never spins
     }
     return true;
 }

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -103,10 +104,41 @@ protected:
         poserOptionsImpression({});
     }
 
-    // n photos, each a copy of a camera JPEG under its own name, their
-    // pyramid levels stored in the cache by the library (three at once) for
-    // the first copy of each JPEG, and for the other copies the same level
-    // files under their own cache names.
+    // One copy of each camera JPEG with its pyramid levels stored by the
+    // library (three at once) in a cache of their own, made once per process.
+    struct Modeles {
+        QTemporaryDir dossier;
+        QStringList chemins;
+        QString cache;
+    };
+    static const Modeles& modeles(const QStringList& jpegs) {
+        static const std::unique_ptr<Modeles> m = [&] {
+            auto r = std::make_unique<Modeles>();
+            r->cache = QDir(r->dossier.path()).filePath(QStringLiteral("apercus"));
+            EXPECT_TRUE(QDir().mkpath(r->cache));
+            for (int i = 0; i < jpegs.size(); ++i) {
+                r->chemins << QDir(r->dossier.path()).filePath(QStringLiteral("modele-%1.jpg").arg(i + 1));
+                EXPECT_TRUE(QFile::copy(jpegs[i], r->chemins.last()));
+            }
+            PreviewPyramid::Config c;
+            c.cacheDir = r->cache;
+            c.threads = 1;
+            PreviewPyramid pyramide(c);
+            std::atomic<int> suivant{0};
+            std::vector<std::thread> fils;
+            for (int k = 0; k < 3; ++k)
+                fils.emplace_back([&] {
+                    for (int i = suivant++; i < r->chemins.size(); i = suivant++) pyramide.generateAll(r->chemins[i]);
+                });
+            for (std::thread& f : fils) f.join();
+            return r;
+        }();
+        return *m;
+    }
+
+    // n photos, each a copy of a camera JPEG under its own name, with the
+    // pyramid level files the library stored for that JPEG under their own
+    // cache names.
     QList<PhotoRecord> photosEnCache(int n) {
         QList<PhotoRecord> l;
         QStringList chemins;
@@ -118,21 +150,18 @@ protected:
             chemins << copie;
             l.append(photoMesuree(i + 1, copie));
         }
+        const Modeles& m = modeles(jpegs);
+        PreviewPyramid::Config cm;
+        cm.cacheDir = m.cache;
+        cm.threads = 1;
+        const PreviewPyramid source(cm);
         PreviewPyramid::Config c;
         c.cacheDir = cache;
         c.threads = 1;
         PreviewPyramid pyramide(c);
-        const int premiers = std::min<int>(n, jpegs.size());
-        std::atomic<int> suivant{0};
-        std::vector<std::thread> fils;
-        for (int k = 0; k < 3; ++k)
-            fils.emplace_back([&] {
-                for (int i = suivant++; i < premiers; i = suivant++) pyramide.generateAll(chemins[i]);
-            });
-        for (std::thread& f : fils) f.join();
-        for (int i = premiers; i < n; ++i)
+        for (int i = 0; i < n; ++i)
             for (const int niveau : {int(PreviewPyramid::Half), int(PreviewPyramid::Quarter), int(PreviewPyramid::Eighth)}) {
-                const QString modele = pyramide.cacheFilePath(chemins[i % premiers], niveau);
+                const QString modele = source.cacheFilePath(m.chemins[i % m.chemins.size()], niveau);
                 const QString copie = pyramide.cacheFilePath(chemins[i], niveau);
                 if (QFile::exists(modele) && !QFile::exists(copie)) EXPECT_TRUE(QFile::copy(modele, copie));
             }

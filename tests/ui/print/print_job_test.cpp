@@ -18,7 +18,9 @@
 #include <QTest>
 
 #include "tests/support/attente_gtest.h"
+#include "tests/support/jpegs_reduits.h"
 
+#include <chrono>
 #include <thread>
 
 #include "ui/print/options_impression.h"
@@ -30,12 +32,15 @@ namespace {
 const char* const kPhotos[] = {"Nikon_D90_DSC_0010.JPG", "Olympus_C-5050_PB180005.JPG",
                                "Pentax_xist_DL_IMGP6675.JPG"};
 
-QList<PhotoRecord> vraiesPhotos(int n) {
+// The camera JPEGs, or their reduced copies for a job whose length does not matter.
+QList<PhotoRecord> vraiesPhotos(int n, bool reduites = false) {
     QList<PhotoRecord> liste;
     for (int i = 0; i < n; ++i) {
         PhotoRecord p;
         p.id = i + 1;
-        const QString chemin = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/") + QLatin1String(kPhotos[i % 3]);
+        QString chemin = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/") + QLatin1String(kPhotos[i % 3]);
+        if (reduites) chemin = testsupport::jpegReduit(chemin);
+        EXPECT_FALSE(chemin.isEmpty());
         p.file_path = SharedText(chemin.toStdString());
         p.file_name = SharedText(QFileInfo(chemin).fileName().toStdString());
         p.ext = SharedText("jpg");
@@ -89,7 +94,7 @@ protected:
 };
 
 TEST_F(TravailImpression, PdfEcritRapporteEtFerme) {
-    d->setPhotos(vraiesPhotos(2));
+    d->setPhotos(vraiesPhotos(2, true));
     reponsePdf = dossier.filePath(QStringLiteral("tirage"));
     QSignalSpy progres(d.get(), &PrintDialog::printProgress);
     d->printButton->click();
@@ -230,13 +235,13 @@ TEST_F(TravailImpression, LeBoutonAnnulerGardeLaProgressionJusquALaFin) {
 // A PDF committed at its destination is reported written even when the
 // photos change before the interface hears of its end.
 TEST_F(TravailImpression, PdfPublieRapporteMalgreUnChangementApres) {
-    d->setPhotos(vraiesPhotos(1));
+    d->setPhotos(vraiesPhotos(1, true));
     reponsePdf = dossier.filePath(QStringLiteral("publie.pdf"));
     d->pdfButton->click();
     ASSERT_NE(d->progressDialog, nullptr);
     // Without running the event loop: the end cannot be delivered before the change.
     const QDeadlineTimer fin(60000);
-    while (!QFileInfo::exists(reponsePdf) && !fin.hasExpired()) std::this_thread::yield();
+    while (!QFileInfo::exists(reponsePdf) && !fin.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(QFileInfo::exists(reponsePdf));
     d->setPhotos(vraiesPhotos(2));
     QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 60000);

@@ -28,6 +28,7 @@
 #include "tests/support/attente_gtest.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/support/delai_evenement.h"
+#include "tests/support/jpegs_reduits.h"
 #include "tests/support/texte_qt_gtest.h"
 #include "tests/ui/publish/publier_test_support.h"
 #include "ui/publish/gallery_profiles.h"
@@ -274,6 +275,11 @@ protected:
                                       .entryInfoList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name))
             if (fichiers.size() < 4) fichiers << f.absoluteFilePath();
         if (fichiers.size() < 4) GTEST_SKIP() << "the camera JPEGs of the test data are missing";
+        // Real camera files at a long side of 1024: what goes, not its size, is checked.
+        for (QString& f : fichiers) {
+            f = testsupport::jpegReduit(f);
+            ASSERT_FALSE(f.isEmpty());
+        }
         // The program's own known hosts, fresh for this server's new key; set
         // before any run's thread starts.
         ancienneDonnees = qgetenv("XDG_DATA_HOME");

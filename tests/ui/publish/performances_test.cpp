@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QImage>
 #include <QListWidget>
@@ -155,9 +156,11 @@ TEST_F(PerformancesPanneaux, GaleriesDeCinqCentsEnsembles) {
 TEST_F(PerformancesPanneaux, AlbumsDeTroisCentsCollections) {
     QImage image(400, 300, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(image.save(dossier.filePath(QStringLiteral("c0.png")), "PNG"));
     for (int i = 0; i < 300; ++i) {
         const QString nom = QStringLiteral("c%1.png").arg(i);
-        ASSERT_TRUE(image.save(dossier.filePath(nom), "PNG"));
+        // The same bytes in every file: encoded once, copied.
+        if (i > 0) ASSERT_TRUE(QFile::copy(dossier.filePath(QStringLiteral("c0.png")), dossier.filePath(nom)));
         const std::int64_t id = photo(nom);
         const std::optional<std::int64_t> c =
             catalogue->createCollection("Album " + std::to_string(i), kCollectionManual, -1, "");

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 #include "ui/library/views/invites_volet.h"
@@ -52,12 +54,21 @@ struct CatalogueDeTest {
                 (importe.empty() ? std::string("strftime('%Y-%m-%dT%H:%M:%S','now')") : "'" + importe + "'") + ");");
         return db.integer("SELECT MAX(id) FROM photos;");
     }
-    // `nombre` photos in one transaction.
+    // `nombre` photos in one statement, named and imported as photo() does.
     std::vector<std::int64_t> photos(int nombre, const std::string& dossier = "/photos/") {
         std::vector<std::int64_t> ids;
-        db.exec("BEGIN;");
-        for (int i = 0; i < nombre; ++i) ids.push_back(photo(dossier));
-        db.exec("COMMIT;");
+        if (nombre <= 0) return ids;
+        db.exec("WITH RECURSIVE s(i) AS (SELECT " + std::to_string(n + 1) + " UNION ALL SELECT i + 1 FROM s WHERE i < " +
+                std::to_string(n + nombre) +
+                ") INSERT INTO photos(file_path, file_name, ext, flag, captured_at, imported_at) SELECT '" + dossier +
+                "IMG_' || i || '.jpg', 'IMG_' || i || '.jpg', 'jpg', 0, NULL, strftime('%Y-%m-%dT%H:%M:%S','now') FROM s;");
+        n += nombre;
+        // One statement's rows get consecutive ids, the last one known.
+        const std::int64_t dernier = db.integer("SELECT last_insert_rowid();");
+        for (int i = nombre - 1; i >= 0; --i) ids.push_back(dernier - i);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM photos WHERE id BETWEEN " + std::to_string(ids.front()) + " AND " +
+                             std::to_string(dernier) + ";"),
+                  nombre);
         return ids;
     }
     std::int64_t collection(const std::string& nom, int genre = 0, std::int64_t parent = -1,
