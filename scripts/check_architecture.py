@@ -251,9 +251,13 @@ INCLUDED_BACKGROUND = re.compile(r"QtConcurrent|QFutureWatcher|QThreadPool")
 
 
 def find_background(src: Source) -> List[Finding]:
-    # A name neither on a line nor in an include: none to find.
-    if not BACKGROUND.search(THREAD_QUERY.sub("", src.bare_text())) and \
-            not INCLUDED_BACKGROUND.search(src.code_text()):
+    # A name neither on a line nor in an include: none to find. Each name
+    # holds one of these words.
+    bare, code = src.bare_text(), src.code_text()
+    if not any(w in bare for w in ("Thread", "thread", "async", "QtConcurrent", "QFutureWatcher")) and \
+            not INCLUDED_BACKGROUND.search(code):
+        return []
+    if not BACKGROUND.search(THREAD_QUERY.sub("", bare)) and not INCLUDED_BACKGROUND.search(code):
         return []
     found = []
     for n, line in enumerate(src.bare(), 1):
@@ -297,7 +301,8 @@ SWITCH_READERS = {
 
 
 def find_switches(src: Source) -> List[Finding]:
-    if not ENV_READ.search(src.code_text()):
+    code = src.code_text()
+    if ("getenv" not in code and "qEnvironmentVariable" not in code) or not ENV_READ.search(code):
         return []
     code = src.code()
     text = src.code_text()
@@ -325,6 +330,9 @@ HOOK = re.compile(r"\b(\w+(?:PourTests?|ForTests?))\b|\bfriend\s+(?:class|struct
 
 
 def find_hooks(src: Source) -> List[Finding]:
+    bare = src.bare_text()
+    if not any(w in bare for w in ("PourTest", "ForTest", "friend", "FRIEND_TEST")):
+        return []
     found = []
     for n, line in enumerate(src.bare(), 1):
         for m in HOOK.finditer(line):
@@ -364,6 +372,8 @@ def find_panel_rows(src: Source) -> List[Finding]:
     """Edit-panel rows given numbers of their own instead of a settings id."""
     text = src.bare_text()
     found = []
+    if "creerLigne" not in text:
+        return found
     for m in PANEL_ROW_CALL.finditer(text):
         close = _closing(text, m.end() - 1)
         args = text[m.end():close] if close > 0 else text[m.end():]
@@ -394,7 +404,7 @@ VIEW_DEFINITION = re.compile(r"^(?:[A-Za-z_][^;(]*?[\s*&])?DevelopView::~?\w+\s*
 
 def find_view_definitions(src: Source) -> List[Finding]:
     """Members of DevelopView defined outside the view's own files."""
-    if not src.rel.endswith(".cpp"):
+    if not src.rel.endswith(".cpp") or "DevelopView::" not in src.code_text():
         return []
     for n, line in enumerate(src.code(), 1):
         if VIEW_DEFINITION.match(line):
