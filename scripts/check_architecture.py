@@ -79,31 +79,47 @@ def strip_comments(text: str, strings: bool = False) -> str:
 class Source:
     rel: str
     text: str
-    _code: Optional[List[str]] = None
-    _bare: Optional[List[str]] = None
+    _code: Optional[str] = None
+    _bare: Optional[str] = None
+    _code_lines: Optional[List[str]] = None
+    _bare_lines: Optional[List[str]] = None
+
+    def code_text(self) -> str:
+        """The text without comments."""
+        if self._code is None:
+            self._code = strip_comments(self.text)
+        return self._code
+
+    def bare_text(self) -> str:
+        """The text without comments and without the insides of literals."""
+        if self._bare is None:
+            self._bare = strip_comments(self.text, strings=True)
+        return self._bare
 
     def code(self) -> List[str]:
         """Lines without comments."""
-        if self._code is None:
-            self._code = strip_comments(self.text).split("\n")
-        return self._code
+        if self._code_lines is None:
+            self._code_lines = self.code_text().split("\n")
+        return self._code_lines
 
     def bare(self) -> List[str]:
         """Lines without comments and without the insides of literals."""
-        if self._bare is None:
-            self._bare = strip_comments(self.text, strings=True).split("\n")
-        return self._bare
+        if self._bare_lines is None:
+            self._bare_lines = self.bare_text().split("\n")
+        return self._bare_lines
 
 
 def product_sources(root: Path):
-    for path in sorted(root.rglob("*")):
-        if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
+    # Only the product's top folders are walked: not the build folders nor
+    # the repository's own.
+    for top in sorted(root.iterdir()):
+        if top.name in NOT_PRODUCT or top.name.startswith(("build", ".")) or \
+                top.is_symlink() or not top.is_dir():
             continue
-        rel = path.relative_to(root).as_posix()
-        top = rel.split("/", 1)[0]
-        if "/" not in rel or top in NOT_PRODUCT or top.startswith(("build", ".")):
-            continue
-        yield Source(rel, path.read_text(errors="replace"))
+        for path in sorted(top.rglob("*")):
+            if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
+                continue
+            yield Source(path.relative_to(root).as_posix(), path.read_text(errors="replace"))
 
 
 def test_sources(root: Path):
@@ -181,6 +197,10 @@ def guarded(cond: str, kind: str) -> bool:
 def intrinsic_lines(src: Source):
     """(line, text, inside a capability guard) for every intrinsic header or
     use of the file."""
+    # Neither a header nor a use anywhere: none on any line.
+    code = src.code_text()
+    if "intrin.h" not in code and "arm_neon.h" not in code and not INTRIN_USE.search(src.bare_text()):
+        return []
     stack: List[bool] = []  # per open #if: whether its current branch is guarded
     out = []
     for n, line in enumerate(src.code(), 1):
@@ -227,10 +247,21 @@ THREAD_QUERY = re.compile(r"\b(?:QThread::(?:currentThread|idealThreadCount|isMa
 INCLUDE = re.compile(r"^\s*#\s*include\b")
 
 
+INCLUDED_BACKGROUND = re.compile(r"QtConcurrent|QFutureWatcher|QThreadPool")
+
+
 def find_background(src: Source) -> List[Finding]:
+    # A name neither on a line nor in an include: none to find. Each name
+    # holds one of these words.
+    bare, code = src.bare_text(), src.code_text()
+    if not any(w in bare for w in ("Thread", "thread", "async", "QtConcurrent", "QFutureWatcher")) and \
+            not INCLUDED_BACKGROUND.search(code):
+        return []
+    if not BACKGROUND.search(THREAD_QUERY.sub("", bare)) and not INCLUDED_BACKGROUND.search(code):
+        return []
     found = []
     for n, line in enumerate(src.bare(), 1):
-        if INCLUDE.match(line) and not re.search(r"QtConcurrent|QFutureWatcher|QThreadPool", src.code()[n - 1]):
+        if INCLUDE.match(line) and not INCLUDED_BACKGROUND.search(src.code()[n - 1]):
             continue
         if INCLUDE.match(line):
             line = src.code()[n - 1]
@@ -270,8 +301,11 @@ SWITCH_READERS = {
 
 
 def find_switches(src: Source) -> List[Finding]:
+    code = src.code_text()
+    if ("getenv" not in code and "qEnvironmentVariable" not in code) or not ENV_READ.search(code):
+        return []
     code = src.code()
-    text = "\n".join(code)
+    text = src.code_text()
     found = []
     for n, line in enumerate(code, 1):
         for m in ENV_READ.finditer(line):
@@ -296,6 +330,9 @@ HOOK = re.compile(r"\b(\w+(?:PourTests?|ForTests?))\b|\bfriend\s+(?:class|struct
 
 
 def find_hooks(src: Source) -> List[Finding]:
+    bare = src.bare_text()
+    if not any(w in bare for w in ("PourTest", "ForTest", "friend", "FRIEND_TEST")):
+        return []
     found = []
     for n, line in enumerate(src.bare(), 1):
         for m in HOOK.finditer(line):
@@ -333,8 +370,10 @@ NUMBER = re.compile(r"(?<![\w.])[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?[fF]?(?
 
 def find_panel_rows(src: Source) -> List[Finding]:
     """Edit-panel rows given numbers of their own instead of a settings id."""
-    text = "\n".join(src.bare())
+    text = src.bare_text()
     found = []
+    if "creerLigne" not in text:
+        return found
     for m in PANEL_ROW_CALL.finditer(text):
         close = _closing(text, m.end() - 1)
         args = text[m.end():close] if close > 0 else text[m.end():]
@@ -365,7 +404,7 @@ VIEW_DEFINITION = re.compile(r"^(?:[A-Za-z_][^;(]*?[\s*&])?DevelopView::~?\w+\s*
 
 def find_view_definitions(src: Source) -> List[Finding]:
     """Members of DevelopView defined outside the view's own files."""
-    if not src.rel.endswith(".cpp"):
+    if not src.rel.endswith(".cpp") or "DevelopView::" not in src.code_text():
         return []
     for n, line in enumerate(src.code(), 1):
         if VIEW_DEFINITION.match(line):
@@ -503,8 +542,8 @@ def fixed_waits(src: Source):
     `...EnTempsReel`."""
     if not WAIT_CALL.search(src.text):
         return []
-    bare = "\n".join(src.bare())
-    code = "\n".join(src.code())
+    bare = src.bare_text()
+    code = src.code_text()
     en_temps_reel = real_time_bodies(bare)
     constants = {m.group(1): float(m.group(2)) for m in re.finditer(
         r"\b(?:constexpr|const)\s+[\w:<>]+\s+(\w+)\s*(?:=|\{)\s*(\d+(?:\.\d+)?)\b", bare)}

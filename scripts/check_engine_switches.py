@@ -24,10 +24,15 @@ for top in SOURCES:
             continue
         rel = path.relative_to(root).as_posix()
         code = comment.sub(lambda m: "\n" * m.group(0).count("\n"), path.read_text(errors="replace"))
+        # Line by line only where the file holds one or the other.
+        flags = "volatile" in code and volatile_bool.search(code) is not None
+        reads = rel.startswith("engine/") and rel != READER and environment.search(code) is not None
+        if not flags and not reads:
+            continue
         for n, line in enumerate(code.splitlines(), 1):
-            if volatile_bool.search(line):
+            if flags and volatile_bool.search(line):
                 problems.append(f"{rel}:{n}: volatile flag; take a const CancelToken* instead")
-            if rel.startswith("engine/") and rel != READER and environment.search(line):
+            if reads and environment.search(line):
                 problems.append(f"{rel}:{n}: environment read in the engine; add the switch to EngineOptions")
 
 for p in problems:

@@ -15,6 +15,7 @@ build folder is needed.
 Usage: check_layers.py [source root]"""
 import re
 import sys
+from functools import lru_cache
 from pathlib import Path
 
 root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
@@ -94,6 +95,7 @@ for name, folder in FOLDERS.items():
     BY_FOLDER.setdefault(folder, name)
 
 
+@lru_cache(maxsize=None)
 def library_of(rel: str):
     best = None
     for folder in BY_FOLDER:
@@ -102,6 +104,7 @@ def library_of(rel: str):
     return BY_FOLDER[best] if best is not None else None
 
 
+@lru_cache(maxsize=None)
 def uses_widgets(name: str) -> bool:
     return any(dep.startswith("Qt6::Widgets") for dep in REACH[name] | LINKS[name])
 
@@ -132,7 +135,9 @@ include_re = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
 problems = []
 engine_graph = {}
 engine_lib = library_of("engine/x.cpp")
-for path in sorted(root.rglob("*")):
+# The build folders are not walked: none of their files is looked at.
+for path in sorted(p for top in root.iterdir() if not top.name.startswith("build")
+                   for p in (top.rglob("*") if top.is_dir() and not top.is_symlink() else (top,))):
     if path.suffix not in (".h", ".hpp", ".cpp") or not path.is_file():
         continue
     rel = path.relative_to(root).as_posix()

@@ -44,6 +44,8 @@ RULES = [
 
 def decode(raw):
     """The text of a C++ string literal's body (UTF-8 source)."""
+    if "\\" not in raw:
+        return raw  # no escape: the body is its text
     out = bytearray()
     i = 0
     data = raw.encode("utf-8")

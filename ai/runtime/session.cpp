@@ -268,6 +268,9 @@ bool creerSessionOrt(EtatSession& etat, const std::string& chemin, bool coreMl, 
         // each core of the machine, outside the process's affinity.
         verifier(api()->SetIntraOpNumThreads(o, fils > 0 ? fils : processeursPermisIA()));
         verifier(api()->SetInterOpNumThreads(o, 1));
+        // The runtime's threads sleep between runs instead of spinning for
+        // the next piece of work: the processors stay free for the rest.
+        verifier(api()->AddSessionConfigEntry(o, "session.intra_op.allow_spinning", "0"));
         verifier(api()->SetSessionGraphOptimizationLevel(o, ORT_ENABLE_ALL));
         for (const DimensionLibre& d : options.dimensionsLibres)
             verifier(api()->AddFreeDimensionOverrideByName(o, d.nom.c_str(), d.valeur));

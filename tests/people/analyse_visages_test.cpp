@@ -234,7 +234,11 @@ QImage versImage(const ai::PlanF32& p) {
     for (int y = 0; y < p.height; ++y) {
         uchar* ligne = image.scanLine(y);
         const float* source = p.data.data() + std::size_t(y) * std::size_t(p.width) * 3;
-        for (int x = 0; x < 3 * p.width; ++x) ligne[x] = uchar(std::lround(source[x] * 255.0f));
+        for (int x = 0; x < 3 * p.width; ++x) {
+            // std::lround's value, without its call for the values of 0 and up.
+            const float v = source[x] * 255.0f;
+            ligne[x] = uchar(v >= 0.0f ? long(double(v) + 0.5) : std::lround(v));
+        }
     }
     return image;
 }

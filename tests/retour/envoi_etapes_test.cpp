@@ -230,7 +230,8 @@ TEST_F(EnvoiEtapesTest, AServerWhoseCertificateIsNotTrustedGetsNothing) {
     const QString certificat = dossier.filePath(QStringLiteral("certificat.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
+                   "-subj", "/CN=127.0.0.1", "-addext",
                    "subjectAltName=IP:127.0.0.1", "-keyout", cle, "-out", certificat});
     if (!openssl.waitForStarted()) GTEST_SKIP() << "no openssl";
     ASSERT_TRUE(openssl.waitForFinished(30000));

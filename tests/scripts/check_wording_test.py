@@ -2,7 +2,9 @@
 """The wording check on a small tree: which French interface texts it flags
 for their spaces, and which it lets pass (no-break spaces, texts outside the
 translation calls, escapes lupdate reads rightly)."""
-import subprocess
+import contextlib
+import io
+import runpy
 import sys
 import tempfile
 from pathlib import Path
@@ -33,9 +35,18 @@ for source, flagged in cases:
         (Path(d) / "README.md").write_text("Ardelune Studio\n")
         (Path(d) / "ui").mkdir()
         (Path(d) / "ui" / "a.cpp").write_text("void f() { " + source + " }\n", encoding="utf-8")
-        r = subprocess.run([sys.executable, str(script), d], capture_output=True, text=True)
-        if (r.returncode != 0) != flagged:
+        # The script as run on the command line, in this interpreter.
+        out, code = io.StringIO(), 0
+        argv, sys.argv = sys.argv, [str(script), d]
+        try:
+            with contextlib.redirect_stdout(out):
+                runpy.run_path(str(script), run_name="__main__")
+        except SystemExit as e:
+            code = e.code if isinstance(e.code, int) else (0 if e.code is None else 1)
+        finally:
+            sys.argv = argv
+        if (code != 0) != flagged:
             problems += 1
-            print(f"{source!r}: expected {'a problem' if flagged else 'none'}, got:\n{r.stdout}")
+            print(f"{source!r}: expected {'a problem' if flagged else 'none'}, got:\n{out.getvalue()}")
 print(f"{problems} wrong verdicts")
 sys.exit(1 if problems else 0)
