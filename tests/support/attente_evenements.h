@@ -9,7 +9,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 namespace arl_attente {
@@ -19,7 +19,7 @@ namespace arl_attente {
 // without an event is looked at again after 5 ms).
 inline void passeEvenements() {
     if (QCoreApplication::instance() == nullptr) {
-        QTest::qWait(5);
+        QThread::msleep(5);  // no event loop to wake on
         return;
     }
     QTimer reveil;
