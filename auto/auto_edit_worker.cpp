@@ -4,7 +4,6 @@
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -166,13 +165,7 @@ QImage lireImage(const QString& chemin, bool orientation) {
     engine::FichierRegulier regulier = engine::ouvrirFichierRegulier(cheminNatif(chemin), kOctetsMaxImage);
     QFile f;
     if (!regulier.ouvert() || !f.open(regulier.liberer(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
-    // Read once into memory: a reader that looks past the end of a cut file
-    // (the JPEG one does, thousands of times) then asks no more of the disk.
-    QByteArray octets = f.readAll();
-    f.close();
-    QBuffer tampon(&octets);
-    tampon.open(QIODevice::ReadOnly);
-    QImageReader lecteur(&tampon);
+    QImageReader lecteur(&f);
     if (!lecteur.canRead()) lecteur.setFormat(QFileInfo(chemin).suffix().toLower().toLatin1());
     lecteur.setAutoTransform(orientation);
     return lecteur.read();
