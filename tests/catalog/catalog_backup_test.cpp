@@ -13,6 +13,7 @@
 #include "catalog/resources/resource_files.h"
 #include "tests/catalog/catalog_test_access.h"
 #include "tests/support/catalog_generator.h"
+#include "tests/support/octets_fichier.h"
 
 namespace vantorel {
 namespace {
@@ -39,10 +40,7 @@ std::string backupTestLibrary(const TempDir& dir, const std::string& name, int p
     return path;
 }
 
-std::string backupTestBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string backupTestBytes(const std::string& path) { return testsupport::octetsDuFichier(path); }
 
 std::string backupTestDigest(const std::string& path) {
     auto cat = Catalog::openReadOnly(path);

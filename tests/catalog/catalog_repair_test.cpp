@@ -14,6 +14,7 @@
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/support/attente_sqlite_comptee.h"
+#include "tests/support/octets_fichier.h"
 
 namespace vantorel {
 namespace {
@@ -68,10 +69,7 @@ std::int64_t repairTestCount(const std::string& path, const std::string& table) 
     return db.integer("SELECT COUNT(*) FROM " + table + ";");
 }
 
-std::string repairTestBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string repairTestBytes(const std::string& path) { return testsupport::octetsDuFichier(path); }
 
 std::string repairTestQuickCheck(const std::string& path) {
     RawDb db(path, SQLITE_OPEN_READONLY);

@@ -132,7 +132,11 @@ protected:
         return r;
     }
 
-    QTemporaryDir dossier_;
+    // In memory when /dev/shm is writable: the queue's many small writes and
+    // their syncs.
+    QTemporaryDir dossier_{QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                               ? QStringLiteral("/dev/shm/arl-export-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/arl-export-XXXXXX")};
 };
 
 TEST_F(ExportQueueTest, TaskCountFollowsTheSettingCappedByPhotosAndFour) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <pwd.h>
@@ -144,8 +145,14 @@ TEST(ImportNaming, UniquePathTakesTheNextFreeNumberAndGivesUpAtTheLimit) {
     // Every number taken: no name rather than the taken one.
     QDir().mkpath(d + QStringLiteral("/plein"));
     ecrireFichier(d + QStringLiteral("/plein/p.raw"), "x");
+    // Each taken name a hard link to the one file where the file system
+    // takes that many (a name like any other, without a file of its own),
+    // else a file.
+    const QByteArray premier = QFile::encodeName(d + QStringLiteral("/plein/p.raw"));
     for (int n = 1; n < 100000; ++n) {
         const QByteArray nom = QFile::encodeName(d + QStringLiteral("/plein/p-%1.raw").arg(n));
+        if (::link(premier.constData(), nom.constData()) == 0) continue;
+        ASSERT_EQ(errno, EMLINK) << nom.constData();
         const int fd = ::open(nom.constData(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
         ::close(fd);

@@ -127,6 +127,13 @@ QStringList signauxDeFin(const Course& c) {
     return s;
 }
 
+// The template of a temporary folder in memory when /dev/shm is writable:
+// for the runs that make and remove thousands of files.
+QString modeleEnMemoire() {
+    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/arl-import-XXXXXX")
+                                                             : QDir::tempPath() + QStringLiteral("/arl-import-XXXXXX");
+}
+
 QStringList fichiersSous(const QString& dossier) {
     QStringList l;
     QDirIterator it(dossier, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -409,7 +416,7 @@ TEST(ImportWorker, StopAndCardPulledOutBetweenFiles) {
 TEST(ImportWorker, TwoWorkersIntoOneDestinationLoseNothing) {
     if (!donneesPresentes("jpeg/Olympus_C-5050_PB180005.JPG")) GTEST_SKIP() << "test data missing";
     application();
-    QTemporaryDir d;
+    QTemporaryDir d(modeleEnMemoire());
     auto catalogue = nouveauCatalogue(d);
     const QString source = d.filePath(QStringLiteral("source"));
     const QByteArray photoA = lireTexte(donneesTest("jpeg/Olympus_C-5050_PB180005.JPG"));
@@ -733,7 +740,7 @@ static void ecrirePetitFichier(const QString& chemin, const QByteArray& octets) 
 // recognised, none copied again; the two new ones are.
 TEST(ImportWorker, AResumedImportOfTenThousandFilesCopiesNoneAgain) {
     application();
-    QTemporaryDir d;
+    QTemporaryDir d(modeleEnMemoire());
     auto catalogue = nouveauCatalogue(d);
     const QString source = d.filePath(QStringLiteral("source"));
     const QString destination = d.filePath(QStringLiteral("Photos"));

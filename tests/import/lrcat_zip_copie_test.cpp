@@ -16,6 +16,7 @@
 
 #include "ai/zip_lecture.h"
 #include "tests/import/import_test_support.h"
+#include "tests/support/octets_fichier.h"
 
 namespace vantorel {
 namespace {
@@ -24,10 +25,7 @@ namespace fs = std::filesystem;
 
 const fs::path kCatalogue = fs::path(ARL_TESTDATA_DIR) / "catalogs" / "lrcat5_test_catalog_1.lrcat";
 
-std::string lire(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+std::string lire(const fs::path& p) { return ::vantorel::testsupport::octetsDuFichier(p); }
 
 // Archives made with Debian's zip from files laid out in a folder.
 class ZipLightroom : public testing::Test {

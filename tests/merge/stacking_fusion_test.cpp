@@ -25,22 +25,28 @@ merge::MergeImage bruit(int w, int h, unsigned graine) {
 }
 
 // 7 × 7 box mean of the columns [x0, x1), the rest copied.
+// Edges clamped; the seven rows summed per column first, then seven columns.
 merge::MergeImage flouter(const merge::MergeImage& s, int x0, int x1) {
     merge::MergeImage o = s;
     const int w = s.width, h = s.height;
-    for (int y = 0; y < h; ++y)
+    if (x0 >= x1) return o;
+    const int c0 = std::max(0, x0 - 3), c1 = std::min(w, x1 + 3);
+    std::vector<float> colonnes(std::size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int sx = c0; sx < c1; ++sx)
+            for (int c = 0; c < 3; ++c) {
+                float t = 0;
+                for (int dy = -3; dy <= 3; ++dy)
+                    t += s.pixels[(std::size_t(std::clamp(y + dy, 0, h - 1)) * w + sx) * 3 + c];
+                colonnes[std::size_t(sx) * 3 + c] = t;
+            }
         for (int x = x0; x < x1; ++x)
             for (int c = 0; c < 3; ++c) {
                 float t = 0;
-                int n = 0;
-                for (int dy = -3; dy <= 3; ++dy)
-                    for (int dx = -3; dx <= 3; ++dx) {
-                        const int sx = std::clamp(x + dx, 0, w - 1), sy = std::clamp(y + dy, 0, h - 1);
-                        t += s.pixels[(std::size_t(sy) * w + sx) * 3 + c];
-                        ++n;
-                    }
-                o.pixels[(std::size_t(y) * w + x) * 3 + c] = t / float(n);
+                for (int dx = -3; dx <= 3; ++dx) t += colonnes[std::size_t(std::clamp(x + dx, 0, w - 1)) * 3 + c];
+                o.pixels[(std::size_t(y) * w + x) * 3 + c] = t / 49.0f;
             }
+    }
     return o;
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include "tests/support/octets_fichier.h"
 
 namespace vantorel::testmeta {
 
@@ -49,10 +50,7 @@ inline void writeBytes(const fs::path& p, const std::string& bytes) {
     ASSERT_TRUE(out.good()) << p;
 }
 
-inline std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string readBytes(const fs::path& p) { return ::vantorel::testsupport::octetsDuFichier(p); }
 
 inline fs::path testdata(const std::string& relative) { return fs::path(ARL_TESTDATA_DIR) / relative; }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/support/octets_fichier.h"
 
 namespace vantorel::presets::testsupport {
 
@@ -51,10 +52,7 @@ inline void ecrireTexte(const std::filesystem::path& p, const std::string& texte
     std::ofstream(p, std::ios::binary | std::ios::trunc) << texte;
 }
 
-inline std::string lireTexte(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+inline std::string lireTexte(const std::filesystem::path& p) { return ::vantorel::testsupport::octetsDuFichier(p); }
 
 // Paths of every entry under root (links not followed), relative, sorted.
 inline std::set<std::string> entrees(const std::filesystem::path& root) {

@@ -48,16 +48,14 @@
 #include "ui/develop/tools/annotations/annotation_layer.h"
 #include "metadata/geotag.h"
 #include "platform/application_externe.h"
+#include "tests/support/octets_fichier.h"
 
 namespace {
 
 using namespace vantorel;
 namespace fs = std::filesystem;
 
-std::string lireTout(const std::string& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+std::string lireTout(const std::string& chemin) { return testsupport::octetsDuFichier(chemin); }
 
 std::string reponse(bool accepte, const std::string& quoi, const std::string& message) {
     if (accepte) return quoi;

@@ -24,6 +24,15 @@ namespace vantorel::upkeep_tests {
 inline std::string readAll(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::string out;
+    // The size it has now straight into the text, then whatever it grew by.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(p, ec);
+    if (!ec && f) {
+        out.resize(std::size_t(size));
+        f.read(out.data(), std::streamsize(size));
+        out.resize(std::size_t(f.gcount()));
+        if (out.size() < size) return out;
+    }
     char block[1 << 16];
     while (f.read(block, sizeof block) || f.gcount() > 0) out.append(block, std::size_t(f.gcount()));
     return out;

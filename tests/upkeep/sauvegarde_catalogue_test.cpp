@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <sqlite3.h>
 
@@ -25,8 +26,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace vantorel {
 namespace {
@@ -90,11 +93,19 @@ protected:
     }
 };
 
+// The SHA-256 of a file, hashed as it is read, a megabyte at a time.
 std::string digest(const fs::path& p) {
-    const std::string all = readAll(p);
+    std::ifstream f(p, std::ios::binary);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    std::vector<char> block(1 << 20);
+    while (f.read(block.data(), std::streamsize(block.size())) || f.gcount() > 0)
+        EVP_DigestUpdate(ctx, block.data(), std::size_t(f.gcount()));
     unsigned char d[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(all.data()), all.size(), d);
-    return std::string(reinterpret_cast<const char*>(d), sizeof d);
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(ctx, d, &n);
+    EVP_MD_CTX_free(ctx);
+    return std::string(reinterpret_cast<const char*>(d), n);
 }
 
 TEST_F(SauvegardesCatalogue, CopiesTakeDatedNamesAndAreWholeCatalogues) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "auto/tri/analyseur_tri.h"
@@ -42,6 +44,24 @@ QImage parDecodeurPartage(const QString& chemin) {
 
 QImage parLectureReduite(const QString& chemin, std::string* erreur = nullptr) {
     return ramenerPourAnalyse(jpegPourAnalyse(QFile::encodeName(chemin).toStdString(), 1024, erreur));
+}
+
+// A camera photo through both readers, read once per process: the test
+// material is read-only and both roads give the same picture each time.
+struct LuesDeuxFois {
+    QImage avant, apres;
+    std::string erreur;
+};
+const LuesDeuxFois& parLesDeuxLecteurs(const QString& chemin) {
+    static std::map<QString, LuesDeuxFois> lues;
+    auto it = lues.find(chemin);
+    if (it == lues.end()) {
+        LuesDeuxFois l;
+        l.avant = parDecodeurPartage(chemin);
+        l.apres = parLectureReduite(chemin, &l.erreur);
+        it = lues.emplace(chemin, std::move(l)).first;
+    }
+    return it->second;
 }
 
 double ecartMoyen(const QImage& a, const QImage& b) {
@@ -110,9 +130,10 @@ TEST(LectureReduite, CameraPhotosMeasureAsThroughTheSharedDecoder) {
     if (chemins.isEmpty()) GTEST_SKIP() << "the camera photos are missing";
     const bool afficher = std::getenv("ARL_TRI_ECARTS") != nullptr;
     for (const QString& c : chemins) {
-        const QImage avant = parDecodeurPartage(c);
-        std::string erreur;
-        const QImage apres = parLectureReduite(c, &erreur);
+        const LuesDeuxFois& lues = parLesDeuxLecteurs(c);
+        const QImage& avant = lues.avant;
+        const QImage& apres = lues.apres;
+        const std::string& erreur = lues.erreur;
         ASSERT_FALSE(avant.isNull()) << c.toStdString();
         ASSERT_FALSE(apres.isNull()) << c.toStdString() << " " << erreur;
         ASSERT_EQ(apres.size(), avant.size()) << c.toStdString();
@@ -158,8 +179,14 @@ TEST(LectureReduite, TheDecisionsAreTheSameThroughEitherReader) {
     }
     std::vector<AnalysePhoto> avant, apres;
     for (const PhotoATrier& p : photos) {
-        avant.push_back(mesurerImage(parDecodeurPartage(p.chemin), nullptr));
-        apres.push_back(mesurerImage(parLectureReduite(p.chemin), nullptr));
+        if (chemins.contains(p.chemin)) {
+            const LuesDeuxFois& lues = parLesDeuxLecteurs(p.chemin);
+            avant.push_back(mesurerImage(lues.avant, nullptr));
+            apres.push_back(mesurerImage(lues.apres, nullptr));
+        } else {
+            avant.push_back(mesurerImage(parDecodeurPartage(p.chemin), nullptr));
+            apres.push_back(mesurerImage(parLectureReduite(p.chemin), nullptr));
+        }
         avant.back().photoId = apres.back().photoId = p.id;
         avant.back().empreinte = apres.back().empreinte = std::to_string(p.id);
         ASSERT_TRUE(avant.back().valide && apres.back().valide) << p.chemin.toStdString();

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/resources/resource_files.h"
+#include "tests/support/octets_fichier.h"
 
 namespace vantorel::testres {
 
@@ -44,10 +45,7 @@ inline void writeFile(const fs::path& p, const std::string& bytes) {
     ASSERT_TRUE(out.good()) << p;
 }
 
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string readFile(const fs::path& p) { return ::vantorel::testsupport::octetsDuFichier(p); }
 
 // A recovery set "<parent>/Bibliotheque.ar-recovery" written the way the
 // Lightroom import's restoration writes it; tests then damage it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/import/lightroom/cloud_fixture.h"
+#include "tests/support/octets_fichier.h"
 
 namespace vantorel::lrcat {
 namespace {
@@ -17,10 +18,7 @@ namespace fs = std::filesystem;
 
 const fs::path kJpeg = fs::path(ARL_TESTDATA_DIR) / "jpeg";
 
-std::string lire(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+std::string lire(const fs::path& p) { return ::vantorel::testsupport::octetsDuFichier(p); }
 
 class CloudIdentify : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "tests/import/lightroom/cloud_fixture.h"
+#include "tests/support/octets_fichier.h"
 
 namespace vantorel::lrcat {
 namespace cloud_import_test {
@@ -28,10 +29,7 @@ const std::string kCanon = "Canon_EOS_RP__MG_0633.JPG";  // EXIF date 2020:02:18
 const std::string kDateNikon = "2021-06-25T10:35:42";
 const std::string kDateCanon = "2020-02-18T08:55:53";
 
-std::string lire(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+std::string lire(const fs::path& p) { return ::vantorel::testsupport::octetsDuFichier(p); }
 
 std::string xmpLightroom() { return testcloud::xmpNonApplique(); }
 

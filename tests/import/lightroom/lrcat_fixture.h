@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "tests/support/octets_fichier.h"
 
 namespace vantorel::lrcat::testlr {
 
@@ -21,10 +22,7 @@ inline std::filesystem::path catalogueReel() {
     return std::filesystem::path(ARL_TESTDATA_DIR) / "catalogs" / "lrcat5_test_catalog_1.lrcat";
 }
 
-inline std::string lireOctets(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+inline std::string lireOctets(const std::filesystem::path& p) { return ::vantorel::testsupport::octetsDuFichier(p); }
 
 // A folder of its own under the temporary folder, removed with the object.
 class DossierTest {
