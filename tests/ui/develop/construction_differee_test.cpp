@@ -69,6 +69,10 @@ QWidget* pageMasques(DevelopView& vue) {
     return pile != nullptr ? pile->widget(3) : nullptr;
 }
 
+// Drops the polish requests still queued for widgets made while no event
+// loop ran, in one pass: else each dying widget walks the whole queue.
+void oublierPolissages() { QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest); }
+
 // The crop, heal, history and export pages of the stack.
 constexpr int kPagesOutils[] = {1, 2, 4, 6};
 
@@ -1020,6 +1024,7 @@ TEST_F(DevTest, ASectionLeftOpenMakesItsRowsAtOnce) {
         {
             DevelopView vue;
             qobject_cast<CollapsibleSection*>(vue.panneauEdition().section(QLatin1String(id)))->setExpanded(true);
+            oublierPolissages();
         }
         ConstructionPanneau::poserDiffereePourTest(false);
         auto direct = std::make_unique<DevelopView>();
@@ -1033,6 +1038,7 @@ TEST_F(DevTest, ASectionLeftOpenMakesItsRowsAtOnce) {
         const QStringList b = arbre(vue);
         ASSERT_EQ(a.size(), b.size()) << id;
         for (qsizetype i = 0; i < a.size(); ++i) ASSERT_EQ(a[i].toStdString(), b[i].toStdString()) << id << " line " << i;
+        oublierPolissages();
     }
     CollapsibleSection::oublierBasculesDeLaSession();
 }

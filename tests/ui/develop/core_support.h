@@ -34,13 +34,14 @@ inline char* gArgv[3] = {gArg0, nullptr, nullptr};
 inline QApplication& application() {
     static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        static QTemporaryDir execution;
-        static QTemporaryDir cache;
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execution.path()));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        // In memory when it can be: every test rewrites the settings file.
+        static vantorel::testsupport::TempDir reglages;
+        static vantorel::testsupport::TempDir execution;
+        static vantorel::testsupport::TempDir cache;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QString::fromStdString(execution.path().string())));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(QString::fromStdString(cache.path().string())));
         QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(reglages.path().string()));
         auto* a = new QApplication(gArgc, gArgv);
         a->setOrganizationName(QStringLiteral("ArdeluneTests"));
         a->setApplicationName(QStringLiteral("developpement"));
