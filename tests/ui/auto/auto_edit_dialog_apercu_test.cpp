@@ -374,6 +374,22 @@ TEST_F(ApercuDialogue, TroisPhotos24MpBesideVipsthumbnail) {
     auto d = banc.dialogue();
     QSignalSpy pret(d.get(), &AutoEditDialog::previewReady);
 
+    // The peer's three runs, just before and just after ours: the slower of
+    // the two tells how loaded the machine was around our measure.
+    auto pair = [&]() -> qint64 {
+        QElapsedTimer t;
+        t.start();
+        for (const QString& f : banc.fichiers) {
+            QProcess p;
+            p.start(vips, {f, QStringLiteral("-s"), QStringLiteral("296"), QStringLiteral("-o"),
+                           QString::fromStdString(banc.dossier.file("vips_%s.jpg"))});
+            EXPECT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        }
+        return t.elapsed();
+    };
+    const qint64 pairAvant = pair();
+
     QElapsedTimer chrono;
     chrono.start();
     bouton(*d, "autoEditBaseButton")->click();
@@ -385,17 +401,11 @@ TEST_F(ApercuDialogue, TroisPhotos24MpBesideVipsthumbnail) {
     const qint64 ours = chrono.elapsed();
     for (int i = 1; i < 6; i += 2) EXPECT_FALSE(cellules[i]->pixmap().isNull()) << cellules[i]->toolTip().toStdString();
 
-    chrono.restart();
-    for (const QString& f : banc.fichiers) {
-        QProcess p;
-        p.start(vips, {f, QStringLiteral("-s"), QStringLiteral("296"), QStringLiteral("-o"),
-                       QString::fromStdString(banc.dossier.file("vips_%s.jpg"))});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
-    const qint64 peer = chrono.elapsed();
-    std::fprintf(stderr, "[apercu-24mp] mesure=%lld ms derniere_image=%lld ms vipsthumbnail_x3=%lld ms\n",
-                 static_cast<long long>(mesure), static_cast<long long>(ours), static_cast<long long>(peer));
+    const qint64 pairApres = pair();
+    const qint64 peer = std::max(pairAvant, pairApres);
+    std::fprintf(stderr, "[apercu-24mp] mesure=%lld ms derniere_image=%lld ms vipsthumbnail_x3=%lld ms (avant %lld, apres %lld)\n",
+                 static_cast<long long>(mesure), static_cast<long long>(ours), static_cast<long long>(peer),
+                 static_cast<long long>(pairAvant), static_cast<long long>(pairApres));
     // 1.3 s on two idle cores, where the three vipsthumbnail runs take about
     // 450 ms; a loaded machine slows both alike.
     const double charge = std::max(1.0, double(peer) / 450.0);

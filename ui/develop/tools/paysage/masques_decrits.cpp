@@ -351,7 +351,9 @@ void OutilPaysage::construireRangeeDecrire(QWidget* parent, QBoxLayout* layout) 
 }
 
 bool OutilPaysage::masqueDecritEnCours() const {
-    return decrire_.enCours();
+    // The result is delivered from within the work, before the work counts
+    // as ended: once it is here the status must not say "computing" again.
+    return decrire_.enCours() && !scene_.resultatDecrireRecu;
 }
 
 void OutilPaysage::majEtatDecrire() {
@@ -455,6 +457,7 @@ void OutilPaysage::lancerCalculSemantique(const QString& libelle, const std::vec
     t.x = x;
     t.y = y;
     t.texte = texte;
+    e.resultatDecrireRecu = false;
     decrire_.lancer([t = std::move(t)](const CancelToken&) { return executerMasqueDecrit(t); },
                     [this](const ResultatDecrire& r) { onMasqueDecritPret(r); });
     majEtatDecrire();
@@ -462,6 +465,7 @@ void OutilPaysage::lancerCalculSemantique(const QString& libelle, const std::vec
 
 void OutilPaysage::onMasqueDecritPret(const ResultatDecrire& r) {
     EtatScene& e = scene_;
+    e.resultatDecrireRecu = true;
     e.minuterieDecrire->stop();
     if (e.phaseDecrire) e.phaseDecrire->store(0);
     if (r.segmenteur && liens_.segmenteur && !liens_.segmenteur()) liens_.segmenteur() = r.segmenteur;

@@ -123,6 +123,9 @@ struct EtatScene {
     QString messageDecrire;
     quint64 generationMessageDecrire = 0;
     quint64 generationLancementDecrire = 0;
+    // The newest mask's result has come: its work may still be ending on
+    // the pool, but for the panel the computation is over.
+    bool resultatDecrireRecu = true;
     std::shared_ptr<ai::ArretSemantique> arretDecrireTache;
     std::shared_ptr<ai::ArretDetourage> arretAffinageDecrire;
     std::shared_ptr<std::atomic<int>> phaseDecrire;
