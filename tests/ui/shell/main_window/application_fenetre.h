@@ -5,28 +5,15 @@
 // this process too, so that tests run side by side never share them and no
 // run finds the caches of an earlier one, and the organisation and program
 // names the window's settings live under.
-//
-// The process's temporary folder is /dev/shm when TMPDIR is not set and
-// /dev/shm is writable: the window writes its settings, previews and
-// catalogues often, and a memory file system spares them the disk's inode
-// searches and syncs. Set before main, so that fixtures built before the first
-// test use it too.
 
 #include <QApplication>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-#include <unistd.h>
+#include "tests/ui/shell/temporaire_en_memoire.h"
 
 namespace vantorel::testsfenetre {
-
-inline const bool kTemporaireEnMemoire = [] {
-    const char* tmpdir = std::getenv("TMPDIR");
-    if ((tmpdir != nullptr && *tmpdir != '\0') || ::access("/dev/shm", W_OK | X_OK) != 0) return false;
-    return ::setenv("TMPDIR", "/dev/shm", 0) == 0;
-}();
 
 inline QApplication& application() {
     static QApplication* app = [] {

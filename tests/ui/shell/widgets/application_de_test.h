@@ -3,6 +3,7 @@
 // chose a platform), with the settings in a temporary INI store that each
 // test empties, and the appearance globals back to their first values.
 
+#include "tests/ui/shell/temporaire_en_memoire.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QApplication>
