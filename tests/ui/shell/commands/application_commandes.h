@@ -3,6 +3,7 @@
 // a platform), with the settings in a temporary INI store and a fixed
 // XDG_CONFIG_HOME, emptied before and after each test.
 
+#include "tests/ui/shell/temporaire_en_memoire.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QApplication>

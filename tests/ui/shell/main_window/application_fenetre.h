@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "tests/ui/shell/temporaire_en_memoire.h"
+
 namespace vantorel::testsfenetre {
 
 inline QApplication& application() {

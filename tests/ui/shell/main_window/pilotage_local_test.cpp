@@ -235,7 +235,7 @@ protected:
         ASSERT_TRUE(arl_attente::attendreQue([&] { return f->modele()->rowCount() == lignes; }, 10000));
     }
 
-    QTemporaryDir racine{QStringLiteral("/tmp/arlpil-XXXXXX")};
+    QTemporaryDir racine{QDir::tempPath() + QStringLiteral("/arlpil-XXXXXX")};
     QString support;
     QString chemin;
     QLocale localeAvant;

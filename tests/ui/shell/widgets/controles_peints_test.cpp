@@ -145,7 +145,7 @@ TEST_F(ApparenceTest, PaintingTheSheetsImagesLoadsNoImagePlugIn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own
     const auto peindre = [] {
         QTemporaryDir base;
-        if (!base.isValid() || !greffonsImagesCharges().isEmpty()) std::_Exit(2);
+        if (!base.isValid() || !greffonsImagesCharges().isEmpty()) arl_test::sortirSansDossiers(2);
         detail::poserDossierImagesPeintes(base.path());
         detail::oublierImagesPeintes();
         for (const char* mode : {"nuit", "gris", "jour"}) {
@@ -159,7 +159,7 @@ TEST_F(ApparenceTest, PaintingTheSheetsImagesLoadsNoImagePlugIn) {
         charges.remove(QStringLiteral("libarlpeintes.so"));
         for (const QString& nom : charges) std::fprintf(stderr, "loaded %s\n", qPrintable(nom));
         base.remove();
-        std::_Exit(peintes >= 20 && charges.isEmpty() ? 0 : 1);
+        arl_test::sortirSansDossiers(peintes >= 20 && charges.isEmpty() ? 0 : 1);
     };
     EXPECT_EXIT(peindre(), testing::ExitedWithCode(0), "");
 }
