@@ -2,6 +2,7 @@
 // The bytes of a whole file in one block read at its size (a character at a
 // time through a stream iterator costs seconds on tens of megabytes).
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>

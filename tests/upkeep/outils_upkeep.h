@@ -12,31 +12,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/octets_fichier.h"
 
 namespace vantorel::upkeep_tests {
 
 // Read in one block: a character at a time took seconds on a catalogue
 // of tens of megabytes in a test build.
-inline std::string readAll(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::string out;
-    // The size it has now straight into the text, then whatever it grew by.
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(p, ec);
-    if (!ec && f) {
-        out.resize(std::size_t(size));
-        f.read(out.data(), std::streamsize(size));
-        out.resize(std::size_t(f.gcount()));
-        if (out.size() < size) return out;
-    }
-    char block[1 << 16];
-    while (f.read(block, sizeof block) || f.gcount() > 0) out.append(block, std::size_t(f.gcount()));
-    return out;
-}
+inline std::string readAll(const std::filesystem::path& p) { return testsupport::octetsDuFichier(p); }
 
 inline void writeText(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
