@@ -118,7 +118,7 @@ function(arl_suites_ajout)
       list(APPEND noms "${__PREFIX}${suite}")
       # A name of at most 120 characters, so that CTest's lines stay readable.
       string(LENGTH "${lot_nom}+${__PREFIX}${suite}" long_nom)
-      if(longue GREATER -1 OR __LOT LESS 2 OR long_nom GREATER 121)
+      if(longue GREATER -1 OR long_nom GREATER 121)
         arl_suites_lot_fin()
       endif()
       string(APPEND lot_nom "+${__PREFIX}${suite}")

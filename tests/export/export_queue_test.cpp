@@ -22,6 +22,7 @@
 #include "catalog/catalog.h"
 #include "export/export_queue.h"
 #include "tests/export/export_photo_support.h"
+#include "tests/support/dossier_rapide.h"
 
 namespace vantorel {
 namespace {
@@ -134,9 +135,8 @@ protected:
 
     // In memory when /dev/shm is writable: the queue's many small writes and
     // their syncs.
-    QTemporaryDir dossier_{QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                               ? QStringLiteral("/dev/shm/arl-export-XXXXXX")
-                               : QDir::tempPath() + QStringLiteral("/arl-export-XXXXXX")};
+    QTemporaryDir dossier_{
+        QString::fromStdString((testsupport::dossierTemporaireRapide() / "arl-export-XXXXXX").string())};
 };
 
 TEST_F(ExportQueueTest, TaskCountFollowsTheSettingCappedByPhotosAndFour) {

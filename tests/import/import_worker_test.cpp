@@ -5,6 +5,7 @@
 // workers importing one folder into one destination at once.
 #include "import/import_worker.h"
 #include "tests/support/chemin_construction.h"
+#include "tests/support/dossier_rapide.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -127,11 +128,10 @@ QStringList signauxDeFin(const Course& c) {
     return s;
 }
 
-// The template of a temporary folder in memory when /dev/shm is writable:
-// for the runs that make and remove thousands of files.
+// The template of a temporary folder in memory when it can be: for the runs
+// that make and remove thousands of files.
 QString modeleEnMemoire() {
-    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/arl-import-XXXXXX")
-                                                             : QDir::tempPath() + QStringLiteral("/arl-import-XXXXXX");
+    return QString::fromStdString((testsupport::dossierTemporaireRapide() / "arl-import-XXXXXX").string());
 }
 
 QStringList fichiersSous(const QString& dossier) {

@@ -14,6 +14,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/catalog_schema.h"
+#include "tests/support/dossier_rapide.h"
 
 namespace vantorel::testsupport {
 
@@ -75,10 +76,7 @@ void genAppendNumber(std::string* out, double value) {
 
 TempDir::TempDir() {
     // Catalogue tests commit often; a memory file system spares them the fsyncs.
-    std::error_code ec;
-    const std::filesystem::path shm = "/dev/shm";
-    const bool inMemory = std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0;
-    std::string pattern = ((inMemory ? shm : std::filesystem::temp_directory_path()) / "arl-catalog-XXXXXX").string();
+    std::string pattern = (dossierTemporaireRapide() / "arl-catalog-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }

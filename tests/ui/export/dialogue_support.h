@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -55,13 +54,7 @@ inline QApplication& application() {
 
 // Runs the event loop until `fait` holds or `ms` ran out; true when it held.
 inline bool attendre(const std::function<bool()>& fait, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        arl_attente::passeEvenements();  // sleeps until an event or 5 ms, never spins
-    }
-    return true;
+    return arl_attente::attendreQue(fait, ms);
 }
 
 // One no-break space (U+00A0).

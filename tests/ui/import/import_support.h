@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -63,13 +62,7 @@ inline QApplication& application() {
 
 // Runs the event loop until `fait` holds or `ms` ran out; true when it held.
 inline bool attendre(const std::function<bool()>& fait, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!fait()) {
-        if (t.elapsed() > ms) return false;
-        arl_attente::passeEvenements();  // sleeps until an event or 5 ms, never spins
-    }
-    return true;
+    return arl_attente::attendreQue(fait, ms);
 }
 
 inline const QString kNb = QString::fromUtf8("\u00a0");

@@ -7,13 +7,14 @@
 // start inherit it.
 
 #include <cstdlib>
-#include <unistd.h>
+
+#include "tests/support/dossier_rapide.h"
 
 namespace vantorel::testsfenetre {
 
 inline const bool kTemporaireEnMemoire = [] {
     const char* tmpdir = std::getenv("TMPDIR");
-    if ((tmpdir != nullptr && *tmpdir != '\0') || ::access("/dev/shm", W_OK | X_OK) != 0) return false;
+    if ((tmpdir != nullptr && *tmpdir != '\0') || !testsupport::memoireEcrivable()) return false;
     return ::setenv("TMPDIR", "/dev/shm", 0) == 0;
 }();
 
